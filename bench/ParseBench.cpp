@@ -1,0 +1,182 @@
+// Parse and compile: routine texts as the server gives them back turned into runnable models, against
+// the server's own time to CREATE the same routines.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchDatabase.h"
+#include "BenchSupport.h"
+#include "engine/uDBAProgram.h"
+#include "engine/uMetadataImp.h"
+#include "parser/uMySqlGrammar.h"
+#include "parser/uParser.h"
+#include "platform/rtl/Utf.h"
+#include "RoutineCorpus.h"
+
+namespace bench {
+namespace {
+
+struct TLoadedRoutine {
+    std::string name; // quoted and schema-qualified
+    bool function = false;
+    std::u16string text;
+    size_t bytes = 0; // of the UTF-8 text
+    int statements = 0;
+};
+
+// The corpus, created on the server once and read back with SHOW CREATE.
+struct TCorpus {
+    std::unique_ptr<TBenchDatabase> database;
+    std::vector<TLoadedRoutine> routines;
+    size_t bytes = 0;
+    int statements = 0;
+    double createSeconds = 0; // the server's time to CREATE all of them
+};
+
+TCorpus& Corpus() {
+    static TCorpus corpus = [] {
+        TCorpus loaded;
+        loaded.database = std::make_unique<TBenchDatabase>("parse");
+        auto& session = loaded.database->Session();
+        const auto generated = Smoke() ? GenerateCorpus(3, 40) : GenerateCorpus(300, 2000);
+        const double start = Now();
+        for (const TCorpusRoutine& routine : generated)
+            session.Execute(routine.text);
+        loaded.createSeconds = Now() - start;
+        for (const TCorpusRoutine& routine : generated) {
+            const std::string kind = routine.function ? "FUNCTION" : "PROCEDURE";
+            const auto rows = session.Query("SHOW CREATE " + kind + " " + routine.name);
+            const std::string text = rows.at(0).at(2).value_or("");
+            TLoadedRoutine item{"`" + loaded.database->name + "`.`" + routine.name + "`", routine.function,
+                                rtl::Utf8ToUtf16(text), text.size(), StatementCount(text)};
+            loaded.bytes += item.bytes;
+            loaded.statements += item.statements;
+            loaded.routines.push_back(std::move(item));
+        }
+        return loaded;
+    }();
+    return corpus;
+}
+
+void Parse(const TLoadedRoutine& routine) {
+    parser::TMySqlGrammar grammar;
+    grammar.SetParseMode(parser::pmStatements);
+    parser::GrammarParserCache().GetParser<parser::TMySqlGrammar>().Parse(grammar, routine.text);
+    benchmark::DoNotOptimize(grammar.Children()[0]);
+}
+
+// One program per pass, as a debugging session loads its routines afresh.
+void ParseAndCompile(engine::TDBAProgram& program, const TLoadedRoutine& routine) {
+    engine::TRoutine& loaded = routine.function ? program.AddFunction(routine.name, routine.text)
+                                                : program.AddProcedure(routine.name, routine.text);
+    loaded.Compile();
+}
+
+struct TPass {
+    double seconds = 0;
+    double megabytesPerSecond = 0;
+    double microsecondsPerStatement = 0;
+};
+
+TPass parsePass, compilePass;
+
+template <class Body>
+void RunPasses(benchmark::State& state, TPass& pass, Body body) {
+    TCorpus& corpus = Corpus();
+    double seconds = 0;
+    for (auto _ : state) {
+        const double start = Now();
+        try {
+            body(corpus);
+        } catch (const rtl::Exception& error) {
+            Fail(state, error.Message());
+            return;
+        }
+        seconds += Now() - start;
+    }
+    const double passes = static_cast<double>(state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(corpus.bytes * state.iterations()));
+    state.counters["us/statement"] = seconds / passes / corpus.statements * 1e6;
+    state.counters["routines"] = static_cast<double>(corpus.routines.size());
+    pass.seconds = seconds / passes;
+    pass.megabytesPerSecond = corpus.bytes / pass.seconds / 1e6;
+    pass.microsecondsPerStatement = pass.seconds / corpus.statements * 1e6;
+}
+
+void BM_Parse(benchmark::State& state) {
+    RunPasses(state, parsePass, [](TCorpus& corpus) {
+        for (const TLoadedRoutine& routine : corpus.routines)
+            Parse(routine);
+    });
+}
+
+void BM_ParseCompile(benchmark::State& state) {
+    auto connection = Corpus().database->Connect();
+    RunPasses(state, compilePass, [&](TCorpus& corpus) {
+        engine::TDBAProgram program(std::make_shared<engine::TSchema>(), connection);
+        for (const TLoadedRoutine& routine : corpus.routines)
+            ParseAndCompile(program, routine);
+    });
+}
+
+// The slowest routine per KB, each timed alone over enough repeats to be read on the clock.
+void BM_SlowestRoutine(benchmark::State& state) {
+    TCorpus& corpus = Corpus();
+    auto connection = corpus.database->Connect();
+    double worst = 0;
+    std::string worstName;
+    for (auto _ : state) {
+        for (const TLoadedRoutine& routine : corpus.routines) {
+            // The best of three windows: on a shared machine noise only ever adds time.
+            double seconds = 1e9;
+            for (int window = 0; window < (Smoke() ? 1 : 3); ++window) {
+                int repeats = 0;
+                const double start = Now();
+                do {
+                    engine::TDBAProgram program(std::make_shared<engine::TSchema>(), connection);
+                    ParseAndCompile(program, routine);
+                    ++repeats;
+                } while (Now() - start < (Smoke() ? 0 : 0.002));
+                seconds = std::min(seconds, (Now() - start) / repeats);
+            }
+            const double msPerKB = seconds * 1e3 / (routine.bytes / 1024.0);
+            if (msPerKB > worst) {
+                worst = msPerKB;
+                worstName = routine.name;
+            }
+        }
+    }
+    state.counters["worst_ms/KB"] = worst;
+    state.SetLabel(worstName);
+    const double createMBps = corpus.bytes / corpus.createSeconds / 1e6;
+    Report({"parse alone",
+            Fixed(parsePass.megabytesPerSecond, 1) + " MB/s, " +
+                Fixed(parsePass.microsecondsPerStatement, 2) + " us/stmt",
+            "20 MB/s (target)", 20 / parsePass.megabytesPerSecond, 0});
+    Report({"parse + compile",
+            Fixed(compilePass.megabytesPerSecond, 1) + " MB/s, " +
+                Fixed(compilePass.microsecondsPerStatement, 2) + " us/stmt",
+            "20 MB/s (target)", 20 / compilePass.megabytesPerSecond, 1});
+    Report({"slowest routine", Fixed(worst, 3) + " ms/KB", "1 ms/KB (target)", worst, 1});
+    Report({"server CREATE (reference)", Fixed(createMBps, 1) + " MB/s",
+            Fixed(compilePass.megabytesPerSecond, 1) + " MB/s parse+compile",
+            compilePass.seconds / corpus.createSeconds, 0});
+}
+
+} // namespace
+
+void RegisterBenchmarks() {
+    const auto setUp = [](benchmark::internal::Benchmark* benchmark) {
+        benchmark->Unit(benchmark::kMillisecond);
+        if (Smoke()) benchmark->Iterations(1);
+    };
+    setUp(benchmark::RegisterBenchmark("Parse", BM_Parse));
+    setUp(benchmark::RegisterBenchmark("ParseCompile", BM_ParseCompile));
+    setUp(benchmark::RegisterBenchmark("SlowestRoutine", BM_SlowestRoutine)->Iterations(1));
+}
+
+} // namespace bench
