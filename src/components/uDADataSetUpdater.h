@@ -1,12 +1,24 @@
 #pragma once
 
+#include "components/uDASQLGenerator.h"
 #include "dataaccess/uData.h"
 #include "platform/data/DBTypes.h"
+#include "platform/rtl/Variant.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+namespace data {
+class TField;
+}
 
 namespace components {
 
 class TCustomDADataSet;
 class TDADataSetService;
+class TDAParams;
+class TDATransaction;
 class TDataSetService;
 class TMemDataSet;
 
@@ -36,6 +48,8 @@ public:
     // Applies one cached record: OnUpdateRecord, the default processing, OnUpdateError. `action`
     // goes back to the store.
     void HandleApplyRecord(data::TUpdateKind kind, dataaccess::TUpdateRecAction& action, bool lastItem);
+    // True while a cached record is applied.
+    bool ApplyingCache() const { return applyingCache_; }
 
 private:
     // Runs one immediate change unless the data set updates only locally; Modified survives it.
@@ -44,20 +58,87 @@ private:
 
     TDataSetService* dataSetService_;
     TMemDataSet* memDataSet_;
+    bool applyingCache_ = false;
 };
 
-// Applies the edits of a query data set to the server through update statements.
+// Applies the edits of a query data set to the server through update statements, locks and
+// re-reads records. Each statement type has an internal query of its own, made on first use.
 class TDADataSetUpdater : public TDataSetUpdater {
 public:
     explicit TDADataSetUpdater(TDADataSetService* service);
+    ~TDADataSetUpdater() override;
 
     TDADataSetService* Service() const { return service_; }
     TCustomDADataSet* DataSet() const;
+
+    bool ApplyInsert() override;
+    bool ApplyDelete() override;
+    bool ApplyUpdate() override;
+    bool IsBatchMode() const override;
+    bool IsBatchFull() const override;
+    void FlushBatch() override;
+
     // The data set closes: the update statements prepared for it are released.
-    virtual void UnPrepareUpdateObjects() {}
+    virtual void UnPrepareUpdateObjects();
+    // Before the data set edits: refresh and lock as RefreshOptions and LockMode ask.
+    virtual void BeforeEdit();
+    virtual void BeforeCancel();
+    virtual void LockRecord();
+    // Ends a held lock by rollback; errors are ignored.
+    void ReleaseLock();
+    bool LockHeld() const { return lockTransaction_ != nullptr; }
+    virtual void RefreshRecord();
+    // Runs `sql` (or the text chosen for the types) for the current record; false when there was
+    // nothing to run.
+    bool RunUpdateStatement(const std::string& sql, TStatementTypes types);
+    // A value the updater can give a default expression without the server; none here.
+    virtual bool GetDefaultValue(const std::string& expression, rtl::Variant& value) { return false; }
+    // The internal query of a type, made on first use.
+    TCustomDADataSet& UpdateQuery(TStatementType type);
+
+    bool CheckRecordOnLock() const { return checkRecordOnLock_; }
+    void SetCheckRecordOnLock(bool value) { checkRecordOnLock_ = value; }
+
+protected:
+    virtual bool NeedRefreshAfterInsert() const { return true; }
+    virtual bool NeedReturnParams() const;
+    virtual bool CanRefreshByLock() const;
+    virtual bool GetIdentityFieldValue(rtl::Variant& value) { return false; }
+    virtual bool SavepointsSupported() const { return true; }
+    virtual void BeginLockTransaction();
+    virtual data::TField* FindParamField(const std::string& name, bool& old, int& fieldNo) const;
+    virtual std::string GetDataSetUpdateSQL(TStatementType type) const;
+    virtual void ConfigureUpdateComponent(TStatementType type, TCustomDADataSet& query) {}
+    virtual bool ValuesEqual(const rtl::Variant& a, const rtl::Variant& b) const;
+    virtual std::string BatchSQLText(const std::string& text) const { return text; }
 
 private:
+    struct TPrepared;
+
+    TDATransaction* TransactionFor(TStatementType type) const;
+    // Chooses the component and the text; `useGenerator` lets the generator write a missing text.
+    void PrepareUpdateStatement(const std::string& sql, TStatementTypes types, TPrepared& prepared);
+    void FillParams(TStatementTypes types, const TPrepared& prepared);
+    void AddToBatch(TDAParams& params);
+    void ExecuteUpdateStatement(TStatementTypes types, const TPrepared& prepared);
+    // A keyless generated UPDATE or DELETE runs only when its conditions match exactly one row.
+    void CheckKeylessMatch(TStatementType type);
+    void CopyRecord(TCustomDADataSet& source, TStatementTypes types);
+    void ReturnParamsToRecord(const TPrepared& prepared);
+    void RefreshRecordInUpdate();
+    void SetIdentityFieldValue();
+    void FinishLock(bool ran);
+    std::string LockSavepoint() const;
+
     TDADataSetService* service_;
+    std::array<std::unique_ptr<TCustomDADataSet>, kStatementTypeCount> updateQueries_;
+    std::string batchText_;
+    std::unique_ptr<TDAParams> batchParams_;
+    int batchCount_ = 0;
+    TDATransaction* lockTransaction_ = nullptr;
+    bool ownsLockTransaction_ = false;
+    bool checkRecordOnLock_ = true;
+    bool refreshingInUpdate_ = false;
 };
 
 } // namespace components
