@@ -18,8 +18,9 @@ struct SyncCall {
     const std::function<void()>* fn = nullptr;
     std::exception_ptr error;
     bool done = false;
-    // Set for a queued call: nobody waits for it, so the queue owns the call and its function.
-    std::unique_ptr<std::function<void()>> owned;
+    // For a queued call: nobody waits for it, so the queue owns the call and its function.
+    bool queued = false;
+    std::function<void()> owned;
 };
 
 using SteadyClock = std::chrono::steady_clock;
@@ -186,7 +187,7 @@ void Post(SyncCall* call) {
         if (q.woken) return;
         const SteadyClock::time_point now = SteadyClock::now();
         const SteadyClock::time_point due = q.lastWake + q.queuedWakeInterval;
-        if (call->owned && now < due) {
+        if (call->queued && now < due) {
             if (q.deferredWake) return;
             q.deferredWake = due;
             StartWaker(q);
@@ -235,8 +236,9 @@ void Queue(std::function<void()> fn) {
         return;
     }
     auto call = std::make_unique<SyncCall>();
-    call->owned = std::make_unique<std::function<void()>>(std::move(fn));
-    call->fn = call->owned.get();
+    call->queued = true;
+    call->owned = std::move(fn);
+    call->fn = &call->owned;
     Post(call.release());
 }
 
@@ -258,7 +260,7 @@ bool CheckSynchronize(uint32_t timeoutMs) {
     lock.unlock();
     std::exception_ptr queuedError;
     for (SyncCall* call : pending) {
-        if (call->owned) {
+        if (call->queued) {
             const std::unique_ptr<SyncCall> queued(call);
             try {
                 (*call->fn)();
