@@ -4,8 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "BenchDatabase.h"
 #include "BenchSupport.h"
@@ -219,29 +221,45 @@ double SecondsAlone(const std::string& sql, int count) {
     return (Now() - start) / count;
 }
 
+// The same from a thread started for it, as a run's debug thread is: on an idle machine the
+// scheduler serves a new thread's round trips much more slowly than this one's (up to 2x), which
+// is no work of the client's.
+double SecondsAloneOnANewThread(const std::string& sql, int count) {
+    double seconds = 0;
+    std::thread([&] { seconds = SecondsAlone(sql, count); }).join();
+    return seconds;
+}
+
 // Each kind's cost and round trips per statement, against the local pass, and against the same
 // statement sent alone where it can be, else one DO 1.
 void BM_StatementKind(benchmark::State& state, const TStatementKind& kind) {
     const int loops = Loops(2000);
     TRun local{1e9, 0, 0}, mixed{1e9, 0, 0};
     double alone = kind.alone ? 1e9 : roundTripSeconds;
+    double aloneOnANewThread = alone;
     for (auto _ : state) {
         const TRun localPass = RunMain(state, MainBlock(loops, "", kind.declarations));
         const TRun mixedPass = RunMain(state, MainBlock(loops, kind.statement, kind.declarations));
         if (localPass.seconds < local.seconds) local = localPass;
         if (mixedPass.seconds < mixed.seconds) mixed = mixedPass;
-        if (kind.alone) alone = std::min(alone, SecondsAlone(kind.alone, loops));
+        if (!kind.alone) continue;
+        alone = std::min(alone, SecondsAlone(kind.alone, loops));
+        aloneOnANewThread = std::min(aloneOnANewThread, SecondsAloneOnANewThread(kind.alone, loops));
     }
     const double seconds = (mixed.seconds - local.seconds) / loops;
     const double roundTrips = static_cast<double>(mixed.roundTrips - local.roundTrips) / loops;
     const double questions = static_cast<double>(mixed.questions - local.questions) / loops;
     const double ratio = seconds / alone;
     state.counters["us/statement"] = seconds * 1e6;
-    state.counters["us/alone"] = alone * 1e6;
+    state.counters["us/floor"] = alone * 1e6;
+    if (kind.alone) state.counters["us/alone_new_thread"] = aloneOnANewThread * 1e6;
     state.counters["round_trips/statement"] = roundTrips;
     state.counters["questions/statement"] = questions;
     state.counters["ratio"] = ratio;
-    const std::string floor = kind.alone ? std::string(" us per ") + kind.alone + " alone" : " us per DO 1";
+    // The row names the statement; its first word is enough here.
+    const std::string floor =
+        kind.alone ? " us per " + std::string(kind.alone).substr(0, std::strcspn(kind.alone, " ")) + " alone"
+                   : " us per DO 1";
     Report({std::string("server statement that ") + kind.name,
             Fixed(seconds * 1e6, 1) + " us, " + Fixed(roundTrips, 2) + " round trips, " +
                 Fixed(questions, 2) + " server statements",
