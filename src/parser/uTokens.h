@@ -194,6 +194,10 @@ public:
     }
     int IndexOf(const TToken* token) const;
     void Clear();
+    // Room for `size` bytes of text in the list's blocks, released with its tokens.
+    char* AllocateText(size_t size);
+    // A copy of the text in the list's blocks.
+    std::string_view KeepText(std::string_view text);
     // Where the memo tables of the list's tokens live.
     TMemoStorage& MemoStorage() { return memoStorage_; }
 
@@ -239,13 +243,17 @@ public:
     static constexpr TTokenKind kLast = TTokenKind::CompositeOperation;
 
     explicit TCustomTextToken(TTokenKind kind = TTokenKind::CustomText) : TToken(kind) {}
-    std::string GetText() const override { return text_; }
-    void SetText(std::string_view text) override { text_.assign(text); }
-    // The text without a copy.
-    const std::string& Text() const { return text_; }
+    std::string GetText() const override { return std::string(text_); }
+    // Keeps a copy in the owner's blocks: the token needs an owner.
+    void SetText(std::string_view text) override;
+    // The text without a copy, valid while the owner keeps its tokens.
+    std::string_view Text() const { return text_; }
 
 private:
-    std::string text_;
+    // The tokenizer points tokens into the text it keeps in the list's blocks.
+    friend class TTokenReader;
+
+    std::string_view text_;
 };
 
 #define PARSER_TEXT_TOKEN(Class, Parent, First, Last)                                                        \

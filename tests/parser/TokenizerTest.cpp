@@ -22,8 +22,7 @@ std::unique_ptr<TTokenizer> MySqlTokenizer() {
     tokenizer->IdentifierQuotes().AddQuote("`");
     for (const char* op : {"<=>", "<>", "!=", "::", ">=", "<=", "->", "==", ":=", "<<", ">>", "||", "&&"})
         tokenizer->CompositeOperations().push_back({op});
-    tokenizer->ReservedWords() = {"SELECT", "FROM", "SET"};
-    SortReservedWords(tokenizer->ReservedWords());
+    tokenizer->SetReservedWords({"SELECT", "FROM", "SET"});
     return tokenizer;
 }
 
