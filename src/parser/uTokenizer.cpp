@@ -101,7 +101,11 @@ bool TTokenizer::IsReservedWord(std::string_view word) const {
     if (reservedWords_.empty()) return false;
     const uint32_t mask = static_cast<uint32_t>(reservedSlots_.size()) - 1;
     for (uint32_t i = ReservedWordHash(word) & mask; reservedSlots_[i] >= 0; i = (i + 1) & mask) {
-        if (core::SameText(reservedWords_[reservedSlots_[i]], word)) return true;
+        const std::string& candidate = reservedWords_[reservedSlots_[i]];
+        if (candidate.size() == word.size() &&
+            std::equal(word.begin(), word.end(), candidate.begin(),
+                       [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); }))
+            return true;
     }
     return false;
 }
@@ -137,6 +141,12 @@ public:
         }
         for (const auto& op : tz_.compositeOperations_)
             MarkStart(op.Text, kOperationStart);
+        for (int b = 0; b < 0x80; ++b) {
+            const char c = static_cast<char>(b);
+            if (!starts_[b] && !(ByteClass(c) & (kSpaceByte | kBreakByte)) && c != '@' && !IsDigit(c) &&
+                AsciiUpper(c) != 'X' && AsciiUpper(c) != 'B')
+                starts_[b] = kPlainWordStart;
+        }
     }
 
     void Run() {
@@ -152,6 +162,8 @@ private:
         kBlockCommentStart = 2,
         kQuoteStart = 4,
         kOperationStart = 8,
+        // Only a word can start here: no other reader needs to look.
+        kPlainWordStart = 16,
     };
 
     void MarkStart(std::string_view text, uint8_t what) {
@@ -174,6 +186,10 @@ private:
             eof->SetEndPosition(unitPos_);
             eof->SetLine(line_);
             return true;
+        }
+        if (MayStart(kPlainWordStart)) {
+            Emit(TTokenKind::Text, WordEnd(pos_ + 1), true);
+            return false;
         }
         bool read = ReadWhiteSpace() || ReadLineComment() || ReadBlockComment() || ReadUserVariable() ||
                     ReadQuoted() || ReadHexOrBinary() || ReadNumber() || ReadWord() ||
@@ -453,7 +469,8 @@ private:
     bool ReadCompositeOperation() {
         if (!MayStart(kOperationStart)) return false;
         for (const auto& op : tz_.compositeOperations_) {
-            if (!op.Text.empty() && MatchesAt(pos_, op.Text, true)) {
+            if (!op.Text.empty() && AsciiUpper(op.Text[0]) == AsciiUpper(s_[pos_]) &&
+                MatchesAt(pos_, op.Text, true)) {
                 Emit(op.TokenClass, pos_ + op.Text.size());
                 return true;
             }

@@ -107,13 +107,13 @@ std::u16string TToken::GetWideText() const {
 namespace {
 
 template <class T>
-TToken* NewToken(std::pmr::memory_resource& storage) {
+TToken* NewToken(TTokenBlocks& storage) {
     return new (storage.allocate(sizeof(T), alignof(T))) T();
 }
 
 } // namespace
 
-TToken* CreateToken(TTokenKind kind, std::pmr::memory_resource& storage) {
+TToken* CreateToken(TTokenKind kind, TTokenBlocks& storage) {
     switch (kind) {
     case TTokenKind::Composite:
         return NewToken<TCompositeToken>(storage);

@@ -40,6 +40,10 @@ enum class TTokenKind : uint8_t {
     CompositeOperation,
 };
 
+// The blocks a token list keeps its tokens, memo tables and texts in, released all at once. Final,
+// so that taking room from it is an inline pointer bump rather than a virtual call.
+class TTokenBlocks final : public std::pmr::monotonic_buffer_resource {};
+
 // Storage of the memo tables of a token list: a table that grew is kept for the next token whose
 // table reaches that size, and all of them go with the list.
 class TMemoStorage {
@@ -204,7 +208,7 @@ public:
 private:
     // The tokens and their memo tables live in the list's own blocks, freed all at once: a routine
     // has thousands.
-    std::pmr::monotonic_buffer_resource storage_;
+    TTokenBlocks storage_;
     TMemoStorage memoStorage_{storage_};
     std::vector<TToken*> tokens_;
 };
@@ -296,7 +300,7 @@ constexpr uint32_t KindsOf() {
 }
 
 // A new token of the given class, without owner, in the storage; destroy it in place.
-TToken* CreateToken(TTokenKind kind, std::pmr::memory_resource& storage);
+TToken* CreateToken(TTokenKind kind, TTokenBlocks& storage);
 
 // Neither whitespace nor a comment.
 inline bool IsSignificantToken(const TToken* token) {
