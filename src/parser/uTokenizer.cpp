@@ -147,6 +147,8 @@ public:
                 AsciiUpper(c) != 'X' && AsciiUpper(c) != 'B')
                 starts_[b] = kPlainWordStart;
         }
+        for (char c : std::string_view("0123456789xXbB"))
+            starts_[static_cast<unsigned char>(c)] |= kLiteralStart;
     }
 
     void Run() {
@@ -164,6 +166,8 @@ private:
         kOperationStart = 8,
         // Only a word can start here: no other reader needs to look.
         kPlainWordStart = 16,
+        // A number, or a hexadecimal or binary literal.
+        kLiteralStart = 32,
     };
 
     void MarkStart(std::string_view text, uint8_t what) {
@@ -192,8 +196,8 @@ private:
             return false;
         }
         bool read = ReadWhiteSpace() || ReadLineComment() || ReadBlockComment() || ReadUserVariable() ||
-                    ReadQuoted() || ReadHexOrBinary() || ReadNumber() || ReadWord() ||
-                    ReadCompositeOperation();
+                    ReadQuoted() || (MayStart(kLiteralStart) && (ReadHexOrBinary() || ReadNumber())) ||
+                    ReadWord() || ReadCompositeOperation();
         // What is left is a break character: every other character is whitespace or part of a word.
         if (!read) Emit(TTokenKind::Break, pos_ + 1);
         return false;
@@ -258,20 +262,21 @@ private:
 
     // ---- emitting
 
-    void Emit(TTokenKind kind, size_t end, bool lookUpReserved = false) {
-        Emit(kind, end, s_.substr(pos_, end - pos_), lookUpReserved);
+    // A word may be reserved and never holds a line break.
+    void Emit(TTokenKind kind, size_t end, bool word = false) {
+        Emit(kind, end, s_.substr(pos_, end - pos_), word);
     }
 
     // The text is a view into the list's blocks.
-    void Emit(TTokenKind kind, size_t end, std::string_view text, bool lookUpReserved = false) {
-        if (lookUpReserved && tz_.IsReservedWord(text)) kind = TTokenKind::ReservedWord;
+    void Emit(TTokenKind kind, size_t end, std::string_view text, bool word = false) {
+        if (word && tz_.IsReservedWord(text)) kind = TTokenKind::ReservedWord;
         auto* token = static_cast<TCustomTextToken*>(tokens_.AddToken(kind));
         token->text_ = text;
         token->SetStartPosition(unitPos_);
         token->SetLine(line_);
         unitPos_ += ascii_ ? static_cast<int32_t>(end - pos_) : Utf16Units(s_.substr(pos_, end - pos_));
         token->SetEndPosition(unitPos_);
-        line_ += static_cast<int32_t>(std::count(text.begin(), text.end(), '\n'));
+        if (!word) line_ += static_cast<int32_t>(std::count(text.begin(), text.end(), '\n'));
         pos_ = end;
     }
 

@@ -195,14 +195,6 @@ int32_t TCompositeToken::GetEnd() const {
     return tokens_.empty() ? EndPosition() : Last()->GetEnd();
 }
 
-TToken* TCompositeToken::AddToken(TTokenKind kind) {
-    TToken* result = CreateToken(kind, storage_);
-    result->owner_ = this;
-    result->index_ = Count();
-    tokens_.push_back(result);
-    return result;
-}
-
 TToken* TCompositeToken::InsertToken(int index, TTokenKind kind) {
     if (index == Count()) return AddToken(kind);
     if (index < 0 || index > Count()) rtl::ListIndexError(index);

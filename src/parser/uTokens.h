@@ -163,6 +163,9 @@ private:
     TSymbolMemo memo_;
 };
 
+// A new token of the given class, without owner, in the storage; destroy it in place.
+TToken* CreateToken(TTokenKind kind, TTokenBlocks& storage);
+
 // A list of tokens that owns them; its text is the concatenation of theirs.
 class TCompositeToken : public TToken {
 public:
@@ -186,7 +189,13 @@ public:
     }
     TToken* First() const { return tokens_.empty() ? nullptr : tokens_.front(); }
     TToken* Last() const { return tokens_.empty() ? nullptr : tokens_.back(); }
-    TToken* AddToken(TTokenKind kind);
+    TToken* AddToken(TTokenKind kind) {
+        TToken* result = CreateToken(kind, storage_);
+        result->owner_ = this;
+        result->index_ = Count();
+        tokens_.push_back(result);
+        return result;
+    }
     TToken* InsertToken(int index, TTokenKind kind);
     template <class T>
     T* AddToken() {
@@ -298,9 +307,6 @@ template <class... T>
 constexpr uint32_t KindsOf() {
     return ((((2u << static_cast<int>(T::kLast)) - 1) & ~((1u << static_cast<int>(T::kFirst)) - 1)) | ...);
 }
-
-// A new token of the given class, without owner, in the storage; destroy it in place.
-TToken* CreateToken(TTokenKind kind, TTokenBlocks& storage);
 
 // Neither whitespace nor a comment.
 inline bool IsSignificantToken(const TToken* token) {
