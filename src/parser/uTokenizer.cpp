@@ -173,10 +173,9 @@ private:
     void MarkStart(std::string_view text, uint8_t what) {
         if (text.empty()) return;
         // Markers and operators are matched ignoring case.
-        starts_[static_cast<unsigned char>(text[0])] |= what;
-        starts_[static_cast<unsigned char>(AsciiUpper(text[0]))] |= what;
-        const char lower =
-            text[0] >= 'A' && text[0] <= 'Z' ? static_cast<char>(text[0] - 'A' + 'a') : text[0];
+        const char upper = AsciiUpper(text[0]);
+        const char lower = upper >= 'A' && upper <= 'Z' ? static_cast<char>(upper - 'A' + 'a') : upper;
+        starts_[static_cast<unsigned char>(upper)] |= what;
         starts_[static_cast<unsigned char>(lower)] |= what;
     }
 
@@ -395,7 +394,6 @@ private:
 
     bool ReadHexOrBinary() {
         char c = s_[pos_];
-        if (c != '0' && c != 'x' && c != 'X' && c != 'b' && c != 'B') return false;
         char next = pos_ + 1 < s_.size() ? s_[pos_ + 1] : '\0';
         auto digitsEnd = [&](bool (*isDigit)(char)) {
             size_t j = pos_ + 2;
