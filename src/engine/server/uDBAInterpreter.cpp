@@ -117,7 +117,11 @@ TDBAProgram& DBAProgramOf(const TRoutine& routine) {
 }
 
 core::IDBAConnection& RoutineConnection(const TRoutine& routine) {
-    return *DBAProgramOf(routine).Connection();
+    TDBAProgram& program = DBAProgramOf(routine);
+    core::IDBAConnection& connection = *program.Connection();
+    if (const auto pending = std::exchange(program.PendingCondition(), std::nullopt))
+        LeaveServerCondition(connection, pending->Warning, pending->Condition);
+    return connection;
 }
 
 std::string ConditionText(int errorCode, const std::string& sqlState, const std::string& message) {
@@ -496,19 +500,25 @@ bool DispatchCondition(TRoutine& routine, const std::shared_ptr<IBlock>& block,
     debugger->Output(mkInformation,
                      rtl::Utf8ToUtf16("[HANDLED]" + ConditionText(errorCode, sqlState, message)), nullptr,
                      statement, routine);
-    // The handler's statements read the condition they handle; after them the routine reads no
-    // warnings.
-    core::IDBAConnection& connection = RoutineConnection(routine);
-    LeaveServerCondition(connection, warning, condition);
-    DBAProgramOf(routine).SetServerWarningsKept(true);
-    {
+    // The handler's statements read the condition they handle, which replaces the list; after them
+    // the routine reads no warnings.
+    TDBAProgram& program = DBAProgramOf(routine);
+    program.PendingCondition() = TDBAProgram::TPendingCondition{warning, condition};
+    program.SetServerWarningsKept(true);
+    try {
         const TActiveHandlerGuard active(handlers, *handler, message, warning, sqlState, errorCode);
         // In a list of its own, so that the debugger stops on the body as on any statement.
         const auto body = std::make_shared<TCompositeStatement>();
         body->Add(handler->Body());
         ExecuteInContext(routine, declaringBlock, body, debugger);
+    } catch (...) {
+        // Whatever takes over next may read the list.
+        RoutineConnection(routine);
+        throw;
     }
-    ForgetKeptWarnings(connection, DBAProgramOf(routine));
+    // Not read: the list goes empty below all the same.
+    program.PendingCondition().reset();
+    ForgetKeptWarnings(*program.Connection(), program);
     if (handler->Kind() == hkExit) throw EExitBlock(declaringBlock->GetIdentity());
     return true;
 }
@@ -659,18 +669,20 @@ bool TDBAStatementInterpreter::HandleException(rtl::Exception& exception,
 bool TDBAStatementInterpreter::HandleServerError(core::EDBAConnectionException& exception,
                                                  const std::shared_ptr<IStatement>& statement) {
     if (exception.Handled()) return false;
-    DBAProgramOf(Routine()).CountRaisedConditions();
-    // The error stands in the list for what the failed statement had said before it.
+    TDBAProgram& program = DBAProgramOf(Routine());
+    program.CountRaisedConditions();
     Routine().Program().StoreWarnings().clear();
-    ClearServerWarnings(RoutineConnection(Routine()));
-    DBAProgramOf(Routine()).SetServerWarningsKept(false);
+    program.SetServerWarningsKept(false);
     // A statement that failed counts no rows.
-    if (const auto& rowCount = DBAProgramOf(Routine()).RowCount())
+    if (const auto& rowCount = program.RowCount())
         rowCount->SetValue(Routine().Program().ValueFactory().CreateInteger(-1));
+    // A handler that takes the error leaves it in the list in place of what the failed statement
+    // had said before it.
     if (DispatchCondition(Routine(), Block(), statement, false,
                           {exception.ErrorCode(), exception.SQLState(), exception.ErrorMessage()},
                           Debugger()))
         return true;
+    ClearServerWarnings(RoutineConnection(Routine()));
     exception.SetHandled(true);
     return false;
 }
