@@ -116,12 +116,20 @@ TDBAProgram& DBAProgramOf(const TRoutine& routine) {
     return *program;
 }
 
+namespace {
+
+// Leaves the condition a running handler took in the server's list, unless it is there already.
+void LeavePendingCondition(TDBAProgram& program) {
+    if (const auto pending = std::exchange(program.PendingCondition(), std::nullopt))
+        LeaveServerCondition(*program.Connection(), pending->Warning, pending->Condition);
+}
+
+} // namespace
+
 core::IDBAConnection& RoutineConnection(const TRoutine& routine) {
     TDBAProgram& program = DBAProgramOf(routine);
-    core::IDBAConnection& connection = *program.Connection();
-    if (const auto pending = std::exchange(program.PendingCondition(), std::nullopt))
-        LeaveServerCondition(connection, pending->Warning, pending->Condition);
-    return connection;
+    LeavePendingCondition(program);
+    return *program.Connection();
 }
 
 std::string ConditionText(int errorCode, const std::string& sqlState, const std::string& message) {
@@ -264,21 +272,20 @@ int PullVariablesWithWarningCount(core::IDBAConnection& connection, const TDBAVa
     const bool askCount = replyWarningCount == kWarningCountUnknown;
     // Reading variables uses no table, so the server keeps the warnings of the statement before:
     // "show warnings" after the read-back still lists them.
-    const std::string text = ReadBackText(variables, std::string(askCount ? ",@@warning_count" : "") +
-                                                         (counts ? ",ROW_COUNT(),FOUND_ROWS()" : ""));
+    const std::string columns =
+        std::string(askCount ? ",@@warning_count" : "") + (counts ? ",ROW_COUNT(),FOUND_ROWS()" : "");
     std::vector<std::shared_ptr<core::IQueryResult>> results;
     std::unique_ptr<data::TDataSet> ownQuery;
     data::TDataSet* query = nullptr;
     if (warnings && replyWarningCount > 0) {
-        results = connection.ExecuteQueries(text + ";" + kShowWarnings);
+        results = connection.ExecuteQueries(ReadBackText(variables, columns) + ";" + kShowWarnings);
         query = results.front()->GetDataSet();
         *warnings = WarningsOf(*results.back()->GetDataSet());
+        StoreReadBack(connection, *query, variables, targets);
     } else {
-        ownQuery = connection.CreateQuery(text, false);
-        ownQuery->Open();
+        ownQuery = ReadBack(connection, variables, columns, targets);
         query = ownQuery.get();
     }
-    StoreReadBack(connection, *query, variables, targets);
     const int countsField = variables.Count() + (askCount ? 1 : 0);
     if (rowCount) rowCount->SetValue(connection.FieldDataValue(query->Fields()[countsField]));
     if (foundRows && selected)
@@ -513,7 +520,7 @@ bool DispatchCondition(TRoutine& routine, const std::shared_ptr<IBlock>& block,
         ExecuteInContext(routine, declaringBlock, body, debugger);
     } catch (...) {
         // Whatever takes over next may read the list.
-        RoutineConnection(routine);
+        LeavePendingCondition(program);
         throw;
     }
     // Not read: the list goes empty below all the same.

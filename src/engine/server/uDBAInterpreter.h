@@ -93,7 +93,9 @@ private:
 
 class TDBAProgram;
 
-// The routine's program, which must be a server program, and its connection.
+// The routine's program, which must be a server program, and its connection for a round trip: the
+// condition a running handler took goes into the server's list first, where the round trip may
+// read it (see TDBAProgram::PendingCondition).
 TDBAProgram& DBAProgramOf(const TRoutine& routine);
 core::IDBAConnection& RoutineConnection(const TRoutine& routine);
 
