@@ -296,6 +296,18 @@ std::shared_ptr<core::IQueryResult> TDBAMyDataConnection::Execute(const std::str
     return std::make_shared<TMyDataQueryResultImp>(connection_.get(), sql);
 }
 
+std::vector<std::shared_ptr<core::IQueryResult>>
+TDBAMyDataConnection::ExecuteQueries(const std::string& sql) {
+    CheckSessionAccess();
+    std::lock_guard guard(lock_);
+    core::MonitorSQL(sql);
+    std::vector<std::shared_ptr<core::IQueryResult>> results = {
+        std::make_shared<TMyDataQueryResultImp>(connection_.get(), sql, TResultFields::ExactText)};
+    while (results.back()->HasMoreResults())
+        results.push_back(results.back()->GetNextResult());
+    return results;
+}
+
 bool TDBAMyDataConnection::IsSystemVariable(const std::string& name) {
     CheckSessionAccess();
     std::lock_guard guard(lock_);

@@ -20,14 +20,16 @@ std::unique_ptr<components::TMyQuery> NewVerbatimQuery(components::TMyConnection
     return query;
 }
 
-TMyDataQueryResultImp::TMyDataQueryResultImp(components::TMyConnection* connection, const std::string& sql)
-    : query_(NewVerbatimQuery(connection, sql)) {
+TMyDataQueryResultImp::TMyDataQueryResultImp(components::TMyConnection* connection, const std::string& sql,
+                                             TResultFields fields)
+    : query_(NewVerbatimQuery(connection, sql)), fields_(fields) {
     Run();
 }
 
 TMyDataQueryResultImp::TMyDataQueryResultImp(TMyDataQueryResultImp& previous)
     : query_(NewVerbatimQuery(dynamic_cast<components::TMyConnection*>(previous.query_->Connection()),
-                              previous.query_->SQLText())) {
+                              previous.query_->SQLText())),
+      fields_(previous.fields_) {
     query_->CheckRecordStore();
     dataaccess::TMySQLRecordset* recordSet = query_->MyRecordSet();
     // The status that ends a procedure call is read already: a result without rows.
@@ -43,7 +45,10 @@ TMyDataQueryResultImp::TMyDataQueryResultImp(TMyDataQueryResultImp& previous)
 }
 
 void TMyDataQueryResultImp::Run() {
-    query_->SetFieldClasses(widecontrols::UcFieldClasses());
+    if (fields_ == TResultFields::ExactText)
+        query_->Options().SetFieldsAsString(true);
+    else
+        query_->SetFieldClasses(widecontrols::UcFieldClasses());
     const std::uint64_t start = rtl::GetTickCount();
     query_->Execute();
     executionTime_ = static_cast<std::uint32_t>(rtl::GetTickCount() - start);

@@ -19,13 +19,18 @@ namespace app {
 std::unique_ptr<components::TMyQuery> NewVerbatimQuery(components::TMyConnection* connection,
                                                        const std::string& sql);
 
-// The result of one executed statement. Its text columns hold UTF-16 fields (TUcStringField and
-// TUcMemoField, chosen for this query alone). Construction runs the statement and throws on failure.
-// A statement with further results (a procedure call) hands them on one at a time: each next result
-// is an object of its own, and the earlier ones keep their rows.
+// How a result's columns become fields: text columns as UTF-16 fields (TUcStringField and
+// TUcMemoField, chosen for this query alone), or every column as the server's exact text, as the
+// connection's queries give them.
+enum class TResultFields { WideText, ExactText };
+
+// The result of one executed statement, its fields as `fields` says. Construction runs the statement and
+// throws on failure. A statement with further results (a procedure call) hands them on one at a time: each
+// next result is an object of its own, and the earlier ones keep their rows.
 class TMyDataQueryResultImp : public core::IQueryResult {
 public:
-    TMyDataQueryResultImp(components::TMyConnection* connection, const std::string& sql);
+    TMyDataQueryResultImp(components::TMyConnection* connection, const std::string& sql,
+                          TResultFields fields = TResultFields::WideText);
 
     data::TDataSet* GetDataSet() override { return query_.get(); }
     std::uint32_t ExecutionTime() override { return executionTime_; }
@@ -42,6 +47,7 @@ private:
     void Run();
 
     std::unique_ptr<components::TMyQuery> query_;
+    TResultFields fields_;
     std::uint32_t executionTime_ = 0;
 };
 

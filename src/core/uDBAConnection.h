@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace rtl {
 class TStringList;
@@ -146,6 +147,11 @@ public:
     // Runs the statement at once. Of a multi-statement text, leading statements without rows (a SET
     // sent ahead) are stepped over: the result is the first with rows, or else the last.
     virtual std::shared_ptr<IQueryResult> Execute(const std::string& sql) = 0;
+    // Runs several queries, separated by ";", in one round trip: a result per query, in order, each
+    // with its own warning count, whose fields are those of CreateQuery (the server's exact text).
+    // Every query but the last must return rows. An error in any of them raises, and leaves nothing
+    // pending on the session.
+    virtual std::vector<std::shared_ptr<IQueryResult>> ExecuteQueries(const std::string& sql) = 0;
 };
 
 // The server's system variables, answered by the connection object (ask with dynamic_cast).

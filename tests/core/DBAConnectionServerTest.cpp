@@ -417,6 +417,66 @@ TEST(DBAConnectionServerTest, LeadingStatementsWithoutRowsAreSteppedOver) {
         "0");
 }
 
+// Several queries in one text: a result each, with its own warning count and the server's exact
+// text, as a query of its own would give them.
+TEST(DBAConnectionServerTest, QueriesInOneTextGiveAResultEach) {
+    const auto& server = VELTRANE_REQUIRE_SERVER();
+    const auto connection = NewServerConnection(server);
+    connection->Connect();
+    SQLMonitorLog log;
+    const std::string sql = "select cast('1x' as signed) as a, cast(1.50 as decimal(5,2)) as d;"
+                            "select @@warning_count as w; show warnings";
+    const auto results = connection->ExecuteQueries(sql);
+    EXPECT_THAT(log.lines, ElementsAre(sql));
+    ASSERT_EQ(results.size(), 3u);
+    data::TDataSet& first = *results[0]->GetDataSet();
+    EXPECT_EQ(results[0]->WarningCount(), 1);
+    EXPECT_EQ(first.Fields()[0]->AsString(), "1");
+    const auto decimal = connection->FieldDataValue(first.Fields()[1]);
+    EXPECT_EQ(Text(decimal), "1.50");
+    EXPECT_EQ(decimal->GetCharacteristics().Scale, 2);
+    // Reading a variable keeps the list, but its reply counts only its own warnings.
+    EXPECT_EQ(results[1]->GetDataSet()->Fields()[0]->AsString(), "1");
+    EXPECT_EQ(results[1]->WarningCount(), 0);
+    data::TDataSet& warnings = *results[2]->GetDataSet();
+    EXPECT_EQ(warnings.RecordCount(), 1);
+    EXPECT_EQ(warnings.Fields()[1]->AsString(), "1292");
+    EXPECT_FALSE(results[2]->HasMoreResults());
+    // Nothing was left pending.
+    EXPECT_EQ(Text(connection->Evaluate(u"2", true, 0)), "2");
+}
+
+// An error raises whichever query it is in; the queries after it do not run, and the session stays
+// in step.
+TEST(DBAConnectionServerTest, QueriesInOneTextRaiseTheErrorOfAny) {
+    const auto& server = VELTRANE_REQUIRE_SERVER();
+    const auto connection = NewServerConnection(server);
+    connection->Connect();
+    const std::string missing = "ERROR: Table '" + server.database + ".nope' doesn't exist";
+    struct Case {
+        std::string sql;
+        const char* setAfter; // the value of @q after the text
+    };
+    const Case cases[] = {
+        {"select * from nope; select @q := 'second'", "NULL"},
+        {"select @q := 'first'; select * from nope; select @q := 'third'", "first"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        connection->ExecSQL("set @q = null");
+        SQLMonitorLog log;
+        try {
+            connection->ExecuteQueries(c.sql);
+            ADD_FAILURE() << "no error";
+        } catch (const EDBAConnectionException& e) {
+            EXPECT_EQ(e.ErrorCode(), 1146);
+            EXPECT_EQ(e.SQLState(), "42S02");
+        }
+        EXPECT_THAT(log.lines, ElementsAre(c.sql, missing));
+        EXPECT_EQ(Text(connection->Evaluate(u"ifnull(@q, 'NULL')", true, 0)), c.setAfter);
+    }
+}
+
 TEST(DBAConnectionServerTest, ScriptsBypassTheMonitor) {
     const auto& server = VELTRANE_REQUIRE_SERVER();
     char fileName[] = "/tmp/DBAConnectionServerTestXXXXXX";

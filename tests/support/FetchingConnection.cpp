@@ -36,8 +36,8 @@ constexpr unsigned kServerLost = 2013;
 // The result of one executed statement; the data set runs it at once.
 class FetchedQueryResult : public core::IQueryResult {
 public:
-    FetchedQueryResult(FetchedDataSet::Runner runner, std::string sql)
-        : dataSet_(std::move(runner), std::move(sql), FieldStyle::WideText) {
+    FetchedQueryResult(FetchedDataSet::Runner runner, std::string sql, FieldStyle style)
+        : dataSet_(std::move(runner), std::move(sql), style), style_(style) {
         const auto start = std::chrono::steady_clock::now();
         dataSet_.Execute();
         executionTime_ = static_cast<std::uint32_t>(
@@ -62,11 +62,12 @@ public:
         // The next result runs nothing: it opens on the results this one had pending.
         auto pending = std::make_shared<std::vector<FetchedResult>>(dataSet_.TakePendingResults());
         return std::make_shared<FetchedQueryResult>(
-            [pending](const std::string&) { return std::move(*pending); }, dataSet_.SQL());
+            [pending](const std::string&) { return std::move(*pending); }, dataSet_.SQL(), style_);
     }
 
 private:
     FetchedDataSet dataSet_;
+    FieldStyle style_;
     std::uint32_t executionTime_ = 0;
 };
 
@@ -209,7 +210,16 @@ std::shared_ptr<core::IQueryResult> FetchingConnection::Execute(const std::strin
         results.erase(results.begin(), first);
         return results;
     };
-    return std::make_shared<FetchedQueryResult>(run, sql);
+    return std::make_shared<FetchedQueryResult>(run, sql, FieldStyle::WideText);
+}
+
+std::vector<std::shared_ptr<core::IQueryResult>> FetchingConnection::ExecuteQueries(const std::string& sql) {
+    core::MonitorSQL(sql);
+    std::vector<std::shared_ptr<core::IQueryResult>> results = {
+        std::make_shared<FetchedQueryResult>(Runner(), sql, FieldStyle::Typed)};
+    while (results.back()->HasMoreResults())
+        results.push_back(results.back()->GetNextResult());
+    return results;
 }
 
 bool FetchingConnection::IsSystemVariable(const std::string& name) {

@@ -36,6 +36,7 @@ public:
     std::unique_ptr<data::TDataSet> CreateQuery(const std::string& sql, bool unidirectional) override;
     // Text columns of the result are UTF-16 fields.
     std::shared_ptr<core::IQueryResult> Execute(const std::string& sql) override;
+    std::vector<std::shared_ptr<core::IQueryResult>> ExecuteQueries(const std::string& sql) override;
 
     bool IsSystemVariable(const std::string& name) override;
 

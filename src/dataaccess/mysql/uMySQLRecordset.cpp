@@ -255,7 +255,8 @@ bool TMySQLRecordset::GetProp(int prop, rtl::Variant& value) {
         value = openNextState_ == onMoreResults;
         break;
     case prWarningCount:
-        value = static_cast<int>(MyCommand().WarningCount());
+        value = warningCountBeforeNext_ >= 0 ? warningCountBeforeNext_
+                                             : static_cast<int>(MyCommand().WarningCount());
         break;
     default:
         return TCRRecordSet::GetProp(prop, value);
@@ -321,6 +322,7 @@ void TMySQLRecordset::ExecCommand() {
     RefreshConnectionFacts();
     if (!command.OpenNext()) DropPendingResults();
     openNextState_ = onNotChecked;
+    warningCountBeforeNext_ = -1;
     if (!FetchAllOption() && createConnection_) UseFetchConnection();
     if (command.GetPrepared() && command.SQLResult()) {
         // Executing describes the result again.
@@ -416,6 +418,7 @@ void TMySQLRecordset::CloseResult(bool checkNext, bool skipRows) {
         if (checkNext && openNextState_ != onNoMoreResults && isClient41_ && !released &&
             !rowlessResultPending_) {
             nextRowsAffected_ = -2;
+            if (!nextResult_) warningCountBeforeNext_ = static_cast<int32_t>(api.mysql_warning_count(handle));
             bool first = true;
             while (!nextResult_) {
                 // The library answers -1 when no result follows.

@@ -191,6 +191,9 @@ private:
     TOpenNextState openNextState_ = onNotChecked;
     PMYSQL_RES nextResult_ = nullptr;
     int32_t nextRowsAffected_ = -2;
+    // The session's warning count once it has stepped to the next result, which brings its own:
+    // this result's, read before the step; -1 before one.
+    int32_t warningCountBeforeNext_ = -1;
     // The pending next result is one without rows (nextResult_ is null): the session has read it.
     bool rowlessResultPending_ = false;
     bool canFastClose_ = false;

@@ -116,8 +116,20 @@ TDBAProgram& DBAProgramOf(const TRoutine& routine) {
     return *program;
 }
 
+namespace {
+
+// Leaves the condition a running handler took in the server's list, unless it is there already.
+void LeavePendingCondition(TDBAProgram& program) {
+    if (const auto pending = std::exchange(program.PendingCondition(), std::nullopt))
+        LeaveServerCondition(*program.Connection(), pending->Warning, pending->Condition);
+}
+
+} // namespace
+
 core::IDBAConnection& RoutineConnection(const TRoutine& routine) {
-    return *DBAProgramOf(routine).Connection();
+    TDBAProgram& program = DBAProgramOf(routine);
+    LeavePendingCondition(program);
+    return *program.Connection();
 }
 
 std::string ConditionText(int errorCode, const std::string& sqlState, const std::string& message) {
@@ -192,39 +204,55 @@ void StoreStatementTarget(TDBAVariable& target, const std::shared_ptr<core::IROD
 
 namespace {
 
-// Opens "SELECT <session variables>,<more columns>" (`moreColumns` starts with its comma); the
-// variables take the values of the first columns, stored as the targets of a statement of
-// `targets.Routine` where given. They stay unmirrored: a store may have converted what the server holds.
-std::unique_ptr<data::TDataSet> ReadBack(core::IDBAConnection& connection, const TDBAVariables& variables,
-                                         const std::string& moreColumns, const TStatementTargets& targets) {
+// "SELECT <session variables>,<more columns>" (`moreColumns` starts with its comma).
+std::string ReadBackText(const TDBAVariables& variables, const std::string& moreColumns) {
     std::string names;
     for (const auto& variable : variables)
         core::AppendWithDelimiter(names, variable->SessionName(), ",");
-    auto query = connection.CreateQuery(
-        "SELECT " + names + (names.empty() ? moreColumns.substr(1) : moreColumns), false);
-    query->Open();
-    RTL_ASSERT(query->FieldCount() >= variables.Count());
+    return "SELECT " + names + (names.empty() ? moreColumns.substr(1) : moreColumns);
+}
+
+// The variables take the values of the first columns of the open read-back, stored as the targets
+// of a statement of `targets.Routine` where given. They stay unmirrored: a store may have converted
+// what the server holds.
+void StoreReadBack(core::IDBAConnection& connection, data::TDataSet& query, const TDBAVariables& variables,
+                   const TStatementTargets& targets) {
+    RTL_ASSERT(query.FieldCount() >= variables.Count());
     for (int i = 0; i < variables.Count(); ++i) {
-        const auto value = connection.FieldDataValue(query->Fields()[i]);
+        const auto value = connection.FieldDataValue(query.Fields()[i]);
         if (targets.Routine)
             StoreStatementTarget(*variables.Items(i), value, *targets.Routine, targets.Row);
         else
             variables.Items(i)->SetValue(value);
     }
+}
+
+std::unique_ptr<data::TDataSet> ReadBack(core::IDBAConnection& connection, const TDBAVariables& variables,
+                                         const std::string& moreColumns, const TStatementTargets& targets) {
+    auto query = connection.CreateQuery(ReadBackText(variables, moreColumns), false);
+    query->Open();
+    StoreReadBack(connection, *query, variables, targets);
     return query;
 }
 
-// "show warnings", without the trace of ClearServerWarnings.
-std::vector<TStoreProblem> ServerWarnings(core::IDBAConnection& connection) {
+// The rows of "show warnings".
+std::vector<TStoreProblem> WarningsOf(data::TDataSet& query) {
     std::vector<TStoreProblem> warnings;
-    const auto query = connection.CreateQuery("show warnings", false);
-    query->Open();
-    for (; !query->Eof(); query->Next()) {
-        const int errorCode = query->Fields()[1]->AsInteger();
-        warnings.push_back({errorCode, core::MySQLErrorSQLState(errorCode), query->Fields()[2]->AsString(),
-                            query->Fields()[0]->AsString() == "Note"});
+    for (; !query.Eof(); query.Next()) {
+        const int errorCode = query.Fields()[1]->AsInteger();
+        warnings.push_back({errorCode, core::MySQLErrorSQLState(errorCode), query.Fields()[2]->AsString(),
+                            query.Fields()[0]->AsString() == "Note"});
     }
     return warnings;
+}
+
+constexpr const char* kShowWarnings = "show warnings";
+
+// "show warnings", without the trace of ClearServerWarnings.
+std::vector<TStoreProblem> ServerWarnings(core::IDBAConnection& connection) {
+    const auto query = connection.CreateQuery(kShowWarnings, false);
+    query->Open();
+    return WarningsOf(*query);
 }
 
 } // namespace
@@ -235,17 +263,29 @@ void PullVariables(core::IDBAConnection& connection, const TDBAVariables& variab
 
 int PullVariablesWithWarningCount(core::IDBAConnection& connection, const TDBAVariables& variables,
                                   TDBAProgram* program, bool selected, int replyWarningCount,
-                                  const TStatementTargets& targets) {
+                                  const TStatementTargets& targets,
+                                  std::optional<std::vector<TStoreProblem>>* warnings) {
     const std::shared_ptr<TDBAVariable> rowCount = program ? program->RowCount() : nullptr;
     const std::shared_ptr<TDBAVariable> foundRows = program ? program->FoundRows() : nullptr;
     const bool counts = rowCount || foundRows;
     if (variables.Count() == 0 && !counts) return replyWarningCount;
     const bool askCount = replyWarningCount == kWarningCountUnknown;
-    // Reading variables uses no table, so the server keeps the warnings of the statement before.
-    const auto query = ReadBack(connection, variables,
-                                std::string(askCount ? ",@@warning_count" : "") +
-                                    (counts ? ",ROW_COUNT(),FOUND_ROWS()" : ""),
-                                targets);
+    // Reading variables uses no table, so the server keeps the warnings of the statement before:
+    // "show warnings" after the read-back still lists them.
+    const std::string columns =
+        std::string(askCount ? ",@@warning_count" : "") + (counts ? ",ROW_COUNT(),FOUND_ROWS()" : "");
+    std::vector<std::shared_ptr<core::IQueryResult>> results;
+    std::unique_ptr<data::TDataSet> ownQuery;
+    data::TDataSet* query = nullptr;
+    if (warnings && replyWarningCount > 0) {
+        results = connection.ExecuteQueries(ReadBackText(variables, columns) + ";" + kShowWarnings);
+        query = results.front()->GetDataSet();
+        *warnings = WarningsOf(*results.back()->GetDataSet());
+        StoreReadBack(connection, *query, variables, targets);
+    } else {
+        ownQuery = ReadBack(connection, variables, columns, targets);
+        query = ownQuery.get();
+    }
     const int countsField = variables.Count() + (askCount ? 1 : 0);
     if (rowCount) rowCount->SetValue(connection.FieldDataValue(query->Fields()[countsField]));
     if (foundRows && selected)
@@ -396,17 +436,28 @@ void ProcessServerWarnings(core::IDBAConnection& connection, TRoutine& routine,
 void ProcessReplyWarnings(core::IDBAConnection& connection, TRoutine& routine,
                           const std::shared_ptr<IBlock>& block, const std::shared_ptr<IDebugger>& debugger,
                           const std::shared_ptr<IStatement>& statement, int replyWarningCount,
-                          int readBackWarningCount) {
+                          int readBackWarningCount, std::optional<std::vector<TStoreProblem>> listed) {
     if (replyWarningCount == kWarningCountUnknown)
         return ProcessServerWarnings(connection, routine, block, debugger, statement, readBackWarningCount);
     if (replyWarningCount == 0) return;
-    std::vector<TStoreProblem> warnings = ServerWarnings(connection);
+    std::vector<TStoreProblem> warnings = listed ? std::move(*listed) : ServerWarnings(connection);
     // A statement that reads no table adds its warnings to what the statements before it left.
     const auto own = static_cast<std::size_t>(replyWarningCount);
     if (warnings.size() > own)
         warnings.erase(warnings.begin(), warnings.end() - static_cast<std::ptrdiff_t>(own));
     DBAProgramOf(routine).SetServerWarningsKept(true);
     DispatchWarnings(routine, block, debugger, statement, warnings);
+}
+
+void PullTargetsWithWarnings(core::IDBAConnection& connection, TRoutine& routine,
+                             const std::shared_ptr<IBlock>& block, const std::shared_ptr<IDebugger>& debugger,
+                             const std::shared_ptr<IStatement>& statement, const TDBAVariables& targets,
+                             bool selected, int replyWarningCount, int row) {
+    std::optional<std::vector<TStoreProblem>> warnings;
+    const int warningCount = PullVariablesWithWarningCount(
+        connection, targets, &DBAProgramOf(routine), selected, replyWarningCount, {&routine, row}, &warnings);
+    ProcessReplyWarnings(connection, routine, block, debugger, statement, replyWarningCount, warningCount,
+                         std::move(warnings));
 }
 
 bool DispatchWarnings(TRoutine& routine, const std::shared_ptr<IBlock>& block,
@@ -456,19 +507,25 @@ bool DispatchCondition(TRoutine& routine, const std::shared_ptr<IBlock>& block,
     debugger->Output(mkInformation,
                      rtl::Utf8ToUtf16("[HANDLED]" + ConditionText(errorCode, sqlState, message)), nullptr,
                      statement, routine);
-    // The handler's statements read the condition they handle; after them the routine reads no
-    // warnings.
-    core::IDBAConnection& connection = RoutineConnection(routine);
-    LeaveServerCondition(connection, warning, condition);
-    DBAProgramOf(routine).SetServerWarningsKept(true);
-    {
+    // The handler's statements read the condition they handle, which replaces the list; after them
+    // the routine reads no warnings.
+    TDBAProgram& program = DBAProgramOf(routine);
+    program.PendingCondition() = TDBAProgram::TPendingCondition{warning, condition};
+    program.SetServerWarningsKept(true);
+    try {
         const TActiveHandlerGuard active(handlers, *handler, message, warning, sqlState, errorCode);
         // In a list of its own, so that the debugger stops on the body as on any statement.
         const auto body = std::make_shared<TCompositeStatement>();
         body->Add(handler->Body());
         ExecuteInContext(routine, declaringBlock, body, debugger);
+    } catch (...) {
+        // Whatever takes over next may read the list.
+        LeavePendingCondition(program);
+        throw;
     }
-    ForgetKeptWarnings(connection, DBAProgramOf(routine));
+    // Not read: the list goes empty below all the same.
+    program.PendingCondition().reset();
+    ForgetKeptWarnings(*program.Connection(), program);
     if (handler->Kind() == hkExit) throw EExitBlock(declaringBlock->GetIdentity());
     return true;
 }
@@ -619,18 +676,20 @@ bool TDBAStatementInterpreter::HandleException(rtl::Exception& exception,
 bool TDBAStatementInterpreter::HandleServerError(core::EDBAConnectionException& exception,
                                                  const std::shared_ptr<IStatement>& statement) {
     if (exception.Handled()) return false;
-    DBAProgramOf(Routine()).CountRaisedConditions();
-    // The error stands in the list for what the failed statement had said before it.
+    TDBAProgram& program = DBAProgramOf(Routine());
+    program.CountRaisedConditions();
     Routine().Program().StoreWarnings().clear();
-    ClearServerWarnings(RoutineConnection(Routine()));
-    DBAProgramOf(Routine()).SetServerWarningsKept(false);
+    program.SetServerWarningsKept(false);
     // A statement that failed counts no rows.
-    if (const auto& rowCount = DBAProgramOf(Routine()).RowCount())
+    if (const auto& rowCount = program.RowCount())
         rowCount->SetValue(Routine().Program().ValueFactory().CreateInteger(-1));
+    // A handler that takes the error leaves it in the list in place of what the failed statement
+    // had said before it.
     if (DispatchCondition(Routine(), Block(), statement, false,
                           {exception.ErrorCode(), exception.SQLState(), exception.ErrorMessage()},
                           Debugger()))
         return true;
+    ClearServerWarnings(RoutineConnection(Routine()));
     exception.SetHandled(true);
     return false;
 }
@@ -673,11 +732,8 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
     const std::string text = rtl::Utf16ToUtf8(statement->Text());
     const int replyWarningCount = ReportResults(ExecuteWithPush(connection, variables, text), variables,
                                                 Routine(), Debugger(), statement, true);
-    const int warningCount =
-        PullVariablesWithWarningCount(connection, statement->Targets(), &DBAProgramOf(Routine()),
-                                      IsSelect(text), replyWarningCount, {&Routine(), 1});
-    ProcessReplyWarnings(connection, Routine(), Block(), Debugger(), statement, replyWarningCount,
-                         warningCount);
+    PullTargetsWithWarnings(connection, Routine(), Block(), Debugger(), statement, statement->Targets(),
+                            IsSelect(text), replyWarningCount, 1);
     DispatchStoreWarnings(Routine(), Block(), Debugger(), statement);
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/uDataValues.h"
 #include "core/uDBAConnection.h"
@@ -92,7 +93,9 @@ private:
 
 class TDBAProgram;
 
-// The routine's program, which must be a server program, and its connection.
+// The routine's program, which must be a server program, and its connection for a round trip: the
+// condition a running handler took goes into the server's list first, where the round trip may
+// read it (see TDBAProgram::PendingCondition).
 TDBAProgram& DBAProgramOf(const TRoutine& routine);
 core::IDBAConnection& RoutineConnection(const TRoutine& routine);
 
@@ -119,11 +122,14 @@ void PullVariables(core::IDBAConnection& connection, const TDBAVariables& variab
 // variables. With a program that mirrors ROW_COUNT() and FOUND_ROWS() the read-back also takes what
 // the statement left in them (FOUND_ROWS() only after a query, `selected`), and is sent for no
 // variables too. A count the statement's reply gave (`replyWarningCount`) is not asked but returned.
-// The variables are stored as `targets` where it names a routine.
+// The variables are stored as `targets` where it names a routine. Where `warnings` is given and
+// the reply counted warnings, "show warnings" travels in the read-back's round trip and its rows
+// land there.
 int PullVariablesWithWarningCount(core::IDBAConnection& connection, const TDBAVariables& variables,
                                   TDBAProgram* program = nullptr, bool selected = false,
                                   int replyWarningCount = kWarningCountUnknown,
-                                  const TStatementTargets& targets = {});
+                                  const TStatementTargets& targets = {},
+                                  std::optional<std::vector<TStoreProblem>>* warnings = nullptr);
 // Stores a value a statement run on the server left for its target: a temporal local takes it as the
 // server stores into a variable of its type, strictly or not, naming the row as the statement does;
 // any other target as it is.
@@ -160,11 +166,19 @@ void ProcessServerWarnings(core::IDBAConnection& connection, TRoutine& routine,
 // The warning pass of a statement whose reply counted its own warnings: the last rows of "show
 // warnings" are its own, and the list stays as the routine's statements left it, for the routine's
 // SHOW WARNINGS and @@warning_count. Where the connection could not tell (kWarningCountUnknown), as
-// ProcessServerWarnings with the count read back.
+// ProcessServerWarnings with the count read back. `listed` holds "show warnings" where the
+// read-back already asked it.
 void ProcessReplyWarnings(core::IDBAConnection& connection, TRoutine& routine,
                           const std::shared_ptr<IBlock>& block, const std::shared_ptr<IDebugger>& debugger,
                           const std::shared_ptr<IStatement>& statement, int replyWarningCount,
-                          int readBackWarningCount);
+                          int readBackWarningCount, std::optional<std::vector<TStoreProblem>> listed = {});
+// After a statement whose reply counted `replyWarningCount` warnings: the read-back of its targets
+// (stored naming `row`, see StoreStatementTarget) and its warning pass, in one round trip where it
+// warned ("show warnings" travels with the read-back).
+void PullTargetsWithWarnings(core::IDBAConnection& connection, TRoutine& routine,
+                             const std::shared_ptr<IBlock>& block, const std::shared_ptr<IDebugger>& debugger,
+                             const std::shared_ptr<IStatement>& statement, const TDBAVariables& targets,
+                             bool selected, int replyWarningCount, int row);
 // Offers the warnings of one statement to the handlers: the first that a handler takes runs it,
 // and when none does, each is reported for the statement. Whether a handler took one.
 bool DispatchWarnings(TRoutine& routine, const std::shared_ptr<IBlock>& block,

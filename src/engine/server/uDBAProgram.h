@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,14 @@ public:
     // (SHOW WARNINGS, @@warning_count), but a count read from the server would include it.
     bool ServerWarningsKept() const { return serverWarningsKept_; }
     void SetServerWarningsKept(bool value) { serverWarningsKept_ = value; }
+    // The condition a running handler took, while the server's list does not hold it yet: its
+    // statements may read it there, so it is left there before their first round trip only (see
+    // RoutineConnection), and a body that sends nothing costs no round trip for it.
+    struct TPendingCondition {
+        bool Warning;
+        TStoreProblem Condition;
+    };
+    std::optional<TPendingCondition>& PendingCondition() { return pendingCondition_; }
     // How many statements raised warnings or errors so far: a stored function that raised none leaves
     // its caller's warning list as it was.
     int ConditionsRaised() const { return conditionsRaised_; }
@@ -98,6 +107,7 @@ private:
     std::shared_ptr<TDBAVariable> rowCount_;
     std::shared_ptr<TDBAVariable> foundRows_;
     bool serverWarningsKept_ = false;
+    std::optional<TPendingCondition> pendingCondition_;
     int conditionsRaised_ = 0;
 };
 

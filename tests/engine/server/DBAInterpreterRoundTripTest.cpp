@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -163,13 +164,10 @@ TEST_F(DBAInterpreterRoundTripTest, ServerErrorGoesToTheHandlerWithoutPullOrWarn
     const std::string a = Session("a");
     const std::string statement = "SET " + a + "=1;INSERT INTO t VALUES (" + a + ", 'x')";
     connection->Fail(statement, 1062, "23000", "Duplicate entry '1' for key 'PRIMARY'");
-    // The handler's statements read the error in the server's list, as a SIGNAL of it left it there:
-    // the SIGNAL fails by design, unseen by the monitor, and the list is emptied after the handler.
-    const std::string signal = "SIGNAL SQLSTATE '45000' SET MYSQL_ERRNO = 1062, MESSAGE_TEXT = X'" +
-                               core::BytesToHex("Duplicate entry '1' for key 'PRIMARY'") + "'";
-    connection->Fail(signal, 1062, "45000", "Duplicate entry '1' for key 'PRIMARY'");
+    // The handler's statements send nothing that could read the error in the server's list, so it
+    // is never left there for them; the list is emptied after the handler.
     EXPECT_EQ(runner.Run(), "");
-    EXPECT_THAT(Sent(), ElementsAre(statement, kClearWarnings, signal, kClearWarnings));
+    EXPECT_THAT(Sent(), ElementsAre(statement, kClearWarnings));
     EXPECT_THAT(Monitor(), ElementsAre(statement, "ERROR: Duplicate entry '1' for key 'PRIMARY'"));
     core::MonitorSQL("after");
     EXPECT_EQ(Monitor().back(), "after");
@@ -181,6 +179,105 @@ TEST_F(DBAInterpreterRoundTripTest, ServerErrorGoesToTheHandlerWithoutPullOrWarn
             4)));
     EXPECT_EQ(runner.ValueOf("a"), "2");
 }
+
+// A handler whose statements go to the server finds the condition in the list, as a SIGNAL of it
+// left it there before the first of them: the SIGNAL fails by design, unseen by the monitor.
+TEST_F(DBAInterpreterRoundTripTest, HandlerThatSendsAStatementFindsTheConditionInTheList) {
+    Compile("BEGIN\nDECLARE CONTINUE HANDLER FOR SQLSTATE '23000' BEGIN DELETE FROM u; END;\n"
+            "INSERT INTO t VALUES (1);\nEND");
+    const std::string message = "Duplicate entry '1' for key 'PRIMARY'";
+    connection->Fail("INSERT INTO t VALUES (1)", 1062, "23000", message);
+    const std::string signal =
+        "SIGNAL SQLSTATE '45000' SET MYSQL_ERRNO = 1062, MESSAGE_TEXT = X'" + core::BytesToHex(message) + "'";
+    connection->Fail(signal, 1062, "45000", message);
+    Warnings({});
+    EXPECT_EQ(runner.Run(), "");
+    EXPECT_THAT(Sent(), ElementsAre("INSERT INTO t VALUES (1)", signal, "DELETE FROM u", "show warnings",
+                                    kClearWarnings));
+    EXPECT_THAT(Monitor(), testing::Not(testing::Contains(signal)));
+}
+
+// Round trips of each kind of statement where the server's reply counts its warnings, as a real
+// connection's does: one for a statement that reads no changed local and writes none, at most two
+// for every other kind.
+struct TRoundTripCase {
+    const char* name;
+    const char* body;              // the main block's statements after `DECLARE a INT DEFAULT 5;`
+    int replyWarnings;             // what the statement's reply counts
+    bool fails;                    // the statement fails with a duplicate key
+    std::vector<std::string> sent; // {a} stands for a's session variable
+};
+
+class DBAInterpreterReplyCountTest : public DBAInterpreterRoundTripTest,
+                                     public testing::WithParamInterface<TRoundTripCase> {};
+
+TEST_P(DBAInterpreterReplyCountTest, SendsTheFewestRoundTrips) {
+    const TRoundTripCase& c = GetParam();
+    Compile(std::string("BEGIN\nDECLARE a INT DEFAULT 5;\n"
+                        "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;\n") +
+            c.body + "\nEND");
+    const auto expand = [&](std::string text) {
+        for (std::size_t at; (at = text.find("{a}")) != std::string::npos;)
+            text.replace(at, 3, Session("a"));
+        return text;
+    };
+    std::vector<std::string> expected;
+    for (const std::string& text : c.sent)
+        expected.push_back(expand(text));
+    testsupport::FetchedResult reply;
+    reply.warningCount = c.replyWarnings;
+    if (c.fails)
+        connection->Fail(expected[0], 1062, "23000", "Duplicate entry '5' for key 'PRIMARY'");
+    else
+        connection->Answer(expected[0], {reply});
+    const std::vector<FetchedRow> warnings = {{"Warning", "1265", "Data truncated for column 'v' at row 1"}};
+    Warnings(warnings);
+    testsupport::FetchedResult readBack;
+    readBack.hasResultSet = true;
+    readBack.columns = {{Session("a"), 3}};
+    readBack.rows = {{"7"}};
+    testsupport::FetchedResult listed;
+    listed.hasResultSet = true;
+    listed.columns = kWarningColumns;
+    listed.rows = warnings;
+    connection->Answer(expand("SELECT {a}"), {readBack});
+    connection->Answer(expand("SELECT {a};show warnings"), {readBack, listed});
+    EXPECT_EQ(runner.Run(), "");
+    EXPECT_THAT(Sent(), ElementsAreArray(expected));
+    const bool writes = std::string(c.body).find("INTO a") != std::string::npos;
+    EXPECT_EQ(runner.ValueOf("a"), writes ? "7" : "5");
+    const auto warned = std::count_if(Outputs().begin(), Outputs().end(), [](const TOutputMessage& m) {
+        return m.kind == mkError && m.text.find("Data truncated") != std::string::npos;
+    });
+    EXPECT_EQ(warned, c.replyWarnings > 0 ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DBAInterpreterReplyCountTest,
+    testing::Values(TRoundTripCase{"NoLocal", "DELETE FROM t;", 0, false, {"DELETE FROM t"}},
+                    TRoundTripCase{"ReadsAChangedLocal",
+                                   "DELETE FROM t WHERE id = a;",
+                                   0,
+                                   false,
+                                   {"SET {a}=5;DELETE FROM t WHERE id = {a}"}},
+                    TRoundTripCase{"WritesByInto",
+                                   "SELECT v INTO a FROM t WHERE id = 3;",
+                                   0,
+                                   false,
+                                   {"SET {a}=5;SELECT v INTO {a} FROM t WHERE id = 3", "SELECT {a}"}},
+                    TRoundTripCase{"Warns", "DELETE FROM t;", 1, false, {"DELETE FROM t", "show warnings"}},
+                    TRoundTripCase{
+                        "WritesByIntoAndWarns",
+                        "SELECT v INTO a FROM t WHERE id = 3;",
+                        1,
+                        false,
+                        {"SET {a}=5;SELECT v INTO {a} FROM t WHERE id = 3", "SELECT {a};show warnings"}},
+                    TRoundTripCase{"FailsHandled",
+                                   "INSERT INTO t VALUES (a);",
+                                   0,
+                                   true,
+                                   {"SET {a}=5;INSERT INTO t VALUES ({a})", kClearWarnings}}),
+    [](const testing::TestParamInfo<TRoundTripCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DBAInterpreterRoundTripTest, ServerSideExpressionWarningsCarryTheStatementLine) {
     Compile("BEGIN\nDECLARE a INT DEFAULT 5;\n\nSET a = ABS(a - 10);\nEND");

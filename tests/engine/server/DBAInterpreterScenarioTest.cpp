@@ -127,8 +127,8 @@ TEST_F(DBAInterpreterScenarioTest, ShowWarningsAfterAStatementWithPushedLocals) 
     EXPECT_THAT(Monitor(),
                 ElementsAreArray(Expand({
                     "SET {n}=NULL,{a}='2y';SELECT COUNT(*) INTO {n} FROM t WHERE id = CAST({a} AS SIGNED)",
-                    "SELECT {n}",
-                    "show warnings",
+                    // The read-back and the statement's warnings in one round trip.
+                    "SELECT {n};show warnings",
                     "SHOW WARNINGS",
                 })));
     EXPECT_THAT(Outputs(), ElementsAre(Result(4), warning, warning,

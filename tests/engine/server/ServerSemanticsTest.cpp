@@ -312,6 +312,29 @@ const TBothWaysCase kCases[] = {
       "Level,Code,Message:Error|1062|Duplicate entry '1' for key 'PRIMARY'", "e,w:1|1", "Level,Code,Message:",
       "Level,Code,Message:Error|1329|No data - zero rows fetched, selected, or processed", "e,w:1|1",
       "later:0"}},
+    // A statement that writes a local and warns: the local has its value when the warning is listed
+    // or handled.
+    {"WriterThatWarns",
+     {"SET sql_mode = ''", "CREATE PROCEDURE ww() BEGIN DECLARE v INT; DECLARE h INT DEFAULT 0; "
+                           "SELECT CAST('3x' AS SIGNED) INTO v FROM t WHERE id = 1; SHOW WARNINGS; SELECT v, "
+                           "@@warning_count AS w; "
+                           "BEGIN DECLARE CONTINUE HANDLER FOR SQLWARNING SET h = v; "
+                           "SELECT CAST('4x' AS SIGNED) INTO v FROM t WHERE id = 1; END; SELECT h, v; END"},
+     {},
+     "CALL ww()",
+     {"Level,Code,Message:Warning|1292|Truncated incorrect INTEGER value: '3x'", "v,w:3|1", "h,v:4|4"}},
+    // The condition is in the list for a handler statement that reads it after local ones; a handler
+    // of local statements alone leaves no list behind either.
+    {"HandlerReadsTheConditionAfterLocalStatements",
+     {"CREATE PROCEDURE k() BEGIN DECLARE n INT DEFAULT 0; "
+      "BEGIN DECLARE EXIT HANDLER FOR SQLEXCEPTION SET n = n + 10; INSERT INTO t VALUES (1, 'x'); END; "
+      "SELECT n, @@error_count AS e; SHOW WARNINGS; "
+      "BEGIN DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN SET n = n + 1; IF n > 0 THEN SHOW WARNINGS; "
+      "END IF; END; INSERT INTO t VALUES (1, 'x'); END; SELECT n, @@warning_count AS w; END"},
+     {},
+     "CALL k()",
+     {"n,e:10|0", "Level,Code,Message:",
+      "Level,Code,Message:Error|1062|Duplicate entry '1' for key 'PRIMARY'", "n,w:11|0"}},
     // A stored function's warnings stay inside it and empty the caller's list; one without warnings
     // keeps it.
     {"StoredFunctionWarningsStayInside",
