@@ -658,9 +658,9 @@ void TRule::Define() {
         owner_.DefineRule(*this);
         return;
     }
-    TGrammar::TKeptRule& kept = grammar.KeptRule(owner_);
+    TGrammar::TKeptRule& kept = grammar.KeptRule(definer_);
     if (!kept.Kept) {
-        owner_.DefineRule(*this);
+        definer_.DefineRule(*this);
         auto names = [](const TItem& item) { return item.Kind == TKind::Symbol; };
         if (std::any_of(own_.begin(), own_.end(), names)) return;
         kept.Items = std::move(own_);
@@ -866,6 +866,19 @@ const TInternedText* TGrammar::InternText(char tag, std::string_view text) {
         texts_.emplace_back(TInternedText{std::string(text), static_cast<int>(texts_.size())});
     textIndex_.emplace(TTextKey{tag, stored.Text}, &stored);
     return &stored;
+}
+
+TProduction& TGrammar::Definer(const TSymbolClass& cls) {
+    const size_t index = cls.Index();
+    if (index >= definers_.size()) definers_.resize(index + 1);
+    if (!definers_[index]) {
+        TSymbol* symbol = cls.Create(this);
+        RTL_ASSERT(symbol->Is<TProduction>());
+        definers_[index] = static_cast<TProduction*>(symbol);
+        // Kept: no release of an attempt around its creation may destroy it.
+        ++kept_;
+    }
+    return *definers_[index];
 }
 
 TGrammar::TKeptRule& TGrammar::KeptRule(const TSymbol& symbol) {

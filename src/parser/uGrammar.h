@@ -436,7 +436,10 @@ inline constexpr bool kOptional = false;
 // behind are freed at once. Texts are interned at once; the arguments need not outlive the call.
 class TRule {
 public:
-    explicit TRule(TProduction& owner) : owner_(owner) {}
+    explicit TRule(TProduction& owner) : owner_(owner), definer_(owner) {}
+    // The rule of `definer`'s class, whose symbols are created for `owner`: a production matched in
+    // place of another leaves no symbol of its own.
+    TRule(TProduction& owner, TProduction& definer) : owner_(owner), definer_(definer) {}
     TRule(const TRule&) = delete;
     TRule& operator=(const TRule&) = delete;
 
@@ -463,8 +466,13 @@ public:
     void Define();
 
     TProduction& Owner() const { return owner_; }
+    TProduction& Definer() const { return definer_; }
     int Count() const { return count_; }
     bool Required(int index) const { return items_[index].Required; }
+    // The class of an element given by class; null for the others.
+    const TSymbolClass* ElementClass(int index) const {
+        return items_[index].Kind == TKind::Class ? static_cast<const TSymbolClass*>(items_[index].Ref) : nullptr;
+    }
     // The symbol of an element, created on first request.
     TSymbol* Symbol(int index);
     // Whether an element may match at the iterator: false only where trying it is sure to fail.
@@ -501,6 +509,7 @@ private:
     TSymbol*& Created(int index);
 
     TProduction& owner_;
+    TProduction& definer_;
     // The elements: the grammar's kept copy, or own_ while DefineRule builds them.
     const TItem* items_ = nullptr;
     int count_ = 0;
@@ -637,6 +646,9 @@ class TGrammar : public TProduction {
     // The one stored copy of a text in a key space (tag), whose address serves as memo key.
     const TInternedText* InternText(char tag, std::string_view text);
     std::pmr::memory_resource* Storage() { return &storage_; }
+    // One standing instance of a production class for the grammar's lifetime: it defines the rule
+    // of matches made in place of that class (see TRule), and never becomes part of a tree.
+    TProduction& Definer(const TSymbolClass& cls);
 
     // A point to go back to when an attempt fails (see ReleaseSince).
     struct TMark {
@@ -665,6 +677,7 @@ private:
 
     TSymbolStorage storage_;
     std::vector<TSymbol*> symbols_;
+    std::vector<TProduction*> definers_; // by class index
     uint64_t kept_ = 0;
     // Matching stops with an error in a frame below this address, an eighth of the stack above its
     // end, so that deep nesting cannot overflow it; set when the grammar itself starts matching.
