@@ -11,14 +11,14 @@
 //                                             TPriorExp     prefix - + ~ !, over {Value}
 // Each level is one production whose only child is either its operand (the next level) or the
 // outermost node of a chain. A level below another leaves no symbol when the parse is strict: the
-// level above holds the operand, or the node, directly. Chains come out left-nested as the server reads them: "10 - 5 - 2" is
-// TAddBinaryExp(TAddBinaryExp(10, "-", 5), "-", 2). Binary nodes hold left operand, operator and
-// right operand; predicate nodes their operand first, then the rest as written (TIsExp: operand,
-// IS, [NOT], TgrmIsOperator; TInExp: operand, [NOT], IN, tuple; TBetweenExp: operand, [NOT],
-// BETWEEN, low, AND, high; TgrmLikeExp: operand, [NOT], operator, pattern, [TEscape]). Prefix
-// nodes (TNotExp, TNegateExp, TPositiveExp, TBitUnaryExp) hold the operator and the operand; a
-// plain operand is a TNegateExp with one child, and a TNotExp without NOT has just its operand.
-// The nodes are built by their level and never matched on their own.
+// level above holds the operand, or the node, directly. Chains come out left-nested as the server reads them:
+// "10 - 5 - 2" is TAddBinaryExp(TAddBinaryExp(10, "-", 5), "-", 2). Binary nodes hold left operand, operator
+// and right operand; predicate nodes their operand first, then the rest as written (TIsExp: operand, IS,
+// [NOT], TgrmIsOperator; TInExp: operand, [NOT], IN, tuple; TBetweenExp: operand, [NOT], BETWEEN, low, AND,
+// high; TgrmLikeExp: operand, [NOT], operator, pattern, [TEscape]). Prefix nodes (TNotExp, TNegateExp,
+// TPositiveExp, TBitUnaryExp) hold the operator and the operand; a plain operand is a TNegateExp with one
+// child, and a TNotExp without NOT has just its operand. The nodes are built by their level and never matched
+// on their own.
 
 #include "parser/uCommonSQLGrammar.h"
 
