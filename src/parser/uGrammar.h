@@ -471,12 +471,17 @@ public:
     bool Required(int index) const { return items_[index].Required; }
     // The class of an element given by class; null for the others.
     const TSymbolClass* ElementClass(int index) const {
-        return items_[index].Kind == TKind::Class ? static_cast<const TSymbolClass*>(items_[index].Ref) : nullptr;
+        return items_[index].Kind == TKind::Class ? static_cast<const TSymbolClass*>(items_[index].Ref)
+                                                  : nullptr;
     }
     // The symbol of an element, created on first request.
     TSymbol* Symbol(int index);
     // Whether an element may match at the iterator: false only where trying it is sure to fail.
     bool MayStart(int index, const TTokenIterator& iterator) const;
+    // The elements that may match at the iterator, a bit each (the first 64): looked up once per
+    // rule class and kind of token, so that a choice tries only those. All bits where it is not
+    // known.
+    uint64_t Candidates(const TTokenIterator& iterator) const;
     // Matches an element at the iterator; on success `matched` is its symbol.
     bool MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched);
 
@@ -501,8 +506,10 @@ private:
         mutable const TStartSet* Start = nullptr; // found on first use
     };
     static constexpr int kInline = 8;
+    static constexpr int kFewElements = 4;
 
     TRule& Append(const TItem& item);
+    bool MayStartAt(int index, TToken& token) const;
     TRule& AddText(TKind kind, std::string_view text, bool required);
     TSymbolKey KeyOf(const TItem& item) const;
     // The symbol created for an element in this attempt.
@@ -695,6 +702,13 @@ private:
     std::vector<TKeptRule> textRules_;
     // Whether a rule element can match at the token, from the tokens that can start it.
     bool CanStart(const TRule::TItem& item, TToken& token);
+    // See TRule::Candidates; for kept rules of strict parses at a text token.
+    uint64_t Candidates(const TRule& rule, TToken& token);
+    // Numbers the words of a rule's constants, so that a token's word number tells every constant
+    // it matches.
+    void NumberWords(const std::vector<TRule::TItem>& items);
+    // Tokens looked up before new words were numbered may be among them now.
+    void WordsNumbered(size_t before);
     // The start set of a class or of words; none for the other elements.
     const TStartSet* StartSetOf(const TRule::TItem& item);
     TStartSets* startSets_ = nullptr; // of the grammar's class, found on first use

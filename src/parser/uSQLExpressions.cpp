@@ -27,13 +27,16 @@ TChainTail* MatchTail(TRule& round, TTokenIterator& iterator) {
 
 // Most operands end a chain: a plain value passes every level with no tail to try.
 bool AnyTailMayStart(const TRule& rule, const TTokenIterator& iterator) {
+    const uint64_t candidates = rule.Candidates(iterator);
+    if (candidates != ~uint64_t{0}) return (candidates >> 1) != 0;
     for (int i = 1; i < rule.Count(); ++i)
         if (rule.MayStart(i, iterator)) return true;
     return false;
 }
 
 bool IsLevel(const TSymbolClass& cls) {
-    return cls.InheritsFrom(TCustomChainExp::StaticClass()) || cls.InheritsFrom(TCustomPrefixExp::StaticClass());
+    return cls.InheritsFrom(TCustomChainExp::StaticClass()) ||
+           cls.InheritsFrom(TCustomPrefixExp::StaticClass());
 }
 
 // A level that holds just its operand, as a level below another is matched: the operand itself.
@@ -75,7 +78,8 @@ TProduction* NewPrefixNode(TProduction& owner, const TSymbolClass& cls, std::ini
 bool MatchOperand(TProduction& owner, TRule& rule, int index, TTokenIterator& iterator, TSymbol*& matched) {
     const TSymbolClass* cls = rule.ElementClass(index);
     TGrammar& grammar = *owner.GetGrammar();
-    if (!cls || !IsLevel(*cls) || grammar.Tolerant() || iterator.Eof() || iterator.Current()->Is<TCursorToken>())
+    if (!cls || !IsLevel(*cls) || grammar.Tolerant() || iterator.Eof() ||
+        iterator.Current()->Is<TCursorToken>())
         return rule.MatchElement(index, iterator, matched);
     if (!rule.MayStart(index, iterator)) return false;
     TProduction& level = grammar.Definer(*cls);
