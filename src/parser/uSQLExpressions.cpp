@@ -81,7 +81,8 @@ bool MatchOperand(TProduction& owner, TRule& rule, int index, TTokenIterator& it
     if (!cls || !IsLevel(*cls) || grammar.Tolerant() || iterator.Eof() ||
         iterator.Current()->Is<TCursorToken>())
         return rule.MatchElement(index, iterator, matched);
-    if (!rule.MayStart(index, iterator)) return false;
+    // A chain level starts as its operand, at the token where the level was checked already.
+    if (index > 0 && !rule.MayStart(index, iterator)) return false;
     TProduction& level = grammar.Definer(*cls);
     TRule inner(owner, level);
     inner.Define();
