@@ -3,8 +3,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "BenchDatabase.h"
 #include "BenchSupport.h"
@@ -188,12 +191,19 @@ struct TStatementKind {
     const char* name;
     const char* statement;
     const char* declarations;
-    // The cost limit against one DO 1; 0 where only the round trips are bounded.
+    // The cost limit against the floor; 0 where only the round trips are bounded.
     double limit;
+    // The same statement sent alone on the same connection, the floor of its cost: the server's own
+    // work differs from statement to statement. Null where the statement cannot run alone (it reads
+    // a local): the floor is then one DO 1.
+    const char* alone = nullptr;
 };
 
 const TStatementKind kStatementKinds[] = {
-    {"reads no changed local", "    UPDATE bench_rt SET qty = qty + 1 WHERE id = 3;\n", "", 1.2},
+    {"reads no changed local", "    UPDATE bench_rt SET qty = qty + 1 WHERE id = 3;\n", "", 1.2,
+     "UPDATE bench_rt SET qty = qty + 1 WHERE id = 3"},
+    {"reads no changed local, SELECT 1", "    SELECT 1;\n", "", 1.2, "SELECT 1"},
+    {"reads no changed local, SET @", "    SET @bench_rt = 1;\n", "", 1.2, "SET @bench_rt = 1"},
     {"reads a changed local", "    UPDATE bench_rt SET qty = qty + 1 WHERE id = i MOD 10;\n", "", 0},
     {"writes a local by INTO", "    SELECT qty INTO b FROM bench_rt WHERE id = 3;\n", "", 0},
     {"writes a local by SET", "    SET b = (SELECT qty FROM bench_rt WHERE id = 3);\n", "", 0},
@@ -202,28 +212,58 @@ const TStatementKind kStatementKinds[] = {
      "  DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;\n", 0},
 };
 
-// Each kind's cost and round trips per statement, against the local pass and one DO 1.
+// Seconds per statement of `sql` sent alone `count` times.
+double SecondsAlone(const std::string& sql, int count) {
+    auto& connection = *Session().connection;
+    const double start = Now();
+    for (int i = 0; i < count; ++i)
+        connection.ExecSQL(sql);
+    return (Now() - start) / count;
+}
+
+// The same from a thread started for it, as a run's debug thread is: on an idle machine the
+// scheduler serves a new thread's round trips much more slowly than this one's (up to 2x), which
+// is no work of the client's.
+double SecondsAloneOnANewThread(const std::string& sql, int count) {
+    double seconds = 0;
+    std::thread([&] { seconds = SecondsAlone(sql, count); }).join();
+    return seconds;
+}
+
+// Each kind's cost and round trips per statement, against the local pass, and against the same
+// statement sent alone where it can be, else one DO 1.
 void BM_StatementKind(benchmark::State& state, const TStatementKind& kind) {
     const int loops = Loops(2000);
     TRun local{1e9, 0, 0}, mixed{1e9, 0, 0};
+    double alone = kind.alone ? 1e9 : roundTripSeconds;
+    double aloneOnANewThread = alone;
     for (auto _ : state) {
         const TRun localPass = RunMain(state, MainBlock(loops, "", kind.declarations));
         const TRun mixedPass = RunMain(state, MainBlock(loops, kind.statement, kind.declarations));
         if (localPass.seconds < local.seconds) local = localPass;
         if (mixedPass.seconds < mixed.seconds) mixed = mixedPass;
+        if (!kind.alone) continue;
+        alone = std::min(alone, SecondsAlone(kind.alone, loops));
+        aloneOnANewThread = std::min(aloneOnANewThread, SecondsAloneOnANewThread(kind.alone, loops));
     }
     const double seconds = (mixed.seconds - local.seconds) / loops;
     const double roundTrips = static_cast<double>(mixed.roundTrips - local.roundTrips) / loops;
     const double questions = static_cast<double>(mixed.questions - local.questions) / loops;
-    const double ratio = seconds / roundTripSeconds;
+    const double ratio = seconds / alone;
     state.counters["us/statement"] = seconds * 1e6;
+    state.counters["us/floor"] = alone * 1e6;
+    if (kind.alone) state.counters["us/alone_new_thread"] = aloneOnANewThread * 1e6;
     state.counters["round_trips/statement"] = roundTrips;
     state.counters["questions/statement"] = questions;
     state.counters["ratio"] = ratio;
+    // The row names the statement; its first word is enough here.
+    const std::string floor =
+        kind.alone ? " us per " + std::string(kind.alone).substr(0, std::strcspn(kind.alone, " ")) + " alone"
+                   : " us per DO 1";
     Report({std::string("server statement that ") + kind.name,
             Fixed(seconds * 1e6, 1) + " us, " + Fixed(roundTrips, 2) + " round trips, " +
                 Fixed(questions, 2) + " server statements",
-            Fixed(roundTripSeconds * 1e6, 1) + " us per DO 1", ratio, kind.limit});
+            Fixed(alone * 1e6, 1) + floor, ratio, kind.limit});
 }
 
 } // namespace

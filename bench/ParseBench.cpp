@@ -84,6 +84,16 @@ TCorpus& Corpus() {
     return corpus;
 }
 
+// Tokenizing alone: one token list per routine, as a parse makes it.
+void TokenizeCorpus(const TCorpus& corpus) {
+    const auto& parser = parser::GrammarParserCache().GetParser<parser::TMySqlGrammar>();
+    for (const TLoadedRoutine& routine : corpus.routines) {
+        parser::TCompositeToken tokens;
+        parser.Tokenize(tokens, routine.text);
+        benchmark::DoNotOptimize(tokens.Last());
+    }
+}
+
 void Parse(const TLoadedRoutine& routine) {
     parser::TMySqlGrammar grammar;
     grammar.SetParseMode(parser::pmStatements);
@@ -127,6 +137,15 @@ void RunPasses(benchmark::State& state, TPass& pass, Body body) {
     pass.seconds = seconds / passes;
     pass.megabytesPerSecond = corpus.bytes / pass.seconds / 1e6;
     pass.microsecondsPerStatement = pass.seconds / corpus.statements * 1e6;
+}
+
+TPass tokenizePass;
+
+void BM_Tokenize(benchmark::State& state) {
+    RunPasses(state, tokenizePass, TokenizeCorpus);
+    Report({"tokenize alone", Fixed(tokenizePass.megabytesPerSecond, 1) + " MB/s",
+            Fixed(Corpus().serverParseMBps, 1) + " MB/s server parse",
+            Corpus().serverParseMBps / tokenizePass.megabytesPerSecond, 0});
 }
 
 void BM_Parse(benchmark::State& state) {
@@ -245,6 +264,8 @@ void RegisterBenchmarks() {
         benchmark->Unit(benchmark::kMillisecond);
         if (Smoke()) benchmark->Iterations(1);
     };
+    // A fixed count: the figure is reported once.
+    setUp(benchmark::RegisterBenchmark("Tokenize", BM_Tokenize)->Iterations(10));
     setUp(benchmark::RegisterBenchmark("Parse", BM_Parse));
     setUp(benchmark::RegisterBenchmark("ParseCompile", BM_ParseCompile));
     setUp(benchmark::RegisterBenchmark("SlowestRoutine", BM_SlowestRoutine)->Iterations(1));

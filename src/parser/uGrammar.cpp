@@ -1138,7 +1138,9 @@ void TGrammar::GetReservedWords(std::vector<std::string>& list) {
 
 void TGrammar::SetupTokenizer(TTokenizer& tokenizer) {
     ConfigureTokenizer(tokenizer);
-    GetReservedWords(tokenizer.ReservedWords());
+    TReservedWords words;
+    GetReservedWords(words);
+    tokenizer.SetReservedWords(std::move(words));
 }
 
 bool TGrammar::DoMatch(TTokenIterator& iterator) {

@@ -5,6 +5,9 @@
 #include "platform/rtl/Utf.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 
 namespace parser {
 
@@ -22,9 +25,27 @@ bool IsHexDigit(char c) {
     return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+// Classes of bytes, looked up once per byte of the text.
+enum : uint8_t {
+    kSpaceByte = 1,
+    kBreakByte = 2,
+};
+
+constexpr std::array<uint8_t, 256> kByteClasses = [] {
+    std::array<uint8_t, 256> classes{};
+    for (char c : std::string_view("\t\n\v\f\r "))
+        classes[static_cast<unsigned char>(c)] |= kSpaceByte;
+    for (char c : kBreakCharacters)
+        classes[static_cast<unsigned char>(c)] |= kBreakByte;
+    return classes;
+}();
+
+uint8_t ByteClass(char c) {
+    return kByteClasses[static_cast<unsigned char>(c)];
+}
+
 bool IsBreakCharacter(char c) {
-    return static_cast<unsigned char>(c) < 0x80 && c != 0 &&
-           kBreakCharacters.find(c) != std::string_view::npos;
+    return ByteClass(c) & kBreakByte;
 }
 
 // Number of UTF-16 code units of well-formed UTF-8 bytes: one per character, two for the
@@ -36,6 +57,14 @@ int32_t Utf16Units(std::string_view bytes) {
         if ((c & 0xF8) == 0xF0) ++units;
     }
     return units;
+}
+
+// Equal for words that differ in ASCII case only; other collisions are told apart by comparing.
+uint32_t ReservedWordHash(std::string_view word) {
+    uint32_t hash = 2166136261u;
+    for (char c : word)
+        hash = (hash ^ static_cast<unsigned char>(c & ~0x20)) * 16777619u;
+    return hash;
 }
 
 } // namespace
@@ -54,11 +83,31 @@ void SortReservedWords(TReservedWords& words) {
     std::sort(words.begin(), words.end(), ReservedWordLess);
 }
 
+void TTokenizer::SetReservedWords(TReservedWords words) {
+    SortReservedWords(words);
+    reservedWords_ = std::move(words);
+    // At most half full, so that a word that is not there meets a free slot soon.
+    reservedSlots_.assign(std::bit_ceil(reservedWords_.size() * 2 + 1), -1);
+    const uint32_t mask = static_cast<uint32_t>(reservedSlots_.size()) - 1;
+    for (size_t k = 0; k < reservedWords_.size(); ++k) {
+        uint32_t i = ReservedWordHash(reservedWords_[k]) & mask;
+        while (reservedSlots_[i] >= 0)
+            i = (i + 1) & mask;
+        reservedSlots_[i] = static_cast<int32_t>(k);
+    }
+}
+
 bool TTokenizer::IsReservedWord(std::string_view word) const {
-    auto it = std::lower_bound(
-        reservedWords_.begin(), reservedWords_.end(), word,
-        [](const std::string& item, std::string_view w) { return ReservedWordLess(item, w); });
-    return it != reservedWords_.end() && !ReservedWordLess(word, *it);
+    if (reservedWords_.empty()) return false;
+    const uint32_t mask = static_cast<uint32_t>(reservedSlots_.size()) - 1;
+    for (uint32_t i = ReservedWordHash(word) & mask; reservedSlots_[i] >= 0; i = (i + 1) & mask) {
+        const std::string& candidate = reservedWords_[reservedSlots_[i]];
+        if (candidate.size() == word.size() &&
+            std::equal(word.begin(), word.end(), candidate.begin(),
+                       [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); }))
+            return true;
+    }
+    return false;
 }
 
 void TTokenizer::AddLineComment(std::string marker, bool blankMustFollow) {
@@ -75,12 +124,32 @@ std::unique_ptr<TTokenIterator> TTokenizer::CreateIterator(const TCompositeToken
     return std::make_unique<TTokenIterator>(tokens);
 }
 
-// The reading state of one Tokenize call over the UTF-8 form of the text. Positions of tokens are
-// counted in UTF-16 code units of the text given to Tokenize.
+// The reading state of one Tokenize call over the UTF-8 form of the text, kept by the token list:
+// the tokens' texts point into it. Positions of tokens are counted in UTF-16 code units of the text
+// given to Tokenize, the same as bytes when every character is ASCII.
 class TTokenReader {
 public:
-    TTokenReader(const TTokenizer& tokenizer, std::string_view source, TCompositeToken& tokens)
-        : tz_(tokenizer), s_(source), tokens_(tokens) {}
+    TTokenReader(const TTokenizer& tokenizer, std::string_view source, bool ascii, TCompositeToken& tokens)
+        : tz_(tokenizer), s_(source), ascii_(ascii), tokens_(tokens) {
+        for (const auto& m : tz_.lineComments_)
+            MarkStart(m.Marker, kLineCommentStart);
+        for (const auto& m : tz_.blockComments_)
+            MarkStart(m.Open, kBlockCommentStart);
+        for (const core::TQuotePairs* pairs : {&tz_.stringQuotes_, &tz_.identifierQuotes_}) {
+            for (int k = 0; k < pairs->Count(); ++k)
+                MarkStart(pairs->Items(k).OpenQuote(), kQuoteStart);
+        }
+        for (const auto& op : tz_.compositeOperations_)
+            MarkStart(op.Text, kOperationStart);
+        for (int b = 0; b < 0x80; ++b) {
+            const char c = static_cast<char>(b);
+            if (!starts_[b] && !(ByteClass(c) & (kSpaceByte | kBreakByte)) && c != '@' && !IsDigit(c) &&
+                AsciiUpper(c) != 'X' && AsciiUpper(c) != 'B')
+                starts_[b] = kPlainWordStart;
+        }
+        for (char c : std::string_view("0123456789xXbB"))
+            starts_[static_cast<unsigned char>(c)] |= kLiteralStart;
+    }
 
     void Run() {
         while (!ReadToken()) {
@@ -88,6 +157,30 @@ public:
     }
 
 private:
+    // What a configured marker, quote or operator may start with, so that each reader rejects most
+    // bytes at one look.
+    enum : uint8_t {
+        kLineCommentStart = 1,
+        kBlockCommentStart = 2,
+        kQuoteStart = 4,
+        kOperationStart = 8,
+        // Only a word can start here: no other reader needs to look.
+        kPlainWordStart = 16,
+        // A number, or a hexadecimal or binary literal.
+        kLiteralStart = 32,
+    };
+
+    void MarkStart(std::string_view text, uint8_t what) {
+        if (text.empty()) return;
+        // Markers and operators are matched ignoring case.
+        const char upper = AsciiUpper(text[0]);
+        const char lower = upper >= 'A' && upper <= 'Z' ? static_cast<char>(upper - 'A' + 'a') : upper;
+        starts_[static_cast<unsigned char>(upper)] |= what;
+        starts_[static_cast<unsigned char>(lower)] |= what;
+    }
+
+    bool MayStart(uint8_t what) const { return starts_[static_cast<unsigned char>(s_[pos_])] & what; }
+
     // Reads one token; true once the end-of-input token was appended.
     bool ReadToken() {
         if (pos_ >= s_.size()) {
@@ -97,9 +190,13 @@ private:
             eof->SetLine(line_);
             return true;
         }
+        if (MayStart(kPlainWordStart)) {
+            Emit(TTokenKind::Text, WordEnd(pos_ + 1), true);
+            return false;
+        }
         bool read = ReadWhiteSpace() || ReadLineComment() || ReadBlockComment() || ReadUserVariable() ||
-                    ReadQuoted() || ReadHexOrBinary() || ReadNumber() || ReadWord() ||
-                    ReadCompositeOperation();
+                    ReadQuoted() || (MayStart(kLiteralStart) && (ReadHexOrBinary() || ReadNumber())) ||
+                    ReadWord() || ReadCompositeOperation();
         // What is left is a break character: every other character is whitespace or part of a word.
         if (!read) Emit(TTokenKind::Break, pos_ + 1);
         return false;
@@ -107,21 +204,14 @@ private:
 
     // ---- character classes at byte offsets
 
+    bool NoBreakSpaceAt(size_t i) const {
+        return s_[i] == '\xC2' && i + 1 < s_.size() && s_[i + 1] == '\xA0'; // U+00A0
+    }
+
     size_t WhiteSpaceAt(size_t i) const {
         if (i >= s_.size()) return 0;
-        switch (s_[i]) {
-        case '\t':
-        case '\n':
-        case '\v':
-        case '\f':
-        case '\r':
-        case ' ':
-            return 1;
-        case '\xC2':
-            return (i + 1 < s_.size() && s_[i + 1] == '\xA0') ? 2 : 0; // U+00A0
-        default:
-            return 0;
-        }
+        if (ByteClass(s_[i]) & kSpaceByte) return 1;
+        return NoBreakSpaceAt(i) ? 2 : 0;
     }
 
     bool WhiteSpaceEndsAt(size_t i) const {
@@ -132,7 +222,7 @@ private:
     }
 
     bool IsWordCharacterAt(size_t i) const {
-        return i < s_.size() && !WhiteSpaceAt(i) && !IsBreakCharacter(s_[i]);
+        return i < s_.size() && !(ByteClass(s_[i]) & (kSpaceByte | kBreakByte)) && !NoBreakSpaceAt(i);
     }
 
     size_t WordEnd(size_t i) const {
@@ -171,19 +261,21 @@ private:
 
     // ---- emitting
 
-    void Emit(TTokenKind kind, size_t end, bool lookUpReserved = false) {
-        Emit(kind, end, s_.substr(pos_, end - pos_), lookUpReserved);
+    // A word may be reserved and never holds a line break.
+    void Emit(TTokenKind kind, size_t end, bool word = false) {
+        Emit(kind, end, s_.substr(pos_, end - pos_), word);
     }
 
-    void Emit(TTokenKind kind, size_t end, std::string_view text, bool lookUpReserved = false) {
-        if (lookUpReserved && tz_.IsReservedWord(text)) kind = TTokenKind::ReservedWord;
+    // The text is a view into the list's blocks.
+    void Emit(TTokenKind kind, size_t end, std::string_view text, bool word = false) {
+        if (word && tz_.IsReservedWord(text)) kind = TTokenKind::ReservedWord;
         auto* token = static_cast<TCustomTextToken*>(tokens_.AddToken(kind));
-        token->SetText(text);
+        token->text_ = text;
         token->SetStartPosition(unitPos_);
         token->SetLine(line_);
-        unitPos_ += Utf16Units(s_.substr(pos_, end - pos_));
+        unitPos_ += ascii_ ? static_cast<int32_t>(end - pos_) : Utf16Units(s_.substr(pos_, end - pos_));
         token->SetEndPosition(unitPos_);
-        line_ += static_cast<int32_t>(std::count(text.begin(), text.end(), '\n'));
+        if (!word) line_ += static_cast<int32_t>(std::count(text.begin(), text.end(), '\n'));
         pos_ = end;
     }
 
@@ -199,6 +291,7 @@ private:
     }
 
     bool ReadLineComment() {
+        if (!MayStart(kLineCommentStart)) return false;
         for (const auto& m : tz_.lineComments_) {
             if (!MatchesAt(pos_, m.Marker, true)) continue;
             size_t after = pos_ + m.Marker.size();
@@ -207,21 +300,25 @@ private:
                 continue;
             size_t lineEnd = s_.find_first_of("\r\n", after);
             if (lineEnd == std::string_view::npos) lineEnd = s_.size();
-            std::string text(s_.substr(pos_, lineEnd - pos_));
-            text += "\r\n";
+            // The text ends in a CR LF whatever ends the line.
+            const size_t lineBytes = lineEnd - pos_;
+            char* text = tokens_.AllocateText(lineBytes + 2);
+            std::memcpy(text, s_.data() + pos_, lineBytes);
+            std::memcpy(text + lineBytes, "\r\n", 2);
             size_t end = lineEnd;
             if (end < s_.size()) {
                 char first = s_[end++];
                 char pairing = first == '\r' ? '\n' : '\r';
                 if (end < s_.size() && s_[end] == pairing) ++end;
             }
-            Emit(TTokenKind::LineComment, end, text);
+            Emit(TTokenKind::LineComment, end, {text, lineBytes + 2});
             return true;
         }
         return false;
     }
 
     bool ReadBlockComment() {
+        if (!MayStart(kBlockCommentStart)) return false;
         for (const auto& m : tz_.blockComments_) {
             if (!MatchesAt(pos_, m.Open, true)) continue;
             size_t close = s_.find(m.Close, pos_ + m.Open.size());
@@ -281,6 +378,7 @@ private:
     bool ReadQuoted() {
         // The closing quote comes from the string quotes first. A backslash escapes only inside
         // strings: in a quoted identifier the server reads it as itself.
+        if (!MayStart(kQuoteStart)) return false;
         if (const auto* pair = PairOpeningAt(tz_.stringQuotes_, s_, pos_)) {
             bool identifier = PairOpeningAt(tz_.identifierQuotes_, s_, pos_) != nullptr;
             Emit(identifier ? TTokenKind::QuotedIdentifier : TTokenKind::QuotedString,
@@ -372,8 +470,10 @@ private:
     }
 
     bool ReadCompositeOperation() {
+        if (!MayStart(kOperationStart)) return false;
         for (const auto& op : tz_.compositeOperations_) {
-            if (!op.Text.empty() && MatchesAt(pos_, op.Text, true)) {
+            if (!op.Text.empty() && AsciiUpper(op.Text[0]) == AsciiUpper(s_[pos_]) &&
+                MatchesAt(pos_, op.Text, true)) {
                 Emit(op.TokenClass, pos_ + op.Text.size());
                 return true;
             }
@@ -383,16 +483,30 @@ private:
 
     const TTokenizer& tz_;
     std::string_view s_;
+    bool ascii_;
     TCompositeToken& tokens_;
+    std::array<uint8_t, 256> starts_{};
     size_t pos_ = 0;
     int32_t unitPos_ = 0;
     int32_t line_ = 1;
 };
 
 void TTokenizer::Tokenize(TCompositeToken& tokens, std::u16string_view text) const {
-    std::string source = rtl::Utf16ToUtf8(text);
     tokens.Clear();
-    TTokenReader(*this, source, tokens).Run();
+    // Most texts are ASCII: their UTF-8 form is a narrowing copy.
+    char16_t any = 0;
+    for (char16_t c : text)
+        any |= c;
+    const bool ascii = any < 0x80;
+    std::string_view source;
+    if (ascii) {
+        char* copy = tokens.AllocateText(text.size());
+        std::transform(text.begin(), text.end(), copy, [](char16_t c) { return static_cast<char>(c); });
+        source = {copy, text.size()};
+    } else {
+        source = tokens.KeepText(rtl::Utf16ToUtf8(text));
+    }
+    TTokenReader(*this, source, ascii, tokens).Run();
 }
 
 // ---- expression under a position

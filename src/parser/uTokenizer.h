@@ -44,8 +44,10 @@ public:
     const core::TQuotePairs& IdentifierQuotes() const { return identifierQuotes_; }
     // Tried in list order, so a longer operator must precede its prefixes.
     TCompositeOperations& CompositeOperations() { return compositeOperations_; }
-    // Sorted by the grammar after filling (SortReservedWords).
-    TReservedWords& ReservedWords() { return reservedWords_; }
+    const TReservedWords& ReservedWords() const { return reservedWords_; }
+    // Sorts the words and indexes them for IsReservedWord.
+    void SetReservedWords(TReservedWords words);
+    // Ignores ASCII case.
     bool IsReservedWord(std::string_view word) const;
 
     // Markers are compared ignoring case and tried in the order added. With `blankMustFollow` the
@@ -74,6 +76,8 @@ private:
     core::TQuotePairs identifierQuotes_;
     TCompositeOperations compositeOperations_;
     TReservedWords reservedWords_;
+    // Open addressing by ReservedWordHash: indexes into reservedWords_, -1 for a free slot.
+    std::vector<int32_t> reservedSlots_;
     std::vector<TLineCommentMarker> lineComments_;
     std::vector<TBlockCommentMarker> blockComments_;
 };

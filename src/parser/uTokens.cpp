@@ -107,13 +107,13 @@ std::u16string TToken::GetWideText() const {
 namespace {
 
 template <class T>
-TToken* NewToken(std::pmr::memory_resource& storage) {
+TToken* NewToken(TTokenBlocks& storage) {
     return new (storage.allocate(sizeof(T), alignof(T))) T();
 }
 
 } // namespace
 
-TToken* CreateToken(TTokenKind kind, std::pmr::memory_resource& storage) {
+TToken* CreateToken(TTokenKind kind, TTokenBlocks& storage) {
     switch (kind) {
     case TTokenKind::Composite:
         return NewToken<TCompositeToken>(storage);
@@ -157,6 +157,13 @@ TToken* CreateToken(TTokenKind kind, std::pmr::memory_resource& storage) {
     RTL_ASSERT_MSG(false, "Abstract token class");
 }
 
+// ---- TCustomTextToken
+
+void TCustomTextToken::SetText(std::string_view text) {
+    RTL_ASSERT_MSG(Owner() != nullptr, "A token's text is kept by its owner");
+    text_ = Owner()->KeepText(text);
+}
+
 // ---- TCompositeToken
 
 TCompositeToken::~TCompositeToken() {
@@ -188,11 +195,8 @@ int32_t TCompositeToken::GetEnd() const {
     return tokens_.empty() ? EndPosition() : Last()->GetEnd();
 }
 
-TToken* TCompositeToken::AddToken(TTokenKind kind) {
-    return InsertToken(Count(), kind);
-}
-
 TToken* TCompositeToken::InsertToken(int index, TTokenKind kind) {
+    if (index == Count()) return AddToken(kind);
     if (index < 0 || index > Count()) rtl::ListIndexError(index);
     TToken* result = CreateToken(kind, storage_);
     result->owner_ = this;
@@ -205,6 +209,17 @@ TToken* TCompositeToken::InsertToken(int index, TTokenKind kind) {
 int TCompositeToken::IndexOf(const TToken* token) const {
     if (token && token->owner_ == this) return token->index_;
     return -1;
+}
+
+char* TCompositeToken::AllocateText(size_t size) {
+    return static_cast<char*>(storage_.allocate(size, 1));
+}
+
+std::string_view TCompositeToken::KeepText(std::string_view text) {
+    if (text.empty()) return {};
+    char* copy = AllocateText(text.size());
+    std::memcpy(copy, text.data(), text.size());
+    return {copy, text.size()};
 }
 
 void TCompositeToken::Clear() {

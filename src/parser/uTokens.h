@@ -40,6 +40,10 @@ enum class TTokenKind : uint8_t {
     CompositeOperation,
 };
 
+// The blocks a token list keeps its tokens, memo tables and texts in, released all at once. Final,
+// so that taking room from it is an inline pointer bump rather than a virtual call.
+class TTokenBlocks final : public std::pmr::monotonic_buffer_resource {};
+
 // Storage of the memo tables of a token list: a table that grew is kept for the next token whose
 // table reaches that size, and all of them go with the list.
 class TMemoStorage {
@@ -159,6 +163,9 @@ private:
     TSymbolMemo memo_;
 };
 
+// A new token of the given class, without owner, in the storage; destroy it in place.
+TToken* CreateToken(TTokenKind kind, TTokenBlocks& storage);
+
 // A list of tokens that owns them; its text is the concatenation of theirs.
 class TCompositeToken : public TToken {
 public:
@@ -182,7 +189,13 @@ public:
     }
     TToken* First() const { return tokens_.empty() ? nullptr : tokens_.front(); }
     TToken* Last() const { return tokens_.empty() ? nullptr : tokens_.back(); }
-    TToken* AddToken(TTokenKind kind);
+    TToken* AddToken(TTokenKind kind) {
+        TToken* result = CreateToken(kind, storage_);
+        result->owner_ = this;
+        result->index_ = Count();
+        tokens_.push_back(result);
+        return result;
+    }
     TToken* InsertToken(int index, TTokenKind kind);
     template <class T>
     T* AddToken() {
@@ -194,13 +207,17 @@ public:
     }
     int IndexOf(const TToken* token) const;
     void Clear();
+    // Room for `size` bytes of text in the list's blocks, released with its tokens.
+    char* AllocateText(size_t size);
+    // A copy of the text in the list's blocks.
+    std::string_view KeepText(std::string_view text);
     // Where the memo tables of the list's tokens live.
     TMemoStorage& MemoStorage() { return memoStorage_; }
 
 private:
     // The tokens and their memo tables live in the list's own blocks, freed all at once: a routine
     // has thousands.
-    std::pmr::monotonic_buffer_resource storage_;
+    TTokenBlocks storage_;
     TMemoStorage memoStorage_{storage_};
     std::vector<TToken*> tokens_;
 };
@@ -239,13 +256,17 @@ public:
     static constexpr TTokenKind kLast = TTokenKind::CompositeOperation;
 
     explicit TCustomTextToken(TTokenKind kind = TTokenKind::CustomText) : TToken(kind) {}
-    std::string GetText() const override { return text_; }
-    void SetText(std::string_view text) override { text_.assign(text); }
-    // The text without a copy.
-    const std::string& Text() const { return text_; }
+    std::string GetText() const override { return std::string(text_); }
+    // Keeps a copy in the owner's blocks: the token needs an owner.
+    void SetText(std::string_view text) override;
+    // The text without a copy, valid while the owner keeps its tokens.
+    std::string_view Text() const { return text_; }
 
 private:
-    std::string text_;
+    // The tokenizer points tokens into the text it keeps in the list's blocks.
+    friend class TTokenReader;
+
+    std::string_view text_;
 };
 
 #define PARSER_TEXT_TOKEN(Class, Parent, First, Last)                                                        \
@@ -286,9 +307,6 @@ template <class... T>
 constexpr uint32_t KindsOf() {
     return ((((2u << static_cast<int>(T::kLast)) - 1) & ~((1u << static_cast<int>(T::kFirst)) - 1)) | ...);
 }
-
-// A new token of the given class, without owner, in the storage; destroy it in place.
-TToken* CreateToken(TTokenKind kind, std::pmr::memory_resource& storage);
 
 // Neither whitespace nor a comment.
 inline bool IsSignificantToken(const TToken* token) {

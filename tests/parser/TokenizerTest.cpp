@@ -22,8 +22,7 @@ std::unique_ptr<TTokenizer> MySqlTokenizer() {
     tokenizer->IdentifierQuotes().AddQuote("`");
     for (const char* op : {"<=>", "<>", "!=", "::", ">=", "<=", "->", "==", ":=", "<<", ">>", "||", "&&"})
         tokenizer->CompositeOperations().push_back({op});
-    tokenizer->ReservedWords() = {"SELECT", "FROM", "SET"};
-    SortReservedWords(tokenizer->ReservedWords());
+    tokenizer->SetReservedWords({"SELECT", "FROM", "SET"});
     return tokenizer;
 }
 
@@ -268,6 +267,49 @@ TEST(Tokenizer, TokenizeReplacesTheList) {
     for (int i = 0; i < tokens.Count(); ++i) {
         EXPECT_EQ(tokens.Items(i)->Owner(), &tokens);
         EXPECT_EQ(tokens.IndexOf(tokens.Items(i)), i);
+    }
+}
+
+TEST(Tokenizer, ReservedWordsIgnoreAsciiCaseOnly) {
+    auto tokenizer = MySqlTokenizer();
+    tokenizer->SetReservedWords({"SELECT", "FROM", "SET", "NO_WRITE"});
+    const std::vector<std::pair<std::string, bool>>
+        cases =
+            {
+                {"select", true},       {"SeLeCt", true},   {"FROM", true}, {"no_write", true},
+                {"SELEC", false},       {"SELECTS", false}, {"S", false},   {"", false},
+                {"NO\x7FWRITE", false}, // DEL and "_" differ in the case bit only
+                {"S\xC3\x89T", false},  // a non-ASCII letter never matches an ASCII one
+            };
+    for (const auto& [word, reserved] : cases)
+        EXPECT_EQ(tokenizer->IsReservedWord(word), reserved) << word;
+
+    // A new list replaces the old one.
+    tokenizer->SetReservedWords({"FROM"});
+    TCompositeToken tokens;
+    tokenizer->Tokenize(tokens, u"select from");
+    EXPECT_THAT(Describe(tokens), ElementsAre("Text:select", "Space: ", "Reserved:from"));
+    tokenizer->SetReservedWords({});
+    EXPECT_FALSE(tokenizer->IsReservedWord("FROM"));
+}
+
+// Token texts live in the list: they outlast the text given to Tokenize and the text given to
+// SetText, in ASCII and in UTF-8.
+TEST(TokenList, KeepsTheTextsOfItsTokens) {
+    auto tokenizer = MySqlTokenizer();
+    for (const std::u16string_view source : {u"SELECT x -- note\n", u"SELECT \u00E9 -- note\n"}) {
+        TCompositeToken tokens;
+        std::u16string text(source);
+        tokenizer->Tokenize(tokens, text);
+        const std::string word = rtl::Utf16ToUtf8(text.substr(7, 1));
+        text.assign(text.size(), u'?');
+        EXPECT_THAT(Describe(tokens),
+                    ElementsAre("Reserved:SELECT", "Space: ", "Text:" + word, "Space: ", "Line:-- note\r\n"));
+
+        std::string name = "renamed";
+        static_cast<TCustomTextToken*>(tokens.Items(2))->SetText(name);
+        name.assign(name.size(), '?');
+        EXPECT_EQ(tokens.GetText(), "SELECT renamed -- note\r\n");
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <pthread.h>
 
 namespace rtl {
@@ -17,9 +18,12 @@ struct SyncCall {
     const std::function<void()>* fn = nullptr;
     std::exception_ptr error;
     bool done = false;
-    // Set for a queued call: nobody waits for it, so the queue owns the call and its function.
-    std::unique_ptr<std::function<void()>> owned;
+    // For a queued call: nobody waits for it, so the queue owns the call and its function.
+    bool queued = false;
+    std::function<void()> owned;
 };
+
+using SteadyClock = std::chrono::steady_clock;
 
 struct SyncQueue {
     std::mutex mutex;
@@ -29,6 +33,28 @@ struct SyncQueue {
     bool poked = false;
     std::function<void()> wakeup;
     std::function<void(std::exception_ptr)> queuedErrorHandler;
+
+    // The UI thread was woken for the calls waiting and has not taken them yet.
+    bool woken = false;
+    SteadyClock::time_point lastWake;
+    std::chrono::milliseconds queuedWakeInterval{kQueuedWakeIntervalMs};
+    // Queued calls that came too soon after a wake: the waker thread wakes the UI thread for them
+    // at this time.
+    std::optional<SteadyClock::time_point> deferredWake;
+    std::condition_variable deferredWakeChanged;
+    // Ends once no deferred wake came for a while, so that no thread outlives a run for long.
+    std::thread waker;
+    bool wakerServes = false;
+    bool ending = false;
+
+    ~SyncQueue() {
+        {
+            std::lock_guard lock(mutex);
+            ending = true;
+        }
+        deferredWakeChanged.notify_all();
+        if (waker.joinable()) waker.join();
+    }
 };
 
 SyncQueue& Calls() {
@@ -101,20 +127,76 @@ bool IsMainThread() {
 
 namespace {
 
-// Hands a call to the UI thread. Only the first of a batch wakes it: it takes every call waiting, so
-// a stream of queued messages costs one wake-up per batch, not one each.
+// Notes a wake of the UI thread, under the queue's lock; returns the hook to call once it is left.
+std::function<void()> MarkWoken(SyncQueue& q, SteadyClock::time_point now) {
+    q.woken = true;
+    q.lastWake = now;
+    return q.wakeup;
+}
+
+void Wake(SyncQueue& q, const std::function<void()>& wakeup) {
+    q.queued.notify_all();
+    if (wakeup) wakeup();
+}
+
+// How long the waker thread waits for another deferred wake before it ends.
+constexpr std::chrono::milliseconds kWakerIdleTime{100};
+
+// The waker thread: wakes the UI thread for the queued calls that Post deferred.
+void ServeDeferredWakes(SyncQueue& q) {
+    std::unique_lock lock(q.mutex);
+    for (;;) {
+        if (!q.deferredWakeChanged.wait_for(lock, kWakerIdleTime, [&] { return q.ending || q.deferredWake; }))
+            break;
+        if (q.ending) break;
+        const SteadyClock::time_point due = *q.deferredWake;
+        // A new interval moves the time.
+        if (q.deferredWakeChanged.wait_until(lock, due, [&] { return q.ending || q.deferredWake != due; }))
+            continue;
+        q.deferredWake.reset();
+        // Taken meanwhile, or a synchronised call woke the UI thread for them.
+        if (q.woken || q.calls.empty()) continue;
+        const std::function<void()> wakeup = MarkWoken(q, SteadyClock::now());
+        lock.unlock();
+        Wake(q, wakeup);
+        lock.lock();
+    }
+    // Post starts another one, and joins this one first, once it sees this.
+    q.wakerServes = false;
+}
+
+// Under the queue's lock.
+void StartWaker(SyncQueue& q) {
+    if (q.wakerServes) return;
+    // An ended waker no longer needs the lock.
+    if (q.waker.joinable()) q.waker.join();
+    q.wakerServes = true;
+    q.waker = std::thread([&q] { ServeDeferredWakes(q); });
+}
+
+// Hands a call to the UI thread. The UI thread takes every call waiting, so one wake serves all the
+// calls posted until it takes them. A queued call wakes it at most once per interval: a run that
+// prints a message per statement would otherwise wake it for each, and the wake costs the run more
+// than the message. A synchronised call waits, so it always wakes the UI thread at once.
 void Post(SyncCall* call) {
     SyncQueue& q = Calls();
     std::function<void()> wakeup;
     {
         std::lock_guard lock(q.mutex);
-        const bool wasEmpty = q.calls.empty();
         q.calls.push_back(call);
-        if (!wasEmpty) return;
-        wakeup = q.wakeup;
+        if (q.woken) return;
+        const SteadyClock::time_point now = SteadyClock::now();
+        const SteadyClock::time_point due = q.lastWake + q.queuedWakeInterval;
+        if (call->queued && now < due) {
+            if (q.deferredWake) return;
+            q.deferredWake = due;
+            StartWaker(q);
+            q.deferredWakeChanged.notify_one();
+            return;
+        }
+        wakeup = MarkWoken(q, now);
     }
-    q.queued.notify_all();
-    if (wakeup) wakeup();
+    Wake(q, wakeup);
 }
 
 // Whether the application took the error of a queued call.
@@ -154,8 +236,9 @@ void Queue(std::function<void()> fn) {
         return;
     }
     auto call = std::make_unique<SyncCall>();
-    call->owned = std::make_unique<std::function<void()>>(std::move(fn));
-    call->fn = call->owned.get();
+    call->queued = true;
+    call->owned = std::move(fn);
+    call->fn = &call->owned;
     Post(call.release());
 }
 
@@ -173,10 +256,11 @@ bool CheckSynchronize(uint32_t timeoutMs) {
 
     std::deque<SyncCall*> pending;
     pending.swap(q.calls);
+    q.woken = false;
     lock.unlock();
     std::exception_ptr queuedError;
     for (SyncCall* call : pending) {
-        if (call->owned) {
+        if (call->queued) {
             const std::unique_ptr<SyncCall> queued(call);
             try {
                 (*call->fn)();
@@ -205,6 +289,15 @@ void SetQueuedErrorHandler(std::function<void(std::exception_ptr)> handler) {
     SyncQueue& q = Calls();
     std::lock_guard lock(q.mutex);
     q.queuedErrorHandler = std::move(handler);
+}
+
+void SetQueuedWakeInterval(uint32_t milliseconds) {
+    SyncQueue& q = Calls();
+    std::lock_guard lock(q.mutex);
+    q.queuedWakeInterval = std::chrono::milliseconds(milliseconds);
+    if (!q.deferredWake) return;
+    q.deferredWake = q.lastWake + q.queuedWakeInterval;
+    q.deferredWakeChanged.notify_one();
 }
 
 void SetSynchronizeWakeup(std::function<void()> wakeup) {

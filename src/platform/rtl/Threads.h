@@ -38,8 +38,13 @@ void Synchronize(const std::function<void()>& fn);
 // Runs `fn` on the UI thread later, in order with the Synchronize calls, without waiting for it. On
 // the UI thread itself `fn` simply runs. Nobody waits to receive what it throws: the error goes to
 // the handler of SetQueuedErrorHandler, or without one is raised by the CheckSynchronize that ran
-// it, after the other calls it took.
+// it, after the other calls it took. Queued calls wake the UI thread at most once per queued wake
+// interval; a Synchronize call takes the ones waiting with it at once.
 void Queue(std::function<void()> fn);
+// How long after a wake of the UI thread a queued call waits before waking it again (0: a queued
+// call wakes an idle UI thread at once). Short enough for an output window to follow a run live.
+inline constexpr uint32_t kQueuedWakeIntervalMs = 5;
+void SetQueuedWakeInterval(uint32_t milliseconds);
 // The application's place for errors of queued calls (an empty function removes it).
 void SetQueuedErrorHandler(std::function<void(std::exception_ptr)> handler);
 // Runs the calls waiting for the UI thread, after waiting up to `timeoutMs` for the first one.

@@ -339,6 +339,33 @@ TEST_F(VeltraneTest, StatementResultsReachTheHandlersOnTheUserInterfaceThread) {
     EXPECT_EQ(results[1]->RowCount(), 1);
 }
 
+// Messages of a fast run come in bursts that share a wake of this thread; still every one of them
+// arrives before the stop that follows it, and before the end.
+TEST_F(VeltraneTest, EveryMessageArrivesBeforeTheStopAndTheEndThatFollowIt) {
+    CompileMain("BEGIN\n"
+                "  DECLARE i INT DEFAULT 0;\n"
+                "  WHILE i < 50 DO\n"
+                "    SELECT i AS n;\n"
+                "    SET i = i + 1;\n"
+                "  END WHILE;\n"
+                "  SELECT 'end' AS e;\n"
+                "END");
+    veltrane->BreakPoints().Add("", rkAnonymousBlock, 7);
+    std::vector<TMessage> expected{kStarted};
+    for (int i = 0; i < 50; ++i)
+        expected.push_back({mkQueryResult, "", 4});
+    veltrane->Start(false);
+    ASSERT_EQ(veltrane->CurrentLine(), 7);
+    EXPECT_EQ(messages, expected);
+    veltrane->Run();
+    PumpUntil([&] { return !veltrane->IsRunning(); });
+    expected.push_back({mkQueryResult, "", 7});
+    expected.push_back({mkInformation, "Debugging completed", 8});
+    EXPECT_EQ(messages, expected);
+    ASSERT_EQ(results.size(), 51u);
+    EXPECT_EQ(results[49]->GetDataSet()->Fields()[0]->AsString(), "49");
+}
+
 TEST_F(VeltraneTest, MonitorLinesOfARunCanBeDeliveredOnTheUserInterfaceThread) {
     CompileMain("BEGIN\n"
                 "  SELECT 1 AS one;\n"

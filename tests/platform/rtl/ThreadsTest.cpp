@@ -33,6 +33,7 @@ protected:
     void TearDown() override {
         rtl::SetSynchronizeWakeup(nullptr);
         rtl::SetQueuedErrorHandler(nullptr);
+        rtl::SetQueuedWakeInterval(rtl::kQueuedWakeIntervalMs);
     }
 };
 
@@ -109,7 +110,9 @@ TEST_F(ThreadsTest, TheApplicationTakesTheErrorsOfQueuedCalls) {
             handled.push_back(e.Message());
         }
     });
-    int wakeups = 0;
+    // Every queued call that finds the UI thread idle wakes it.
+    rtl::SetQueuedWakeInterval(0);
+    std::atomic<int> wakeups = 0;
     rtl::SetSynchronizeWakeup([&] { ++wakeups; });
     FunctionThread thread([](FunctionThread&) {
         rtl::Queue([] { throw rtl::EConversionError("first"); });
@@ -123,6 +126,71 @@ TEST_F(ThreadsTest, TheApplicationTakesTheErrorsOfQueuedCalls) {
     EXPECT_EQ(handled, (std::vector<std::string>{"first", "second"}));
     EXPECT_GE(wakeups, 1);
     EXPECT_LE(wakeups, 2) << "a call queued behind one not yet served does not wake the UI thread again";
+}
+
+// Queued calls that come faster than the interval share a wake; a synchronised call does not wait
+// for the interval, and the calls queued before it run first.
+TEST_F(ThreadsTest, QueuedCallsWakeTheUIThreadOncePerInterval) {
+    rtl::SetQueuedWakeInterval(3600 * 1000);
+    std::atomic<int> wakeups = 0;
+    rtl::SetSynchronizeWakeup([&] { ++wakeups; });
+    std::vector<int> order;
+    rtl::TEvent queued;
+    rtl::TEvent served;
+    FunctionThread thread([&](FunctionThread& self) {
+        for (int i = 0; i < 100; ++i)
+            rtl::Queue([&order, i] { order.push_back(i); });
+        queued.SetEvent();
+        served.WaitFor();
+        for (int i = 100; i < 200; ++i)
+            rtl::Queue([&order, i] { order.push_back(i); });
+        self.Synchronize([&] { order.push_back(-1); });
+    });
+    thread.Start();
+    queued.WaitFor();
+    EXPECT_TRUE(rtl::CheckSynchronize(0));
+    // The first call may come within the interval of another test's wake, and then it waits too.
+    EXPECT_LE(wakeups.load(), 1) << "one wake for the whole burst";
+    const int firstBurst = wakeups;
+    served.SetEvent();
+    thread.WaitFor();
+    EXPECT_EQ(wakeups.load(), firstBurst + 1) << "the synchronised call's, none for the queued calls";
+    ASSERT_EQ(order.size(), 201u);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
+    EXPECT_EQ(order.back(), -1);
+}
+
+// A queued call that came too soon after a wake still wakes the UI thread once the interval has
+// passed, without a later call to carry it.
+TEST_F(ThreadsTest, AQueuedCallWithinTheIntervalWakesTheUIThreadLater) {
+    rtl::SetQueuedWakeInterval(20);
+    std::atomic<int> wakeups = 0;
+    rtl::TEvent woken(false);
+    rtl::SetSynchronizeWakeup([&] {
+        ++wakeups;
+        woken.SetEvent();
+    });
+    rtl::TEvent firstServed;
+    std::atomic<int> calls = 0;
+    FunctionThread thread([&](FunctionThread&) {
+        rtl::Queue([&] { ++calls; });
+        firstServed.WaitFor();
+        rtl::Queue([&] { ++calls; });
+    });
+    thread.Start();
+    while (calls < 1) {
+        woken.WaitFor();
+        rtl::CheckSynchronize(0);
+    }
+    const int before = wakeups;
+    firstServed.SetEvent();
+    while (calls < 2) {
+        woken.WaitFor();
+        rtl::CheckSynchronize(0);
+    }
+    thread.WaitFor();
+    EXPECT_EQ(wakeups.load(), before + 1);
 }
 
 TEST_F(ThreadsTest, ExceptionsReachTheCallingThread) {
