@@ -139,6 +139,8 @@ struct TStartSets {
     std::vector<std::unique_ptr<TStartSet>> ByClass;
     // Of word sequences and word choices, by kind and words.
     std::unordered_map<std::string, TStartSet> ByWords;
+    // Which elements of a kept rule may start at a token: by rule class, word number and token kind.
+    std::unordered_map<uint64_t, uint64_t> Candidates;
 
     const TStartSet* Find(const TSymbolClass& cls) const {
         const size_t index = cls.Index();
@@ -546,7 +548,9 @@ bool TLinearMatchingStrategy::Match(TProduction& owner, TRule& rule, TTokenItera
 }
 
 bool TMatchingByOrStrategy::Match(TProduction& owner, TRule& rule, TTokenIterator& iterator) const {
+    const uint64_t candidates = rule.Candidates(iterator);
     for (int i = 0; i < rule.Count(); ++i) {
+        if (i < 64 && !(candidates >> i & 1)) continue;
         if (iterator.Eof()) return false;
         int saved = iterator.Position();
         TSymbol* matched = nullptr;
@@ -658,11 +662,12 @@ void TRule::Define() {
         owner_.DefineRule(*this);
         return;
     }
-    TGrammar::TKeptRule& kept = grammar.KeptRule(owner_);
+    TGrammar::TKeptRule& kept = grammar.KeptRule(definer_);
     if (!kept.Kept) {
-        owner_.DefineRule(*this);
+        definer_.DefineRule(*this);
         auto names = [](const TItem& item) { return item.Kind == TKind::Symbol; };
         if (std::any_of(own_.begin(), own_.end(), names)) return;
+        grammar.NumberWords(own_);
         kept.Items = std::move(own_);
         kept.Kept = true;
     }
@@ -718,10 +723,26 @@ bool TRule::MayStart(int index, const TTokenIterator& iterator) const {
     // A cursor records every try.
     TToken* token = iterator.Eof() ? nullptr : iterator.Current();
     if (!token || token->Is<TCursorToken>()) return true;
+    return MayStartAt(index, *token);
+}
+
+uint64_t TRule::Candidates(const TTokenIterator& iterator) const {
+    constexpr uint64_t kAll = ~uint64_t{0};
+    // A few elements are checked one by one sooner than looked up.
+    if (count_ < kFewElements) return kAll;
+    TToken* token = iterator.Eof() ? nullptr : iterator.Current();
+    TGrammar& grammar = *owner_.GetGrammar();
+    // Only kept rules are the same for every instance of their class.
+    const bool kept = items_ != own_.data() && definer_.Key() == &definer_.ClassType();
+    if (!kept || !token || !token->Is<TCustomTextToken>() || grammar.Tolerant()) return kAll;
+    return grammar.Candidates(*this, *token);
+}
+
+bool TRule::MayStartAt(int index, TToken& token) const {
     const TItem& item = items_[index];
     if (item.Kind == TKind::Constant || item.Kind == TKind::Reserved)
-        return TConstantTerminal::TextMatches(*token, static_cast<const TInternedText*>(item.Ref)->Text);
-    return owner_.GetGrammar()->CanStart(item, *token);
+        return TConstantTerminal::TextMatches(token, static_cast<const TInternedText*>(item.Ref)->Text);
+    return owner_.GetGrammar()->CanStart(item, token);
 }
 
 bool TRule::MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched) {
@@ -866,6 +887,19 @@ const TInternedText* TGrammar::InternText(char tag, std::string_view text) {
         texts_.emplace_back(TInternedText{std::string(text), static_cast<int>(texts_.size())});
     textIndex_.emplace(TTextKey{tag, stored.Text}, &stored);
     return &stored;
+}
+
+TProduction& TGrammar::Definer(const TSymbolClass& cls) {
+    const size_t index = cls.Index();
+    if (index >= definers_.size()) definers_.resize(index + 1);
+    if (!definers_[index]) {
+        TSymbol* symbol = cls.Create(this);
+        RTL_ASSERT(symbol->Is<TProduction>());
+        definers_[index] = static_cast<TProduction*>(symbol);
+        // Kept: no release of an attempt around its creation may destroy it.
+        ++kept_;
+    }
+    return *definers_[index];
 }
 
 TGrammar::TKeptRule& TGrammar::KeptRule(const TSymbol& symbol) {
@@ -1048,12 +1082,40 @@ const TStartSet* TGrammar::StartSetOf(const TRule::TItem& item) {
     default:
         return nullptr;
     }
-    // Tokens looked up before the new words were numbered may be among them now.
-    if (WordNumbers().size() != words) {
-        for (int i = 0; i < tokens_.Count(); ++i)
-            tokens_.Items(i)->SetWordNumber(-2);
-    }
+    WordsNumbered(words);
     return set;
+}
+
+void TGrammar::WordsNumbered(size_t before) {
+    if (WordNumbers().size() == before) return;
+    for (int i = 0; i < tokens_.Count(); ++i)
+        tokens_.Items(i)->SetWordNumber(-2);
+}
+
+void TGrammar::NumberWords(const std::vector<TRule::TItem>& items) {
+    const size_t words = WordNumbers().size();
+    for (const TRule::TItem& item : items)
+        if (item.Kind == TRule::TKind::Constant || item.Kind == TRule::TKind::Reserved)
+            WordNumber(static_cast<const TInternedText*>(item.Ref)->Text);
+    WordsNumbered(words);
+}
+
+uint64_t TGrammar::Candidates(const TRule& rule, TToken& token) {
+    if (!startSets_) startSets_ = &StartSetsOf(ClassType());
+    // Tokens of one kind and word start the same elements: constants match words, and every word
+    // of a kept rule's constants is numbered.
+    const auto keyOf = [&] {
+        return static_cast<uint64_t>(rule.Definer().ClassType().Index()) << 40 |
+               static_cast<uint64_t>(TokenWordNumber(token) + 1) << 8 | static_cast<uint8_t>(token.Kind());
+    };
+    auto& known = startSets_->Candidates;
+    if (const auto found = known.find(keyOf()); found != known.end()) return found->second;
+    uint64_t candidates = 0;
+    for (int i = 0; i < rule.Count() && i < 64; ++i)
+        if (rule.MayStartAt(i, token)) candidates |= uint64_t{1} << i;
+    // The start sets found meanwhile may have numbered the token's word.
+    known.emplace(keyOf(), candidates);
+    return candidates;
 }
 
 bool TGrammar::CanStart(const TRule::TItem& item, TToken& token) {

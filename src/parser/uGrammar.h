@@ -436,7 +436,10 @@ inline constexpr bool kOptional = false;
 // behind are freed at once. Texts are interned at once; the arguments need not outlive the call.
 class TRule {
 public:
-    explicit TRule(TProduction& owner) : owner_(owner) {}
+    explicit TRule(TProduction& owner) : owner_(owner), definer_(owner) {}
+    // The rule of `definer`'s class, whose symbols are created for `owner`: a production matched in
+    // place of another leaves no symbol of its own.
+    TRule(TProduction& owner, TProduction& definer) : owner_(owner), definer_(definer) {}
     TRule(const TRule&) = delete;
     TRule& operator=(const TRule&) = delete;
 
@@ -463,12 +466,22 @@ public:
     void Define();
 
     TProduction& Owner() const { return owner_; }
+    TProduction& Definer() const { return definer_; }
     int Count() const { return count_; }
     bool Required(int index) const { return items_[index].Required; }
+    // The class of an element given by class; null for the others.
+    const TSymbolClass* ElementClass(int index) const {
+        return items_[index].Kind == TKind::Class ? static_cast<const TSymbolClass*>(items_[index].Ref)
+                                                  : nullptr;
+    }
     // The symbol of an element, created on first request.
     TSymbol* Symbol(int index);
     // Whether an element may match at the iterator: false only where trying it is sure to fail.
     bool MayStart(int index, const TTokenIterator& iterator) const;
+    // The elements that may match at the iterator, a bit each (the first 64): looked up once per
+    // rule class and kind of token, so that a choice tries only those. All bits where it is not
+    // known.
+    uint64_t Candidates(const TTokenIterator& iterator) const;
     // Matches an element at the iterator; on success `matched` is its symbol.
     bool MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched);
 
@@ -493,14 +506,17 @@ private:
         mutable const TStartSet* Start = nullptr; // found on first use
     };
     static constexpr int kInline = 8;
+    static constexpr int kFewElements = 4;
 
     TRule& Append(const TItem& item);
+    bool MayStartAt(int index, TToken& token) const;
     TRule& AddText(TKind kind, std::string_view text, bool required);
     TSymbolKey KeyOf(const TItem& item) const;
     // The symbol created for an element in this attempt.
     TSymbol*& Created(int index);
 
     TProduction& owner_;
+    TProduction& definer_;
     // The elements: the grammar's kept copy, or own_ while DefineRule builds them.
     const TItem* items_ = nullptr;
     int count_ = 0;
@@ -637,6 +653,9 @@ class TGrammar : public TProduction {
     // The one stored copy of a text in a key space (tag), whose address serves as memo key.
     const TInternedText* InternText(char tag, std::string_view text);
     std::pmr::memory_resource* Storage() { return &storage_; }
+    // One standing instance of a production class for the grammar's lifetime: it defines the rule
+    // of matches made in place of that class (see TRule), and never becomes part of a tree.
+    TProduction& Definer(const TSymbolClass& cls);
 
     // A point to go back to when an attempt fails (see ReleaseSince).
     struct TMark {
@@ -665,6 +684,7 @@ private:
 
     TSymbolStorage storage_;
     std::vector<TSymbol*> symbols_;
+    std::vector<TProduction*> definers_; // by class index
     uint64_t kept_ = 0;
     // Matching stops with an error in a frame below this address, an eighth of the stack above its
     // end, so that deep nesting cannot overflow it; set when the grammar itself starts matching.
@@ -682,6 +702,13 @@ private:
     std::vector<TKeptRule> textRules_;
     // Whether a rule element can match at the token, from the tokens that can start it.
     bool CanStart(const TRule::TItem& item, TToken& token);
+    // See TRule::Candidates; for kept rules of strict parses at a text token.
+    uint64_t Candidates(const TRule& rule, TToken& token);
+    // Numbers the words of a rule's constants, so that a token's word number tells every constant
+    // it matches.
+    void NumberWords(const std::vector<TRule::TItem>& items);
+    // Tokens looked up before new words were numbered may be among them now.
+    void WordsNumbered(size_t before);
     // The start set of a class or of words; none for the other elements.
     const TStartSet* StartSetOf(const TRule::TItem& item);
     TStartSets* startSets_ = nullptr; // of the grammar's class, found on first use

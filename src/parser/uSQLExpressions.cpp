@@ -10,28 +10,6 @@ namespace parser {
 
 namespace {
 
-// A node of a chain, owned by the level that builds it, holding the parts and ending where the
-// last matched symbol ends.
-TProduction* NewNode(TProduction& level, const TSymbolClass& cls, std::initializer_list<TSymbol*> parts,
-                     const TSymbols& moreParts, const TSymbol& last) {
-    TSymbol* created = ParserFactory().CreateSymbol(cls, &level);
-    RTL_ASSERT(created->Is<TProduction>());
-    auto* node = static_cast<TProduction*>(created);
-    node->Children().Reserve(static_cast<int>(parts.size()) + moreParts.Count());
-    for (TSymbol* part : parts)
-        node->Children().Add(part);
-    for (TSymbol* part : moreParts)
-        node->Children().Add(part);
-    node->TSymbol::Assign(last);
-    return node;
-}
-
-// A prefix operator and its operand.
-TProduction* NewPrefixNode(TProduction& level, const TSymbolClass& cls, std::initializer_list<TSymbol*> parts,
-                           const TSymbol& operand) {
-    return NewNode(level, cls, parts, TSymbols(), operand);
-}
-
 // The first tail of the round that matches at the iterator, or null.
 TChainTail* MatchTail(TRule& round, TTokenIterator& iterator) {
     for (int i = 1; i < round.Count(); ++i) {
@@ -49,32 +27,128 @@ TChainTail* MatchTail(TRule& round, TTokenIterator& iterator) {
 
 // Most operands end a chain: a plain value passes every level with no tail to try.
 bool AnyTailMayStart(const TRule& rule, const TTokenIterator& iterator) {
+    const uint64_t candidates = rule.Candidates(iterator);
+    if (candidates != ~uint64_t{0}) return (candidates >> 1) != 0;
     for (int i = 1; i < rule.Count(); ++i)
         if (rule.MayStart(i, iterator)) return true;
     return false;
+}
+
+bool IsLevel(const TSymbolClass& cls) {
+    return cls.InheritsFrom(TCustomChainExp::StaticClass()) ||
+           cls.InheritsFrom(TCustomPrefixExp::StaticClass());
+}
+
+// A level that holds just its operand, as a level below another is matched: the operand itself.
+TSymbol* WithoutLevel(TSymbol* symbol) {
+    if (!IsLevel(symbol->ClassType())) return symbol;
+    const TSymbols& children = static_cast<TProduction*>(symbol)->Children();
+    return children.Count() == 1 ? children[0] : symbol;
+}
+
+TSymbol* MatchChain(TProduction& owner, TRule& rule, TTokenIterator& iterator);
+TSymbol* MatchPrefixes(TProduction& owner, TCustomPrefixExp& level, TRule& rule, TTokenIterator& iterator);
+
+// A node of a chain, created for the production that matches the chain, holding the parts and ending
+// where the last matched symbol ends. Strict parses leave out the levels that hold only an operand.
+TProduction* NewNode(TProduction& owner, const TSymbolClass& cls, std::initializer_list<TSymbol*> parts,
+                     const TSymbols& moreParts, const TSymbol& last) {
+    TSymbol* created = ParserFactory().CreateSymbol(cls, &owner);
+    RTL_ASSERT(created->Is<TProduction>());
+    auto* node = static_cast<TProduction*>(created);
+    const bool strict = !owner.GetGrammar()->Tolerant();
+    node->Children().Reserve(static_cast<int>(parts.size()) + moreParts.Count());
+    for (TSymbol* part : parts)
+        node->Children().Add(strict ? WithoutLevel(part) : part);
+    for (TSymbol* part : moreParts)
+        node->Children().Add(strict ? WithoutLevel(part) : part);
+    node->TSymbol::Assign(last);
+    return node;
+}
+
+// A prefix operator and its operand.
+TProduction* NewPrefixNode(TProduction& owner, const TSymbolClass& cls, std::initializer_list<TSymbol*> parts,
+                           const TSymbol& operand) {
+    return NewNode(owner, cls, parts, TSymbols(), operand);
+}
+
+// The operand of a level: a level below is matched in place (no symbol of its own for each of the
+// thirteen a plain value passes), except where the tree must show every level tried: tolerant
+// parses and the cursor, which records each attempt.
+bool MatchOperand(TProduction& owner, TRule& rule, int index, TTokenIterator& iterator, TSymbol*& matched) {
+    const TSymbolClass* cls = rule.ElementClass(index);
+    TGrammar& grammar = *owner.GetGrammar();
+    if (!cls || !IsLevel(*cls) || grammar.Tolerant() || iterator.Eof() ||
+        iterator.Current()->Is<TCursorToken>())
+        return rule.MatchElement(index, iterator, matched);
+    // A chain level starts as its operand, at the token where the level was checked already.
+    if (index > 0 && !rule.MayStart(index, iterator)) return false;
+    TProduction& level = grammar.Definer(*cls);
+    TRule inner(owner, level);
+    inner.Define();
+    const TGrammar::TMark mark = grammar.Mark();
+    matched = cls->InheritsFrom(TCustomChainExp::StaticClass())
+                  ? MatchChain(owner, inner, iterator)
+                  : MatchPrefixes(owner, static_cast<TCustomPrefixExp&>(level), inner, iterator);
+    if (!matched) grammar.ReleaseSince(mark);
+    return matched != nullptr;
+}
+
+// The operand, then tails while one matches: the outermost node, or the operand alone.
+TSymbol* MatchChain(TProduction& owner, TRule& rule, TTokenIterator& iterator) {
+    if (rule.Count() == 0 || iterator.Eof()) return nullptr;
+    int start = iterator.Position();
+    TSymbol* left = nullptr;
+    if (!MatchOperand(owner, rule, 0, iterator, left)) {
+        iterator.SetPosition(start);
+        return nullptr;
+    }
+    while (AnyTailMayStart(rule, iterator)) {
+        // Fresh tails every round: a matched symbol is what the memo remembers for its token.
+        TRule round(rule.Owner(), rule.Definer());
+        round.Define();
+        TChainTail* tail = MatchTail(round, iterator);
+        if (!tail) break;
+        left = NewNode(owner, tail->NodeClass(), {left}, tail->Children(), *tail);
+    }
+    return left;
+}
+
+// Any number of operators, then the operand: what the level composes of them.
+TSymbol* MatchPrefixes(TProduction& owner, TCustomPrefixExp& level, TRule& rule, TTokenIterator& iterator) {
+    RTL_ASSERT(rule.Count() == 2);
+    std::vector<TSymbol*> operators;
+    std::unique_ptr<TRule> round;
+    TRule* current = &rule;
+    TSymbol* matched = nullptr;
+    for (;;) {
+        if (iterator.Eof()) return nullptr;
+        int saved = iterator.Position();
+        if (!current->MatchElement(0, iterator, matched)) {
+            iterator.SetPosition(saved);
+            break;
+        }
+        operators.push_back(matched);
+        round = std::make_unique<TRule>(rule.Owner(), rule.Definer());
+        round->Define();
+        current = round.get();
+    }
+    if (iterator.Eof()) return nullptr;
+    int saved = iterator.Position();
+    if (!MatchOperand(owner, *current, 1, iterator, matched)) {
+        iterator.SetPosition(saved);
+        return nullptr;
+    }
+    return level.ComposePrefixes(owner, operators, matched);
 }
 
 class TLeftChainStrategy : public TProductionMatchingStrategy {
 public:
     TStartShape StartShape() const override { return TStartShape::Leading; }
     bool Match(TProduction& owner, TRule& rule, TTokenIterator& iterator) const override {
-        if (rule.Count() == 0 || iterator.Eof()) return false;
-        int start = iterator.Position();
-        TSymbol* left = nullptr;
-        if (!rule.MatchElement(0, iterator, left)) {
-            iterator.SetPosition(start);
-            return false;
-        }
-        while (AnyTailMayStart(rule, iterator)) {
-            // Fresh tails every round: a matched symbol is what the memo remembers for its token.
-            TRule round(owner);
-            round.Define();
-            TChainTail* tail = MatchTail(round, iterator);
-            if (!tail) break;
-            left = NewNode(owner, tail->NodeClass(), {left}, tail->Children(), *tail);
-        }
-        owner.Children().Add(left);
-        return true;
+        TSymbol* chain = MatchChain(owner, rule, iterator);
+        if (chain) owner.Children().Add(chain);
+        return chain != nullptr;
     }
 };
 
@@ -83,32 +157,11 @@ public:
     // Operators, then the operand: either may come first.
     TStartShape StartShape() const override { return TStartShape::Choice; }
     bool Match(TProduction& owner, TRule& rule, TTokenIterator& iterator) const override {
-        RTL_ASSERT(owner.Is<TCustomPrefixExp>() && rule.Count() == 2);
-        auto* level = static_cast<TCustomPrefixExp*>(&owner);
-        std::vector<TSymbol*> operators;
-        std::unique_ptr<TRule> round;
-        TRule* current = &rule;
-        TSymbol* matched = nullptr;
-        for (;;) {
-            if (iterator.Eof()) return false;
-            int saved = iterator.Position();
-            if (!current->MatchElement(0, iterator, matched)) {
-                iterator.SetPosition(saved);
-                break;
-            }
-            operators.push_back(matched);
-            round = std::make_unique<TRule>(owner);
-            round->Define();
-            current = round.get();
-        }
-        if (iterator.Eof()) return false;
-        int saved = iterator.Position();
-        if (!current->MatchElement(1, iterator, matched)) {
-            iterator.SetPosition(saved);
-            return false;
-        }
-        level->ComposePrefixes(operators, matched);
-        return true;
+        RTL_ASSERT(owner.Is<TCustomPrefixExp>());
+        TSymbol* composed = MatchPrefixes(owner, static_cast<TCustomPrefixExp&>(owner), rule, iterator);
+        // The level that is the node of its operators holds them itself.
+        if (composed && composed != &owner) owner.Children().Add(composed);
+        return composed != nullptr;
     }
 };
 
@@ -149,16 +202,17 @@ void TNotExp::DefineRule(TRule& rule) {
     rule.Add(Builder().NotOperatorClass()).Add<TPredExp>();
 }
 
-void TNotExp::ComposePrefixes(const std::vector<TSymbol*>& operators, TSymbol* operand) {
-    if (operators.empty()) {
-        Children().Add(operand);
-        return;
-    }
+TSymbol* TNotExp::ComposePrefixes(TProduction& owner, const std::vector<TSymbol*>& operators,
+                                  TSymbol* operand) {
+    if (operators.empty()) return operand;
     TSymbol* inner = operand;
     for (size_t i = operators.size() - 1; i > 0; --i)
-        inner = NewPrefixNode(*this, StaticClass(), {operators[i], inner}, *operand);
+        inner = NewPrefixNode(owner, StaticClass(), {operators[i], inner}, *operand);
+    // A level matched as a symbol of its own is the outermost node itself.
+    if (&owner != this) return NewPrefixNode(owner, StaticClass(), {operators[0], inner}, *operand);
     Children().Add(operators[0]);
     Children().Add(inner);
+    return this;
 }
 
 void TPredExp::DefineRule(TRule& rule) {
@@ -199,10 +253,11 @@ void TPriorExp::DefineRule(TRule& rule) {
     rule.ConstOr("- + ~ !").Add(Builder().ValueClass());
 }
 
-void TPriorExp::ComposePrefixes(const std::vector<TSymbol*>& operators, TSymbol* operand) {
+TSymbol* TPriorExp::ComposePrefixes(TProduction& owner, const std::vector<TSymbol*>& operators,
+                                    TSymbol* operand) {
     // A value without a sign is a TNegateExp with one child, as the compilers expect.
     TSymbol* inner =
-        operators.empty() ? NewPrefixNode(*this, TNegateExp::StaticClass(), {operand}, *operand) : operand;
+        operators.empty() ? NewPrefixNode(owner, TNegateExp::StaticClass(), {operand}, *operand) : operand;
     for (size_t i = operators.size(); i-- > 0;) {
         // The word choice holds the sign itself.
         TSymbol* sign = static_cast<TProduction*>(operators[i])->Children()[0];
@@ -211,9 +266,9 @@ void TPriorExp::ComposePrefixes(const std::vector<TSymbol*>& operators, TSymbol*
                                   : text == "+" ? TPositiveExp::StaticClass()
                                   : text == "~" ? TBitUnaryExp::StaticClass()
                                                 : TNotExp::StaticClass();
-        inner = NewPrefixNode(*this, cls, {sign, inner}, *operand);
+        inner = NewPrefixNode(owner, cls, {sign, inner}, *operand);
     }
-    Children().Add(inner);
+    return inner;
 }
 
 // ---- tails

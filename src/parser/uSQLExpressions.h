@@ -10,14 +10,15 @@
 //   TPredicateExp  IN, BETWEEN, LIKE, REGEXP  TBitXorExp    ^
 //                                             TPriorExp     prefix - + ~ !, over {Value}
 // Each level is one production whose only child is either its operand (the next level) or the
-// outermost node of a chain. Chains come out left-nested as the server reads them: "10 - 5 - 2" is
-// TAddBinaryExp(TAddBinaryExp(10, "-", 5), "-", 2). Binary nodes hold left operand, operator and
-// right operand; predicate nodes their operand first, then the rest as written (TIsExp: operand,
-// IS, [NOT], TgrmIsOperator; TInExp: operand, [NOT], IN, tuple; TBetweenExp: operand, [NOT],
-// BETWEEN, low, AND, high; TgrmLikeExp: operand, [NOT], operator, pattern, [TEscape]). Prefix
-// nodes (TNotExp, TNegateExp, TPositiveExp, TBitUnaryExp) hold the operator and the operand; a
-// plain operand is a TNegateExp with one child, and a TNotExp without NOT has just its operand.
-// The nodes are built by their level and never matched on their own.
+// outermost node of a chain. A level below another leaves no symbol when the parse is strict: the
+// level above holds the operand, or the node, directly. Chains come out left-nested as the server reads them:
+// "10 - 5 - 2" is TAddBinaryExp(TAddBinaryExp(10, "-", 5), "-", 2). Binary nodes hold left operand, operator
+// and right operand; predicate nodes their operand first, then the rest as written (TIsExp: operand, IS,
+// [NOT], TgrmIsOperator; TInExp: operand, [NOT], IN, tuple; TBetweenExp: operand, [NOT], BETWEEN, low, AND,
+// high; TgrmLikeExp: operand, [NOT], operator, pattern, [TEscape]). Prefix nodes (TNotExp, TNegateExp,
+// TPositiveExp, TBitUnaryExp) hold the operator and the operand; a plain operand is a TNegateExp with one
+// child, and a TNotExp without NOT has just its operand. The nodes are built by their level and never matched
+// on their own.
 
 #include "parser/uCommonSQLGrammar.h"
 
@@ -55,8 +56,10 @@ class TCustomPrefixExp : public TSQLProduction {
     PARSER_SYMBOL_CLASS(TCustomPrefixExp, TSQLProduction)
     const TProductionMatchingStrategy& StrategyClass() const override;
     bool Memoised() const override { return false; }
-    // Fills the children from the operators as written (outermost first) and the operand.
-    virtual void ComposePrefixes(const std::vector<TSymbol*>& operators, TSymbol* operand) = 0;
+    // The operators as written (outermost first) over the operand, the nodes created for `owner`:
+    // the outermost node, or the operand alone.
+    virtual TSymbol* ComposePrefixes(TProduction& owner, const std::vector<TSymbol*>& operators,
+                                     TSymbol* operand) = 0;
 };
 
 // ---- levels
@@ -82,7 +85,8 @@ class TAndExp : public TCustomChainExp {
 class TNotExp : public TCustomPrefixExp {
     PARSER_SYMBOL_CLASS(TNotExp, TCustomPrefixExp)
     void DefineRule(TRule& rule) override;
-    void ComposePrefixes(const std::vector<TSymbol*>& operators, TSymbol* operand) override;
+    TSymbol* ComposePrefixes(TProduction& owner, const std::vector<TSymbol*>& operators,
+                             TSymbol* operand) override;
     PARSER_SQL_ACCEPT(NotExp)
 };
 
@@ -130,7 +134,8 @@ class TBitXorExp : public TCustomChainExp {
 class TPriorExp : public TCustomPrefixExp {
     PARSER_SYMBOL_CLASS(TPriorExp, TCustomPrefixExp)
     void DefineRule(TRule& rule) override;
-    void ComposePrefixes(const std::vector<TSymbol*>& operators, TSymbol* operand) override;
+    TSymbol* ComposePrefixes(TProduction& owner, const std::vector<TSymbol*>& operators,
+                             TSymbol* operand) override;
 };
 
 // ---- nodes

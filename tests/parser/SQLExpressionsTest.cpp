@@ -34,6 +34,45 @@ TEST(SQLExpressionTree, DivisionThenMultiplicationNestsToTheLeft) {
     EXPECT_EQ(Text(outer.Children()[2]), "z");
 }
 
+// A strict parse leaves no node for a level that holds only its operand: the expression holds the
+// outermost operation, its operands are operations or values, and each still finds its expression
+// among its owners. A tolerant parse keeps every level, as completion reads them.
+TEST(SQLExpressionTree, LevelsWithOnlyAnOperandLeaveNoNode) {
+    const struct {
+        const char* text;
+        const TSymbolClass& top;
+    } cases[] = {
+        {"x", TNegateExp::StaticClass()},
+        {"x + 1", TAddBinaryExp::StaticClass()},
+        {"NOT x = 1", TNotExp::StaticClass()},
+        {"a OR b AND c", TOrOperation::StaticClass()},
+        {"-x * 2 BETWEEN 1 AND 5", TBetweenExp::StaticClass()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto strict = ParseAs<TExpression>(c.text);
+        auto& expression = RootOf<TExpression>(*strict);
+        ASSERT_EQ(expression.Children().Count(), 1);
+        TSymbol* top = expression.Children()[0];
+        EXPECT_EQ(&top->ClassType(), &c.top);
+        std::vector<TSymbol*> pending{top};
+        while (!pending.empty()) {
+            TSymbol* symbol = pending.back();
+            pending.pop_back();
+            const bool level = symbol->Is<TCustomChainExp>() || symbol->Is<TCustomPrefixExp>();
+            EXPECT_FALSE(level && static_cast<TProduction*>(symbol)->Children().Count() == 1)
+                << symbol->Name();
+            EXPECT_EQ(symbol->FindOwner<TExpression>(), &expression) << symbol->Name();
+            if (IsOperationNode(*symbol))
+                for (TSymbol* child : static_cast<TProduction*>(symbol)->Children())
+                    pending.push_back(child);
+        }
+        auto tolerant = ParseAs<TExpression>(c.text, true);
+        EXPECT_NE(FindChildSymbol<TXORExp>(RootOf<TExpression>(*tolerant)), nullptr);
+        EXPECT_EQ(Grouped(RootOf<TExpression>(*tolerant)), Grouped(expression));
+    }
+}
+
 TEST(SQLExpressionTree, SignedAndPlainOperands) {
     auto negated = ParseMySql("-x");
     auto& negate = Find<TNegateExp>(*negated);
