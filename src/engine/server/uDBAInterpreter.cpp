@@ -156,6 +156,13 @@ void SetMirrored(const TDBAVariables& variables) {
         variable->SetMirrored();
 }
 
+// The statement with that SET sent ahead in the same text: the connection steps over the SET's
+// reply, which has no rows, to the statement's.
+std::string WithPushText(const TDBAVariables& variables, const std::string& sql) {
+    const std::string push = PushText(variables);
+    return push.empty() ? sql : push + ";" + sql;
+}
+
 } // namespace
 
 void PushVariables(core::IDBAConnection& connection, const TDBAVariables& variables) {
@@ -167,9 +174,7 @@ void PushVariables(core::IDBAConnection& connection, const TDBAVariables& variab
 
 std::shared_ptr<core::IQueryResult> ExecuteWithPush(core::IDBAConnection& connection,
                                                     const TDBAVariables& variables, const std::string& sql) {
-    const std::string push = PushText(variables);
-    // One packet: the connection steps over the SET's reply, which has no rows, to the statement's.
-    auto result = connection.Execute(push.empty() ? sql : push + ";" + sql);
+    auto result = connection.Execute(WithPushText(variables, sql));
     // Not reached after an error, whether the SET or the statement failed: the SET goes again.
     SetMirrored(variables);
     return result;
@@ -627,13 +632,24 @@ void TDBAExpressionInterpreter::VisitServerSideExpression(
     // Its own warnings are counted from an empty list.
     const std::vector<TStoreProblem> kept = KeptWarnings(connection, program);
     ForgetKeptWarnings(connection, program);
-    PushVariables(connection, expression->Variables());
     const auto* limited = dynamic_cast<const TDBALimitedServerSideExpression*>(expression.get());
-    const auto value = connection.Evaluate(limited ? limited->RunText() : expression->Text(), true, 0);
-    const int warningCount = RestoreKeptWarnings(
-        connection, program, kept,
-        PullVariablesWithWarningCount(connection, expression->Variables(), &program, false));
-    ProcessServerWarnings(connection, Routine(), Block(), Debugger(), WarningStatement(), warningCount);
+    const std::string query = "select (" +
+                              rtl::Utf16ToUtf8(limited ? limited->RunText() : expression->Text()) +
+                              ") as ExpressionValue";
+    // The SET of changed locals travels with the query, whose reply counts its own warnings; an
+    // expression writes no local, so nothing is read back but the mirrored counts.
+    const auto result = connection.Execute(WithPushText(expression->Variables(), query));
+    SetMirrored(expression->Variables());
+    data::TDataSet& row = *result->GetDataSet();
+    const auto value = row.Eof() ? core::NullDataValue() : connection.FieldDataValue(row.Fields()[0]);
+    const int replyWarningCount = result->WarningCount();
+    std::optional<std::vector<TStoreProblem>> listed;
+    const int readBackWarningCount =
+        RestoreKeptWarnings(connection, program, kept,
+                            PullVariablesWithWarningCount(connection, TDBAVariables(false), &program, false,
+                                                          replyWarningCount, {}, &listed));
+    ProcessReplyWarnings(connection, Routine(), Block(), Debugger(), WarningStatement(), replyWarningCount,
+                         readBackWarningCount, std::move(listed));
     SetResult(value);
 }
 

@@ -61,6 +61,15 @@ protected:
         values.push_back(std::to_string(warningCount));
         return values;
     }
+    // A server-side expression's reply: its value as an INT column and the warnings it counts.
+    void AnswerExpression(const std::string& sql, const std::string& value, int warningCount = 0) {
+        testsupport::FetchedResult reply;
+        reply.hasResultSet = true;
+        reply.columns = {{"ExpressionValue", 3}};
+        reply.rows = {{value}};
+        reply.warningCount = warningCount;
+        connection->Answer(sql, {reply});
+    }
     void Warnings(const std::vector<FetchedRow>& rows) {
         connection->AnswerRows("show warnings", kWarningColumns, rows);
     }
@@ -104,11 +113,10 @@ TEST_F(DBAInterpreterRoundTripTest, LimitCountsOfAnExpressionAreSentAsTheirValue
     const std::string first = "select (SELECT SUM(id) + " + n +
                               " AS `SUM(id) + n` FROM (SELECT id FROM t LIMIT 1, 2) s) as ExpressionValue";
     const std::string second = "select (SELECT id FROM t LIMIT 3 OFFSET 1) as ExpressionValue";
-    connection->AnswerRows(first, {{"ExpressionValue", 3}}, {{"7"}});
-    connection->AnswerRows(second, {{"ExpressionValue", 3}}, {{"2"}});
-    AnswerPull({"n"}, {"2"});
+    AnswerExpression("SET " + n + "=2;" + first, "7");
+    AnswerExpression(second, "2");
     EXPECT_EQ(runner.Run(), "");
-    EXPECT_THAT(Sent(), ElementsAre("SET " + n + "=2", first, Pull({"n"}), second, "show warnings"));
+    EXPECT_THAT(Sent(), ElementsAre("SET " + n + "=2;" + first, second));
     EXPECT_EQ(runner.ValueOf("r"), "2");
 }
 
@@ -224,10 +232,14 @@ TEST_P(DBAInterpreterReplyCountTest, SendsTheFewestRoundTrips) {
     std::vector<std::string> expected;
     for (const std::string& text : c.sent)
         expected.push_back(expand(text));
+    // A server-side expression's value is 7.
+    const bool evaluates = std::string_view(c.body).starts_with("SET a = (");
     testsupport::FetchedResult reply;
     reply.warningCount = c.replyWarnings;
     if (c.fails)
         connection->Fail(expected[0], 1062, "23000", "Duplicate entry '5' for key 'PRIMARY'");
+    else if (evaluates)
+        AnswerExpression(expected[0], "7", c.replyWarnings);
     else
         connection->Answer(expected[0], {reply});
     const std::vector<FetchedRow> warnings = {{"Warning", "1265", "Data truncated for column 'v' at row 1"}};
@@ -244,7 +256,7 @@ TEST_P(DBAInterpreterReplyCountTest, SendsTheFewestRoundTrips) {
     connection->Answer(expand("SELECT {a};show warnings"), {readBack, listed});
     EXPECT_EQ(runner.Run(), "");
     EXPECT_THAT(Sent(), ElementsAreArray(expected));
-    const bool writes = std::string(c.body).find("INTO a") != std::string::npos;
+    const bool writes = !c.fails && (evaluates || std::string(c.body).find("INTO a") != std::string::npos);
     EXPECT_EQ(runner.ValueOf("a"), writes ? "7" : "5");
     const auto warned = std::count_if(Outputs().begin(), Outputs().end(), [](const TOutputMessage& m) {
         return m.kind == mkError && m.text.find("Data truncated") != std::string::npos;
@@ -276,19 +288,34 @@ INSTANTIATE_TEST_SUITE_P(
                                    "INSERT INTO t VALUES (a);",
                                    0,
                                    true,
-                                   {"SET {a}=5;INSERT INTO t VALUES ({a})", kClearWarnings}}),
+                                   {"SET {a}=5;INSERT INTO t VALUES ({a})", kClearWarnings}},
+                    TRoundTripCase{"EvaluatesAChangedLocal",
+                                   "SET a = (SELECT v FROM t WHERE id = a);",
+                                   0,
+                                   false,
+                                   {"SET {a}=5;select (SELECT v FROM t WHERE id = {a}) as ExpressionValue"}},
+                    TRoundTripCase{"EvaluatesAChangedLocalAndWarns",
+                                   "SET a = (SELECT v FROM t WHERE id = a);",
+                                   1,
+                                   false,
+                                   {"SET {a}=5;select (SELECT v FROM t WHERE id = {a}) as ExpressionValue",
+                                    "show warnings"}},
+                    TRoundTripCase{"EvaluationFailsHandled",
+                                   "SET a = (SELECT v FROM t WHERE id = a);",
+                                   0,
+                                   true,
+                                   {"SET {a}=5;select (SELECT v FROM t WHERE id = {a}) as ExpressionValue",
+                                    kClearWarnings}}),
     [](const testing::TestParamInfo<TRoundTripCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DBAInterpreterRoundTripTest, ServerSideExpressionWarningsCarryTheStatementLine) {
     Compile("BEGIN\nDECLARE a INT DEFAULT 5;\n\nSET a = ABS(a - 10);\nEND");
     const std::string a = Session("a");
-    connection->AnswerRows("select (ABS(" + a + " - 10)) as ExpressionValue", {{"ExpressionValue", 8}},
-                           {{"5"}});
-    AnswerPull({"a"}, {"5"}, 1);
+    const std::string evaluation = "SET " + a + "=5;select (ABS(" + a + " - 10)) as ExpressionValue";
+    AnswerExpression(evaluation, "5", 1);
     Warnings({{"Warning", "1292", "Truncated"}});
     EXPECT_EQ(runner.Run(), "");
-    EXPECT_THAT(Sent(), ElementsAre("SET " + a + "=5", "select (ABS(" + a + " - 10)) as ExpressionValue",
-                                    Pull({"a"}), "show warnings"));
+    EXPECT_THAT(Sent(), ElementsAre(evaluation, "show warnings"));
     EXPECT_THAT(Outputs(),
                 ElementsAre(Message(mkError, "Error code: 1292, SQLState: 22007, Message: Truncated", 4)));
 }
