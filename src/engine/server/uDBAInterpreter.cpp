@@ -156,13 +156,6 @@ void SetMirrored(const TDBAVariables& variables) {
         variable->SetMirrored();
 }
 
-// The statement with that SET sent ahead in the same text: the connection steps over the SET's
-// reply, which has no rows, to the statement's.
-std::string WithPushText(const TDBAVariables& variables, const std::string& sql) {
-    const std::string push = PushText(variables);
-    return push.empty() ? sql : push + ";" + sql;
-}
-
 } // namespace
 
 void PushVariables(core::IDBAConnection& connection, const TDBAVariables& variables) {
@@ -174,7 +167,9 @@ void PushVariables(core::IDBAConnection& connection, const TDBAVariables& variab
 
 std::shared_ptr<core::IQueryResult> ExecuteWithPush(core::IDBAConnection& connection,
                                                     const TDBAVariables& variables, const std::string& sql) {
-    auto result = connection.Execute(WithPushText(variables, sql));
+    const std::string push = PushText(variables);
+    // One packet: the connection steps over the SET's reply, which has no rows, to the statement's.
+    auto result = connection.Execute(push.empty() ? sql : push + ";" + sql);
     // Not reached after an error, whether the SET or the statement failed: the SET goes again.
     SetMirrored(variables);
     return result;
@@ -636,10 +631,11 @@ void TDBAExpressionInterpreter::VisitServerSideExpression(
     const std::string query = "select (" +
                               rtl::Utf16ToUtf8(limited ? limited->RunText() : expression->Text()) +
                               ") as ExpressionValue";
-    // The SET of changed locals travels with the query, whose reply counts its own warnings; an
-    // expression writes no local, so nothing is read back but the mirrored counts.
-    const auto result = connection.Execute(WithPushText(expression->Variables(), query));
-    SetMirrored(expression->Variables());
+    // The query's reply counts its own warnings, and an expression writes no local: nothing is read
+    // back but the mirrored counts. The SET goes on its own: the value must be the server's exact
+    // text, which a result behind a SET in the same text does not give.
+    PushVariables(connection, expression->Variables());
+    const auto result = connection.ExecuteQueries(query).front();
     data::TDataSet& row = *result->GetDataSet();
     const auto value = row.Eof() ? core::NullDataValue() : connection.FieldDataValue(row.Fields()[0]);
     const int replyWarningCount = result->WarningCount();

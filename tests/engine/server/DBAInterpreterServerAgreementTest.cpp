@@ -246,8 +246,8 @@ const TAgreementCase kCases[] = {
      "SET q = (SELECT SUM(id) FROM (SELECT id FROM t ORDER BY id LIMIT n OFFSET m) s); END",
      {"r", "q"},
      "7|5"},
-    // A server-side expression's value is the server's text, the changed local pushed in its packet:
-    // the sign of a TIME under a second, a DECIMAL wider than a double.
+    // A server-side expression's value is the server's text, with a changed local: the sign of a TIME
+    // under a second, a DECIMAL wider than a double.
     {"ServerExpressionValuesKeepTheServersText",
      {},
      "BEGIN DECLARE s INT DEFAULT 1; DECLARE y, z VARCHAR(40); SET s = s + 1; "
