@@ -207,6 +207,7 @@ const TStatementKind kStatementKinds[] = {
     {"reads a changed local", "    UPDATE bench_rt SET qty = qty + 1 WHERE id = i MOD 10;\n", "", 0},
     {"writes a local by INTO", "    SELECT qty INTO b FROM bench_rt WHERE id = 3;\n", "", 0},
     {"writes a local by SET", "    SET b = (SELECT qty FROM bench_rt WHERE id = 3);\n", "", 0},
+    {"evaluates a changed local", "    SET b = (SELECT qty FROM bench_rt WHERE id = i MOD 10);\n", "", 0},
     {"raises a warning", "    SELECT 1 / 0 AS q;\n", "", 0},
     {"writes a local and warns", "    SELECT qty + 1 / 0 INTO b FROM bench_rt WHERE id = 3;\n", "", 0},
     {"fails, handled", "    INSERT INTO bench_rt VALUES (3, 0);\n",

@@ -627,13 +627,25 @@ void TDBAExpressionInterpreter::VisitServerSideExpression(
     // Its own warnings are counted from an empty list.
     const std::vector<TStoreProblem> kept = KeptWarnings(connection, program);
     ForgetKeptWarnings(connection, program);
-    PushVariables(connection, expression->Variables());
     const auto* limited = dynamic_cast<const TDBALimitedServerSideExpression*>(expression.get());
-    const auto value = connection.Evaluate(limited ? limited->RunText() : expression->Text(), true, 0);
-    const int warningCount = RestoreKeptWarnings(
-        connection, program, kept,
-        PullVariablesWithWarningCount(connection, expression->Variables(), &program, false));
-    ProcessServerWarnings(connection, Routine(), Block(), Debugger(), WarningStatement(), warningCount);
+    const std::string query = "select (" +
+                              rtl::Utf16ToUtf8(limited ? limited->RunText() : expression->Text()) +
+                              ") as ExpressionValue";
+    // The query's reply counts its own warnings, and an expression writes no local: nothing is read
+    // back but the mirrored counts. The SET goes on its own: the value must be the server's exact
+    // text, which a result behind a SET in the same text does not give.
+    PushVariables(connection, expression->Variables());
+    const auto result = connection.ExecuteQueries(query).front();
+    data::TDataSet& row = *result->GetDataSet();
+    const auto value = row.Eof() ? core::NullDataValue() : connection.FieldDataValue(row.Fields()[0]);
+    const int replyWarningCount = result->WarningCount();
+    std::optional<std::vector<TStoreProblem>> listed;
+    const int readBackWarningCount =
+        RestoreKeptWarnings(connection, program, kept,
+                            PullVariablesWithWarningCount(connection, TDBAVariables(false), &program, false,
+                                                          replyWarningCount, {}, &listed));
+    ProcessReplyWarnings(connection, Routine(), Block(), Debugger(), WarningStatement(), replyWarningCount,
+                         readBackWarningCount, std::move(listed));
     SetResult(value);
 }
 

@@ -151,7 +151,8 @@ TEST_F(VeltraneTest, AConditionStopsOnlyWhereItHoldsAndEvaluatesAtTheStop) {
     EXPECT_EQ(veltrane->EvaluateToText(u"i"), u"1");
     testsupport::SQLMonitorLog monitor;
     EXPECT_EQ(veltrane->EvaluateToText(u"CONCAT('i=', i)"), u"i=1");
-    ASSERT_EQ(monitor.lines.size(), 3u);
+    // The reply counts no warning: nothing follows the evaluation.
+    ASSERT_EQ(monitor.lines.size(), 2u);
     EXPECT_THAT(monitor.lines[0], ::testing::MatchesRegex("SET @debugger_internal_variable_[0-9]+=1"));
     EXPECT_THAT(monitor.lines[1],
                 ::testing::MatchesRegex("select \\(CONCAT\\('i=', @debugger_internal_variable_"

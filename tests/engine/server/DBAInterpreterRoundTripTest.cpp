@@ -61,6 +61,15 @@ protected:
         values.push_back(std::to_string(warningCount));
         return values;
     }
+    // A server-side expression's reply: its value as an INT column and the warnings it counts.
+    void AnswerExpression(const std::string& sql, const std::string& value, int warningCount = 0) {
+        testsupport::FetchedResult reply;
+        reply.hasResultSet = true;
+        reply.columns = {{"ExpressionValue", 3}};
+        reply.rows = {{value}};
+        reply.warningCount = warningCount;
+        connection->Answer(sql, {reply});
+    }
     void Warnings(const std::vector<FetchedRow>& rows) {
         connection->AnswerRows("show warnings", kWarningColumns, rows);
     }
@@ -104,11 +113,10 @@ TEST_F(DBAInterpreterRoundTripTest, LimitCountsOfAnExpressionAreSentAsTheirValue
     const std::string first = "select (SELECT SUM(id) + " + n +
                               " AS `SUM(id) + n` FROM (SELECT id FROM t LIMIT 1, 2) s) as ExpressionValue";
     const std::string second = "select (SELECT id FROM t LIMIT 3 OFFSET 1) as ExpressionValue";
-    connection->AnswerRows(first, {{"ExpressionValue", 3}}, {{"7"}});
-    connection->AnswerRows(second, {{"ExpressionValue", 3}}, {{"2"}});
-    AnswerPull({"n"}, {"2"});
+    AnswerExpression(first, "7");
+    AnswerExpression(second, "2");
     EXPECT_EQ(runner.Run(), "");
-    EXPECT_THAT(Sent(), ElementsAre("SET " + n + "=2", first, Pull({"n"}), second, "show warnings"));
+    EXPECT_THAT(Sent(), ElementsAre("SET " + n + "=2", first, second));
     EXPECT_EQ(runner.ValueOf("r"), "2");
 }
 
@@ -199,7 +207,8 @@ TEST_F(DBAInterpreterRoundTripTest, HandlerThatSendsAStatementFindsTheConditionI
 
 // Round trips of each kind of statement where the server's reply counts its warnings, as a real
 // connection's does: one for a statement that reads no changed local and writes none, at most two
-// for every other kind.
+// for every other kind. A server-side expression reads nothing back, but sends the SET of a
+// changed local on its own.
 struct TRoundTripCase {
     const char* name;
     const char* body;              // the main block's statements after `DECLARE a INT DEFAULT 5;`
@@ -224,12 +233,17 @@ TEST_P(DBAInterpreterReplyCountTest, SendsTheFewestRoundTrips) {
     std::vector<std::string> expected;
     for (const std::string& text : c.sent)
         expected.push_back(expand(text));
+    // A server-side expression's value is 7; its query follows the SET of the local.
+    const bool evaluates = std::string_view(c.body).starts_with("SET a = (");
+    const std::size_t first = evaluates ? 1 : 0;
     testsupport::FetchedResult reply;
     reply.warningCount = c.replyWarnings;
     if (c.fails)
-        connection->Fail(expected[0], 1062, "23000", "Duplicate entry '5' for key 'PRIMARY'");
+        connection->Fail(expected[first], 1062, "23000", "Duplicate entry '5' for key 'PRIMARY'");
+    else if (evaluates)
+        AnswerExpression(expected[first], "7", c.replyWarnings);
     else
-        connection->Answer(expected[0], {reply});
+        connection->Answer(expected[first], {reply});
     const std::vector<FetchedRow> warnings = {{"Warning", "1265", "Data truncated for column 'v' at row 1"}};
     Warnings(warnings);
     testsupport::FetchedResult readBack;
@@ -244,7 +258,7 @@ TEST_P(DBAInterpreterReplyCountTest, SendsTheFewestRoundTrips) {
     connection->Answer(expand("SELECT {a};show warnings"), {readBack, listed});
     EXPECT_EQ(runner.Run(), "");
     EXPECT_THAT(Sent(), ElementsAreArray(expected));
-    const bool writes = std::string(c.body).find("INTO a") != std::string::npos;
+    const bool writes = !c.fails && (evaluates || std::string(c.body).find("INTO a") != std::string::npos);
     EXPECT_EQ(runner.ValueOf("a"), writes ? "7" : "5");
     const auto warned = std::count_if(Outputs().begin(), Outputs().end(), [](const TOutputMessage& m) {
         return m.kind == mkError && m.text.find("Data truncated") != std::string::npos;
@@ -254,41 +268,56 @@ TEST_P(DBAInterpreterReplyCountTest, SendsTheFewestRoundTrips) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, DBAInterpreterReplyCountTest,
-    testing::Values(TRoundTripCase{"NoLocal", "DELETE FROM t;", 0, false, {"DELETE FROM t"}},
-                    TRoundTripCase{"ReadsAChangedLocal",
-                                   "DELETE FROM t WHERE id = a;",
-                                   0,
-                                   false,
-                                   {"SET {a}=5;DELETE FROM t WHERE id = {a}"}},
-                    TRoundTripCase{"WritesByInto",
-                                   "SELECT v INTO a FROM t WHERE id = 3;",
-                                   0,
-                                   false,
-                                   {"SET {a}=5;SELECT v INTO {a} FROM t WHERE id = 3", "SELECT {a}"}},
-                    TRoundTripCase{"Warns", "DELETE FROM t;", 1, false, {"DELETE FROM t", "show warnings"}},
-                    TRoundTripCase{
-                        "WritesByIntoAndWarns",
-                        "SELECT v INTO a FROM t WHERE id = 3;",
-                        1,
-                        false,
-                        {"SET {a}=5;SELECT v INTO {a} FROM t WHERE id = 3", "SELECT {a};show warnings"}},
-                    TRoundTripCase{"FailsHandled",
-                                   "INSERT INTO t VALUES (a);",
-                                   0,
-                                   true,
-                                   {"SET {a}=5;INSERT INTO t VALUES ({a})", kClearWarnings}}),
+    testing::Values(
+        TRoundTripCase{"NoLocal", "DELETE FROM t;", 0, false, {"DELETE FROM t"}},
+        TRoundTripCase{"ReadsAChangedLocal",
+                       "DELETE FROM t WHERE id = a;",
+                       0,
+                       false,
+                       {"SET {a}=5;DELETE FROM t WHERE id = {a}"}},
+        TRoundTripCase{"WritesByInto",
+                       "SELECT v INTO a FROM t WHERE id = 3;",
+                       0,
+                       false,
+                       {"SET {a}=5;SELECT v INTO {a} FROM t WHERE id = 3", "SELECT {a}"}},
+        TRoundTripCase{"Warns", "DELETE FROM t;", 1, false, {"DELETE FROM t", "show warnings"}},
+        TRoundTripCase{"WritesByIntoAndWarns",
+                       "SELECT v INTO a FROM t WHERE id = 3;",
+                       1,
+                       false,
+                       {"SET {a}=5;SELECT v INTO {a} FROM t WHERE id = 3", "SELECT {a};show warnings"}},
+        TRoundTripCase{"FailsHandled",
+                       "INSERT INTO t VALUES (a);",
+                       0,
+                       true,
+                       {"SET {a}=5;INSERT INTO t VALUES ({a})", kClearWarnings}},
+        TRoundTripCase{"EvaluatesAChangedLocal",
+                       "SET a = (SELECT v FROM t WHERE id = a);",
+                       0,
+                       false,
+                       {"SET {a}=5", "select (SELECT v FROM t WHERE id = {a}) as ExpressionValue"}},
+        TRoundTripCase{
+            "EvaluatesAChangedLocalAndWarns",
+            "SET a = (SELECT v FROM t WHERE id = a);",
+            1,
+            false,
+            {"SET {a}=5", "select (SELECT v FROM t WHERE id = {a}) as ExpressionValue", "show warnings"}},
+        TRoundTripCase{
+            "EvaluationFailsHandled",
+            "SET a = (SELECT v FROM t WHERE id = a);",
+            0,
+            true,
+            {"SET {a}=5", "select (SELECT v FROM t WHERE id = {a}) as ExpressionValue", kClearWarnings}}),
     [](const testing::TestParamInfo<TRoundTripCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DBAInterpreterRoundTripTest, ServerSideExpressionWarningsCarryTheStatementLine) {
     Compile("BEGIN\nDECLARE a INT DEFAULT 5;\n\nSET a = ABS(a - 10);\nEND");
     const std::string a = Session("a");
-    connection->AnswerRows("select (ABS(" + a + " - 10)) as ExpressionValue", {{"ExpressionValue", 8}},
-                           {{"5"}});
-    AnswerPull({"a"}, {"5"}, 1);
+    const std::string evaluation = "select (ABS(" + a + " - 10)) as ExpressionValue";
+    AnswerExpression(evaluation, "5", 1);
     Warnings({{"Warning", "1292", "Truncated"}});
     EXPECT_EQ(runner.Run(), "");
-    EXPECT_THAT(Sent(), ElementsAre("SET " + a + "=5", "select (ABS(" + a + " - 10)) as ExpressionValue",
-                                    Pull({"a"}), "show warnings"));
+    EXPECT_THAT(Sent(), ElementsAre("SET " + a + "=5", evaluation, "show warnings"));
     EXPECT_THAT(Outputs(),
                 ElementsAre(Message(mkError, "Error code: 1292, SQLState: 22007, Message: Truncated", 4)));
 }

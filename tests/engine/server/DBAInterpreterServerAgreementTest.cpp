@@ -246,6 +246,15 @@ const TAgreementCase kCases[] = {
      "SET q = (SELECT SUM(id) FROM (SELECT id FROM t ORDER BY id LIMIT n OFFSET m) s); END",
      {"r", "q"},
      "7|5"},
+    // A server-side expression's value is the server's text, with a changed local: the sign of a TIME
+    // under a second, a DECIMAL wider than a double.
+    {"ServerExpressionValuesKeepTheServersText",
+     {},
+     "BEGIN DECLARE s INT DEFAULT 1; DECLARE y, z VARCHAR(40); SET s = s + 1; "
+     "SET y = (SELECT SEC_TO_TIME(s - 2.5)); "
+     "SET z = (SELECT CAST(s AS DECIMAL(40,0)) * 100000000000000000000); END",
+     {"y", "z"},
+     "-00:00:00.5|200000000000000000000"},
     // The SET of changed locals travels in the statement's packet; what the routine sees after the
     // statement stays the statement's own.
     {"CountsAfterAStatementWithPushedLocals",
