@@ -20,6 +20,8 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Utf.h"
 
+#include <algorithm>
+
 namespace app {
 namespace {
 
@@ -88,7 +90,7 @@ bool TInternalCheck::Run(const TProgress& progress) {
         } catch (const core::EDBAConnectionException& error) {
             // Dropped by someone else since the list was read: nothing to check any more.
             if (error.ErrorCode() != kRoutineDoesNotExist) throw;
-            if (!progress(++position, maximum)) return false;
+            if (!progress(++position, std::max(position, maximum))) return false;
             continue;
         }
         engine::TRoutine& routine =
@@ -98,8 +100,10 @@ bool TInternalCheck::Run(const TProgress& progress) {
         } catch (const std::exception& error) {
             AddFinding(text, error.what());
         }
-        if (!progress(++position, maximum)) return false;
+        if (!progress(++position, std::max(position, maximum))) return false;
     }
+    // The list and its count are two reads: routines dropped in between leave the count too high.
+    if (position < maximum) progress(position, position);
     return true;
 }
 
