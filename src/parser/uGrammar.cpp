@@ -249,6 +249,7 @@ TSymbol* TSymbolClass::Create(TProduction* owner, bool required) const {
     grammar->symbols_.push_back(nullptr);
     TSymbol* symbol = Construct(*grammar);
     grammar->symbols_.back() = symbol;
+    symbol->class_ = &symbol->ClassType();
     symbol->owner_ = owner;
     symbol->grammar_ = grammar;
     symbol->Init();
@@ -906,7 +907,7 @@ TGrammar::TKeptRule& TGrammar::KeptRule(const TSymbol& symbol) {
     const bool byText = symbol.key_ != nullptr;
     std::vector<TKeptRule>& rules = byText ? textRules_ : classRules_;
     const size_t index =
-        byText ? static_cast<const TInternedText*>(symbol.key_)->Index : symbol.ClassType().Index();
+        byText ? static_cast<const TInternedText*>(symbol.key_)->Index : symbol.KnownClass().Index();
     if (index >= rules.size()) rules.resize(index + 1);
     return rules[index];
 }

@@ -203,14 +203,14 @@ public:
     TGrammar* GetGrammar() const { return grammar_; }
     bool Required() const { return required_; }
     void SetRequired(bool value) { required_ = value; }
-    const char* Name() const { return ClassType().Name; }
+    const char* Name() const { return KnownClass().Name; }
     // Index in the token list just after the match; -1 until matched.
     int EndIndex() const { return endIndex_; }
-    TSymbolKey Key() const { return key_ ? key_ : &ClassType(); }
+    TSymbolKey Key() const { return key_ ? key_ : &KnownClass(); }
     // The key as text: the class name, or the text of a constant.
     virtual std::string GetKey() const { return Name(); }
 
-    bool InheritsFrom(const TSymbolClass& cls) const { return ClassType().InheritsFrom(cls); }
+    bool InheritsFrom(const TSymbolClass& cls) const { return KnownClass().InheritsFrom(cls); }
     // By the class descriptors: a failed dynamic_cast compares type names, and compiling asks this of
     // every owner of every name.
     template <class T>
@@ -240,6 +240,10 @@ protected:
     void SetKey(TSymbolKey key) { key_ = key; }
 
 private:
+    // The class as noted at creation: matching and compiling ask it far more often than a symbol is
+    // created, and each virtual call of ClassType() also checks its static's guard.
+    const TSymbolClass& KnownClass() const { return class_ ? *class_ : ClassType(); }
+
     friend struct TSymbolClass;
     friend class TGrammar;
     friend bool Match(TSymbol& symbol, TTokenIterator& iterator);
@@ -247,6 +251,7 @@ private:
     TProduction* owner_ = nullptr;
     TGrammar* grammar_ = nullptr;
     TSymbolKey key_ = nullptr;
+    const TSymbolClass* class_ = nullptr; // null for a symbol not made by its class
     int endIndex_ = -1;
     bool required_ = true;
 };
