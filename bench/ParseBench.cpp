@@ -254,7 +254,7 @@ void BM_CompileScaling(benchmark::State& state) {
     Report({"compile growth, " + largestName + " against " + std::to_string(sizes[1] / 1024) + " KB",
             Fixed(largest, 4) + " ms/KB", Fixed(msPerKB[1], 4) + " ms/KB", largest / msPerKB[1], 1.5});
     Report({"parse + compile of " + largestName, Fixed(largestSeconds, 3) + " s", "2 s (target)",
-            largestSeconds / 2, Smoke() ? 0 : 1});
+            largestSeconds / 2, Smoke() ? 0.0 : 1.0});
 }
 
 } // namespace
