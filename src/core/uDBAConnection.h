@@ -149,8 +149,9 @@ public:
     virtual std::shared_ptr<IQueryResult> Execute(const std::string& sql) = 0;
     // Runs several queries, separated by ";", in one round trip: a result per query, in order, each
     // with its own warning count, whose fields are those of CreateQuery (the server's exact text).
-    // Every query but the last must return rows. An error in any of them raises, and leaves nothing
-    // pending on the session.
+    // Leading statements without rows (a SET sent ahead) are stepped over, as by Execute; after
+    // them, every query but the last must return rows. An error in any statement raises, and leaves
+    // nothing pending on the session.
     virtual std::vector<std::shared_ptr<IQueryResult>> ExecuteQueries(const std::string& sql) = 0;
 };
 

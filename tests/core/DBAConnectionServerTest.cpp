@@ -446,6 +446,42 @@ TEST(DBAConnectionServerTest, QueriesInOneTextGiveAResultEach) {
     EXPECT_EQ(Text(connection->Evaluate(u"2", true, 0)), "2");
 }
 
+// A SET sent ahead of the queries gives no result of its own; an error raises whether it is the
+// SET's or a query's, and what came before it has run.
+TEST(DBAConnectionServerTest, QueriesStepOverASetSentAhead) {
+    const auto& server = VELTRANE_REQUIRE_SERVER();
+    const auto connection = NewServerConnection(server);
+    connection->Connect();
+    const auto results = connection->ExecuteQueries(
+        "set @p = 1.50; select cast(concat(@p, 'x') as decimal(5,2)) as d; select @p as p");
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(Text(connection->FieldDataValue(results[0]->GetDataSet()->Fields()[0])), "1.50");
+    EXPECT_EQ(results[0]->WarningCount(), 1);
+    EXPECT_EQ(results[1]->GetDataSet()->Fields()[0]->AsString(), "1.50");
+    EXPECT_EQ(results[1]->WarningCount(), 0);
+
+    struct Case {
+        std::string sql;
+        int errorCode;
+        const char* setAfter; // the value of @p after the text
+    };
+    const Case cases[] = {
+        {"set @p = (select 1 union select 2); select @p", 1242, "NULL"},
+        {"set @p = 'set'; select * from nope", 1146, "set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        connection->ExecSQL("set @p = null");
+        try {
+            connection->ExecuteQueries(c.sql);
+            ADD_FAILURE() << "no error";
+        } catch (const EDBAConnectionException& e) {
+            EXPECT_EQ(e.ErrorCode(), c.errorCode);
+        }
+        EXPECT_EQ(Text(connection->Evaluate(u"ifnull(@p, 'NULL')", true, 0)), c.setAfter);
+    }
+}
+
 // An error raises whichever query it is in; the queries after it do not run, and the session stays
 // in step.
 TEST(DBAConnectionServerTest, QueriesInOneTextRaiseTheErrorOfAny) {

@@ -199,24 +199,27 @@ std::unique_ptr<data::TDataSet> FetchingConnection::CreateQuery(const std::strin
     return std::make_unique<FetchedDataSet>(Runner(), sql, FieldStyle::Typed);
 }
 
-std::shared_ptr<core::IQueryResult> FetchingConnection::Execute(const std::string& sql) {
-    core::MonitorSQL(sql);
+FetchedDataSet::Runner FetchingConnection::RunnerPastLeadingStatements() {
     // As the adapter does, leading statements without rows (a SET sent ahead) are stepped over.
-    const auto run = [this](const std::string& text) {
-        std::vector<FetchedResult> results = Send(text);
+    return [this](const std::string& sql) {
+        std::vector<FetchedResult> results = Send(sql);
         auto first = results.begin();
         while (results.end() - first > 1 && !first->hasResultSet)
             ++first;
         results.erase(results.begin(), first);
         return results;
     };
-    return std::make_shared<FetchedQueryResult>(run, sql, FieldStyle::WideText);
+}
+
+std::shared_ptr<core::IQueryResult> FetchingConnection::Execute(const std::string& sql) {
+    core::MonitorSQL(sql);
+    return std::make_shared<FetchedQueryResult>(RunnerPastLeadingStatements(), sql, FieldStyle::WideText);
 }
 
 std::vector<std::shared_ptr<core::IQueryResult>> FetchingConnection::ExecuteQueries(const std::string& sql) {
     core::MonitorSQL(sql);
     std::vector<std::shared_ptr<core::IQueryResult>> results = {
-        std::make_shared<FetchedQueryResult>(Runner(), sql, FieldStyle::Typed)};
+        std::make_shared<FetchedQueryResult>(RunnerPastLeadingStatements(), sql, FieldStyle::Typed)};
     while (results.back()->HasMoreResults())
         results.push_back(results.back()->GetNextResult());
     return results;

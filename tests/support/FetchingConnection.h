@@ -52,6 +52,8 @@ private:
     // Run, refused with "Not connected" before Connect.
     std::vector<FetchedResult> Send(const std::string& sql);
     FetchedDataSet::Runner Runner();
+    // Send, without the leading results that have no rows while a later one follows.
+    FetchedDataSet::Runner RunnerPastLeadingStatements();
 
     std::string host_;
     std::string database_;

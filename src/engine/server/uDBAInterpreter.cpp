@@ -156,6 +156,17 @@ void SetMirrored(const TDBAVariables& variables) {
         variable->SetMirrored();
 }
 
+// Sends the statement with the SET of changed locals ahead of it, in one packet: the connection
+// steps over the SET's reply, which has no rows, to the statement's.
+template <typename TSend>
+auto SendWithPush(const TDBAVariables& variables, const std::string& sql, TSend send) {
+    const std::string push = PushText(variables);
+    auto reply = send(push.empty() ? sql : push + ";" + sql);
+    // Not reached after an error, whether the SET or the statement failed: the SET goes again.
+    SetMirrored(variables);
+    return reply;
+}
+
 } // namespace
 
 void PushVariables(core::IDBAConnection& connection, const TDBAVariables& variables) {
@@ -167,12 +178,7 @@ void PushVariables(core::IDBAConnection& connection, const TDBAVariables& variab
 
 std::shared_ptr<core::IQueryResult> ExecuteWithPush(core::IDBAConnection& connection,
                                                     const TDBAVariables& variables, const std::string& sql) {
-    const std::string push = PushText(variables);
-    // One packet: the connection steps over the SET's reply, which has no rows, to the statement's.
-    auto result = connection.Execute(push.empty() ? sql : push + ";" + sql);
-    // Not reached after an error, whether the SET or the statement failed: the SET goes again.
-    SetMirrored(variables);
-    return result;
+    return SendWithPush(variables, sql, [&](const std::string& text) { return connection.Execute(text); });
 }
 
 namespace {
@@ -632,10 +638,10 @@ void TDBAExpressionInterpreter::VisitServerSideExpression(
                               rtl::Utf16ToUtf8(limited ? limited->RunText() : expression->Text()) +
                               ") as ExpressionValue";
     // The query's reply counts its own warnings, and an expression writes no local: nothing is read
-    // back but the mirrored counts. The SET goes on its own: the value must be the server's exact
-    // text, which a result behind a SET in the same text does not give.
-    PushVariables(connection, expression->Variables());
-    const auto result = connection.ExecuteQueries(query).front();
+    // back but the mirrored counts. Its fields keep the server's exact text.
+    const auto result = SendWithPush(expression->Variables(), query, [&](const std::string& text) {
+        return connection.ExecuteQueries(text).front();
+    });
     data::TDataSet& row = *result->GetDataSet();
     const auto value = row.Eof() ? core::NullDataValue() : connection.FieldDataValue(row.Fields()[0]);
     const int replyWarningCount = result->WarningCount();

@@ -151,12 +151,11 @@ TEST_F(VeltraneTest, AConditionStopsOnlyWhereItHoldsAndEvaluatesAtTheStop) {
     EXPECT_EQ(veltrane->EvaluateToText(u"i"), u"1");
     testsupport::SQLMonitorLog monitor;
     EXPECT_EQ(veltrane->EvaluateToText(u"CONCAT('i=', i)"), u"i=1");
-    // The reply counts no warning: nothing follows the evaluation.
-    ASSERT_EQ(monitor.lines.size(), 2u);
-    EXPECT_THAT(monitor.lines[0], ::testing::MatchesRegex("SET @debugger_internal_variable_[0-9]+=1"));
-    EXPECT_THAT(monitor.lines[1],
-                ::testing::MatchesRegex("select \\(CONCAT\\('i=', @debugger_internal_variable_"
-                                        "[0-9]+\\)\\) as ExpressionValue"));
+    // The local's SET travels with the expression; the reply counts no warning.
+    ASSERT_EQ(monitor.lines.size(), 1u);
+    EXPECT_THAT(monitor.lines[0],
+                ::testing::MatchesRegex("SET @debugger_internal_variable_[0-9]+=1;select \\(CONCAT\\('i=', "
+                                        "@debugger_internal_variable_[0-9]+\\)\\) as ExpressionValue"));
     EXPECT_EQ(veltrane->EvaluateForDisplay(u"i + 1", false), u"2");
     EXPECT_EQ(veltrane->EvaluateForDisplay(u"CONCAT('i=', i)", false), u"'i=1'");
     EXPECT_EQ(veltrane->EvaluateToText(u"nosuch"), u"Undeclared identifier: 'nosuch'");

@@ -61,14 +61,19 @@ protected:
         values.push_back(std::to_string(warningCount));
         return values;
     }
-    // A server-side expression's reply: its value as an INT column and the warnings it counts.
-    void AnswerExpression(const std::string& sql, const std::string& value, int warningCount = 0) {
+    // A server-side expression's reply: its value as an INT column and the warnings it counts. A
+    // pushed text has the SET ahead of the query, whose reply without rows comes first.
+    void AnswerExpression(const std::string& sql, const std::string& value, int warningCount = 0,
+                          bool pushed = false) {
         testsupport::FetchedResult reply;
         reply.hasResultSet = true;
         reply.columns = {{"ExpressionValue", 3}};
         reply.rows = {{value}};
         reply.warningCount = warningCount;
-        connection->Answer(sql, {reply});
+        if (pushed)
+            connection->Answer(sql, {testsupport::FetchedResult{}, reply});
+        else
+            connection->Answer(sql, {reply});
     }
     void Warnings(const std::vector<FetchedRow>& rows) {
         connection->AnswerRows("show warnings", kWarningColumns, rows);
@@ -113,10 +118,11 @@ TEST_F(DBAInterpreterRoundTripTest, LimitCountsOfAnExpressionAreSentAsTheirValue
     const std::string first = "select (SELECT SUM(id) + " + n +
                               " AS `SUM(id) + n` FROM (SELECT id FROM t LIMIT 1, 2) s) as ExpressionValue";
     const std::string second = "select (SELECT id FROM t LIMIT 3 OFFSET 1) as ExpressionValue";
-    AnswerExpression(first, "7");
+    const std::string pushed = "SET " + n + "=2;" + first;
+    AnswerExpression(pushed, "7", 0, true);
     AnswerExpression(second, "2");
     EXPECT_EQ(runner.Run(), "");
-    EXPECT_THAT(Sent(), ElementsAre("SET " + n + "=2", first, second));
+    EXPECT_THAT(Sent(), ElementsAre(pushed, second));
     EXPECT_EQ(runner.ValueOf("r"), "2");
 }
 
@@ -207,8 +213,7 @@ TEST_F(DBAInterpreterRoundTripTest, HandlerThatSendsAStatementFindsTheConditionI
 
 // Round trips of each kind of statement where the server's reply counts its warnings, as a real
 // connection's does: one for a statement that reads no changed local and writes none, at most two
-// for every other kind. A server-side expression reads nothing back, but sends the SET of a
-// changed local on its own.
+// for every other kind. A server-side expression reads nothing back.
 struct TRoundTripCase {
     const char* name;
     const char* body;              // the main block's statements after `DECLARE a INT DEFAULT 5;`
@@ -235,15 +240,14 @@ TEST_P(DBAInterpreterReplyCountTest, SendsTheFewestRoundTrips) {
         expected.push_back(expand(text));
     // A server-side expression's value is 7; its query follows the SET of the local.
     const bool evaluates = std::string_view(c.body).starts_with("SET a = (");
-    const std::size_t first = evaluates ? 1 : 0;
     testsupport::FetchedResult reply;
     reply.warningCount = c.replyWarnings;
     if (c.fails)
-        connection->Fail(expected[first], 1062, "23000", "Duplicate entry '5' for key 'PRIMARY'");
+        connection->Fail(expected[0], 1062, "23000", "Duplicate entry '5' for key 'PRIMARY'");
     else if (evaluates)
-        AnswerExpression(expected[first], "7", c.replyWarnings);
+        AnswerExpression(expected[0], "7", c.replyWarnings, true);
     else
-        connection->Answer(expected[first], {reply});
+        connection->Answer(expected[0], {reply});
     const std::vector<FetchedRow> warnings = {{"Warning", "1265", "Data truncated for column 'v' at row 1"}};
     Warnings(warnings);
     testsupport::FetchedResult readBack;
@@ -268,56 +272,56 @@ TEST_P(DBAInterpreterReplyCountTest, SendsTheFewestRoundTrips) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, DBAInterpreterReplyCountTest,
-    testing::Values(
-        TRoundTripCase{"NoLocal", "DELETE FROM t;", 0, false, {"DELETE FROM t"}},
-        TRoundTripCase{"ReadsAChangedLocal",
-                       "DELETE FROM t WHERE id = a;",
-                       0,
-                       false,
-                       {"SET {a}=5;DELETE FROM t WHERE id = {a}"}},
-        TRoundTripCase{"WritesByInto",
-                       "SELECT v INTO a FROM t WHERE id = 3;",
-                       0,
-                       false,
-                       {"SET {a}=5;SELECT v INTO {a} FROM t WHERE id = 3", "SELECT {a}"}},
-        TRoundTripCase{"Warns", "DELETE FROM t;", 1, false, {"DELETE FROM t", "show warnings"}},
-        TRoundTripCase{"WritesByIntoAndWarns",
-                       "SELECT v INTO a FROM t WHERE id = 3;",
-                       1,
-                       false,
-                       {"SET {a}=5;SELECT v INTO {a} FROM t WHERE id = 3", "SELECT {a};show warnings"}},
-        TRoundTripCase{"FailsHandled",
-                       "INSERT INTO t VALUES (a);",
-                       0,
-                       true,
-                       {"SET {a}=5;INSERT INTO t VALUES ({a})", kClearWarnings}},
-        TRoundTripCase{"EvaluatesAChangedLocal",
-                       "SET a = (SELECT v FROM t WHERE id = a);",
-                       0,
-                       false,
-                       {"SET {a}=5", "select (SELECT v FROM t WHERE id = {a}) as ExpressionValue"}},
-        TRoundTripCase{
-            "EvaluatesAChangedLocalAndWarns",
-            "SET a = (SELECT v FROM t WHERE id = a);",
-            1,
-            false,
-            {"SET {a}=5", "select (SELECT v FROM t WHERE id = {a}) as ExpressionValue", "show warnings"}},
-        TRoundTripCase{
-            "EvaluationFailsHandled",
-            "SET a = (SELECT v FROM t WHERE id = a);",
-            0,
-            true,
-            {"SET {a}=5", "select (SELECT v FROM t WHERE id = {a}) as ExpressionValue", kClearWarnings}}),
+    testing::Values(TRoundTripCase{"NoLocal", "DELETE FROM t;", 0, false, {"DELETE FROM t"}},
+                    TRoundTripCase{"ReadsAChangedLocal",
+                                   "DELETE FROM t WHERE id = a;",
+                                   0,
+                                   false,
+                                   {"SET {a}=5;DELETE FROM t WHERE id = {a}"}},
+                    TRoundTripCase{"WritesByInto",
+                                   "SELECT v INTO a FROM t WHERE id = 3;",
+                                   0,
+                                   false,
+                                   {"SET {a}=5;SELECT v INTO {a} FROM t WHERE id = 3", "SELECT {a}"}},
+                    TRoundTripCase{"Warns", "DELETE FROM t;", 1, false, {"DELETE FROM t", "show warnings"}},
+                    TRoundTripCase{
+                        "WritesByIntoAndWarns",
+                        "SELECT v INTO a FROM t WHERE id = 3;",
+                        1,
+                        false,
+                        {"SET {a}=5;SELECT v INTO {a} FROM t WHERE id = 3", "SELECT {a};show warnings"}},
+                    TRoundTripCase{"FailsHandled",
+                                   "INSERT INTO t VALUES (a);",
+                                   0,
+                                   true,
+                                   {"SET {a}=5;INSERT INTO t VALUES ({a})", kClearWarnings}},
+                    TRoundTripCase{"EvaluatesAChangedLocal",
+                                   "SET a = (SELECT v FROM t WHERE id = a);",
+                                   0,
+                                   false,
+                                   {"SET {a}=5;select (SELECT v FROM t WHERE id = {a}) as ExpressionValue"}},
+                    TRoundTripCase{"EvaluatesAChangedLocalAndWarns",
+                                   "SET a = (SELECT v FROM t WHERE id = a);",
+                                   1,
+                                   false,
+                                   {"SET {a}=5;select (SELECT v FROM t WHERE id = {a}) as ExpressionValue",
+                                    "show warnings"}},
+                    TRoundTripCase{"EvaluationFailsHandled",
+                                   "SET a = (SELECT v FROM t WHERE id = a);",
+                                   0,
+                                   true,
+                                   {"SET {a}=5;select (SELECT v FROM t WHERE id = {a}) as ExpressionValue",
+                                    kClearWarnings}}),
     [](const testing::TestParamInfo<TRoundTripCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DBAInterpreterRoundTripTest, ServerSideExpressionWarningsCarryTheStatementLine) {
     Compile("BEGIN\nDECLARE a INT DEFAULT 5;\n\nSET a = ABS(a - 10);\nEND");
     const std::string a = Session("a");
-    const std::string evaluation = "select (ABS(" + a + " - 10)) as ExpressionValue";
-    AnswerExpression(evaluation, "5", 1);
+    const std::string evaluation = "SET " + a + "=5;select (ABS(" + a + " - 10)) as ExpressionValue";
+    AnswerExpression(evaluation, "5", 1, true);
     Warnings({{"Warning", "1292", "Truncated"}});
     EXPECT_EQ(runner.Run(), "");
-    EXPECT_THAT(Sent(), ElementsAre("SET " + a + "=5", evaluation, "show warnings"));
+    EXPECT_THAT(Sent(), ElementsAre(evaluation, "show warnings"));
     EXPECT_THAT(Outputs(),
                 ElementsAre(Message(mkError, "Error code: 1292, SQLState: 22007, Message: Truncated", 4)));
 }
