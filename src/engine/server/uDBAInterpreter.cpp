@@ -518,16 +518,15 @@ bool DispatchCondition(TRoutine& routine, const std::shared_ptr<IBlock>& block,
     TDBAProgram& program = DBAProgramOf(routine);
     program.PendingCondition() = TDBAProgram::TPendingCondition{warning, condition};
     program.SetServerWarningsKept(true);
-    try {
+    {
+        // If the body ends by an error, whatever takes over next may read the list.
+        rtl::UndoGuard leaveCondition([&program] { LeavePendingCondition(program); });
         const TActiveHandlerGuard active(handlers, *handler, message, warning, sqlState, errorCode);
         // In a list of its own, so that the debugger stops on the body as on any statement.
         const auto body = std::make_shared<TCompositeStatement>();
         body->Add(handler->Body());
         ExecuteInContext(routine, declaringBlock, body, debugger);
-    } catch (...) {
-        // Whatever takes over next may read the list.
-        LeavePendingCondition(program);
-        throw;
+        leaveCondition.Dismiss();
     }
     // Not read: the list goes empty below all the same.
     program.PendingCondition().reset();
