@@ -171,7 +171,31 @@ std::string TIdentifierManager::UnquotedQualifiedName(std::string_view text,
     return UnquoteIdentifier(parts.schema) + delimiter_ + UnquoteIdentifier(parts.name);
 }
 
+bool TIdentifierManager::UnquotedView(std::string_view text, std::string_view& unquoted) const {
+    int pairIndex;
+    if (!FindOpenQuote(text, pairIndex)) {
+        unquoted = text;
+        return text.find(OpenQuote()) == std::string_view::npos &&
+               text.find(CloseQuote()) == std::string_view::npos;
+    }
+    const TQuotePair& pair = quotes_.Items(pairIndex);
+    const std::string_view rest = text.substr(pair.OpenQuote().size());
+    const size_t close = rest.find(pair.CloseQuote());
+    if (pair.OpenQuote() != pair.CloseQuote() && rest.find(pair.OpenQuote()) != std::string_view::npos)
+        return false;
+    if (close == std::string_view::npos) {
+        unquoted = rest; // unclosed: the name runs to the end
+        return true;
+    }
+    if (close + pair.CloseQuote().size() != rest.size()) return false;
+    unquoted = rest.substr(0, close);
+    return true;
+}
+
 bool TIdentifierManager::SameIdentifier(std::string_view a, std::string_view b) const {
+    // Quoting a name without quote characters only frames it, so the unquoted forms compare alike.
+    std::string_view plainA, plainB;
+    if (UnquotedView(a, plainA) && UnquotedView(b, plainB)) return SameText(plainA, plainB);
     return SameText(NormalizeIdentifier(a), NormalizeIdentifier(b));
 }
 

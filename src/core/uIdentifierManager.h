@@ -51,6 +51,10 @@ private:
     // an unclosed part runs to the end of the text.
     size_t QuotedPartLength(std::string_view text, size_t pos, const TQuotePair& pair) const;
 
+    // The unquoted form of a name with no quote characters inside, as a view into the text; false
+    // for a name with one, whose unquoted form must be built.
+    bool UnquotedView(std::string_view text, std::string_view& unquoted) const;
+
     TQuotePairs quotes_;
     std::string delimiter_;
 };

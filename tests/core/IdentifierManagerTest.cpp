@@ -1,8 +1,12 @@
 #include "core/uIdentifierManager.h"
 
+#include "core/uStringUtils.h"
+
 #include "support/TestServer.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace core {
 namespace {
@@ -107,6 +111,53 @@ TEST_F(IdentifierManagerTest, NormalisesAndComparesNames) {
     EXPECT_TRUE(manager_.SameQualifiedName("proc", "`DB`.`PROC`", "db"));
     EXPECT_FALSE(manager_.SameQualifiedName("proc", "`other`.`proc`", "db"));
     EXPECT_THROW(manager_.SameQualifiedName("proc", "db.proc", ""), EDefaultSchemaNotAssigned);
+}
+
+struct SameCase {
+    const char* a;
+    const char* b;
+    bool same;
+};
+
+// Names compare as their quoted forms do, whether they are written plain, quoted, with doubled or
+// stray quotes inside, or unclosed.
+TEST_F(IdentifierManagerTest, ComparesNamesAsTheirQuotedForms) {
+    const TIdentifierManager brackets("[", ".", "]");
+    const struct {
+        const TIdentifierManager& manager;
+        std::vector<SameCase> cases;
+    } tables[] = {
+        {manager_,
+         {{"proc", "PROC", true},
+          {"`Proc`", "proc", true},
+          {"proc", "proc2", false},
+          {"`proc`", "`proc2`", false},
+          {"`a``b`", "a`b", true},
+          {"`a``b`", "`a``c`", false},
+          {"`a`b", "a`b", true},
+          {"`abc", "abc", true},
+          {"`abc", "`ABC`", true},
+          {"``", "", true},
+          {"`", "", true},
+          {"```", "`", false},
+          {"`x y`", "x y", true},
+          {"a.b", "`a.b`", true}}},
+        {brackets,
+         {{"[a]", "A", true},
+          {"[a]]b]", "a]b", true},
+          {"[a[[b]", "a[b", true},
+          {"[a]", "[a", true},
+          {"[a]", "b", false}}},
+    };
+    for (const auto& table : tables) {
+        for (const SameCase& c : table.cases) {
+            const bool normalized =
+                SameText(table.manager.NormalizeIdentifier(c.a), table.manager.NormalizeIdentifier(c.b));
+            EXPECT_EQ(normalized, c.same) << c.a << " / " << c.b;
+            EXPECT_EQ(table.manager.SameIdentifier(c.a, c.b), c.same) << c.a << " / " << c.b;
+            EXPECT_EQ(table.manager.SameIdentifier(c.b, c.a), c.same) << c.b << " / " << c.a;
+        }
+    }
 }
 
 TEST_F(IdentifierManagerTest, DelimiterMustBeOneCharacter) {
