@@ -171,32 +171,34 @@ std::string TIdentifierManager::UnquotedQualifiedName(std::string_view text,
     return UnquoteIdentifier(parts.schema) + delimiter_ + UnquoteIdentifier(parts.name);
 }
 
-bool TIdentifierManager::UnquotedView(std::string_view text, std::string_view& unquoted) const {
+std::string_view TIdentifierManager::Unquoted(std::string_view text, std::string& buffer) const {
     int pairIndex;
-    if (!FindOpenQuote(text, pairIndex)) {
-        unquoted = text;
-        return text.find(OpenQuote()) == std::string_view::npos &&
-               text.find(CloseQuote()) == std::string_view::npos;
-    }
+    if (!FindOpenQuote(text, pairIndex)) return text;
     const TQuotePair& pair = quotes_.Items(pairIndex);
     const std::string_view rest = text.substr(pair.OpenQuote().size());
     const size_t close = rest.find(pair.CloseQuote());
-    if (pair.OpenQuote() != pair.CloseQuote() && rest.find(pair.OpenQuote()) != std::string_view::npos)
-        return false;
-    if (close == std::string_view::npos) {
-        unquoted = rest; // unclosed: the name runs to the end
-        return true;
+    // Without quotes inside, the name is the text between its quotes (an unclosed one runs to the end).
+    if (pair.OpenQuote() == pair.CloseQuote() || rest.find(pair.OpenQuote()) == std::string_view::npos) {
+        if (close == std::string_view::npos) return rest;
+        if (close + pair.CloseQuote().size() == rest.size()) return rest.substr(0, close);
     }
-    if (close + pair.CloseQuote().size() != rest.size()) return false;
-    unquoted = rest.substr(0, close);
-    return true;
+    buffer = UnquoteIdentifier(text);
+    return buffer;
 }
 
+// Quoting frames a name and doubles the quotes in it, and quotes hold no letters: names compare alike
+// quoted or unquoted, and the unquoted forms need no new string unless they hold a quote.
 bool TIdentifierManager::SameIdentifier(std::string_view a, std::string_view b) const {
-    // Quoting a name without quote characters only frames it, so the unquoted forms compare alike.
-    std::string_view plainA, plainB;
-    if (UnquotedView(a, plainA) && UnquotedView(b, plainB)) return SameText(plainA, plainB);
-    return SameText(NormalizeIdentifier(a), NormalizeIdentifier(b));
+    std::string bufferA, bufferB;
+    return SameText(Unquoted(a, bufferA), Unquoted(b, bufferB));
+}
+
+std::string TIdentifierManager::ComparisonKey(std::string_view text) const {
+    std::string buffer;
+    std::string key(Unquoted(text, buffer));
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return key;
 }
 
 bool TIdentifierManager::SameQualifiedName(std::string_view a, std::string_view b,

@@ -44,6 +44,8 @@ public:
     std::string QuotedQualifiedName(std::string_view text, std::string_view defaultSchema) const;
     std::string UnquotedQualifiedName(std::string_view text, std::string_view defaultSchema) const;
     bool SameIdentifier(std::string_view a, std::string_view b) const;
+    // Equal for two names exactly when SameIdentifier holds for them: for names compared many times.
+    std::string ComparisonKey(std::string_view text) const;
     bool SameQualifiedName(std::string_view a, std::string_view b, std::string_view defaultSchema) const;
 
 private:
@@ -51,9 +53,8 @@ private:
     // an unclosed part runs to the end of the text.
     size_t QuotedPartLength(std::string_view text, size_t pos, const TQuotePair& pair) const;
 
-    // The unquoted form of a name with no quote characters inside, as a view into the text; false
-    // for a name with one, whose unquoted form must be built.
-    bool UnquotedView(std::string_view text, std::string_view& unquoted) const;
+    // The unquoted form: a view into the text, or into the buffer where quotes inside are undoubled.
+    std::string_view Unquoted(std::string_view text, std::string& buffer) const;
 
     TQuotePairs quotes_;
     std::string delimiter_;

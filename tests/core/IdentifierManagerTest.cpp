@@ -156,6 +156,8 @@ TEST_F(IdentifierManagerTest, ComparesNamesAsTheirQuotedForms) {
             EXPECT_EQ(normalized, c.same) << c.a << " / " << c.b;
             EXPECT_EQ(table.manager.SameIdentifier(c.a, c.b), c.same) << c.a << " / " << c.b;
             EXPECT_EQ(table.manager.SameIdentifier(c.b, c.a), c.same) << c.b << " / " << c.a;
+            EXPECT_EQ(table.manager.ComparisonKey(c.a) == table.manager.ComparisonKey(c.b), c.same)
+                << c.a << " / " << c.b;
         }
     }
 }

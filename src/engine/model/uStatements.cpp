@@ -138,8 +138,11 @@ void TCase::AddItem(const std::shared_ptr<IExpression>& when, const std::shared_
 TBlock::TBlock(std::shared_ptr<IDebugInfo> debugInfo, const std::shared_ptr<IBlock>& parent,
                std::string label, const core::TIdentifierManager* identifierManager)
     : TCustomStatement(std::move(debugInfo)), statements_(std::make_shared<TCompositeStatement>()),
-      parent_(parent), identifierManager_(identifierManager), label_(std::move(label)) {
+      parent_(parent), parentBlock_(dynamic_cast<const TBlock*>(parent.get())),
+      identifierManager_(identifierManager), label_(std::move(label)) {
     RTL_ASSERT(identifierManager_);
+    // A name's key is made once for the whole walk up the parents.
+    RTL_ASSERT(parent ? parentBlock_ && parentBlock_->identifierManager_ == identifierManager_ : true);
 }
 
 void TBlock::Accept(TStatementVisitor& visitor) {
@@ -147,27 +150,36 @@ void TBlock::Accept(TStatementVisitor& visitor) {
 }
 
 std::shared_ptr<ISymbol> TBlock::GetSymbol(int index) const {
-    return ItemAt(symbols_, index);
+    return ItemAt(symbols_, index).symbol;
 }
 
 void TBlock::AddSymbol(const std::shared_ptr<ISymbol>& symbol) {
     RTL_ASSERT(symbol);
     const std::string name = symbol->GetName();
-    if (FindLocalSymbol(name)) throw rtl::Exception(rtl::Format("Identifier redeclared: '%s'", name));
-    symbols_.push_back(symbol);
+    std::string key = identifierManager_->ComparisonKey(name);
+    if (FindByKey(key)) throw rtl::Exception(rtl::Format("Identifier redeclared: '%s'", name));
+    symbols_.push_back({std::move(key), symbol});
+}
+
+const std::shared_ptr<ISymbol>* TBlock::FindByKey(std::string_view key) const {
+    for (const TDeclared& declared : symbols_) {
+        if (declared.key == key) return &declared.symbol;
+    }
+    return nullptr;
 }
 
 std::shared_ptr<ISymbol> TBlock::FindSymbol(std::string_view name) const {
-    if (auto symbol = FindLocalSymbol(name)) return symbol;
-    const auto parent = GetParent();
-    return parent ? parent->FindSymbol(name) : nullptr;
+    const std::string key = identifierManager_->ComparisonKey(name);
+    for (const TBlock* block = this; block;
+         block = block->parent_.expired() ? nullptr : block->parentBlock_) {
+        if (const auto* symbol = block->FindByKey(key)) return *symbol;
+    }
+    return nullptr;
 }
 
 std::shared_ptr<ISymbol> TBlock::FindLocalSymbol(std::string_view name) const {
-    for (const auto& symbol : symbols_) {
-        if (identifierManager_->SameIdentifier(symbol->GetName(), name)) return symbol;
-    }
-    return nullptr;
+    const auto* symbol = FindByKey(identifierManager_->ComparisonKey(name));
+    return symbol ? *symbol : nullptr;
 }
 
 void TBlock::Clear() {

@@ -346,10 +346,20 @@ protected:
     const core::TIdentifierManager& IdentifierManager() const { return *identifierManager_; }
 
 private:
+    // A symbol with its name's comparison key: a name is looked up once per block it passes.
+    struct TDeclared {
+        std::string key;
+        std::shared_ptr<ISymbol> symbol;
+    };
+
+    const std::shared_ptr<ISymbol>* FindByKey(std::string_view key) const;
+
     std::shared_ptr<ICompositeStatement> statements_;
     std::weak_ptr<IBlock> parent_;
+    // The parent as a block, to be used only while `parent_` lives.
+    const TBlock* parentBlock_;
     const core::TIdentifierManager* identifierManager_;
-    std::vector<std::shared_ptr<ISymbol>> symbols_;
+    std::vector<TDeclared> symbols_;
     std::string label_;
 };
 
