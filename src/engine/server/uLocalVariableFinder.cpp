@@ -141,12 +141,13 @@ TLocalVariableFinder::TLocalVariableFinder(TDBAVariables& variables, std::shared
 }
 
 void TLocalVariableFinder::VisitIdentifierTerminal(parser::TIdentifierTerminal* terminal) {
-    const bool limitCount = IsLimitCount(*terminal);
-    const TReference reference = limitCount ? TReference::Read : ReferenceKind(*terminal);
-    if (reference == TReference::None) return;
+    // Most names are no variable's, and looking one up costs less than walking its owners.
     auto variable =
         std::dynamic_pointer_cast<TDBAVariable>(block_->FindSymbol(parser::GetSymbolText(*terminal)));
     if (!variable) return;
+    const bool limitCount = IsLimitCount(*terminal);
+    const TReference reference = limitCount ? TReference::Read : ReferenceKind(*terminal);
+    if (reference == TReference::None) return;
     if (limitCount && limitParameters_) {
         terminal->Token()->SetText("?");
         limitParameters_->Add(variable);
