@@ -1,5 +1,6 @@
 #include "engine/local/uStatementBuilder.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/uStringUtils.h"
@@ -19,6 +20,18 @@ T& As(parser::TSQLProduction* production) {
     return static_cast<T&>(*production);
 }
 
+// The last significant token before the symbol's end index: its match left the tokens there, past
+// the blanks and comments after it. Walking down the tree's right edge for it cost more than the
+// rest of building most statements.
+const parser::TToken* LastTokenOf(const parser::TSymbol& symbol) {
+    if (const parser::TGrammar* grammar = symbol.GetGrammar(); grammar && symbol.EndIndex() > 0) {
+        const parser::TCompositeToken& tokens = grammar->Tokens();
+        for (int i = std::min(symbol.EndIndex(), tokens.Count()) - 1; i >= 0; --i)
+            if (parser::IsSignificantToken(tokens.Items(i))) return tokens.Items(i);
+    }
+    return parser::ParserFactory().LastToken(&symbol);
+}
+
 } // namespace
 
 TParameterScope ParameterScope(std::string_view text) {
@@ -29,7 +42,7 @@ TParameterScope ParameterScope(std::string_view text) {
 
 std::shared_ptr<IDebugInfo> DebugInfoOf(const parser::TSymbol& symbol) {
     const parser::TToken* first = parser::ParserFactory().FirstToken(&symbol);
-    const parser::TToken* last = parser::ParserFactory().LastToken(&symbol);
+    const parser::TToken* last = LastTokenOf(symbol);
     RTL_ASSERT(first && last);
     return std::make_shared<TDebugInfo>(first->Line(), last->Line());
 }

@@ -97,6 +97,9 @@ TEST_F(StatementBuilderTest, StatementsSpanTheirLinesAndRepeatStandsOnUntil) {
                 "    1 END REPEAT;\n"            // 10
                 "  CASE WHEN 1 THEN DO 1; END\n" // 11
                 "  CASE;\n"                      // 12
+                "  DO 1 /* note */\n"            // 13
+                "  -- more\n"                    // 14
+                "  ;\n"                          // 15
                 "END");
     const auto block = MainBlock();
     EXPECT_EQ(LinesOf(StatementAt<IConditionChain>(block, 0)), std::make_pair(2, 4));
@@ -105,6 +108,8 @@ TEST_F(StatementBuilderTest, StatementsSpanTheirLinesAndRepeatStandsOnUntil) {
     EXPECT_EQ(loop->GetLabel(), "lbl");
     EXPECT_EQ(LinesOf(StatementAt<IRepeat>(block, 2)), std::make_pair(10, 10));
     EXPECT_EQ(LinesOf(StatementAt<ICase>(block, 3)), std::make_pair(11, 12));
+    // Comments and blanks after a statement's last token are not its lines.
+    EXPECT_EQ(LinesOf(block->GetStatements()->GetStatement(4)), std::make_pair(13, 13));
 }
 
 TEST_F(StatementBuilderTest, IfAlwaysHasAnElseListAndKeepsItsBranchOrder) {
