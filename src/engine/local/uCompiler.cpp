@@ -75,6 +75,13 @@ std::shared_ptr<ISymbol> ResolveSymbol(const IBlock& block, std::string_view nam
     return found;
 }
 
+std::shared_ptr<IAssignable> AssignmentTarget(std::shared_ptr<IExpression> resolved,
+                                              const parser::TSymbol& symbol) {
+    IAssignable* target = resolved ? resolved->AsAssignable() : nullptr;
+    if (!target) RaiseCompileError("Interface not supported", symbol);
+    return {std::move(resolved), target};
+}
+
 std::shared_ptr<IExpression> CompileExpression(std::u16string_view text,
                                                const parser::TGrammarClass& grammarClass,
                                                TExpressionBuilder& builder) {

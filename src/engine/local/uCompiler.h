@@ -60,6 +60,9 @@ public:
 // symbol otherwise.
 std::shared_ptr<ISymbol> ResolveSymbol(const IBlock& block, std::string_view name,
                                        const parser::TSymbol& symbol);
+// The resolved name as a SET target; "Interface not supported" at the symbol when it is none.
+std::shared_ptr<IAssignable> AssignmentTarget(std::shared_ptr<IExpression> resolved,
+                                              const parser::TSymbol& symbol);
 
 // Runs a reading of the tree that may fail with a plain error (an unknown type or character set,
 // a number out of range) and reports such an error at the symbol it concerns.

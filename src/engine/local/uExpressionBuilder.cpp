@@ -332,8 +332,7 @@ void TExpressionBuilder::VisitGrmAssignationExpression(parser::TSQLProduction* p
     const auto& assignation = static_cast<const parser::TgrmAssignationExpression&>(*production);
     auto value = BuildOperand(*assignation.GetExpression());
     const parser::TSymbol& name = Child(assignation, 0);
-    auto target = std::dynamic_pointer_cast<IAssignable>(ResolveAssignable(assignation.GetName(), name));
-    if (!target) RaiseCompileError("Interface not supported", name);
+    auto target = AssignmentTarget(ResolveAssignable(assignation.GetName(), name), name);
     SetResult(std::make_shared<TAssignationExpression>(std::move(target), std::move(value)));
 }
 

@@ -184,9 +184,7 @@ void TStatementBuilder::VisitAssignationStatement(parser::TSQLProduction* produc
         const auto* assignation = list->Children().Find<parser::TAssignation>();
         RTL_ASSERT(assignation);
         const parser::TSymbol& receiver = *assignation->Children().Items(0);
-        auto target = std::dynamic_pointer_cast<IAssignable>(
-            ResolveAssignable(assignation->GetReceiverName(), receiver));
-        if (!target) RaiseCompileError("Interface not supported", receiver);
+        auto target = AssignmentTarget(ResolveAssignable(assignation->GetReceiverName(), receiver), receiver);
         pairs.push_back({std::move(target), BuildExpression(*assignation->GetExpression())});
     }
     RTL_ASSERT(!pairs.empty());

@@ -46,10 +46,14 @@ class IDBAExpressionVisitor;
 // ---- Interfaces of the expression tree. A node never evaluates itself: Accept hands the node's own
 // interface to the one visitor operation of its kind.
 
+class IAssignable;
+
 class IExpression {
 public:
     virtual ~IExpression() = default;
     virtual void Accept(TExpressionVisitor& visitor) = 0;
+    // The expression as a SET target; null when it is none. Asked of every target, so no cast.
+    virtual IAssignable* AsAssignable() { return nullptr; }
 };
 
 class IReadable : public virtual IExpression {
@@ -70,6 +74,7 @@ public:
     // A declared local, whose type the stores check; null for any other target. Asked at every
     // assignment, so no cast.
     virtual const TVariable* TypedVariable() const { return nullptr; }
+    IAssignable* AsAssignable() override { return this; }
 };
 
 class ICustomVariable : public virtual IAssignable {

@@ -38,17 +38,22 @@ int ErrorCodeOf(const std::string& text, const parser::TSymbol& symbol) {
 
 TDBAStatementBuilder::TDBAStatementBuilder(TRoutine& routine, std::shared_ptr<ICompositeStatement> statements,
                                            std::shared_ptr<IBlock> block)
-    : TStatementBuilder(routine, std::move(statements), std::move(block)) {
+    : TStatementBuilder(routine, std::move(statements), std::move(block)),
+      dbaBlock_(dynamic_cast<IDBABlock*>(Block().get())) {
     RTL_ASSERT(dynamic_cast<TDBAProgram*>(&Program()));
-    RTL_ASSERT(std::dynamic_pointer_cast<IDBABlock>(Block()));
+    RTL_ASSERT(dbaBlock_);
 }
+
+TDBAStatementBuilder::TDBAStatementBuilder(TRoutine& routine, std::shared_ptr<ICompositeStatement> statements,
+                                           std::shared_ptr<IBlock> block, IDBABlock& dbaBlock)
+    : TStatementBuilder(routine, std::move(statements), std::move(block)), dbaBlock_(&dbaBlock) {}
 
 TDBAProgram& TDBAStatementBuilder::DBAProgram() const {
     return static_cast<TDBAProgram&>(Program());
 }
 
 IDBABlock& TDBAStatementBuilder::DBABlock() const {
-    return dynamic_cast<IDBABlock&>(*Block());
+    return *dbaBlock_;
 }
 
 // ---- factory operations
@@ -83,7 +88,10 @@ TDBAStatementBuilder::CreateExpressionBuilder(const std::shared_ptr<IBlock>& blo
 std::unique_ptr<TStatementBuilder>
 TDBAStatementBuilder::CreateNestedBuilder(TRoutine& routine, const std::shared_ptr<IBlock>& block,
                                           std::shared_ptr<ICompositeStatement> statements) {
-    return std::make_unique<TDBAStatementBuilder>(routine, std::move(statements), block);
+    // Lists nest one builder per list: the checks of the outermost one hold for them.
+    IDBABlock& dbaBlock = block == Block() ? *dbaBlock_ : dynamic_cast<IDBABlock&>(*block);
+    return std::unique_ptr<TStatementBuilder>(
+        new TDBAStatementBuilder(routine, std::move(statements), block, dbaBlock));
 }
 
 std::shared_ptr<IBlock> TDBAStatementBuilder::CreateBlock(std::shared_ptr<IDebugInfo> debugInfo,

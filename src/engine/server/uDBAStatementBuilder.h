@@ -55,6 +55,10 @@ public:
     void VisitGrmResignal(parser::TSQLProduction* production) override;
 
 private:
+    // A builder nested in one of the same routine, whose block is known to be the IDBABlock.
+    TDBAStatementBuilder(TRoutine& routine, std::shared_ptr<ICompositeStatement> statements,
+                         std::shared_ptr<IBlock> block, IDBABlock& dbaBlock);
+
     TDBAProgram& DBAProgram() const;
     IDBABlock& DBABlock() const;
     void AddServerSideStatement(parser::TSQLProduction& production);
@@ -66,6 +70,8 @@ private:
     std::string SignalState(parser::TSQLProduction& production) const;
     template <class Signal>
     void AddSignal(parser::TSQLProduction& production);
+
+    IDBABlock* dbaBlock_;
 };
 
 } // namespace engine
