@@ -46,6 +46,7 @@ TIdentifierManager::TIdentifierManager(std::string openQuote, std::string delimi
     : delimiter_(std::move(delimiter)) {
     RTL_ASSERT(delimiter_.size() == 1);
     quotes_.Add(std::move(openQuote), std::move(closeQuote));
+    openQuoteStart_ = OpenQuote().front();
 }
 
 size_t TIdentifierManager::QuotedPartLength(std::string_view text, size_t pos, const TQuotePair& pair) const {
@@ -173,7 +174,7 @@ std::string TIdentifierManager::UnquotedQualifiedName(std::string_view text,
 
 std::string_view TIdentifierManager::Unquoted(std::string_view text, std::string& buffer) const {
     int pairIndex;
-    if (!FindOpenQuote(text, pairIndex)) return text;
+    if (text.empty() || text.front() != openQuoteStart_ || !FindOpenQuote(text, pairIndex)) return text;
     const TQuotePair& pair = quotes_.Items(pairIndex);
     const std::string_view rest = text.substr(pair.OpenQuote().size());
     const size_t close = rest.find(pair.CloseQuote());

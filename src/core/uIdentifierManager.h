@@ -57,6 +57,8 @@ private:
     std::string_view Unquoted(std::string_view text, std::string& buffer) const;
 
     TQuotePairs quotes_;
+    // Most names start with no quote: this much tells them apart.
+    char openQuoteStart_;
     std::string delimiter_;
 };
 
