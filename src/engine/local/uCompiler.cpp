@@ -1,5 +1,7 @@
 #include "engine/local/uCompiler.h"
 
+#include <algorithm>
+
 #include "engine/local/uExpressionBuilder.h"
 #include "engine/local/uStatementBuilder.h"
 #include "engine/model/uStatements.h"
@@ -12,8 +14,7 @@ namespace engine {
 namespace {
 
 const parser::TToken& EdgeToken(const parser::TSymbol& symbol, bool last) {
-    const parser::TToken* token =
-        last ? parser::ParserFactory().LastToken(&symbol) : parser::ParserFactory().FirstToken(&symbol);
+    const parser::TToken* token = last ? LastTokenOf(symbol) : parser::ParserFactory().FirstToken(&symbol);
     RTL_ASSERT_MSG(token, "A compile error needs the tokens of its symbol");
     return *token;
 }
@@ -43,6 +44,31 @@ void RestoreLineBreaks(parser::TCompositeToken& tokens, const TLineBreaks& lineB
 
 } // namespace
 
+const parser::TToken* LastTokenOf(const parser::TSymbol& symbol) {
+    if (const parser::TGrammar* grammar = symbol.GetGrammar(); grammar && symbol.EndIndex() > 0) {
+        const parser::TCompositeToken& tokens = grammar->Tokens();
+        for (int i = std::min(symbol.EndIndex(), tokens.Count()) - 1; i >= 0; --i)
+            if (parser::IsSignificantToken(tokens.Items(i))) return tokens.Items(i);
+    }
+    return parser::ParserFactory().LastToken(&symbol);
+}
+
+std::string SourceTextOf(const parser::TSymbol& symbol) {
+    const parser::TToken* first = parser::ParserFactory().FirstToken(&symbol);
+    const parser::TToken* last = LastTokenOf(symbol);
+    if (!first || !last || !first->Owner() || first->Owner() != last->Owner()) return {};
+    const parser::TCompositeToken& tokens = *first->Owner();
+    std::string text;
+    for (int i = first->Index(); i <= last->Index(); ++i) {
+        const parser::TToken& token = *tokens.Items(i);
+        if (const auto* textToken = token.As<parser::TCustomTextToken>())
+            text += textToken->Text();
+        else
+            text += token.GetText();
+    }
+    return text;
+}
+
 ECompileError::ECompileError(std::string message, const parser::TSymbol& symbol)
     : ECompileError(std::move(message), EdgeToken(symbol, false).StartPosition(),
                     EdgeToken(symbol, true).EndPosition()) {}
@@ -52,8 +78,7 @@ EUndeclaredIdentifierCompileError::EUndeclaredIdentifierCompileError(std::string
     : ECompileError(rtl::Format("Undeclared identifier: '%s'", name), symbol) {}
 
 ENotAllowed::ENotAllowed(const parser::TSymbol& symbol)
-    : ECompileError(rtl::Format("'%s' is not allowed here", parser::GetSourceText(symbol, false, true)),
-                    symbol) {}
+    : ECompileError(rtl::Format("'%s' is not allowed here", SourceTextOf(symbol)), symbol) {}
 
 void RaiseCompileError(const std::string& message, const parser::TSymbol& symbol) {
     throw ECompileError(message, symbol);

@@ -52,6 +52,12 @@ public:
     const char* ClassName() const override { return "ENotAllowed"; }
 };
 
+// The symbol's last token: the last significant one before its end index, where its match left the
+// tokens (past the blanks and comments after it). Cheaper than a walk down the tree's right edge.
+const parser::TToken* LastTokenOf(const parser::TSymbol& symbol);
+// The symbol's text as written: its tokens, with the blanks and comments between them.
+std::string SourceTextOf(const parser::TSymbol& symbol);
+
 [[noreturn]] void RaiseCompileError(const std::string& message, const parser::TSymbol& symbol);
 [[noreturn]] void RaiseNotAllowed(const parser::TSymbol& symbol);
 // "Unknown symbol %s[%s]": a construct the builder has no model for.

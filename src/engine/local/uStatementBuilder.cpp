@@ -1,6 +1,5 @@
 #include "engine/local/uStatementBuilder.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "core/uStringUtils.h"
@@ -18,18 +17,6 @@ namespace {
 template <class T>
 T& As(parser::TSQLProduction* production) {
     return static_cast<T&>(*production);
-}
-
-// The last significant token before the symbol's end index: its match left the tokens there, past
-// the blanks and comments after it. Walking down the tree's right edge for it cost more than the
-// rest of building most statements.
-const parser::TToken* LastTokenOf(const parser::TSymbol& symbol) {
-    if (const parser::TGrammar* grammar = symbol.GetGrammar(); grammar && symbol.EndIndex() > 0) {
-        const parser::TCompositeToken& tokens = grammar->Tokens();
-        for (int i = std::min(symbol.EndIndex(), tokens.Count()) - 1; i >= 0; --i)
-            if (parser::IsSignificantToken(tokens.Items(i))) return tokens.Items(i);
-    }
-    return parser::ParserFactory().LastToken(&symbol);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "core/uStringUtils.h"
+#include "engine/local/uCompiler.h"
 #include "engine/local/uStrictAssignment.h"
 #include "engine/server/uDBAProgram.h"
 #include "parser/uMySqlGrammar.h"
@@ -184,7 +185,7 @@ void TLocalVariableFinder::VisitColumnItem(parser::TSQLProduction* production) {
     auto* source = item ? item->Children().Find<parser::TColumnSource>() : nullptr;
     if (!source || (alias && !alias->GetAlias().empty()))
         return TSQLProductionVisitor::VisitColumnItem(production);
-    const std::string name = parser::GetSourceText(*source, false, true);
+    const std::string name = SourceTextOf(*source);
     // A LIMIT count marked for its value (a NUL-framed marker) has lost its written text.
     if (name.find('\0') != std::string::npos) return TSQLProductionVisitor::VisitColumnItem(production);
     const int renamedBefore = renamed_;
@@ -209,7 +210,7 @@ std::string ServerSideText(parser::TSymbol& symbol, const std::shared_ptr<IBlock
                                     targets);
         symbol.Accept(finder);
     }
-    std::string text = parser::GetSourceText(symbol, false, true);
+    std::string text = SourceTextOf(symbol);
     if (limitParameters.Count() == 0) return text;
     std::string names;
     // As the server reads a local in LIMIT: a negative count wraps to a huge unsigned one, NULL is 0.
