@@ -201,6 +201,26 @@ TEST_F(StatementsTest, LookupIgnoresCaseAndBackticksAndWalksOutwards) {
     EXPECT_EQ(outer->GetParent(), nullptr);
     EXPECT_EQ(outer->GetSymbol(0), total); // declaration order
     EXPECT_EQ(outer->GetSymbol(1), outerX);
+
+    // A doubled quote inside a name, and a name too long to be kept in place.
+    const auto quoted = Variable("`a``b`");
+    const auto longName = Variable("a_rather_long_variable_name");
+    inner->AddSymbol(quoted);
+    outer->AddSymbol(longName);
+    EXPECT_EQ(inner->FindSymbol("`A``B`"), quoted);
+    EXPECT_EQ(inner->FindSymbol("`ab`"), nullptr);
+    EXPECT_EQ(inner->FindSymbol("`A_RATHER_LONG_VARIABLE_NAME`"), longName);
+}
+
+TEST_F(StatementsTest, ABlockThatOutlivesItsParentFindsOnlyItsOwnSymbols) {
+    auto outer = Block();
+    outer->AddSymbol(Variable("x"));
+    const auto inner = Block(outer);
+    const auto y = Variable("y");
+    inner->AddSymbol(y);
+    outer.reset();
+    EXPECT_EQ(inner->FindSymbol("y"), y);
+    EXPECT_EQ(inner->FindSymbol("x"), nullptr);
 }
 
 TEST_F(StatementsTest, ClearEmptiesTheBlockButKeepsItsParent) {
