@@ -102,6 +102,11 @@ std::u16string Utf8ToUtf16(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
     for (size_t pos = 0; pos < text.size();) {
+        // ASCII, nearly all of an SQL text, needs no decoding.
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            out.push_back(static_cast<char16_t>(text[pos++]));
+            continue;
+        }
         const Decoded d = DecodeUtf8(text, pos);
         AppendUtf16(out, d.codePoint);
         pos += d.length;
@@ -112,8 +117,12 @@ std::u16string Utf8ToUtf16(std::string_view text) {
 std::string Utf16ToUtf8(std::u16string_view text) {
     std::string out;
     out.reserve(text.size() * 3 / 2);
-    for (size_t i = 0; i < text.size();)
-        AppendUtf8(out, NextUtf16(text, i));
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] < 0x80)
+            out.push_back(static_cast<char>(text[i++]));
+        else
+            AppendUtf8(out, NextUtf16(text, i));
+    }
     return out;
 }
 
