@@ -249,10 +249,10 @@ TSymbol* TSymbolClass::Create(TProduction* owner, bool required) const {
     grammar->symbols_.push_back(nullptr);
     TSymbol* symbol = Construct(*grammar);
     grammar->symbols_.back() = symbol;
-    symbol->class_ = &symbol->ClassType();
+    // The constructor is the class's own: no virtual call to learn it.
+    symbol->class_ = this;
     symbol->owner_ = owner;
     symbol->grammar_ = grammar;
-    symbol->Init();
     symbol->required_ = required;
     return symbol;
 }
@@ -276,7 +276,7 @@ TSymbols& TSymbols::operator=(const TSymbols& other) {
 }
 
 TSymbols::~TSymbols() {
-    if (items_) resource_->deallocate(items_, capacity_ * sizeof(TSymbol*), alignof(TSymbol*));
+    if (items_) Resource()->deallocate(items_, capacity_ * sizeof(TSymbol*), alignof(TSymbol*));
 }
 
 void TSymbols::SetStorage(std::pmr::memory_resource* resource) {
@@ -296,9 +296,9 @@ void TSymbols::Clear() {
 void TSymbols::Reserve(int capacity) {
     if (capacity <= capacity_) return;
     auto** items =
-        static_cast<TSymbol**>(resource_->allocate(capacity * sizeof(TSymbol*), alignof(TSymbol*)));
+        static_cast<TSymbol**>(Resource()->allocate(capacity * sizeof(TSymbol*), alignof(TSymbol*)));
     std::copy(begin(), end(), items);
-    if (items_) resource_->deallocate(items_, capacity_ * sizeof(TSymbol*), alignof(TSymbol*));
+    if (items_) Resource()->deallocate(items_, capacity_ * sizeof(TSymbol*), alignof(TSymbol*));
     items_ = items;
     capacity_ = capacity;
 }
@@ -333,11 +333,6 @@ void TSymbol::Assign(const TSymbol& source) {
     endIndex_ = source.endIndex_;
 }
 
-void TSymbol::Init() {
-    required_ = true;
-    endIndex_ = -1;
-}
-
 void TSymbol::Accept(TSymbolVisitor& visitor) {
     visitor.VisitSymbol(this);
 }
@@ -345,7 +340,7 @@ void TSymbol::Accept(TSymbolVisitor& visitor) {
 namespace {
 
 [[noreturn]] void RaiseNestedTooDeeply(const TTokenIterator& iterator) {
-    const TToken* token = iterator.Eof() ? nullptr : iterator.Current();
+    const TToken* token = iterator.Peek();
     if (!token) throw EGrammarError("The text is nested too deeply", 0, 0);
     throw EGrammarError(
         rtl::Format("The text is nested too deeply near '%s' at line %d", token->GetText(), token->Line()),
@@ -365,7 +360,7 @@ bool Match(TSymbol& symbol, TTokenIterator& iterator) {
     } else if (frame < symbol.grammar_->stackLimit_) {
         RaiseNestedTooDeeply(iterator);
     }
-    TToken* token = iterator.Eof() ? nullptr : iterator.Current();
+    TToken* token = iterator.Peek();
     if (token && token->Is<TCursorToken>()) {
         if (&symbol != symbol.grammar_) {
             static_cast<TCursorToken*>(token)->Symbols().push_back(&symbol);
@@ -670,10 +665,11 @@ void TRule::Define() {
         if (std::any_of(own_.begin(), own_.end(), names)) return;
         grammar.NumberWords(own_);
         kept.Items = std::move(own_);
+        kept.Count = static_cast<int>(kept.Items.size());
         kept.Kept = true;
     }
     items_ = kept.Items.data();
-    count_ = static_cast<int>(kept.Items.size());
+    count_ = kept.Count;
 }
 
 TSymbolKey TRule::KeyOf(const TItem& item) const {
@@ -722,7 +718,7 @@ TSymbol* TRule::Symbol(int index) {
 
 bool TRule::MayStart(int index, const TTokenIterator& iterator) const {
     // A cursor records every try.
-    TToken* token = iterator.Eof() ? nullptr : iterator.Current();
+    TToken* token = iterator.Peek();
     if (!token || token->Is<TCursorToken>()) return true;
     return MayStartAt(index, *token);
 }
@@ -731,7 +727,7 @@ uint64_t TRule::Candidates(const TTokenIterator& iterator) const {
     constexpr uint64_t kAll = ~uint64_t{0};
     // A few elements are checked one by one sooner than looked up.
     if (count_ < kFewElements) return kAll;
-    TToken* token = iterator.Eof() ? nullptr : iterator.Current();
+    TToken* token = iterator.Peek();
     TGrammar& grammar = *owner_.GetGrammar();
     // Only kept rules are the same for every instance of their class.
     const bool kept = items_ != own_.data() && definer_.Key() == &definer_.ClassType();
@@ -758,7 +754,7 @@ bool TRule::MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched)
 
     // Answer what is known without creating a symbol (not at a cursor, which records every try).
     if (!MayStart(index, iterator)) return false;
-    const TToken* token = iterator.Eof() ? nullptr : iterator.Current();
+    const TToken* token = iterator.Peek();
     const bool terminal = item.Kind == TKind::Constant || item.Kind == TKind::Reserved;
     if (token && !terminal && !token->Is<TCursorToken>()) {
         if (const auto* entry = token->Memo().Find(KeyOf(item)); entry && !entry->symbol) return false;
@@ -776,11 +772,6 @@ bool TRule::MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched)
 }
 
 // ---- productions
-
-void TProduction::Init() {
-    TSymbol::Init();
-    if (GetGrammar()) children_.SetStorage(GetGrammar()->Storage());
-}
 
 bool TProduction::DoMatch(TTokenIterator& iterator) {
     children_.Clear();
@@ -901,15 +892,6 @@ TProduction& TGrammar::Definer(const TSymbolClass& cls) {
         ++kept_;
     }
     return *definers_[index];
-}
-
-TGrammar::TKeptRule& TGrammar::KeptRule(const TSymbol& symbol) {
-    const bool byText = symbol.key_ != nullptr;
-    std::vector<TKeptRule>& rules = byText ? textRules_ : classRules_;
-    const size_t index =
-        byText ? static_cast<const TInternedText*>(symbol.key_)->Index : symbol.KnownClass().Index();
-    if (index >= rules.size()) rules.resize(index + 1);
-    return rules[index];
 }
 
 // The start sets of a class and of every class its rule reaches that has none yet: each class's

@@ -156,8 +156,8 @@ public:
 // A non-owning list of symbols.
 class TSymbols {
 public:
-    explicit TSymbols(std::pmr::memory_resource* resource = std::pmr::new_delete_resource())
-        : resource_(resource) {}
+    // Without a resource the items are on the heap.
+    explicit TSymbols(std::pmr::memory_resource* resource = nullptr) : resource_(resource) {}
     TSymbols(const TSymbols& other);
     TSymbols& operator=(const TSymbols& other);
     ~TSymbols();
@@ -182,6 +182,10 @@ public:
     TSymbol* const* end() const { return items_ + count_; }
 
 private:
+    std::pmr::memory_resource* Resource() const {
+        return resource_ ? resource_ : std::pmr::new_delete_resource();
+    }
+
     TSymbol** items_ = nullptr;
     int count_ = 0;
     int capacity_ = 0;
@@ -233,7 +237,6 @@ public:
     // Whether results are remembered per token. Terminals are cheaper to match again; a symbol
     // whose match depends on its owner must not be remembered either.
     virtual bool Memoised() const { return true; }
-    virtual void Init();
     virtual void Accept(TSymbolVisitor& visitor);
 
 protected:
@@ -550,8 +553,6 @@ class TProduction : public TSymbol {
     bool DoMatch(TTokenIterator& iterator) override;
     void Assign(const TSymbol& source) override;
     void Accept(TSymbolVisitor& visitor) override;
-    // Overrides must call this first.
-    void Init() override;
 
 private:
     TSymbols children_;
@@ -594,7 +595,7 @@ protected:
 
 // Bump storage of a grammar's symbols. What was allocated after a mark can be given back, so that
 // an attempt that failed without leaving anything behind costs no memory.
-class TSymbolStorage : public std::pmr::memory_resource {
+class TSymbolStorage final : public std::pmr::memory_resource {
 public:
     struct TMark {
         size_t Block;
@@ -605,6 +606,19 @@ public:
     ~TSymbolStorage() override;
     TMark Mark() const { return {current_, cursor_}; }
     void Release(TMark mark);
+    // Inline: every symbol is allocated here.
+    void* Allocate(size_t bytes, size_t alignment) {
+#if defined(__SANITIZE_ADDRESS__)
+        return do_allocate(bytes, alignment); // unpoisons what it hands out
+#else
+        const auto cursor = reinterpret_cast<uintptr_t>(cursor_);
+        const uintptr_t start = (cursor + alignment - 1) & ~(alignment - 1);
+        if (start + bytes > reinterpret_cast<uintptr_t>(end_) || !cursor_)
+            return AllocateInNextBlock(bytes, alignment);
+        cursor_ = reinterpret_cast<std::byte*>(start + bytes);
+        return reinterpret_cast<std::byte*>(start);
+#endif
+    }
 
 private:
     struct TBlock {
@@ -657,7 +671,7 @@ class TGrammar : public TProduction {
     int SymbolCount() const { return static_cast<int>(symbols_.size()); }
     // The one stored copy of a text in a key space (tag), whose address serves as memo key.
     const TInternedText* InternText(char tag, std::string_view text);
-    std::pmr::memory_resource* Storage() { return &storage_; }
+    TSymbolStorage* Storage() { return &storage_; }
     // One standing instance of a production class for the grammar's lifetime: it defines the rule
     // of matches made in place of that class (see TRule), and never becomes part of a tree.
     TProduction& Definer(const TSymbolClass& cls);
@@ -700,9 +714,19 @@ private:
     // the symbols keyed by class, by text index for those keyed by an interned text.
     struct TKeptRule {
         bool Kept = false;
+        int Count = 0;
         std::vector<TRule::TItem> Items;
     };
-    TKeptRule& KeptRule(const TSymbol& symbol);
+    // Inline: every production's attempt looks its rule up.
+    TKeptRule& KeptRule(const TSymbol& symbol) {
+        const bool byText = symbol.key_ != nullptr;
+        std::vector<TKeptRule>& rules = byText ? textRules_ : classRules_;
+        const size_t index =
+            byText ? static_cast<const TInternedText*>(symbol.key_)->Index : symbol.KnownClass().Index();
+        if (index >= rules.size()) [[unlikely]]
+            rules.resize(index + 1);
+        return rules[index];
+    }
     std::vector<TKeptRule> classRules_;
     std::vector<TKeptRule> textRules_;
     // Whether a rule element can match at the token, from the tokens that can start it.
@@ -724,8 +748,10 @@ private:
 
 template <class T>
 TSymbol* ConstructSymbol(TGrammar& grammar) {
-    void* memory = grammar.Storage()->allocate(sizeof(T), alignof(T));
-    return new (memory) T();
+    T* symbol = new (grammar.Storage()->Allocate(sizeof(T), alignof(T))) T();
+    if constexpr (std::is_base_of_v<TProduction, T>)
+        static_cast<TProduction*>(symbol)->Children().SetStorage(grammar.Storage());
+    return symbol;
 }
 
 // ---- visitor of the engine's symbols

@@ -252,20 +252,4 @@ void TTokenIterator::Reset() {
     SkipInsignificant();
 }
 
-void TTokenIterator::Next() {
-    ++position_;
-    SkipInsignificant();
-}
-
-void TTokenIterator::SetPosition(int index) {
-    position_ = index;
-    Reached();
-}
-
-void TTokenIterator::SkipInsignificant() {
-    while (position_ < tokens_.Count() && !IsSignificantToken(tokens_.Items(position_)))
-        ++position_;
-    Reached();
-}
-
 } // namespace parser

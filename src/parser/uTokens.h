@@ -323,20 +323,32 @@ public:
     explicit TTokenIterator(const TCompositeToken& tokens);
 
     void Reset();
-    void Next();
+    void Next() {
+        ++position_;
+        SkipInsignificant();
+    }
     TToken* Current() const {
         RTL_ASSERT(!Eof());
         return tokens_.Items(position_);
     }
+    // The current token, or null at the end.
+    TToken* Peek() const { return Eof() ? nullptr : tokens_.Items(position_); }
     bool Eof() const { return position_ >= tokens_.Count(); }
     int Position() const { return position_; }
-    void SetPosition(int index);
+    void SetPosition(int index) {
+        position_ = index;
+        Reached();
+    }
     // The largest index reached; it never decreases.
     int MaxPosition() const { return maxPosition_; }
     const TCompositeToken& Tokens() const { return tokens_; }
 
 private:
-    void SkipInsignificant();
+    void SkipInsignificant() {
+        while (position_ < tokens_.Count() && !IsSignificantToken(tokens_.Items(position_)))
+            ++position_;
+        Reached();
+    }
     void Reached() {
         if (position_ > maxPosition_) maxPosition_ = position_;
     }
