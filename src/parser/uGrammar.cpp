@@ -90,13 +90,17 @@ int WordNumber(std::string_view word) {
     return numbers.try_emplace(AsciiUpper(word), static_cast<int>(numbers.size())).first->second;
 }
 
-int TokenWordNumber(TToken& token) {
-    if (token.WordNumber() == -2) {
-        const auto* text = token.As<TCustomTextToken>();
-        const auto found = text ? WordNumbers().find(AsciiUpper(text->Text())) : WordNumbers().end();
-        token.SetWordNumber(found != WordNumbers().end() ? found->second : -1);
-    }
+[[gnu::noinline]] int LookUpWordNumber(TToken& token) {
+    const auto* text = token.As<TCustomTextToken>();
+    const auto found = text ? WordNumbers().find(AsciiUpper(text->Text())) : WordNumbers().end();
+    token.SetWordNumber(found != WordNumbers().end() ? found->second : -1);
     return token.WordNumber();
+}
+
+// Looked up once per token: every start check of a word asks it.
+inline int TokenWordNumber(TToken& token) {
+    const int number = token.WordNumber();
+    return number != -2 ? number : LookUpWordNumber(token);
 }
 
 constexpr size_t kFirstBlockSize = 16 * 1024;
@@ -277,11 +281,6 @@ TSymbols& TSymbols::operator=(const TSymbols& other) {
 
 TSymbols::~TSymbols() {
     if (items_) Resource()->deallocate(items_, capacity_ * sizeof(TSymbol*), alignof(TSymbol*));
-}
-
-void TSymbols::SetStorage(std::pmr::memory_resource* resource) {
-    RTL_ASSERT(items_ == nullptr);
-    resource_ = resource;
 }
 
 void TSymbols::Add(TSymbol* symbol) {
@@ -658,18 +657,27 @@ void TRule::Define() {
         owner_.DefineRule(*this);
         return;
     }
-    TGrammar::TKeptRule& kept = grammar.KeptRule(definer_);
-    if (!kept.Kept) {
-        definer_.DefineRule(*this);
-        auto names = [](const TItem& item) { return item.Kind == TKind::Symbol; };
-        if (std::any_of(own_.begin(), own_.end(), names)) return;
-        grammar.NumberWords(own_);
-        kept.Items = std::move(own_);
-        kept.Count = static_cast<int>(kept.Items.size());
-        kept.Kept = true;
+    const TGrammar::TKeptRule* kept = &grammar.KeptRule(definer_);
+    if (!kept->Kept) {
+        if (!DefineFirst(grammar)) return;
+        // Defining may have grown the grammar's rules.
+        kept = &grammar.KeptRule(definer_);
     }
-    items_ = kept.Items.data();
-    count_ = kept.Count;
+    items_ = kept->Items.data();
+    count_ = kept->Count;
+}
+
+// Apart from Define: its common path then saves fewer registers.
+[[gnu::noinline]] bool TRule::DefineFirst(TGrammar& grammar) {
+    definer_.DefineRule(*this);
+    auto names = [](const TItem& item) { return item.Kind == TKind::Symbol; };
+    if (std::any_of(own_.begin(), own_.end(), names)) return false;
+    grammar.NumberWords(own_);
+    TGrammar::TKeptRule& kept = grammar.KeptRule(definer_);
+    kept.Items = std::move(own_);
+    kept.Count = static_cast<int>(kept.Items.size());
+    kept.Kept = true;
+    return true;
 }
 
 TSymbolKey TRule::KeyOf(const TItem& item) const {
@@ -737,8 +745,11 @@ uint64_t TRule::Candidates(const TTokenIterator& iterator) const {
 
 bool TRule::MayStartAt(int index, TToken& token) const {
     const TItem& item = items_[index];
-    if (item.Kind == TKind::Constant || item.Kind == TKind::Reserved)
+    if (item.Kind == TKind::Constant || item.Kind == TKind::Reserved) {
+        // Equal word numbers are equal texts ignoring ASCII case.
+        if (item.Word >= 0 && token.Is<TCustomTextToken>()) return TokenWordNumber(token) == item.Word;
         return TConstantTerminal::TextMatches(token, static_cast<const TInternedText*>(item.Ref)->Text);
+    }
     return owner_.GetGrammar()->CanStart(item, token);
 }
 
@@ -1075,11 +1086,11 @@ void TGrammar::WordsNumbered(size_t before) {
         tokens_.Items(i)->SetWordNumber(-2);
 }
 
-void TGrammar::NumberWords(const std::vector<TRule::TItem>& items) {
+void TGrammar::NumberWords(std::vector<TRule::TItem>& items) {
     const size_t words = WordNumbers().size();
-    for (const TRule::TItem& item : items)
+    for (TRule::TItem& item : items)
         if (item.Kind == TRule::TKind::Constant || item.Kind == TRule::TKind::Reserved)
-            WordNumber(static_cast<const TInternedText*>(item.Ref)->Text);
+            item.Word = WordNumber(static_cast<const TInternedText*>(item.Ref)->Text);
     WordsNumbered(words);
 }
 

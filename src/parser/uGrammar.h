@@ -176,7 +176,10 @@ public:
     T* Find() const;
 
     // Only while the list holds no storage: where its item array is allocated.
-    void SetStorage(std::pmr::memory_resource* resource);
+    void SetStorage(std::pmr::memory_resource* resource) {
+        RTL_ASSERT(items_ == nullptr);
+        resource_ = resource;
+    }
 
     TSymbol* const* begin() const { return items_; }
     TSymbol* const* end() const { return items_ + count_; }
@@ -511,12 +514,16 @@ private:
         const void* Ref; // class, symbol or interned text
         TKind Kind;
         bool Required;
+        // A kept rule's constant: the number of its word, which a token's word number matches.
+        int32_t Word = -1;
         mutable const TStartSet* Start = nullptr; // found on first use
     };
     static constexpr int kInline = 8;
     static constexpr int kFewElements = 4;
 
     TRule& Append(const TItem& item);
+    // Defines the rule the first time for the grammar; answers whether the grammar keeps it.
+    bool DefineFirst(TGrammar& grammar);
     bool MayStartAt(int index, TToken& token) const;
     TRule& AddText(TKind kind, std::string_view text, bool required);
     TSymbolKey KeyOf(const TItem& item) const;
@@ -735,7 +742,7 @@ private:
     uint64_t Candidates(const TRule& rule, TToken& token);
     // Numbers the words of a rule's constants, so that a token's word number tells every constant
     // it matches.
-    void NumberWords(const std::vector<TRule::TItem>& items);
+    void NumberWords(std::vector<TRule::TItem>& items);
     // Tokens looked up before new words were numbered may be among them now.
     void WordsNumbered(size_t before);
     // The start set of a class or of words; none for the other elements.

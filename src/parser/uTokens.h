@@ -76,7 +76,16 @@ public:
     TSymbolMemo(const TSymbolMemo&) = delete;
     TSymbolMemo& operator=(const TSymbolMemo&) = delete;
 
-    const Entry* Find(const void* key) const;
+    // Inline: most attempts at a token ask it first.
+    const Entry* Find(const void* key) const {
+        if (count_ == 0) return nullptr;
+        const uint32_t mask = capacity_ - 1;
+        for (uint32_t i = HashKey(key) & mask;; i = (i + 1) & mask) {
+            const Entry& e = entries_[i];
+            if (e.key == key) return &e;
+            if (e.key == nullptr) return nullptr;
+        }
+    }
     // Adds or replaces the entry for the key.
     void Set(const void* key, TSymbol* symbol, TMemoStorage& storage);
     // The slot of the key's entry, added as failed when there was none (then `added`). A slot stays
@@ -87,6 +96,13 @@ public:
     int Count() const { return count_; }
 
 private:
+    static uint32_t HashKey(const void* key) {
+        // Keys are addresses; mix the bits above the alignment.
+        auto v = reinterpret_cast<uintptr_t>(key);
+        v ^= v >> 17;
+        v *= 0x9E3779B97F4A7C15ull;
+        return static_cast<uint32_t>(v >> 32);
+    }
     void Grow(TMemoStorage& storage);
 
     // Most tokens where anything is tried see a few dozen keys.
