@@ -115,8 +115,17 @@ constexpr size_t kLargestBlockSize = 1024 * 1024;
 struct TStartSet {
     bool Any = false;
     bool Empty = false;
+    // Every match takes exactly one token (a terminal).
+    bool OneToken = false;
     uint32_t Kinds = 0;
     std::vector<uint64_t> Words;
+    // The tokens that can come second, where every match takes one token and then a required element
+    // that cannot match empty; null where that is not known.
+    std::shared_ptr<const TStartSet> Second;
+    // Of a second set: whether a match surely takes a first token its start set admits (a sequence of
+    // words), or does when this terminal accepts it.
+    bool TakesFirst = false;
+    const TSymbolClass* FirstTerminal = nullptr;
 
     void AddWord(int number) {
         if (static_cast<size_t>(number / 64) >= Words.size()) Words.resize(number / 64 + 1);
@@ -133,8 +142,20 @@ struct TStartSet {
         for (size_t i = 0; i < other.Words.size(); ++i)
             Words[i] |= other.Words[i];
     }
-    bool operator==(const TStartSet&) const = default;
+    // Whether the set admits the token (not whether it may match empty).
+    bool Admits(TToken& token) const;
+    // The second is settled after the first sets stop widening.
+    bool operator==(const TStartSet& other) const {
+        return Any == other.Any && Empty == other.Empty && OneToken == other.OneToken &&
+               Kinds == other.Kinds && Words == other.Words;
+    }
 };
+
+bool TStartSet::Admits(TToken& token) const {
+    if (Any || (Kinds >> static_cast<int>(token.Kind()) & 1)) return true;
+    const int number = TokenWordNumber(token);
+    return number >= 0 && HasWord(number);
+}
 
 // The start sets of the production classes under one grammar class, in strict mode, kept for the
 // process: every parse with that grammar asks the same questions. Read and filled under ParseLock.
@@ -769,6 +790,7 @@ bool TRule::MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched)
     const bool terminal = item.Kind == TKind::Constant || item.Kind == TKind::Reserved;
     if (token && !terminal && !token->Is<TCursorToken>()) {
         if (const auto* entry = token->Memo().Find(KeyOf(item)); entry && !entry->symbol) return false;
+        if (!owner_.GetGrammar()->SecondMayFollow(item, iterator)) return false;
     }
 
     TGrammar& grammar = *owner_.GetGrammar();
@@ -893,16 +915,20 @@ const TInternedText* TGrammar::InternText(char tag, std::string_view text) {
 }
 
 TProduction& TGrammar::Definer(const TSymbolClass& cls) {
+    TSymbol& symbol = StandingInstance(cls);
+    RTL_ASSERT(symbol.Is<TProduction>());
+    return static_cast<TProduction&>(symbol);
+}
+
+TSymbol& TGrammar::StandingInstance(const TSymbolClass& cls) {
     const size_t index = cls.Index();
-    if (index >= definers_.size()) definers_.resize(index + 1);
-    if (!definers_[index]) {
-        TSymbol* symbol = cls.Create(this);
-        RTL_ASSERT(symbol->Is<TProduction>());
-        definers_[index] = static_cast<TProduction*>(symbol);
+    if (index >= standing_.size()) standing_.resize(index + 1);
+    if (!standing_[index]) {
+        standing_[index] = cls.Create(this);
         // Kept: no release of an attempt around its creation may destroy it.
         ++kept_;
     }
-    return *definers_[index];
+    return *standing_[index];
 }
 
 // The start sets of a class and of every class its rule reaches that has none yet: each class's
@@ -936,6 +962,14 @@ public:
                 }
             }
         }
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (auto& [cls, node] : nodes_) {
+                if (node.Set.Second) continue;
+                node.Set.Second = SecondOf(node);
+                changed = changed || node.Set.Second != nullptr;
+            }
+        }
         for (auto& [cls, node] : nodes_) {
             const size_t index = cls->Index();
             if (index >= sets_.ByClass.size()) sets_.ByClass.resize(index + 1);
@@ -950,9 +984,16 @@ private:
         const TSymbolClass* Class = nullptr;
         TStartSet Own;
         bool Required = true;
+        // Of words: whether the element takes one token, and its second word.
+        bool OneToken = false;
+        int SecondWord = -1;
     };
     struct TNode {
         TProductionMatchingStrategy::TStartShape Shape = TProductionMatchingStrategy::TStartShape::Unknown;
+        // Matched by the plain sequence or choice, which the second tokens are read from.
+        bool Plain = false;
+        // A match takes what its rule's first element takes.
+        bool TakesAsItsRule = false;
         std::vector<TElement> Elements;
         TStartSet Set; // final for terminals and unknown shapes, widened for the rest
     };
@@ -963,12 +1004,17 @@ private:
         TSymbol* symbol = cls.Create(&grammar_);
         if (const auto* terminal = dynamic_cast<const TTerminal*>(symbol)) {
             node.Set.Any = false;
+            node.Set.OneToken = true;
             node.Set.Kinds = terminal->StartKinds();
             return;
         }
         auto* production = dynamic_cast<TProduction*>(symbol);
         if (!production || !production->StartsAsItsRule()) return;
-        node.Shape = production->StrategyClass().StartShape();
+        const TProductionMatchingStrategy& strategy = production->StrategyClass();
+        node.Shape = strategy.StartShape();
+        node.Plain = &strategy == &TProductionMatchingStrategy::Sequence() ||
+                     &strategy == &TProductionMatchingStrategy::Choice();
+        node.TakesAsItsRule = production->TakesAsItsRule();
         if (node.Shape == TProductionMatchingStrategy::TStartShape::Unknown) return;
         node.Set.Any = false;
         TRule rule(*production);
@@ -986,14 +1032,17 @@ private:
             case TRule::TKind::Constant:
             case TRule::TKind::Reserved:
                 element.Own.AddWord(WordNumber(static_cast<const TInternedText*>(item.Ref)->Text));
+                element.OneToken = true;
                 break;
             default: {
                 const bool byOr = item.Kind == TRule::TKind::ConstOr || item.Kind == TRule::TKind::ReservedOr;
-                bool first = true;
+                int words = 0;
                 ForEachWord(static_cast<const TInternedText*>(item.Ref)->Text, [&](std::string_view word) {
-                    if (first || byOr) element.Own.AddWord(WordNumber(word));
-                    first = false;
+                    if (words == 0 || byOr) element.Own.AddWord(WordNumber(word));
+                    if (words == 1 && !byOr) element.SecondWord = WordNumber(word);
+                    ++words;
                 });
+                element.OneToken = byOr || words == 1;
             }
             }
         }
@@ -1003,6 +1052,42 @@ private:
         if (!element.Class) return element.Own;
         if (const TStartSet* known = sets_.Find(*element.Class)) return *known;
         return nodes_.at(element.Class).Set;
+    }
+
+    // A sequence's second tokens follow from its first two elements, a choice's from its
+    // alternatives'.
+    std::shared_ptr<const TStartSet> SecondOf(const TNode& node) const {
+        using TShape = TProductionMatchingStrategy::TStartShape;
+        if (!node.Plain || node.Elements.empty()) return nullptr;
+        auto second = std::make_shared<TStartSet>();
+        if (node.Shape == TShape::Choice) {
+            bool takesFirst = node.TakesAsItsRule;
+            for (const TElement& element : node.Elements) {
+                const TStartSet& set = SetOf(element);
+                if (!set.Second) return nullptr;
+                second->Merge(*set.Second);
+                takesFirst = takesFirst && set.Second->TakesFirst;
+            }
+            second->TakesFirst = takesFirst;
+            return second;
+        }
+        const TElement& first = node.Elements[0];
+        if (!first.Required) return nullptr;
+        if (first.SecondWord >= 0) {
+            second->AddWord(first.SecondWord);
+        } else {
+            const TStartSet& set = SetOf(first);
+            if (!(first.Class ? set.OneToken : first.OneToken) || node.Elements.size() < 2) return nullptr;
+            const TElement& next = node.Elements[1];
+            const TStartSet& nextSet = SetOf(next);
+            if (!next.Required || nextSet.Any || nextSet.Empty) return nullptr;
+            second->Merge(nextSet);
+        }
+        if (node.TakesAsItsRule) {
+            second->TakesFirst = !first.Class;
+            second->FirstTerminal = first.Class;
+        }
+        return second;
     }
 
     TStartSet Evaluate(const TNode& node) const {
@@ -1064,10 +1149,16 @@ const TStartSet* TGrammar::StartSetOf(const TRule::TItem& item) {
         if (added) {
             const bool byOr = item.Kind == TRule::TKind::ConstOr || item.Kind == TRule::TKind::ReservedOr;
             TStartSet& startSet = found->second; // clang before 16 cannot capture a structured binding
-            bool first = true;
+            int words = 0;
             ForEachWord(text, [&](std::string_view word) {
-                if (first || byOr) startSet.AddWord(WordNumber(word));
-                first = false;
+                if (words == 0 || byOr) startSet.AddWord(WordNumber(word));
+                if (words == 1 && !byOr) {
+                    auto second = std::make_shared<TStartSet>();
+                    second->AddWord(WordNumber(word));
+                    second->TakesFirst = true;
+                    startSet.Second = std::move(second);
+                }
+                ++words;
             });
         }
         set = &found->second;
@@ -1120,9 +1211,34 @@ bool TGrammar::CanStart(const TRule::TItem& item, TToken& token) {
         item.Start = found ? found : &kAnyStart;
     }
     const TStartSet& set = *item.Start;
-    if (set.Any || set.Empty || (set.Kinds >> static_cast<int>(token.Kind()) & 1)) return true;
-    const int number = TokenWordNumber(token);
-    return number >= 0 && set.HasWord(number);
+    return set.Empty || set.Admits(token);
+}
+
+bool TGrammar::SecondMayFollow(const TRule::TItem& item, TTokenIterator& iterator) {
+    // Known only once the first token was checked, and only for strict parses.
+    if (tolerant_ || !item.Start || !item.Start->Second) return true;
+    const TCompositeToken& tokens = iterator.Tokens();
+    int next = iterator.Position() + 1;
+    while (next < tokens.Count() && !IsSignificantToken(tokens.Items(next)))
+        ++next;
+    if (next < tokens.Count()) {
+        TToken* token = tokens.Items(next);
+        // A cursor records every try.
+        if (token->Is<TCursorToken>() || item.Start->Second->Admits(*token)) return true;
+    }
+    // The attempt would have reached the second token, where a syntax error is reported, if it took
+    // the first: then the iterator is taken there and back. Where that is not known, the attempt is
+    // answered here only once the parse reached that far.
+    const TStartSet& second = *item.Start->Second;
+    const bool takesFirst = second.TakesFirst || (second.FirstTerminal &&
+                                                  StandingInstance(*second.FirstTerminal).DoMatch(iterator));
+    if (!second.TakesFirst && !second.FirstTerminal) return iterator.MaxPosition() < next;
+    if (takesFirst) {
+        const int position = iterator.Position();
+        iterator.SetPosition(next);
+        iterator.SetPosition(position);
+    }
+    return false;
 }
 
 void TGrammar::GetReservedWords(std::vector<std::string>& list) {

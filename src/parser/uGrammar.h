@@ -556,6 +556,9 @@ class TProduction : public TSymbol {
     // Whether a match can start only where its rule's can (a DoMatch that may match elsewhere, or
     // match nothing, says no).
     virtual bool StartsAsItsRule() const { return true; }
+    // Whether a match takes what its rule's first element takes (a DoMatch that checks more before
+    // its rule says no).
+    virtual bool TakesAsItsRule() const { return true; }
 
     bool DoMatch(TTokenIterator& iterator) override;
     void Assign(const TSymbol& source) override;
@@ -682,6 +685,8 @@ class TGrammar : public TProduction {
     // One standing instance of a production class for the grammar's lifetime: it defines the rule
     // of matches made in place of that class (see TRule), and never becomes part of a tree.
     TProduction& Definer(const TSymbolClass& cls);
+    // The same for any class: a terminal's tells whether it accepts a token.
+    TSymbol& StandingInstance(const TSymbolClass& cls);
 
     // A point to go back to when an attempt fails (see ReleaseSince).
     struct TMark {
@@ -710,7 +715,7 @@ private:
 
     TSymbolStorage storage_;
     std::vector<TSymbol*> symbols_;
-    std::vector<TProduction*> definers_; // by class index
+    std::vector<TSymbol*> standing_; // by class index
     uint64_t kept_ = 0;
     // Matching stops with an error in a frame below this address, an eighth of the stack above its
     // end, so that deep nesting cannot overflow it; set when the grammar itself starts matching.
@@ -738,6 +743,9 @@ private:
     std::vector<TKeptRule> textRules_;
     // Whether a rule element can match at the token, from the tokens that can start it.
     bool CanStart(const TRule::TItem& item, TToken& token);
+    // Past a start check that passed: whether the token after the current one may follow where the
+    // element's first token is all its first element takes.
+    bool SecondMayFollow(const TRule::TItem& item, TTokenIterator& iterator);
     // See TRule::Candidates; for kept rules of strict parses at a text token.
     uint64_t Candidates(const TRule& rule, TToken& token);
     // Numbers the words of a rule's constants, so that a token's word number tells every constant
