@@ -115,15 +115,13 @@ constexpr size_t kLargestBlockSize = 1024 * 1024;
 struct TStartSet {
     bool Any = false;
     bool Empty = false;
-    // Every match takes exactly one token (a terminal).
-    bool OneToken = false;
     uint32_t Kinds = 0;
     std::vector<uint64_t> Words;
-    // The tokens that can come second, where every match takes one token and then a required element
-    // that cannot match empty; null where that is not known.
+    // The tokens that can come second in a match that takes at least two; null where not known.
     std::shared_ptr<const TStartSet> Second;
-    // Of a second set: whether a match surely takes a first token its start set admits (a sequence of
-    // words), or does when this terminal accepts it.
+    // Of a second set: whether a match may take just one token, and whether a match surely takes a
+    // first token its start set admits (it begins with words), or does when this terminal accepts it.
+    bool EndsAfterOne = false;
     bool TakesFirst = false;
     const TSymbolClass* FirstTerminal = nullptr;
 
@@ -144,10 +142,17 @@ struct TStartSet {
     }
     // Whether the set admits the token (not whether it may match empty).
     bool Admits(TToken& token) const;
+    // The second set of words: the second word, or none.
+    static std::shared_ptr<const TStartSet> SecondOfWords(int secondWord) {
+        auto second = std::make_shared<TStartSet>();
+        second->TakesFirst = true;
+        second->EndsAfterOne = secondWord < 0;
+        if (secondWord >= 0) second->AddWord(secondWord);
+        return second;
+    }
     // The second is settled after the first sets stop widening.
     bool operator==(const TStartSet& other) const {
-        return Any == other.Any && Empty == other.Empty && OneToken == other.OneToken &&
-               Kinds == other.Kinds && Words == other.Words;
+        return Any == other.Any && Empty == other.Empty && Kinds == other.Kinds && Words == other.Words;
     }
 };
 
@@ -984,14 +989,12 @@ private:
         const TSymbolClass* Class = nullptr;
         TStartSet Own;
         bool Required = true;
-        // Of words: whether the element takes one token, and its second word.
-        bool OneToken = false;
-        int SecondWord = -1;
     };
     struct TNode {
         TProductionMatchingStrategy::TStartShape Shape = TProductionMatchingStrategy::TStartShape::Unknown;
-        // Matched by the plain sequence or choice, which the second tokens are read from.
+        // Matched by a plain sequence, choice or list, which the second tokens are read from.
         bool Plain = false;
+        bool List = false;
         // A match takes what its rule's first element takes.
         bool TakesAsItsRule = false;
         std::vector<TElement> Elements;
@@ -1004,15 +1007,19 @@ private:
         TSymbol* symbol = cls.Create(&grammar_);
         if (const auto* terminal = dynamic_cast<const TTerminal*>(symbol)) {
             node.Set.Any = false;
-            node.Set.OneToken = true;
             node.Set.Kinds = terminal->StartKinds();
+            auto second = std::make_shared<TStartSet>();
+            second->EndsAfterOne = true;
+            second->FirstTerminal = &cls;
+            node.Set.Second = std::move(second);
             return;
         }
         auto* production = dynamic_cast<TProduction*>(symbol);
         if (!production || !production->StartsAsItsRule()) return;
         const TProductionMatchingStrategy& strategy = production->StrategyClass();
         node.Shape = strategy.StartShape();
-        node.Plain = &strategy == &TProductionMatchingStrategy::Sequence() ||
+        node.List = &strategy == &TProductionMatchingStrategy::DelimitedList();
+        node.Plain = node.List || &strategy == &TProductionMatchingStrategy::Sequence() ||
                      &strategy == &TProductionMatchingStrategy::Choice();
         node.TakesAsItsRule = production->TakesAsItsRule();
         if (node.Shape == TProductionMatchingStrategy::TStartShape::Unknown) return;
@@ -1032,17 +1039,17 @@ private:
             case TRule::TKind::Constant:
             case TRule::TKind::Reserved:
                 element.Own.AddWord(WordNumber(static_cast<const TInternedText*>(item.Ref)->Text));
-                element.OneToken = true;
+                element.Own.Second = TStartSet::SecondOfWords(-1);
                 break;
             default: {
                 const bool byOr = item.Kind == TRule::TKind::ConstOr || item.Kind == TRule::TKind::ReservedOr;
-                int words = 0;
+                int words = 0, secondWord = -1;
                 ForEachWord(static_cast<const TInternedText*>(item.Ref)->Text, [&](std::string_view word) {
                     if (words == 0 || byOr) element.Own.AddWord(WordNumber(word));
-                    if (words == 1 && !byOr) element.SecondWord = WordNumber(word);
+                    if (words == 1 && !byOr) secondWord = WordNumber(word);
                     ++words;
                 });
-                element.OneToken = byOr || words == 1;
+                element.Own.Second = TStartSet::SecondOfWords(secondWord);
             }
             }
         }
@@ -1054,38 +1061,48 @@ private:
         return nodes_.at(element.Class).Set;
     }
 
-    // A sequence's second tokens follow from its first two elements, a choice's from its
-    // alternatives'.
+    // A choice's second tokens are its alternatives'; a sequence's and a list's are their first
+    // element's, and where that may take one token, what follows it.
     std::shared_ptr<const TStartSet> SecondOf(const TNode& node) const {
-        using TShape = TProductionMatchingStrategy::TStartShape;
-        if (!node.Plain || node.Elements.empty()) return nullptr;
+        if (!node.Plain || node.Elements.empty() || node.Set.Empty) return nullptr;
         auto second = std::make_shared<TStartSet>();
-        if (node.Shape == TShape::Choice) {
-            bool takesFirst = node.TakesAsItsRule;
+        if (node.Shape == TProductionMatchingStrategy::TStartShape::Choice) {
+            bool takesFirst = true, oneTerminal = true;
             for (const TElement& element : node.Elements) {
-                const TStartSet& set = SetOf(element);
-                if (!set.Second) return nullptr;
-                second->Merge(*set.Second);
-                takesFirst = takesFirst && set.Second->TakesFirst;
+                const TStartSet* alternative = SetOf(element).Second.get();
+                if (!alternative) return nullptr;
+                second->Merge(*alternative);
+                second->EndsAfterOne = second->EndsAfterOne || alternative->EndsAfterOne;
+                takesFirst = takesFirst && alternative->TakesFirst;
+                oneTerminal = oneTerminal && alternative->FirstTerminal &&
+                              alternative->FirstTerminal == SetOf(node.Elements[0]).Second->FirstTerminal;
             }
-            second->TakesFirst = takesFirst;
+            if (node.TakesAsItsRule) {
+                second->TakesFirst = takesFirst;
+                if (oneTerminal) second->FirstTerminal = SetOf(node.Elements[0]).Second->FirstTerminal;
+            }
             return second;
         }
         const TElement& first = node.Elements[0];
-        if (!first.Required) return nullptr;
-        if (first.SecondWord >= 0) {
-            second->AddWord(first.SecondWord);
-        } else {
-            const TStartSet& set = SetOf(first);
-            if (!(first.Class ? set.OneToken : first.OneToken) || node.Elements.size() < 2) return nullptr;
-            const TElement& next = node.Elements[1];
-            const TStartSet& nextSet = SetOf(next);
-            if (!next.Required || nextSet.Any || nextSet.Empty) return nullptr;
-            second->Merge(nextSet);
+        const TStartSet& firstSet = SetOf(first);
+        if (!first.Required || firstSet.Empty || !firstSet.Second) return nullptr;
+        const TStartSet& head = *firstSet.Second;
+        second->Merge(head);
+        if (head.EndsAfterOne) {
+            if (node.Elements.size() == 1) {
+                second->EndsAfterOne = true;
+            } else {
+                // A list may end after its first item; a sequence goes on with a required element.
+                const TElement& next = node.Elements[1];
+                const TStartSet& nextSet = SetOf(next);
+                if ((!next.Required && !node.List) || nextSet.Any || nextSet.Empty) return nullptr;
+                second->Merge(nextSet);
+                second->EndsAfterOne = node.List;
+            }
         }
         if (node.TakesAsItsRule) {
-            second->TakesFirst = !first.Class;
-            second->FirstTerminal = first.Class;
+            second->TakesFirst = head.TakesFirst;
+            second->FirstTerminal = head.FirstTerminal;
         }
         return second;
     }
@@ -1152,12 +1169,7 @@ const TStartSet* TGrammar::StartSetOf(const TRule::TItem& item) {
             int words = 0;
             ForEachWord(text, [&](std::string_view word) {
                 if (words == 0 || byOr) startSet.AddWord(WordNumber(word));
-                if (words == 1 && !byOr) {
-                    auto second = std::make_shared<TStartSet>();
-                    second->AddWord(WordNumber(word));
-                    second->TakesFirst = true;
-                    startSet.Second = std::move(second);
-                }
+                if (words == 1 && !byOr) startSet.Second = TStartSet::SecondOfWords(WordNumber(word));
                 ++words;
             });
         }
@@ -1216,7 +1228,7 @@ bool TGrammar::CanStart(const TRule::TItem& item, TToken& token) {
 
 bool TGrammar::SecondMayFollow(const TRule::TItem& item, TTokenIterator& iterator) {
     // Known only once the first token was checked, and only for strict parses.
-    if (tolerant_ || !item.Start || !item.Start->Second) return true;
+    if (tolerant_ || !item.Start || !item.Start->Second || item.Start->Second->EndsAfterOne) return true;
     const TCompositeToken& tokens = iterator.Tokens();
     int next = iterator.Position() + 1;
     while (next < tokens.Count() && !IsSignificantToken(tokens.Items(next)))

@@ -89,6 +89,8 @@ class TIdList : public TProduction {
     PARSER_RULE(DelimitedList) { rule.Add<TIdentifierTerminal>().Const(",").Add<TIdList>(); }
 };
 
+using TListCall = TCountedCall<TIdList>;
+
 class TIdComma : public TProduction {
     PARSER_SYMBOL_CLASS(TIdComma, TProduction)
     PARSER_RULE(Sequence) { rule.Add<TIdentifierTerminal>().Const(","); }
@@ -163,14 +165,15 @@ class TToyGrammar : public TGrammar {
         Owners,
         Starts,
         Calls,
-        ShortCall
+        ShortCall,
+        ListCall
     };
     TMode mode = Choice;
     bool requireEOF = true;
 
     const TProductionMatchingStrategy& StrategyClass() const override {
         return mode == List || mode == Select || mode == Parens || mode == Pair || mode == OptionalTail ||
-                       mode == ShortCall
+                       mode == ShortCall || mode == ListCall
                    ? TProductionMatchingStrategy::Sequence()
                    : TProductionMatchingStrategy::Choice();
     }
@@ -214,6 +217,9 @@ class TToyGrammar : public TGrammar {
             break;
         case ShortCall:
             rule.Add<TShortNameCall>();
+            break;
+        case ListCall:
+            rule.Add<TListCall>();
             break;
         }
     }
@@ -271,28 +277,33 @@ TEST_F(GrammarTest, OnlyWhatCanGoOnAtTheNextTokenIsTried) {
         TToyGrammar::TMode mode;
         std::u16string_view text;
         bool matches;
-        int anyNameCalls, shortNameCalls;
+        int anyNameCalls, shortNameCalls, listCalls;
         int reached; // the largest token index reached
     };
     const TCase cases[] = {
-        {TToyGrammar::Calls, u"a !", true, 1, 0, 3},
-        {TToyGrammar::Calls, u"ab ,", true, 0, 0, 3},
-        {TToyGrammar::Calls, u"go now", true, 0, 0, 3},
+        {TToyGrammar::Calls, u"a !", true, 1, 0, 0, 3},
+        {TToyGrammar::Calls, u"ab ,", true, 0, 0, 0, 3},
+        {TToyGrammar::Calls, u"go now", true, 0, 0, 0, 3},
         // Neither call nor list goes on at "?"; each would have taken "a".
-        {TToyGrammar::Calls, u"a ?", false, 0, 0, 2},
-        {TToyGrammar::Calls, u"go ?", false, 0, 0, 2},
+        {TToyGrammar::Calls, u"a ?", false, 0, 0, 0, 2},
+        {TToyGrammar::Calls, u"go ?", false, 0, 0, 0, 2},
         // A short name accepts "a" but not "ab": only "a" is taken before "?".
-        {TToyGrammar::ShortCall, u"a ?", false, 0, 0, 2},
-        {TToyGrammar::ShortCall, u"ab ?", false, 0, 0, 0},
-        {TToyGrammar::ShortCall, u"ab !", false, 0, 1, 0},
-        {TToyGrammar::ShortCall, u"a", false, 0, 0, 1},
+        {TToyGrammar::ShortCall, u"a ?", false, 0, 0, 0, 2},
+        {TToyGrammar::ShortCall, u"ab ?", false, 0, 0, 0, 0},
+        {TToyGrammar::ShortCall, u"ab !", false, 0, 1, 0, 0},
+        {TToyGrammar::ShortCall, u"a", false, 0, 0, 0, 1},
+        // After a list's first name comes its delimiter or what follows the list.
+        {TToyGrammar::ListCall, u"a, b !", true, 0, 0, 1, 6},
+        {TToyGrammar::ListCall, u"a , ;", false, 0, 0, 1, 4},
+        {TToyGrammar::ListCall, u"a ?", false, 0, 0, 0, 2},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
-        TAnyNameCall::calls = TShortNameCall::calls = 0;
+        TAnyNameCall::calls = TShortNameCall::calls = TListCall::calls = 0;
         EXPECT_EQ(MatchText(c.mode, c.text), c.matches);
         EXPECT_EQ(TAnyNameCall::calls, c.anyNameCalls);
         EXPECT_EQ(TShortNameCall::calls, c.shortNameCalls);
+        EXPECT_EQ(TListCall::calls, c.listCalls);
         EXPECT_EQ(iterator->MaxPosition(), c.reached);
     }
 }
