@@ -79,22 +79,49 @@ std::string AsciiUpper(std::string_view text) {
     return upper;
 }
 
+// Looked up by views: a token's text is looked up without a string of its own.
+struct TWordHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using TWordNumbers = std::unordered_map<std::string, int, TWordHash, std::equal_to<>>;
+
 // Words of the rules, numbered for the process; a constant matches its word ignoring ASCII case.
-std::unordered_map<std::string, int>& WordNumbers() {
-    static std::unordered_map<std::string, int> numbers;
+TWordNumbers& WordNumbers() {
+    static TWordNumbers numbers;
     return numbers;
+}
+
+// The longest word numbered so far.
+size_t& LongestWord() {
+    static size_t longest = 0;
+    return longest;
 }
 
 int WordNumber(std::string_view word) {
     auto& numbers = WordNumbers();
+    LongestWord() = std::max(LongestWord(), word.size());
     return numbers.try_emplace(AsciiUpper(word), static_cast<int>(numbers.size())).first->second;
 }
 
 [[gnu::noinline]] int LookUpWordNumber(TToken& token) {
     const auto* text = token.As<TCustomTextToken>();
-    const auto found = text ? WordNumbers().find(AsciiUpper(text->Text())) : WordNumbers().end();
-    token.SetWordNumber(found != WordNumbers().end() ? found->second : -1);
-    return token.WordNumber();
+    int number = -1;
+    if (text && text->Text().size() <= LongestWord()) {
+        char upper[256];
+        const std::string_view word = text->Text();
+        if (word.size() <= sizeof upper) {
+            for (size_t i = 0; i < word.size(); ++i)
+                upper[i] =
+                    word[i] >= 'a' && word[i] <= 'z' ? static_cast<char>(word[i] - 'a' + 'A') : word[i];
+            const auto found = WordNumbers().find(std::string_view(upper, word.size()));
+            if (found != WordNumbers().end()) number = found->second;
+        } else if (const auto found = WordNumbers().find(AsciiUpper(word)); found != WordNumbers().end()) {
+            number = found->second;
+        }
+    }
+    token.SetWordNumber(number);
+    return number;
 }
 
 // Looked up once per token: every start check of a word asks it.
@@ -141,7 +168,11 @@ struct TStartSet {
             Words[i] |= other.Words[i];
     }
     // Whether the set admits the token (not whether it may match empty).
-    bool Admits(TToken& token) const;
+    bool Admits(TToken& token) const {
+        if (Any || (Kinds >> static_cast<int>(token.Kind()) & 1)) return true;
+        const int number = TokenWordNumber(token);
+        return number >= 0 && HasWord(number);
+    }
     // The second set of words: the second word, or none.
     static std::shared_ptr<const TStartSet> SecondOfWords(int secondWord) {
         auto second = std::make_shared<TStartSet>();
@@ -155,12 +186,6 @@ struct TStartSet {
         return Any == other.Any && Empty == other.Empty && Kinds == other.Kinds && Words == other.Words;
     }
 };
-
-bool TStartSet::Admits(TToken& token) const {
-    if (Any || (Kinds >> static_cast<int>(token.Kind()) & 1)) return true;
-    const int number = TokenWordNumber(token);
-    return number >= 0 && HasWord(number);
-}
 
 // The start sets of the production classes under one grammar class, in strict mode, kept for the
 // process: every parse with that grammar asks the same questions. Read and filled under ParseLock.
@@ -795,7 +820,10 @@ bool TRule::MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched)
     const bool terminal = item.Kind == TKind::Constant || item.Kind == TKind::Reserved;
     if (token && !terminal && !token->Is<TCursorToken>()) {
         if (const auto* entry = token->Memo().Find(KeyOf(item)); entry && !entry->symbol) return false;
-        if (!owner_.GetGrammar()->SecondMayFollow(item, iterator)) return false;
+        const TStartSet* start = item.Start;
+        if (start && start->Second && !start->Second->EndsAfterOne &&
+            !owner_.GetGrammar()->SecondMayFollow(item, iterator))
+            return false;
     }
 
     TGrammar& grammar = *owner_.GetGrammar();
@@ -919,13 +947,18 @@ const TInternedText* TGrammar::InternText(char tag, std::string_view text) {
     return &stored;
 }
 
+TGrammar::TKeptRule& TGrammar::GrowRules(std::vector<TKeptRule>& rules, size_t index) {
+    rules.resize(index + 1);
+    return rules[index];
+}
+
 TProduction& TGrammar::Definer(const TSymbolClass& cls) {
     TSymbol& symbol = StandingInstance(cls);
     RTL_ASSERT(symbol.Is<TProduction>());
     return static_cast<TProduction&>(symbol);
 }
 
-TSymbol& TGrammar::StandingInstance(const TSymbolClass& cls) {
+TSymbol& TGrammar::NewStandingInstance(const TSymbolClass& cls) {
     const size_t index = cls.Index();
     if (index >= standing_.size()) standing_.resize(index + 1);
     if (!standing_[index]) {

@@ -686,7 +686,10 @@ class TGrammar : public TProduction {
     // of matches made in place of that class (see TRule), and never becomes part of a tree.
     TProduction& Definer(const TSymbolClass& cls);
     // The same for any class: a terminal's tells whether it accepts a token.
-    TSymbol& StandingInstance(const TSymbolClass& cls);
+    TSymbol& StandingInstance(const TSymbolClass& cls) {
+        const size_t index = cls.Index();
+        return index < standing_.size() && standing_[index] ? *standing_[index] : NewStandingInstance(cls);
+    }
 
     // A point to go back to when an attempt fails (see ReleaseSince).
     struct TMark {
@@ -735,10 +738,10 @@ private:
         std::vector<TKeptRule>& rules = byText ? textRules_ : classRules_;
         const size_t index =
             byText ? static_cast<const TInternedText*>(symbol.key_)->Index : symbol.KnownClass().Index();
-        if (index >= rules.size()) [[unlikely]]
-            rules.resize(index + 1);
-        return rules[index];
+        return index < rules.size() ? rules[index] : GrowRules(rules, index);
     }
+    static TKeptRule& GrowRules(std::vector<TKeptRule>& rules, size_t index);
+    TSymbol& NewStandingInstance(const TSymbolClass& cls);
     std::vector<TKeptRule> classRules_;
     std::vector<TKeptRule> textRules_;
     // Whether a rule element can match at the token, from the tokens that can start it.
