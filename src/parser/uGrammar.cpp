@@ -708,8 +708,8 @@ void TRule::Define() {
         owner_.DefineRule(*this);
         return;
     }
-    const TGrammar::TKeptRule* kept = &grammar.KeptRule(definer_);
-    if (!kept->Kept) {
+    const TGrammar::TKeptRule* kept = grammar.FindKeptRule(definer_);
+    if (!kept) {
         if (!DefineFirst(grammar)) return;
         // Defining may have grown the grammar's rules.
         kept = &grammar.KeptRule(definer_);
@@ -947,8 +947,12 @@ const TInternedText* TGrammar::InternText(char tag, std::string_view text) {
     return &stored;
 }
 
-TGrammar::TKeptRule& TGrammar::GrowRules(std::vector<TKeptRule>& rules, size_t index) {
-    rules.resize(index + 1);
+TGrammar::TKeptRule& TGrammar::KeptRule(const TSymbol& symbol) {
+    const bool byText = symbol.key_ != nullptr;
+    std::vector<TKeptRule>& rules = byText ? textRules_ : classRules_;
+    const size_t index =
+        byText ? static_cast<const TInternedText*>(symbol.key_)->Index : symbol.KnownClass().Index();
+    if (index >= rules.size()) rules.resize(index + 1);
     return rules[index];
 }
 

@@ -732,15 +732,21 @@ private:
         int Count = 0;
         std::vector<TRule::TItem> Items;
     };
-    // Inline: every production's attempt looks its rule up.
-    TKeptRule& KeptRule(const TSymbol& symbol) {
-        const bool byText = symbol.key_ != nullptr;
-        std::vector<TKeptRule>& rules = byText ? textRules_ : classRules_;
-        const size_t index =
-            byText ? static_cast<const TInternedText*>(symbol.key_)->Index : symbol.KnownClass().Index();
-        return index < rules.size() ? rules[index] : GrowRules(rules, index);
+    TKeptRule& KeptRule(const TSymbol& symbol);
+    // The rule kept for the symbol's key, or null. Inline: every production's attempt asks it.
+    const TKeptRule* FindKeptRule(const TSymbol& symbol) const {
+        const std::vector<TKeptRule>* rules = &textRules_;
+        int index;
+        if (symbol.key_) {
+            index = static_cast<const TInternedText*>(symbol.key_)->Index;
+        } else {
+            rules = &classRules_;
+            index = symbol.class_ ? symbol.class_->Ordinal.load(std::memory_order_acquire) : -1;
+        }
+        if (index < 0 || static_cast<size_t>(index) >= rules->size()) return nullptr;
+        const TKeptRule& kept = (*rules)[index];
+        return kept.Kept ? &kept : nullptr;
     }
-    static TKeptRule& GrowRules(std::vector<TKeptRule>& rules, size_t index);
     TSymbol& NewStandingInstance(const TSymbolClass& cls);
     std::vector<TKeptRule> classRules_;
     std::vector<TKeptRule> textRules_;

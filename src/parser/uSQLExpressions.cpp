@@ -35,10 +35,8 @@ bool AnyTailMayStart(const TRule& rule, const TTokenIterator& iterator) {
 }
 
 bool IsLevel(const TSymbolClass& cls) {
-    // Asked of every operand: the class references are looked up once.
-    static const TSymbolClass& chain = TCustomChainExp::StaticClass();
-    static const TSymbolClass& prefix = TCustomPrefixExp::StaticClass();
-    return cls.InheritsFrom(chain) || cls.InheritsFrom(prefix);
+    return cls.InheritsFrom(TCustomChainExp::StaticClass()) ||
+           cls.InheritsFrom(TCustomPrefixExp::StaticClass());
 }
 
 // A level that holds just its operand, as a level below another is matched: the operand itself.
