@@ -789,7 +789,7 @@ uint64_t TRule::Candidates(const TTokenIterator& iterator) const {
     TToken* token = iterator.Peek();
     TGrammar& grammar = *owner_.GetGrammar();
     // Only kept rules are the same for every instance of their class.
-    const bool kept = items_ != own_.data() && definer_.Key() == &definer_.ClassType();
+    const bool kept = items_ != own_.data() && definer_.KeyedByClass();
     if (!kept || !token || !token->Is<TCustomTextToken>() || grammar.Tolerant()) return kAll;
     return grammar.Candidates(*this, *token);
 }
@@ -818,6 +818,13 @@ bool TRule::MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched)
     if (!MayStart(index, iterator)) return false;
     const TToken* token = iterator.Peek();
     const bool terminal = item.Kind == TKind::Constant || item.Kind == TKind::Reserved;
+    if (terminal && item.Word >= 0 && token && token->Is<TCustomTextToken>()) {
+        // The start check compared the words: the constant takes the token.
+        auto& constant = static_cast<TTerminal&>(*Symbol(index));
+        constant.Take(iterator);
+        matched = &constant;
+        return true;
+    }
     if (token && !terminal && !token->Is<TCursorToken>()) {
         if (const auto* entry = token->Memo().Find(KeyOf(item)); entry && !entry->symbol) return false;
         const TStartSet* start = item.Start;

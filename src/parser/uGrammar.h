@@ -214,6 +214,8 @@ public:
     // Index in the token list just after the match; -1 until matched.
     int EndIndex() const { return endIndex_; }
     TSymbolKey Key() const { return key_ ? key_ : &KnownClass(); }
+    // Whether the key is the class, as it is for all but the symbols keyed by a text.
+    bool KeyedByClass() const { return key_ == nullptr; }
     // The key as text: the class name, or the text of a constant.
     virtual std::string GetKey() const { return Name(); }
 
@@ -244,6 +246,7 @@ public:
 
 protected:
     void SetKey(TSymbolKey key) { key_ = key; }
+    void SetEndIndex(int index) { endIndex_ = index; }
 
 private:
     // The class as noted at creation: matching and compiling ask it far more often than a symbol is
@@ -283,6 +286,11 @@ class TTerminal : public TSymbol {
     // The token kinds (bits by TTokenKind) Accepts may take; every kind unless narrowed. An Accepts
     // that takes more than its parent's must widen them too.
     virtual uint32_t StartKinds() const { return ~0u; }
+    // Takes the current token, known to be accepted, as a match would.
+    void Take(TTokenIterator& iterator) {
+        TTerminal::MatchSucceeded(iterator);
+        SetEndIndex(iterator.Position());
+    }
 
 protected:
     virtual bool Accepts(const TToken& token) const = 0;
