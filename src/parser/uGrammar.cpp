@@ -963,7 +963,7 @@ TGrammar::TKeptRule& TGrammar::KeptRule(const TSymbol& symbol) {
     return rules[index];
 }
 
-TProduction& TGrammar::Definer(const TSymbolClass& cls) {
+TProduction& TGrammar::NewDefiner(const TSymbolClass& cls) {
     TSymbol& symbol = StandingInstance(cls);
     RTL_ASSERT(symbol.Is<TProduction>());
     return static_cast<TProduction&>(symbol);

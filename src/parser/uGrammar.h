@@ -692,7 +692,12 @@ class TGrammar : public TProduction {
     TSymbolStorage* Storage() { return &storage_; }
     // One standing instance of a production class for the grammar's lifetime: it defines the rule
     // of matches made in place of that class (see TRule), and never becomes part of a tree.
-    TProduction& Definer(const TSymbolClass& cls);
+    TProduction& Definer(const TSymbolClass& cls) {
+        const size_t index = cls.Index();
+        // Inline: every level of an expression asks it. Production classes construct productions.
+        return index < standing_.size() && standing_[index] ? static_cast<TProduction&>(*standing_[index])
+                                                            : NewDefiner(cls);
+    }
     // The same for any class: a terminal's tells whether it accepts a token.
     TSymbol& StandingInstance(const TSymbolClass& cls) {
         const size_t index = cls.Index();
@@ -756,6 +761,7 @@ private:
         return kept.Kept ? &kept : nullptr;
     }
     TSymbol& NewStandingInstance(const TSymbolClass& cls);
+    TProduction& NewDefiner(const TSymbolClass& cls);
     std::vector<TKeptRule> classRules_;
     std::vector<TKeptRule> textRules_;
     // Whether a rule element can match at the token, from the tokens that can start it.

@@ -5,6 +5,7 @@
 #include "parser/uSQLValues.h"
 
 #include <memory>
+#include <vector>
 
 namespace parser {
 
@@ -34,9 +35,23 @@ bool AnyTailMayStart(const TRule& rule, const TTokenIterator& iterator) {
     return false;
 }
 
+enum class TLevelKind : int8_t { Unknown, None, Chain, Prefix };
+
+// Whether a class is a level, and which: asked of every operand, so noted per class (under the
+// parse lock, as matching runs).
+TLevelKind LevelKind(const TSymbolClass& cls) {
+    static std::vector<TLevelKind> kinds;
+    const size_t index = cls.Index();
+    if (index < kinds.size() && kinds[index] != TLevelKind::Unknown) return kinds[index];
+    if (index >= kinds.size()) kinds.resize(index + 1, TLevelKind::Unknown);
+    kinds[index] = cls.InheritsFrom(TCustomChainExp::StaticClass())    ? TLevelKind::Chain
+                   : cls.InheritsFrom(TCustomPrefixExp::StaticClass()) ? TLevelKind::Prefix
+                                                                       : TLevelKind::None;
+    return kinds[index];
+}
+
 bool IsLevel(const TSymbolClass& cls) {
-    return cls.InheritsFrom(TCustomChainExp::StaticClass()) ||
-           cls.InheritsFrom(TCustomPrefixExp::StaticClass());
+    return LevelKind(cls) != TLevelKind::None;
 }
 
 // A level that holds just its operand, as a level below another is matched: the operand itself.
@@ -78,7 +93,8 @@ TProduction* NewPrefixNode(TProduction& owner, const TSymbolClass& cls, std::ini
 bool MatchOperand(TProduction& owner, TRule& rule, int index, TTokenIterator& iterator, TSymbol*& matched) {
     const TSymbolClass* cls = rule.ElementClass(index);
     TGrammar& grammar = *owner.GetGrammar();
-    if (!cls || !IsLevel(*cls) || grammar.Tolerant() || iterator.Eof() ||
+    const TLevelKind kind = cls ? LevelKind(*cls) : TLevelKind::None;
+    if (kind == TLevelKind::None || grammar.Tolerant() || iterator.Eof() ||
         iterator.Current()->Is<TCursorToken>())
         return rule.MatchElement(index, iterator, matched);
     // A chain level starts as its operand, at the token where the level was checked already.
@@ -87,7 +103,7 @@ bool MatchOperand(TProduction& owner, TRule& rule, int index, TTokenIterator& it
     TRule inner(owner, level);
     inner.Define();
     const TGrammar::TMark mark = grammar.Mark();
-    matched = cls->InheritsFrom(TCustomChainExp::StaticClass())
+    matched = kind == TLevelKind::Chain
                   ? MatchChain(owner, inner, iterator)
                   : MatchPrefixes(owner, static_cast<TCustomPrefixExp&>(level), inner, iterator);
     if (!matched) grammar.ReleaseSince(mark);
