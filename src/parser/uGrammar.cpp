@@ -98,10 +98,20 @@ size_t& LongestWord() {
     return longest;
 }
 
+// How many words are numbered: a token noted as no word is looked up again once there are more.
+int wordCount = 0;
+
 int WordNumber(std::string_view word) {
     auto& numbers = WordNumbers();
     LongestWord() = std::max(LongestWord(), word.size());
-    return numbers.try_emplace(AsciiUpper(word), static_cast<int>(numbers.size())).first->second;
+    const int number = numbers.try_emplace(AsciiUpper(word), static_cast<int>(numbers.size())).first->second;
+    wordCount = static_cast<int>(numbers.size());
+    return number;
+}
+
+// A token's note of no word among so many numbered words, below the -2 of a token not looked up.
+int32_t NoWordAmong(int count) {
+    return -3 - count;
 }
 
 [[gnu::noinline]] int LookUpWordNumber(TToken& token) {
@@ -120,14 +130,16 @@ int WordNumber(std::string_view word) {
             number = found->second;
         }
     }
-    token.SetWordNumber(number);
+    token.SetWordNumber(number >= 0 ? number : NoWordAmong(wordCount));
     return number;
 }
 
-// Looked up once per token: every start check of a word asks it.
+// The number of the token's word, or -1: looked up once per token (again when words were numbered
+// since it was no word), as every start check of a word asks it.
 inline int TokenWordNumber(TToken& token) {
     const int number = token.WordNumber();
-    return number != -2 ? number : LookUpWordNumber(token);
+    if (number >= 0) return number;
+    return number == NoWordAmong(wordCount) ? -1 : LookUpWordNumber(token);
 }
 
 constexpr size_t kFirstBlockSize = 16 * 1024;
@@ -1192,7 +1204,6 @@ private:
 
 const TStartSet* TGrammar::StartSetOf(const TRule::TItem& item) {
     if (!startSets_) startSets_ = &StartSetsOf(ClassType());
-    const size_t words = WordNumbers().size();
     const TStartSet* set = nullptr;
     switch (item.Kind) {
     case TRule::TKind::Class: {
@@ -1223,22 +1234,13 @@ const TStartSet* TGrammar::StartSetOf(const TRule::TItem& item) {
     default:
         return nullptr;
     }
-    WordsNumbered(words);
     return set;
 }
 
-void TGrammar::WordsNumbered(size_t before) {
-    if (WordNumbers().size() == before) return;
-    for (int i = 0; i < tokens_.Count(); ++i)
-        tokens_.Items(i)->SetWordNumber(-2);
-}
-
 void TGrammar::NumberWords(std::vector<TRule::TItem>& items) {
-    const size_t words = WordNumbers().size();
     for (TRule::TItem& item : items)
         if (item.Kind == TRule::TKind::Constant || item.Kind == TRule::TKind::Reserved)
             item.Word = WordNumber(static_cast<const TInternedText*>(item.Ref)->Text);
-    WordsNumbered(words);
 }
 
 uint64_t TGrammar::Candidates(const TRule& rule, TToken& token) {

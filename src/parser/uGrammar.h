@@ -774,8 +774,6 @@ private:
     // Numbers the words of a rule's constants, so that a token's word number tells every constant
     // it matches.
     void NumberWords(std::vector<TRule::TItem>& items);
-    // Tokens looked up before new words were numbered may be among them now.
-    void WordsNumbered(size_t before);
     // The start set of a class or of words; none for the other elements.
     const TStartSet* StartSetOf(const TRule::TItem& item);
     TStartSets* startSets_ = nullptr; // of the grammar's class, found on first use

@@ -161,8 +161,8 @@ public:
 
     TSymbolMemo& Memo() { return memo_; }
     const TSymbolMemo& Memo() const { return memo_; }
-    // The grammar engine's number of the token's text among its rules' words: -1 for none, -2 until
-    // looked up.
+    // The grammar engine's note of the token's text among its rules' words: its number, -2 until
+    // looked up, below that none as of a count of numbered words.
     int32_t WordNumber() const { return wordNumber_; }
     void SetWordNumber(int32_t value) { wordNumber_ = value; }
 

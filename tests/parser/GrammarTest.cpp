@@ -74,6 +74,12 @@ class TCountedCall : public TProduction {
 using TAnyNameCall = TCountedCall<TIdentifierTerminal>;
 using TShortNameCall = TCountedCall<TShortName>;
 
+// A word no other rule of the process names: it is numbered only once a parse reaches this rule.
+class TLateWord : public TProduction {
+    PARSER_SYMBOL_CLASS(TLateWord, TProduction)
+    PARSER_RULE(Sequence) { rule.Const("QUOKKA"); }
+};
+
 class TBang : public TProduction {
     PARSER_SYMBOL_CLASS(TBang, TProduction)
     PARSER_RULE(Sequence) { rule.Add<TCounted>().Const("!"); }
@@ -166,7 +172,8 @@ class TToyGrammar : public TGrammar {
         Starts,
         Calls,
         ShortCall,
-        ListCall
+        ListCall,
+        LateWord
     };
     TMode mode = Choice;
     bool requireEOF = true;
@@ -220,6 +227,9 @@ class TToyGrammar : public TGrammar {
             break;
         case ListCall:
             rule.Add<TListCall>();
+            break;
+        case LateWord:
+            rule.Add<TSelect>().Add<TLateWord>();
             break;
         }
     }
@@ -306,6 +316,11 @@ TEST_F(GrammarTest, OnlyWhatCanGoOnAtTheNextTokenIsTried) {
         EXPECT_EQ(TListCall::calls, c.listCalls);
         EXPECT_EQ(iterator->MaxPosition(), c.reached);
     }
+}
+
+// SELECT's start check looks the token up before QUOKKA is numbered; the word still matches after.
+TEST_F(GrammarTest, WordNumberedDuringAParseMatchesATokenLookedUpBefore) {
+    EXPECT_TRUE(MatchText(TToyGrammar::LateWord, u"quokka"));
 }
 
 // Where an element's attempt is answered before it is made, a cursor at the next token still
