@@ -326,7 +326,7 @@ TSymbol* TSymbolClass::Create(TProduction* owner, bool required) const {
 
 // ---- TSymbols
 
-TSymbols::TSymbols(const TSymbols& other) : resource_(other.resource_) {
+TSymbols::TSymbols(const TSymbols& other) : storage_(other.storage_) {
     Reserve(other.count_);
     std::copy(other.begin(), other.end(), items_);
     count_ = other.count_;
@@ -342,10 +342,6 @@ TSymbols& TSymbols::operator=(const TSymbols& other) {
     return *this;
 }
 
-TSymbols::~TSymbols() {
-    if (items_) Resource()->deallocate(items_, capacity_ * sizeof(TSymbol*), alignof(TSymbol*));
-}
-
 void TSymbols::Add(TSymbol* symbol) {
     if (count_ == capacity_) Reserve(capacity_ ? capacity_ * 2 : 4);
     items_[count_++] = symbol;
@@ -357,10 +353,11 @@ void TSymbols::Clear() {
 
 void TSymbols::Reserve(int capacity) {
     if (capacity <= capacity_) return;
-    auto** items =
-        static_cast<TSymbol**>(Resource()->allocate(capacity * sizeof(TSymbol*), alignof(TSymbol*)));
+    const size_t bytes = capacity * sizeof(TSymbol*);
+    auto** items = static_cast<TSymbol**>(storage_ ? storage_->Allocate(bytes, alignof(TSymbol*))
+                                                   : ::operator new(bytes));
     std::copy(begin(), end(), items);
-    if (items_) Resource()->deallocate(items_, capacity_ * sizeof(TSymbol*), alignof(TSymbol*));
+    if (items_ && !storage_) ::operator delete(items_);
     items_ = items;
     capacity_ = capacity;
 }

@@ -32,6 +32,7 @@ class THexadecimalTerminal;
 class TBinaryTerminal;
 struct TStartSet;
 struct TStartSets;
+class TSymbolStorage;
 
 // The memo key of a symbol: the address of its class descriptor, or of a text interned by its
 // grammar for the symbols that are keyed by text. Two classes never share a key, whatever their
@@ -156,11 +157,14 @@ public:
 // A non-owning list of symbols.
 class TSymbols {
 public:
-    // Without a resource the items are on the heap.
-    explicit TSymbols(std::pmr::memory_resource* resource = nullptr) : resource_(resource) {}
+    // Without storage the items are on the heap.
+    explicit TSymbols(TSymbolStorage* storage = nullptr) : storage_(storage) {}
     TSymbols(const TSymbols& other);
     TSymbols& operator=(const TSymbols& other);
-    ~TSymbols();
+    // Items in a grammar's storage go with the storage.
+    ~TSymbols() {
+        if (items_ && !storage_) ::operator delete(items_);
+    }
 
     void Add(TSymbol* symbol);
     void Clear();
@@ -176,23 +180,19 @@ public:
     T* Find() const;
 
     // Only while the list holds no storage: where its item array is allocated.
-    void SetStorage(std::pmr::memory_resource* resource) {
+    void SetStorage(TSymbolStorage* storage) {
         RTL_ASSERT(items_ == nullptr);
-        resource_ = resource;
+        storage_ = storage;
     }
 
     TSymbol* const* begin() const { return items_; }
     TSymbol* const* end() const { return items_ + count_; }
 
 private:
-    std::pmr::memory_resource* Resource() const {
-        return resource_ ? resource_ : std::pmr::new_delete_resource();
-    }
-
     TSymbol** items_ = nullptr;
     int count_ = 0;
     int capacity_ = 0;
-    std::pmr::memory_resource* resource_;
+    TSymbolStorage* storage_;
 };
 
 class TSymbol {
