@@ -37,17 +37,22 @@ bool AnyTailMayStart(const TRule& rule, const TTokenIterator& iterator) {
 
 enum class TLevelKind : int8_t { Unknown, None, Chain, Prefix };
 
-// Whether a class is a level, and which: asked of every operand, so noted per class (under the
-// parse lock, as matching runs).
+// Which class is a level, by class index (read and filled under the parse lock, as matching runs).
+std::vector<TLevelKind> levelKinds;
+
+[[gnu::noinline]] TLevelKind NoteLevelKind(const TSymbolClass& cls, size_t index) {
+    if (index >= levelKinds.size()) levelKinds.resize(index + 1, TLevelKind::Unknown);
+    levelKinds[index] = cls.InheritsFrom(TCustomChainExp::StaticClass())    ? TLevelKind::Chain
+                        : cls.InheritsFrom(TCustomPrefixExp::StaticClass()) ? TLevelKind::Prefix
+                                                                            : TLevelKind::None;
+    return levelKinds[index];
+}
+
+// Asked of every operand: noted once per class.
 TLevelKind LevelKind(const TSymbolClass& cls) {
-    static std::vector<TLevelKind> kinds;
     const size_t index = cls.Index();
-    if (index < kinds.size() && kinds[index] != TLevelKind::Unknown) return kinds[index];
-    if (index >= kinds.size()) kinds.resize(index + 1, TLevelKind::Unknown);
-    kinds[index] = cls.InheritsFrom(TCustomChainExp::StaticClass())    ? TLevelKind::Chain
-                   : cls.InheritsFrom(TCustomPrefixExp::StaticClass()) ? TLevelKind::Prefix
-                                                                       : TLevelKind::None;
-    return kinds[index];
+    return index < levelKinds.size() && levelKinds[index] != TLevelKind::Unknown ? levelKinds[index]
+                                                                                 : NoteLevelKind(cls, index);
 }
 
 bool IsLevel(const TSymbolClass& cls) {
