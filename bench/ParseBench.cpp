@@ -102,7 +102,8 @@ void Parse(const TLoadedRoutine& routine) {
 }
 
 // One program per pass, as a debugging session loads its routines afresh.
-void ParseAndCompile(engine::TDBAProgram& program, const TLoadedRoutine& routine) {
+// Not inlined: profiles collect this one call.
+[[gnu::noinline]] void ParseAndCompile(engine::TDBAProgram& program, const TLoadedRoutine& routine) {
     engine::TRoutine& loaded = routine.function ? program.AddFunction(routine.name, routine.text)
                                                 : program.AddProcedure(routine.name, routine.text);
     loaded.Compile();

@@ -79,24 +79,67 @@ std::string AsciiUpper(std::string_view text) {
     return upper;
 }
 
+// Looked up by views: a token's text is looked up without a string of its own.
+struct TWordHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using TWordNumbers = std::unordered_map<std::string, int, TWordHash, std::equal_to<>>;
+
 // Words of the rules, numbered for the process; a constant matches its word ignoring ASCII case.
-std::unordered_map<std::string, int>& WordNumbers() {
-    static std::unordered_map<std::string, int> numbers;
+TWordNumbers& WordNumbers() {
+    static TWordNumbers numbers;
     return numbers;
 }
 
-int WordNumber(std::string_view word) {
-    auto& numbers = WordNumbers();
-    return numbers.try_emplace(AsciiUpper(word), static_cast<int>(numbers.size())).first->second;
+// The longest word numbered so far.
+size_t& LongestWord() {
+    static size_t longest = 0;
+    return longest;
 }
 
-int TokenWordNumber(TToken& token) {
-    if (token.WordNumber() == -2) {
-        const auto* text = token.As<TCustomTextToken>();
-        const auto found = text ? WordNumbers().find(AsciiUpper(text->Text())) : WordNumbers().end();
-        token.SetWordNumber(found != WordNumbers().end() ? found->second : -1);
+// How many words are numbered: a token noted as no word is looked up again once there are more.
+int wordCount = 0;
+
+int WordNumber(std::string_view word) {
+    auto& numbers = WordNumbers();
+    LongestWord() = std::max(LongestWord(), word.size());
+    const int number = numbers.try_emplace(AsciiUpper(word), static_cast<int>(numbers.size())).first->second;
+    wordCount = static_cast<int>(numbers.size());
+    return number;
+}
+
+// A token's note of no word among so many numbered words, below the -2 of a token not looked up.
+int32_t NoWordAmong(int count) {
+    return -3 - count;
+}
+
+[[gnu::noinline]] int LookUpWordNumber(TToken& token) {
+    const auto* text = token.As<TCustomTextToken>();
+    int number = -1;
+    if (text && text->Text().size() <= LongestWord()) {
+        char upper[256];
+        const std::string_view word = text->Text();
+        if (word.size() <= sizeof upper) {
+            for (size_t i = 0; i < word.size(); ++i)
+                upper[i] =
+                    word[i] >= 'a' && word[i] <= 'z' ? static_cast<char>(word[i] - 'a' + 'A') : word[i];
+            const auto found = WordNumbers().find(std::string_view(upper, word.size()));
+            if (found != WordNumbers().end()) number = found->second;
+        } else if (const auto found = WordNumbers().find(AsciiUpper(word)); found != WordNumbers().end()) {
+            number = found->second;
+        }
     }
-    return token.WordNumber();
+    token.SetWordNumber(number >= 0 ? number : NoWordAmong(wordCount));
+    return number;
+}
+
+// The number of the token's word, or -1: looked up once per token (again when words were numbered
+// since it was no word), as every start check of a word asks it.
+inline int TokenWordNumber(TToken& token) {
+    const int number = token.WordNumber();
+    if (number >= 0) return number;
+    return number == NoWordAmong(wordCount) ? -1 : LookUpWordNumber(token);
 }
 
 constexpr size_t kFirstBlockSize = 16 * 1024;
@@ -113,6 +156,13 @@ struct TStartSet {
     bool Empty = false;
     uint32_t Kinds = 0;
     std::vector<uint64_t> Words;
+    // The tokens that can come second in a match that takes at least two; null where not known.
+    std::shared_ptr<const TStartSet> Second;
+    // Of a second set: whether a match may take just one token, and whether a match surely takes a
+    // first token its start set admits (it begins with words), or does when this terminal accepts it.
+    bool EndsAfterOne = false;
+    bool TakesFirst = false;
+    const TSymbolClass* FirstTerminal = nullptr;
 
     void AddWord(int number) {
         if (static_cast<size_t>(number / 64) >= Words.size()) Words.resize(number / 64 + 1);
@@ -129,7 +179,24 @@ struct TStartSet {
         for (size_t i = 0; i < other.Words.size(); ++i)
             Words[i] |= other.Words[i];
     }
-    bool operator==(const TStartSet&) const = default;
+    // Whether the set admits the token (not whether it may match empty).
+    bool Admits(TToken& token) const {
+        if (Any || (Kinds >> static_cast<int>(token.Kind()) & 1)) return true;
+        const int number = TokenWordNumber(token);
+        return number >= 0 && HasWord(number);
+    }
+    // The second set of words: the second word, or none.
+    static std::shared_ptr<const TStartSet> SecondOfWords(int secondWord) {
+        auto second = std::make_shared<TStartSet>();
+        second->TakesFirst = true;
+        second->EndsAfterOne = secondWord < 0;
+        if (secondWord >= 0) second->AddWord(secondWord);
+        return second;
+    }
+    // The second is settled after the first sets stop widening.
+    bool operator==(const TStartSet& other) const {
+        return Any == other.Any && Empty == other.Empty && Kinds == other.Kinds && Words == other.Words;
+    }
 };
 
 // The start sets of the production classes under one grammar class, in strict mode, kept for the
@@ -249,17 +316,17 @@ TSymbol* TSymbolClass::Create(TProduction* owner, bool required) const {
     grammar->symbols_.push_back(nullptr);
     TSymbol* symbol = Construct(*grammar);
     grammar->symbols_.back() = symbol;
-    symbol->class_ = &symbol->ClassType();
+    // The constructor is the class's own: no virtual call to learn it.
+    symbol->class_ = this;
     symbol->owner_ = owner;
     symbol->grammar_ = grammar;
-    symbol->Init();
     symbol->required_ = required;
     return symbol;
 }
 
 // ---- TSymbols
 
-TSymbols::TSymbols(const TSymbols& other) : resource_(other.resource_) {
+TSymbols::TSymbols(const TSymbols& other) : storage_(other.storage_) {
     Reserve(other.count_);
     std::copy(other.begin(), other.end(), items_);
     count_ = other.count_;
@@ -275,15 +342,6 @@ TSymbols& TSymbols::operator=(const TSymbols& other) {
     return *this;
 }
 
-TSymbols::~TSymbols() {
-    if (items_) resource_->deallocate(items_, capacity_ * sizeof(TSymbol*), alignof(TSymbol*));
-}
-
-void TSymbols::SetStorage(std::pmr::memory_resource* resource) {
-    RTL_ASSERT(items_ == nullptr);
-    resource_ = resource;
-}
-
 void TSymbols::Add(TSymbol* symbol) {
     if (count_ == capacity_) Reserve(capacity_ ? capacity_ * 2 : 4);
     items_[count_++] = symbol;
@@ -295,10 +353,11 @@ void TSymbols::Clear() {
 
 void TSymbols::Reserve(int capacity) {
     if (capacity <= capacity_) return;
-    auto** items =
-        static_cast<TSymbol**>(resource_->allocate(capacity * sizeof(TSymbol*), alignof(TSymbol*)));
+    const size_t bytes = capacity * sizeof(TSymbol*);
+    auto** items = static_cast<TSymbol**>(storage_ ? storage_->Allocate(bytes, alignof(TSymbol*))
+                                                   : ::operator new(bytes));
     std::copy(begin(), end(), items);
-    if (items_) resource_->deallocate(items_, capacity_ * sizeof(TSymbol*), alignof(TSymbol*));
+    if (items_ && !storage_) ::operator delete(items_);
     items_ = items;
     capacity_ = capacity;
 }
@@ -333,11 +392,6 @@ void TSymbol::Assign(const TSymbol& source) {
     endIndex_ = source.endIndex_;
 }
 
-void TSymbol::Init() {
-    required_ = true;
-    endIndex_ = -1;
-}
-
 void TSymbol::Accept(TSymbolVisitor& visitor) {
     visitor.VisitSymbol(this);
 }
@@ -345,7 +399,7 @@ void TSymbol::Accept(TSymbolVisitor& visitor) {
 namespace {
 
 [[noreturn]] void RaiseNestedTooDeeply(const TTokenIterator& iterator) {
-    const TToken* token = iterator.Eof() ? nullptr : iterator.Current();
+    const TToken* token = iterator.Peek();
     if (!token) throw EGrammarError("The text is nested too deeply", 0, 0);
     throw EGrammarError(
         rtl::Format("The text is nested too deeply near '%s' at line %d", token->GetText(), token->Line()),
@@ -365,7 +419,7 @@ bool Match(TSymbol& symbol, TTokenIterator& iterator) {
     } else if (frame < symbol.grammar_->stackLimit_) {
         RaiseNestedTooDeeply(iterator);
     }
-    TToken* token = iterator.Eof() ? nullptr : iterator.Current();
+    TToken* token = iterator.Peek();
     if (token && token->Is<TCursorToken>()) {
         if (&symbol != symbol.grammar_) {
             static_cast<TCursorToken*>(token)->Symbols().push_back(&symbol);
@@ -663,17 +717,27 @@ void TRule::Define() {
         owner_.DefineRule(*this);
         return;
     }
-    TGrammar::TKeptRule& kept = grammar.KeptRule(definer_);
-    if (!kept.Kept) {
-        definer_.DefineRule(*this);
-        auto names = [](const TItem& item) { return item.Kind == TKind::Symbol; };
-        if (std::any_of(own_.begin(), own_.end(), names)) return;
-        grammar.NumberWords(own_);
-        kept.Items = std::move(own_);
-        kept.Kept = true;
+    const TGrammar::TKeptRule* kept = grammar.FindKeptRule(definer_);
+    if (!kept) {
+        if (!DefineFirst(grammar)) return;
+        // Defining may have grown the grammar's rules.
+        kept = &grammar.KeptRule(definer_);
     }
-    items_ = kept.Items.data();
-    count_ = static_cast<int>(kept.Items.size());
+    items_ = kept->Items.data();
+    count_ = kept->Count;
+}
+
+// Apart from Define: its common path then saves fewer registers.
+[[gnu::noinline]] bool TRule::DefineFirst(TGrammar& grammar) {
+    definer_.DefineRule(*this);
+    auto names = [](const TItem& item) { return item.Kind == TKind::Symbol; };
+    if (std::any_of(own_.begin(), own_.end(), names)) return false;
+    grammar.NumberWords(own_);
+    TGrammar::TKeptRule& kept = grammar.KeptRule(definer_);
+    kept.Items = std::move(own_);
+    kept.Count = static_cast<int>(kept.Items.size());
+    kept.Kept = true;
+    return true;
 }
 
 TSymbolKey TRule::KeyOf(const TItem& item) const {
@@ -722,7 +786,7 @@ TSymbol* TRule::Symbol(int index) {
 
 bool TRule::MayStart(int index, const TTokenIterator& iterator) const {
     // A cursor records every try.
-    TToken* token = iterator.Eof() ? nullptr : iterator.Current();
+    TToken* token = iterator.Peek();
     if (!token || token->Is<TCursorToken>()) return true;
     return MayStartAt(index, *token);
 }
@@ -731,18 +795,21 @@ uint64_t TRule::Candidates(const TTokenIterator& iterator) const {
     constexpr uint64_t kAll = ~uint64_t{0};
     // A few elements are checked one by one sooner than looked up.
     if (count_ < kFewElements) return kAll;
-    TToken* token = iterator.Eof() ? nullptr : iterator.Current();
+    TToken* token = iterator.Peek();
     TGrammar& grammar = *owner_.GetGrammar();
     // Only kept rules are the same for every instance of their class.
-    const bool kept = items_ != own_.data() && definer_.Key() == &definer_.ClassType();
+    const bool kept = items_ != own_.data() && definer_.KeyedByClass();
     if (!kept || !token || !token->Is<TCustomTextToken>() || grammar.Tolerant()) return kAll;
     return grammar.Candidates(*this, *token);
 }
 
 bool TRule::MayStartAt(int index, TToken& token) const {
     const TItem& item = items_[index];
-    if (item.Kind == TKind::Constant || item.Kind == TKind::Reserved)
+    if (item.Kind == TKind::Constant || item.Kind == TKind::Reserved) {
+        // Equal word numbers are equal texts ignoring ASCII case.
+        if (item.Word >= 0 && token.Is<TCustomTextToken>()) return TokenWordNumber(token) == item.Word;
         return TConstantTerminal::TextMatches(token, static_cast<const TInternedText*>(item.Ref)->Text);
+    }
     return owner_.GetGrammar()->CanStart(item, token);
 }
 
@@ -758,10 +825,21 @@ bool TRule::MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched)
 
     // Answer what is known without creating a symbol (not at a cursor, which records every try).
     if (!MayStart(index, iterator)) return false;
-    const TToken* token = iterator.Eof() ? nullptr : iterator.Current();
+    const TToken* token = iterator.Peek();
     const bool terminal = item.Kind == TKind::Constant || item.Kind == TKind::Reserved;
+    if (terminal && item.Word >= 0 && token && token->Is<TCustomTextToken>()) {
+        // The start check compared the words: the constant takes the token.
+        auto& constant = static_cast<TTerminal&>(*Symbol(index));
+        constant.Take(iterator);
+        matched = &constant;
+        return true;
+    }
     if (token && !terminal && !token->Is<TCursorToken>()) {
         if (const auto* entry = token->Memo().Find(KeyOf(item)); entry && !entry->symbol) return false;
+        const TStartSet* start = item.Start;
+        if (start && start->Second && !start->Second->EndsAfterOne &&
+            !owner_.GetGrammar()->SecondMayFollow(item, iterator))
+            return false;
     }
 
     TGrammar& grammar = *owner_.GetGrammar();
@@ -776,11 +854,6 @@ bool TRule::MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched)
 }
 
 // ---- productions
-
-void TProduction::Init() {
-    TSymbol::Init();
-    if (GetGrammar()) children_.SetStorage(GetGrammar()->Storage());
-}
 
 bool TProduction::DoMatch(TTokenIterator& iterator) {
     children_.Clear();
@@ -890,19 +963,6 @@ const TInternedText* TGrammar::InternText(char tag, std::string_view text) {
     return &stored;
 }
 
-TProduction& TGrammar::Definer(const TSymbolClass& cls) {
-    const size_t index = cls.Index();
-    if (index >= definers_.size()) definers_.resize(index + 1);
-    if (!definers_[index]) {
-        TSymbol* symbol = cls.Create(this);
-        RTL_ASSERT(symbol->Is<TProduction>());
-        definers_[index] = static_cast<TProduction*>(symbol);
-        // Kept: no release of an attempt around its creation may destroy it.
-        ++kept_;
-    }
-    return *definers_[index];
-}
-
 TGrammar::TKeptRule& TGrammar::KeptRule(const TSymbol& symbol) {
     const bool byText = symbol.key_ != nullptr;
     std::vector<TKeptRule>& rules = byText ? textRules_ : classRules_;
@@ -910,6 +970,23 @@ TGrammar::TKeptRule& TGrammar::KeptRule(const TSymbol& symbol) {
         byText ? static_cast<const TInternedText*>(symbol.key_)->Index : symbol.KnownClass().Index();
     if (index >= rules.size()) rules.resize(index + 1);
     return rules[index];
+}
+
+TProduction& TGrammar::NewDefiner(const TSymbolClass& cls) {
+    TSymbol& symbol = StandingInstance(cls);
+    RTL_ASSERT(symbol.Is<TProduction>());
+    return static_cast<TProduction&>(symbol);
+}
+
+TSymbol& TGrammar::NewStandingInstance(const TSymbolClass& cls) {
+    const size_t index = cls.Index();
+    if (index >= standing_.size()) standing_.resize(index + 1);
+    if (!standing_[index]) {
+        standing_[index] = cls.Create(this);
+        // Kept: no release of an attempt around its creation may destroy it.
+        ++kept_;
+    }
+    return *standing_[index];
 }
 
 // The start sets of a class and of every class its rule reaches that has none yet: each class's
@@ -943,6 +1020,14 @@ public:
                 }
             }
         }
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (auto& [cls, node] : nodes_) {
+                if (node.Set.Second) continue;
+                node.Set.Second = SecondOf(node);
+                changed = changed || node.Set.Second != nullptr;
+            }
+        }
         for (auto& [cls, node] : nodes_) {
             const size_t index = cls->Index();
             if (index >= sets_.ByClass.size()) sets_.ByClass.resize(index + 1);
@@ -960,6 +1045,11 @@ private:
     };
     struct TNode {
         TProductionMatchingStrategy::TStartShape Shape = TProductionMatchingStrategy::TStartShape::Unknown;
+        // Matched by a plain sequence, choice or list, which the second tokens are read from.
+        bool Plain = false;
+        bool List = false;
+        // A match takes what its rule's first element takes.
+        bool TakesAsItsRule = false;
         std::vector<TElement> Elements;
         TStartSet Set; // final for terminals and unknown shapes, widened for the rest
     };
@@ -971,11 +1061,20 @@ private:
         if (const auto* terminal = dynamic_cast<const TTerminal*>(symbol)) {
             node.Set.Any = false;
             node.Set.Kinds = terminal->StartKinds();
+            auto second = std::make_shared<TStartSet>();
+            second->EndsAfterOne = true;
+            second->FirstTerminal = &cls;
+            node.Set.Second = std::move(second);
             return;
         }
         auto* production = dynamic_cast<TProduction*>(symbol);
         if (!production || !production->StartsAsItsRule()) return;
-        node.Shape = production->StrategyClass().StartShape();
+        const TProductionMatchingStrategy& strategy = production->StrategyClass();
+        node.Shape = strategy.StartShape();
+        node.List = &strategy == &TProductionMatchingStrategy::DelimitedList();
+        node.Plain = node.List || &strategy == &TProductionMatchingStrategy::Sequence() ||
+                     &strategy == &TProductionMatchingStrategy::Choice();
+        node.TakesAsItsRule = production->TakesAsItsRule();
         if (node.Shape == TProductionMatchingStrategy::TStartShape::Unknown) return;
         node.Set.Any = false;
         TRule rule(*production);
@@ -993,14 +1092,17 @@ private:
             case TRule::TKind::Constant:
             case TRule::TKind::Reserved:
                 element.Own.AddWord(WordNumber(static_cast<const TInternedText*>(item.Ref)->Text));
+                element.Own.Second = TStartSet::SecondOfWords(-1);
                 break;
             default: {
                 const bool byOr = item.Kind == TRule::TKind::ConstOr || item.Kind == TRule::TKind::ReservedOr;
-                bool first = true;
+                int words = 0, secondWord = -1;
                 ForEachWord(static_cast<const TInternedText*>(item.Ref)->Text, [&](std::string_view word) {
-                    if (first || byOr) element.Own.AddWord(WordNumber(word));
-                    first = false;
+                    if (words == 0 || byOr) element.Own.AddWord(WordNumber(word));
+                    if (words == 1 && !byOr) secondWord = WordNumber(word);
+                    ++words;
                 });
+                element.Own.Second = TStartSet::SecondOfWords(secondWord);
             }
             }
         }
@@ -1010,6 +1112,52 @@ private:
         if (!element.Class) return element.Own;
         if (const TStartSet* known = sets_.Find(*element.Class)) return *known;
         return nodes_.at(element.Class).Set;
+    }
+
+    // A choice's second tokens are its alternatives'; a sequence's and a list's are their first
+    // element's, and where that may take one token, what follows it.
+    std::shared_ptr<const TStartSet> SecondOf(const TNode& node) const {
+        if (!node.Plain || node.Elements.empty() || node.Set.Empty) return nullptr;
+        auto second = std::make_shared<TStartSet>();
+        if (node.Shape == TProductionMatchingStrategy::TStartShape::Choice) {
+            bool takesFirst = true, oneTerminal = true;
+            for (const TElement& element : node.Elements) {
+                const TStartSet* alternative = SetOf(element).Second.get();
+                if (!alternative) return nullptr;
+                second->Merge(*alternative);
+                second->EndsAfterOne = second->EndsAfterOne || alternative->EndsAfterOne;
+                takesFirst = takesFirst && alternative->TakesFirst;
+                oneTerminal = oneTerminal && alternative->FirstTerminal &&
+                              alternative->FirstTerminal == SetOf(node.Elements[0]).Second->FirstTerminal;
+            }
+            if (node.TakesAsItsRule) {
+                second->TakesFirst = takesFirst;
+                if (oneTerminal) second->FirstTerminal = SetOf(node.Elements[0]).Second->FirstTerminal;
+            }
+            return second;
+        }
+        const TElement& first = node.Elements[0];
+        const TStartSet& firstSet = SetOf(first);
+        if (!first.Required || firstSet.Empty || !firstSet.Second) return nullptr;
+        const TStartSet& head = *firstSet.Second;
+        second->Merge(head);
+        if (head.EndsAfterOne) {
+            if (node.Elements.size() == 1) {
+                second->EndsAfterOne = true;
+            } else {
+                // A list may end after its first item; a sequence goes on with a required element.
+                const TElement& next = node.Elements[1];
+                const TStartSet& nextSet = SetOf(next);
+                if ((!next.Required && !node.List) || nextSet.Any || nextSet.Empty) return nullptr;
+                second->Merge(nextSet);
+                second->EndsAfterOne = node.List;
+            }
+        }
+        if (node.TakesAsItsRule) {
+            second->TakesFirst = head.TakesFirst;
+            second->FirstTerminal = head.FirstTerminal;
+        }
+        return second;
     }
 
     TStartSet Evaluate(const TNode& node) const {
@@ -1053,7 +1201,6 @@ private:
 
 const TStartSet* TGrammar::StartSetOf(const TRule::TItem& item) {
     if (!startSets_) startSets_ = &StartSetsOf(ClassType());
-    const size_t words = WordNumbers().size();
     const TStartSet* set = nullptr;
     switch (item.Kind) {
     case TRule::TKind::Class: {
@@ -1071,10 +1218,11 @@ const TStartSet* TGrammar::StartSetOf(const TRule::TItem& item) {
         if (added) {
             const bool byOr = item.Kind == TRule::TKind::ConstOr || item.Kind == TRule::TKind::ReservedOr;
             TStartSet& startSet = found->second; // clang before 16 cannot capture a structured binding
-            bool first = true;
+            int words = 0;
             ForEachWord(text, [&](std::string_view word) {
-                if (first || byOr) startSet.AddWord(WordNumber(word));
-                first = false;
+                if (words == 0 || byOr) startSet.AddWord(WordNumber(word));
+                if (words == 1 && !byOr) startSet.Second = TStartSet::SecondOfWords(WordNumber(word));
+                ++words;
             });
         }
         set = &found->second;
@@ -1083,22 +1231,13 @@ const TStartSet* TGrammar::StartSetOf(const TRule::TItem& item) {
     default:
         return nullptr;
     }
-    WordsNumbered(words);
     return set;
 }
 
-void TGrammar::WordsNumbered(size_t before) {
-    if (WordNumbers().size() == before) return;
-    for (int i = 0; i < tokens_.Count(); ++i)
-        tokens_.Items(i)->SetWordNumber(-2);
-}
-
-void TGrammar::NumberWords(const std::vector<TRule::TItem>& items) {
-    const size_t words = WordNumbers().size();
-    for (const TRule::TItem& item : items)
+void TGrammar::NumberWords(std::vector<TRule::TItem>& items) {
+    for (TRule::TItem& item : items)
         if (item.Kind == TRule::TKind::Constant || item.Kind == TRule::TKind::Reserved)
-            WordNumber(static_cast<const TInternedText*>(item.Ref)->Text);
-    WordsNumbered(words);
+            item.Word = WordNumber(static_cast<const TInternedText*>(item.Ref)->Text);
 }
 
 uint64_t TGrammar::Candidates(const TRule& rule, TToken& token) {
@@ -1127,9 +1266,34 @@ bool TGrammar::CanStart(const TRule::TItem& item, TToken& token) {
         item.Start = found ? found : &kAnyStart;
     }
     const TStartSet& set = *item.Start;
-    if (set.Any || set.Empty || (set.Kinds >> static_cast<int>(token.Kind()) & 1)) return true;
-    const int number = TokenWordNumber(token);
-    return number >= 0 && set.HasWord(number);
+    return set.Empty || set.Admits(token);
+}
+
+bool TGrammar::SecondMayFollow(const TRule::TItem& item, TTokenIterator& iterator) {
+    // Known only once the first token was checked, and only for strict parses.
+    if (tolerant_ || !item.Start || !item.Start->Second || item.Start->Second->EndsAfterOne) return true;
+    const TCompositeToken& tokens = iterator.Tokens();
+    int next = iterator.Position() + 1;
+    while (next < tokens.Count() && !IsSignificantToken(tokens.Items(next)))
+        ++next;
+    if (next < tokens.Count()) {
+        TToken* token = tokens.Items(next);
+        // A cursor records every try.
+        if (token->Is<TCursorToken>() || item.Start->Second->Admits(*token)) return true;
+    }
+    // The attempt would have reached the second token, where a syntax error is reported, if it took
+    // the first: then the iterator is taken there and back. Where that is not known, the attempt is
+    // answered here only once the parse reached that far.
+    const TStartSet& second = *item.Start->Second;
+    const bool takesFirst = second.TakesFirst || (second.FirstTerminal &&
+                                                  StandingInstance(*second.FirstTerminal).DoMatch(iterator));
+    if (!second.TakesFirst && !second.FirstTerminal) return iterator.MaxPosition() < next;
+    if (takesFirst) {
+        const int position = iterator.Position();
+        iterator.SetPosition(next);
+        iterator.SetPosition(position);
+    }
+    return false;
 }
 
 void TGrammar::GetReservedWords(std::vector<std::string>& list) {

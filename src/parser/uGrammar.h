@@ -32,6 +32,7 @@ class THexadecimalTerminal;
 class TBinaryTerminal;
 struct TStartSet;
 struct TStartSets;
+class TSymbolStorage;
 
 // The memo key of a symbol: the address of its class descriptor, or of a text interned by its
 // grammar for the symbols that are keyed by text. Two classes never share a key, whatever their
@@ -156,11 +157,14 @@ public:
 // A non-owning list of symbols.
 class TSymbols {
 public:
-    explicit TSymbols(std::pmr::memory_resource* resource = std::pmr::new_delete_resource())
-        : resource_(resource) {}
+    // Without storage the items are on the heap.
+    explicit TSymbols(TSymbolStorage* storage = nullptr) : storage_(storage) {}
     TSymbols(const TSymbols& other);
     TSymbols& operator=(const TSymbols& other);
-    ~TSymbols();
+    // Items in a grammar's storage go with the storage.
+    ~TSymbols() {
+        if (items_ && !storage_) ::operator delete(items_);
+    }
 
     void Add(TSymbol* symbol);
     void Clear();
@@ -176,7 +180,10 @@ public:
     T* Find() const;
 
     // Only while the list holds no storage: where its item array is allocated.
-    void SetStorage(std::pmr::memory_resource* resource);
+    void SetStorage(TSymbolStorage* storage) {
+        RTL_ASSERT(items_ == nullptr);
+        storage_ = storage;
+    }
 
     TSymbol* const* begin() const { return items_; }
     TSymbol* const* end() const { return items_ + count_; }
@@ -185,7 +192,7 @@ private:
     TSymbol** items_ = nullptr;
     int count_ = 0;
     int capacity_ = 0;
-    std::pmr::memory_resource* resource_;
+    TSymbolStorage* storage_;
 };
 
 class TSymbol {
@@ -207,6 +214,8 @@ public:
     // Index in the token list just after the match; -1 until matched.
     int EndIndex() const { return endIndex_; }
     TSymbolKey Key() const { return key_ ? key_ : &KnownClass(); }
+    // Whether the key is the class, as it is for all but the symbols keyed by a text.
+    bool KeyedByClass() const { return key_ == nullptr; }
     // The key as text: the class name, or the text of a constant.
     virtual std::string GetKey() const { return Name(); }
 
@@ -233,11 +242,11 @@ public:
     // Whether results are remembered per token. Terminals are cheaper to match again; a symbol
     // whose match depends on its owner must not be remembered either.
     virtual bool Memoised() const { return true; }
-    virtual void Init();
     virtual void Accept(TSymbolVisitor& visitor);
 
 protected:
     void SetKey(TSymbolKey key) { key_ = key; }
+    void SetEndIndex(int index) { endIndex_ = index; }
 
 private:
     // The class as noted at creation: matching and compiling ask it far more often than a symbol is
@@ -277,6 +286,11 @@ class TTerminal : public TSymbol {
     // The token kinds (bits by TTokenKind) Accepts may take; every kind unless narrowed. An Accepts
     // that takes more than its parent's must widen them too.
     virtual uint32_t StartKinds() const { return ~0u; }
+    // Takes the current token, known to be accepted, as a match would.
+    void Take(TTokenIterator& iterator) {
+        TTerminal::MatchSucceeded(iterator);
+        SetEndIndex(iterator.Position());
+    }
 
 protected:
     virtual bool Accepts(const TToken& token) const = 0;
@@ -508,12 +522,16 @@ private:
         const void* Ref; // class, symbol or interned text
         TKind Kind;
         bool Required;
+        // A kept rule's constant: the number of its word, which a token's word number matches.
+        int32_t Word = -1;
         mutable const TStartSet* Start = nullptr; // found on first use
     };
     static constexpr int kInline = 8;
     static constexpr int kFewElements = 4;
 
     TRule& Append(const TItem& item);
+    // Defines the rule the first time for the grammar; answers whether the grammar keeps it.
+    bool DefineFirst(TGrammar& grammar);
     bool MayStartAt(int index, TToken& token) const;
     TRule& AddText(TKind kind, std::string_view text, bool required);
     TSymbolKey KeyOf(const TItem& item) const;
@@ -546,12 +564,13 @@ class TProduction : public TSymbol {
     // Whether a match can start only where its rule's can (a DoMatch that may match elsewhere, or
     // match nothing, says no).
     virtual bool StartsAsItsRule() const { return true; }
+    // Whether a match takes what its rule's first element takes (a DoMatch that checks more before
+    // its rule says no).
+    virtual bool TakesAsItsRule() const { return true; }
 
     bool DoMatch(TTokenIterator& iterator) override;
     void Assign(const TSymbol& source) override;
     void Accept(TSymbolVisitor& visitor) override;
-    // Overrides must call this first.
-    void Init() override;
 
 private:
     TSymbols children_;
@@ -594,7 +613,7 @@ protected:
 
 // Bump storage of a grammar's symbols. What was allocated after a mark can be given back, so that
 // an attempt that failed without leaving anything behind costs no memory.
-class TSymbolStorage : public std::pmr::memory_resource {
+class TSymbolStorage final : public std::pmr::memory_resource {
 public:
     struct TMark {
         size_t Block;
@@ -605,6 +624,19 @@ public:
     ~TSymbolStorage() override;
     TMark Mark() const { return {current_, cursor_}; }
     void Release(TMark mark);
+    // Inline: every symbol is allocated here.
+    void* Allocate(size_t bytes, size_t alignment) {
+#if defined(__SANITIZE_ADDRESS__)
+        return do_allocate(bytes, alignment); // unpoisons what it hands out
+#else
+        const auto cursor = reinterpret_cast<uintptr_t>(cursor_);
+        const uintptr_t start = (cursor + alignment - 1) & ~(alignment - 1);
+        if (start + bytes > reinterpret_cast<uintptr_t>(end_) || !cursor_)
+            return AllocateInNextBlock(bytes, alignment);
+        cursor_ = reinterpret_cast<std::byte*>(start + bytes);
+        return reinterpret_cast<std::byte*>(start);
+#endif
+    }
 
 private:
     struct TBlock {
@@ -657,10 +689,20 @@ class TGrammar : public TProduction {
     int SymbolCount() const { return static_cast<int>(symbols_.size()); }
     // The one stored copy of a text in a key space (tag), whose address serves as memo key.
     const TInternedText* InternText(char tag, std::string_view text);
-    std::pmr::memory_resource* Storage() { return &storage_; }
+    TSymbolStorage* Storage() { return &storage_; }
     // One standing instance of a production class for the grammar's lifetime: it defines the rule
     // of matches made in place of that class (see TRule), and never becomes part of a tree.
-    TProduction& Definer(const TSymbolClass& cls);
+    TProduction& Definer(const TSymbolClass& cls) {
+        const size_t index = cls.Index();
+        // Inline: every level of an expression asks it. Production classes construct productions.
+        return index < standing_.size() && standing_[index] ? static_cast<TProduction&>(*standing_[index])
+                                                            : NewDefiner(cls);
+    }
+    // The same for any class: a terminal's tells whether it accepts a token.
+    TSymbol& StandingInstance(const TSymbolClass& cls) {
+        const size_t index = cls.Index();
+        return index < standing_.size() && standing_[index] ? *standing_[index] : NewStandingInstance(cls);
+    }
 
     // A point to go back to when an attempt fails (see ReleaseSince).
     struct TMark {
@@ -689,7 +731,7 @@ private:
 
     TSymbolStorage storage_;
     std::vector<TSymbol*> symbols_;
-    std::vector<TProduction*> definers_; // by class index
+    std::vector<TSymbol*> standing_; // by class index
     uint64_t kept_ = 0;
     // Matching stops with an error in a frame below this address, an eighth of the stack above its
     // end, so that deep nesting cannot overflow it; set when the grammar itself starts matching.
@@ -700,20 +742,38 @@ private:
     // the symbols keyed by class, by text index for those keyed by an interned text.
     struct TKeptRule {
         bool Kept = false;
+        int Count = 0;
         std::vector<TRule::TItem> Items;
     };
     TKeptRule& KeptRule(const TSymbol& symbol);
+    // The rule kept for the symbol's key, or null. Inline: every production's attempt asks it.
+    const TKeptRule* FindKeptRule(const TSymbol& symbol) const {
+        const std::vector<TKeptRule>* rules = &textRules_;
+        int index;
+        if (symbol.key_) {
+            index = static_cast<const TInternedText*>(symbol.key_)->Index;
+        } else {
+            rules = &classRules_;
+            index = symbol.class_ ? symbol.class_->Ordinal.load(std::memory_order_acquire) : -1;
+        }
+        if (index < 0 || static_cast<size_t>(index) >= rules->size()) return nullptr;
+        const TKeptRule& kept = (*rules)[index];
+        return kept.Kept ? &kept : nullptr;
+    }
+    TSymbol& NewStandingInstance(const TSymbolClass& cls);
+    TProduction& NewDefiner(const TSymbolClass& cls);
     std::vector<TKeptRule> classRules_;
     std::vector<TKeptRule> textRules_;
     // Whether a rule element can match at the token, from the tokens that can start it.
     bool CanStart(const TRule::TItem& item, TToken& token);
+    // Past a start check that passed: whether the token after the current one may follow where the
+    // element's first token is all its first element takes.
+    bool SecondMayFollow(const TRule::TItem& item, TTokenIterator& iterator);
     // See TRule::Candidates; for kept rules of strict parses at a text token.
     uint64_t Candidates(const TRule& rule, TToken& token);
     // Numbers the words of a rule's constants, so that a token's word number tells every constant
     // it matches.
-    void NumberWords(const std::vector<TRule::TItem>& items);
-    // Tokens looked up before new words were numbered may be among them now.
-    void WordsNumbered(size_t before);
+    void NumberWords(std::vector<TRule::TItem>& items);
     // The start set of a class or of words; none for the other elements.
     const TStartSet* StartSetOf(const TRule::TItem& item);
     TStartSets* startSets_ = nullptr; // of the grammar's class, found on first use
@@ -724,8 +784,10 @@ private:
 
 template <class T>
 TSymbol* ConstructSymbol(TGrammar& grammar) {
-    void* memory = grammar.Storage()->allocate(sizeof(T), alignof(T));
-    return new (memory) T();
+    T* symbol = new (grammar.Storage()->Allocate(sizeof(T), alignof(T))) T();
+    if constexpr (std::is_base_of_v<TProduction, T>)
+        static_cast<TProduction*>(symbol)->Children().SetStorage(grammar.Storage());
+    return symbol;
 }
 
 // ---- visitor of the engine's symbols

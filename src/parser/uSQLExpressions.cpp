@@ -5,6 +5,7 @@
 #include "parser/uSQLValues.h"
 
 #include <memory>
+#include <vector>
 
 namespace parser {
 
@@ -34,9 +35,28 @@ bool AnyTailMayStart(const TRule& rule, const TTokenIterator& iterator) {
     return false;
 }
 
+enum class TLevelKind : int8_t { Unknown, None, Chain, Prefix };
+
+// Which class is a level, by class index (read and filled under the parse lock, as matching runs).
+std::vector<TLevelKind> levelKinds;
+
+[[gnu::noinline]] TLevelKind NoteLevelKind(const TSymbolClass& cls, size_t index) {
+    if (index >= levelKinds.size()) levelKinds.resize(index + 1, TLevelKind::Unknown);
+    levelKinds[index] = cls.InheritsFrom(TCustomChainExp::StaticClass())    ? TLevelKind::Chain
+                        : cls.InheritsFrom(TCustomPrefixExp::StaticClass()) ? TLevelKind::Prefix
+                                                                            : TLevelKind::None;
+    return levelKinds[index];
+}
+
+// Asked of every operand: noted once per class.
+TLevelKind LevelKind(const TSymbolClass& cls) {
+    const size_t index = cls.Index();
+    return index < levelKinds.size() && levelKinds[index] != TLevelKind::Unknown ? levelKinds[index]
+                                                                                 : NoteLevelKind(cls, index);
+}
+
 bool IsLevel(const TSymbolClass& cls) {
-    return cls.InheritsFrom(TCustomChainExp::StaticClass()) ||
-           cls.InheritsFrom(TCustomPrefixExp::StaticClass());
+    return LevelKind(cls) != TLevelKind::None;
 }
 
 // A level that holds just its operand, as a level below another is matched: the operand itself.
@@ -78,7 +98,8 @@ TProduction* NewPrefixNode(TProduction& owner, const TSymbolClass& cls, std::ini
 bool MatchOperand(TProduction& owner, TRule& rule, int index, TTokenIterator& iterator, TSymbol*& matched) {
     const TSymbolClass* cls = rule.ElementClass(index);
     TGrammar& grammar = *owner.GetGrammar();
-    if (!cls || !IsLevel(*cls) || grammar.Tolerant() || iterator.Eof() ||
+    const TLevelKind kind = cls ? LevelKind(*cls) : TLevelKind::None;
+    if (kind == TLevelKind::None || grammar.Tolerant() || iterator.Eof() ||
         iterator.Current()->Is<TCursorToken>())
         return rule.MatchElement(index, iterator, matched);
     // A chain level starts as its operand, at the token where the level was checked already.
@@ -87,7 +108,7 @@ bool MatchOperand(TProduction& owner, TRule& rule, int index, TTokenIterator& it
     TRule inner(owner, level);
     inner.Define();
     const TGrammar::TMark mark = grammar.Mark();
-    matched = cls->InheritsFrom(TCustomChainExp::StaticClass())
+    matched = kind == TLevelKind::Chain
                   ? MatchChain(owner, inner, iterator)
                   : MatchPrefixes(owner, static_cast<TCustomPrefixExp&>(level), inner, iterator);
     if (!matched) grammar.ReleaseSince(mark);

@@ -80,6 +80,7 @@ class TAssignationReceiver : public TSQLProduction {
     PARSER_RULE(Sequence);
     PARSER_SQL_ACCEPT(AssignationReceiver)
     bool DoMatch(TTokenIterator& iterator) override;
+    bool TakesAsItsRule() const override { return false; }
 };
 
 class TAssignOperator : public TSQLProduction {
@@ -182,6 +183,7 @@ class TSQLStateValue : public TSQLProduction {
     PARSER_SYMBOL_CLASS(TSQLStateValue, TSQLProduction)
     PARSER_RULE(Sequence);
     bool DoMatch(TTokenIterator& iterator) override;
+    bool TakesAsItsRule() const override { return false; }
 };
 
 class TgrmErrorCodeConditionValue : public TSQLProduction {
@@ -414,6 +416,7 @@ class TEndLabel : public TSQLProduction {
     PARSER_SYMBOL_CLASS(TEndLabel, TSQLProduction)
     PARSER_RULE(Sequence);
     bool DoMatch(TTokenIterator& iterator) override;
+    bool TakesAsItsRule() const override { return false; }
     bool Memoised() const override { return false; }
 };
 

@@ -12,28 +12,6 @@ namespace parser {
 
 // ---- TSymbolMemo
 
-namespace {
-
-uint32_t HashKey(const void* key) {
-    // Keys are addresses; mix the bits above the alignment.
-    auto v = reinterpret_cast<uintptr_t>(key);
-    v ^= v >> 17;
-    v *= 0x9E3779B97F4A7C15ull;
-    return static_cast<uint32_t>(v >> 32);
-}
-
-} // namespace
-
-const TSymbolMemo::Entry* TSymbolMemo::Find(const void* key) const {
-    if (count_ == 0) return nullptr;
-    uint32_t mask = capacity_ - 1;
-    for (uint32_t i = HashKey(key) & mask;; i = (i + 1) & mask) {
-        const Entry& e = entries_[i];
-        if (e.key == key) return &e;
-        if (e.key == nullptr) return nullptr;
-    }
-}
-
 void TSymbolMemo::Set(const void* key, TSymbol* symbol, TMemoStorage& storage) {
     bool added = false;
     // Claim may grow the table: the table is read after it, not before.
@@ -250,22 +228,6 @@ TTokenIterator::TTokenIterator(const TCompositeToken& tokens) : tokens_(tokens) 
 void TTokenIterator::Reset() {
     position_ = 0;
     SkipInsignificant();
-}
-
-void TTokenIterator::Next() {
-    ++position_;
-    SkipInsignificant();
-}
-
-void TTokenIterator::SetPosition(int index) {
-    position_ = index;
-    Reached();
-}
-
-void TTokenIterator::SkipInsignificant() {
-    while (position_ < tokens_.Count() && !IsSignificantToken(tokens_.Items(position_)))
-        ++position_;
-    Reached();
 }
 
 } // namespace parser

@@ -76,7 +76,16 @@ public:
     TSymbolMemo(const TSymbolMemo&) = delete;
     TSymbolMemo& operator=(const TSymbolMemo&) = delete;
 
-    const Entry* Find(const void* key) const;
+    // Inline: most attempts at a token ask it first.
+    const Entry* Find(const void* key) const {
+        if (count_ == 0) return nullptr;
+        const uint32_t mask = capacity_ - 1;
+        for (uint32_t i = HashKey(key) & mask;; i = (i + 1) & mask) {
+            const Entry& e = entries_[i];
+            if (e.key == key) return &e;
+            if (e.key == nullptr) return nullptr;
+        }
+    }
     // Adds or replaces the entry for the key.
     void Set(const void* key, TSymbol* symbol, TMemoStorage& storage);
     // The slot of the key's entry, added as failed when there was none (then `added`). A slot stays
@@ -87,6 +96,13 @@ public:
     int Count() const { return count_; }
 
 private:
+    static uint32_t HashKey(const void* key) {
+        // Keys are addresses; mix the bits above the alignment.
+        auto v = reinterpret_cast<uintptr_t>(key);
+        v ^= v >> 17;
+        v *= 0x9E3779B97F4A7C15ull;
+        return static_cast<uint32_t>(v >> 32);
+    }
     void Grow(TMemoStorage& storage);
 
     // Most tokens where anything is tried see a few dozen keys.
@@ -145,8 +161,8 @@ public:
 
     TSymbolMemo& Memo() { return memo_; }
     const TSymbolMemo& Memo() const { return memo_; }
-    // The grammar engine's number of the token's text among its rules' words: -1 for none, -2 until
-    // looked up.
+    // The grammar engine's note of the token's text among its rules' words: its number, -2 until
+    // looked up, below that none as of a count of numbered words.
     int32_t WordNumber() const { return wordNumber_; }
     void SetWordNumber(int32_t value) { wordNumber_ = value; }
 
@@ -323,20 +339,32 @@ public:
     explicit TTokenIterator(const TCompositeToken& tokens);
 
     void Reset();
-    void Next();
+    void Next() {
+        ++position_;
+        SkipInsignificant();
+    }
     TToken* Current() const {
         RTL_ASSERT(!Eof());
         return tokens_.Items(position_);
     }
+    // The current token, or null at the end.
+    TToken* Peek() const { return Eof() ? nullptr : tokens_.Items(position_); }
     bool Eof() const { return position_ >= tokens_.Count(); }
     int Position() const { return position_; }
-    void SetPosition(int index);
+    void SetPosition(int index) {
+        position_ = index;
+        Reached();
+    }
     // The largest index reached; it never decreases.
     int MaxPosition() const { return maxPosition_; }
     const TCompositeToken& Tokens() const { return tokens_; }
 
 private:
-    void SkipInsignificant();
+    void SkipInsignificant() {
+        while (position_ < tokens_.Count() && !IsSignificantToken(tokens_.Items(position_)))
+            ++position_;
+        Reached();
+    }
     void Reached() {
         if (position_ > maxPosition_) maxPosition_ = position_;
     }

@@ -51,6 +51,35 @@ class TCountedNope : public TProduction {
     static inline int calls = 0;
 };
 
+// A name of one character: it accepts fewer tokens than its kinds.
+class TShortName : public TIdentifierTerminal {
+    PARSER_SYMBOL_CLASS(TShortName, TIdentifierTerminal)
+protected:
+    bool Accepts(const TToken& token) const override {
+        return TIdentifierTerminal::Accepts(token) && token.GetText().size() == 1;
+    }
+};
+
+// Counts its attempts; a name, then "!".
+template <class TName>
+class TCountedCall : public TProduction {
+    PARSER_SYMBOL_CLASS(TCountedCall, TProduction)
+    PARSER_RULE(Sequence) { rule.Add<TName>().Const("!"); }
+    bool DoMatch(TTokenIterator& iterator) override {
+        ++calls;
+        return TProduction::DoMatch(iterator);
+    }
+    static inline int calls = 0;
+};
+using TAnyNameCall = TCountedCall<TIdentifierTerminal>;
+using TShortNameCall = TCountedCall<TShortName>;
+
+// A word no other rule of the process names: it is numbered only once a parse reaches this rule.
+class TLateWord : public TProduction {
+    PARSER_SYMBOL_CLASS(TLateWord, TProduction)
+    PARSER_RULE(Sequence) { rule.Const("QUOKKA"); }
+};
+
 class TBang : public TProduction {
     PARSER_SYMBOL_CLASS(TBang, TProduction)
     PARSER_RULE(Sequence) { rule.Add<TCounted>().Const("!"); }
@@ -65,6 +94,8 @@ class TIdList : public TProduction {
     PARSER_SYMBOL_CLASS(TIdList, TProduction)
     PARSER_RULE(DelimitedList) { rule.Add<TIdentifierTerminal>().Const(",").Add<TIdList>(); }
 };
+
+using TListCall = TCountedCall<TIdList>;
 
 class TIdComma : public TProduction {
     PARSER_SYMBOL_CLASS(TIdComma, TProduction)
@@ -127,12 +158,29 @@ bool TExpectedName::DoMatch(TTokenIterator& iterator) {
 // The root: mode picks the rule, as the SQL grammar does with its parse modes.
 class TToyGrammar : public TGrammar {
     PARSER_GRAMMAR_CLASS(TToyGrammar, TGrammar)
-    enum TMode { Choice, List, Select, Parens, Pair, Same, Words, Failures, OptionalTail, Owners, Starts };
+    enum TMode {
+        Choice,
+        List,
+        Select,
+        Parens,
+        Pair,
+        Same,
+        Words,
+        Failures,
+        OptionalTail,
+        Owners,
+        Starts,
+        Calls,
+        ShortCall,
+        ListCall,
+        LateWord
+    };
     TMode mode = Choice;
     bool requireEOF = true;
 
     const TProductionMatchingStrategy& StrategyClass() const override {
-        return mode == List || mode == Select || mode == Parens || mode == Pair || mode == OptionalTail
+        return mode == List || mode == Select || mode == Parens || mode == Pair || mode == OptionalTail ||
+                       mode == ShortCall || mode == ListCall
                    ? TProductionMatchingStrategy::Sequence()
                    : TProductionMatchingStrategy::Choice();
     }
@@ -170,6 +218,18 @@ class TToyGrammar : public TGrammar {
             break;
         case Starts:
             rule.Add<TCountedNope<false>>().Add<TCountedNope<true>>();
+            break;
+        case Calls:
+            rule.Add<TAnyNameCall>().Add<TShortNameCall>().Add<TIdComma>().ConstSeq("GO NOW");
+            break;
+        case ShortCall:
+            rule.Add<TShortNameCall>();
+            break;
+        case ListCall:
+            rule.Add<TListCall>();
+            break;
+        case LateWord:
+            rule.Add<TSelect>().Add<TLateWord>();
             break;
         }
     }
@@ -218,6 +278,63 @@ TEST_F(GrammarTest, OnlyWhatCanStartAtTheTokenIsTried) {
     EXPECT_EQ(TCountedNope<true>::calls, 1);
     ASSERT_TRUE(MatchText(TToyGrammar::Starts, u"nope"));
     EXPECT_EQ(TCountedNope<false>::calls, 1);
+}
+
+// An element whose first token is all its first element takes is tried only where the token after
+// it can follow; a syntax error is still reported where the attempt would have stopped.
+TEST_F(GrammarTest, OnlyWhatCanGoOnAtTheNextTokenIsTried) {
+    struct TCase {
+        TToyGrammar::TMode mode;
+        std::u16string_view text;
+        bool matches;
+        int anyNameCalls, shortNameCalls, listCalls;
+        int reached; // the largest token index reached
+    };
+    const TCase cases[] = {
+        {TToyGrammar::Calls, u"a !", true, 1, 0, 0, 3},
+        {TToyGrammar::Calls, u"ab ,", true, 0, 0, 0, 3},
+        {TToyGrammar::Calls, u"go now", true, 0, 0, 0, 3},
+        // Neither call nor list goes on at "?"; each would have taken "a".
+        {TToyGrammar::Calls, u"a ?", false, 0, 0, 0, 2},
+        {TToyGrammar::Calls, u"go ?", false, 0, 0, 0, 2},
+        // A short name accepts "a" but not "ab": only "a" is taken before "?".
+        {TToyGrammar::ShortCall, u"a ?", false, 0, 0, 0, 2},
+        {TToyGrammar::ShortCall, u"ab ?", false, 0, 0, 0, 0},
+        {TToyGrammar::ShortCall, u"ab !", false, 0, 1, 0, 0},
+        {TToyGrammar::ShortCall, u"a", false, 0, 0, 0, 1},
+        // After a list's first name comes its delimiter or what follows the list.
+        {TToyGrammar::ListCall, u"a, b !", true, 0, 0, 1, 6},
+        {TToyGrammar::ListCall, u"a , ;", false, 0, 0, 1, 4},
+        {TToyGrammar::ListCall, u"a ?", false, 0, 0, 0, 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+        TAnyNameCall::calls = TShortNameCall::calls = TListCall::calls = 0;
+        EXPECT_EQ(MatchText(c.mode, c.text), c.matches);
+        EXPECT_EQ(TAnyNameCall::calls, c.anyNameCalls);
+        EXPECT_EQ(TShortNameCall::calls, c.shortNameCalls);
+        EXPECT_EQ(TListCall::calls, c.listCalls);
+        EXPECT_EQ(iterator->MaxPosition(), c.reached);
+    }
+}
+
+// SELECT's start check looks the token up before QUOKKA is numbered; the word still matches after.
+TEST_F(GrammarTest, WordNumberedDuringAParseMatchesATokenLookedUpBefore) {
+    EXPECT_TRUE(MatchText(TToyGrammar::LateWord, u"quokka"));
+}
+
+// Where an element's attempt is answered before it is made, a cursor at the next token still
+// records what is tried there.
+TEST_F(GrammarTest, CursorAtTheNextTokenIsReachedByTheAttempt) {
+    grammar = std::make_unique<TToyGrammar>();
+    grammar->mode = TToyGrammar::Calls;
+    GrammarParserCache().GetParser<TToyGrammar>().Tokenize(grammar->Tokens(), u"a ");
+    auto* cursor = grammar->Tokens().InsertToken<TCursorToken>(2);
+    iterator = std::make_unique<TTokenIterator>(grammar->Tokens());
+    TAnyNameCall::calls = 0;
+    Match(*grammar, *iterator);
+    EXPECT_EQ(TAnyNameCall::calls, 1);
+    EXPECT_FALSE(cursor->Symbols().empty());
 }
 
 TEST_F(GrammarTest, FailureIsRememberedToo) {
