@@ -42,6 +42,12 @@ std::string BackQuoted(const std::string& name) {
     return quoted + "`";
 }
 
+// One routine done: the bar grows with routines added since the count was read.
+bool Step(const TInternalCheck::TProgress& progress, int& position, int maximum) {
+    ++position;
+    return progress(position, std::max(position, maximum));
+}
+
 } // namespace
 
 TInternalCheck::TInternalCheck(std::shared_ptr<core::IDBAConnection> connection, std::string applicationTitle)
@@ -90,7 +96,7 @@ bool TInternalCheck::Run(const TProgress& progress) {
         } catch (const core::EDBAConnectionException& error) {
             // Dropped by someone else since the list was read: nothing to check any more.
             if (error.ErrorCode() != kRoutineDoesNotExist) throw;
-            if (!progress(++position, std::max(position, maximum))) return false;
+            if (!Step(progress, position, maximum)) return false;
             continue;
         }
         engine::TRoutine& routine =
@@ -100,7 +106,7 @@ bool TInternalCheck::Run(const TProgress& progress) {
         } catch (const std::exception& error) {
             AddFinding(text, error.what());
         }
-        if (!progress(++position, std::max(position, maximum))) return false;
+        if (!Step(progress, position, maximum)) return false;
     }
     // The list and its count are two reads: routines dropped in between leave the count too high.
     if (position < maximum) progress(position, position);

@@ -37,10 +37,16 @@ TEST_F(InternalCheckTest, ScansEveryRoutineAndReportsOnlyThoseItCannotCompile) {
         steps.emplace_back(position, maximum);
         return true;
     }));
-    // Other tests create and drop routines meanwhile: the count is the one read at the start.
+    // Each routine moves the bar by one. Other tests create and drop routines meanwhile: when the
+    // list came out shorter than its count, one more step fills the bar.
     ASSERT_FALSE(steps.empty());
-    EXPECT_EQ(steps.back().first, static_cast<int>(steps.size()));
-    EXPECT_GT(steps.back().second, 0);
+    int routines = 0;
+    for (const auto& [position, maximum] : steps) {
+        if (position != routines + 1) EXPECT_EQ(position, routines);
+        routines = position;
+    }
+    EXPECT_LE(steps.size(), static_cast<size_t>(routines) + 1);
+    EXPECT_EQ(steps.back().first, steps.back().second);
     // The server's own system routines may hold findings; ours must not be among them.
     const std::string report = rtl::Utf16ToUtf8(check.Report());
     EXPECT_EQ(report.find(spaced), std::string::npos);
