@@ -28,7 +28,7 @@ TParameterScope ParameterScope(std::string_view text) {
 }
 
 std::shared_ptr<IDebugInfo> DebugInfoOf(const parser::TSymbol& symbol) {
-    const parser::TToken* first = parser::ParserFactory().FirstToken(&symbol);
+    const parser::TToken* first = FirstTokenOf(symbol);
     const parser::TToken* last = LastTokenOf(symbol);
     RTL_ASSERT(first && last);
     return std::make_shared<TDebugInfo>(first->Line(), last->Line());
@@ -92,7 +92,8 @@ std::shared_ptr<IExpression> TStatementBuilder::ResolveAssignable(const std::str
 // ---- helpers
 
 std::shared_ptr<IExpression> TStatementBuilder::BuildExpression(parser::TSymbol& symbol) {
-    return CreateExpressionBuilder(block_)->Build(symbol);
+    if (!expressionBuilder_) expressionBuilder_ = CreateExpressionBuilder(block_);
+    return expressionBuilder_->Build(symbol);
 }
 
 void TStatementBuilder::AddStatement(std::shared_ptr<IStatement> statement) {

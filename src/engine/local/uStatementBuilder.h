@@ -126,6 +126,8 @@ private:
     TRoutine& routine_;
     std::shared_ptr<ICompositeStatement> statements_;
     std::shared_ptr<IBlock> block_;
+    // Made at the first expression, for all of this list's.
+    std::unique_ptr<TExpressionBuilder> expressionBuilder_;
 };
 
 } // namespace engine
