@@ -15,7 +15,6 @@
 #include "parser/uSQLStatements.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StringList.h"
-#include "platform/rtl/Utf.h"
 
 namespace engine {
 
@@ -124,8 +123,8 @@ std::shared_ptr<IExpression> TDBAStatementBuilder::ResolveAssignable(const std::
 void TDBAStatementBuilder::AddServerSideStatement(parser::TSQLProduction& production) {
     TDBAVariables variables(false);
     TDBAVariables targets(false);
-    const std::string text = ServerSideText(production, Block(), variables, true, &DBAProgram(), &targets);
-    AddStatement(std::make_shared<TDBAServerSideStatement>(DebugInfoOf(production), rtl::Utf8ToUtf16(text),
+    std::string text = ServerSideText(production, Block(), variables, true, &DBAProgram(), &targets);
+    AddStatement(std::make_shared<TDBAServerSideStatement>(DebugInfoOf(production), std::move(text),
                                                            variables, targets));
 }
 
