@@ -39,7 +39,7 @@ void TMultiAssignation::Add(const std::shared_ptr<IAssignable>& target,
     items_.push_back(std::make_shared<TAssignation>(std::make_shared<TDebugInfo>(), target, expression));
 }
 
-TCompositeStatement::TCompositeStatement() : TCustomStatement(std::make_shared<TDebugInfo>()) {}
+TCompositeStatement::TCompositeStatement() : TCustomStatement(NoDebugInfo()) {}
 
 void TCompositeStatement::Accept(TStatementVisitor& visitor) {
     visitor.VisitCompositeStatement(SharedSelf(this));
