@@ -194,27 +194,12 @@ bool TIdentifierManager::SameIdentifier(std::string_view a, std::string_view b) 
     return SameText(Unquoted(a, bufferA), Unquoted(b, bufferB));
 }
 
-namespace {
-
-char KeyChar(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-} // namespace
-
 std::string TIdentifierManager::ComparisonKey(std::string_view text) const {
     std::string buffer;
     std::string key(Unquoted(text, buffer));
     for (char& c : key)
         c = KeyChar(c);
     return key;
-}
-
-bool TIdentifierManager::IsKeyOf(std::string_view key, std::string_view unquoted) {
-    if (key.size() != unquoted.size()) return false;
-    for (size_t i = 0; i < key.size(); ++i)
-        if (key[i] != KeyChar(unquoted[i])) return false;
-    return true;
 }
 
 bool TIdentifierManager::SameQualifiedName(std::string_view a, std::string_view b,
