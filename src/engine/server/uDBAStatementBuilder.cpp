@@ -87,7 +87,7 @@ TDBAStatementBuilder::CreateExpressionBuilder(const std::shared_ptr<IBlock>& blo
 std::unique_ptr<TStatementBuilder>
 TDBAStatementBuilder::CreateNestedBuilder(TRoutine& routine, const std::shared_ptr<IBlock>& block,
                                           std::shared_ptr<ICompositeStatement> statements) {
-    // Lists nest one builder per list: the checks of the outermost one hold for them.
+    // Nested lists are built by nested builders: the checks of the outermost one hold for them.
     IDBABlock& dbaBlock = block == Block() ? *dbaBlock_ : dynamic_cast<IDBABlock&>(*block);
     return std::unique_ptr<TStatementBuilder>(
         new TDBAStatementBuilder(routine, std::move(statements), block, dbaBlock));
