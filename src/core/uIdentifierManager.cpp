@@ -198,7 +198,7 @@ std::string TIdentifierManager::ComparisonKey(std::string_view text) const {
     std::string buffer;
     std::string key(Unquoted(text, buffer));
     for (char& c : key)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        c = KeyChar(c);
     return key;
 }
 

@@ -46,15 +46,24 @@ public:
     bool SameIdentifier(std::string_view a, std::string_view b) const;
     // Equal for two names exactly when SameIdentifier holds for them: for names compared many times.
     std::string ComparisonKey(std::string_view text) const;
+    // The unquoted form: a view into the text, or into the buffer where quotes inside are undoubled.
+    std::string_view Unquoted(std::string_view text, std::string& buffer) const;
+    // Whether `key` is the comparison key of the name whose unquoted form this is; no key is made.
+    // Inline: a lookup asks it of every name declared on the way up.
+    static bool IsKeyOf(std::string_view key, std::string_view unquoted) {
+        if (key.size() != unquoted.size()) return false;
+        for (size_t i = 0; i < key.size(); ++i)
+            if (key[i] != KeyChar(unquoted[i])) return false;
+        return true;
+    }
+    // A character of a comparison key: ASCII letters in upper case.
+    static char KeyChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
     bool SameQualifiedName(std::string_view a, std::string_view b, std::string_view defaultSchema) const;
 
 private:
     // Length of the quoted part that starts at `pos` with the pair's opening quote, quotes included;
     // an unclosed part runs to the end of the text.
     size_t QuotedPartLength(std::string_view text, size_t pos, const TQuotePair& pair) const;
-
-    // The unquoted form: a view into the text, or into the buffer where quotes inside are undoubled.
-    std::string_view Unquoted(std::string_view text, std::string& buffer) const;
 
     TQuotePairs quotes_;
     // Most names start with no quote: this much tells them apart.

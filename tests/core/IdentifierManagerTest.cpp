@@ -141,7 +141,10 @@ TEST_F(IdentifierManagerTest, ComparesNamesAsTheirQuotedForms) {
           {"`", "", true},
           {"```", "`", false},
           {"`x y`", "x y", true},
-          {"a.b", "`a.b`", true}}},
+          {"a.b", "`a.b`", true},
+          {"Long_Variable_Name_1", "`LONG_VARIABLE_NAME_1`", true},
+          {"Long_Variable_Name_1", "long_variable_name_2", false},
+          {"`Long``Quoted``Name`", "long`quoted`NAME", true}}},
         {brackets,
          {{"[a]", "A", true},
           {"[a]]b]", "a]b", true},
@@ -157,6 +160,11 @@ TEST_F(IdentifierManagerTest, ComparesNamesAsTheirQuotedForms) {
             EXPECT_EQ(table.manager.SameIdentifier(c.a, c.b), c.same) << c.a << " / " << c.b;
             EXPECT_EQ(table.manager.SameIdentifier(c.b, c.a), c.same) << c.b << " / " << c.a;
             EXPECT_EQ(table.manager.ComparisonKey(c.a) == table.manager.ComparisonKey(c.b), c.same)
+                << c.a << " / " << c.b;
+            std::string buffer;
+            EXPECT_EQ(TIdentifierManager::IsKeyOf(table.manager.ComparisonKey(c.a),
+                                                  table.manager.Unquoted(c.b, buffer)),
+                      c.same)
                 << c.a << " / " << c.b;
         }
     }

@@ -14,7 +14,7 @@ namespace engine {
 namespace {
 
 const parser::TToken& EdgeToken(const parser::TSymbol& symbol, bool last) {
-    const parser::TToken* token = last ? LastTokenOf(symbol) : parser::ParserFactory().FirstToken(&symbol);
+    const parser::TToken* token = last ? LastTokenOf(symbol) : FirstTokenOf(symbol);
     RTL_ASSERT_MSG(token, "A compile error needs the tokens of its symbol");
     return *token;
 }
@@ -34,15 +34,27 @@ std::unique_ptr<parser::TGrammar> Parse(std::u16string_view text, const parser::
 // Token texts with the text's own line breaks; positions stay those of the CR LF text.
 void RestoreLineBreaks(parser::TCompositeToken& tokens, const TLineBreaks& lineBreaks) {
     for (int i = 0; i < tokens.Count(); ++i) {
-        parser::TToken& token = *tokens.Items(i);
-        const std::string text = token.GetText();
-        if (text.find('\n') == std::string::npos) continue;
+        // Only tokens with a text of their own span lines.
+        auto* token = tokens.Items(i)->As<parser::TCustomTextToken>();
+        if (!token || token->Text().find('\n') == std::string_view::npos) continue;
         // Lines count from 1.
-        token.SetText(WithLineBreaks(text, lineBreaks, static_cast<std::size_t>(token.Line() - 1)));
+        token->SetText(
+            WithLineBreaks(token->Text(), lineBreaks, static_cast<std::size_t>(token->Line() - 1)));
     }
 }
 
 } // namespace
+
+const parser::TToken* FirstTokenOf(const parser::TSymbol& symbol) {
+    const parser::TSymbol* edge = &symbol;
+    while (edge->Is<parser::TProduction>()) {
+        const parser::TSymbols& children = static_cast<const parser::TProduction*>(edge)->Children();
+        // A production matched empty: the first token lies further right, which the full walk finds.
+        if (children.Count() == 0) return parser::ParserFactory().FirstToken(&symbol);
+        edge = children[0];
+    }
+    return edge->Is<parser::TTerminal>() ? static_cast<const parser::TTerminal*>(edge)->Token() : nullptr;
+}
 
 const parser::TToken* LastTokenOf(const parser::TSymbol& symbol) {
     if (const parser::TGrammar* grammar = symbol.GetGrammar(); grammar && symbol.EndIndex() > 0) {
@@ -54,7 +66,7 @@ const parser::TToken* LastTokenOf(const parser::TSymbol& symbol) {
 }
 
 std::string SourceTextOf(const parser::TSymbol& symbol) {
-    const parser::TToken* first = parser::ParserFactory().FirstToken(&symbol);
+    const parser::TToken* first = FirstTokenOf(symbol);
     const parser::TToken* last = LastTokenOf(symbol);
     if (!first || !last || !first->Owner() || first->Owner() != last->Owner()) return {};
     const parser::TCompositeToken& tokens = *first->Owner();

@@ -96,13 +96,16 @@ std::shared_ptr<IExpression> TExpressionBuilder::Build(parser::TSymbol& symbol) 
     // stack stays for evaluating what was built.
     if (rtl::StackSpaceLeft() < rtl::StackSize() / 4)
         RaiseCompileError("The expression is nested too deeply", symbol);
+    result_.reset();
     symbol.Accept(*this);
     if (!result_) RaiseUnknownSymbol(symbol);
-    return result_;
+    return std::move(result_);
 }
 
 std::shared_ptr<IExpression> TExpressionBuilder::BuildOperand(parser::TSymbol& symbol) {
-    return CreateNestedBuilder()->Build(symbol);
+    // Operands are built one after the other: one nested builder per level serves them all.
+    if (!operandBuilder_) operandBuilder_ = CreateNestedBuilder();
+    return operandBuilder_->Build(symbol);
 }
 
 std::unique_ptr<TExpressionBuilder> TExpressionBuilder::CreateNestedBuilder() {

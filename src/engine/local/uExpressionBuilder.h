@@ -20,9 +20,10 @@ namespace engine {
 std::uint8_t OperatorCode(std::string_view text, const parser::TSymbol& symbol);
 
 // Builds the model of one expression from its parse tree, resolving names in the block the
-// expression stands in. Every operand is built by a nested builder, so a builder produces exactly
-// one node. A construct without a model here is the compile error "Unknown symbol %s[%s]"; the
-// server-side builder derives from this class and takes over what only the server evaluates.
+// expression stands in. Every operand is built by a nested builder, so a build produces exactly
+// one node; a builder may build one expression after another. A construct without a model here is the compile
+// error "Unknown symbol %s[%s]"; the server-side builder derives from this class and takes over what only the
+// server evaluates.
 class TExpressionBuilder : public parser::TSQLProductionVisitor {
 public:
     // The program must outlive the builder. The block may be null for an expression that names
@@ -94,6 +95,7 @@ private:
     TProgram& program_;
     std::shared_ptr<IBlock> block_;
     std::shared_ptr<IExpression> result_;
+    std::unique_ptr<TExpressionBuilder> operandBuilder_;
 };
 
 } // namespace engine

@@ -28,7 +28,7 @@ TParameterScope ParameterScope(std::string_view text) {
 }
 
 std::shared_ptr<IDebugInfo> DebugInfoOf(const parser::TSymbol& symbol) {
-    const parser::TToken* first = parser::ParserFactory().FirstToken(&symbol);
+    const parser::TToken* first = FirstTokenOf(symbol);
     const parser::TToken* last = LastTokenOf(symbol);
     RTL_ASSERT(first && last);
     return std::make_shared<TDebugInfo>(first->Line(), last->Line());
@@ -92,7 +92,8 @@ std::shared_ptr<IExpression> TStatementBuilder::ResolveAssignable(const std::str
 // ---- helpers
 
 std::shared_ptr<IExpression> TStatementBuilder::BuildExpression(parser::TSymbol& symbol) {
-    return CreateExpressionBuilder(block_)->Build(symbol);
+    if (!expressionBuilder_) expressionBuilder_ = CreateExpressionBuilder(block_);
+    return expressionBuilder_->Build(symbol);
 }
 
 void TStatementBuilder::AddStatement(std::shared_ptr<IStatement> statement) {
@@ -112,7 +113,13 @@ void TStatementBuilder::BuildInto(parser::TSymbol* symbol, const std::shared_ptr
 
 void TStatementBuilder::BuildNested(parser::TSymbol* symbol, const std::shared_ptr<IBlock>& block,
                                     const std::shared_ptr<ICompositeStatement>& list) {
-    if (symbol) CreateNestedBuilder(routine_, block, list)->Build(*symbol);
+    if (!symbol) return;
+    // Lists are built one after the other: one nested builder serves those of a block in turn.
+    if (!nested_ || nested_->block_ != block)
+        nested_ = CreateNestedBuilder(routine_, block, list);
+    else
+        nested_->statements_ = list;
+    nested_->Build(*symbol);
 }
 
 std::shared_ptr<ICompositeStatement> TStatementBuilder::BuildList(parser::TSymbol* symbol) {
@@ -160,28 +167,30 @@ void TStatementBuilder::CompileRoutine(parser::TgrmCreateRoutine& routine) {
 // ---- statements
 
 void TStatementBuilder::VisitAssignationStatement(parser::TSQLProduction* production) {
-    // SET target = value, ...: each target is resolved before its value is built.
-    struct TPair {
-        std::shared_ptr<IAssignable> Target;
-        std::shared_ptr<IExpression> Value;
-    };
-    std::vector<TPair> pairs;
+    // SET target = value, ...: each target is resolved before its value is built. Most SETs have
+    // one pair: a second one makes the statement a multiple assignation.
+    const auto debugInfo = DebugInfoOf(*production);
+    std::shared_ptr<IAssignable> firstTarget;
+    std::shared_ptr<IExpression> firstValue;
+    std::shared_ptr<TMultiAssignation> multi;
     for (auto* list = production->Children().Find<parser::TAssignationList>(); list;
          list = list->Children().Find<parser::TAssignationList>()) {
         const auto* assignation = list->Children().Find<parser::TAssignation>();
         RTL_ASSERT(assignation);
         const parser::TSymbol& receiver = *assignation->Children().Items(0);
         auto target = AssignmentTarget(ResolveAssignable(assignation->GetReceiverName(), receiver), receiver);
-        pairs.push_back({std::move(target), BuildExpression(*assignation->GetExpression())});
+        auto value = BuildExpression(*assignation->GetExpression());
+        if (!firstTarget) {
+            firstTarget = std::move(target);
+            firstValue = std::move(value);
+            continue;
+        }
+        if (!multi) multi = std::make_shared<TMultiAssignation>(debugInfo, firstTarget, firstValue);
+        multi->Add(target, value);
     }
-    RTL_ASSERT(!pairs.empty());
-    const auto debugInfo = DebugInfoOf(*production);
-    if (pairs.size() == 1)
-        return AddStatement(std::make_shared<TAssignation>(debugInfo, pairs[0].Target, pairs[0].Value));
-    auto multi = std::make_shared<TMultiAssignation>(debugInfo, pairs[0].Target, pairs[0].Value);
-    for (size_t i = 1; i < pairs.size(); ++i)
-        multi->Add(pairs[i].Target, pairs[i].Value);
-    AddStatement(multi);
+    RTL_ASSERT(firstTarget);
+    if (multi) return AddStatement(multi);
+    AddStatement(std::make_shared<TAssignation>(debugInfo, std::move(firstTarget), std::move(firstValue)));
 }
 
 void TStatementBuilder::VisitVariableDeclaration(parser::TSQLProduction* production) {

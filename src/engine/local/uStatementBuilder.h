@@ -126,6 +126,10 @@ private:
     TRoutine& routine_;
     std::shared_ptr<ICompositeStatement> statements_;
     std::shared_ptr<IBlock> block_;
+    // Made at the first expression, for all of this list's.
+    std::unique_ptr<TExpressionBuilder> expressionBuilder_;
+    // The builder of the nested lists, kept while they stay in one block.
+    std::unique_ptr<TStatementBuilder> nested_;
 };
 
 } // namespace engine

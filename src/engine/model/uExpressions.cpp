@@ -4,6 +4,11 @@
 
 namespace engine {
 
+const std::shared_ptr<IDebugInfo>& NoDebugInfo() {
+    static const std::shared_ptr<IDebugInfo> none = std::make_shared<TDebugInfo>();
+    return none;
+}
+
 TLiteral::TLiteral(std::shared_ptr<core::IRODataValue> value) : value_(std::move(value)) {
     RTL_ASSERT(value_);
 }

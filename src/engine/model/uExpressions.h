@@ -441,6 +441,9 @@ private:
     std::int32_t endLine_ = -1;
 };
 
+// No position, shared: a routine has as many statement lists as compound statements.
+const std::shared_ptr<IDebugInfo>& NoDebugInfo();
+
 // ---- The base of every expression visitor. Whoever creates a visitor frees it. Each default falls
 // back to a more general operation and in the end to VisitExpression, which raises
 // "Unknown expression". The server-side layer's extension is a further interface that a visitor may

@@ -39,7 +39,7 @@ void TMultiAssignation::Add(const std::shared_ptr<IAssignable>& target,
     items_.push_back(std::make_shared<TAssignation>(std::make_shared<TDebugInfo>(), target, expression));
 }
 
-TCompositeStatement::TCompositeStatement() : TCustomStatement(std::make_shared<TDebugInfo>()) {}
+TCompositeStatement::TCompositeStatement() : TCustomStatement(NoDebugInfo()) {}
 
 void TCompositeStatement::Accept(TStatementVisitor& visitor) {
     visitor.VisitCompositeStatement(SharedSelf(this));
@@ -141,7 +141,7 @@ TBlock::TBlock(std::shared_ptr<IDebugInfo> debugInfo, const std::shared_ptr<IBlo
       parent_(parent), parentBlock_(dynamic_cast<const TBlock*>(parent.get())),
       identifierManager_(identifierManager), label_(std::move(label)) {
     RTL_ASSERT(identifierManager_);
-    // A name's key is made once for the whole walk up the parents.
+    // A name is unquoted once for the whole walk up the parents, by this block's rules.
     RTL_ASSERT(parent ? parentBlock_ && parentBlock_->identifierManager_ == identifierManager_ : true);
 }
 
@@ -157,28 +157,30 @@ void TBlock::AddSymbol(const std::shared_ptr<ISymbol>& symbol) {
     RTL_ASSERT(symbol);
     const std::string name = symbol->GetName();
     std::string key = identifierManager_->ComparisonKey(name);
-    if (FindByKey(key)) throw rtl::Exception(rtl::Format("Identifier redeclared: '%s'", name));
+    if (FindUnquoted(key)) throw rtl::Exception(rtl::Format("Identifier redeclared: '%s'", name));
     symbols_.push_back({std::move(key), symbol});
 }
 
-const std::shared_ptr<ISymbol>* TBlock::FindByKey(std::string_view key) const {
+const std::shared_ptr<ISymbol>* TBlock::FindUnquoted(std::string_view unquoted) const {
     for (const TDeclared& declared : symbols_) {
-        if (declared.key == key) return &declared.symbol;
+        if (core::TIdentifierManager::IsKeyOf(declared.key, unquoted)) return &declared.symbol;
     }
     return nullptr;
 }
 
 std::shared_ptr<ISymbol> TBlock::FindSymbol(std::string_view name) const {
-    const std::string key = identifierManager_->ComparisonKey(name);
+    std::string buffer;
+    const std::string_view unquoted = identifierManager_->Unquoted(name, buffer);
     for (const TBlock* block = this; block;
          block = block->parent_.expired() ? nullptr : block->parentBlock_) {
-        if (const auto* symbol = block->FindByKey(key)) return *symbol;
+        if (const auto* symbol = block->FindUnquoted(unquoted)) return *symbol;
     }
     return nullptr;
 }
 
 std::shared_ptr<ISymbol> TBlock::FindLocalSymbol(std::string_view name) const {
-    const auto* symbol = FindByKey(identifierManager_->ComparisonKey(name));
+    std::string buffer;
+    const auto* symbol = FindUnquoted(identifierManager_->Unquoted(name, buffer));
     return symbol ? *symbol : nullptr;
 }
 

@@ -352,7 +352,8 @@ private:
         std::shared_ptr<ISymbol> symbol;
     };
 
-    const std::shared_ptr<ISymbol>* FindByKey(std::string_view key) const;
+    // The symbol declared here under the name whose unquoted form this is.
+    const std::shared_ptr<ISymbol>* FindUnquoted(std::string_view unquoted) const;
 
     std::shared_ptr<ICompositeStatement> statements_;
     std::weak_ptr<IBlock> parent_;

@@ -746,7 +746,7 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
     const std::shared_ptr<TDBAServerSideStatement>& statement) {
     core::IDBAConnection& connection = RoutineConnection(Routine());
     const TDBAVariables& variables = statement->Variables();
-    const std::string text = rtl::Utf16ToUtf8(statement->Text());
+    const std::string& text = statement->Text();
     const int replyWarningCount = ReportResults(ExecuteWithPush(connection, variables, text), variables,
                                                 Routine(), Debugger(), statement, true);
     PullTargetsWithWarnings(connection, Routine(), Block(), Debugger(), statement, statement->Targets(),

@@ -15,7 +15,6 @@
 #include "parser/uSQLStatements.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StringList.h"
-#include "platform/rtl/Utf.h"
 
 namespace engine {
 
@@ -88,7 +87,7 @@ TDBAStatementBuilder::CreateExpressionBuilder(const std::shared_ptr<IBlock>& blo
 std::unique_ptr<TStatementBuilder>
 TDBAStatementBuilder::CreateNestedBuilder(TRoutine& routine, const std::shared_ptr<IBlock>& block,
                                           std::shared_ptr<ICompositeStatement> statements) {
-    // Lists nest one builder per list: the checks of the outermost one hold for them.
+    // Nested lists are built by nested builders: the checks of the outermost one hold for them.
     IDBABlock& dbaBlock = block == Block() ? *dbaBlock_ : dynamic_cast<IDBABlock&>(*block);
     return std::unique_ptr<TStatementBuilder>(
         new TDBAStatementBuilder(routine, std::move(statements), block, dbaBlock));
@@ -124,8 +123,8 @@ std::shared_ptr<IExpression> TDBAStatementBuilder::ResolveAssignable(const std::
 void TDBAStatementBuilder::AddServerSideStatement(parser::TSQLProduction& production) {
     TDBAVariables variables(false);
     TDBAVariables targets(false);
-    const std::string text = ServerSideText(production, Block(), variables, true, &DBAProgram(), &targets);
-    AddStatement(std::make_shared<TDBAServerSideStatement>(DebugInfoOf(production), rtl::Utf8ToUtf16(text),
+    std::string text = ServerSideText(production, Block(), variables, true, &DBAProgram(), &targets);
+    AddStatement(std::make_shared<TDBAServerSideStatement>(DebugInfoOf(production), std::move(text),
                                                            variables, targets));
 }
 

@@ -18,7 +18,7 @@ void AcceptExtension(TStatementVisitor& visitor, const std::shared_ptr<Statement
 
 } // namespace
 
-TDBAServerSideStatement::TDBAServerSideStatement(std::shared_ptr<IDebugInfo> debugInfo, std::u16string text,
+TDBAServerSideStatement::TDBAServerSideStatement(std::shared_ptr<IDebugInfo> debugInfo, std::string text,
                                                  const TDBAVariables& variables, const TDBAVariables& targets)
     : TCustomStatement(std::move(debugInfo)), text_(std::move(text)) {
     variables_.Assign(variables);

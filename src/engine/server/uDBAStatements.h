@@ -33,21 +33,21 @@ public:
 };
 
 // An SQL statement that the server executes: its text, with session variable names in place of the
-// local variables, and those variables in order of first use.
+// local variables, and those variables in order of first use. The text is kept as it is sent: UTF-8.
 class TDBAServerSideStatement : public TCustomStatement {
 public:
     // Keeps a copy of the list.
-    TDBAServerSideStatement(std::shared_ptr<IDebugInfo> debugInfo, std::u16string text,
+    TDBAServerSideStatement(std::shared_ptr<IDebugInfo> debugInfo, std::string text,
                             const TDBAVariables& variables, const TDBAVariables& targets);
 
     void Accept(TStatementVisitor& visitor) override;
-    const std::u16string& Text() const { return text_; }
+    const std::string& Text() const { return text_; }
     const TDBAVariables& Variables() const { return variables_; }
     // The variables the statement can write (INTO and SET targets), which alone are read back.
     const TDBAVariables& Targets() const { return targets_; }
 
 private:
-    std::u16string text_;
+    std::string text_;
     TDBAVariables variables_{false};
     TDBAVariables targets_{false};
 };

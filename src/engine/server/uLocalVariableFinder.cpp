@@ -94,6 +94,8 @@ TLocalVariableFinder::TOwnerChain::TOwnerChain()
 
 void TLocalVariableFinder::TOwnerChain::Collect(parser::TProduction* owner) {
     owners_.clear();
+    // Names lie some ten to twenty owners deep: one allocation instead of one per doubling.
+    if (owners_.capacity() == 0) owners_.reserve(32);
     for (parser::TProduction* p = owner; p && !p->InheritsFrom(statementList_); p = p->Owner())
         owners_.push_back({p, 0});
     uint8_t within = 0;

@@ -188,6 +188,19 @@ INSTANTIATE_TEST_SUITE_P(
         TShapeCase{"CAST(a AS CHAR)", "(cast a)"}, TShapeCase{"BINARY a", "(cast a)"},
         TShapeCase{"a := b + 1", "(:= a (6 b 1))"}, TShapeCase{"`A` + B", "(6 a b)"}));
 
+// A builder serves expression after expression; one that failed halfway leaves nothing behind.
+TEST_F(ExpressionBuilderTest, OneBuilderBuildsExpressionAfterExpression) {
+    TExpressionBuilder builder(program, block);
+    const auto compile = [&](std::string_view text) {
+        return CompileExpression(rtl::Utf8ToUtf16(text), parser::TMySqlGrammar::StaticClass(), builder);
+    };
+    const auto first = compile("a + 1");
+    EXPECT_THROW(compile("(a - 2) + nosuch"), EUndeclaredIdentifierCompileError);
+    const auto second = compile("b * (c - 3)");
+    EXPECT_EQ(Describe(first), "(6 a 1)");
+    EXPECT_EQ(Describe(second), "(14 b [(7 c 3)])");
+}
+
 TEST_F(ExpressionBuilderTest, OperatorTextsGiveTheirCodes) {
     const std::pair<const char*, std::uint8_t> operators[] = {{"+", boAdd},
                                                               {"-", boSubtract},

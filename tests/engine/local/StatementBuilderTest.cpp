@@ -294,6 +294,11 @@ INSTANTIATE_TEST_SUITE_P(
         TErrorCase{"BEGIN DECLARE x INT; DECLARE y, x INT; END", "Identifier redeclared: 'x'", 32, 33},
         TErrorCase{"BEGIN DECLARE x INT DEFAULT x; END", "Undeclared identifier: 'x'", 28, 29},
         TErrorCase{"BEGIN BEGIN DECLARE z INT; END; SET z = 1; END", "Undeclared identifier: 'z'", 36, 37},
+        // The lists of the outer block, before and after the inner one, see none of its names.
+        TErrorCase{
+            "BEGIN DECLARE x INT; IF 1 THEN SET x = 1; END IF; BEGIN DECLARE z INT; IF 1 THEN SET z = 1; "
+            "END IF; END; IF 1 THEN SET z = 2; END IF; END",
+            "Undeclared identifier: 'z'", 119, 120},
         TErrorCase{"BEGIN DECLARE d NOSUCH(5); END", "Unknown column type NOSUCH", 16, 25},
         TErrorCase{"BEGIN SELECT /* one */ 1; END", "'SELECT /* one */ 1' is not allowed here", 6, 24},
         TErrorCase{"BEGIN CALL p(1); END", "'CALL p(1)' is not allowed here", 6, 15},

@@ -543,7 +543,7 @@ TEST_F(DBABlockTest, StatementsReachTheExtensionOrTheGenericOperation) {
         const char* extended;
         const char* plain;
     } cases[] = {
-        {std::make_shared<TDBAServerSideStatement>(NoPosition(), u"DO 1", TDBAVariables(false),
+        {std::make_shared<TDBAServerSideStatement>(NoPosition(), "DO 1", TDBAVariables(false),
                                                    TDBAVariables(false)),
          "ServerSide", "Statement"},
         {std::make_shared<TDBAOpenCursor>(NoPosition(), cursor), "Open", "Statement"},
@@ -567,10 +567,10 @@ TEST_F(DBABlockTest, StatementsKeepTheirParts) {
     const auto x = Variable("x");
     TDBAVariables used(false);
     used.Add(x);
-    const TDBAServerSideStatement statement(std::make_shared<TDebugInfo>(3, 4), u"UPDATE t SET a = @x", used,
+    const TDBAServerSideStatement statement(std::make_shared<TDebugInfo>(3, 4), "UPDATE t SET a = @x", used,
                                             TDBAVariables(false));
     used.Add(Variable("y"));
-    EXPECT_EQ(statement.Text(), u"UPDATE t SET a = @x");
+    EXPECT_EQ(statement.Text(), "UPDATE t SET a = @x");
     EXPECT_EQ(statement.Variables().Count(), 1); // a copy
     EXPECT_EQ(statement.Targets().Count(), 0);
     EXPECT_EQ(statement.GetDebugInfo()->GetBeginLine(), 3);

@@ -75,7 +75,7 @@ TEST_F(DBACompilerServerTest, RewrittenTextsRunOnTheServer) {
     const auto statementText = [&](int index) {
         const auto statement =
             std::dynamic_pointer_cast<TDBAServerSideStatement>(block->GetStatements()->GetStatement(index));
-        return rtl::Utf16ToUtf8(statement->Text());
+        return statement->Text();
     };
     // What the push of n = 2, skip = 1 and total = 2 leaves on the server.
     connection->ExecSQL("SET " + sessionName("n") + "=2");

@@ -99,7 +99,7 @@ TEST_P(DBACompilerRewriteTest, ServerReceivesSessionNamesOfTheLocalsItUses) {
     CompileStatement(c.statement);
     const auto statement = At<TDBAServerSideStatement>(0);
     ASSERT_TRUE(statement);
-    EXPECT_EQ(rtl::Utf16ToUtf8(statement->Text()), Expand(c.text));
+    EXPECT_EQ(statement->Text(), Expand(c.text));
     EXPECT_EQ(Names(statement->Variables()), c.variables);
     EXPECT_EQ(statement->GetDebugInfo()->GetBeginLine(), 3);
 }
@@ -184,8 +184,7 @@ TEST_F(DBACompilerTest, ReadsOfLocalsCarryTheirDeclaredTypeWhereCastHasIt) {
         const auto statement = At<TDBAServerSideStatement>(0);
         ASSERT_TRUE(statement);
         const std::string read = Expand(c.read);
-        EXPECT_EQ(rtl::Utf16ToUtf8(statement->Text()),
-                  "UPDATE t SET a = " + read + " WHERE b < " + read + " LIMIT 1");
+        EXPECT_EQ(statement->Text(), "UPDATE t SET a = " + read + " WHERE b < " + read + " LIMIT 1");
     }
 }
 
