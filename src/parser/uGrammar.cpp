@@ -1246,7 +1246,7 @@ uint64_t TGrammar::Candidates(const TRule& rule, TToken& token) {
     // of a kept rule's constants is numbered.
     const auto keyOf = [&] {
         return static_cast<uint64_t>(rule.Definer().ClassType().Index()) << 40 |
-               static_cast<uint64_t>(TokenWordNumber(token) + 1) << 8 | static_cast<uint8_t>(token.Kind());
+               static_cast<uint64_t>(StartKey(token));
     };
     auto& known = startSets_->Candidates;
     if (const auto found = known.find(keyOf()); found != known.end()) return found->second;
@@ -1256,6 +1256,11 @@ uint64_t TGrammar::Candidates(const TRule& rule, TToken& token) {
     // The start sets found meanwhile may have numbered the token's word.
     known.emplace(keyOf(), candidates);
     return candidates;
+}
+
+int64_t TGrammar::StartKey(TToken& token) const {
+    if (!token.Is<TCustomTextToken>()) return -1;
+    return static_cast<int64_t>(TokenWordNumber(token) + 1) << 8 | static_cast<uint8_t>(token.Kind());
 }
 
 bool TGrammar::CanStart(const TRule::TItem& item, TToken& token) {
