@@ -72,19 +72,39 @@ std::string LiteralDigits(const TToken* token, char prefix) {
     return digits;
 }
 
+char AsciiUpperChar(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 std::string AsciiUpper(std::string_view text) {
     std::string upper(text);
     for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        c = AsciiUpperChar(c);
     return upper;
 }
 
-// Looked up by views: a token's text is looked up without a string of its own.
+// Words ignoring ASCII case, looked up by views: a token's text is looked up as written, without
+// a string of its own.
 struct TWordHash {
     using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    size_t operator()(std::string_view text) const {
+        // Clearing bit 5 folds the cases of letters; other bytes may collide, never differ.
+        uint64_t hash = 14695981039346656037ull;
+        for (const char c : text)
+            hash = (hash ^ (static_cast<unsigned char>(c) & 0xDF)) * 1099511628211ull;
+        return hash;
+    }
 };
-using TWordNumbers = std::unordered_map<std::string, int, TWordHash, std::equal_to<>>;
+struct TWordEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i] && (AsciiUpperChar(a[i]) != AsciiUpperChar(b[i]))) return false;
+        return true;
+    }
+};
+using TWordNumbers = std::unordered_map<std::string, int, TWordHash, TWordEqual>;
 
 // Words of the rules, numbered for the process; a constant matches its word ignoring ASCII case.
 TWordNumbers& WordNumbers() {
@@ -118,17 +138,8 @@ int32_t NoWordAmong(int count) {
     const auto* text = token.As<TCustomTextToken>();
     int number = -1;
     if (text && text->Text().size() <= LongestWord()) {
-        char upper[256];
-        const std::string_view word = text->Text();
-        if (word.size() <= sizeof upper) {
-            for (size_t i = 0; i < word.size(); ++i)
-                upper[i] =
-                    word[i] >= 'a' && word[i] <= 'z' ? static_cast<char>(word[i] - 'a' + 'A') : word[i];
-            const auto found = WordNumbers().find(std::string_view(upper, word.size()));
-            if (found != WordNumbers().end()) number = found->second;
-        } else if (const auto found = WordNumbers().find(AsciiUpper(word)); found != WordNumbers().end()) {
+        if (const auto found = WordNumbers().find(text->Text()); found != WordNumbers().end())
             number = found->second;
-        }
     }
     token.SetWordNumber(number >= 0 ? number : NoWordAmong(wordCount));
     return number;
@@ -1246,7 +1257,7 @@ uint64_t TGrammar::Candidates(const TRule& rule, TToken& token) {
     // of a kept rule's constants is numbered.
     const auto keyOf = [&] {
         return static_cast<uint64_t>(rule.Definer().ClassType().Index()) << 40 |
-               static_cast<uint64_t>(TokenWordNumber(token) + 1) << 8 | static_cast<uint8_t>(token.Kind());
+               static_cast<uint64_t>(StartKey(token));
     };
     auto& known = startSets_->Candidates;
     if (const auto found = known.find(keyOf()); found != known.end()) return found->second;
@@ -1256,6 +1267,11 @@ uint64_t TGrammar::Candidates(const TRule& rule, TToken& token) {
     // The start sets found meanwhile may have numbered the token's word.
     known.emplace(keyOf(), candidates);
     return candidates;
+}
+
+int64_t TGrammar::StartKey(TToken& token) const {
+    if (!token.Is<TCustomTextToken>()) return -1;
+    return static_cast<int64_t>(TokenWordNumber(token) + 1) << 8 | static_cast<uint8_t>(token.Kind());
 }
 
 bool TGrammar::CanStart(const TRule::TItem& item, TToken& token) {

@@ -704,6 +704,10 @@ class TGrammar : public TProduction {
         return index < standing_.size() && standing_[index] ? *standing_[index] : NewStandingInstance(cls);
     }
 
+    // What decides every start check of a kept rule at a token in a strict parse: the token's word
+    // number and kind; -1 for a token that is no text (a cursor, the end of input).
+    int64_t StartKey(TToken& token) const;
+
     // A point to go back to when an attempt fails (see ReleaseSince).
     struct TMark {
         TSymbolStorage::TMark Storage;

@@ -4,7 +4,9 @@
 #include "parser/uParser.h"
 #include "parser/uSQLValues.h"
 
+#include <deque>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace parser {
@@ -67,6 +69,7 @@ TSymbol* WithoutLevel(TSymbol* symbol) {
 }
 
 TSymbol* MatchChain(TProduction& owner, TRule& rule, TTokenIterator& iterator);
+TSymbol* MatchTails(TProduction& owner, TRule& rule, TTokenIterator& iterator, TSymbol* left);
 TSymbol* MatchPrefixes(TProduction& owner, TCustomPrefixExp& level, TRule& rule, TTokenIterator& iterator);
 
 // A node of a chain, created for the production that matches the chain, holding the parts and ending
@@ -92,6 +95,111 @@ TProduction* NewPrefixNode(TProduction& owner, const TSymbolClass& cls, std::ini
     return NewNode(owner, cls, parts, TSymbols(), operand);
 }
 
+// The levels an operand passes from a level down, for a strict parse at one kind of token: each
+// level whose prefix operators may not start there holds just what the one below matched unless a
+// tail follows it, so the walk goes straight to the first level that may add something of its own.
+struct TDescent {
+    // An operand a passed level requires may not start at the token.
+    bool Fails = false;
+    // The first level matched as such.
+    const TSymbolClass* Landing = nullptr;
+    // The chain levels passed, outermost first: their tails follow the landing level's match.
+    std::vector<const TSymbolClass*> Passed;
+    int Index = -1; // among the descents kept
+};
+
+// Descents by grammar class, top level and start key of the token; whether a passed level's tail may
+// start, by descent and start key of the token after the operand. Read and filled under the parse
+// lock, as matching runs.
+struct TDescents {
+    std::unordered_map<uint64_t, int> ByStart;
+    std::deque<TDescent> Items; // they stay where they are while inner levels add more
+    std::unordered_map<uint64_t, bool> TailsByStart;
+};
+TDescents descents;
+
+TDescent Describe(TProduction& owner, const TSymbolClass& top, const TTokenIterator& iterator) {
+    TGrammar& grammar = *owner.GetGrammar();
+    TDescent descent;
+    for (const TSymbolClass* cls = &top;;) {
+        TProduction& level = grammar.Definer(*cls);
+        TRule rule(owner, level);
+        rule.Define();
+        const bool prefix = LevelKind(*cls) == TLevelKind::Prefix;
+        const int operand = prefix ? 1 : 0;
+        const TSymbolClass* next = rule.ElementClass(operand);
+        descent.Landing = cls;
+        if (!next || !IsLevel(*next)) return descent;
+        if (prefix) {
+            if (!static_cast<TCustomPrefixExp&>(level).PassesLoneOperand() || rule.MayStart(0, iterator))
+                return descent;
+            if (!rule.MayStart(operand, iterator)) {
+                descent.Fails = true;
+                return descent;
+            }
+        } else {
+            descent.Passed.push_back(cls);
+        }
+        cls = next;
+    }
+}
+
+uint64_t StartKeyOf(uint64_t first, uint64_t second, int64_t start) {
+    return first << 48 | second << 32 | static_cast<uint64_t>(start);
+}
+
+// The descent from the level at the iterator; null where it is not known for the token.
+const TDescent* DescentAt(TProduction& owner, const TSymbolClass& top, const TTokenIterator& iterator) {
+    TGrammar& grammar = *owner.GetGrammar();
+    TToken* token = iterator.Peek();
+    const int64_t start = token ? grammar.StartKey(*token) : -1;
+    if (start < 0) return nullptr;
+    const uint64_t key = StartKeyOf(grammar.ClassType().Index(), top.Index(), start);
+    if (const auto found = descents.ByStart.find(key); found != descents.ByStart.end())
+        return &descents.Items[found->second];
+    TDescent descent = Describe(owner, top, iterator);
+    // The start checks may have numbered the token's word meanwhile: kept only for a settled key.
+    if (grammar.StartKey(*token) != start) return nullptr;
+    descent.Index = static_cast<int>(descents.Items.size());
+    descents.ByStart.emplace(key, descent.Index);
+    return &descents.Items.emplace_back(std::move(descent));
+}
+
+// Whether a tail of a passed level may start at the iterator: where none may, the landing level's
+// match is every passed level's.
+bool AnyPassedTailMayStart(TProduction& owner, const TDescent& descent, const TTokenIterator& iterator) {
+    if (descent.Passed.empty()) return false;
+    TGrammar& grammar = *owner.GetGrammar();
+    TToken* token = iterator.Peek();
+    const int64_t start = token ? grammar.StartKey(*token) : -1;
+    const uint64_t key = StartKeyOf(0, static_cast<uint64_t>(descent.Index), start);
+    if (start >= 0)
+        if (const auto found = descents.TailsByStart.find(key); found != descents.TailsByStart.end())
+            return found->second;
+    bool any = false;
+    for (const TSymbolClass* cls : descent.Passed) {
+        TRule rule(owner, grammar.Definer(*cls));
+        rule.Define();
+        any = any || AnyTailMayStart(rule, iterator);
+    }
+    if (start >= 0 && grammar.StartKey(*token) == start) descents.TailsByStart.emplace(key, any);
+    return any;
+}
+
+// The tails of the passed levels after the landing level's match, innermost level first, as each
+// level would have tried them after its operand.
+TSymbol* MatchPassedTails(TProduction& owner, const TDescent& descent, TTokenIterator& iterator,
+                          TSymbol* left) {
+    if (!AnyPassedTailMayStart(owner, descent, iterator)) return left;
+    TGrammar& grammar = *owner.GetGrammar();
+    for (auto cls = descent.Passed.rbegin(); cls != descent.Passed.rend(); ++cls) {
+        TRule rule(owner, grammar.Definer(**cls));
+        rule.Define();
+        left = MatchTails(owner, rule, iterator, left);
+    }
+    return left;
+}
+
 // The operand of a level: a level below is matched in place (no symbol of its own for each of the
 // thirteen a plain value passes), except where the tree must show every level tried: tolerant
 // parses and the cursor, which records each attempt.
@@ -104,13 +212,17 @@ bool MatchOperand(TProduction& owner, TRule& rule, int index, TTokenIterator& it
         return rule.MatchElement(index, iterator, matched);
     // A chain level starts as its operand, at the token where the level was checked already.
     if (index > 0 && !rule.MayStart(index, iterator)) return false;
-    TProduction& level = grammar.Definer(*cls);
+    const TDescent* descent = DescentAt(owner, *cls, iterator);
+    if (descent && descent->Fails) return false;
+    const TSymbolClass& landing = descent ? *descent->Landing : *cls;
+    TProduction& level = grammar.Definer(landing);
     TRule inner(owner, level);
     inner.Define();
     const TGrammar::TMark mark = grammar.Mark();
-    matched = kind == TLevelKind::Chain
+    matched = LevelKind(landing) == TLevelKind::Chain
                   ? MatchChain(owner, inner, iterator)
                   : MatchPrefixes(owner, static_cast<TCustomPrefixExp&>(level), inner, iterator);
+    if (matched && descent) matched = MatchPassedTails(owner, *descent, iterator, matched);
     if (!matched) grammar.ReleaseSince(mark);
     return matched != nullptr;
 }
@@ -124,6 +236,11 @@ TSymbol* MatchChain(TProduction& owner, TRule& rule, TTokenIterator& iterator) {
         iterator.SetPosition(start);
         return nullptr;
     }
+    return MatchTails(owner, rule, iterator, left);
+}
+
+// Tails of the level while one matches, each a node over what came before.
+TSymbol* MatchTails(TProduction& owner, TRule& rule, TTokenIterator& iterator, TSymbol* left) {
     while (AnyTailMayStart(rule, iterator)) {
         // Fresh tails every round: a matched symbol is what the memo remembers for its token.
         TRule round(rule.Owner(), rule.Definer());

@@ -60,6 +60,8 @@ class TCustomPrefixExp : public TSQLProduction {
     // the outermost node, or the operand alone.
     virtual TSymbol* ComposePrefixes(TProduction& owner, const std::vector<TSymbol*>& operators,
                                      TSymbol* operand) = 0;
+    // Whether ComposePrefixes gives an operand without operators back as it is.
+    virtual bool PassesLoneOperand() const { return false; }
 };
 
 // ---- levels
@@ -87,6 +89,7 @@ class TNotExp : public TCustomPrefixExp {
     void DefineRule(TRule& rule) override;
     TSymbol* ComposePrefixes(TProduction& owner, const std::vector<TSymbol*>& operators,
                              TSymbol* operand) override;
+    bool PassesLoneOperand() const override { return true; }
     PARSER_SQL_ACCEPT(NotExp)
 };
 

@@ -321,6 +321,10 @@ TEST_F(GrammarTest, OnlyWhatCanGoOnAtTheNextTokenIsTried) {
 // SELECT's start check looks the token up before QUOKKA is numbered; the word still matches after.
 TEST_F(GrammarTest, WordNumberedDuringAParseMatchesATokenLookedUpBefore) {
     EXPECT_TRUE(MatchText(TToyGrammar::LateWord, u"quokka"));
+    // Looked up as written: any ASCII case, and nothing longer or shorter.
+    EXPECT_TRUE(MatchText(TToyGrammar::LateWord, u"QuOkKa"));
+    EXPECT_FALSE(MatchText(TToyGrammar::LateWord, u"quokkas"));
+    EXPECT_FALSE(MatchText(TToyGrammar::LateWord, u"quokk"));
 }
 
 // Where an element's attempt is answered before it is made, a cursor at the next token still

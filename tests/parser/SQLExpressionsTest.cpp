@@ -47,6 +47,15 @@ TEST(SQLExpressionTree, LevelsWithOnlyAnOperandLeaveNoNode) {
         {"NOT x = 1", TNotExp::StaticClass()},
         {"a OR b AND c", TOrOperation::StaticClass()},
         {"-x * 2 BETWEEN 1 AND 5", TBetweenExp::StaticClass()},
+        // Tails of several levels after one operand, and prefix operators below the top.
+        {"x IS NULL AND y", TAndOperation::StaticClass()},
+        {"x = 1 IS TRUE", TIsExp::StaticClass()},
+        {"x ^ 2 * y = 3 XOR z", TXOROperation::StaticClass()},
+        {"a << 2 | b & c", TBitBinaryExp::StaticClass()},
+        {"NOT x IN (1, 2)", TNotExp::StaticClass()},
+        {"x * -y", TMultExp_01::StaticClass()},
+        {"x BETWEEN 1 AND 5 AND NOT y", TAndOperation::StaticClass()},
+        {"x LIKE 'a%' OR y", TOrOperation::StaticClass()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
