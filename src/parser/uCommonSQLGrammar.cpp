@@ -110,10 +110,10 @@ void TIdentifierList::GetIdentifiers(rtl::TStringList& list) const {
     for (const TIdentifierList* items = this; items;) {
         const TIdentifierList* rest = nullptr;
         for (TSymbol* child : items->Children()) {
-            if (auto* terminal = dynamic_cast<TIdentifierTerminal*>(child))
-                list.AddObject(GetSymbolText(*terminal), terminal);
-            else if (auto* nested = dynamic_cast<TIdentifierList*>(child))
-                rest = nested;
+            if (child->Is<TIdentifierTerminal>())
+                list.AddObject(GetSymbolText(*child), static_cast<TIdentifierTerminal*>(child));
+            else if (child->Is<TIdentifierList>())
+                rest = static_cast<const TIdentifierList*>(child);
         }
         items = rest;
     }

@@ -114,10 +114,11 @@ const TTypeNameRow* FindTypeName(std::string_view name, bool forCast) {
 }
 
 void AppendTerminalTexts(const TSymbol& symbol, std::vector<std::string>& texts) {
-    if (const auto* terminal = dynamic_cast<const TTerminal*>(&symbol)) {
-        if (terminal->Token()) texts.push_back(terminal->Token()->GetText());
-    } else if (const auto* production = dynamic_cast<const TProduction*>(&symbol)) {
-        for (const TSymbol* child : production->Children())
+    if (symbol.Is<TTerminal>()) {
+        const auto& terminal = static_cast<const TTerminal&>(symbol);
+        if (terminal.Token()) texts.push_back(terminal.Token()->GetText());
+    } else if (symbol.Is<TProduction>()) {
+        for (const TSymbol* child : static_cast<const TProduction&>(symbol).Children())
             AppendTerminalTexts(*child, texts);
     }
 }

@@ -108,10 +108,10 @@ void TExpressionList::GetExpressions(std::vector<TExpression*>* destination) con
     for (const TExpressionList* list = this; list;) {
         const TExpressionList* rest = nullptr;
         for (TSymbol* child : list->Children()) {
-            if (auto* expression = dynamic_cast<TExpression*>(child))
-                destination->push_back(expression);
-            else if (auto* nested = dynamic_cast<TExpressionList*>(child))
-                rest = nested;
+            if (child->Is<TExpression>())
+                destination->push_back(static_cast<TExpression*>(child));
+            else if (child->Is<TExpressionList>())
+                rest = static_cast<const TExpressionList*>(child);
         }
         list = rest;
     }
