@@ -14,9 +14,9 @@ const TCommonObjectBuilder& TSQLProduction::Builder() const {
 }
 
 TCommonSQLGrammar& SQLGrammarOf(const TSymbol& symbol) {
-    auto* grammar = dynamic_cast<TCommonSQLGrammar*>(symbol.GetGrammar());
-    if (!grammar) throw EInvalidCast("Invalid class typecast");
-    return *grammar;
+    TGrammar* grammar = symbol.GetGrammar();
+    if (!grammar || !grammar->Is<TCommonSQLGrammar>()) throw EInvalidCast("Invalid class typecast");
+    return static_cast<TCommonSQLGrammar&>(*grammar);
 }
 
 // ---- TCommonSQLGrammar
