@@ -167,11 +167,14 @@ void TLocalVariableFinder::VisitIdentifierTerminal(parser::TIdentifierTerminal* 
 
 void TLocalVariableFinder::VisitFunction(parser::TSQLProduction* production) {
     const auto& function = static_cast<const parser::TFunction&>(*production);
+    // The name first: most functions are no count, and their arguments cost a list.
+    const std::string name = program_ ? function.GetName() : std::string();
+    if (!program_ || !TDBAProgram::IsStatementCount(name))
+        return TSQLProductionVisitor::VisitFunction(production);
     std::vector<parser::TExpression*> arguments;
     function.GetArguments(&arguments);
-    const auto count =
-        program_ && arguments.empty() ? program_->StatementCountVariable(function.GetName()) : nullptr;
-    if (!count) return TSQLProductionVisitor::VisitFunction(production);
+    if (!arguments.empty()) return TSQLProductionVisitor::VisitFunction(production);
+    const auto count = program_->StatementCountVariable(name);
     bool first = true;
     ForEachToken(*production, [&](parser::TToken& token) {
         token.SetText(first ? count->SessionName() : "");
