@@ -169,7 +169,7 @@ void TExpressionBuilder::VisitNumericTerminal(parser::TNumericTerminal* terminal
     if (!exponent && point == std::string::npos) {
         // As the server types them: BIGINT, then BIGINT UNSIGNED, then DECIMAL.
         std::int64_t integer = 0;
-        if (ReadNumber(text, integer)) return SetLiteral(ValueFactory().CreateInteger(integer));
+        if (ReadNumber(text, integer)) return SetResult(Program().IntegerLiteral(integer));
         std::uint64_t unsignedInteger = 0;
         if (ReadNumber(text, unsignedInteger)) {
             const auto type = core::MySQLTypeCharacteristics(kMySQLTypeBigint, {}, true, -1, -1, 0, "");

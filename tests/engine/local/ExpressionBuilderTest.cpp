@@ -128,6 +128,20 @@ TEST_F(ExpressionBuilderTest, UnsignedLiteralIsBigintUnsigned) {
     EXPECT_LT(Literal("9223372036854775807")->GetCharacteristics().MinValue, 0);
 }
 
+// Integer literals are shared by value: the same constant is one node, another constant another,
+// and the value a shared node holds is the one each place wrote.
+TEST_F(ExpressionBuilderTest, AnIntegerConstantIsOneLiteralWhereverItIsWritten) {
+    const auto sum = std::dynamic_pointer_cast<IOperation>(Compile("7 + 7"));
+    ASSERT_TRUE(sum);
+    EXPECT_EQ(sum->GetLeft(), sum->GetRight());
+    EXPECT_EQ(Compile("7"), sum->GetLeft());
+    EXPECT_NE(Compile("-7"), sum->GetLeft());
+    EXPECT_NE(Compile("8"), sum->GetLeft());
+    EXPECT_EQ(ValueText(*Literal("8")), "8");
+    EXPECT_EQ(ValueText(*Literal("7")), "7");
+    EXPECT_EQ(Evaluate("7 + 7"), "14");
+}
+
 TEST_F(ExpressionBuilderTest, StringLiteralsAreUtf8) {
     EXPECT_EQ(Literal("'x'")->GetCharacteristics().CodePage, rtl::kCodePageUtf8);
     EXPECT_EQ(Literal("_latin1'x'")->GetCharacteristics().CodePage, rtl::kCodePageUtf8);
