@@ -199,6 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
         TShapeCase{"a IN (1, b)", "(in a 1 b)"}, TShapeCase{"a NOT IN (1)", "(notin a 1)"},
         TShapeCase{"CASE a WHEN 1 THEN 'x' WHEN 2 THEN 'y' ELSE 'z' END", "(case a (1 x) (2 y) else z)"},
         TShapeCase{"CASE WHEN a > 1 THEN 1 END", "(case - ((0 a 1) 1))"},
+        TShapeCase{"CASE WHEN a > 1 THEN CASE b WHEN 2 THEN 3 END WHEN 5 THEN 6 ELSE 4 END",
+                   "(case - ((0 a 1) (case b (2 3))) (5 6) else 4)"},
         TShapeCase{"CAST(a AS CHAR)", "(cast a)"}, TShapeCase{"BINARY a", "(cast a)"},
         TShapeCase{"a := b + 1", "(:= a (6 b 1))"}, TShapeCase{"`A` + B", "(6 a b)"}));
 
