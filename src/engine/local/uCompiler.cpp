@@ -70,7 +70,13 @@ std::string SourceTextOf(const parser::TSymbol& symbol) {
     const parser::TToken* last = LastTokenOf(symbol);
     if (!first || !last || !first->Owner() || first->Owner() != last->Owner()) return {};
     const parser::TCompositeToken& tokens = *first->Owner();
+    // Sized once: a statement's text runs to hundreds of tokens.
+    size_t size = 0;
+    for (int i = first->Index(); i <= last->Index(); ++i)
+        if (const auto* textToken = tokens.Items(i)->As<parser::TCustomTextToken>())
+            size += textToken->Text().size();
     std::string text;
+    text.reserve(size);
     for (int i = first->Index(); i <= last->Index(); ++i) {
         const parser::TToken& token = *tokens.Items(i);
         if (const auto* textToken = token.As<parser::TCustomTextToken>())

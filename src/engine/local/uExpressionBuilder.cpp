@@ -97,6 +97,7 @@ std::shared_ptr<IExpression> TExpressionBuilder::Build(parser::TSymbol& symbol) 
     if (rtl::StackSpaceLeft() < rtl::StackSize() / 4)
         RaiseCompileError("The expression is nested too deeply", symbol);
     result_.reset();
+    case_ = nullptr;
     symbol.Accept(*this);
     if (!result_) RaiseUnknownSymbol(symbol);
     return std::move(result_);
@@ -169,7 +170,7 @@ void TExpressionBuilder::VisitNumericTerminal(parser::TNumericTerminal* terminal
     if (!exponent && point == std::string::npos) {
         // As the server types them: BIGINT, then BIGINT UNSIGNED, then DECIMAL.
         std::int64_t integer = 0;
-        if (ReadNumber(text, integer)) return SetLiteral(ValueFactory().CreateInteger(integer));
+        if (ReadNumber(text, integer)) return SetResult(Program().IntegerLiteral(integer));
         std::uint64_t unsignedInteger = 0;
         if (ReadNumber(text, unsignedInteger)) {
             const auto type = core::MySQLTypeCharacteristics(kMySQLTypeBigint, {}, true, -1, -1, 0, "");
@@ -230,19 +231,20 @@ void TExpressionBuilder::VisitCaseClause(parser::TSQLProduction* production) {
     std::shared_ptr<IExpression> otherwise;
     if (const auto* elsePart = children.Find<parser::TCaseElse>())
         otherwise = BuildOperand(Child(*elsePart, 1));
-    SetResult(std::make_shared<TCaseExpression>(selector, otherwise));
+    auto caseExpression = std::make_shared<TCaseExpression>(selector, otherwise);
+    case_ = caseExpression.get();
+    SetResult(std::move(caseExpression));
     children.Find<parser::TCaseWhenChain>()->Accept(*this);
 }
 
 void TExpressionBuilder::VisitCaseWhen(parser::TSQLProduction* production) {
     // WHEN condition THEN-part, added to the CASE expression this builder holds.
     RTL_ASSERT(production->Children().Count() == 3);
-    const auto caseExpression = std::dynamic_pointer_cast<ICaseExpression>(result_);
-    RTL_ASSERT(caseExpression);
+    RTL_ASSERT(case_);
     const auto& thenPart = static_cast<const parser::TProduction&>(Child(*production, 2));
     RTL_ASSERT(thenPart.Children().Count() == 2);
     auto when = BuildOperand(Child(*production, 1));
-    caseExpression->AddItem(when, BuildOperand(Child(thenPart, 1)));
+    case_->AddItem(when, BuildOperand(Child(thenPart, 1)));
 }
 
 void TExpressionBuilder::VisitAddBinaryExp(parser::TSQLProduction* production) {

@@ -95,6 +95,8 @@ private:
     TProgram& program_;
     std::shared_ptr<IBlock> block_;
     std::shared_ptr<IExpression> result_;
+    // The CASE expression the result is while its WHENs are added: no cast back from the result.
+    ICaseExpression* case_ = nullptr;
     std::unique_ptr<TExpressionBuilder> operandBuilder_;
 };
 

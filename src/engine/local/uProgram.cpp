@@ -80,6 +80,12 @@ TRoutine& TProgram::MainRoutine() {
     return *mainRoutine_;
 }
 
+const std::shared_ptr<IExpression>& TProgram::IntegerLiteral(std::int64_t value) {
+    std::shared_ptr<IExpression>& literal = integerLiterals_[value];
+    if (!literal) literal = std::make_shared<TLiteral>(valueFactory_.CreateInteger(value));
+    return literal;
+}
+
 std::shared_ptr<IBlock> TProgram::CreateBlock() {
     return std::make_shared<TBlock>(std::make_shared<TDebugInfo>(), nullptr, "", &identifierManager_);
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/uContainers.h"
@@ -139,6 +140,9 @@ public:
     TCallStack& CallStack() { return callStack_; }
     core::TDataConverter& Converter() const { return *converter_; }
     const TDataValueManager& ValueFactory() const { return valueFactory_; }
+    // The literal of a BIGINT constant, one per value for all routines: literals never change, and
+    // routines write the same few constants over and over.
+    const std::shared_ptr<IExpression>& IntegerLiteral(std::int64_t value);
     // The value of a RETURN that ended the main routine; NULL otherwise.
     const std::shared_ptr<core::IRODataValue>& LastResult() const { return lastResult_; }
     void SetLastResult(std::shared_ptr<core::IRODataValue> value) { lastResult_ = std::move(value); }
@@ -211,6 +215,7 @@ private:
     TCallStack callStack_;
     TDataValueManager valueFactory_;
     std::vector<TStoreProblem> storeWarnings_;
+    std::unordered_map<std::int64_t, std::shared_ptr<IExpression>> integerLiterals_;
 };
 
 // Runs the main routine: LastResult becomes the value of a RETURN that ends it, or NULL. Every other

@@ -138,7 +138,7 @@ void TCase::AddItem(const std::shared_ptr<IExpression>& when, const std::shared_
 TBlock::TBlock(std::shared_ptr<IDebugInfo> debugInfo, const std::shared_ptr<IBlock>& parent,
                std::string label, const core::TIdentifierManager* identifierManager)
     : TCustomStatement(std::move(debugInfo)), statements_(std::make_shared<TCompositeStatement>()),
-      parent_(parent), parentBlock_(dynamic_cast<const TBlock*>(parent.get())),
+      parent_(parent), parentBlock_(parent ? parent->AsBlock() : nullptr),
       identifierManager_(identifierManager), label_(std::move(label)) {
     RTL_ASSERT(identifierManager_);
     // A name is unquoted once for the whole walk up the parents, by this block's rules.

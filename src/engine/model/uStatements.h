@@ -14,6 +14,7 @@
 namespace engine {
 
 class TStatementVisitor;
+class TBlock;
 
 // ---- Interfaces of the statement tree. Like expressions, statements never execute themselves.
 
@@ -51,6 +52,9 @@ public:
     // Empties the statements and the symbols and clears the label; the parent stays.
     virtual void Clear() = 0;
     virtual int SymbolCount() const = 0;
+    // The block's implementation, where it is one: asked of each block made, which a cast across
+    // the virtual bases would make costly.
+    virtual TBlock* AsBlock() { return nullptr; }
 };
 
 class IRoutineCall : public virtual IStatement {
@@ -341,6 +345,7 @@ public:
     std::shared_ptr<ISymbol> FindLocalSymbol(std::string_view name) const override;
     void Clear() override;
     int SymbolCount() const override { return static_cast<int>(symbols_.size()); }
+    TBlock* AsBlock() override { return this; }
 
 protected:
     const core::TIdentifierManager& IdentifierManager() const { return *identifierManager_; }

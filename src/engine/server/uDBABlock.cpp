@@ -1,5 +1,7 @@
 #include "engine/server/uDBABlock.h"
 
+#include <typeinfo>
+
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 
@@ -50,7 +52,7 @@ TDBABlock::TDBABlock(std::shared_ptr<IDebugInfo> debugInfo, const std::shared_pt
     : TBlock(std::move(debugInfo), parent, std::move(label), identifierManager),
       connection_(std::move(connection)) {
     RTL_ASSERT(connection_);
-    RTL_ASSERT(!parent || std::dynamic_pointer_cast<IDBABlock>(parent));
+    RTL_ASSERT(!parent || AsDBABlock(*parent));
 }
 
 void TDBABlock::Clear() {
@@ -58,6 +60,14 @@ void TDBABlock::Clear() {
     handlers_.clear();
     conditions_.clear();
     cursors_.clear();
+}
+
+IDBABlock* AsDBABlock(IBlock& block) {
+    // The exact class is one comparison, a cast across the virtual bases a walk of them.
+    TBlock* implementation = block.AsBlock();
+    if (implementation && typeid(*implementation) == typeid(TDBABlock))
+        return static_cast<TDBABlock*>(implementation);
+    return dynamic_cast<IDBABlock*>(&block);
 }
 
 std::shared_ptr<IDBABlock> TDBABlock::Parent() const {

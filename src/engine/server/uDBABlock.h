@@ -123,4 +123,7 @@ private:
     std::vector<std::unique_ptr<TDBAHandler>> handlers_;
 };
 
+// The block as a server-side one; null when it is none. Asked of each block the compiler makes.
+IDBABlock* AsDBABlock(IBlock& block);
+
 } // namespace engine

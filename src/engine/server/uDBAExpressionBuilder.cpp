@@ -68,8 +68,7 @@ public:
 
     void VisitIdentifierTerminal(parser::TIdentifierTerminal* terminal) override {
         if (!IsLimitCount(*terminal)) return;
-        auto variable =
-            std::dynamic_pointer_cast<TDBAVariable>(block_.FindSymbol(parser::GetSymbolText(*terminal)));
+        auto variable = AsDBAVariable(block_.FindSymbol(parser::GetSymbolText(*terminal)));
         if (!variable) return;
         terminal->Token()->SetText(kLimitCountMarker);
         counts.push_back(std::move(variable));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <typeinfo>
 
 #include "core/uIdentifierManager.h"
 #include "engine/sql/uSQLWriter.h"
@@ -46,6 +47,16 @@ TDBAParameter::TDBAParameter(std::string name, std::shared_ptr<core::IRWDataValu
 
 const std::shared_ptr<TDBAVariable>& TDBAVariables::Items(int index) const {
     return ItemAt(items_, index);
+}
+
+std::shared_ptr<TDBAVariable> AsDBAVariable(const std::shared_ptr<ISymbol>& symbol) {
+    IAssignable* assignable = symbol ? symbol->AsAssignable() : nullptr;
+    const TVariable* variable = assignable ? assignable->TypedVariable() : nullptr;
+    if (!variable) return nullptr;
+    // A plain local is told by its exact class; a parameter, a descendant, by the cast.
+    if (typeid(*variable) != typeid(TDBAVariable)) return std::dynamic_pointer_cast<TDBAVariable>(symbol);
+    // The variable is the symbol itself, read-only only as a store target's type.
+    return {symbol, const_cast<TDBAVariable*>(static_cast<const TDBAVariable*>(variable))};
 }
 
 bool TDBAVariables::Contains(const std::shared_ptr<TDBAVariable>& variable) const {

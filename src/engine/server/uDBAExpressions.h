@@ -44,6 +44,10 @@ private:
     bool mirrored_ = false;
 };
 
+// The symbol as a mirrored local; null for any other symbol. Asked of every declared name a server
+// statement holds, where a cast across the virtual bases would cost more than the rest of the look-up.
+std::shared_ptr<TDBAVariable> AsDBAVariable(const std::shared_ptr<ISymbol>& symbol);
+
 class IDBAParameter : public virtual ICustomVariable {
 public:
     virtual TParameterScope GetScope() const = 0;

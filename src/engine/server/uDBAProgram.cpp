@@ -70,9 +70,13 @@ TDBAProgram::TDBAProgram(std::shared_ptr<ISchema> schema, std::shared_ptr<core::
     : TProgram(std::move(schema), &Required(connection).GetDataConverter()),
       connection_(std::move(connection)) {}
 
-std::shared_ptr<TDBAVariable> TDBAProgram::StatementCountVariable(const std::string& functionName) {
+bool TDBAProgram::IsStatementCount(std::string_view functionName) {
+    return core::SameText(functionName, "ROW_COUNT") || core::SameText(functionName, "FOUND_ROWS");
+}
+
+std::shared_ptr<TDBAVariable> TDBAProgram::StatementCountVariable(std::string_view functionName) {
+    if (!IsStatementCount(functionName)) return nullptr;
     const bool rowCount = core::SameText(functionName, "ROW_COUNT");
-    if (!rowCount && !core::SameText(functionName, "FOUND_ROWS")) return nullptr;
     std::shared_ptr<TDBAVariable>& variable = rowCount ? rowCount_ : foundRows_;
     if (!variable) {
         // The counts a session starts with.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/uDBAConnection.h"
@@ -66,9 +67,11 @@ public:
     // compiled statement first reads them; null before.
     const std::shared_ptr<TDBAVariable>& RowCount() const { return rowCount_; }
     const std::shared_ptr<TDBAVariable>& FoundRows() const { return foundRows_; }
+    // Whether the function is ROW_COUNT() or FOUND_ROWS(), whose counts the program mirrors.
+    static bool IsStatementCount(std::string_view functionName);
     // The mirror of ROW_COUNT() or FOUND_ROWS() for a compiled statement that reads it; null for any
     // other function name.
-    std::shared_ptr<TDBAVariable> StatementCountVariable(const std::string& functionName);
+    std::shared_ptr<TDBAVariable> StatementCountVariable(std::string_view functionName);
     // Whether the server's warning list still holds what a statement left: the routine may read it
     // (SHOW WARNINGS, @@warning_count), but a count read from the server would include it.
     bool ServerWarningsKept() const { return serverWarningsKept_; }

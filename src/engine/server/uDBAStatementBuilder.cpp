@@ -38,7 +38,7 @@ int ErrorCodeOf(const std::string& text, const parser::TSymbol& symbol) {
 TDBAStatementBuilder::TDBAStatementBuilder(TRoutine& routine, std::shared_ptr<ICompositeStatement> statements,
                                            std::shared_ptr<IBlock> block)
     : TStatementBuilder(routine, std::move(statements), std::move(block)),
-      dbaBlock_(dynamic_cast<IDBABlock*>(Block().get())) {
+      dbaBlock_(Block() ? AsDBABlock(*Block()) : nullptr) {
     RTL_ASSERT(dynamic_cast<TDBAProgram*>(&Program()));
     RTL_ASSERT(dbaBlock_);
 }
@@ -88,9 +88,10 @@ std::unique_ptr<TStatementBuilder>
 TDBAStatementBuilder::CreateNestedBuilder(TRoutine& routine, const std::shared_ptr<IBlock>& block,
                                           std::shared_ptr<ICompositeStatement> statements) {
     // Nested lists are built by nested builders: the checks of the outermost one hold for them.
-    IDBABlock& dbaBlock = block == Block() ? *dbaBlock_ : dynamic_cast<IDBABlock&>(*block);
+    IDBABlock* dbaBlock = block == Block() ? dbaBlock_ : AsDBABlock(*block);
+    RTL_ASSERT(dbaBlock);
     return std::unique_ptr<TStatementBuilder>(
-        new TDBAStatementBuilder(routine, std::move(statements), block, dbaBlock));
+        new TDBAStatementBuilder(routine, std::move(statements), block, *dbaBlock));
 }
 
 std::shared_ptr<IBlock> TDBAStatementBuilder::CreateBlock(std::shared_ptr<IDebugInfo> debugInfo,

@@ -146,8 +146,7 @@ TLocalVariableFinder::TLocalVariableFinder(TDBAVariables& variables, std::shared
 void TLocalVariableFinder::VisitIdentifierTerminal(parser::TIdentifierTerminal* terminal) {
     // Most names are no variable's, and looking one up costs less than walking its owners.
     const auto* text = terminal->Token() ? terminal->Token()->As<parser::TCustomTextToken>() : nullptr;
-    auto variable = std::dynamic_pointer_cast<TDBAVariable>(
-        block_->FindSymbol(text ? text->Text() : parser::GetSymbolText(*terminal)));
+    auto variable = AsDBAVariable(block_->FindSymbol(text ? text->Text() : parser::GetSymbolText(*terminal)));
     if (!variable) return;
     const bool limitCount = IsLimitCount(*terminal);
     const TReference reference = limitCount ? TReference::Read : ReferenceKind(*terminal);
@@ -167,11 +166,14 @@ void TLocalVariableFinder::VisitIdentifierTerminal(parser::TIdentifierTerminal* 
 
 void TLocalVariableFinder::VisitFunction(parser::TSQLProduction* production) {
     const auto& function = static_cast<const parser::TFunction&>(*production);
+    // The name first: most functions are no count, and their arguments cost a list.
+    const std::string name = program_ ? function.GetName() : std::string();
+    if (!program_ || !TDBAProgram::IsStatementCount(name))
+        return TSQLProductionVisitor::VisitFunction(production);
     std::vector<parser::TExpression*> arguments;
     function.GetArguments(&arguments);
-    const auto count =
-        program_ && arguments.empty() ? program_->StatementCountVariable(function.GetName()) : nullptr;
-    if (!count) return TSQLProductionVisitor::VisitFunction(production);
+    if (!arguments.empty()) return TSQLProductionVisitor::VisitFunction(production);
+    const auto count = program_->StatementCountVariable(name);
     bool first = true;
     ForEachToken(*production, [&](parser::TToken& token) {
         token.SetText(first ? count->SessionName() : "");

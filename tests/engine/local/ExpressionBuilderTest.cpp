@@ -128,6 +128,20 @@ TEST_F(ExpressionBuilderTest, UnsignedLiteralIsBigintUnsigned) {
     EXPECT_LT(Literal("9223372036854775807")->GetCharacteristics().MinValue, 0);
 }
 
+// Integer literals are shared by value: the same constant is one node, another constant another,
+// and the value a shared node holds is the one each place wrote.
+TEST_F(ExpressionBuilderTest, AnIntegerConstantIsOneLiteralWhereverItIsWritten) {
+    const auto sum = std::dynamic_pointer_cast<IOperation>(Compile("7 + 7"));
+    ASSERT_TRUE(sum);
+    EXPECT_EQ(sum->GetLeft(), sum->GetRight());
+    EXPECT_EQ(Compile("7"), sum->GetLeft());
+    EXPECT_NE(Compile("-7"), sum->GetLeft());
+    EXPECT_NE(Compile("8"), sum->GetLeft());
+    EXPECT_EQ(ValueText(*Literal("8")), "8");
+    EXPECT_EQ(ValueText(*Literal("7")), "7");
+    EXPECT_EQ(Evaluate("7 + 7"), "14");
+}
+
 TEST_F(ExpressionBuilderTest, StringLiteralsAreUtf8) {
     EXPECT_EQ(Literal("'x'")->GetCharacteristics().CodePage, rtl::kCodePageUtf8);
     EXPECT_EQ(Literal("_latin1'x'")->GetCharacteristics().CodePage, rtl::kCodePageUtf8);
@@ -185,6 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
         TShapeCase{"a IN (1, b)", "(in a 1 b)"}, TShapeCase{"a NOT IN (1)", "(notin a 1)"},
         TShapeCase{"CASE a WHEN 1 THEN 'x' WHEN 2 THEN 'y' ELSE 'z' END", "(case a (1 x) (2 y) else z)"},
         TShapeCase{"CASE WHEN a > 1 THEN 1 END", "(case - ((0 a 1) 1))"},
+        TShapeCase{"CASE WHEN a > 1 THEN CASE b WHEN 2 THEN 3 END WHEN 5 THEN 6 ELSE 4 END",
+                   "(case - ((0 a 1) (case b (2 3))) (5 6) else 4)"},
         TShapeCase{"CAST(a AS CHAR)", "(cast a)"}, TShapeCase{"BINARY a", "(cast a)"},
         TShapeCase{"a := b + 1", "(:= a (6 b 1))"}, TShapeCase{"`A` + B", "(6 a b)"}));
 

@@ -241,6 +241,19 @@ TEST_F(DBABlockTest, ACursorQueryIsMadeUnopenedWhenItIsDeclared) {
     EXPECT_THAT(connection->Statements(), IsEmpty());
 }
 
+// Told apart without a cast for the blocks the compiler makes, by a cast for any other.
+TEST_F(DBABlockTest, AsDBABlockTellsServerSideBlocks) {
+    struct TOwnBlock : TDBABlock {
+        using TDBABlock::TDBABlock;
+    };
+    const auto block = Block();
+    const auto own = std::make_shared<TOwnBlock>(NoPosition(), block, "", &identifiers, connection);
+    const auto plain = std::make_shared<TBlock>(NoPosition(), nullptr, "", &identifiers);
+    EXPECT_EQ(AsDBABlock(*block), static_cast<IDBABlock*>(block.get()));
+    EXPECT_EQ(AsDBABlock(*own), static_cast<IDBABlock*>(own.get()));
+    EXPECT_EQ(AsDBABlock(*plain), nullptr);
+}
+
 TEST_F(DBABlockTest, ClearEmptiesTheDeclarationsToo) {
     const auto block = Block();
     block->AddSymbol(Variable("v"));

@@ -108,6 +108,21 @@ TEST_F(DBAExpressionsTest, ParametersHaveTheScopeOfTheirClassAndStartAsNull) {
     }
 }
 
+// Mirrored locals and parameters are server-side variables; a local of the base layer is none.
+TEST_F(DBAExpressionsTest, AsDBAVariableFindsMirroredLocalsAndParameters) {
+    const auto local = Variable("v");
+    const auto parameter = std::make_shared<TDBAOutputParameter>("p", values.CreateVariableValue(IntType()));
+    const auto plain =
+        std::make_shared<TVariable>("x", core::NullDataValue(), values.CreateVariableValue(IntType()));
+    EXPECT_EQ(AsDBAVariable(local), local);
+    EXPECT_EQ(AsDBAVariable(parameter), parameter);
+    EXPECT_EQ(AsDBAVariable(plain), nullptr);
+    EXPECT_EQ(AsDBAVariable(nullptr), nullptr);
+    // The result shares the symbol's ownership.
+    const auto found = AsDBAVariable(local);
+    EXPECT_EQ(found.use_count(), local.use_count());
+}
+
 TEST_F(DBAExpressionsTest, AVariableListKeepsOrderAndRefusesDuplicatesUnlessAllowed) {
     const auto a = Variable("a");
     const auto b = Variable("b");
