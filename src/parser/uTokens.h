@@ -105,8 +105,9 @@ private:
     }
     void Grow(TMemoStorage& storage);
 
-    // Most tokens where anything is tried see a few dozen keys.
-    static constexpr uint32_t kFirstCapacity = 32;
+    // Small at first: the tables are most of a large routine's memory, and a table that outgrows
+    // the cache slows the parse more than growing it does.
+    static constexpr uint32_t kFirstCapacity = 8;
 
     Entry* entries_ = nullptr; // in the token list's memo storage
     uint32_t capacity_ = 0;
