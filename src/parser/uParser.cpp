@@ -56,6 +56,15 @@ const TTerminal* EdgeTerminal(const TSymbol* symbol, bool last) {
     if (!symbol) return nullptr;
     if (symbol->Is<TTerminal>()) return static_cast<const TTerminal*>(symbol);
     if (!symbol->Is<TProduction>()) return nullptr;
+    // Straight down the edge, the usual case; past a production matched empty the walk below goes on
+    // to its neighbours.
+    const TSymbol* edge = symbol;
+    while (edge->Is<TProduction>()) {
+        const TSymbols& children = static_cast<const TProduction*>(edge)->Children();
+        if (children.IsEmpty()) break;
+        edge = last ? children.Last() : children[0];
+    }
+    if (edge->Is<TTerminal>()) return static_cast<const TTerminal*>(edge);
     struct TFrame {
         const TProduction* production;
         int next;

@@ -14,7 +14,7 @@ namespace engine {
 namespace {
 
 const parser::TToken& EdgeToken(const parser::TSymbol& symbol, bool last) {
-    const parser::TToken* token = last ? LastTokenOf(symbol) : FirstTokenOf(symbol);
+    const parser::TToken* token = last ? LastTokenOf(symbol) : parser::ParserFactory().FirstToken(&symbol);
     RTL_ASSERT_MSG(token, "A compile error needs the tokens of its symbol");
     return *token;
 }
@@ -45,17 +45,6 @@ void RestoreLineBreaks(parser::TCompositeToken& tokens, const TLineBreaks& lineB
 
 } // namespace
 
-const parser::TToken* FirstTokenOf(const parser::TSymbol& symbol) {
-    const parser::TSymbol* edge = &symbol;
-    while (edge->Is<parser::TProduction>()) {
-        const parser::TSymbols& children = static_cast<const parser::TProduction*>(edge)->Children();
-        // A production matched empty: the first token lies further right, which the full walk finds.
-        if (children.Count() == 0) return parser::ParserFactory().FirstToken(&symbol);
-        edge = children[0];
-    }
-    return edge->Is<parser::TTerminal>() ? static_cast<const parser::TTerminal*>(edge)->Token() : nullptr;
-}
-
 const parser::TToken* LastTokenOf(const parser::TSymbol& symbol) {
     if (const parser::TGrammar* grammar = symbol.GetGrammar(); grammar && symbol.EndIndex() > 0) {
         const parser::TCompositeToken& tokens = grammar->Tokens();
@@ -66,7 +55,7 @@ const parser::TToken* LastTokenOf(const parser::TSymbol& symbol) {
 }
 
 std::string SourceTextOf(const parser::TSymbol& symbol) {
-    const parser::TToken* first = FirstTokenOf(symbol);
+    const parser::TToken* first = parser::ParserFactory().FirstToken(&symbol);
     const parser::TToken* last = LastTokenOf(symbol);
     if (!first || !last || !first->Owner() || first->Owner() != last->Owner()) return {};
     const parser::TCompositeToken& tokens = *first->Owner();

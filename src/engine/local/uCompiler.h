@@ -52,9 +52,6 @@ public:
     const char* ClassName() const override { return "ENotAllowed"; }
 };
 
-// The symbol's first token: a walk down the tree's left edge, the whole tree only past a
-// production matched empty.
-const parser::TToken* FirstTokenOf(const parser::TSymbol& symbol);
 // The symbol's last token: the last significant one before its end index, where its match left the
 // tokens (past the blanks and comments after it). Cheaper than a walk down the tree's right edge.
 const parser::TToken* LastTokenOf(const parser::TSymbol& symbol);

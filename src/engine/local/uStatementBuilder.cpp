@@ -28,7 +28,7 @@ TParameterScope ParameterScope(std::string_view text) {
 }
 
 std::shared_ptr<IDebugInfo> DebugInfoOf(const parser::TSymbol& symbol) {
-    const parser::TToken* first = FirstTokenOf(symbol);
+    const parser::TToken* first = parser::ParserFactory().FirstToken(&symbol);
     const parser::TToken* last = LastTokenOf(symbol);
     RTL_ASSERT(first && last);
     return std::make_shared<TDebugInfo>(first->Line(), last->Line());

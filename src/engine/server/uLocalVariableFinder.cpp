@@ -1,7 +1,5 @@
 #include "engine/server/uLocalVariableFinder.h"
 
-#include <type_traits>
-
 #include "core/uStringUtils.h"
 #include "engine/local/uCompiler.h"
 #include "engine/local/uStrictAssignment.h"
@@ -17,6 +15,8 @@ namespace engine {
 
 namespace {
 
+enum class TReference { None, Read, Write };
+
 // Whether the production or one of its owners in the same statement is a T. None of the classes
 // asked for holds a statement list, and lists nest one level per statement: a walk to the root
 // would make compiling quadratic in the routine's length.
@@ -27,19 +27,24 @@ bool LiesIn(parser::TProduction* production) {
     return false;
 }
 
-// The classes a reference's owners are asked about, as bits.
-template <class T>
-constexpr uint8_t ClassBit() {
-    if constexpr (std::is_same_v<T, parser::TgrmValuesFunc>)
-        return 1;
-    else if constexpr (std::is_same_v<T, parser::TInsertColumnReference>)
-        return 2;
-    else if constexpr (std::is_same_v<T, parser::TMyDeleteStatementHead>)
-        return 4;
-    else {
-        static_assert(std::is_same_v<T, parser::TIntoClause>);
-        return 8;
+// Whether the identifier names a variable, and whether the statement may write it there.
+TReference ReferenceKind(parser::TIdentifierTerminal& terminal) {
+    parser::TProduction* p = terminal.Owner();
+    if (LiesIn<parser::TgrmValuesFunc>(p)) return TReference::None;
+    while (p) {
+        if (p->Is<parser::TAssignation>()) return TReference::Write;
+        if (p->Children().Count() != 1) return TReference::None;
+        p = p->Owner();
+        if (!p) return TReference::None;
+        // The tables a multi-table DELETE deletes from are written as columns.
+        if (p->Is<parser::TReceiverColumnReference>() ||
+            (p->Is<parser::TColumnReference>() &&
+             (LiesIn<parser::TInsertColumnReference>(p) || LiesIn<parser::TMyDeleteStatementHead>(p))))
+            return TReference::None;
+        if (LiesIn<parser::TIntoClause>(p)) return TReference::Write;
+        if (p->Is<parser::TColumnReference>()) return TReference::Read;
     }
+    return TReference::None;
 }
 
 // A string literal that reads back byte-identical whatever the sql_mode: quotes doubled, or, when
@@ -84,55 +89,6 @@ std::string TypedRead(const TDBAVariable& variable) {
 
 bool IsLimitCount(const parser::TIdentifierTerminal& terminal) {
     return terminal.Owner() && terminal.Owner()->Is<parser::TLimitValue>();
-}
-
-// Asking each owner of a name whether it lies in a clause would walk the statement once per owner.
-TLocalVariableFinder::TOwnerChain::TOwnerChain()
-    : statementList_(parser::TStatementList::StaticClass()),
-      asked_{&parser::TgrmValuesFunc::StaticClass(), &parser::TInsertColumnReference::StaticClass(),
-             &parser::TMyDeleteStatementHead::StaticClass(), &parser::TIntoClause::StaticClass()} {}
-
-void TLocalVariableFinder::TOwnerChain::Collect(parser::TProduction* owner) {
-    owners_.clear();
-    // Names lie some ten to twenty owners deep: one allocation instead of one per doubling.
-    if (owners_.capacity() == 0) owners_.reserve(32);
-    for (parser::TProduction* p = owner; p && !p->InheritsFrom(statementList_); p = p->Owner())
-        owners_.push_back({p, 0});
-    uint8_t within = 0;
-    for (auto it = owners_.rbegin(); it != owners_.rend(); ++it) {
-        for (size_t i = 0; i < std::size(asked_); ++i)
-            if (it->production->InheritsFrom(*asked_[i])) within |= 1 << i;
-        it->within = within;
-    }
-}
-
-template <class T>
-bool TLocalVariableFinder::TOwnerChain::LiesIn(parser::TProduction* production, size_t level) const {
-    // Past the statement the walk would start again under the next statement list.
-    if (level >= owners_.size()) return engine::LiesIn<T>(production);
-    return owners_[level].within & ClassBit<T>();
-}
-
-TLocalVariableFinder::TReference TLocalVariableFinder::ReferenceKind(parser::TIdentifierTerminal& terminal) {
-    parser::TProduction* p = terminal.Owner();
-    chain_.Collect(p);
-    size_t level = 0;
-    if (chain_.LiesIn<parser::TgrmValuesFunc>(p, level)) return TReference::None;
-    while (p) {
-        if (p->Is<parser::TAssignation>()) return TReference::Write;
-        if (p->Children().Count() != 1) return TReference::None;
-        p = p->Owner();
-        ++level;
-        if (!p) return TReference::None;
-        // The tables a multi-table DELETE deletes from are written as columns.
-        if (p->Is<parser::TReceiverColumnReference>() ||
-            (p->Is<parser::TColumnReference>() && (chain_.LiesIn<parser::TInsertColumnReference>(p, level) ||
-                                                   chain_.LiesIn<parser::TMyDeleteStatementHead>(p, level))))
-            return TReference::None;
-        if (chain_.LiesIn<parser::TIntoClause>(p, level)) return TReference::Write;
-        if (p->Is<parser::TColumnReference>()) return TReference::Read;
-    }
-    return TReference::None;
 }
 
 TLocalVariableFinder::TLocalVariableFinder(TDBAVariables& variables, std::shared_ptr<IBlock> block,

@@ -1,10 +1,8 @@
 // Finds the local variables an SQL statement uses and writes its server-side text.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "engine/model/uStatements.h"
 #include "engine/server/uDBAExpressions.h"
@@ -42,34 +40,6 @@ public:
     void VisitRoutineCallStatement(parser::TSQLProduction* production) override;
 
 private:
-    enum class TReference { None, Read, Write };
-
-    // The owners of a name up to its statement, innermost first, each with the clauses it or an
-    // owner of it in the statement lies in.
-    class TOwnerChain {
-    public:
-        TOwnerChain();
-        void Collect(parser::TProduction* owner);
-        // Whether the production, the level-th owner of the name, or one of its owners in the same
-        // statement is a T.
-        template <class T>
-        bool LiesIn(parser::TProduction* production, size_t level) const;
-
-    private:
-        struct TOwner {
-            parser::TProduction* production;
-            uint8_t within;
-        };
-        // Asked once: each class's reference checks the guard of its static.
-        const parser::TSymbolClass& statementList_;
-        // In the order of their bits.
-        const parser::TSymbolClass* asked_[4];
-        std::vector<TOwner> owners_;
-    };
-
-    // Whether the identifier names a variable, and whether the statement may write it there.
-    TReference ReferenceKind(parser::TIdentifierTerminal& terminal);
-
     TDBAVariables& variables_;
     std::shared_ptr<IBlock> block_;
     TDBAVariables* limitParameters_;
@@ -78,8 +48,6 @@ private:
     // How many references were renamed so far.
     int renamed_ = 0;
     bool insideCall_ = false;
-    // Kept between names so that collecting one allocates nothing.
-    TOwnerChain chain_;
 };
 
 // The source text of a statement or expression as the server must receive it, comments and line
