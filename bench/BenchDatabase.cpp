@@ -2,11 +2,14 @@
 
 #include "BenchSupport.h"
 
+#include <unistd.h>
+
 namespace bench {
 
-// A smoke run keeps off the tables of a full run that may be going on at the same time.
+// The process id keeps runs that go on at the same time (a smoke run beside a full one, profiling
+// runs side by side) off each other's tables.
 TBenchDatabase::TBenchDatabase(const std::string& suffix)
-    : name("bench_" + suffix + (Smoke() ? "_smoke" : "")), session_(*Server()) {
+    : name("bench_" + suffix + "_" + std::to_string(getpid())), session_(*Server()) {
     session_.Execute("DROP DATABASE IF EXISTS " + name);
     session_.Execute("CREATE DATABASE " + name);
     session_.Execute("USE " + name);
