@@ -323,10 +323,10 @@ TSymbol* TSymbolClass::Create(TProduction* owner, bool required) const {
     RTL_ASSERT_MSG(Construct != nullptr, "Abstract symbol class");
     RTL_ASSERT(owner != nullptr && owner->GetGrammar() != nullptr);
     TGrammar* grammar = owner->GetGrammar();
-    // Registered before construction completes its set-up, so that the grammar destroys it in any case.
-    grammar->symbols_.push_back(nullptr);
     TSymbol* symbol = Construct(*grammar);
-    grammar->symbols_.back() = symbol;
+    symbol->previous_ = grammar->newest_;
+    grammar->newest_ = symbol;
+    ++grammar->symbolCount_;
     // The constructor is the class's own: no virtual call to learn it.
     symbol->class_ = this;
     symbol->owner_ = owner;
@@ -938,8 +938,14 @@ TGrammar::TGrammar() {
 }
 
 TGrammar::~TGrammar() {
-    for (auto it = symbols_.rbegin(); it != symbols_.rend(); ++it) {
-        if (*it) (*it)->~TSymbol();
+    DestroySince(nullptr);
+}
+
+void TGrammar::DestroySince(const TSymbol* kept) {
+    while (newest_ != kept) {
+        TSymbol* symbol = newest_;
+        newest_ = symbol->previous_;
+        symbol->~TSymbol();
     }
 }
 
@@ -953,10 +959,8 @@ void TGrammar::SetTolerant(bool value) {
 
 bool TGrammar::ReleaseSince(const TMark& mark) {
     if (kept_ != mark.Kept) return false;
-    while (symbols_.size() > mark.Symbols) {
-        if (TSymbol* s = symbols_.back()) s->~TSymbol();
-        symbols_.pop_back();
-    }
+    DestroySince(mark.Newest);
+    symbolCount_ = mark.Symbols;
     storage_.Release(mark.Storage);
     return true;
 }

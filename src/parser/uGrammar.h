@@ -261,6 +261,9 @@ private:
     TGrammar* grammar_ = nullptr;
     TSymbolKey key_ = nullptr;
     const TSymbolClass* class_ = nullptr; // null for a symbol not made by its class
+    // Created just before this one by the same grammar: the grammar destroys its symbols down
+    // this chain, newest first.
+    TSymbol* previous_ = nullptr;
     int endIndex_ = -1;
     bool required_ = true;
 };
@@ -686,7 +689,7 @@ class TGrammar : public TProduction {
     void Accept(TSymbolVisitor& visitor) override;
 
     // Number of symbols created for this grammar so far.
-    int SymbolCount() const { return static_cast<int>(symbols_.size()); }
+    int SymbolCount() const { return static_cast<int>(symbolCount_); }
     // The one stored copy of a text in a key space (tag), whose address serves as memo key.
     const TInternedText* InternText(char tag, std::string_view text);
     TSymbolStorage* Storage() { return &storage_; }
@@ -711,10 +714,11 @@ class TGrammar : public TProduction {
     // A point to go back to when an attempt fails (see ReleaseSince).
     struct TMark {
         TSymbolStorage::TMark Storage;
+        TSymbol* Newest;
         size_t Symbols;
         uint64_t Kept;
     };
-    TMark Mark() const { return {storage_.Mark(), symbols_.size(), kept_}; }
+    TMark Mark() const { return {storage_.Mark(), newest_, symbolCount_, kept_}; }
     // Destroys the symbols created since the mark, unless one of them may be referred to from
     // outside: a match was remembered or a cursor recorded a symbol since. Answers whether it did.
     bool ReleaseSince(const TMark& mark);
@@ -734,7 +738,8 @@ private:
     };
 
     TSymbolStorage storage_;
-    std::vector<TSymbol*> symbols_;
+    TSymbol* newest_ = nullptr; // the last symbol created, see TSymbol::previous_
+    size_t symbolCount_ = 0;
     std::vector<TSymbol*> standing_; // by class index
     uint64_t kept_ = 0;
     // Matching stops with an error in a frame below this address, an eighth of the stack above its
@@ -765,6 +770,8 @@ private:
         return kept.Kept ? &kept : nullptr;
     }
     TSymbol& NewStandingInstance(const TSymbolClass& cls);
+    // Destroys the symbols created after `kept`, newest first (all of them for none).
+    void DestroySince(const TSymbol* kept);
     TProduction& NewDefiner(const TSymbolClass& cls);
     std::vector<TKeptRule> classRules_;
     std::vector<TKeptRule> textRules_;
