@@ -949,14 +949,6 @@ void TGrammar::DestroySince(const TSymbol* kept) {
     }
 }
 
-void TGrammar::SetTolerant(bool value) {
-    if (value != tolerant_) {
-        classRules_.clear();
-        textRules_.clear();
-    }
-    tolerant_ = value;
-}
-
 bool TGrammar::ReleaseSince(const TMark& mark) {
     if (kept_ != mark.Kept) return false;
     DestroySince(mark.Newest);
@@ -965,22 +957,31 @@ bool TGrammar::ReleaseSince(const TMark& mark) {
     return true;
 }
 
-size_t TGrammar::TTextKeyHash::operator()(const TTextKey& key) const {
+size_t TGrammar::TClassTables::TTextKeyHash::operator()(const TTextKey& key) const {
     return std::hash<std::string_view>{}(key.Text) * 31 + static_cast<unsigned char>(key.Tag);
 }
 
+TGrammar::TClassTables& TGrammar::FindTables() {
+    static std::unordered_map<const TSymbolClass*, TClassTables> tables;
+    std::lock_guard lock(ParseLock());
+    tables_ = &tables[&ClassType()];
+    return *tables_;
+}
+
 const TInternedText* TGrammar::InternText(char tag, std::string_view text) {
-    auto found = textIndex_.find({tag, text});
-    if (found != textIndex_.end()) return found->second;
+    TClassTables& tables = Tables();
+    std::lock_guard lock(ParseLock());
+    auto found = tables.TextIndex.find({tag, text});
+    if (found != tables.TextIndex.end()) return found->second;
     const TInternedText& stored =
-        texts_.emplace_back(TInternedText{std::string(text), static_cast<int>(texts_.size())});
-    textIndex_.emplace(TTextKey{tag, stored.Text}, &stored);
+        tables.Texts.emplace_back(TInternedText{std::string(text), static_cast<int>(tables.Texts.size())});
+    tables.TextIndex.emplace(TClassTables::TTextKey{tag, stored.Text}, &stored);
     return &stored;
 }
 
 TGrammar::TKeptRule& TGrammar::KeptRule(const TSymbol& symbol) {
     const bool byText = symbol.key_ != nullptr;
-    std::vector<TKeptRule>& rules = byText ? textRules_ : classRules_;
+    std::vector<TKeptRule>& rules = byText ? Tables().TextRules[tolerant_] : Tables().ClassRules[tolerant_];
     const size_t index =
         byText ? static_cast<const TInternedText*>(symbol.key_)->Index : symbol.KnownClass().Index();
     if (index >= rules.size()) rules.resize(index + 1);
@@ -1331,6 +1332,8 @@ void TGrammar::SetupTokenizer(TTokenizer& tokenizer) {
 bool TGrammar::DoMatch(TTokenIterator& iterator) {
     TTokenIterator* previous = iterator_;
     iterator_ = &iterator;
+    // Found ahead of the rules, which look up what other grammars of the class kept.
+    Tables();
     struct Restore {
         TTokenIterator*& slot;
         TTokenIterator* value;

@@ -533,7 +533,7 @@ private:
     static constexpr int kFewElements = 4;
 
     TRule& Append(const TItem& item);
-    // Defines the rule the first time for the grammar; answers whether the grammar keeps it.
+    // Defines the rule the first time for the grammar class; answers whether it is kept.
     bool DefineFirst(TGrammar& grammar);
     bool MayStartAt(int index, TToken& token) const;
     TRule& AddText(TKind kind, std::string_view text, bool required);
@@ -672,8 +672,8 @@ class TGrammar : public TProduction {
     TCompositeToken& Tokens() { return tokens_; }
     const TCompositeToken& Tokens() const { return tokens_; }
     bool Tolerant() const { return tolerant_; }
-    // Rules kept so far were built for the old value (a ")" is optional when tolerant).
-    void SetTolerant(bool value);
+    // Rules are kept apart for each value (a ")" is optional when tolerant).
+    void SetTolerant(bool value) { tolerant_ = value; }
     // The iterator of the running match; null between matches.
     TTokenIterator* Iterator() const { return iterator_; }
 
@@ -728,15 +728,6 @@ private:
     friend class TRule;
     friend bool Match(TSymbol& symbol, TTokenIterator& iterator);
 
-    struct TTextKey {
-        char Tag;
-        std::string_view Text;
-        bool operator==(const TTextKey&) const = default;
-    };
-    struct TTextKeyHash {
-        size_t operator()(const TTextKey& key) const;
-    };
-
     TSymbolStorage storage_;
     TSymbol* newest_ = nullptr; // the last symbol created, see TSymbol::previous_
     size_t symbolCount_ = 0;
@@ -745,24 +736,41 @@ private:
     // Matching stops with an error in a frame below this address, an eighth of the stack above its
     // end, so that deep nesting cannot overflow it; set when the grammar itself starts matching.
     const char* stackLimit_ = nullptr;
-    std::deque<TInternedText> texts_;
-    std::unordered_map<TTextKey, const TInternedText*, TTextKeyHash> textIndex_;
-    // The rules of the productions, built once for the grammar's settings: by class index for
-    // the symbols keyed by class, by text index for those keyed by an interned text.
     struct TKeptRule {
         bool Kept = false;
         int Count = 0;
         std::vector<TRule::TItem> Items;
     };
+    // What every grammar of one class shares for the life of the process, as the rules are the same
+    // for each: the interned texts, and the rules of the productions, built once for each parse
+    // mode (strict, tolerant), by class index for the symbols keyed by class and by text index for
+    // those keyed by an interned text. Read and filled under ParseLock.
+    struct TClassTables {
+        struct TTextKey {
+            char Tag;
+            std::string_view Text;
+            bool operator==(const TTextKey&) const = default;
+        };
+        struct TTextKeyHash {
+            size_t operator()(const TTextKey& key) const;
+        };
+        std::deque<TInternedText> Texts;
+        std::unordered_map<TTextKey, const TInternedText*, TTextKeyHash> TextIndex;
+        std::vector<TKeptRule> ClassRules[2];
+        std::vector<TKeptRule> TextRules[2];
+    };
+    TClassTables& Tables() { return tables_ ? *tables_ : FindTables(); }
+    TClassTables& FindTables();
     TKeptRule& KeptRule(const TSymbol& symbol);
     // The rule kept for the symbol's key, or null. Inline: every production's attempt asks it.
     const TKeptRule* FindKeptRule(const TSymbol& symbol) const {
-        const std::vector<TKeptRule>* rules = &textRules_;
+        if (!tables_) return nullptr;
+        const std::vector<TKeptRule>* rules = &tables_->TextRules[tolerant_];
         int index;
         if (symbol.key_) {
             index = static_cast<const TInternedText*>(symbol.key_)->Index;
         } else {
-            rules = &classRules_;
+            rules = &tables_->ClassRules[tolerant_];
             index = symbol.class_ ? symbol.class_->Ordinal.load(std::memory_order_acquire) : -1;
         }
         if (index < 0 || static_cast<size_t>(index) >= rules->size()) return nullptr;
@@ -773,8 +781,7 @@ private:
     // Destroys the symbols created after `kept`, newest first (all of them for none).
     void DestroySince(const TSymbol* kept);
     TProduction& NewDefiner(const TSymbolClass& cls);
-    std::vector<TKeptRule> classRules_;
-    std::vector<TKeptRule> textRules_;
+    TClassTables* tables_ = nullptr; // of the grammar's class, found on first use
     // Whether a rule element can match at the token, from the tokens that can start it.
     bool CanStart(const TRule::TItem& item, TToken& token);
     // Past a start check that passed: whether the token after the current one may follow where the

@@ -85,6 +85,16 @@ class TBang : public TProduction {
     PARSER_RULE(Sequence) { rule.Add<TCounted>().Const("!"); }
 };
 
+// Counts how often its rule is defined.
+class TDefinedOnce : public TProduction {
+    PARSER_SYMBOL_CLASS(TDefinedOnce, TProduction)
+    PARSER_RULE(Sequence) {
+        ++defines;
+        rule.Add<TIdentifierTerminal>().Const("!");
+    }
+    static inline int defines = 0;
+};
+
 class TQuery : public TProduction {
     PARSER_SYMBOL_CLASS(TQuery, TProduction)
     PARSER_RULE(Sequence) { rule.Add<TCounted>().Const("?"); }
@@ -173,7 +183,8 @@ class TToyGrammar : public TGrammar {
         Calls,
         ShortCall,
         ListCall,
-        LateWord
+        LateWord,
+        Defines
     };
     TMode mode = Choice;
     bool requireEOF = true;
@@ -230,6 +241,9 @@ class TToyGrammar : public TGrammar {
             break;
         case LateWord:
             rule.Add<TSelect>().Add<TLateWord>();
+            break;
+        case Defines:
+            rule.Add<TDefinedOnce>();
             break;
         }
     }
@@ -458,6 +472,17 @@ TEST_F(GrammarTest, RulesFollowTheToleranceOfTheGrammar) {
     EXPECT_FALSE(matches(false));
     EXPECT_TRUE(matches(true));
     EXPECT_FALSE(matches(false));
+}
+
+// What one grammar kept serves the next of its class: no rule defined again, the same memo keys.
+TEST_F(GrammarTest, GrammarsOfOneClassShareTheirRulesAndTexts) {
+    ASSERT_TRUE(MatchText(TToyGrammar::Defines, u"a !"));
+    const int defines = TDefinedOnce::defines;
+    const TInternedText* bang = grammar->InternText(TConstantTerminal::kKeyTag, "!");
+    ASSERT_TRUE(MatchText(TToyGrammar::Defines, u"b !"));
+    EXPECT_EQ(TDefinedOnce::defines, defines);
+    EXPECT_EQ(grammar->InternText(TConstantTerminal::kKeyTag, "!"), bang);
+    EXPECT_FALSE(MatchText(TToyGrammar::Defines, u"c"));
 }
 
 TEST_F(GrammarTest, CursorTokenCollectsTheSymbolsTriedThere) {
