@@ -312,7 +312,7 @@ int TSymbolClass::NewIndex() const {
 }
 
 TSymbolClass::TSymbolClass(const char* name, const TSymbolClass* parent,
-                           TSymbol* (*construct)(TGrammar& grammar))
+                           TSymbol* (*construct)(const TSymbolClass& cls, TProduction& owner, bool required))
     : Name(name), Parent(parent), Construct(construct), depth_(parent ? parent->depth_ + 1 : 0),
       line_(std::make_unique<const TSymbolClass*[]>(depth_ + 1)) {
     if (parent) std::copy_n(parent->line_.get(), depth_, line_.get());
@@ -322,17 +322,7 @@ TSymbolClass::TSymbolClass(const char* name, const TSymbolClass* parent,
 TSymbol* TSymbolClass::Create(TProduction* owner, bool required) const {
     RTL_ASSERT_MSG(Construct != nullptr, "Abstract symbol class");
     RTL_ASSERT(owner != nullptr && owner->GetGrammar() != nullptr);
-    TGrammar* grammar = owner->GetGrammar();
-    TSymbol* symbol = Construct(*grammar);
-    symbol->previous_ = grammar->newest_;
-    grammar->newest_ = symbol;
-    ++grammar->symbolCount_;
-    // The constructor is the class's own: no virtual call to learn it.
-    symbol->class_ = this;
-    symbol->owner_ = owner;
-    symbol->grammar_ = grammar;
-    symbol->required_ = required;
-    return symbol;
+    return Construct(*this, *owner, required);
 }
 
 // ---- TSymbols
@@ -362,8 +352,7 @@ void TSymbols::Clear() {
     count_ = 0;
 }
 
-void TSymbols::Reserve(int capacity) {
-    if (capacity <= capacity_) return;
+void TSymbols::Grow(int capacity) {
     const size_t bytes = capacity * sizeof(TSymbol*);
     auto** items = static_cast<TSymbol**>(storage_ ? storage_->Allocate(bytes, alignof(TSymbol*))
                                                    : ::operator new(bytes));
@@ -764,6 +753,10 @@ TSymbol*& TRule::Created(int index) {
 
 TSymbol* TRule::Symbol(int index) {
     if (index < 0 || index >= count_) rtl::ListIndexError(index);
+    return SymbolAt(index);
+}
+
+TSymbol* TRule::SymbolAt(int index) {
     const TItem& item = items_[index];
     if (item.Kind == TKind::Symbol) return static_cast<TSymbol*>(const_cast<void*>(item.Ref));
     TSymbol*& symbol = Created(index);
@@ -840,7 +833,7 @@ bool TRule::MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched)
     const bool terminal = item.Kind == TKind::Constant || item.Kind == TKind::Reserved;
     if (terminal && item.Word >= 0 && token && token->Is<TCustomTextToken>()) {
         // The start check compared the words: the constant takes the token.
-        auto& constant = static_cast<TTerminal&>(*Symbol(index));
+        auto& constant = static_cast<TTerminal&>(*SymbolAt(index));
         constant.Take(iterator);
         matched = &constant;
         return true;
@@ -855,7 +848,7 @@ bool TRule::MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched)
 
     TGrammar& grammar = *owner_.GetGrammar();
     TGrammar::TMark mark = grammar.Mark();
-    TSymbol* symbol = Symbol(index);
+    TSymbol* symbol = SymbolAt(index);
     if (Match(*symbol, iterator)) {
         matched = symbol;
         return true;

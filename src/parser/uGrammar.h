@@ -42,12 +42,13 @@ using TSymbolKey = const void*;
 // A class reference: name, parent and virtual constructor of a symbol class.
 struct TSymbolClass {
     // The parent is complete before its children: each class refers to it when it is created.
-    TSymbolClass(const char* name, const TSymbolClass* parent, TSymbol* (*construct)(TGrammar& grammar));
+    TSymbolClass(const char* name, const TSymbolClass* parent,
+                 TSymbol* (*construct)(const TSymbolClass& cls, TProduction& owner, bool required));
 
     const char* Name;
     const TSymbolClass* Parent;
-    // Constructs an instance in the grammar's storage; null for abstract classes.
-    TSymbol* (*Construct)(TGrammar& grammar);
+    // Constructs an instance for the owner in its grammar's storage; null for abstract classes.
+    TSymbol* (*Construct)(const TSymbolClass& cls, TProduction& owner, bool required);
     // Numbers the classes in the order they are first asked for; -1 until then.
     mutable std::atomic<int> Ordinal{-1};
 
@@ -85,10 +86,10 @@ struct TGrammarClass : TSymbolClass {
 };
 
 template <class T>
-TSymbol* ConstructSymbol(TGrammar& grammar);
+TSymbol* ConstructSymbol(const TSymbolClass& cls, TProduction& owner, bool required);
 
 template <class T>
-constexpr TSymbol* (*SymbolConstructor())(TGrammar&) {
+constexpr TSymbol* (*SymbolConstructor())(const TSymbolClass&, TProduction&, bool) {
     if constexpr (std::is_abstract_v<T>)
         return nullptr;
     else
@@ -168,6 +169,7 @@ public:
 
     void Add(TSymbol* symbol);
     void Clear();
+    // Inline for the first room from storage: every production that matches asks it once.
     void Reserve(int capacity);
     int Count() const { return count_; }
     bool IsEmpty() const { return count_ == 0; }
@@ -189,6 +191,8 @@ public:
     TSymbol* const* end() const { return items_ + count_; }
 
 private:
+    void Grow(int capacity);
+
     TSymbol** items_ = nullptr;
     int count_ = 0;
     int capacity_ = 0;
@@ -540,6 +544,8 @@ private:
     TSymbolKey KeyOf(const TItem& item) const;
     // The symbol created for an element in this attempt.
     TSymbol*& Created(int index);
+    // Symbol for an index known to be in range.
+    TSymbol* SymbolAt(int index);
 
     TProduction& owner_;
     TProduction& definer_;
@@ -663,6 +669,16 @@ private:
     std::byte* end_ = nullptr;
 };
 
+inline void TSymbols::Reserve(int capacity) {
+    if (capacity <= capacity_) return;
+    if (!items_ && storage_) {
+        items_ = static_cast<TSymbol**>(storage_->Allocate(capacity * sizeof(TSymbol*), alignof(TSymbol*)));
+        capacity_ = capacity;
+        return;
+    }
+    Grow(capacity);
+}
+
 // The root production. It owns every symbol created for its parses, and its token list.
 class TGrammar : public TProduction {
     PARSER_GRAMMAR_CLASS(TGrammar, TProduction)
@@ -727,6 +743,20 @@ private:
     friend struct TSymbolClass;
     friend class TRule;
     friend bool Match(TSymbol& symbol, TTokenIterator& iterator);
+    template <class T>
+    friend TSymbol* ConstructSymbol(const TSymbolClass& cls, TProduction& owner, bool required);
+
+    // Sets up a symbol just constructed for the owner; the grammar destroys it.
+    void Adopt(TSymbol& symbol, const TSymbolClass& cls, TProduction& owner, bool required) {
+        // The constructor is the class's own: no virtual call to learn it.
+        symbol.class_ = &cls;
+        symbol.owner_ = &owner;
+        symbol.grammar_ = this;
+        symbol.required_ = required;
+        symbol.previous_ = newest_;
+        newest_ = &symbol;
+        ++symbolCount_;
+    }
 
     TSymbolStorage storage_;
     TSymbol* newest_ = nullptr; // the last symbol created, see TSymbol::previous_
@@ -800,11 +830,14 @@ private:
     bool tolerant_ = false;
 };
 
+// Inline with the class's constructor, so that the set-up overwrites no field the constructor set.
 template <class T>
-TSymbol* ConstructSymbol(TGrammar& grammar) {
+TSymbol* ConstructSymbol(const TSymbolClass& cls, TProduction& owner, bool required) {
+    TGrammar& grammar = *owner.GetGrammar();
     T* symbol = new (grammar.Storage()->Allocate(sizeof(T), alignof(T))) T();
     if constexpr (std::is_base_of_v<TProduction, T>)
         static_cast<TProduction*>(symbol)->Children().SetStorage(grammar.Storage());
+    grammar.Adopt(*symbol, cls, owner, required);
     return symbol;
 }
 
