@@ -406,6 +406,11 @@ namespace {
         token->GetStart(), token->GetEnd());
 }
 
+// Apart from Match, whose frame every level of nesting adds: growing the list takes room.
+[[gnu::noinline]] void RecordAtCursor(TCursorToken& cursor, TSymbol& symbol) {
+    cursor.Symbols().push_back(&symbol);
+}
+
 } // namespace
 
 bool Match(TSymbol& symbol, TTokenIterator& iterator) {
@@ -422,7 +427,7 @@ bool Match(TSymbol& symbol, TTokenIterator& iterator) {
     TToken* token = iterator.Peek();
     if (token && token->Is<TCursorToken>()) {
         if (&symbol != symbol.grammar_) {
-            static_cast<TCursorToken*>(token)->Symbols().push_back(&symbol);
+            RecordAtCursor(static_cast<TCursorToken&>(*token), symbol);
             ++symbol.grammar_->kept_;
             return false;
         }
