@@ -33,13 +33,20 @@ std::unique_ptr<parser::TGrammar> Parse(std::u16string_view text, const parser::
 
 // Token texts with the text's own line breaks; positions stay those of the CR LF text.
 void RestoreLineBreaks(parser::TCompositeToken& tokens, const TLineBreaks& lineBreaks) {
-    for (int i = 0; i < tokens.Count(); ++i) {
+    std::string restored;
+    const int count = tokens.Count();
+    for (int i = 0; i < count; ++i) {
+        parser::TToken* token = tokens.Items(i);
+        // The tokenizer moves to the next line past each break in a token: one followed on its own
+        // line holds none, and most tokens are, so their texts need no search.
+        if (i + 1 < count && token->Line() > 0 && tokens.Items(i + 1)->Line() == token->Line()) continue;
         // Only tokens with a text of their own span lines.
-        auto* token = tokens.Items(i)->As<parser::TCustomTextToken>();
-        if (!token || token->Text().find('\n') == std::string_view::npos) continue;
+        auto* textToken = token->As<parser::TCustomTextToken>();
+        if (!textToken || textToken->Text().find('\n') == std::string_view::npos) continue;
         // Lines count from 1.
-        token->SetText(
-            WithLineBreaks(token->Text(), lineBreaks, static_cast<std::size_t>(token->Line() - 1)));
+        WithLineBreaks(textToken->Text(), lineBreaks, static_cast<std::size_t>(textToken->Line() - 1),
+                       restored);
+        textToken->SetText(restored);
     }
 }
 

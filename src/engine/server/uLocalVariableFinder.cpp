@@ -17,31 +17,46 @@ namespace {
 
 enum class TReference { None, Read, Write };
 
-// Whether the production or one of its owners in the same statement is a T. None of the classes
-// asked for holds a statement list, and lists nest one level per statement: a walk to the root
-// would make compiling quadratic in the routine's length.
-template <class T>
-bool LiesIn(parser::TProduction* production) {
-    for (parser::TProduction* p = production; p && !p->Is<parser::TStatementList>(); p = p->Owner())
-        if (p->Is<T>()) return true;
-    return false;
-}
+// The outermost owners of the classes a reference depends on, by level up from the identifier's
+// owner (0), within its statement; -1 where there is none. None of these classes holds a statement
+// list, so an owner at a level lies in one exactly where that one is at the level or above: one
+// walk up answers for every level the name climbs, rather than a walk per level.
+struct TEnclosing {
+    int valuesFunc = -1;
+    int intoClause = -1;
+    int insertColumn = -1;
+    int deleteHead = -1;
+
+    explicit TEnclosing(parser::TProduction* owner) {
+        // Lists nest one level per statement: a walk to the root would make compiling quadratic in
+        // the routine's length.
+        int level = 0;
+        for (parser::TProduction* p = owner; p && !p->Is<parser::TStatementList>(); p = p->Owner(), ++level) {
+            if (p->Is<parser::TgrmValuesFunc>()) valuesFunc = level;
+            if (p->Is<parser::TIntoClause>()) intoClause = level;
+            if (p->Is<parser::TInsertColumnReference>()) insertColumn = level;
+            if (p->Is<parser::TMyDeleteStatementHead>()) deleteHead = level;
+        }
+    }
+};
 
 // Whether the identifier names a variable, and whether the statement may write it there.
 TReference ReferenceKind(parser::TIdentifierTerminal& terminal) {
     parser::TProduction* p = terminal.Owner();
-    if (LiesIn<parser::TgrmValuesFunc>(p)) return TReference::None;
-    while (p) {
+    const TEnclosing enclosing(p);
+    if (enclosing.valuesFunc >= 0) return TReference::None;
+    for (int level = 0; p;) {
         if (p->Is<parser::TAssignation>()) return TReference::Write;
         if (p->Children().Count() != 1) return TReference::None;
         p = p->Owner();
+        ++level;
         if (!p) return TReference::None;
         // The tables a multi-table DELETE deletes from are written as columns.
         if (p->Is<parser::TReceiverColumnReference>() ||
             (p->Is<parser::TColumnReference>() &&
-             (LiesIn<parser::TInsertColumnReference>(p) || LiesIn<parser::TMyDeleteStatementHead>(p))))
+             (enclosing.insertColumn >= level || enclosing.deleteHead >= level)))
             return TReference::None;
-        if (LiesIn<parser::TIntoClause>(p)) return TReference::Write;
+        if (enclosing.intoClause >= level) return TReference::Write;
         if (p->Is<parser::TColumnReference>()) return TReference::Read;
     }
     return TReference::None;

@@ -94,6 +94,20 @@ TEST_F(DBAProgramTest, RunsTheMainBlockOnTheServer) {
     EXPECT_EQ(GetRoutineSchema(main), "fake_db");
 }
 
+// Tokens that span lines get their own breaks back, however many, and the tokens between them stay
+// as they are. A CR LF typed in the program is the editor's own and goes as LF.
+TEST_F(DBAProgramTest, SendsAStatementWithTheBreaksAsWritten) {
+    TRoutine& main = program.MainRoutine();
+    main.SetText(u"BEGIN\n  SELECT 'a\r\nb\rc' AS x,\r  /* one\n two */ 1\n\n\r\n   AS y, `q\nr`;\nEND");
+    main.Compile();
+    connection->AnswerRows("show warnings", {{"Level"}, {"Code"}, {"Message"}}, {});
+    connection->ClearStatements();
+    RunProgram(program, CreateNullDebugger());
+    EXPECT_EQ(connection->Statements(),
+              (std::vector<std::string>{"SELECT 'a\nb\rc' AS x,\r  /* one\n two */ 1\n\n\n   AS y, `q\nr`",
+                                        "show warnings"}));
+}
+
 class DBAProgramServerTest : public ::testing::Test {
 protected:
     void Connect(const testsupport::ServerSettings& settings) {
