@@ -28,14 +28,20 @@ struct TEnclosing {
     int deleteHead = -1;
 
     explicit TEnclosing(parser::TProduction* owner) {
+        // The class references once, not at each level: each look at one checks its static's guard.
+        const parser::TSymbolClass& statementList = parser::TStatementList::StaticClass();
+        const parser::TSymbolClass& valuesFuncClass = parser::TgrmValuesFunc::StaticClass();
+        const parser::TSymbolClass& intoClauseClass = parser::TIntoClause::StaticClass();
+        const parser::TSymbolClass& insertColumnClass = parser::TInsertColumnReference::StaticClass();
+        const parser::TSymbolClass& deleteHeadClass = parser::TMyDeleteStatementHead::StaticClass();
         // Lists nest one level per statement: a walk to the root would make compiling quadratic in
         // the routine's length.
         int level = 0;
-        for (parser::TProduction* p = owner; p && !p->Is<parser::TStatementList>(); p = p->Owner(), ++level) {
-            if (p->Is<parser::TgrmValuesFunc>()) valuesFunc = level;
-            if (p->Is<parser::TIntoClause>()) intoClause = level;
-            if (p->Is<parser::TInsertColumnReference>()) insertColumn = level;
-            if (p->Is<parser::TMyDeleteStatementHead>()) deleteHead = level;
+        for (parser::TProduction* p = owner; p && !p->InheritsFrom(statementList); p = p->Owner(), ++level) {
+            if (p->InheritsFrom(valuesFuncClass)) valuesFunc = level;
+            if (p->InheritsFrom(intoClauseClass)) intoClause = level;
+            if (p->InheritsFrom(insertColumnClass)) insertColumn = level;
+            if (p->InheritsFrom(deleteHeadClass)) deleteHead = level;
         }
     }
 };
