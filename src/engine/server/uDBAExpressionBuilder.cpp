@@ -148,7 +148,7 @@ void TDBAExpressionBuilder::BuildServerSide(parser::TSymbol& symbol) {
         RTL_ASSERT_MSG(pieces.size() == counts.size() + 1, "a LIMIT count marker inside the text");
         expression = std::make_shared<TDBALimitedServerSideExpression>(std::move(pieces), std::move(counts));
     }
-    expression->Variables().Assign(variables);
+    expression->Variables().Assign(std::move(variables));
     SetResult(std::move(expression));
 }
 
