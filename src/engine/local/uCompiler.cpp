@@ -107,6 +107,14 @@ std::string SourceTextOf(const parser::TSymbol& symbol) {
     return text;
 }
 
+std::string_view TerminalText(const parser::TTerminal& terminal, std::string& buffer) {
+    const parser::TToken* token = terminal.Token();
+    if (const auto* textToken = token ? token->As<parser::TCustomTextToken>() : nullptr)
+        return textToken->Text();
+    buffer = parser::GetSymbolText(terminal);
+    return buffer;
+}
+
 ECompileError::ECompileError(std::string message, const parser::TSymbol& symbol)
     : ECompileError(std::move(message), EdgeToken(symbol, false).StartPosition(),
                     EdgeToken(symbol, true).EndPosition()) {}

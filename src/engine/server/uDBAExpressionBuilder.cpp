@@ -68,7 +68,8 @@ public:
 
     void VisitIdentifierTerminal(parser::TIdentifierTerminal* terminal) override {
         if (!IsLimitCount(*terminal)) return;
-        auto variable = AsDBAVariable(block_.FindSymbol(parser::GetSymbolText(*terminal)));
+        std::string buffer;
+        auto variable = AsDBAVariable(block_.FindSymbol(TerminalText(*terminal, buffer)));
         if (!variable) return;
         terminal->Token()->SetText(kLimitCountMarker);
         counts.push_back(std::move(variable));

@@ -122,8 +122,8 @@ TLocalVariableFinder::TLocalVariableFinder(TDBAVariables& variables, std::shared
 
 void TLocalVariableFinder::VisitIdentifierTerminal(parser::TIdentifierTerminal* terminal) {
     // Most names are no variable's, and looking one up costs less than walking its owners.
-    const auto* text = terminal->Token() ? terminal->Token()->As<parser::TCustomTextToken>() : nullptr;
-    auto variable = AsDBAVariable(block_->FindSymbol(text ? text->Text() : parser::GetSymbolText(*terminal)));
+    std::string buffer;
+    auto variable = AsDBAVariable(block_->FindSymbol(TerminalText(*terminal, buffer)));
     if (!variable) return;
     const bool limitCount = IsLimitCount(*terminal);
     const TReference reference = limitCount ? TReference::Read : ReferenceKind(*terminal);
