@@ -31,15 +31,41 @@ std::unique_ptr<parser::TGrammar> Parse(std::u16string_view text, const parser::
     return grammar;
 }
 
+// The first token after `from` that starts on a later line, or the count. The tokenizer numbers a
+// token's line by the breaks before it, so lines never fall and a line has about ten tokens: a
+// search that doubles its step finds the next one in a few looks instead of a look at each.
+int NextLineStart(const parser::TCompositeToken& tokens, int from) {
+    const int line = tokens.Items(from)->Line();
+    const int count = tokens.Count();
+    int same = from;
+    int later = from + 1;
+    for (int step = 1; later < count && tokens.Items(later)->Line() == line; later = from + step) {
+        same = later;
+        step *= 2;
+    }
+    later = std::min(later, count);
+    while (later - same > 1) {
+        const int middle = same + (later - same) / 2;
+        if (tokens.Items(middle)->Line() == line)
+            same = middle;
+        else
+            later = middle;
+    }
+    return later;
+}
+
 // Token texts with the text's own line breaks; positions stay those of the CR LF text.
 void RestoreLineBreaks(parser::TCompositeToken& tokens, const TLineBreaks& lineBreaks) {
-    for (int i = 0; i < tokens.Count(); ++i) {
-        // Only tokens with a text of their own span lines.
-        auto* token = tokens.Items(i)->As<parser::TCustomTextToken>();
-        if (!token || token->Text().find('\n') == std::string_view::npos) continue;
+    std::string restored;
+    // The token before one on a later line holds the breaks between them; the last line has none.
+    for (int next = 0; next < tokens.Count();) {
+        next = NextLineStart(tokens, next);
+        if (next == tokens.Count()) break;
+        auto* token = tokens.Items(next - 1)->As<parser::TCustomTextToken>();
+        if (!token) continue;
         // Lines count from 1.
-        token->SetText(
-            WithLineBreaks(token->Text(), lineBreaks, static_cast<std::size_t>(token->Line() - 1)));
+        WithLineBreaks(token->Text(), lineBreaks, static_cast<std::size_t>(token->Line() - 1), restored);
+        token->SetText(restored);
     }
 }
 
@@ -59,21 +85,34 @@ std::string SourceTextOf(const parser::TSymbol& symbol) {
     const parser::TToken* last = LastTokenOf(symbol);
     if (!first || !last || !first->Owner() || first->Owner() != last->Owner()) return {};
     const parser::TCompositeToken& tokens = *first->Owner();
-    // Sized once: a statement's text runs to hundreds of tokens.
+    // Sized once and copied in place: a statement's text runs to hundreds of tokens. Only tokens of
+    // no text of their own make a string for it.
     size_t size = 0;
-    for (int i = first->Index(); i <= last->Index(); ++i)
-        if (const auto* textToken = tokens.Items(i)->As<parser::TCustomTextToken>())
-            size += textToken->Text().size();
-    std::string text;
-    text.reserve(size);
     for (int i = first->Index(); i <= last->Index(); ++i) {
         const parser::TToken& token = *tokens.Items(i);
-        if (const auto* textToken = token.As<parser::TCustomTextToken>())
-            text += textToken->Text();
-        else
-            text += token.GetText();
+        const auto* textToken = token.As<parser::TCustomTextToken>();
+        size += textToken ? textToken->Text().size() : token.GetText().size();
+    }
+    std::string text(size, '\0');
+    char* at = text.data();
+    for (int i = first->Index(); i <= last->Index(); ++i) {
+        const parser::TToken& token = *tokens.Items(i);
+        if (const auto* textToken = token.As<parser::TCustomTextToken>()) {
+            at = std::copy(textToken->Text().begin(), textToken->Text().end(), at);
+        } else {
+            const std::string own = token.GetText();
+            at = std::copy(own.begin(), own.end(), at);
+        }
     }
     return text;
+}
+
+std::string_view TerminalText(const parser::TTerminal& terminal, std::string& buffer) {
+    const parser::TToken* token = terminal.Token();
+    if (const auto* textToken = token ? token->As<parser::TCustomTextToken>() : nullptr)
+        return textToken->Text();
+    buffer = parser::GetSymbolText(terminal);
+    return buffer;
 }
 
 ECompileError::ECompileError(std::string message, const parser::TSymbol& symbol)

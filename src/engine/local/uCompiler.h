@@ -57,6 +57,9 @@ public:
 const parser::TToken* LastTokenOf(const parser::TSymbol& symbol);
 // The symbol's text as written: its tokens, with the blanks and comments between them.
 std::string SourceTextOf(const parser::TSymbol& symbol);
+// The terminal's text: a view of its token's own text where it has one (most do, and a literal or
+// name is read once per use), else `buffer` holding it.
+std::string_view TerminalText(const parser::TTerminal& terminal, std::string& buffer);
 
 [[noreturn]] void RaiseCompileError(const std::string& message, const parser::TSymbol& symbol);
 [[noreturn]] void RaiseNotAllowed(const parser::TSymbol& symbol);

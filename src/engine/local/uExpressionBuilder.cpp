@@ -158,16 +158,18 @@ void TExpressionBuilder::VisitGrammar(parser::TGrammar* grammar) {
 }
 
 void TExpressionBuilder::VisitTextTerminal(parser::TTextTerminal* terminal) {
+    std::string buffer;
     SetLiteral(
-        ValueFactory().CreateString(StringLiteralText(parser::GetSymbolText(*terminal)), rtl::kCodePageUtf8));
+        ValueFactory().CreateString(StringLiteralText(TerminalText(*terminal, buffer)), rtl::kCodePageUtf8));
 }
 
 void TExpressionBuilder::VisitNumericTerminal(parser::TNumericTerminal* terminal) {
-    const std::string text = parser::GetSymbolText(*terminal);
+    std::string buffer;
+    const std::string_view text = TerminalText(*terminal, buffer);
     const size_t point = text.find('.');
-    const bool exponent = text.find_first_of("eE") != std::string::npos;
+    const bool exponent = text.find_first_of("eE") != std::string_view::npos;
     long double number = 0;
-    if (!exponent && point == std::string::npos) {
+    if (!exponent && point == std::string_view::npos) {
         // As the server types them: BIGINT, then BIGINT UNSIGNED, then DECIMAL.
         std::int64_t integer = 0;
         if (ReadNumber(text, integer)) return SetResult(Program().IntegerLiteral(integer));
@@ -184,7 +186,7 @@ void TExpressionBuilder::VisitNumericTerminal(parser::TNumericTerminal* terminal
     // decimal with as many decimals as are written.
     const std::uint8_t scale =
         exponent ? core::kScaleNotSpecified
-                 : static_cast<std::uint8_t>(point == std::string::npos ? 0 : text.size() - point - 1);
+                 : static_cast<std::uint8_t>(point == std::string_view::npos ? 0 : text.size() - point - 1);
     SetLiteral(ValueFactory().CreateFloat(scale, number));
 }
 

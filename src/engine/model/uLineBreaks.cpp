@@ -76,13 +76,20 @@ TLineBreaks CarryLineBreaks(std::u16string_view oldText, const TLineBreaks& oldB
 
 std::string WithLineBreaks(std::string_view text, const TLineBreaks& breaks, std::size_t firstLine) {
     std::string result;
+    WithLineBreaks(text, breaks, firstLine, result);
+    return result;
+}
+
+void WithLineBreaks(std::string_view text, const TLineBreaks& breaks, std::size_t firstLine,
+                    std::string& result) {
+    result.clear();
     result.reserve(text.size());
     std::size_t line = firstLine;
     for (std::size_t start = 0;;) {
         const std::size_t end = text.find(kEditorBreak, start);
         if (end == std::string_view::npos) {
             result += text.substr(start);
-            return result;
+            return;
         }
         result += text.substr(start, end - start);
         result += line < breaks.size() ? std::string_view(breaks[line]) : kWrittenBreak;

@@ -23,5 +23,8 @@ TLineBreaks CarryLineBreaks(std::u16string_view oldText, const TLineBreaks& oldB
 // The piece of a CR LF text that starts on line `firstLine` (0 for the first), every CR LF in it
 // replaced by the break of its line.
 std::string WithLineBreaks(std::string_view text, const TLineBreaks& breaks, std::size_t firstLine);
+// The same into `result`, whose room serves again for many pieces.
+void WithLineBreaks(std::string_view text, const TLineBreaks& breaks, std::size_t firstLine,
+                    std::string& result);
 
 } // namespace engine

@@ -68,7 +68,8 @@ public:
 
     void VisitIdentifierTerminal(parser::TIdentifierTerminal* terminal) override {
         if (!IsLimitCount(*terminal)) return;
-        auto variable = AsDBAVariable(block_.FindSymbol(parser::GetSymbolText(*terminal)));
+        std::string buffer;
+        auto variable = AsDBAVariable(block_.FindSymbol(TerminalText(*terminal, buffer)));
         if (!variable) return;
         terminal->Token()->SetText(kLimitCountMarker);
         counts.push_back(std::move(variable));
@@ -148,7 +149,7 @@ void TDBAExpressionBuilder::BuildServerSide(parser::TSymbol& symbol) {
         RTL_ASSERT_MSG(pieces.size() == counts.size() + 1, "a LIMIT count marker inside the text");
         expression = std::make_shared<TDBALimitedServerSideExpression>(std::move(pieces), std::move(counts));
     }
-    expression->Variables().Assign(variables);
+    expression->Variables().Assign(std::move(variables));
     SetResult(std::move(expression));
 }
 

@@ -76,6 +76,13 @@ void TDBAVariables::Assign(const TDBAVariables& source) {
         Add(variable);
 }
 
+void TDBAVariables::Assign(TDBAVariables&& source) {
+    if (&source == this) return;
+    RTL_ASSERT(allowDuplicates_ || !source.allowDuplicates_);
+    items_ = std::move(source.items_);
+    source.items_.clear();
+}
+
 TDBAExternalVariable::TDBAExternalVariable(std::string name, std::shared_ptr<core::IDBAConnection> connection)
     : TCustomVariable(std::move(name), core::NullDataValue()), connection_(std::move(connection)) {
     RTL_ASSERT(connection_);

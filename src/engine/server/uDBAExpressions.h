@@ -91,6 +91,8 @@ public:
     void Add(const std::shared_ptr<TDBAVariable>& variable);
     // Replaces the items with the source's, in order; the duplicates rule stays this list's own.
     void Assign(const TDBAVariables& source);
+    // The same, taking the source's items without a copy; the source allows duplicates only if this does.
+    void Assign(TDBAVariables&& source);
 
     auto begin() const { return items_.begin(); }
     auto end() const { return items_.end(); }

@@ -126,7 +126,7 @@ void TDBAStatementBuilder::AddServerSideStatement(parser::TSQLProduction& produc
     TDBAVariables targets(false);
     std::string text = ServerSideText(production, Block(), variables, true, &DBAProgram(), &targets);
     AddStatement(std::make_shared<TDBAServerSideStatement>(DebugInfoOf(production), std::move(text),
-                                                           variables, targets));
+                                                           std::move(variables), std::move(targets)));
 }
 
 void TDBAStatementBuilder::VisitSQLStatement(parser::TSQLProduction* production) {

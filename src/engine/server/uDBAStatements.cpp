@@ -19,10 +19,10 @@ void AcceptExtension(TStatementVisitor& visitor, const std::shared_ptr<Statement
 } // namespace
 
 TDBAServerSideStatement::TDBAServerSideStatement(std::shared_ptr<IDebugInfo> debugInfo, std::string text,
-                                                 const TDBAVariables& variables, const TDBAVariables& targets)
+                                                 TDBAVariables variables, TDBAVariables targets)
     : TCustomStatement(std::move(debugInfo)), text_(std::move(text)) {
-    variables_.Assign(variables);
-    targets_.Assign(targets);
+    variables_.Assign(std::move(variables));
+    targets_.Assign(std::move(targets));
 }
 
 void TDBAServerSideStatement::Accept(TStatementVisitor& visitor) {

@@ -37,8 +37,8 @@ public:
 class TDBAServerSideStatement : public TCustomStatement {
 public:
     // Keeps a copy of the list.
-    TDBAServerSideStatement(std::shared_ptr<IDebugInfo> debugInfo, std::string text,
-                            const TDBAVariables& variables, const TDBAVariables& targets);
+    TDBAServerSideStatement(std::shared_ptr<IDebugInfo> debugInfo, std::string text, TDBAVariables variables,
+                            TDBAVariables targets);
 
     void Accept(TStatementVisitor& visitor) override;
     const std::string& Text() const { return text_; }

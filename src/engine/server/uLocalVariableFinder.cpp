@@ -17,31 +17,52 @@ namespace {
 
 enum class TReference { None, Read, Write };
 
-// Whether the production or one of its owners in the same statement is a T. None of the classes
-// asked for holds a statement list, and lists nest one level per statement: a walk to the root
-// would make compiling quadratic in the routine's length.
-template <class T>
-bool LiesIn(parser::TProduction* production) {
-    for (parser::TProduction* p = production; p && !p->Is<parser::TStatementList>(); p = p->Owner())
-        if (p->Is<T>()) return true;
-    return false;
-}
+// The outermost owners of the classes a reference depends on, by level up from the identifier's
+// owner (0), within its statement; -1 where there is none. None of these classes holds a statement
+// list, so an owner at a level lies in one exactly where that one is at the level or above: one
+// walk up answers for every level the name climbs, rather than a walk per level.
+struct TEnclosing {
+    int valuesFunc = -1;
+    int intoClause = -1;
+    int insertColumn = -1;
+    int deleteHead = -1;
+
+    explicit TEnclosing(parser::TProduction* owner) {
+        // The class references once, not at each level: each look at one checks its static's guard.
+        const parser::TSymbolClass& statementList = parser::TStatementList::StaticClass();
+        const parser::TSymbolClass& valuesFuncClass = parser::TgrmValuesFunc::StaticClass();
+        const parser::TSymbolClass& intoClauseClass = parser::TIntoClause::StaticClass();
+        const parser::TSymbolClass& insertColumnClass = parser::TInsertColumnReference::StaticClass();
+        const parser::TSymbolClass& deleteHeadClass = parser::TMyDeleteStatementHead::StaticClass();
+        // Lists nest one level per statement: a walk to the root would make compiling quadratic in
+        // the routine's length.
+        int level = 0;
+        for (parser::TProduction* p = owner; p && !p->InheritsFrom(statementList); p = p->Owner(), ++level) {
+            if (p->InheritsFrom(valuesFuncClass)) valuesFunc = level;
+            if (p->InheritsFrom(intoClauseClass)) intoClause = level;
+            if (p->InheritsFrom(insertColumnClass)) insertColumn = level;
+            if (p->InheritsFrom(deleteHeadClass)) deleteHead = level;
+        }
+    }
+};
 
 // Whether the identifier names a variable, and whether the statement may write it there.
 TReference ReferenceKind(parser::TIdentifierTerminal& terminal) {
     parser::TProduction* p = terminal.Owner();
-    if (LiesIn<parser::TgrmValuesFunc>(p)) return TReference::None;
-    while (p) {
+    const TEnclosing enclosing(p);
+    if (enclosing.valuesFunc >= 0) return TReference::None;
+    for (int level = 0; p;) {
         if (p->Is<parser::TAssignation>()) return TReference::Write;
         if (p->Children().Count() != 1) return TReference::None;
         p = p->Owner();
+        ++level;
         if (!p) return TReference::None;
         // The tables a multi-table DELETE deletes from are written as columns.
         if (p->Is<parser::TReceiverColumnReference>() ||
             (p->Is<parser::TColumnReference>() &&
-             (LiesIn<parser::TInsertColumnReference>(p) || LiesIn<parser::TMyDeleteStatementHead>(p))))
+             (enclosing.insertColumn >= level || enclosing.deleteHead >= level)))
             return TReference::None;
-        if (LiesIn<parser::TIntoClause>(p)) return TReference::Write;
+        if (enclosing.intoClause >= level) return TReference::Write;
         if (p->Is<parser::TColumnReference>()) return TReference::Read;
     }
     return TReference::None;
@@ -101,8 +122,8 @@ TLocalVariableFinder::TLocalVariableFinder(TDBAVariables& variables, std::shared
 
 void TLocalVariableFinder::VisitIdentifierTerminal(parser::TIdentifierTerminal* terminal) {
     // Most names are no variable's, and looking one up costs less than walking its owners.
-    const auto* text = terminal->Token() ? terminal->Token()->As<parser::TCustomTextToken>() : nullptr;
-    auto variable = AsDBAVariable(block_->FindSymbol(text ? text->Text() : parser::GetSymbolText(*terminal)));
+    std::string buffer;
+    auto variable = AsDBAVariable(block_->FindSymbol(TerminalText(*terminal, buffer)));
     if (!variable) return;
     const bool limitCount = IsLimitCount(*terminal);
     const TReference reference = limitCount ? TReference::Read : ReferenceKind(*terminal);

@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/uDBAConnection.h"
 #include "engine/local/uCompiler.h"
@@ -31,6 +33,17 @@ bool HasBareLineFeed(const std::u16string& text) {
 class DBAProgramTest : public ::testing::Test {
 protected:
     DBAProgramTest() { connection->Connect(); }
+
+    // The statements the main block sends when it runs with the text.
+    std::vector<std::string> StatementsOfMain(std::u16string_view text) {
+        TRoutine& main = program.MainRoutine();
+        main.SetText(std::u16string(text));
+        main.Compile();
+        connection->AnswerRows("show warnings", {{"Level"}, {"Code"}, {"Message"}}, {});
+        connection->ClearStatements();
+        RunProgram(program, CreateNullDebugger());
+        return connection->Statements();
+    }
 
     std::shared_ptr<testsupport::FakeConnection> connection = std::make_shared<testsupport::FakeConnection>();
     TDBAProgram program{std::make_shared<TSchema>(), connection};
@@ -84,14 +97,18 @@ TEST_F(DBAProgramTest, RoutineWithoutReadableTextIsNotLoaded) {
 }
 
 TEST_F(DBAProgramTest, RunsTheMainBlockOnTheServer) {
-    TRoutine& main = program.MainRoutine();
-    main.SetText(u"BEGIN\n  SELECT 1;\nEND");
-    main.Compile();
-    connection->AnswerRows("show warnings", {{"Level"}, {"Code"}, {"Message"}}, {});
-    connection->ClearStatements();
-    RunProgram(program, CreateNullDebugger());
-    EXPECT_EQ(connection->Statements(), (std::vector<std::string>{"SELECT 1", "show warnings"}));
-    EXPECT_EQ(GetRoutineSchema(main), "fake_db");
+    EXPECT_EQ(StatementsOfMain(u"BEGIN\n  SELECT 1;\nEND"),
+              (std::vector<std::string>{"SELECT 1", "show warnings"}));
+    EXPECT_EQ(GetRoutineSchema(program.MainRoutine()), "fake_db");
+}
+
+// Tokens that span lines get their own breaks back, however many, and the tokens between them stay
+// as they are. A CR LF typed in the program is the editor's own and goes as LF.
+TEST_F(DBAProgramTest, SendsAStatementWithTheBreaksAsWritten) {
+    EXPECT_EQ(StatementsOfMain(
+                  u"BEGIN\n  SELECT 'a\r\nb\rc' AS x,\r  /* one\n two */ 1\n\n\r\n   AS y, `q\nr`;\nEND"),
+              (std::vector<std::string>{"SELECT 'a\nb\rc' AS x,\r  /* one\n two */ 1\n\n\n   AS y, `q\nr`",
+                                        "show warnings"}));
 }
 
 class DBAProgramServerTest : public ::testing::Test {
