@@ -59,14 +59,6 @@ int32_t Utf16Units(std::string_view bytes) {
     return units;
 }
 
-// Equal for words that differ in ASCII case only; other collisions are told apart by comparing.
-uint32_t ReservedWordHash(std::string_view word) {
-    uint32_t hash = 2166136261u;
-    for (char c : word)
-        hash = (hash ^ static_cast<unsigned char>(c & ~0x20)) * 16777619u;
-    return hash;
-}
-
 } // namespace
 
 bool ReservedWordLess(std::string_view a, std::string_view b) {
@@ -90,7 +82,7 @@ void TTokenizer::SetReservedWords(TReservedWords words) {
     reservedSlots_.assign(std::bit_ceil(reservedWords_.size() * 2 + 1), -1);
     const uint32_t mask = static_cast<uint32_t>(reservedSlots_.size()) - 1;
     for (size_t k = 0; k < reservedWords_.size(); ++k) {
-        uint32_t i = ReservedWordHash(reservedWords_[k]) & mask;
+        uint32_t i = WordHash(reservedWords_[k]) & mask;
         while (reservedSlots_[i] >= 0)
             i = (i + 1) & mask;
         reservedSlots_[i] = static_cast<int32_t>(k);
@@ -98,9 +90,13 @@ void TTokenizer::SetReservedWords(TReservedWords words) {
 }
 
 bool TTokenizer::IsReservedWord(std::string_view word) const {
+    return IsReservedWord(word, WordHash(word));
+}
+
+bool TTokenizer::IsReservedWord(std::string_view word, uint32_t hash) const {
     if (reservedWords_.empty()) return false;
     const uint32_t mask = static_cast<uint32_t>(reservedSlots_.size()) - 1;
-    for (uint32_t i = ReservedWordHash(word) & mask; reservedSlots_[i] >= 0; i = (i + 1) & mask) {
+    for (uint32_t i = hash & mask; reservedSlots_[i] >= 0; i = (i + 1) & mask) {
         const std::string& candidate = reservedWords_[reservedSlots_[i]];
         if (candidate.size() == word.size() &&
             std::equal(word.begin(), word.end(), candidate.begin(),
@@ -191,7 +187,7 @@ private:
             return true;
         }
         if (MayStart(kPlainWordStart)) {
-            Emit(TTokenKind::Text, WordEnd(pos_ + 1), true);
+            EmitWord();
             return false;
         }
         bool read = ReadWhiteSpace() || ReadLineComment() || ReadBlockComment() || ReadUserVariable() ||
@@ -261,22 +257,35 @@ private:
 
     // ---- emitting
 
-    // A word may be reserved and never holds a line break.
-    void Emit(TTokenKind kind, size_t end, bool word = false) {
-        Emit(kind, end, s_.substr(pos_, end - pos_), word);
+    void Emit(TTokenKind kind, size_t end) {
+        const std::string_view text = s_.substr(pos_, end - pos_);
+        Emit(kind, end, text, std::count(text.begin(), text.end(), '\n'));
+    }
+
+    // The word at the reading position, hashed as it is scanned: the hash finds it among the
+    // reserved words and later among the grammar's.
+    void EmitWord() {
+        uint32_t hash = kWordHashSeed;
+        size_t end = pos_;
+        for (; IsWordCharacterAt(end); ++end)
+            hash = WordHashStep(hash, s_[end]);
+        const std::string_view text = s_.substr(pos_, end - pos_);
+        const TTokenKind kind = tz_.IsReservedWord(text, hash) ? TTokenKind::ReservedWord : TTokenKind::Text;
+        Emit(kind, end, text, 0)->hash_ = hash;
     }
 
     // The text is a view into the list's blocks.
-    void Emit(TTokenKind kind, size_t end, std::string_view text, bool word = false) {
-        if (word && tz_.IsReservedWord(text)) kind = TTokenKind::ReservedWord;
+    TCustomTextToken* Emit(TTokenKind kind, size_t end, std::string_view text, size_t lineBreaks) {
         auto* token = static_cast<TCustomTextToken*>(tokens_.AddToken(kind));
-        token->text_ = text;
+        token->text_ = text.data();
+        token->size_ = static_cast<uint32_t>(text.size());
         token->SetStartPosition(unitPos_);
         token->SetLine(line_);
         unitPos_ += ascii_ ? static_cast<int32_t>(end - pos_) : Utf16Units(s_.substr(pos_, end - pos_));
         token->SetEndPosition(unitPos_);
-        if (!word) line_ += static_cast<int32_t>(std::count(text.begin(), text.end(), '\n'));
+        line_ += static_cast<int32_t>(lineBreaks);
         pos_ = end;
+        return token;
     }
 
     // ---- readers, in the order they are tried
@@ -311,7 +320,7 @@ private:
                 char pairing = first == '\r' ? '\n' : '\r';
                 if (end < s_.size() && s_[end] == pairing) ++end;
             }
-            Emit(TTokenKind::LineComment, end, {text, lineBytes + 2});
+            Emit(TTokenKind::LineComment, end, {text, lineBytes + 2}, 1);
             return true;
         }
         return false;
@@ -465,7 +474,7 @@ private:
 
     bool ReadWord() {
         if (!IsWordCharacterAt(pos_)) return false;
-        Emit(TTokenKind::Text, WordEnd(pos_), true);
+        EmitWord();
         return true;
     }
 

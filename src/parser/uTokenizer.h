@@ -76,7 +76,10 @@ private:
     core::TQuotePairs identifierQuotes_;
     TCompositeOperations compositeOperations_;
     TReservedWords reservedWords_;
-    // Open addressing by ReservedWordHash: indexes into reservedWords_, -1 for a free slot.
+    // By the word's WordHash, which the reader made while it scanned the word.
+    bool IsReservedWord(std::string_view word, uint32_t hash) const;
+
+    // Open addressing by WordHash: indexes into reservedWords_, -1 for a free slot.
     std::vector<int32_t> reservedSlots_;
     std::vector<TLineCommentMarker> lineComments_;
     std::vector<TBlockCommentMarker> blockComments_;

@@ -267,23 +267,44 @@ public:
     std::string GetDescription() const override { return "EOF"; }
 };
 
+// One step of WordHash, for a caller that hashes while it scans.
+inline uint32_t WordHashStep(uint32_t hash, char c) {
+    // Clearing bit 5 folds the cases of letters; other bytes may collide, never differ.
+    return (hash ^ (static_cast<unsigned char>(c) & 0xDFu)) * 16777619u;
+}
+inline constexpr uint32_t kWordHashSeed = 2166136261u;
+// Equal for words that differ in ASCII case only.
+inline uint32_t WordHash(std::string_view word) {
+    uint32_t hash = kWordHashSeed;
+    for (const char c : word)
+        hash = WordHashStep(hash, c);
+    return hash;
+}
+
 class TCustomTextToken : public TToken {
 public:
     static constexpr TTokenKind kFirst = TTokenKind::CustomText;
     static constexpr TTokenKind kLast = TTokenKind::CompositeOperation;
 
     explicit TCustomTextToken(TTokenKind kind = TTokenKind::CustomText) : TToken(kind) {}
-    std::string GetText() const override { return std::string(text_); }
+    std::string GetText() const override { return std::string(Text()); }
     // Keeps a copy in the owner's blocks: the token needs an owner.
     void SetText(std::string_view text) override;
     // The text without a copy, valid while the owner keeps its tokens.
-    std::string_view Text() const { return text_; }
+    std::string_view Text() const { return {text_, size_}; }
+    // WordHash of the text: the tokenizer notes it for the words it hashed anyway.
+    uint32_t TextHash() const { return hash_ != kHashUnknown ? hash_ : WordHash(Text()); }
 
 private:
     // The tokenizer points tokens into the text it keeps in the list's blocks.
     friend class TTokenReader;
 
-    std::string_view text_;
+    // A hash that happens to be this one is made again when asked.
+    static constexpr uint32_t kHashUnknown = 0;
+
+    const char* text_ = nullptr;
+    uint32_t size_ = 0;
+    uint32_t hash_ = kHashUnknown;
 };
 
 #define PARSER_TEXT_TOKEN(Class, Parent, First, Last)                                                        \
