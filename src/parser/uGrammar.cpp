@@ -1323,6 +1323,7 @@ void TGrammar::SetupTokenizer(TTokenizer& tokenizer) {
     TReservedWords words;
     GetReservedWords(words);
     tokenizer.SetReservedWords(std::move(words));
+    tokenizer.NumberReservedWords(WordNumber);
 }
 
 bool TGrammar::DoMatch(TTokenIterator& iterator) {

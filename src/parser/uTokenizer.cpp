@@ -29,6 +29,8 @@ bool IsHexDigit(char c) {
 enum : uint8_t {
     kSpaceByte = 1,
     kBreakByte = 2,
+    // Whitespace, a break or the first byte of a no-break space: a word may end here.
+    kMayEndWordByte = 4,
 };
 
 constexpr std::array<uint8_t, 256> kByteClasses = [] {
@@ -37,6 +39,10 @@ constexpr std::array<uint8_t, 256> kByteClasses = [] {
         classes[static_cast<unsigned char>(c)] |= kSpaceByte;
     for (char c : kBreakCharacters)
         classes[static_cast<unsigned char>(c)] |= kBreakByte;
+    for (auto& byteClass : classes) {
+        if (byteClass) byteClass |= kMayEndWordByte;
+    }
+    classes[0xC2] |= kMayEndWordByte;
     return classes;
 }();
 
@@ -78,32 +84,43 @@ void SortReservedWords(TReservedWords& words) {
 void TTokenizer::SetReservedWords(TReservedWords words) {
     SortReservedWords(words);
     reservedWords_ = std::move(words);
+    upperReservedWords_.clear();
     // At most half full, so that a word that is not there meets a free slot soon.
-    reservedSlots_.assign(std::bit_ceil(reservedWords_.size() * 2 + 1), -1);
+    reservedSlots_.assign(std::bit_ceil(reservedWords_.size() * 2 + 1), {});
     const uint32_t mask = static_cast<uint32_t>(reservedSlots_.size()) - 1;
     for (size_t k = 0; k < reservedWords_.size(); ++k) {
-        uint32_t i = WordHash(reservedWords_[k]) & mask;
-        while (reservedSlots_[i] >= 0)
+        std::string& upper = upperReservedWords_.emplace_back(reservedWords_[k]);
+        std::transform(upper.begin(), upper.end(), upper.begin(), AsciiUpper);
+        const uint32_t hash = WordHash(upper);
+        uint32_t i = hash & mask;
+        while (reservedSlots_[i].Word >= 0)
             i = (i + 1) & mask;
-        reservedSlots_[i] = static_cast<int32_t>(k);
+        reservedSlots_[i] = {hash, static_cast<int32_t>(k)};
     }
 }
 
 bool TTokenizer::IsReservedWord(std::string_view word) const {
-    return IsReservedWord(word, WordHash(word));
+    return FindReservedWord(word, WordHash(word)) != nullptr;
 }
 
-bool TTokenizer::IsReservedWord(std::string_view word, uint32_t hash) const {
-    if (reservedWords_.empty()) return false;
+void TTokenizer::NumberReservedWords(int32_t (*wordNumber)(std::string_view word)) {
+    for (TReservedSlot& slot : reservedSlots_) {
+        if (slot.Word >= 0) slot.Number = wordNumber(reservedWords_[slot.Word]);
+    }
+}
+
+const TTokenizer::TReservedSlot* TTokenizer::FindReservedWord(std::string_view word, uint32_t hash) const {
+    if (reservedWords_.empty()) return nullptr;
     const uint32_t mask = static_cast<uint32_t>(reservedSlots_.size()) - 1;
-    for (uint32_t i = hash & mask; reservedSlots_[i] >= 0; i = (i + 1) & mask) {
-        const std::string& candidate = reservedWords_[reservedSlots_[i]];
+    for (uint32_t i = hash & mask; reservedSlots_[i].Word >= 0; i = (i + 1) & mask) {
+        if (reservedSlots_[i].Hash != hash) continue;
+        const std::string& candidate = upperReservedWords_[reservedSlots_[i].Word];
         if (candidate.size() == word.size() &&
             std::equal(word.begin(), word.end(), candidate.begin(),
-                       [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); }))
-            return true;
+                       [](char a, char upper) { return AsciiUpper(a) == upper; }))
+            return &reservedSlots_[i];
     }
-    return false;
+    return nullptr;
 }
 
 void TTokenizer::AddLineComment(std::string marker, bool blankMustFollow) {
@@ -218,7 +235,8 @@ private:
     }
 
     bool IsWordCharacterAt(size_t i) const {
-        return i < s_.size() && !(ByteClass(s_[i]) & (kSpaceByte | kBreakByte)) && !NoBreakSpaceAt(i);
+        return i < s_.size() &&
+               (!(ByteClass(s_[i]) & kMayEndWordByte) || (s_[i] == '\xC2' && !NoBreakSpaceAt(i)));
     }
 
     size_t WordEnd(size_t i) const {
@@ -270,13 +288,31 @@ private:
         for (; IsWordCharacterAt(end); ++end)
             hash = WordHashStep(hash, s_[end]);
         const std::string_view text = s_.substr(pos_, end - pos_);
-        const TTokenKind kind = tz_.IsReservedWord(text, hash) ? TTokenKind::ReservedWord : TTokenKind::Text;
-        Emit(kind, end, text, 0)->hash_ = hash;
+        const auto* reserved = tz_.FindReservedWord(text, hash);
+        TCustomTextToken* token = Emit(reserved ? TTokenKind::ReservedWord : TTokenKind::Text, end, text, 0);
+        token->hash_ = hash;
+        if (reserved) token->SetWordNumber(reserved->Number);
+    }
+
+    // Words, whitespace and breaks, most of the tokens, are made inline.
+    TCustomTextToken* AddToken(TTokenKind kind) {
+        switch (kind) {
+        case TTokenKind::Text:
+            return tokens_.AddToken<TTextToken>();
+        case TTokenKind::ReservedWord:
+            return tokens_.AddToken<TReservedWordToken>();
+        case TTokenKind::WhiteSpace:
+            return tokens_.AddToken<TWhiteSpace>();
+        case TTokenKind::Break:
+            return tokens_.AddToken<TBreakToken>();
+        default:
+            return static_cast<TCustomTextToken*>(tokens_.AddToken(kind));
+        }
     }
 
     // The text is a view into the list's blocks.
     TCustomTextToken* Emit(TTokenKind kind, size_t end, std::string_view text, size_t lineBreaks) {
-        auto* token = static_cast<TCustomTextToken*>(tokens_.AddToken(kind));
+        auto* token = AddToken(kind);
         token->text_ = text.data();
         token->size_ = static_cast<uint32_t>(text.size());
         token->SetStartPosition(unitPos_);
@@ -293,9 +329,12 @@ private:
     bool ReadWhiteSpace() {
         if (!WhiteSpaceAt(pos_)) return false;
         size_t j = pos_;
-        while (size_t n = WhiteSpaceAt(j))
+        size_t lineBreaks = 0;
+        while (size_t n = WhiteSpaceAt(j)) {
+            lineBreaks += s_[j] == '\n';
             j += n;
-        Emit(TTokenKind::WhiteSpace, j);
+        }
+        Emit(TTokenKind::WhiteSpace, j, s_.substr(pos_, j - pos_), lineBreaks);
         return true;
     }
 
@@ -515,6 +554,8 @@ void TTokenizer::Tokenize(TCompositeToken& tokens, std::u16string_view text) con
     } else {
         source = tokens.KeepText(rtl::Utf16ToUtf8(text));
     }
+    // About the tokens of code, where a token averages more than three bytes: the list seldom grows.
+    tokens.Reserve(static_cast<int>(source.size() / 3 + 2));
     TTokenReader(*this, source, ascii, tokens).Run();
 }
 

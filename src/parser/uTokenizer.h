@@ -49,6 +49,9 @@ public:
     void SetReservedWords(TReservedWords words);
     // Ignores ASCII case.
     bool IsReservedWord(std::string_view word) const;
+    // Gives each reserved word the grammar's number of its text, which the tokens of that word
+    // carry from the start (see TToken::WordNumber): most words the grammar asks about are reserved.
+    void NumberReservedWords(int32_t (*wordNumber)(std::string_view word));
 
     // Markers are compared ignoring case and tried in the order added. With `blankMustFollow` the
     // marker opens a comment only before whitespace, a control character or the end of the text,
@@ -76,11 +79,19 @@ private:
     core::TQuotePairs identifierQuotes_;
     TCompositeOperations compositeOperations_;
     TReservedWords reservedWords_;
-    // By the word's WordHash, which the reader made while it scanned the word.
-    bool IsReservedWord(std::string_view word, uint32_t hash) const;
+    struct TReservedSlot {
+        uint32_t Hash = 0;
+        int32_t Word = -1; // index into the words; -1 for a free slot
+        int32_t Number = TToken::kWordNotLookedUp;
+    };
+    // By the word's WordHash, which the reader made while it scanned the word; null when the word is
+    // not reserved.
+    const TReservedSlot* FindReservedWord(std::string_view word, uint32_t hash) const;
 
-    // Open addressing by WordHash: indexes into reservedWords_, -1 for a free slot.
-    std::vector<int32_t> reservedSlots_;
+    // The same words in upper case, compared with a word that has the same hash.
+    std::vector<std::string> upperReservedWords_;
+    // Open addressing by WordHash.
+    std::vector<TReservedSlot> reservedSlots_;
     std::vector<TLineCommentMarker> lineComments_;
     std::vector<TBlockCommentMarker> blockComments_;
 };

@@ -143,6 +143,7 @@ void TCustomTextToken::SetText(std::string_view text) {
     text_ = kept.data();
     size_ = static_cast<uint32_t>(kept.size());
     hash_ = kHashUnknown;
+    SetWordNumber(kWordNotLookedUp);
 }
 
 // ---- TCompositeToken

@@ -164,6 +164,7 @@ public:
     const TSymbolMemo& Memo() const { return memo_; }
     // The grammar engine's note of the token's text among its rules' words: its number, -2 until
     // looked up, below that none as of a count of numbered words.
+    static constexpr int32_t kWordNotLookedUp = -2;
     int32_t WordNumber() const { return wordNumber_; }
     void SetWordNumber(int32_t value) { wordNumber_ = value; }
 
@@ -175,7 +176,7 @@ private:
     int32_t start_ = 0;
     int32_t end_ = 0;
     int32_t line_ = -1;
-    int32_t wordNumber_ = -2;
+    int32_t wordNumber_ = kWordNotLookedUp;
     TTokenKind kind_;
     TSymbolMemo memo_;
 };
@@ -206,18 +207,15 @@ public:
     }
     TToken* First() const { return tokens_.empty() ? nullptr : tokens_.front(); }
     TToken* Last() const { return tokens_.empty() ? nullptr : tokens_.back(); }
-    TToken* AddToken(TTokenKind kind) {
-        TToken* result = CreateToken(kind, storage_);
-        result->owner_ = this;
-        result->index_ = Count();
-        tokens_.push_back(result);
-        return result;
-    }
+    TToken* AddToken(TTokenKind kind) { return Append(CreateToken(kind, storage_)); }
     TToken* InsertToken(int index, TTokenKind kind);
+    // Inline, for a caller that knows the class: the tokenizer makes most tokens this way.
     template <class T>
     T* AddToken() {
-        return static_cast<T*>(AddToken(T::kFirst));
+        return static_cast<T*>(Append(new (storage_.allocate(sizeof(T), alignof(T))) T()));
     }
+    // Room for so many tokens without growing.
+    void Reserve(int count) { tokens_.reserve(static_cast<size_t>(count)); }
     template <class T>
     T* InsertToken(int index) {
         return static_cast<T*>(InsertToken(index, T::kFirst));
@@ -232,6 +230,13 @@ public:
     TMemoStorage& MemoStorage() { return memoStorage_; }
 
 private:
+    TToken* Append(TToken* token) {
+        token->owner_ = this;
+        token->index_ = Count();
+        tokens_.push_back(token);
+        return token;
+    }
+
     // The tokens and their memo tables live in the list's own blocks, freed all at once: a routine
     // has thousands.
     TTokenBlocks storage_;
