@@ -110,7 +110,6 @@ void TTokenizer::NumberReservedWords(int32_t (*wordNumber)(std::string_view word
 }
 
 const TTokenizer::TReservedSlot* TTokenizer::FindReservedWord(std::string_view word, uint32_t hash) const {
-    if (reservedWords_.empty()) return nullptr;
     const uint32_t mask = static_cast<uint32_t>(reservedSlots_.size()) - 1;
     for (uint32_t i = hash & mask; reservedSlots_[i].Word >= 0; i = (i + 1) & mask) {
         if (reservedSlots_[i].Hash != hash) continue;
@@ -162,6 +161,9 @@ public:
         }
         for (char c : std::string_view("0123456789xXbB"))
             starts_[static_cast<unsigned char>(c)] |= kLiteralStart;
+        for (char c : kBreakCharacters) {
+            if (!starts_[static_cast<unsigned char>(c)]) starts_[static_cast<unsigned char>(c)] = kPlainBreak;
+        }
     }
 
     void Run() {
@@ -181,6 +183,8 @@ private:
         kPlainWordStart = 16,
         // A number, or a hexadecimal or binary literal.
         kLiteralStart = 32,
+        // A break character that starts nothing longer.
+        kPlainBreak = 64,
     };
 
     void MarkStart(std::string_view text, uint8_t what) {
@@ -207,11 +211,15 @@ private:
             EmitWord();
             return false;
         }
+        if (MayStart(kPlainBreak)) {
+            EmitBreak();
+            return false;
+        }
         bool read = ReadWhiteSpace() || ReadLineComment() || ReadBlockComment() || ReadUserVariable() ||
                     ReadQuoted() || (MayStart(kLiteralStart) && (ReadHexOrBinary() || ReadNumber())) ||
                     ReadWord() || ReadCompositeOperation();
         // What is left is a break character: every other character is whitespace or part of a word.
-        if (!read) Emit(TTokenKind::Break, pos_ + 1);
+        if (!read) EmitBreak();
         return false;
     }
 
@@ -275,19 +283,29 @@ private:
 
     // ---- emitting
 
+    // The text from the reading position to `end`.
+    std::string_view TextTo(size_t end) const { return {s_.data() + pos_, end - pos_}; }
+
     void Emit(TTokenKind kind, size_t end) {
-        const std::string_view text = s_.substr(pos_, end - pos_);
+        const std::string_view text = TextTo(end);
         Emit(kind, end, text, std::count(text.begin(), text.end(), '\n'));
     }
+
+    void EmitBreak() { Emit(TTokenKind::Break, pos_ + 1, TextTo(pos_ + 1), 0); }
 
     // The word at the reading position, hashed as it is scanned: the hash finds it among the
     // reserved words and later among the grammar's.
     void EmitWord() {
+        const char* s = s_.data();
+        const size_t size = s_.size();
         uint32_t hash = kWordHashSeed;
         size_t end = pos_;
-        for (; IsWordCharacterAt(end); ++end)
-            hash = WordHashStep(hash, s_[end]);
-        const std::string_view text = s_.substr(pos_, end - pos_);
+        for (; end < size; ++end) {
+            const char c = s[end];
+            if ((ByteClass(c) & kMayEndWordByte) && (c != '\xC2' || NoBreakSpaceAt(end))) break;
+            hash = WordHashStep(hash, c);
+        }
+        const std::string_view text = TextTo(end);
         const auto* reserved = tz_.FindReservedWord(text, hash);
         TCustomTextToken* token = Emit(reserved ? TTokenKind::ReservedWord : TTokenKind::Text, end, text, 0);
         token->hash_ = hash;
@@ -317,7 +335,7 @@ private:
         token->size_ = static_cast<uint32_t>(text.size());
         token->SetStartPosition(unitPos_);
         token->SetLine(line_);
-        unitPos_ += ascii_ ? static_cast<int32_t>(end - pos_) : Utf16Units(s_.substr(pos_, end - pos_));
+        unitPos_ += ascii_ ? static_cast<int32_t>(end - pos_) : Utf16Units(TextTo(end));
         token->SetEndPosition(unitPos_);
         line_ += static_cast<int32_t>(lineBreaks);
         pos_ = end;
@@ -334,7 +352,7 @@ private:
             lineBreaks += s_[j] == '\n';
             j += n;
         }
-        Emit(TTokenKind::WhiteSpace, j, s_.substr(pos_, j - pos_), lineBreaks);
+        Emit(TTokenKind::WhiteSpace, j, TextTo(j), lineBreaks);
         return true;
     }
 
@@ -554,8 +572,9 @@ void TTokenizer::Tokenize(TCompositeToken& tokens, std::u16string_view text) con
     } else {
         source = tokens.KeepText(rtl::Utf16ToUtf8(text));
     }
-    // About the tokens of code, where a token averages more than three bytes: the list seldom grows.
-    tokens.Reserve(static_cast<int>(source.size() / 3 + 2));
+    // Tokens of code average over three bytes: room for one per two bytes seldom grows, and is no
+    // more than doubling as the list grows would take.
+    tokens.Reserve(static_cast<int>(source.size() / 2 + 2));
     TTokenReader(*this, source, ascii, tokens).Run();
 }
 

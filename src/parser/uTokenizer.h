@@ -90,8 +90,8 @@ private:
 
     // The same words in upper case, compared with a word that has the same hash.
     std::vector<std::string> upperReservedWords_;
-    // Open addressing by WordHash.
-    std::vector<TReservedSlot> reservedSlots_;
+    // Open addressing by WordHash; never full, so that a search ends.
+    std::vector<TReservedSlot> reservedSlots_{1};
     std::vector<TLineCommentMarker> lineComments_;
     std::vector<TBlockCommentMarker> blockComments_;
 };
