@@ -83,13 +83,13 @@ std::string AsciiUpper(std::string_view text) {
     return upper;
 }
 
-// Words ignoring ASCII case, looked up by views: a token's text is looked up as written, without
-// a string of its own.
 // A token's text with the hash the token knows, so that looking it up does not hash it again.
 struct THashedWord {
     std::string_view Text;
     uint32_t Hash;
 };
+// Words ignoring ASCII case, looked up by views: a token's text is looked up as written, without
+// a string of its own.
 struct TWordHash {
     using is_transparent = void;
     size_t operator()(std::string_view text) const { return WordHash(text); }
