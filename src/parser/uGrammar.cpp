@@ -1323,7 +1323,7 @@ void TGrammar::SetupTokenizer(TTokenizer& tokenizer) {
     TReservedWords words;
     GetReservedWords(words);
     tokenizer.SetReservedWords(std::move(words));
-    tokenizer.NumberReservedWords(WordNumber);
+    tokenizer.NumberWords(WordNumber);
 }
 
 bool TGrammar::DoMatch(TTokenIterator& iterator) {

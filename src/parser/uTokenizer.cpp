@@ -103,10 +103,12 @@ bool TTokenizer::IsReservedWord(std::string_view word) const {
     return FindReservedWord(word, WordHash(word)) != nullptr;
 }
 
-void TTokenizer::NumberReservedWords(int32_t (*wordNumber)(std::string_view word)) {
+void TTokenizer::NumberWords(int32_t (*wordNumber)(std::string_view word)) {
     for (TReservedSlot& slot : reservedSlots_) {
         if (slot.Word >= 0) slot.Number = wordNumber(reservedWords_[slot.Word]);
     }
+    for (const char& c : kBreakCharacters)
+        breakNumbers_[static_cast<unsigned char>(c)] = wordNumber({&c, 1});
 }
 
 const TTokenizer::TReservedSlot* TTokenizer::FindReservedWord(std::string_view word, uint32_t hash) const {
@@ -291,7 +293,10 @@ private:
         Emit(kind, end, text, std::count(text.begin(), text.end(), '\n'));
     }
 
-    void EmitBreak() { Emit(TTokenKind::Break, pos_ + 1, TextTo(pos_ + 1), 0); }
+    void EmitBreak() {
+        const int32_t number = tz_.breakNumbers_[static_cast<unsigned char>(s_[pos_])];
+        Emit(TTokenKind::Break, pos_ + 1, TextTo(pos_ + 1), 0)->SetWordNumber(number);
+    }
 
     // The word at the reading position, hashed as it is scanned: the hash finds it among the
     // reserved words and later among the grammar's.

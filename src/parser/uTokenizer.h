@@ -4,6 +4,7 @@
 #include "core/uContainers.h"
 #include "parser/uTokens.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,9 +50,10 @@ public:
     void SetReservedWords(TReservedWords words);
     // Ignores ASCII case.
     bool IsReservedWord(std::string_view word) const;
-    // Gives each reserved word the grammar's number of its text, which the tokens of that word
-    // carry from the start (see TToken::WordNumber): most words the grammar asks about are reserved.
-    void NumberReservedWords(int32_t (*wordNumber)(std::string_view word));
+    // Gives each reserved word and break character the grammar's number of its text, which their
+    // tokens carry from the start (see TToken::WordNumber): most words the grammar asks about are
+    // one or the other.
+    void NumberWords(int32_t (*wordNumber)(std::string_view word));
 
     // Markers are compared ignoring case and tried in the order added. With `blankMustFollow` the
     // marker opens a comment only before whitespace, a control character or the end of the text,
@@ -92,6 +94,12 @@ private:
     std::vector<std::string> upperReservedWords_;
     // Open addressing by WordHash; never full, so that a search ends.
     std::vector<TReservedSlot> reservedSlots_{1};
+    // By byte.
+    std::array<int32_t, 256> breakNumbers_ = [] {
+        std::array<int32_t, 256> numbers;
+        numbers.fill(TToken::kWordNotLookedUp);
+        return numbers;
+    }();
     std::vector<TLineCommentMarker> lineComments_;
     std::vector<TBlockCommentMarker> blockComments_;
 };

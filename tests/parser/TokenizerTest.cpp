@@ -294,12 +294,12 @@ TEST(Tokenizer, ReservedWordsIgnoreAsciiCaseOnly) {
     EXPECT_FALSE(tokenizer->IsReservedWord("FROM"));
 }
 
-// A reserved word's token carries the number the grammar gave its text, in whatever case it is
-// written; other tokens are looked up when asked, by the hash of their text.
-TEST(Tokenizer, ReservedWordsCarryTheirWordNumbers) {
+// A reserved word's or a break's token carries the number the grammar gave its text, a word in
+// whatever case it is written; other tokens are looked up when asked, by the hash of their text.
+TEST(Tokenizer, ReservedWordsAndBreaksCarryTheirWordNumbers) {
     auto tokenizer = MySqlTokenizer();
-    tokenizer->NumberReservedWords([](std::string_view word) -> int32_t {
-        return word == "SELECT" ? 7 : word == "FROM" ? 9 : 11;
+    tokenizer->NumberWords([](std::string_view word) -> int32_t {
+        return word == "SELECT" ? 7 : word == "FROM" ? 9 : word == "(" ? 10 : 11;
     });
     TCompositeToken tokens;
     tokenizer->Tokenize(tokens, u"select x From(t)");
@@ -311,7 +311,7 @@ TEST(Tokenizer, ReservedWordsCarryTheirWordNumbers) {
         }
     }
     constexpr int32_t kNone = TToken::kWordNotLookedUp;
-    EXPECT_THAT(numbers, ElementsAre(7, kNone, kNone, kNone, 9, kNone, kNone, kNone, kNone));
+    EXPECT_THAT(numbers, ElementsAre(7, kNone, kNone, kNone, 9, 10, kNone, 11, kNone));
     EXPECT_EQ(WordHash("From"), WordHash("FROM"));
 
     // A new text is a new word: the number it had no longer holds.
