@@ -244,10 +244,12 @@ private:
         return WhiteSpaceAt(i - 1) == 1;
     }
 
-    bool IsWordCharacterAt(size_t i) const {
-        return i < s_.size() &&
-               (!(ByteClass(s_[i]) & kMayEndWordByte) || (s_[i] == '\xC2' && !NoBreakSpaceAt(i)));
+    // Whether `c`, the byte at `i`, ends a word.
+    bool EndsWord(char c, size_t i) const {
+        return (ByteClass(c) & kMayEndWordByte) && (c != '\xC2' || NoBreakSpaceAt(i));
     }
+
+    bool IsWordCharacterAt(size_t i) const { return i < s_.size() && !EndsWord(s_[i], i); }
 
     size_t WordEnd(size_t i) const {
         while (IsWordCharacterAt(i))
@@ -305,11 +307,8 @@ private:
         const size_t size = s_.size();
         uint32_t hash = kWordHashSeed;
         size_t end = pos_;
-        for (; end < size; ++end) {
-            const char c = s[end];
-            if ((ByteClass(c) & kMayEndWordByte) && (c != '\xC2' || NoBreakSpaceAt(end))) break;
-            hash = WordHashStep(hash, c);
-        }
+        for (; end < size && !EndsWord(s[end], end); ++end)
+            hash = WordHashStep(hash, s[end]);
         const std::string_view text = TextTo(end);
         const auto* reserved = tz_.FindReservedWord(text, hash);
         TCustomTextToken* token = Emit(reserved ? TTokenKind::ReservedWord : TTokenKind::Text, end, text, 0);
