@@ -83,20 +83,21 @@ std::string AsciiUpper(std::string_view text) {
     return upper;
 }
 
+// A token's text with the hash the token knows, so that looking it up does not hash it again.
+struct THashedWord {
+    std::string_view Text;
+    uint32_t Hash;
+};
 // Words ignoring ASCII case, looked up by views: a token's text is looked up as written, without
 // a string of its own.
 struct TWordHash {
     using is_transparent = void;
-    size_t operator()(std::string_view text) const {
-        // Clearing bit 5 folds the cases of letters; other bytes may collide, never differ.
-        uint64_t hash = 14695981039346656037ull;
-        for (const char c : text)
-            hash = (hash ^ (static_cast<unsigned char>(c) & 0xDF)) * 1099511628211ull;
-        return hash;
-    }
+    size_t operator()(std::string_view text) const { return WordHash(text); }
+    size_t operator()(const THashedWord& word) const { return word.Hash; }
 };
 struct TWordEqual {
     using is_transparent = void;
+    bool operator()(const THashedWord& a, std::string_view b) const { return (*this)(a.Text, b); }
     bool operator()(std::string_view a, std::string_view b) const {
         if (a.size() != b.size()) return false;
         for (size_t i = 0; i < a.size(); ++i)
@@ -138,8 +139,8 @@ int32_t NoWordAmong(int count) {
     const auto* text = token.As<TCustomTextToken>();
     int number = -1;
     if (text && text->Text().size() <= LongestWord()) {
-        if (const auto found = WordNumbers().find(text->Text()); found != WordNumbers().end())
-            number = found->second;
+        const THashedWord word{text->Text(), text->TextHash()};
+        if (const auto found = WordNumbers().find(word); found != WordNumbers().end()) number = found->second;
     }
     token.SetWordNumber(number >= 0 ? number : NoWordAmong(wordCount));
     return number;
@@ -1325,6 +1326,7 @@ void TGrammar::SetupTokenizer(TTokenizer& tokenizer) {
     TReservedWords words;
     GetReservedWords(words);
     tokenizer.SetReservedWords(std::move(words));
+    tokenizer.NumberWords(WordNumber);
 }
 
 bool TGrammar::DoMatch(TTokenIterator& iterator) {

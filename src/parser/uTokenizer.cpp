@@ -29,6 +29,8 @@ bool IsHexDigit(char c) {
 enum : uint8_t {
     kSpaceByte = 1,
     kBreakByte = 2,
+    // Whitespace, a break or the first byte of a no-break space: a word may end here.
+    kMayEndWordByte = 4,
 };
 
 constexpr std::array<uint8_t, 256> kByteClasses = [] {
@@ -37,6 +39,10 @@ constexpr std::array<uint8_t, 256> kByteClasses = [] {
         classes[static_cast<unsigned char>(c)] |= kSpaceByte;
     for (char c : kBreakCharacters)
         classes[static_cast<unsigned char>(c)] |= kBreakByte;
+    for (auto& byteClass : classes) {
+        if (byteClass) byteClass |= kMayEndWordByte;
+    }
+    classes[0xC2] |= kMayEndWordByte;
     return classes;
 }();
 
@@ -59,14 +65,6 @@ int32_t Utf16Units(std::string_view bytes) {
     return units;
 }
 
-// Equal for words that differ in ASCII case only; other collisions are told apart by comparing.
-uint32_t ReservedWordHash(std::string_view word) {
-    uint32_t hash = 2166136261u;
-    for (char c : word)
-        hash = (hash ^ static_cast<unsigned char>(c & ~0x20)) * 16777619u;
-    return hash;
-}
-
 } // namespace
 
 bool ReservedWordLess(std::string_view a, std::string_view b) {
@@ -86,28 +84,44 @@ void SortReservedWords(TReservedWords& words) {
 void TTokenizer::SetReservedWords(TReservedWords words) {
     SortReservedWords(words);
     reservedWords_ = std::move(words);
+    upperReservedWords_.clear();
     // At most half full, so that a word that is not there meets a free slot soon.
-    reservedSlots_.assign(std::bit_ceil(reservedWords_.size() * 2 + 1), -1);
+    reservedSlots_.assign(std::bit_ceil(reservedWords_.size() * 2 + 1), {});
     const uint32_t mask = static_cast<uint32_t>(reservedSlots_.size()) - 1;
     for (size_t k = 0; k < reservedWords_.size(); ++k) {
-        uint32_t i = ReservedWordHash(reservedWords_[k]) & mask;
-        while (reservedSlots_[i] >= 0)
+        std::string& upper = upperReservedWords_.emplace_back(reservedWords_[k]);
+        std::transform(upper.begin(), upper.end(), upper.begin(), AsciiUpper);
+        const uint32_t hash = WordHash(upper);
+        uint32_t i = hash & mask;
+        while (reservedSlots_[i].Word >= 0)
             i = (i + 1) & mask;
-        reservedSlots_[i] = static_cast<int32_t>(k);
+        reservedSlots_[i] = {hash, static_cast<int32_t>(k)};
     }
 }
 
 bool TTokenizer::IsReservedWord(std::string_view word) const {
-    if (reservedWords_.empty()) return false;
+    return FindReservedWord(word, WordHash(word)) != nullptr;
+}
+
+void TTokenizer::NumberWords(int32_t (*wordNumber)(std::string_view word)) {
+    for (TReservedSlot& slot : reservedSlots_) {
+        if (slot.Word >= 0) slot.Number = wordNumber(reservedWords_[slot.Word]);
+    }
+    for (const char& c : kBreakCharacters)
+        breakNumbers_[static_cast<unsigned char>(c)] = wordNumber({&c, 1});
+}
+
+const TTokenizer::TReservedSlot* TTokenizer::FindReservedWord(std::string_view word, uint32_t hash) const {
     const uint32_t mask = static_cast<uint32_t>(reservedSlots_.size()) - 1;
-    for (uint32_t i = ReservedWordHash(word) & mask; reservedSlots_[i] >= 0; i = (i + 1) & mask) {
-        const std::string& candidate = reservedWords_[reservedSlots_[i]];
+    for (uint32_t i = hash & mask; reservedSlots_[i].Word >= 0; i = (i + 1) & mask) {
+        if (reservedSlots_[i].Hash != hash) continue;
+        const std::string& candidate = upperReservedWords_[reservedSlots_[i].Word];
         if (candidate.size() == word.size() &&
             std::equal(word.begin(), word.end(), candidate.begin(),
-                       [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); }))
-            return true;
+                       [](char a, char upper) { return AsciiUpper(a) == upper; }))
+            return &reservedSlots_[i];
     }
-    return false;
+    return nullptr;
 }
 
 void TTokenizer::AddLineComment(std::string marker, bool blankMustFollow) {
@@ -149,6 +163,9 @@ public:
         }
         for (char c : std::string_view("0123456789xXbB"))
             starts_[static_cast<unsigned char>(c)] |= kLiteralStart;
+        for (char c : kBreakCharacters) {
+            if (!starts_[static_cast<unsigned char>(c)]) starts_[static_cast<unsigned char>(c)] = kPlainBreak;
+        }
     }
 
     void Run() {
@@ -168,6 +185,8 @@ private:
         kPlainWordStart = 16,
         // A number, or a hexadecimal or binary literal.
         kLiteralStart = 32,
+        // A break character that starts nothing longer.
+        kPlainBreak = 64,
     };
 
     void MarkStart(std::string_view text, uint8_t what) {
@@ -191,14 +210,18 @@ private:
             return true;
         }
         if (MayStart(kPlainWordStart)) {
-            Emit(TTokenKind::Text, WordEnd(pos_ + 1), true);
+            EmitWord();
+            return false;
+        }
+        if (MayStart(kPlainBreak)) {
+            EmitBreak();
             return false;
         }
         bool read = ReadWhiteSpace() || ReadLineComment() || ReadBlockComment() || ReadUserVariable() ||
                     ReadQuoted() || (MayStart(kLiteralStart) && (ReadHexOrBinary() || ReadNumber())) ||
                     ReadWord() || ReadCompositeOperation();
         // What is left is a break character: every other character is whitespace or part of a word.
-        if (!read) Emit(TTokenKind::Break, pos_ + 1);
+        if (!read) EmitBreak();
         return false;
     }
 
@@ -221,9 +244,12 @@ private:
         return WhiteSpaceAt(i - 1) == 1;
     }
 
-    bool IsWordCharacterAt(size_t i) const {
-        return i < s_.size() && !(ByteClass(s_[i]) & (kSpaceByte | kBreakByte)) && !NoBreakSpaceAt(i);
+    // Whether `c`, the byte at `i`, ends a word.
+    bool EndsWord(char c, size_t i) const {
+        return (ByteClass(c) & kMayEndWordByte) && (c != '\xC2' || NoBreakSpaceAt(i));
     }
+
+    bool IsWordCharacterAt(size_t i) const { return i < s_.size() && !EndsWord(s_[i], i); }
 
     size_t WordEnd(size_t i) const {
         while (IsWordCharacterAt(i))
@@ -261,22 +287,63 @@ private:
 
     // ---- emitting
 
-    // A word may be reserved and never holds a line break.
-    void Emit(TTokenKind kind, size_t end, bool word = false) {
-        Emit(kind, end, s_.substr(pos_, end - pos_), word);
+    // The text from the reading position to `end`.
+    std::string_view TextTo(size_t end) const { return {s_.data() + pos_, end - pos_}; }
+
+    void Emit(TTokenKind kind, size_t end) {
+        const std::string_view text = TextTo(end);
+        Emit(kind, end, text, std::count(text.begin(), text.end(), '\n'));
+    }
+
+    void EmitBreak() {
+        const int32_t number = tz_.breakNumbers_[static_cast<unsigned char>(s_[pos_])];
+        Emit(TTokenKind::Break, pos_ + 1, TextTo(pos_ + 1), 0)->SetWordNumber(number);
+    }
+
+    // The word at the reading position, hashed as it is scanned: the hash finds it among the
+    // reserved words and later among the grammar's.
+    void EmitWord() {
+        const char* s = s_.data();
+        const size_t size = s_.size();
+        uint32_t hash = kWordHashSeed;
+        size_t end = pos_;
+        for (; end < size && !EndsWord(s[end], end); ++end)
+            hash = WordHashStep(hash, s[end]);
+        const std::string_view text = TextTo(end);
+        const auto* reserved = tz_.FindReservedWord(text, hash);
+        TCustomTextToken* token = Emit(reserved ? TTokenKind::ReservedWord : TTokenKind::Text, end, text, 0);
+        token->hash_ = hash;
+        if (reserved) token->SetWordNumber(reserved->Number);
+    }
+
+    // Words, whitespace and breaks, most of the tokens, are made inline.
+    TCustomTextToken* AddToken(TTokenKind kind) {
+        switch (kind) {
+        case TTokenKind::Text:
+            return tokens_.AddToken<TTextToken>();
+        case TTokenKind::ReservedWord:
+            return tokens_.AddToken<TReservedWordToken>();
+        case TTokenKind::WhiteSpace:
+            return tokens_.AddToken<TWhiteSpace>();
+        case TTokenKind::Break:
+            return tokens_.AddToken<TBreakToken>();
+        default:
+            return static_cast<TCustomTextToken*>(tokens_.AddToken(kind));
+        }
     }
 
     // The text is a view into the list's blocks.
-    void Emit(TTokenKind kind, size_t end, std::string_view text, bool word = false) {
-        if (word && tz_.IsReservedWord(text)) kind = TTokenKind::ReservedWord;
-        auto* token = static_cast<TCustomTextToken*>(tokens_.AddToken(kind));
-        token->text_ = text;
+    TCustomTextToken* Emit(TTokenKind kind, size_t end, std::string_view text, size_t lineBreaks) {
+        auto* token = AddToken(kind);
+        token->text_ = text.data();
+        token->size_ = static_cast<uint32_t>(text.size());
         token->SetStartPosition(unitPos_);
         token->SetLine(line_);
-        unitPos_ += ascii_ ? static_cast<int32_t>(end - pos_) : Utf16Units(s_.substr(pos_, end - pos_));
+        unitPos_ += ascii_ ? static_cast<int32_t>(end - pos_) : Utf16Units(TextTo(end));
         token->SetEndPosition(unitPos_);
-        if (!word) line_ += static_cast<int32_t>(std::count(text.begin(), text.end(), '\n'));
+        line_ += static_cast<int32_t>(lineBreaks);
         pos_ = end;
+        return token;
     }
 
     // ---- readers, in the order they are tried
@@ -284,9 +351,12 @@ private:
     bool ReadWhiteSpace() {
         if (!WhiteSpaceAt(pos_)) return false;
         size_t j = pos_;
-        while (size_t n = WhiteSpaceAt(j))
+        size_t lineBreaks = 0;
+        while (size_t n = WhiteSpaceAt(j)) {
+            lineBreaks += s_[j] == '\n';
             j += n;
-        Emit(TTokenKind::WhiteSpace, j);
+        }
+        Emit(TTokenKind::WhiteSpace, j, TextTo(j), lineBreaks);
         return true;
     }
 
@@ -311,7 +381,7 @@ private:
                 char pairing = first == '\r' ? '\n' : '\r';
                 if (end < s_.size() && s_[end] == pairing) ++end;
             }
-            Emit(TTokenKind::LineComment, end, {text, lineBytes + 2});
+            Emit(TTokenKind::LineComment, end, {text, lineBytes + 2}, 1);
             return true;
         }
         return false;
@@ -465,7 +535,7 @@ private:
 
     bool ReadWord() {
         if (!IsWordCharacterAt(pos_)) return false;
-        Emit(TTokenKind::Text, WordEnd(pos_), true);
+        EmitWord();
         return true;
     }
 
@@ -506,6 +576,9 @@ void TTokenizer::Tokenize(TCompositeToken& tokens, std::u16string_view text) con
     } else {
         source = tokens.KeepText(rtl::Utf16ToUtf8(text));
     }
+    // Tokens of code average over three bytes: room for one per two bytes seldom grows, and is no
+    // more than doubling as the list grows would take.
+    tokens.Reserve(static_cast<int>(source.size() / 2 + 2));
     TTokenReader(*this, source, ascii, tokens).Run();
 }
 

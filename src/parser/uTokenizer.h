@@ -4,6 +4,7 @@
 #include "core/uContainers.h"
 #include "parser/uTokens.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,6 +50,10 @@ public:
     void SetReservedWords(TReservedWords words);
     // Ignores ASCII case.
     bool IsReservedWord(std::string_view word) const;
+    // Gives each reserved word and break character the grammar's number of its text, which their
+    // tokens carry from the start (see TToken::WordNumber): most words the grammar asks about are
+    // one or the other.
+    void NumberWords(int32_t (*wordNumber)(std::string_view word));
 
     // Markers are compared ignoring case and tried in the order added. With `blankMustFollow` the
     // marker opens a comment only before whitespace, a control character or the end of the text,
@@ -76,8 +81,25 @@ private:
     core::TQuotePairs identifierQuotes_;
     TCompositeOperations compositeOperations_;
     TReservedWords reservedWords_;
-    // Open addressing by ReservedWordHash: indexes into reservedWords_, -1 for a free slot.
-    std::vector<int32_t> reservedSlots_;
+    struct TReservedSlot {
+        uint32_t Hash = 0;
+        int32_t Word = -1; // index into the words; -1 for a free slot
+        int32_t Number = TToken::kWordNotLookedUp;
+    };
+    // By the word's WordHash, which the reader made while it scanned the word; null when the word is
+    // not reserved.
+    const TReservedSlot* FindReservedWord(std::string_view word, uint32_t hash) const;
+
+    // The same words in upper case, compared with a word that has the same hash.
+    std::vector<std::string> upperReservedWords_;
+    // Open addressing by WordHash; never full, so that a search ends.
+    std::vector<TReservedSlot> reservedSlots_{1};
+    // By byte.
+    std::array<int32_t, 256> breakNumbers_ = [] {
+        std::array<int32_t, 256> numbers;
+        numbers.fill(TToken::kWordNotLookedUp);
+        return numbers;
+    }();
     std::vector<TLineCommentMarker> lineComments_;
     std::vector<TBlockCommentMarker> blockComments_;
 };

@@ -139,7 +139,11 @@ TToken* CreateToken(TTokenKind kind, TTokenBlocks& storage) {
 
 void TCustomTextToken::SetText(std::string_view text) {
     RTL_ASSERT_MSG(Owner() != nullptr, "A token's text is kept by its owner");
-    text_ = Owner()->KeepText(text);
+    const std::string_view kept = Owner()->KeepText(text);
+    text_ = kept.data();
+    size_ = static_cast<uint32_t>(kept.size());
+    hash_ = kHashUnknown;
+    SetWordNumber(kWordNotLookedUp);
 }
 
 // ---- TCompositeToken

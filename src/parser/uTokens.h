@@ -164,6 +164,7 @@ public:
     const TSymbolMemo& Memo() const { return memo_; }
     // The grammar engine's note of the token's text among its rules' words: its number, -2 until
     // looked up, below that none as of a count of numbered words.
+    static constexpr int32_t kWordNotLookedUp = -2;
     int32_t WordNumber() const { return wordNumber_; }
     void SetWordNumber(int32_t value) { wordNumber_ = value; }
 
@@ -175,7 +176,7 @@ private:
     int32_t start_ = 0;
     int32_t end_ = 0;
     int32_t line_ = -1;
-    int32_t wordNumber_ = -2;
+    int32_t wordNumber_ = kWordNotLookedUp;
     TTokenKind kind_;
     TSymbolMemo memo_;
 };
@@ -206,18 +207,15 @@ public:
     }
     TToken* First() const { return tokens_.empty() ? nullptr : tokens_.front(); }
     TToken* Last() const { return tokens_.empty() ? nullptr : tokens_.back(); }
-    TToken* AddToken(TTokenKind kind) {
-        TToken* result = CreateToken(kind, storage_);
-        result->owner_ = this;
-        result->index_ = Count();
-        tokens_.push_back(result);
-        return result;
-    }
+    TToken* AddToken(TTokenKind kind) { return Append(CreateToken(kind, storage_)); }
     TToken* InsertToken(int index, TTokenKind kind);
+    // Inline, for a caller that knows the class: the tokenizer makes most tokens this way.
     template <class T>
     T* AddToken() {
-        return static_cast<T*>(AddToken(T::kFirst));
+        return static_cast<T*>(Append(new (storage_.allocate(sizeof(T), alignof(T))) T()));
     }
+    // Room for so many tokens without growing.
+    void Reserve(int count) { tokens_.reserve(static_cast<size_t>(count)); }
     template <class T>
     T* InsertToken(int index) {
         return static_cast<T*>(InsertToken(index, T::kFirst));
@@ -232,6 +230,13 @@ public:
     TMemoStorage& MemoStorage() { return memoStorage_; }
 
 private:
+    TToken* Append(TToken* token) {
+        token->owner_ = this;
+        token->index_ = Count();
+        tokens_.push_back(token);
+        return token;
+    }
+
     // The tokens and their memo tables live in the list's own blocks, freed all at once: a routine
     // has thousands.
     TTokenBlocks storage_;
@@ -267,23 +272,44 @@ public:
     std::string GetDescription() const override { return "EOF"; }
 };
 
+// One step of WordHash, for a caller that hashes while it scans.
+inline uint32_t WordHashStep(uint32_t hash, char c) {
+    // Clearing bit 5 folds the cases of letters; other bytes may collide, never differ.
+    return (hash ^ (static_cast<unsigned char>(c) & 0xDFu)) * 16777619u;
+}
+inline constexpr uint32_t kWordHashSeed = 2166136261u;
+// Equal for words that differ in ASCII case only.
+inline uint32_t WordHash(std::string_view word) {
+    uint32_t hash = kWordHashSeed;
+    for (const char c : word)
+        hash = WordHashStep(hash, c);
+    return hash;
+}
+
 class TCustomTextToken : public TToken {
 public:
     static constexpr TTokenKind kFirst = TTokenKind::CustomText;
     static constexpr TTokenKind kLast = TTokenKind::CompositeOperation;
 
     explicit TCustomTextToken(TTokenKind kind = TTokenKind::CustomText) : TToken(kind) {}
-    std::string GetText() const override { return std::string(text_); }
+    std::string GetText() const override { return std::string(Text()); }
     // Keeps a copy in the owner's blocks: the token needs an owner.
     void SetText(std::string_view text) override;
     // The text without a copy, valid while the owner keeps its tokens.
-    std::string_view Text() const { return text_; }
+    std::string_view Text() const { return {text_, size_}; }
+    // WordHash of the text: the tokenizer notes it for the words it hashed anyway.
+    uint32_t TextHash() const { return hash_ != kHashUnknown ? hash_ : WordHash(Text()); }
 
 private:
     // The tokenizer points tokens into the text it keeps in the list's blocks.
     friend class TTokenReader;
 
-    std::string_view text_;
+    // A hash that happens to be this one is made again when asked.
+    static constexpr uint32_t kHashUnknown = 0;
+
+    const char* text_ = nullptr;
+    uint32_t size_ = 0;
+    uint32_t hash_ = kHashUnknown;
 };
 
 #define PARSER_TEXT_TOKEN(Class, Parent, First, Last)                                                        \

@@ -272,7 +272,8 @@ TEST(Tokenizer, TokenizeReplacesTheList) {
 
 TEST(Tokenizer, ReservedWordsIgnoreAsciiCaseOnly) {
     auto tokenizer = MySqlTokenizer();
-    tokenizer->SetReservedWords({"SELECT", "FROM", "SET", "NO_WRITE"});
+    // Listed in any case.
+    tokenizer->SetReservedWords({"SELECT", "from", "SET", "No_Write"});
     const std::vector<std::pair<std::string, bool>>
         cases =
             {
@@ -291,6 +292,33 @@ TEST(Tokenizer, ReservedWordsIgnoreAsciiCaseOnly) {
     EXPECT_THAT(Describe(tokens), ElementsAre("Text:select", "Space: ", "Reserved:from"));
     tokenizer->SetReservedWords({});
     EXPECT_FALSE(tokenizer->IsReservedWord("FROM"));
+}
+
+// A reserved word's or a break's token carries the number the grammar gave its text, a word in
+// whatever case it is written; other tokens are looked up when asked, by the hash of their text.
+TEST(Tokenizer, ReservedWordsAndBreaksCarryTheirWordNumbers) {
+    auto tokenizer = MySqlTokenizer();
+    tokenizer->NumberWords([](std::string_view word) -> int32_t {
+        return word == "SELECT" ? 7 : word == "FROM" ? 9 : word == "(" ? 10 : 11;
+    });
+    TCompositeToken tokens;
+    tokenizer->Tokenize(tokens, u"select x From(t)");
+    std::vector<int32_t> numbers;
+    for (int i = 0; i < tokens.Count(); ++i) {
+        numbers.push_back(tokens.Items(i)->WordNumber());
+        if (const auto* text = tokens.Items(i)->As<TCustomTextToken>()) {
+            EXPECT_EQ(text->TextHash(), WordHash(text->Text())) << text->Text();
+        }
+    }
+    constexpr int32_t kNone = TToken::kWordNotLookedUp;
+    EXPECT_THAT(numbers, ElementsAre(7, kNone, kNone, kNone, 9, 10, kNone, 11, kNone));
+    EXPECT_EQ(WordHash("From"), WordHash("FROM"));
+
+    // A new text is a new word: the number it had no longer holds.
+    auto* select = tokens.Items(0)->As<TCustomTextToken>();
+    select->SetText("x");
+    EXPECT_EQ(select->WordNumber(), kNone);
+    EXPECT_EQ(select->TextHash(), WordHash("X"));
 }
 
 // Token texts live in the list: they outlast the text given to Tokenize and the text given to
