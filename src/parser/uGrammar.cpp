@@ -609,12 +609,14 @@ bool TLinearMatchingStrategy::Match(TProduction& owner, TRule& rule, TTokenItera
 
 bool TMatchingByOrStrategy::Match(TProduction& owner, TRule& rule, TTokenIterator& iterator) const {
     const uint64_t candidates = rule.Candidates(iterator);
+    // Where the candidates were looked up, their start checks passed at this token.
+    const bool looked = candidates != ~uint64_t{0};
     for (int i = 0; i < rule.Count(); ++i) {
         if (i < 64 && !(candidates >> i & 1)) continue;
         if (iterator.Eof()) return false;
         int saved = iterator.Position();
         TSymbol* matched = nullptr;
-        if (rule.MatchElement(i, iterator, matched)) {
+        if (rule.MatchElement(i, iterator, matched, looked && i < 64)) {
             owner.Children().Reserve(1);
             owner.Children().Add(matched);
             return true;
@@ -822,7 +824,7 @@ bool TRule::MayStartAt(int index, TToken& token) const {
     return owner_.GetGrammar()->CanStart(item, token);
 }
 
-bool TRule::MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched) {
+bool TRule::MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched, bool mayStart) {
     const TItem& item = items_[index];
     TSymbol* known =
         item.Kind == TKind::Symbol ? static_cast<TSymbol*>(const_cast<void*>(item.Ref)) : Created(index);
@@ -833,22 +835,23 @@ bool TRule::MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched)
     }
 
     // Answer what is known without creating a symbol (not at a cursor, which records every try).
-    if (!MayStart(index, iterator)) return false;
-    const TToken* token = iterator.Peek();
-    const bool terminal = item.Kind == TKind::Constant || item.Kind == TKind::Reserved;
-    if (terminal && item.Word >= 0 && token && token->Is<TCustomTextToken>()) {
-        // The start check compared the words: the constant takes the token.
-        auto& constant = static_cast<TTerminal&>(*SymbolAt(index));
-        constant.Take(iterator);
-        matched = &constant;
-        return true;
-    }
-    if (token && !terminal && !token->Is<TCursorToken>()) {
-        if (const auto* entry = token->Memo().Find(KeyOf(item)); entry && !entry->symbol) return false;
-        const TStartSet* start = item.Start;
-        if (start && start->Second && !start->Second->EndsAfterOne &&
-            !owner_.GetGrammar()->SecondMayFollow(item, iterator))
-            return false;
+    if (TToken* token = iterator.Peek(); token && !token->Is<TCursorToken>()) {
+        if (!mayStart && !MayStartAt(index, *token)) return false;
+        if (item.Kind == TKind::Constant || item.Kind == TKind::Reserved) {
+            if (item.Word >= 0 && token->Is<TCustomTextToken>()) {
+                // The start check compared the words: the constant takes the token.
+                auto& constant = static_cast<TTerminal&>(*SymbolAt(index));
+                constant.Take(iterator);
+                matched = &constant;
+                return true;
+            }
+        } else {
+            if (const auto* entry = token->Memo().Find(KeyOf(item)); entry && !entry->symbol) return false;
+            const TStartSet* start = item.Start;
+            if (start && start->Second && !start->Second->EndsAfterOne &&
+                !owner_.GetGrammar()->SecondMayFollow(item, iterator))
+                return false;
+        }
     }
 
     TGrammar& grammar = *owner_.GetGrammar();

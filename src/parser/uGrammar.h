@@ -508,8 +508,9 @@ public:
     // rule class and kind of token, so that a choice tries only those. All bits where it is not
     // known.
     uint64_t Candidates(const TTokenIterator& iterator) const;
-    // Matches an element at the iterator; on success `matched` is its symbol.
-    bool MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched);
+    // Matches an element at the iterator; on success `matched` is its symbol. `mayStart`: the
+    // element is known to pass the start check at the current token (see Candidates).
+    bool MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched, bool mayStart = false);
 
 private:
     friend class TGrammar;
