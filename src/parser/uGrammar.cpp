@@ -343,11 +343,6 @@ TSymbols& TSymbols::operator=(const TSymbols& other) {
     return *this;
 }
 
-void TSymbols::Add(TSymbol* symbol) {
-    if (count_ == capacity_) Reserve(capacity_ ? capacity_ * 2 : 4);
-    items_[count_++] = symbol;
-}
-
 void TSymbols::Clear() {
     count_ = 0;
 }
@@ -575,19 +570,26 @@ void TBinaryTerminal::Accept(TSymbolVisitor& visitor) {
 
 // ---- strategies
 
+namespace {
+
+// Set up before any code runs: every production's attempt asks for its strategy, and a local
+// static would check its guard each time.
+constinit const TLinearMatchingStrategy kSequence{};
+constinit const TMatchingByOrStrategy kChoice{};
+constinit const TMatchingDelimitedListStrategy kDelimitedList{};
+
+} // namespace
+
 const TProductionMatchingStrategy& TProductionMatchingStrategy::Sequence() {
-    static const TLinearMatchingStrategy strategy;
-    return strategy;
+    return kSequence;
 }
 
 const TProductionMatchingStrategy& TProductionMatchingStrategy::Choice() {
-    static const TMatchingByOrStrategy strategy;
-    return strategy;
+    return kChoice;
 }
 
 const TProductionMatchingStrategy& TProductionMatchingStrategy::DelimitedList() {
-    static const TMatchingDelimitedListStrategy strategy;
-    return strategy;
+    return kDelimitedList;
 }
 
 bool TLinearMatchingStrategy::Match(TProduction& owner, TRule& rule, TTokenIterator& iterator) const {

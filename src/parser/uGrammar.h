@@ -167,7 +167,11 @@ public:
         if (items_ && !storage_) ::operator delete(items_);
     }
 
-    void Add(TSymbol* symbol);
+    // Inline: every element a production matches is added.
+    void Add(TSymbol* symbol) {
+        if (count_ == capacity_) Reserve(capacity_ ? capacity_ * 2 : 4);
+        items_[count_++] = symbol;
+    }
     void Clear();
     // Inline for the first room from storage: every production that matches asks it once.
     void Reserve(int capacity);
