@@ -8,6 +8,7 @@
 #include "platform/rtl/Threads.h"
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <unordered_map>
 
@@ -610,20 +611,31 @@ bool TLinearMatchingStrategy::Match(TProduction& owner, TRule& rule, TTokenItera
 }
 
 bool TMatchingByOrStrategy::Match(TProduction& owner, TRule& rule, TTokenIterator& iterator) const {
-    const uint64_t candidates = rule.Candidates(iterator);
-    // Where the candidates were looked up, their start checks passed at this token.
-    const bool looked = candidates != ~uint64_t{0};
-    for (int i = 0; i < rule.Count(); ++i) {
-        if (i < 64 && !(candidates >> i & 1)) continue;
-        if (iterator.Eof()) return false;
-        int saved = iterator.Position();
+    const auto matches = [&](int index, bool mayStart) {
+        const int saved = iterator.Position();
         TSymbol* matched = nullptr;
-        if (rule.MatchElement(i, iterator, matched, looked && i < 64)) {
+        if (rule.MatchElement(index, iterator, matched, mayStart)) {
             owner.Children().Reserve(1);
             owner.Children().Add(matched);
             return true;
         }
         iterator.SetPosition(saved);
+        return false;
+    };
+    const uint64_t candidates = rule.Candidates(iterator);
+    // Where the candidates were looked up, their start checks passed at this token.
+    const bool looked = candidates != ~uint64_t{0};
+    const int count = rule.Count();
+    // From one candidate straight to the next: a long choice has few at a token.
+    for (uint64_t left = candidates; left; left &= left - 1) {
+        const int i = std::countr_zero(left);
+        if (i >= count) return false;
+        if (iterator.Eof()) return false;
+        if (matches(i, looked)) return true;
+    }
+    for (int i = 64; i < count; ++i) {
+        if (iterator.Eof()) return false;
+        if (matches(i, false)) return true;
     }
     return false;
 }
