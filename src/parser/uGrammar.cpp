@@ -8,6 +8,7 @@
 #include "platform/rtl/Threads.h"
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <unordered_map>
 
@@ -344,11 +345,6 @@ TSymbols& TSymbols::operator=(const TSymbols& other) {
     return *this;
 }
 
-void TSymbols::Add(TSymbol* symbol) {
-    if (count_ == capacity_) Reserve(capacity_ ? capacity_ * 2 : 4);
-    items_[count_++] = symbol;
-}
-
 void TSymbols::Clear() {
     count_ = 0;
 }
@@ -576,19 +572,26 @@ void TBinaryTerminal::Accept(TSymbolVisitor& visitor) {
 
 // ---- strategies
 
+namespace {
+
+// Set up before any code runs: every production's attempt asks for its strategy, and a local
+// static would check its guard each time.
+constinit const TLinearMatchingStrategy kSequence{};
+constinit const TMatchingByOrStrategy kChoice{};
+constinit const TMatchingDelimitedListStrategy kDelimitedList{};
+
+} // namespace
+
 const TProductionMatchingStrategy& TProductionMatchingStrategy::Sequence() {
-    static const TLinearMatchingStrategy strategy;
-    return strategy;
+    return kSequence;
 }
 
 const TProductionMatchingStrategy& TProductionMatchingStrategy::Choice() {
-    static const TMatchingByOrStrategy strategy;
-    return strategy;
+    return kChoice;
 }
 
 const TProductionMatchingStrategy& TProductionMatchingStrategy::DelimitedList() {
-    static const TMatchingDelimitedListStrategy strategy;
-    return strategy;
+    return kDelimitedList;
 }
 
 bool TLinearMatchingStrategy::Match(TProduction& owner, TRule& rule, TTokenIterator& iterator) const {
@@ -609,18 +612,31 @@ bool TLinearMatchingStrategy::Match(TProduction& owner, TRule& rule, TTokenItera
 }
 
 bool TMatchingByOrStrategy::Match(TProduction& owner, TRule& rule, TTokenIterator& iterator) const {
-    const uint64_t candidates = rule.Candidates(iterator);
-    for (int i = 0; i < rule.Count(); ++i) {
-        if (i < 64 && !(candidates >> i & 1)) continue;
-        if (iterator.Eof()) return false;
-        int saved = iterator.Position();
+    const auto matches = [&](int index, bool mayStart) {
+        const int saved = iterator.Position();
         TSymbol* matched = nullptr;
-        if (rule.MatchElement(i, iterator, matched)) {
+        if (rule.MatchElement(index, iterator, matched, mayStart)) {
             owner.Children().Reserve(1);
             owner.Children().Add(matched);
             return true;
         }
         iterator.SetPosition(saved);
+        return false;
+    };
+    const uint64_t candidates = rule.Candidates(iterator);
+    // Where the candidates were looked up, their start checks passed at this token.
+    const bool looked = candidates != ~uint64_t{0};
+    const int count = rule.Count();
+    // From one candidate straight to the next: a long choice has few at a token.
+    for (uint64_t left = candidates; left; left &= left - 1) {
+        const int i = std::countr_zero(left);
+        if (i >= count) return false;
+        if (iterator.Eof()) return false;
+        if (matches(i, looked)) return true;
+    }
+    for (int i = 64; i < count; ++i) {
+        if (iterator.Eof()) return false;
+        if (matches(i, false)) return true;
     }
     return false;
 }
@@ -823,7 +839,7 @@ bool TRule::MayStartAt(int index, TToken& token) const {
     return owner_.GetGrammar()->CanStart(item, token);
 }
 
-bool TRule::MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched) {
+bool TRule::MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched, bool mayStart) {
     const TItem& item = items_[index];
     TSymbol* known =
         item.Kind == TKind::Symbol ? static_cast<TSymbol*>(const_cast<void*>(item.Ref)) : Created(index);
@@ -834,22 +850,23 @@ bool TRule::MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched)
     }
 
     // Answer what is known without creating a symbol (not at a cursor, which records every try).
-    if (!MayStart(index, iterator)) return false;
-    const TToken* token = iterator.Peek();
-    const bool terminal = item.Kind == TKind::Constant || item.Kind == TKind::Reserved;
-    if (terminal && item.Word >= 0 && token && token->Is<TCustomTextToken>()) {
-        // The start check compared the words: the constant takes the token.
-        auto& constant = static_cast<TTerminal&>(*SymbolAt(index));
-        constant.Take(iterator);
-        matched = &constant;
-        return true;
-    }
-    if (token && !terminal && !token->Is<TCursorToken>()) {
-        if (const auto* entry = token->Memo().Find(KeyOf(item)); entry && !entry->symbol) return false;
-        const TStartSet* start = item.Start;
-        if (start && start->Second && !start->Second->EndsAfterOne &&
-            !owner_.GetGrammar()->SecondMayFollow(item, iterator))
-            return false;
+    if (TToken* token = iterator.Peek(); token && !token->Is<TCursorToken>()) {
+        if (!mayStart && !MayStartAt(index, *token)) return false;
+        if (item.Kind == TKind::Constant || item.Kind == TKind::Reserved) {
+            if (item.Word >= 0 && token->Is<TCustomTextToken>()) {
+                // The start check compared the words: the constant takes the token.
+                auto& constant = static_cast<TTerminal&>(*SymbolAt(index));
+                constant.Take(iterator);
+                matched = &constant;
+                return true;
+            }
+        } else {
+            if (const auto* entry = token->Memo().Find(KeyOf(item)); entry && !entry->symbol) return false;
+            const TStartSet* start = item.Start;
+            if (start && start->Second && !start->Second->EndsAfterOne &&
+                !owner_.GetGrammar()->SecondMayFollow(item, iterator))
+                return false;
+        }
     }
 
     TGrammar& grammar = *owner_.GetGrammar();

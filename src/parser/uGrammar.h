@@ -167,7 +167,11 @@ public:
         if (items_ && !storage_) ::operator delete(items_);
     }
 
-    void Add(TSymbol* symbol);
+    // Inline: every element a production matches is added.
+    void Add(TSymbol* symbol) {
+        if (count_ == capacity_) Reserve(capacity_ ? capacity_ * 2 : 4);
+        items_[count_++] = symbol;
+    }
     void Clear();
     // Inline for the first room from storage: every production that matches asks it once.
     void Reserve(int capacity);
@@ -508,8 +512,9 @@ public:
     // rule class and kind of token, so that a choice tries only those. All bits where it is not
     // known.
     uint64_t Candidates(const TTokenIterator& iterator) const;
-    // Matches an element at the iterator; on success `matched` is its symbol.
-    bool MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched);
+    // Matches an element at the iterator; on success `matched` is its symbol. `mayStart`: the
+    // element is known to pass the start check at the current token (see Candidates).
+    bool MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched, bool mayStart = false);
 
 private:
     friend class TGrammar;

@@ -44,9 +44,14 @@ void TSymbolMemo::Grow(TMemoStorage& storage) {
     const uint32_t oldCapacity = capacity_;
     entries_ = static_cast<Entry*>(storage.Take(newCapacity, sizeof(Entry)));
     capacity_ = newCapacity;
-    count_ = 0;
+    // The keys are distinct and the new table has room: each goes to the first free slot.
+    const uint32_t mask = newCapacity - 1;
     for (uint32_t i = 0; i < oldCapacity; ++i) {
-        if (old[i].key) Set(old[i].key, old[i].symbol, storage);
+        if (!old[i].key) continue;
+        uint32_t slot = HashKey(old[i].key) & mask;
+        while (entries_[slot].key)
+            slot = (slot + 1) & mask;
+        entries_[slot] = old[i];
     }
     if (old) storage.Give(old, oldCapacity);
 }
