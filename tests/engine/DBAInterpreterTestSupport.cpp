@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
+#include <string>
+
+#include <unistd.h>
 
 #include "engine/model/uMetadataImp.h"
 #include "engine/sql/uSQLWriter.h"
@@ -150,11 +154,25 @@ std::string Lower(std::string text) {
     return text;
 }
 
+// The process id keeps two test runs against one server (two builds, two worktrees) off each
+// other's databases; a suffix too long for the server's 64 characters is cut and told apart by
+// its hash.
+std::string ScenarioDatabaseName(const std::string& suffix) {
+    constexpr size_t kLongest = 64;
+    const std::string tail = std::string(testsupport::kServerConnectionTag) + "_" + std::to_string(getpid());
+    std::string base = "dbai_" + Lower(suffix);
+    if (base.size() + tail.size() > kLongest) {
+        const std::string hash = "_" + std::to_string(std::hash<std::string>{}(suffix) % 100000);
+        base.resize(kLongest - tail.size() - hash.size());
+        base += hash;
+    }
+    return base + tail;
+}
+
 } // namespace
 
 TScenarioDatabase::TScenarioDatabase(const testsupport::ServerSettings& settings, const std::string& suffix)
-    : name("dbai_" + Lower(suffix) + testsupport::kServerConnectionTag), settings_(settings),
-      session_(settings) {
+    : name(ScenarioDatabaseName(suffix)), settings_(settings), session_(settings) {
     session_.Execute("DROP DATABASE IF EXISTS " + name);
     session_.Execute("CREATE DATABASE " + name);
     session_.Execute("USE " + name);

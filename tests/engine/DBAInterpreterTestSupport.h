@@ -114,7 +114,7 @@ public:
 class TScenarioDatabase {
 public:
     // The name is "dbai_" and the suffix, lower-cased, with "_" for anything but letters and digits,
-    // and the connection's tag.
+    // the connection's tag and the process id (cut to the server's longest name).
     TScenarioDatabase(const testsupport::ServerSettings& settings, const std::string& suffix);
     ~TScenarioDatabase();
 
