@@ -8,6 +8,8 @@ namespace engine {
 
 TDataValueManager::TDataValueManager(core::TDataConverter* converter) : converter_(converter) {
     RTL_ASSERT(converter_);
+    false_ = CreateValue(rtl::Variant(false), core::dtBoolean);
+    true_ = CreateValue(rtl::Variant(true), core::dtBoolean);
 }
 
 std::shared_ptr<core::IRODataValue> TDataValueManager::CreateValue(const rtl::Variant& value,
@@ -16,7 +18,7 @@ std::shared_ptr<core::IRODataValue> TDataValueManager::CreateValue(const rtl::Va
 }
 
 std::shared_ptr<core::IRODataValue> TDataValueManager::CreateBoolean(bool value) const {
-    return CreateValue(rtl::Variant(value), core::dtBoolean);
+    return value ? true_ : false_;
 }
 
 std::shared_ptr<core::IRODataValue> TDataValueManager::CreateInteger(std::int64_t value) const {

@@ -22,6 +22,7 @@ public:
 
     // A value of the bare kind: binary code page, scale 0, unlimited length, every 64-bit integer.
     std::shared_ptr<core::IRODataValue> CreateValue(const rtl::Variant& value, core::TDataType kind) const;
+    // One value each for TRUE and FALSE, shared: every comparison gives one.
     std::shared_ptr<core::IRODataValue> CreateBoolean(bool value) const;
     std::shared_ptr<core::IRODataValue> CreateInteger(std::int64_t value) const;
     // Scale 254 stays unspecified; any other scale above 18 becomes 18.
@@ -39,6 +40,7 @@ private:
     std::shared_ptr<core::IRODataValue> CreateBinaryLiteral(std::string bytes) const;
 
     core::TDataConverter* converter_;
+    std::shared_ptr<core::IRODataValue> false_, true_;
 };
 
 } // namespace engine
