@@ -8,6 +8,7 @@
 #include "platform/rtl/Threads.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <functional>
 #include <unordered_map>
@@ -123,10 +124,29 @@ size_t& LongestWord() {
 // How many words are numbered: a token noted as no word is looked up again once there are more.
 int wordCount = 0;
 
+// A bit per value of the top bits of a word's hash, set for every numbered word: most identifiers
+// are no word, and their look-up ends at a clear bit.
+class TWordFilter {
+public:
+    void Add(uint32_t hash) { bits_[Bit(hash) / 64] |= uint64_t{1} << (Bit(hash) % 64); }
+    bool MayHold(uint32_t hash) const { return bits_[Bit(hash) / 64] >> (Bit(hash) % 64) & 1; }
+
+private:
+    static constexpr int kBits = 16;
+    static uint32_t Bit(uint32_t hash) { return hash >> (32 - kBits); }
+    std::array<uint64_t, (1u << kBits) / 64> bits_{};
+};
+
+TWordFilter& WordFilter() {
+    static TWordFilter filter;
+    return filter;
+}
+
 int WordNumber(std::string_view word) {
     auto& numbers = WordNumbers();
     LongestWord() = std::max(LongestWord(), word.size());
     const int number = numbers.try_emplace(AsciiUpper(word), static_cast<int>(numbers.size())).first->second;
+    WordFilter().Add(WordHash(word));
     wordCount = static_cast<int>(numbers.size());
     return number;
 }
@@ -141,7 +161,10 @@ int32_t NoWordAmong(int count) {
     int number = -1;
     if (text && text->Text().size() <= LongestWord()) {
         const THashedWord word{text->Text(), text->TextHash()};
-        if (const auto found = WordNumbers().find(word); found != WordNumbers().end()) number = found->second;
+        if (WordFilter().MayHold(word.Hash)) {
+            if (const auto found = WordNumbers().find(word); found != WordNumbers().end())
+                number = found->second;
+        }
     }
     token.SetWordNumber(number >= 0 ? number : NoWordAmong(wordCount));
     return number;

@@ -85,6 +85,8 @@ void TTokenizer::SetReservedWords(TReservedWords words) {
     SortReservedWords(words);
     reservedWords_ = std::move(words);
     upperReservedWords_.clear();
+    // The slots view these strings: they must not move.
+    upperReservedWords_.reserve(reservedWords_.size());
     // At most half full, so that a word that is not there meets a free slot soon.
     reservedSlots_.assign(std::bit_ceil(reservedWords_.size() * 2 + 1), {});
     const uint32_t mask = static_cast<uint32_t>(reservedSlots_.size()) - 1;
@@ -95,7 +97,7 @@ void TTokenizer::SetReservedWords(TReservedWords words) {
         uint32_t i = hash & mask;
         while (reservedSlots_[i].Word >= 0)
             i = (i + 1) & mask;
-        reservedSlots_[i] = {hash, static_cast<int32_t>(k)};
+        reservedSlots_[i] = {hash, static_cast<int32_t>(k), TToken::kWordNotLookedUp, upper};
     }
 }
 
@@ -114,12 +116,11 @@ void TTokenizer::NumberWords(int32_t (*wordNumber)(std::string_view word)) {
 const TTokenizer::TReservedSlot* TTokenizer::FindReservedWord(std::string_view word, uint32_t hash) const {
     const uint32_t mask = static_cast<uint32_t>(reservedSlots_.size()) - 1;
     for (uint32_t i = hash & mask; reservedSlots_[i].Word >= 0; i = (i + 1) & mask) {
-        if (reservedSlots_[i].Hash != hash) continue;
-        const std::string& candidate = upperReservedWords_[reservedSlots_[i].Word];
-        if (candidate.size() == word.size() &&
-            std::equal(word.begin(), word.end(), candidate.begin(),
+        const TReservedSlot& slot = reservedSlots_[i];
+        if (slot.Hash == hash && slot.Upper.size() == word.size() &&
+            std::equal(word.begin(), word.end(), slot.Upper.begin(),
                        [](char a, char upper) { return AsciiUpper(a) == upper; }))
-            return &reservedSlots_[i];
+            return &slot;
     }
     return nullptr;
 }

@@ -85,6 +85,8 @@ private:
         uint32_t Hash = 0;
         int32_t Word = -1; // index into the words; -1 for a free slot
         int32_t Number = TToken::kWordNotLookedUp;
+        // The word in upper case, in upperReservedWords_: a probe reads no other table.
+        std::string_view Upper;
     };
     // By the word's WordHash, which the reader made while it scanned the word; null when the word is
     // not reserved.

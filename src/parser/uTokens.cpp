@@ -74,6 +74,15 @@ void TMemoStorage::Give(void* table, uint32_t capacity) {
     free_[slot] = new (table) TFree{free_[slot]};
 }
 
+// ---- TTokenBlocks
+
+void TTokenBlocks::NewChunk(size_t size) {
+    constexpr size_t kChunkSize = 16 * 1024;
+    const size_t chunkSize = std::max(size, kChunkSize);
+    next_ = static_cast<char*>(allocate(chunkSize, kObjectAlignment));
+    chunkEnd_ = next_ + chunkSize;
+}
+
 // ---- TToken
 
 int TToken::Depth() const {
@@ -91,7 +100,7 @@ namespace {
 
 template <class T>
 TToken* NewToken(TTokenBlocks& storage) {
-    return new (storage.allocate(sizeof(T), alignof(T))) T();
+    return new (storage.TakeObject<T>()) T();
 }
 
 } // namespace
@@ -214,7 +223,7 @@ void TCompositeToken::Clear() {
         token->~TToken();
     tokens_.clear();
     memoStorage_.Clear();
-    storage_.release();
+    storage_.ReleaseAll();
 }
 
 // ---- helpers

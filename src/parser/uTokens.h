@@ -41,8 +41,36 @@ enum class TTokenKind : uint8_t {
 };
 
 // The blocks a token list keeps its tokens, memo tables and texts in, released all at once. Final,
-// so that taking room from it is an inline pointer bump rather than a virtual call.
-class TTokenBlocks final : public std::pmr::monotonic_buffer_resource {};
+// so that taking room from it is an inline call rather than a virtual one.
+class TTokenBlocks final : public std::pmr::monotonic_buffer_resource {
+public:
+    // Room for an object of class T. A list has thousands of tokens: each is a pointer bump in a
+    // chunk of the blocks, with no alignment to work out.
+    template <class T>
+    void* TakeObject() {
+        static_assert(alignof(T) <= kObjectAlignment);
+        constexpr size_t size = (sizeof(T) + kObjectAlignment - 1) & ~(kObjectAlignment - 1);
+        if (static_cast<size_t>(chunkEnd_ - next_) < size) NewChunk(size);
+        void* object = next_;
+        next_ += size;
+        return object;
+    }
+    // Releases every block, chunks included.
+    void ReleaseAll() {
+        release();
+        next_ = chunkEnd_ = nullptr;
+    }
+
+private:
+    // Would leave the chunk's pointers dangling: ReleaseAll instead.
+    using std::pmr::monotonic_buffer_resource::release;
+
+    static constexpr size_t kObjectAlignment = alignof(void*);
+    void NewChunk(size_t size);
+
+    char* next_ = nullptr;
+    char* chunkEnd_ = nullptr;
+};
 
 // Storage of the memo tables of a token list: a table that grew is kept for the next token whose
 // table reaches that size, and all of them go with the list.
@@ -212,7 +240,7 @@ public:
     // Inline, for a caller that knows the class: the tokenizer makes most tokens this way.
     template <class T>
     T* AddToken() {
-        return static_cast<T*>(Append(new (storage_.allocate(sizeof(T), alignof(T))) T()));
+        return static_cast<T*>(Append(new (storage_.TakeObject<T>()) T()));
     }
     // Room for so many tokens without growing.
     void Reserve(int count) { tokens_.reserve(static_cast<size_t>(count)); }

@@ -258,16 +258,27 @@ TEST(Tokenizer, TokensCoverAnyText) {
     }
 }
 
+// Also where the tokens fill many of the list's blocks, which go with the tokens they held.
 TEST(Tokenizer, TokenizeReplacesTheList) {
     auto tokenizer = MySqlTokenizer();
+    std::u16string many;
+    for (int i = 0; i < 5000; ++i)
+        many += u"SET a ";
     TCompositeToken tokens;
-    tokenizer->Tokenize(tokens, u"a b c d");
-    tokenizer->Tokenize(tokens, u"x");
-    EXPECT_THAT(Describe(tokens), ElementsAre("Text:x"));
-    for (int i = 0; i < tokens.Count(); ++i) {
-        EXPECT_EQ(tokens.Items(i)->Owner(), &tokens);
-        EXPECT_EQ(tokens.IndexOf(tokens.Items(i)), i);
+    for (const std::u16string_view text : {std::u16string_view(u"a b c d"), std::u16string_view(many)}) {
+        tokenizer->Tokenize(tokens, text);
+        tokenizer->Tokenize(tokens, u"x");
+        EXPECT_THAT(Describe(tokens), ElementsAre("Text:x"));
+        for (int i = 0; i < tokens.Count(); ++i) {
+            EXPECT_EQ(tokens.Items(i)->Owner(), &tokens);
+            EXPECT_EQ(tokens.IndexOf(tokens.Items(i)), i);
+        }
     }
+    tokenizer->Tokenize(tokens, many);
+    ASSERT_EQ(tokens.Count(), 20001);
+    EXPECT_EQ(tokens.GetText(), rtl::Utf16ToUtf8(many));
+    EXPECT_TRUE(tokens.Items(19996)->Is<TReservedWordToken>());
+    EXPECT_EQ(tokens.Items(19998)->StartPosition(), 29998);
 }
 
 TEST(Tokenizer, ReservedWordsIgnoreAsciiCaseOnly) {
