@@ -1324,12 +1324,12 @@ bool TGrammar::SecondMayFollow(const TStartSet& second, TTokenIterator& iterator
     // A cursor records every try.
     if (next < count && (token->Is<TCursorToken>() || second.Admits(*token))) return true;
     // The attempt would have reached the second token, where a syntax error is reported, if it took
-    // the first: then the iterator is taken there and back. Where that is not known, the attempt is
-    // answered here only once the parse reached that far.
-    const bool takesFirst = second.TakesFirst || (second.FirstTerminal &&
-                                                  StandingInstance(*second.FirstTerminal).DoMatch(iterator));
+    // the first: then the iterator is taken there and back, unless the parse reached that far
+    // already. Where that is not known, the attempt is answered here only once the parse reached
+    // that far.
     if (!second.TakesFirst && !second.FirstTerminal) return iterator.MaxPosition() < next;
-    if (takesFirst) {
+    if (iterator.MaxPosition() < next &&
+        (second.TakesFirst || StandingInstance(*second.FirstTerminal).DoMatch(iterator))) {
         const int position = iterator.Position();
         iterator.SetPosition(next);
         iterator.SetPosition(position);
