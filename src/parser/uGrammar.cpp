@@ -830,7 +830,8 @@ uint64_t TRule::Candidates(const TTokenIterator& iterator) const {
     return grammar.Candidates(*this, *token);
 }
 
-bool TRule::MayStartAt(int index, TToken& token) const {
+// Inline: every element tried is checked here first.
+[[gnu::always_inline]] inline bool TRule::MayStartAt(int index, TToken& token) const {
     const TItem& item = items_[index];
     if (item.Kind == TKind::Constant || item.Kind == TKind::Reserved) {
         // Equal word numbers are equal texts ignoring ASCII case.
