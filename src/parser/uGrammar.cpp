@@ -418,7 +418,8 @@ void TSymbol::Accept(TSymbolVisitor& visitor) {
 
 namespace {
 
-[[noreturn]] void RaiseNestedTooDeeply(const TTokenIterator& iterator) {
+// Out of line: its message would otherwise take room in the frame of Match at every level.
+[[noreturn, gnu::noinline, gnu::cold]] void RaiseNestedTooDeeply(const TTokenIterator& iterator) {
     const TToken* token = iterator.Peek();
     if (!token) throw EGrammarError("The text is nested too deeply", 0, 0);
     throw EGrammarError(
@@ -852,7 +853,8 @@ uint64_t TRule::Candidates(const TTokenIterator& iterator) const {
     return grammar.Candidates(*this, *token);
 }
 
-bool TRule::MayStartAt(int index, TToken& token) const {
+// Inline: every element tried is checked here first.
+[[gnu::always_inline]] inline bool TRule::MayStartAt(int index, TToken& token) const {
     const TItem& item = items_[index];
     if (item.Kind == TKind::Constant || item.Kind == TKind::Reserved) {
         // Equal word numbers are equal texts ignoring ASCII case.
@@ -884,11 +886,14 @@ bool TRule::MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched,
                 return true;
             }
         } else {
-            if (const auto* entry = token->Memo().Find(KeyOf(item)); entry && !entry->symbol) return false;
-            const TStartSet* start = item.Start;
-            if (start && start->Second && !start->Second->EndsAfterOne &&
-                !owner_.GetGrammar()->SecondMayFollow(item, iterator))
+            // A remembered match took its second token already: only a new attempt checks it.
+            if (const auto* entry = token->Memo().Find(KeyOf(item))) {
+                if (!entry->symbol) return false;
+            } else if (const TStartSet* start = item.Start;
+                       start && start->Second && !start->Second->EndsAfterOne &&
+                       !owner_.GetGrammar()->SecondMayFollow(*start->Second, iterator)) {
                 return false;
+            }
         }
     }
 
@@ -1329,26 +1334,26 @@ bool TGrammar::CanStart(const TRule::TItem& item, TToken& token) {
     return set.Empty || set.Admits(token);
 }
 
-bool TGrammar::SecondMayFollow(const TRule::TItem& item, TTokenIterator& iterator) {
-    // Known only once the first token was checked, and only for strict parses.
-    if (tolerant_ || !item.Start || !item.Start->Second || item.Start->Second->EndsAfterOne) return true;
+bool TGrammar::SecondMayFollow(const TStartSet& second, TTokenIterator& iterator) {
+    // Known only for strict parses.
+    if (tolerant_) return true;
     const TCompositeToken& tokens = iterator.Tokens();
+    const int count = tokens.Count();
     int next = iterator.Position() + 1;
-    while (next < tokens.Count() && !IsSignificantToken(tokens.Items(next)))
-        ++next;
-    if (next < tokens.Count()) {
-        TToken* token = tokens.Items(next);
-        // A cursor records every try.
-        if (token->Is<TCursorToken>() || item.Start->Second->Admits(*token)) return true;
+    TToken* token = nullptr;
+    for (; next < count; ++next) {
+        token = tokens.Items(next);
+        if (IsSignificantToken(token)) break;
     }
+    // A cursor records every try.
+    if (next < count && (token->Is<TCursorToken>() || second.Admits(*token))) return true;
     // The attempt would have reached the second token, where a syntax error is reported, if it took
-    // the first: then the iterator is taken there and back. Where that is not known, the attempt is
-    // answered here only once the parse reached that far.
-    const TStartSet& second = *item.Start->Second;
-    const bool takesFirst = second.TakesFirst || (second.FirstTerminal &&
-                                                  StandingInstance(*second.FirstTerminal).DoMatch(iterator));
+    // the first: then the iterator is taken there and back, unless the parse reached that far
+    // already. Where that is not known, the attempt is answered here only once the parse reached
+    // that far.
     if (!second.TakesFirst && !second.FirstTerminal) return iterator.MaxPosition() < next;
-    if (takesFirst) {
+    if (iterator.MaxPosition() < next &&
+        (second.TakesFirst || StandingInstance(*second.FirstTerminal).DoMatch(iterator))) {
         const int position = iterator.Position();
         iterator.SetPosition(next);
         iterator.SetPosition(position);

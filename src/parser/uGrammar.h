@@ -819,9 +819,9 @@ private:
     TClassTables* tables_ = nullptr; // of the grammar's class, found on first use
     // Whether a rule element can match at the token, from the tokens that can start it.
     bool CanStart(const TRule::TItem& item, TToken& token);
-    // Past a start check that passed: whether the token after the current one may follow where the
-    // element's first token is all its first element takes.
-    bool SecondMayFollow(const TRule::TItem& item, TTokenIterator& iterator);
+    // Past a start check that passed: whether the token after the current one is in the second set
+    // of an element whose every match takes at least two tokens.
+    bool SecondMayFollow(const TStartSet& second, TTokenIterator& iterator);
     // See TRule::Candidates; for kept rules of strict parses at a text token.
     uint64_t Candidates(const TRule& rule, TToken& token);
     // Numbers the words of a rule's constants, so that a token's word number tells every constant
