@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "platform/rtl/Memory.h"
 
 // The summary lines start with "FIGURE\t" so that scripts/bench can gather them from every program.
 int main(int argc, char** argv) {
+    // As the program does: the figures are the program's.
+    rtl::KeepFreedMemory();
     std::vector<char*> arguments;
     bool smoke = false;
     for (int i = 0; i < argc; ++i) {

@@ -6,12 +6,14 @@
 #include "app/fuMain.h"
 #include "app/uHintWindow.h"
 #include "app/uTestTrace.h"
+#include "platform/rtl/Memory.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/WindowSystem.h"
 
 #include <exception>
 
 int main(int argc, char** argv) {
+    rtl::KeepFreedMemory();
     ui::TWindowSystem windowSystem(argc, argv);
     ui::TApplication application;
     app::InitializeMainUnit();
