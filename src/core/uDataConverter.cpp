@@ -322,7 +322,7 @@ rtl::Variant TDataConverter::NormalizeValue(const rtl::Variant& value, const TDa
         const std::int64_t i = v.AsInt64();
         if (i < c.MinValue) return rtl::Variant(c.MinValue);
         if (std::cmp_greater(i, c.MaxValue)) return IntegerVariant(c.MaxValue);
-        return v;
+        return rtl::Variant(i);
     }
     case dtString: {
         std::string bytes = StringBytes(value, c);
@@ -430,6 +430,13 @@ rtl::Variant TDataConverter::ConvertValue(const rtl::Variant& value, const TData
 int TDataConverter::Compare(const rtl::Variant& value1, const rtl::Variant& value2,
                             const TDatatypeCharacteristics& c1, const TDatatypeCharacteristics& c2) {
     if (value1.IsNull() || value2.IsNull()) return value2.IsNull() - value1.IsNull();
+    // Two signed integers, the common comparison, need no conversion.
+    if (c1.DataType == dtInteger && c2.DataType == dtInteger && value1.Type() == rtl::varInt64 &&
+        value2.Type() == rtl::varInt64) {
+        const std::int64_t i1 = value1.AsInt64();
+        const std::int64_t i2 = value2.AsInt64();
+        return (i1 > i2) - (i1 < i2);
+    }
     // Strings, ENUM and SET members compare as text; an ENUM or SET with a number as a number.
     if (IsTextual(c1.DataType) && IsTextual(c2.DataType)) {
         const bool binary = ResolveCodePage(c1.CodePage) == rtl::kCodePageBinary ||
@@ -626,7 +633,8 @@ rtl::Variant TDataConverter::ToInteger(const rtl::Variant& value, const TDatatyp
         // Payloads are normally integers already; anything else reads as its own kind would.
         switch (value.Type()) {
         case rtl::varInt64:
-            return value;
+            // Built from the payload, not copied: a generic Variant copy costs several times more.
+            return rtl::Variant(value.AsInt64());
         case rtl::varUInt64:
             return IntegerVariant(value.AsUInt64());
         case rtl::varDouble:

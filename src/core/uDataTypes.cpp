@@ -28,6 +28,10 @@ public:
     rtl::Variant AsWideString() const override { return rtl::Variant::Null(); }
     rtl::Variant AsFloat() const override { return rtl::Variant::Null(); }
     rtl::Variant AsVariant() const override { return rtl::Variant::Null(); }
+    const rtl::Variant& Payload() const override {
+        static const rtl::Variant null = rtl::Variant::Null();
+        return null;
+    }
     rtl::Variant AsInteger() const override { return rtl::Variant::Null(); }
     rtl::Variant AsBoolean() const override { return rtl::Variant::Null(); }
     std::string AsSQL() const override { return "NULL"; }

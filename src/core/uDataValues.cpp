@@ -49,7 +49,7 @@ std::shared_ptr<IRODataValue> TRODataValue::ConvertTo(const TDatatypeCharacteris
 
 int TRODataValue::Compare(const std::shared_ptr<IRODataValue>& other) const {
     RTL_ASSERT(other);
-    return converter_->Compare(value_, other->AsVariant(), characteristics_, other->GetCharacteristics());
+    return converter_->Compare(value_, other->Payload(), characteristics_, other->GetCharacteristics());
 }
 
 bool TRODataValue::Equals(const std::shared_ptr<IRODataValue>& other) const {
@@ -57,6 +57,12 @@ bool TRODataValue::Equals(const std::shared_ptr<IRODataValue>& other) const {
 }
 
 void TRODataValue::Store(const rtl::Variant& value, const TDatatypeCharacteristics& source) {
+    // An integer stored into an integer converts to itself: only the range remains to fit.
+    if (characteristics_.DataType == dtInteger && source.DataType == dtInteger &&
+        value.Type() == rtl::varInt64) {
+        value_ = converter_->NormalizeValue(value, characteristics_);
+        return;
+    }
     rtl::Variant converted = converter_->ConvertValue(value, source, characteristics_);
     value_ = converter_->NormalizeValue(converted, characteristics_);
 }
@@ -83,7 +89,7 @@ std::shared_ptr<IRWDataValue> TRWDataValue::CloneRW() const {
 
 void TRWDataValue::Assign(const std::shared_ptr<IRODataValue>& source) {
     RTL_ASSERT(source);
-    Store(source->AsVariant(), source->GetCharacteristics());
+    Store(source->Payload(), source->GetCharacteristics());
 }
 
 } // namespace core

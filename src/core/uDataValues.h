@@ -25,6 +25,8 @@ public:
     virtual rtl::Variant AsWideString() const = 0;
     virtual rtl::Variant AsFloat() const = 0;
     virtual rtl::Variant AsVariant() const = 0;
+    // The payload AsVariant copies, for the hot paths that only read it.
+    virtual const rtl::Variant& Payload() const = 0;
     virtual rtl::Variant AsInteger() const = 0;
     virtual rtl::Variant AsBoolean() const = 0;
     // A literal the server reads back as this value, whatever its sql_mode; "NULL" for NULL.
@@ -65,6 +67,7 @@ public:
     rtl::Variant AsWideString() const override;
     rtl::Variant AsFloat() const override;
     rtl::Variant AsVariant() const override { return value_; }
+    const rtl::Variant& Payload() const override { return value_; }
     rtl::Variant AsInteger() const override;
     rtl::Variant AsBoolean() const override;
     std::string AsSQL() const override;

@@ -38,6 +38,13 @@ TEST_F(DataValuesTest, IntegersAreClampedToTheirTypeOnCreationAndOnEverySet) {
     EXPECT_EQ(tiny->AsString(), Variant("1"));
     tiny->SetAsVariant(Variant(1000));
     EXPECT_EQ(tiny->AsInteger(), Variant(127));
+    tiny->Assign(Integer(-1000));
+    EXPECT_EQ(tiny->Payload(), Variant(-128));
+    const auto unsignedTiny = Make(Variant(0), MySQLTypeCharacteristics(1, {}, true, -2, -1, 0, ""));
+    unsignedTiny->Assign(Integer(-5));
+    EXPECT_EQ(unsignedTiny->AsVariant(), Variant(0));
+    unsignedTiny->Assign(Integer(300));
+    EXPECT_EQ(unsignedTiny->AsVariant(), Variant(255));
     EXPECT_EQ(tiny->GetCharacteristics().TypeName, "TINYINT");
 }
 
