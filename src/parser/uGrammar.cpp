@@ -1342,7 +1342,7 @@ bool TGrammar::SecondMayFollow(const TStartSet& second, TTokenIterator& iterator
     int next = iterator.Position() + 1;
     TToken* token = nullptr;
     for (; next < count; ++next) {
-        token = tokens.Items(next);
+        token = tokens.At(next);
         if (IsSignificantToken(token)) break;
     }
     // A cursor records every try.
