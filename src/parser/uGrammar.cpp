@@ -805,8 +805,13 @@ TSymbol* TRule::Symbol(int index) {
 TSymbol* TRule::SymbolAt(int index) {
     const TItem& item = items_[index];
     if (item.Kind == TKind::Symbol) return static_cast<TSymbol*>(const_cast<void*>(item.Ref));
+    if (TSymbol* symbol = Created(index)) return symbol;
+    return CreateAt(index);
+}
+
+TSymbol* TRule::CreateAt(int index) {
+    const TItem& item = items_[index];
     TSymbol*& symbol = Created(index);
-    if (symbol) return symbol;
     if (item.Kind == TKind::Class) {
         symbol = static_cast<const TSymbolClass*>(item.Ref)->Create(&owner_, item.Required);
         return symbol;
@@ -880,7 +885,7 @@ bool TRule::MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched,
         if (item.Kind == TKind::Constant || item.Kind == TKind::Reserved) {
             if (item.Word >= 0 && token->Is<TCustomTextToken>()) {
                 // The start check compared the words: the constant takes the token.
-                auto& constant = static_cast<TTerminal&>(*SymbolAt(index));
+                auto& constant = static_cast<TTerminal&>(*CreateAt(index));
                 constant.Take(iterator);
                 matched = &constant;
                 return true;
@@ -899,7 +904,7 @@ bool TRule::MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched,
 
     TGrammar& grammar = *owner_.GetGrammar();
     TGrammar::TMark mark = grammar.Mark();
-    TSymbol* symbol = SymbolAt(index);
+    TSymbol* symbol = CreateAt(index);
     if (Match(*symbol, iterator)) {
         matched = symbol;
         return true;
@@ -1342,7 +1347,7 @@ bool TGrammar::SecondMayFollow(const TStartSet& second, TTokenIterator& iterator
     int next = iterator.Position() + 1;
     TToken* token = nullptr;
     for (; next < count; ++next) {
-        token = tokens.Items(next);
+        token = tokens.At(next);
         if (IsSignificantToken(token)) break;
     }
     // A cursor records every try.

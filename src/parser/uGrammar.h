@@ -551,6 +551,8 @@ private:
     TSymbol*& Created(int index);
     // Symbol for an index known to be in range.
     TSymbol* SymbolAt(int index);
+    // Creates the element's symbol, which is neither given nor created yet.
+    TSymbol* CreateAt(int index);
 
     TProduction& owner_;
     TProduction& definer_;

@@ -233,6 +233,8 @@ public:
         if (index < 0 || index >= Count()) rtl::ListIndexError(index);
         return tokens_[index];
     }
+    // Unchecked, for a caller that keeps the index in range: the parser's walks ask this most.
+    TToken* At(int index) const { return tokens_[static_cast<size_t>(index)]; }
     TToken* First() const { return tokens_.empty() ? nullptr : tokens_.front(); }
     TToken* Last() const { return tokens_.empty() ? nullptr : tokens_.back(); }
     TToken* AddToken(TTokenKind kind) { return Append(CreateToken(kind, storage_)); }
@@ -400,10 +402,10 @@ public:
     }
     TToken* Current() const {
         RTL_ASSERT(!Eof());
-        return tokens_.Items(position_);
+        return tokens_.At(position_);
     }
     // The current token, or null at the end.
-    TToken* Peek() const { return Eof() ? nullptr : tokens_.Items(position_); }
+    TToken* Peek() const { return Eof() ? nullptr : tokens_.At(position_); }
     bool Eof() const { return position_ >= tokens_.Count(); }
     int Position() const { return position_; }
     void SetPosition(int index) {
@@ -416,7 +418,7 @@ public:
 
 private:
     void SkipInsignificant() {
-        while (position_ < tokens_.Count() && !IsSignificantToken(tokens_.Items(position_)))
+        while (position_ < tokens_.Count() && !IsSignificantToken(tokens_.At(position_)))
             ++position_;
         Reached();
     }
