@@ -197,6 +197,7 @@ TToken* TCompositeToken::InsertToken(int index, TTokenKind kind) {
     TToken* result = CreateToken(kind, storage_);
     result->owner_ = this;
     tokens_.insert(tokens_.begin() + index, result);
+    Adopt(result);
     for (int i = index; i < Count(); ++i)
         tokens_[i]->index_ = i;
     return result;
@@ -219,8 +220,9 @@ std::string_view TCompositeToken::KeepText(std::string_view text) {
 }
 
 void TCompositeToken::Clear() {
-    for (TToken* token : tokens_)
+    for (TToken* token : destroyed_)
         token->~TToken();
+    destroyed_.clear();
     tokens_.clear();
     memoStorage_.Clear();
     storage_.ReleaseAll();

@@ -264,7 +264,14 @@ private:
         token->owner_ = this;
         token->index_ = Count();
         tokens_.push_back(token);
+        Adopt(token);
         return token;
+    }
+    // Only a nested list and a cursor hold anything their destructor frees; the other tokens go
+    // with the blocks, unvisited.
+    void Adopt(TToken* token) {
+        if (token->Kind() == TTokenKind::Composite || token->Kind() == TTokenKind::Cursor)
+            destroyed_.push_back(token);
     }
 
     // The tokens and their memo tables live in the list's own blocks, freed all at once: a routine
@@ -272,6 +279,7 @@ private:
     TTokenBlocks storage_;
     TMemoStorage memoStorage_{storage_};
     std::vector<TToken*> tokens_;
+    std::vector<TToken*> destroyed_; // destroyed on Clear, see Adopt
 };
 
 // Marks the caret for code completion; collects the symbols tried there.
