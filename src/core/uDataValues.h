@@ -41,6 +41,16 @@ public:
     virtual bool Equals(const std::shared_ptr<IRODataValue>& other) const = 0;
 };
 
+// AsInteger's answer, read in place where the payload is a signed integer of an integer type (the
+// usual operand and store), else converted into `converted`, which must outlive the reference.
+// Inline: the interpreter asks it for every integer operand.
+inline const rtl::Variant& IntegerOf(const IRODataValue& value, rtl::Variant& converted) {
+    const rtl::Variant& payload = value.Payload();
+    if (value.GetCharacteristics().DataType == dtInteger && payload.Type() == rtl::varInt64) return payload;
+    converted = value.AsInteger();
+    return converted;
+}
+
 // A value whose payload can change; its description never does. Every setter converts the incoming
 // payload to the own description and normalises it before storing; on failure the payload stays.
 class IRWDataValue : public virtual IRODataValue {

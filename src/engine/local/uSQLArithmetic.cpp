@@ -74,10 +74,8 @@ TNumber ReadNumber(const core::IRODataValue& value) {
         }
     }
     if (IsExact(c.DataType)) {
-        // The common operand, a signed payload of an integer, reads as itself without a copy.
-        const bool signedPayload = c.DataType == core::dtInteger && value.Payload().Type() == rtl::varInt64;
-        const rtl::Variant converted = signedPayload ? rtl::Variant() : value.AsInteger();
-        const rtl::Variant& i = signedPayload ? value.Payload() : converted;
+        rtl::Variant converted;
+        const rtl::Variant& i = core::IntegerOf(value, converted);
         n.kind = TNumberKind::Integer;
         if (i.Type() == rtl::varUInt64) {
             n.integer = i.AsUInt64();

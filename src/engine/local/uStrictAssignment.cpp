@@ -114,14 +114,11 @@ TStoreProblem OutOfRange(std::string_view column) {
 
 TProblem CheckIntegerRange(const core::IRODataValue& value, const core::TDatatypeCharacteristics& target,
                            std::string_view column) {
-    const core::TDataType kind = value.GetCharacteristics().DataType;
-    // A signed payload of an integer, the common store, reads as itself without a copy.
-    const bool signedPayload = kind == core::dtInteger && value.Payload().Type() == rtl::varInt64;
-    const rtl::Variant converted = signedPayload ? rtl::Variant()
-                                   : kind == core::dtString
-                                       ? core::TDataConverter::StrToInt64(value.AsString().AsString())
-                                       : value.AsInteger();
-    const rtl::Variant& number = signedPayload ? value.Payload() : converted;
+    rtl::Variant converted;
+    const rtl::Variant& number =
+        value.GetCharacteristics().DataType == core::dtString
+            ? (converted = core::TDataConverter::StrToInt64(value.AsString().AsString()))
+            : core::IntegerOf(value, converted);
     const __int128 n = number.Type() == rtl::varUInt64 ? __int128(number.AsUInt64()) : number.AsInt64();
     if (n < target.MinValue || n > __int128(target.MaxValue)) return OutOfRange(column);
     return {};
