@@ -36,7 +36,7 @@ public:
 // local variables, and those variables in order of first use. The text is kept as it is sent: UTF-8.
 class TDBAServerSideStatement : public TCustomStatement {
 public:
-    // Keeps a copy of the list.
+    // Takes the lists over.
     TDBAServerSideStatement(std::shared_ptr<IDebugInfo> debugInfo, std::string text, TDBAVariables variables,
                             TDBAVariables targets);
 
