@@ -22,7 +22,7 @@ mariadb_root_sql() {
 # A fresh data folder with the system tables; root logs in through the socket without a password.
 mariadb_install() {
   mkdir -p "$dir/data" "$dir/tmp"
-  mariadb-install-db --no-defaults --datadir="$dir/data" --user="$(id -un)" \
+  mariadb-install-db --no-defaults --datadir="$dir/data" --tmpdir="$dir/tmp" --user="$(id -un)" \
     --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 ||
     { cat "$dir/install.log" >&2; exit 1; }
 }

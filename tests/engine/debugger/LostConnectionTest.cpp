@@ -228,6 +228,9 @@ TEST_F(LostConnectionTest, TheServerClosesTheIdleSession) {
 // A MariaDB server of the test's own, in a data directory of its own, that can be stopped and started
 // again without touching the server the other tests share.
 class TPrivateServer {
+    // A small redo log: the default 96 MB is disk the test never uses.
+    static constexpr const char* SmallLog = "--innodb-log-file-size=8M";
+
 public:
     TPrivateServer() {
         char pattern[] = "/tmp/veltrane-lostconnection-XXXXXX";
@@ -238,9 +241,12 @@ public:
                "CREATE USER IF NOT EXISTS 'lostconnection'@'%' IDENTIFIED BY "
                "'lostconnection-pw';\n"
                "GRANT ALL ON lostconnection.* TO 'lostconnection'@'%';\n";
+        // A server removes the temporary tables it finds in its temporary folder: one shared with
+        // another test's server loses the installer's tables mid-install.
+        std::filesystem::create_directory(directory_ / "tmp");
         const std::string install =
-            "mariadb-install-db --no-defaults --auth-root-authentication-method=normal "
-            "--skip-test-db --datadir=" +
+            "mariadb-install-db --no-defaults " + std::string(SmallLog) + " " + TmpDir() +
+            " --auth-root-authentication-method=normal --skip-test-db --datadir=" +
             (directory_ / "data").string() + " >" + (directory_ / "install.log").string() + " 2>&1";
         installed_ = std::system(install.c_str()) == 0;
         settings_ = {"127.0.0.1", FreePort(), "", "lostconnection", "lostconnection-pw", "lostconnection"};
@@ -254,6 +260,10 @@ public:
     TPrivateServer& operator=(const TPrivateServer&) = delete;
 
     bool Installed() const { return installed_; }
+    std::string InstallLog() const {
+        std::ifstream file(directory_ / "install.log");
+        return {std::istreambuf_iterator<char>(file), {}};
+    }
     const testsupport::ServerSettings& Settings() const { return settings_; }
 
     // Returns once the server takes connections.
@@ -261,6 +271,8 @@ public:
         RTL_ASSERT(pid_ == 0);
         std::vector<std::string> arguments = {"mariadbd",
                                               "--no-defaults",
+                                              SmallLog,
+                                              TmpDir(),
                                               "--datadir=" + (directory_ / "data").string(),
                                               "--socket=" + (directory_ / "socket").string(),
                                               "--port=" + std::to_string(settings_.port),
@@ -298,6 +310,8 @@ public:
     }
 
 private:
+    std::string TmpDir() const { return "--tmpdir=" + (directory_ / "tmp").string(); }
+
     static unsigned FreePort() {
         const int fd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -322,8 +336,9 @@ protected:
         VELTRANE_REQUIRE_SERVER();
         server = std::make_unique<TPrivateServer>();
         if (!server->Installed()) {
-            if (testsupport::ServerRequired()) GTEST_FAIL() << "mariadb-install-db failed";
-            GTEST_SKIP() << "no MariaDB server binaries to start a private server";
+            if (testsupport::ServerRequired())
+                GTEST_FAIL() << "mariadb-install-db failed:\n" << server->InstallLog();
+            GTEST_SKIP() << "no MariaDB server binaries to start a private server:\n" << server->InstallLog();
         }
         server->Start();
         settings = server->Settings();
