@@ -373,11 +373,9 @@ void TSymbols::Clear() {
 }
 
 void TSymbols::Grow(int capacity) {
-    const size_t bytes = capacity * sizeof(TSymbol*);
-    auto** items = static_cast<TSymbol**>(storage_ ? storage_->Allocate(bytes, alignof(TSymbol*))
-                                                   : ::operator new(bytes));
+    RTL_ASSERT_MSG(storage_ != nullptr, "A list of symbols grows only in a grammar's storage");
+    auto** items = static_cast<TSymbol**>(storage_->Allocate(capacity * sizeof(TSymbol*), alignof(TSymbol*)));
     std::copy(begin(), end(), items);
-    if (items_ && !storage_) ::operator delete(items_);
     items_ = items;
     capacity_ = capacity;
 }
@@ -982,25 +980,31 @@ TReservedProduction* TReservedProduction::New(TProduction* owner, const TInterne
 
 // ---- TGrammar
 
+// A parse creates about one symbol per byte of text: none of the engine's own needs a visit to go.
+static_assert(std::is_trivially_destructible_v<TProduction> &&
+              std::is_trivially_destructible_v<TConstantTerminal> &&
+              std::is_trivially_destructible_v<TReservedProduction>);
+
 TGrammar::TGrammar() {
     TSymbol::grammar_ = this;
+    Children().SetStorage(&storage_);
 }
 
 TGrammar::~TGrammar() {
-    DestroySince(nullptr);
+    DestroySince(0);
 }
 
-void TGrammar::DestroySince(const TSymbol* kept) {
-    while (newest_ != kept) {
-        TSymbol* symbol = newest_;
-        newest_ = symbol->previous_;
-        symbol->~TSymbol();
+void TGrammar::DestroySince(size_t first) {
+    while (destroyed_.size() > first) {
+        const TDestroyed last = destroyed_.back();
+        destroyed_.pop_back();
+        last.Destroy(*last.Symbol);
     }
 }
 
 bool TGrammar::ReleaseSince(const TMark& mark) {
     if (kept_ != mark.Kept) return false;
-    DestroySince(mark.Newest);
+    DestroySince(mark.Destroyed);
     symbolCount_ = mark.Symbols;
     storage_.Release(mark.Storage);
     return true;

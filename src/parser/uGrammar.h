@@ -155,17 +155,14 @@ public:
         if (void* v = visitor.AsKind(Visitor::Kind())) static_cast<Visitor*>(v)->Operation(this);            \
     }
 
-// A non-owning list of symbols.
+// A non-owning list of symbols. Its items are in a grammar's storage and go with it: a list
+// needs no destruction, so neither does a production.
 class TSymbols {
 public:
-    // Without storage the items are on the heap.
+    // A list without storage stays empty.
     explicit TSymbols(TSymbolStorage* storage = nullptr) : storage_(storage) {}
     TSymbols(const TSymbols& other);
     TSymbols& operator=(const TSymbols& other);
-    // Items in a grammar's storage go with the storage.
-    ~TSymbols() {
-        if (items_ && !storage_) ::operator delete(items_);
-    }
 
     // Inline: every element a production matches is added.
     void Add(TSymbol* symbol) {
@@ -209,10 +206,15 @@ public:
     virtual const TSymbolClass& ClassType() const { return StaticClass(); }
 
     TSymbol() = default;
-    virtual ~TSymbol() = default;
     TSymbol(const TSymbol&) = delete;
     TSymbol& operator=(const TSymbol&) = delete;
 
+protected:
+    // Not virtual: the grammar destroys only the symbols whose classes need it (most need nothing
+    // beyond their storage), each by its own class's destructor; a grammar destroys itself.
+    ~TSymbol() = default;
+
+public:
     // The production whose rule created the symbol; none for a grammar.
     TProduction* Owner() const { return owner_; }
     TGrammar* GetGrammar() const { return grammar_; }
@@ -269,9 +271,6 @@ private:
     TGrammar* grammar_ = nullptr;
     TSymbolKey key_ = nullptr;
     const TSymbolClass* class_ = nullptr; // null for a symbol not made by its class
-    // Created just before this one by the same grammar: the grammar destroys its symbols down
-    // this chain, newest first.
-    TSymbol* previous_ = nullptr;
     int endIndex_ = -1;
     bool required_ = true;
 };
@@ -690,7 +689,7 @@ inline void TSymbols::Reserve(int capacity) {
 class TGrammar : public TProduction {
     PARSER_GRAMMAR_CLASS(TGrammar, TProduction)
     TGrammar();
-    ~TGrammar() override;
+    virtual ~TGrammar();
 
     TCompositeToken& Tokens() { return tokens_; }
     const TCompositeToken& Tokens() const { return tokens_; }
@@ -737,11 +736,11 @@ class TGrammar : public TProduction {
     // A point to go back to when an attempt fails (see ReleaseSince).
     struct TMark {
         TSymbolStorage::TMark Storage;
-        TSymbol* Newest;
+        size_t Destroyed;
         size_t Symbols;
         uint64_t Kept;
     };
-    TMark Mark() const { return {storage_.Mark(), newest_, symbolCount_, kept_}; }
+    TMark Mark() const { return {storage_.Mark(), destroyed_.size(), symbolCount_, kept_}; }
     // Destroys the symbols created since the mark, unless one of them may be referred to from
     // outside: a match was remembered or a cursor recorded a symbol since. Answers whether it did.
     bool ReleaseSince(const TMark& mark);
@@ -753,20 +752,24 @@ private:
     template <class T>
     friend TSymbol* ConstructSymbol(const TSymbolClass& cls, TProduction& owner, bool required);
 
-    // Sets up a symbol just constructed for the owner; the grammar destroys it.
+    // Sets up a symbol just constructed for the owner in the grammar's storage.
     void Adopt(TSymbol& symbol, const TSymbolClass& cls, TProduction& owner, bool required) {
         // The constructor is the class's own: no virtual call to learn it.
         symbol.class_ = &cls;
         symbol.owner_ = &owner;
         symbol.grammar_ = this;
         symbol.required_ = required;
-        symbol.previous_ = newest_;
-        newest_ = &symbol;
         ++symbolCount_;
     }
+    // A symbol whose class needs destruction, and how to destroy it.
+    struct TDestroyed {
+        TSymbol* Symbol;
+        void (*Destroy)(TSymbol& symbol);
+    };
 
     TSymbolStorage storage_;
-    TSymbol* newest_ = nullptr; // the last symbol created, see TSymbol::previous_
+    // The symbols to destroy before the storage goes, oldest first.
+    std::vector<TDestroyed> destroyed_;
     size_t symbolCount_ = 0;
     std::vector<TSymbol*> standing_; // by class index
     uint64_t kept_ = 0;
@@ -815,8 +818,8 @@ private:
         return kept.Kept ? &kept : nullptr;
     }
     TSymbol& NewStandingInstance(const TSymbolClass& cls);
-    // Destroys the symbols created after `kept`, newest first (all of them for none).
-    void DestroySince(const TSymbol* kept);
+    // Destroys the symbols listed from `first` on, newest first.
+    void DestroySince(size_t first);
     TProduction& NewDefiner(const TSymbolClass& cls);
     TClassTables* tables_ = nullptr; // of the grammar's class, found on first use
     // Whether a rule element can match at the token, from the tokens that can start it.
@@ -845,6 +848,9 @@ TSymbol* ConstructSymbol(const TSymbolClass& cls, TProduction& owner, bool requi
     if constexpr (std::is_base_of_v<TProduction, T>)
         static_cast<TProduction*>(symbol)->Children().SetStorage(grammar.Storage());
     grammar.Adopt(*symbol, cls, owner, required);
+    // The others go with the storage, unvisited.
+    if constexpr (!std::is_trivially_destructible_v<T>)
+        grammar.destroyed_.push_back({symbol, [](TSymbol& s) { static_cast<T&>(s).~T(); }});
     return symbol;
 }
 
