@@ -352,29 +352,16 @@ TSymbol* TSymbolClass::Create(TProduction* owner, bool required) const {
 
 // ---- TSymbols
 
-TSymbols::TSymbols(const TSymbols& other) : storage_(other.storage_) {
-    Reserve(other.count_);
+void TSymbols::Assign(const TSymbols& other, TSymbolStorage& storage) {
+    if (this == &other) return;
+    Clear();
+    Reserve(other.count_, storage);
     std::copy(other.begin(), other.end(), items_);
     count_ = other.count_;
 }
 
-TSymbols& TSymbols::operator=(const TSymbols& other) {
-    if (this != &other) {
-        Clear();
-        Reserve(other.count_);
-        std::copy(other.begin(), other.end(), items_);
-        count_ = other.count_;
-    }
-    return *this;
-}
-
-void TSymbols::Clear() {
-    count_ = 0;
-}
-
-void TSymbols::Grow(int capacity) {
-    RTL_ASSERT_MSG(storage_ != nullptr, "A list of symbols grows only in a grammar's storage");
-    auto** items = static_cast<TSymbol**>(storage_->Allocate(capacity * sizeof(TSymbol*), alignof(TSymbol*)));
+void TSymbols::Grow(int capacity, TSymbolStorage& storage) {
+    auto** items = static_cast<TSymbol**>(storage.Allocate(capacity * sizeof(TSymbol*), alignof(TSymbol*)));
     std::copy(begin(), end(), items);
     items_ = items;
     capacity_ = capacity;
@@ -515,9 +502,7 @@ T* TConstantTerminal::NewOf(TProduction* owner, std::string_view text, bool requ
 template <class T>
 T* TConstantTerminal::NewOf(TProduction* owner, const TInternedText& text, bool required) {
     auto* terminal = static_cast<T*>(T::StaticClass().Create(owner, required));
-    TConstantTerminal* base = terminal;
-    base->text_ = &text;
-    base->SetKey(base->text_);
+    static_cast<TConstantTerminal*>(terminal)->SetKey(text);
     return terminal;
 }
 
@@ -623,8 +608,7 @@ bool TLinearMatchingStrategy::Match(TProduction& owner, TRule& rule, TTokenItera
         TSymbol* matched = nullptr;
         if (rule.MatchElement(i, iterator, matched)) {
             // Most attempts fail at their first element: room for the children only once one matched.
-            if (owner.Children().IsEmpty()) owner.Children().Reserve(rule.Count());
-            owner.Children().Add(matched);
+            owner.AddChild(matched, rule.Count());
         } else {
             iterator.SetPosition(saved);
             if (rule.Required(i)) return false;
@@ -638,8 +622,7 @@ bool TMatchingByOrStrategy::Match(TProduction& owner, TRule& rule, TTokenIterato
         const int saved = iterator.Position();
         TSymbol* matched = nullptr;
         if (rule.MatchElement(index, iterator, matched, mayStart)) {
-            owner.Children().Reserve(1);
-            owner.Children().Add(matched);
+            owner.AddChild(matched, 1);
             return true;
         }
         iterator.SetPosition(saved);
@@ -665,7 +648,6 @@ bool TMatchingByOrStrategy::Match(TProduction& owner, TRule& rule, TTokenIterato
 
 bool TMatchingDelimitedListStrategy::Match(TProduction& owner, TRule& rule, TTokenIterator& iterator) const {
     RTL_ASSERT_MSG(rule.Count() == 3, "A delimited list needs item, delimiter and rest");
-    owner.Children().Reserve(3);
     TSymbol* matched = nullptr;
     if (iterator.Eof()) return false;
     int saved = iterator.Position();
@@ -673,7 +655,7 @@ bool TMatchingDelimitedListStrategy::Match(TProduction& owner, TRule& rule, TTok
         iterator.SetPosition(saved);
         return false;
     }
-    owner.Children().Add(matched);
+    owner.AddChild(matched, 3);
 
     if (iterator.Eof()) return true;
     saved = iterator.Position();
@@ -681,7 +663,7 @@ bool TMatchingDelimitedListStrategy::Match(TProduction& owner, TRule& rule, TTok
         iterator.SetPosition(saved);
         return true;
     }
-    owner.Children().Add(matched);
+    owner.AddChild(matched);
 
     // After a delimiter the rest is required: a trailing delimiter fails the whole list.
     if (iterator.Eof()) return true;
@@ -690,7 +672,7 @@ bool TMatchingDelimitedListStrategy::Match(TProduction& owner, TRule& rule, TTok
         iterator.SetPosition(saved);
         return false;
     }
-    owner.Children().Add(matched);
+    owner.AddChild(matched);
     return true;
 }
 
@@ -924,7 +906,7 @@ bool TProduction::DoMatch(TTokenIterator& iterator) {
 void TProduction::Assign(const TSymbol& source) {
     TSymbol::Assign(source);
     // The same key: the same class.
-    children_ = static_cast<const TProduction&>(source).children_;
+    children_.Assign(static_cast<const TProduction&>(source).children_, *GetGrammar()->Storage());
 }
 
 void TProduction::Accept(TSymbolVisitor& visitor) {
@@ -943,9 +925,8 @@ template <class T>
 T* TConstantProduction::NewOf(TProduction* owner, const TInternedText& words, bool byOr, bool required) {
     auto* production = static_cast<T*>(T::StaticClass().Create(owner, required));
     TConstantProduction* base = production;
-    base->words_ = &words;
     base->byOr_ = byOr;
-    base->SetKey(base->words_);
+    base->SetKey(words);
     return production;
 }
 
@@ -987,7 +968,6 @@ static_assert(std::is_trivially_destructible_v<TProduction> &&
 
 TGrammar::TGrammar() {
     TSymbol::grammar_ = this;
-    Children().SetStorage(&storage_);
 }
 
 TGrammar::~TGrammar() {

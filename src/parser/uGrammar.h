@@ -155,23 +155,14 @@ public:
         if (void* v = visitor.AsKind(Visitor::Kind())) static_cast<Visitor*>(v)->Operation(this);            \
     }
 
-// A non-owning list of symbols. Its items are in a grammar's storage and go with it: a list
-// needs no destruction, so neither does a production.
+// A non-owning list of symbols. Its items are in its production's grammar's storage and go with
+// it: a list needs no destruction, so neither does a production. Only its production changes it.
 class TSymbols {
 public:
-    // A list without storage stays empty.
-    explicit TSymbols(TSymbolStorage* storage = nullptr) : storage_(storage) {}
-    TSymbols(const TSymbols& other);
-    TSymbols& operator=(const TSymbols& other);
+    TSymbols() = default;
+    TSymbols(const TSymbols&) = delete;
+    TSymbols& operator=(const TSymbols&) = delete;
 
-    // Inline: every element a production matches is added.
-    void Add(TSymbol* symbol) {
-        if (count_ == capacity_) Reserve(capacity_ ? capacity_ * 2 : 4);
-        items_[count_++] = symbol;
-    }
-    void Clear();
-    // Inline for the first room from storage: every production that matches asks it once.
-    void Reserve(int capacity);
     int Count() const { return count_; }
     bool IsEmpty() const { return count_ == 0; }
     TSymbol* Items(int index) const;
@@ -182,22 +173,22 @@ public:
     template <class T>
     T* Find() const;
 
-    // Only while the list holds no storage: where its item array is allocated.
-    void SetStorage(TSymbolStorage* storage) {
-        RTL_ASSERT(items_ == nullptr);
-        storage_ = storage;
-    }
-
     TSymbol* const* begin() const { return items_; }
     TSymbol* const* end() const { return items_ + count_; }
 
 private:
-    void Grow(int capacity);
+    friend class TProduction;
+
+    void Reserve(int capacity, TSymbolStorage& storage) {
+        if (capacity > capacity_) Grow(capacity, storage);
+    }
+    void Clear() { count_ = 0; }
+    void Assign(const TSymbols& other, TSymbolStorage& storage);
+    void Grow(int capacity, TSymbolStorage& storage);
 
     TSymbol** items_ = nullptr;
     int count_ = 0;
     int capacity_ = 0;
-    TSymbolStorage* storage_;
 };
 
 class TSymbol {
@@ -255,7 +246,9 @@ public:
     virtual void Accept(TSymbolVisitor& visitor);
 
 protected:
-    void SetKey(TSymbolKey key) { key_ = key; }
+    // Symbols keyed by text keep the text as their key: it is their only copy.
+    void SetKey(const TInternedText& text) { key_ = &text; }
+    const TInternedText* KeyText() const { return static_cast<const TInternedText*>(key_); }
     void SetEndIndex(int index) { endIndex_ = index; }
 
 private:
@@ -316,7 +309,9 @@ class TConstantTerminal : public TTerminal {
     static TConstantTerminal* New(TProduction* owner, std::string_view text, bool required);
     // The same with a text the owner's grammar interned already.
     static TConstantTerminal* New(TProduction* owner, const TInternedText& text, bool required);
-    std::string_view Text() const { return text_ ? std::string_view(text_->Text) : std::string_view(); }
+    std::string_view Text() const {
+        return KeyText() ? std::string_view(KeyText()->Text) : std::string_view();
+    }
     std::string GetKey() const override { return std::string(Text()); }
     void Accept(TSymbolVisitor& visitor) override;
     // Whether a token has the text, ignoring ASCII case.
@@ -331,9 +326,6 @@ protected:
     static T* NewOf(TProduction* owner, std::string_view text, bool required);
     template <class T>
     static T* NewOf(TProduction* owner, const TInternedText& text, bool required);
-
-private:
-    const TInternedText* text_ = nullptr;
 };
 
 // A constant terminal whose text is also one of the grammar's reserved words.
@@ -567,7 +559,10 @@ class TProduction : public TSymbol {
     PARSER_SYMBOL_CLASS(TProduction, TSymbol)
     // The child symbols that matched, in rule order.
     const TSymbols& Children() const { return children_; }
-    TSymbols& Children() { return children_; }
+    // Inline: every element a production matches is added, with room for `expected` at first.
+    void AddChild(TSymbol* symbol, int expected = 4);
+    void ReserveChildren(int capacity);
+    void ClearChildren() { children_.Clear(); }
 
     // Appends the rule's elements; the base rule is empty.
     virtual void DefineRule(TRule& rule) {}
@@ -598,7 +593,9 @@ class TConstantProduction : public TProduction {
     // The same with words the owner's grammar interned already.
     static TConstantProduction* New(TProduction* owner, const TInternedText& words, bool byOr, bool required);
     // The words joined by single blanks.
-    std::string_view Words() const { return words_ ? std::string_view(words_->Text) : std::string_view(); }
+    std::string_view Words() const {
+        return KeyText() ? std::string_view(KeyText()->Text) : std::string_view();
+    }
     bool ByOr() const { return byOr_; }
     std::string GetKey() const override { return std::string(Words()); }
     void DefineRule(TRule& rule) override;
@@ -613,7 +610,6 @@ protected:
     static T* NewOf(TProduction* owner, const TInternedText& words, bool byOr, bool required);
 
 private:
-    const TInternedText* words_ = nullptr;
     bool byOr_ = false;
 };
 
@@ -674,16 +670,6 @@ private:
     std::byte* cursor_ = nullptr;
     std::byte* end_ = nullptr;
 };
-
-inline void TSymbols::Reserve(int capacity) {
-    if (capacity <= capacity_) return;
-    if (!items_ && storage_) {
-        items_ = static_cast<TSymbol**>(storage_->Allocate(capacity * sizeof(TSymbol*), alignof(TSymbol*)));
-        capacity_ = capacity;
-        return;
-    }
-    Grow(capacity);
-}
 
 // The root production. It owns every symbol created for its parses, and its token list.
 class TGrammar : public TProduction {
@@ -845,13 +831,21 @@ template <class T>
 TSymbol* ConstructSymbol(const TSymbolClass& cls, TProduction& owner, bool required) {
     TGrammar& grammar = *owner.GetGrammar();
     T* symbol = new (grammar.Storage()->Allocate(sizeof(T), alignof(T))) T();
-    if constexpr (std::is_base_of_v<TProduction, T>)
-        static_cast<TProduction*>(symbol)->Children().SetStorage(grammar.Storage());
     grammar.Adopt(*symbol, cls, owner, required);
     // The others go with the storage, unvisited.
     if constexpr (!std::is_trivially_destructible_v<T>)
         grammar.destroyed_.push_back({symbol, [](TSymbol& s) { static_cast<T&>(s).~T(); }});
     return symbol;
+}
+
+inline void TProduction::AddChild(TSymbol* symbol, int expected) {
+    if (children_.count_ == children_.capacity_)
+        children_.Grow(children_.capacity_ ? children_.capacity_ * 2 : expected, *GetGrammar()->Storage());
+    children_.items_[children_.count_++] = symbol;
+}
+
+inline void TProduction::ReserveChildren(int capacity) {
+    children_.Reserve(capacity, *GetGrammar()->Storage());
 }
 
 // ---- visitor of the engine's symbols
