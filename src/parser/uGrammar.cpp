@@ -24,7 +24,8 @@ namespace parser {
 
 namespace {
 
-// Key spaces of word sequences and word choices, apart from each other and from the terminals'.
+// Key spaces of word sequences and word choices, apart from each other and from the terminals' (see
+// ClassKeyedBy).
 char ConstantProductionTag(bool reserved, bool byOr) {
     if (reserved) return byOr ? 'O' : 'S';
     return byOr ? 'o' : 's';
@@ -57,6 +58,22 @@ std::string JoinWords(std::string_view words) {
 bool IsJoined(std::string_view words) {
     return !words.empty() && words.front() != ' ' && words.back() != ' ' &&
            words.find("  ") == std::string_view::npos;
+}
+
+// The class of the symbols keyed by the texts of a key space.
+const TSymbolClass& ClassKeyedBy(char tag) {
+    switch (tag) {
+    case TConstantTerminal::kKeyTag:
+        return TConstantTerminal::StaticClass();
+    case TReservedTerminal::kKeyTag:
+        return TReservedTerminal::StaticClass();
+    case 'S':
+    case 'O':
+        return TReservedProduction::StaticClass();
+    default:
+        RTL_ASSERT(tag == 's' || tag == 'o');
+        return TConstantProduction::StaticClass();
+    }
 }
 
 const TInternedText* InternWords(TGrammar& grammar, char tag, std::string_view words) {
@@ -1006,17 +1023,16 @@ const TInternedText* TGrammar::InternText(char tag, std::string_view text) {
     std::lock_guard lock(ParseLock());
     auto found = tables.TextIndex.find({tag, text});
     if (found != tables.TextIndex.end()) return found->second;
-    const TInternedText& stored =
-        tables.Texts.emplace_back(TInternedText{std::string(text), static_cast<int>(tables.Texts.size())});
+    const TInternedText& stored = tables.Texts.emplace_back(
+        TInternedText{std::string(text), static_cast<int>(tables.Texts.size()), &ClassKeyedBy(tag)});
     tables.TextIndex.emplace(TClassTables::TTextKey{tag, stored.Text}, &stored);
     return &stored;
 }
 
 TGrammar::TKeptRule& TGrammar::KeptRule(const TSymbol& symbol) {
-    const bool byText = symbol.key_ != nullptr;
+    const bool byText = symbol.keyedByText_;
     std::vector<TKeptRule>& rules = byText ? Tables().TextRules[tolerant_] : Tables().ClassRules[tolerant_];
-    const size_t index =
-        byText ? static_cast<const TInternedText*>(symbol.key_)->Index : symbol.KnownClass().Index();
+    const size_t index = byText ? symbol.KeyText()->Index : symbol.KnownClass().Index();
     if (index >= rules.size()) rules.resize(index + 1);
     return rules[index];
 }

@@ -77,7 +77,8 @@ private:
 // A text interned by a grammar: its address is the memo key of the symbols keyed by it.
 struct TInternedText {
     std::string Text;
-    int Index; // in the order the grammar interned its texts
+    int Index;                 // in the order the grammar interned its texts
+    const TSymbolClass* Class; // of the symbols keyed by the text
 };
 
 // A class reference of a grammar, which also constructs standalone instances.
@@ -214,9 +215,9 @@ public:
     const char* Name() const { return KnownClass().Name; }
     // Index in the token list just after the match; -1 until matched.
     int EndIndex() const { return endIndex_; }
-    TSymbolKey Key() const { return key_ ? key_ : &KnownClass(); }
+    TSymbolKey Key() const { return key_ ? key_ : &ClassType(); }
     // Whether the key is the class, as it is for all but the symbols keyed by a text.
-    bool KeyedByClass() const { return key_ == nullptr; }
+    bool KeyedByClass() const { return !keyedByText_; }
     // The key as text: the class name, or the text of a constant.
     virtual std::string GetKey() const { return Name(); }
 
@@ -247,14 +248,22 @@ public:
 
 protected:
     // Symbols keyed by text keep the text as their key: it is their only copy.
-    void SetKey(const TInternedText& text) { key_ = &text; }
-    const TInternedText* KeyText() const { return static_cast<const TInternedText*>(key_); }
+    void SetKey(const TInternedText& text) {
+        key_ = &text;
+        keyedByText_ = true;
+    }
+    const TInternedText* KeyText() const {
+        return keyedByText_ ? static_cast<const TInternedText*>(key_) : nullptr;
+    }
     void SetEndIndex(int index) { endIndex_ = index; }
 
 private:
     // The class as noted at creation: matching and compiling ask it far more often than a symbol is
     // created, and each virtual call of ClassType() also checks its static's guard.
-    const TSymbolClass& KnownClass() const { return class_ ? *class_ : ClassType(); }
+    const TSymbolClass& KnownClass() const {
+        if (keyedByText_) return *KeyText()->Class;
+        return key_ ? *static_cast<const TSymbolClass*>(key_) : ClassType();
+    }
 
     friend struct TSymbolClass;
     friend class TGrammar;
@@ -262,10 +271,12 @@ private:
 
     TProduction* owner_ = nullptr;
     TGrammar* grammar_ = nullptr;
+    // The memo key, which also tells the class: the class, or the text of a symbol keyed by text;
+    // null for a symbol not made by its class.
     TSymbolKey key_ = nullptr;
-    const TSymbolClass* class_ = nullptr; // null for a symbol not made by its class
     int endIndex_ = -1;
     bool required_ = true;
+    bool keyedByText_ = false;
 };
 
 // The memoised match: answers a repeated attempt of the same key at the same token from the
@@ -741,7 +752,7 @@ private:
     // Sets up a symbol just constructed for the owner in the grammar's storage.
     void Adopt(TSymbol& symbol, const TSymbolClass& cls, TProduction& owner, bool required) {
         // The constructor is the class's own: no virtual call to learn it.
-        symbol.class_ = &cls;
+        symbol.key_ = &cls;
         symbol.owner_ = &owner;
         symbol.grammar_ = this;
         symbol.required_ = required;
@@ -793,11 +804,14 @@ private:
         if (!tables_) return nullptr;
         const std::vector<TKeptRule>* rules = &tables_->TextRules[tolerant_];
         int index;
-        if (symbol.key_) {
-            index = static_cast<const TInternedText*>(symbol.key_)->Index;
+        if (symbol.keyedByText_) {
+            index = symbol.KeyText()->Index;
         } else {
             rules = &tables_->ClassRules[tolerant_];
-            index = symbol.class_ ? symbol.class_->Ordinal.load(std::memory_order_acquire) : -1;
+            index =
+                symbol.key_
+                    ? static_cast<const TSymbolClass*>(symbol.key_)->Ordinal.load(std::memory_order_acquire)
+                    : -1;
         }
         if (index < 0 || static_cast<size_t>(index) >= rules->size()) return nullptr;
         const TKeptRule& kept = (*rules)[index];
