@@ -24,7 +24,8 @@ namespace parser {
 
 namespace {
 
-// Key spaces of word sequences and word choices, apart from each other and from the terminals'.
+// Key spaces of word sequences and word choices, apart from each other and from the terminals' (see
+// ClassKeyedBy).
 char ConstantProductionTag(bool reserved, bool byOr) {
     if (reserved) return byOr ? 'O' : 'S';
     return byOr ? 'o' : 's';
@@ -57,6 +58,22 @@ std::string JoinWords(std::string_view words) {
 bool IsJoined(std::string_view words) {
     return !words.empty() && words.front() != ' ' && words.back() != ' ' &&
            words.find("  ") == std::string_view::npos;
+}
+
+// The class of the symbols keyed by the texts of a key space.
+const TSymbolClass& ClassKeyedBy(char tag) {
+    switch (tag) {
+    case TConstantTerminal::kKeyTag:
+        return TConstantTerminal::StaticClass();
+    case TReservedTerminal::kKeyTag:
+        return TReservedTerminal::StaticClass();
+    case 'S':
+    case 'O':
+        return TReservedProduction::StaticClass();
+    default:
+        RTL_ASSERT(tag == 's' || tag == 'o');
+        return TConstantProduction::StaticClass();
+    }
 }
 
 const TInternedText* InternWords(TGrammar& grammar, char tag, std::string_view words) {
@@ -352,32 +369,17 @@ TSymbol* TSymbolClass::Create(TProduction* owner, bool required) const {
 
 // ---- TSymbols
 
-TSymbols::TSymbols(const TSymbols& other) : storage_(other.storage_) {
-    Reserve(other.count_);
+void TSymbols::Assign(const TSymbols& other, TSymbolStorage& storage) {
+    if (this == &other) return;
+    Clear();
+    Reserve(other.count_, storage);
     std::copy(other.begin(), other.end(), items_);
     count_ = other.count_;
 }
 
-TSymbols& TSymbols::operator=(const TSymbols& other) {
-    if (this != &other) {
-        Clear();
-        Reserve(other.count_);
-        std::copy(other.begin(), other.end(), items_);
-        count_ = other.count_;
-    }
-    return *this;
-}
-
-void TSymbols::Clear() {
-    count_ = 0;
-}
-
-void TSymbols::Grow(int capacity) {
-    const size_t bytes = capacity * sizeof(TSymbol*);
-    auto** items = static_cast<TSymbol**>(storage_ ? storage_->Allocate(bytes, alignof(TSymbol*))
-                                                   : ::operator new(bytes));
+void TSymbols::Grow(int capacity, TSymbolStorage& storage) {
+    auto** items = static_cast<TSymbol**>(storage.Allocate(capacity * sizeof(TSymbol*), alignof(TSymbol*)));
     std::copy(begin(), end(), items);
-    if (items_ && !storage_) ::operator delete(items_);
     items_ = items;
     capacity_ = capacity;
 }
@@ -517,9 +519,7 @@ T* TConstantTerminal::NewOf(TProduction* owner, std::string_view text, bool requ
 template <class T>
 T* TConstantTerminal::NewOf(TProduction* owner, const TInternedText& text, bool required) {
     auto* terminal = static_cast<T*>(T::StaticClass().Create(owner, required));
-    TConstantTerminal* base = terminal;
-    base->text_ = &text;
-    base->SetKey(base->text_);
+    static_cast<TConstantTerminal*>(terminal)->SetKey(text);
     return terminal;
 }
 
@@ -625,8 +625,7 @@ bool TLinearMatchingStrategy::Match(TProduction& owner, TRule& rule, TTokenItera
         TSymbol* matched = nullptr;
         if (rule.MatchElement(i, iterator, matched)) {
             // Most attempts fail at their first element: room for the children only once one matched.
-            if (owner.Children().IsEmpty()) owner.Children().Reserve(rule.Count());
-            owner.Children().Add(matched);
+            owner.AddChild(matched, rule.Count());
         } else {
             iterator.SetPosition(saved);
             if (rule.Required(i)) return false;
@@ -640,8 +639,7 @@ bool TMatchingByOrStrategy::Match(TProduction& owner, TRule& rule, TTokenIterato
         const int saved = iterator.Position();
         TSymbol* matched = nullptr;
         if (rule.MatchElement(index, iterator, matched, mayStart)) {
-            owner.Children().Reserve(1);
-            owner.Children().Add(matched);
+            owner.AddChild(matched, 1);
             return true;
         }
         iterator.SetPosition(saved);
@@ -667,7 +665,6 @@ bool TMatchingByOrStrategy::Match(TProduction& owner, TRule& rule, TTokenIterato
 
 bool TMatchingDelimitedListStrategy::Match(TProduction& owner, TRule& rule, TTokenIterator& iterator) const {
     RTL_ASSERT_MSG(rule.Count() == 3, "A delimited list needs item, delimiter and rest");
-    owner.Children().Reserve(3);
     TSymbol* matched = nullptr;
     if (iterator.Eof()) return false;
     int saved = iterator.Position();
@@ -675,7 +672,7 @@ bool TMatchingDelimitedListStrategy::Match(TProduction& owner, TRule& rule, TTok
         iterator.SetPosition(saved);
         return false;
     }
-    owner.Children().Add(matched);
+    owner.AddChild(matched, 3);
 
     if (iterator.Eof()) return true;
     saved = iterator.Position();
@@ -683,7 +680,7 @@ bool TMatchingDelimitedListStrategy::Match(TProduction& owner, TRule& rule, TTok
         iterator.SetPosition(saved);
         return true;
     }
-    owner.Children().Add(matched);
+    owner.AddChild(matched);
 
     // After a delimiter the rest is required: a trailing delimiter fails the whole list.
     if (iterator.Eof()) return true;
@@ -692,7 +689,7 @@ bool TMatchingDelimitedListStrategy::Match(TProduction& owner, TRule& rule, TTok
         iterator.SetPosition(saved);
         return false;
     }
-    owner.Children().Add(matched);
+    owner.AddChild(matched);
     return true;
 }
 
@@ -926,7 +923,7 @@ bool TProduction::DoMatch(TTokenIterator& iterator) {
 void TProduction::Assign(const TSymbol& source) {
     TSymbol::Assign(source);
     // The same key: the same class.
-    children_ = static_cast<const TProduction&>(source).children_;
+    children_.Assign(static_cast<const TProduction&>(source).children_, *GetGrammar()->Storage());
 }
 
 void TProduction::Accept(TSymbolVisitor& visitor) {
@@ -945,9 +942,8 @@ template <class T>
 T* TConstantProduction::NewOf(TProduction* owner, const TInternedText& words, bool byOr, bool required) {
     auto* production = static_cast<T*>(T::StaticClass().Create(owner, required));
     TConstantProduction* base = production;
-    base->words_ = &words;
     base->byOr_ = byOr;
-    base->SetKey(base->words_);
+    base->SetKey(words);
     return production;
 }
 
@@ -982,25 +978,30 @@ TReservedProduction* TReservedProduction::New(TProduction* owner, const TInterne
 
 // ---- TGrammar
 
+// A parse creates about one symbol per byte of text: none of the engine's own needs a visit to go.
+static_assert(std::is_trivially_destructible_v<TProduction> &&
+              std::is_trivially_destructible_v<TConstantTerminal> &&
+              std::is_trivially_destructible_v<TReservedProduction>);
+
 TGrammar::TGrammar() {
     TSymbol::grammar_ = this;
 }
 
 TGrammar::~TGrammar() {
-    DestroySince(nullptr);
+    DestroySince(0);
 }
 
-void TGrammar::DestroySince(const TSymbol* kept) {
-    while (newest_ != kept) {
-        TSymbol* symbol = newest_;
-        newest_ = symbol->previous_;
-        symbol->~TSymbol();
+void TGrammar::DestroySince(size_t first) {
+    while (destroyed_.size() > first) {
+        const TDestroyed last = destroyed_.back();
+        destroyed_.pop_back();
+        last.Destroy(*last.Symbol);
     }
 }
 
 bool TGrammar::ReleaseSince(const TMark& mark) {
     if (kept_ != mark.Kept) return false;
-    DestroySince(mark.Newest);
+    DestroySince(mark.Destroyed);
     symbolCount_ = mark.Symbols;
     storage_.Release(mark.Storage);
     return true;
@@ -1022,17 +1023,16 @@ const TInternedText* TGrammar::InternText(char tag, std::string_view text) {
     std::lock_guard lock(ParseLock());
     auto found = tables.TextIndex.find({tag, text});
     if (found != tables.TextIndex.end()) return found->second;
-    const TInternedText& stored =
-        tables.Texts.emplace_back(TInternedText{std::string(text), static_cast<int>(tables.Texts.size())});
+    const TInternedText& stored = tables.Texts.emplace_back(
+        TInternedText{std::string(text), static_cast<int>(tables.Texts.size()), &ClassKeyedBy(tag)});
     tables.TextIndex.emplace(TClassTables::TTextKey{tag, stored.Text}, &stored);
     return &stored;
 }
 
 TGrammar::TKeptRule& TGrammar::KeptRule(const TSymbol& symbol) {
-    const bool byText = symbol.key_ != nullptr;
+    const bool byText = symbol.keyedByText_;
     std::vector<TKeptRule>& rules = byText ? Tables().TextRules[tolerant_] : Tables().ClassRules[tolerant_];
-    const size_t index =
-        byText ? static_cast<const TInternedText*>(symbol.key_)->Index : symbol.KnownClass().Index();
+    const size_t index = byText ? symbol.KeyText()->Index : symbol.KnownClass().Index();
     if (index >= rules.size()) rules.resize(index + 1);
     return rules[index];
 }

@@ -77,7 +77,8 @@ private:
 // A text interned by a grammar: its address is the memo key of the symbols keyed by it.
 struct TInternedText {
     std::string Text;
-    int Index; // in the order the grammar interned its texts
+    int Index;                 // in the order the grammar interned its texts
+    const TSymbolClass* Class; // of the symbols keyed by the text
 };
 
 // A class reference of a grammar, which also constructs standalone instances.
@@ -155,26 +156,14 @@ public:
         if (void* v = visitor.AsKind(Visitor::Kind())) static_cast<Visitor*>(v)->Operation(this);            \
     }
 
-// A non-owning list of symbols.
+// A non-owning list of symbols. Its items are in its production's grammar's storage and go with
+// it: a list needs no destruction, so neither does a production. Only its production changes it.
 class TSymbols {
 public:
-    // Without storage the items are on the heap.
-    explicit TSymbols(TSymbolStorage* storage = nullptr) : storage_(storage) {}
-    TSymbols(const TSymbols& other);
-    TSymbols& operator=(const TSymbols& other);
-    // Items in a grammar's storage go with the storage.
-    ~TSymbols() {
-        if (items_ && !storage_) ::operator delete(items_);
-    }
+    TSymbols() = default;
+    TSymbols(const TSymbols&) = delete;
+    TSymbols& operator=(const TSymbols&) = delete;
 
-    // Inline: every element a production matches is added.
-    void Add(TSymbol* symbol) {
-        if (count_ == capacity_) Reserve(capacity_ ? capacity_ * 2 : 4);
-        items_[count_++] = symbol;
-    }
-    void Clear();
-    // Inline for the first room from storage: every production that matches asks it once.
-    void Reserve(int capacity);
     int Count() const { return count_; }
     bool IsEmpty() const { return count_ == 0; }
     TSymbol* Items(int index) const;
@@ -185,22 +174,22 @@ public:
     template <class T>
     T* Find() const;
 
-    // Only while the list holds no storage: where its item array is allocated.
-    void SetStorage(TSymbolStorage* storage) {
-        RTL_ASSERT(items_ == nullptr);
-        storage_ = storage;
-    }
-
     TSymbol* const* begin() const { return items_; }
     TSymbol* const* end() const { return items_ + count_; }
 
 private:
-    void Grow(int capacity);
+    friend class TProduction;
+
+    void Reserve(int capacity, TSymbolStorage& storage) {
+        if (capacity > capacity_) Grow(capacity, storage);
+    }
+    void Clear() { count_ = 0; }
+    void Assign(const TSymbols& other, TSymbolStorage& storage);
+    void Grow(int capacity, TSymbolStorage& storage);
 
     TSymbol** items_ = nullptr;
     int count_ = 0;
     int capacity_ = 0;
-    TSymbolStorage* storage_;
 };
 
 class TSymbol {
@@ -209,10 +198,15 @@ public:
     virtual const TSymbolClass& ClassType() const { return StaticClass(); }
 
     TSymbol() = default;
-    virtual ~TSymbol() = default;
     TSymbol(const TSymbol&) = delete;
     TSymbol& operator=(const TSymbol&) = delete;
 
+protected:
+    // Not virtual: the grammar destroys only the symbols whose classes need it (most need nothing
+    // beyond their storage), each by its own class's destructor; a grammar destroys itself.
+    ~TSymbol() = default;
+
+public:
     // The production whose rule created the symbol; none for a grammar.
     TProduction* Owner() const { return owner_; }
     TGrammar* GetGrammar() const { return grammar_; }
@@ -221,9 +215,9 @@ public:
     const char* Name() const { return KnownClass().Name; }
     // Index in the token list just after the match; -1 until matched.
     int EndIndex() const { return endIndex_; }
-    TSymbolKey Key() const { return key_ ? key_ : &KnownClass(); }
+    TSymbolKey Key() const { return key_ ? key_ : &ClassType(); }
     // Whether the key is the class, as it is for all but the symbols keyed by a text.
-    bool KeyedByClass() const { return key_ == nullptr; }
+    bool KeyedByClass() const { return !keyedByText_; }
     // The key as text: the class name, or the text of a constant.
     virtual std::string GetKey() const { return Name(); }
 
@@ -253,13 +247,23 @@ public:
     virtual void Accept(TSymbolVisitor& visitor);
 
 protected:
-    void SetKey(TSymbolKey key) { key_ = key; }
+    // Symbols keyed by text keep the text as their key: it is their only copy.
+    void SetKey(const TInternedText& text) {
+        key_ = &text;
+        keyedByText_ = true;
+    }
+    const TInternedText* KeyText() const {
+        return keyedByText_ ? static_cast<const TInternedText*>(key_) : nullptr;
+    }
     void SetEndIndex(int index) { endIndex_ = index; }
 
 private:
     // The class as noted at creation: matching and compiling ask it far more often than a symbol is
     // created, and each virtual call of ClassType() also checks its static's guard.
-    const TSymbolClass& KnownClass() const { return class_ ? *class_ : ClassType(); }
+    const TSymbolClass& KnownClass() const {
+        if (keyedByText_) return *KeyText()->Class;
+        return key_ ? *static_cast<const TSymbolClass*>(key_) : ClassType();
+    }
 
     friend struct TSymbolClass;
     friend class TGrammar;
@@ -267,13 +271,12 @@ private:
 
     TProduction* owner_ = nullptr;
     TGrammar* grammar_ = nullptr;
+    // The memo key, which also tells the class: the class, or the text of a symbol keyed by text;
+    // null for a symbol not made by its class.
     TSymbolKey key_ = nullptr;
-    const TSymbolClass* class_ = nullptr; // null for a symbol not made by its class
-    // Created just before this one by the same grammar: the grammar destroys its symbols down
-    // this chain, newest first.
-    TSymbol* previous_ = nullptr;
     int endIndex_ = -1;
     bool required_ = true;
+    bool keyedByText_ = false;
 };
 
 // The memoised match: answers a repeated attempt of the same key at the same token from the
@@ -317,7 +320,9 @@ class TConstantTerminal : public TTerminal {
     static TConstantTerminal* New(TProduction* owner, std::string_view text, bool required);
     // The same with a text the owner's grammar interned already.
     static TConstantTerminal* New(TProduction* owner, const TInternedText& text, bool required);
-    std::string_view Text() const { return text_ ? std::string_view(text_->Text) : std::string_view(); }
+    std::string_view Text() const {
+        return KeyText() ? std::string_view(KeyText()->Text) : std::string_view();
+    }
     std::string GetKey() const override { return std::string(Text()); }
     void Accept(TSymbolVisitor& visitor) override;
     // Whether a token has the text, ignoring ASCII case.
@@ -332,9 +337,6 @@ protected:
     static T* NewOf(TProduction* owner, std::string_view text, bool required);
     template <class T>
     static T* NewOf(TProduction* owner, const TInternedText& text, bool required);
-
-private:
-    const TInternedText* text_ = nullptr;
 };
 
 // A constant terminal whose text is also one of the grammar's reserved words.
@@ -568,7 +570,10 @@ class TProduction : public TSymbol {
     PARSER_SYMBOL_CLASS(TProduction, TSymbol)
     // The child symbols that matched, in rule order.
     const TSymbols& Children() const { return children_; }
-    TSymbols& Children() { return children_; }
+    // Inline: every element a production matches is added, with room for `expected` at first.
+    void AddChild(TSymbol* symbol, int expected = 4);
+    void ReserveChildren(int capacity);
+    void ClearChildren() { children_.Clear(); }
 
     // Appends the rule's elements; the base rule is empty.
     virtual void DefineRule(TRule& rule) {}
@@ -599,7 +604,9 @@ class TConstantProduction : public TProduction {
     // The same with words the owner's grammar interned already.
     static TConstantProduction* New(TProduction* owner, const TInternedText& words, bool byOr, bool required);
     // The words joined by single blanks.
-    std::string_view Words() const { return words_ ? std::string_view(words_->Text) : std::string_view(); }
+    std::string_view Words() const {
+        return KeyText() ? std::string_view(KeyText()->Text) : std::string_view();
+    }
     bool ByOr() const { return byOr_; }
     std::string GetKey() const override { return std::string(Words()); }
     void DefineRule(TRule& rule) override;
@@ -614,7 +621,6 @@ protected:
     static T* NewOf(TProduction* owner, const TInternedText& words, bool byOr, bool required);
 
 private:
-    const TInternedText* words_ = nullptr;
     bool byOr_ = false;
 };
 
@@ -676,21 +682,11 @@ private:
     std::byte* end_ = nullptr;
 };
 
-inline void TSymbols::Reserve(int capacity) {
-    if (capacity <= capacity_) return;
-    if (!items_ && storage_) {
-        items_ = static_cast<TSymbol**>(storage_->Allocate(capacity * sizeof(TSymbol*), alignof(TSymbol*)));
-        capacity_ = capacity;
-        return;
-    }
-    Grow(capacity);
-}
-
 // The root production. It owns every symbol created for its parses, and its token list.
 class TGrammar : public TProduction {
     PARSER_GRAMMAR_CLASS(TGrammar, TProduction)
     TGrammar();
-    ~TGrammar() override;
+    virtual ~TGrammar();
 
     TCompositeToken& Tokens() { return tokens_; }
     const TCompositeToken& Tokens() const { return tokens_; }
@@ -737,11 +733,11 @@ class TGrammar : public TProduction {
     // A point to go back to when an attempt fails (see ReleaseSince).
     struct TMark {
         TSymbolStorage::TMark Storage;
-        TSymbol* Newest;
+        size_t Destroyed;
         size_t Symbols;
         uint64_t Kept;
     };
-    TMark Mark() const { return {storage_.Mark(), newest_, symbolCount_, kept_}; }
+    TMark Mark() const { return {storage_.Mark(), destroyed_.size(), symbolCount_, kept_}; }
     // Destroys the symbols created since the mark, unless one of them may be referred to from
     // outside: a match was remembered or a cursor recorded a symbol since. Answers whether it did.
     bool ReleaseSince(const TMark& mark);
@@ -753,20 +749,24 @@ private:
     template <class T>
     friend TSymbol* ConstructSymbol(const TSymbolClass& cls, TProduction& owner, bool required);
 
-    // Sets up a symbol just constructed for the owner; the grammar destroys it.
+    // Sets up a symbol just constructed for the owner in the grammar's storage.
     void Adopt(TSymbol& symbol, const TSymbolClass& cls, TProduction& owner, bool required) {
         // The constructor is the class's own: no virtual call to learn it.
-        symbol.class_ = &cls;
+        symbol.key_ = &cls;
         symbol.owner_ = &owner;
         symbol.grammar_ = this;
         symbol.required_ = required;
-        symbol.previous_ = newest_;
-        newest_ = &symbol;
         ++symbolCount_;
     }
+    // A symbol whose class needs destruction, and how to destroy it.
+    struct TDestroyed {
+        TSymbol* Symbol;
+        void (*Destroy)(TSymbol& symbol);
+    };
 
     TSymbolStorage storage_;
-    TSymbol* newest_ = nullptr; // the last symbol created, see TSymbol::previous_
+    // The symbols to destroy before the storage goes, oldest first.
+    std::vector<TDestroyed> destroyed_;
     size_t symbolCount_ = 0;
     std::vector<TSymbol*> standing_; // by class index
     uint64_t kept_ = 0;
@@ -804,19 +804,22 @@ private:
         if (!tables_) return nullptr;
         const std::vector<TKeptRule>* rules = &tables_->TextRules[tolerant_];
         int index;
-        if (symbol.key_) {
-            index = static_cast<const TInternedText*>(symbol.key_)->Index;
+        if (symbol.keyedByText_) {
+            index = symbol.KeyText()->Index;
         } else {
             rules = &tables_->ClassRules[tolerant_];
-            index = symbol.class_ ? symbol.class_->Ordinal.load(std::memory_order_acquire) : -1;
+            index =
+                symbol.key_
+                    ? static_cast<const TSymbolClass*>(symbol.key_)->Ordinal.load(std::memory_order_acquire)
+                    : -1;
         }
         if (index < 0 || static_cast<size_t>(index) >= rules->size()) return nullptr;
         const TKeptRule& kept = (*rules)[index];
         return kept.Kept ? &kept : nullptr;
     }
     TSymbol& NewStandingInstance(const TSymbolClass& cls);
-    // Destroys the symbols created after `kept`, newest first (all of them for none).
-    void DestroySince(const TSymbol* kept);
+    // Destroys the symbols listed from `first` on, newest first.
+    void DestroySince(size_t first);
     TProduction& NewDefiner(const TSymbolClass& cls);
     TClassTables* tables_ = nullptr; // of the grammar's class, found on first use
     // Whether a rule element can match at the token, from the tokens that can start it.
@@ -842,10 +845,21 @@ template <class T>
 TSymbol* ConstructSymbol(const TSymbolClass& cls, TProduction& owner, bool required) {
     TGrammar& grammar = *owner.GetGrammar();
     T* symbol = new (grammar.Storage()->Allocate(sizeof(T), alignof(T))) T();
-    if constexpr (std::is_base_of_v<TProduction, T>)
-        static_cast<TProduction*>(symbol)->Children().SetStorage(grammar.Storage());
     grammar.Adopt(*symbol, cls, owner, required);
+    // The others go with the storage, unvisited.
+    if constexpr (!std::is_trivially_destructible_v<T>)
+        grammar.destroyed_.push_back({symbol, [](TSymbol& s) { static_cast<T&>(s).~T(); }});
     return symbol;
+}
+
+inline void TProduction::AddChild(TSymbol* symbol, int expected) {
+    if (children_.count_ == children_.capacity_)
+        children_.Grow(children_.capacity_ ? children_.capacity_ * 2 : expected, *GetGrammar()->Storage());
+    children_.items_[children_.count_++] = symbol;
+}
+
+inline void TProduction::ReserveChildren(int capacity) {
+    children_.Reserve(capacity, *GetGrammar()->Storage());
 }
 
 // ---- visitor of the engine's symbols

@@ -80,11 +80,11 @@ TProduction* NewNode(TProduction& owner, const TSymbolClass& cls, std::initializ
     RTL_ASSERT(created->Is<TProduction>());
     auto* node = static_cast<TProduction*>(created);
     const bool strict = !owner.GetGrammar()->Tolerant();
-    node->Children().Reserve(static_cast<int>(parts.size()) + moreParts.Count());
+    node->ReserveChildren(static_cast<int>(parts.size()) + moreParts.Count());
     for (TSymbol* part : parts)
-        node->Children().Add(strict ? WithoutLevel(part) : part);
+        node->AddChild(strict ? WithoutLevel(part) : part);
     for (TSymbol* part : moreParts)
-        node->Children().Add(strict ? WithoutLevel(part) : part);
+        node->AddChild(strict ? WithoutLevel(part) : part);
     node->TSymbol::Assign(last);
     return node;
 }
@@ -285,7 +285,7 @@ public:
     TStartShape StartShape() const override { return TStartShape::Leading; }
     bool Match(TProduction& owner, TRule& rule, TTokenIterator& iterator) const override {
         TSymbol* chain = MatchChain(owner, rule, iterator);
-        if (chain) owner.Children().Add(chain);
+        if (chain) owner.AddChild(chain);
         return chain != nullptr;
     }
 };
@@ -298,7 +298,7 @@ public:
         RTL_ASSERT(owner.Is<TCustomPrefixExp>());
         TSymbol* composed = MatchPrefixes(owner, static_cast<TCustomPrefixExp&>(owner), rule, iterator);
         // The level that is the node of its operators holds them itself.
-        if (composed && composed != &owner) owner.Children().Add(composed);
+        if (composed && composed != &owner) owner.AddChild(composed);
         return composed != nullptr;
     }
 };
@@ -348,8 +348,8 @@ TSymbol* TNotExp::ComposePrefixes(TProduction& owner, const std::vector<TSymbol*
         inner = NewPrefixNode(owner, StaticClass(), {operators[i], inner}, *operand);
     // A level matched as a symbol of its own is the outermost node itself.
     if (&owner != this) return NewPrefixNode(owner, StaticClass(), {operators[0], inner}, *operand);
-    Children().Add(operators[0]);
-    Children().Add(inner);
+    AddChild(operators[0]);
+    AddChild(inner);
     return this;
 }
 

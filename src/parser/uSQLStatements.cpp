@@ -683,11 +683,11 @@ bool TgrmSystemVariableTerminal::Accepts(const TToken& token) const {
 }
 
 bool TgrmTakeAllUntilStatementDelimiter::DoMatch(TTokenIterator& iterator) {
-    Children().Clear();
+    ClearChildren();
     while (!iterator.Eof() && !IsDelimiter(*iterator.Current())) {
         auto* token = ParserFactory().CreateSymbol<TAnyTokenTerminal>(this);
         if (!Match(*token, iterator)) break;
-        Children().Add(token);
+        AddChild(token);
     }
     return true;
 }

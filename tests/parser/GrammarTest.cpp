@@ -165,6 +165,26 @@ bool TExpectedName::DoMatch(TTokenIterator& iterator) {
     return !iterator.Eof() && iterator.Current()->GetText() == expected && TProduction::DoMatch(iterator);
 }
 
+// Holds a member that needs destruction: the grammar destroys it, whether its attempt failed or it
+// stayed in the tree. Tried wherever it stands.
+struct TNotedCount {
+    static inline int live = 0;
+};
+template <bool Matches>
+class TNoted : public TProduction {
+    PARSER_SYMBOL_CLASS(TNoted, TProduction)
+    PARSER_RULE(Sequence) {
+        if (Matches)
+            rule.Add<TIdentifierTerminal>();
+        else
+            rule.Const("NOPE");
+    }
+    bool StartsAsItsRule() const override { return false; }
+    TNoted() { ++TNotedCount::live; }
+    ~TNoted() { --TNotedCount::live; }
+    std::string note = std::string(64, 'n'); // on the heap
+};
+
 // The root: mode picks the rule, as the SQL grammar does with its parse modes.
 class TToyGrammar : public TGrammar {
     PARSER_GRAMMAR_CLASS(TToyGrammar, TGrammar)
@@ -184,7 +204,8 @@ class TToyGrammar : public TGrammar {
         ShortCall,
         ListCall,
         LateWord,
-        Defines
+        Defines,
+        Noted
     };
     TMode mode = Choice;
     bool requireEOF = true;
@@ -244,6 +265,9 @@ class TToyGrammar : public TGrammar {
             break;
         case Defines:
             rule.Add<TDefinedOnce>();
+            break;
+        case Noted:
+            rule.Add<TNoted<false>>().Add<TNoted<true>>();
             break;
         }
     }
@@ -546,6 +570,15 @@ TEST_F(GrammarTest, VisitorWalksTheMatchedChildren) {
     grammar->Accept(visitor);
     EXPECT_THAT(visitor.names, ElementsAre("a", "b", "c"));
     EXPECT_EQ(visitor.productions, 5); // grammar, select, three lists
+}
+
+TEST_F(GrammarTest, SymbolsThatNeedDestructionAreDestroyed) {
+    ASSERT_TRUE(MatchText(TToyGrammar::Noted, u"a"));
+    // The failed attempt's symbol went at once; the one in the tree goes with the grammar.
+    EXPECT_EQ(TNotedCount::live, 1);
+    ASSERT_TRUE(grammar->Children()[0]->Is<TNoted<true>>());
+    grammar.reset();
+    EXPECT_EQ(TNotedCount::live, 0);
 }
 
 TEST_F(GrammarTest, ClassReferences) {
