@@ -31,37 +31,17 @@ std::unique_ptr<parser::TGrammar> Parse(std::u16string_view text, const parser::
     return grammar;
 }
 
-// The first token after `from` that starts on a later line, or the count. The tokenizer numbers a
-// token's line by the breaks before it, so lines never fall and a line has about ten tokens: a
-// search that doubles its step finds the next one in a few looks instead of a look at each.
-int NextLineStart(const parser::TCompositeToken& tokens, int from) {
-    const int line = tokens.Items(from)->Line();
-    const int count = tokens.Count();
-    int same = from;
-    int later = from + 1;
-    for (int step = 1; later < count && tokens.Items(later)->Line() == line; later = from + step) {
-        same = later;
-        step *= 2;
-    }
-    later = std::min(later, count);
-    while (later - same > 1) {
-        const int middle = same + (later - same) / 2;
-        if (tokens.Items(middle)->Line() == line)
-            same = middle;
-        else
-            later = middle;
-    }
-    return later;
-}
-
 // Token texts with the text's own line breaks; positions stay those of the CR LF text.
 void RestoreLineBreaks(parser::TCompositeToken& tokens, const TLineBreaks& lineBreaks) {
     std::string restored;
     // The token before one on a later line holds the breaks between them; the last line has none.
-    for (int next = 0; next < tokens.Count();) {
-        next = NextLineStart(tokens, next);
-        if (next == tokens.Count()) break;
-        auto* token = tokens.Items(next - 1)->As<parser::TCustomTextToken>();
+    // The lines are read token by token, in the order the tokens lie in memory: a search that
+    // skipped tokens saved reads but waited on each of a large routine's, out of the cache.
+    const int count = tokens.Count();
+    for (int next = 1, line = count ? tokens.At(0)->Line() : 0; next < count; ++next) {
+        if (tokens.At(next)->Line() == line) continue;
+        line = tokens.At(next)->Line();
+        auto* token = tokens.At(next - 1)->As<parser::TCustomTextToken>();
         if (!token) continue;
         // Lines count from 1.
         WithLineBreaks(token->Text(), lineBreaks, static_cast<std::size_t>(token->Line() - 1), restored);

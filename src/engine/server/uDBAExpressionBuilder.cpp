@@ -62,23 +62,20 @@ std::string CountLiteral(const TDBAVariable& count) {
 
 // Marks the local variables that give LIMIT and OFFSET counts, in text order, before the rest of
 // the text is renamed for the server.
-class TLimitCountMarker : public parser::TSQLProductionVisitor {
+class TLimitCountMarker : public TMirroredNameVisitor {
 public:
-    explicit TLimitCountMarker(const IBlock& block) : block_(block) {}
+    explicit TLimitCountMarker(const IBlock& block) : TMirroredNameVisitor(block, false) {}
 
     void VisitIdentifierTerminal(parser::TIdentifierTerminal* terminal) override {
         if (!IsLimitCount(*terminal)) return;
         std::string buffer;
-        auto variable = AsDBAVariable(block_.FindSymbol(TerminalText(*terminal, buffer)));
+        auto variable = AsDBAVariable(Block().FindSymbol(TerminalText(*terminal, buffer)));
         if (!variable) return;
         terminal->Token()->SetText(kLimitCountMarker);
         counts.push_back(std::move(variable));
     }
 
     std::vector<std::shared_ptr<TDBAVariable>> counts;
-
-private:
-    const IBlock& block_;
 };
 
 std::vector<std::string> SplitAtMarkers(const std::string& text) {
@@ -135,7 +132,7 @@ void TDBAExpressionBuilder::BuildServerSide(parser::TSymbol& symbol) {
     std::vector<std::shared_ptr<TDBAVariable>> counts;
     if (Block()) {
         TLimitCountMarker marker(*Block());
-        symbol.Accept(marker);
+        marker.Walk(symbol);
         counts = std::move(marker.counts);
     }
     TDBAVariables variables(false);

@@ -71,7 +71,10 @@ TDBAProgram::TDBAProgram(std::shared_ptr<ISchema> schema, std::shared_ptr<core::
       connection_(std::move(connection)) {}
 
 bool TDBAProgram::IsStatementCount(std::string_view functionName) {
-    return core::SameText(functionName, "ROW_COUNT") || core::SameText(functionName, "FOUND_ROWS");
+    // Asked of most names a server statement holds: the length tells nearly all of them.
+    constexpr std::string_view kRowCount = "ROW_COUNT", kFoundRows = "FOUND_ROWS";
+    return (functionName.size() == kRowCount.size() && core::SameText(functionName, kRowCount)) ||
+           (functionName.size() == kFoundRows.size() && core::SameText(functionName, kFoundRows));
 }
 
 std::shared_ptr<TDBAVariable> TDBAProgram::StatementCountVariable(std::string_view functionName) {
@@ -105,9 +108,11 @@ std::unique_ptr<TStatementVisitor> TDBAProgram::CreateLineFiller(core::TIntegerL
 
 void TDBAProgram::Parse(TRoutine& routine) {
     TDBAStatementBuilder builder(routine, routine.Block()->GetStatements(), routine.Block());
-    const std::u16string text = HasSqlModeFlag(routine.SqlMode().value_or(""), "ANSI_QUOTES")
-                                    ? DoubleQuotesAsIdentifiers(routine.Text())
-                                    : routine.Text();
+    // Most routines are compiled from their own text, not a copy: a large one is megabytes.
+    std::u16string quoted;
+    if (HasSqlModeFlag(routine.SqlMode().value_or(""), "ANSI_QUOTES"))
+        quoted = DoubleQuotesAsIdentifiers(routine.Text());
+    const std::u16string_view text = quoted.empty() ? std::u16string_view(routine.Text()) : quoted;
     CompileStatements(text, parser::TMySqlGrammar::StaticClass(), builder, &routine.ServerLineBreaks());
 }
 

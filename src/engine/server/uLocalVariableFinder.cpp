@@ -1,11 +1,14 @@
 #include "engine/server/uLocalVariableFinder.h"
 
+#include <algorithm>
+
 #include "core/uStringUtils.h"
 #include "engine/local/uCompiler.h"
 #include "engine/local/uStrictAssignment.h"
 #include "engine/server/uDBAProgram.h"
 #include "parser/uMySqlGrammar.h"
 #include "parser/uMySqlStatements.h"
+#include "parser/uParser.h"
 #include "parser/uSQLDataChange.h"
 #include "parser/uSQLQueries.h"
 #include "parser/uSQLStatements.h"
@@ -112,18 +115,69 @@ bool IsLimitCount(const parser::TIdentifierTerminal& terminal) {
     return terminal.Owner() && terminal.Owner()->Is<parser::TLimitValue>();
 }
 
-TLocalVariableFinder::TLocalVariableFinder(TDBAVariables& variables, std::shared_ptr<IBlock> block,
+void TMirroredNameVisitor::Walk(parser::TSymbol& symbol) {
+    names_.clear();
+    pruning_ = false;
+    const parser::TToken* first = parser::ParserFactory().FirstToken(&symbol);
+    const parser::TGrammar* grammar = symbol.GetGrammar();
+    if (!first || !grammar || first->Owner() != &grammar->Tokens() || symbol.EndIndex() <= first->Index())
+        return symbol.Accept(*this);
+    const parser::TCompositeToken& tokens = grammar->Tokens();
+    const int end = std::min(symbol.EndIndex(), tokens.Count());
+    for (int i = first->Index(); i < end; ++i) {
+        // What an identifier terminal takes: a quoted name, a word or any other text token.
+        const auto* token = tokens.At(i)->As<parser::TCustomTextToken>();
+        if (token && !token->Is<parser::TQuotedStringToken>() && !token->Is<parser::TBreakToken>() &&
+            !token->Is<parser::TCompositeOperationToken>() && parser::IsSignificantToken(token) &&
+            IsName(token->Text()))
+            names_.push_back(i);
+    }
+    if (names_.empty()) return;
+    pruning_ = true;
+    from_ = first->Index();
+    symbol.Accept(*this);
+}
+
+void TMirroredNameVisitor::VisitProduction(parser::TProduction* production) {
+    if (!pruning_) return TSQLProductionVisitor::VisitProduction(production);
+    int from = from_;
+    for (parser::TSymbol* child : production->Children()) {
+        const int to = child->EndIndex();
+        if (to < from) {
+            // No range to go by: the whole subtree.
+            pruning_ = false;
+            child->Accept(*this);
+            pruning_ = true;
+            continue;
+        }
+        if (HoldsName(from, to)) {
+            from_ = from;
+            child->Accept(*this);
+        }
+        from = to;
+    }
+}
+
+bool TMirroredNameVisitor::IsName(std::string_view text) const {
+    if (statementCounts_ && TDBAProgram::IsStatementCount(text)) return true;
+    return AsDBAVariable(block_.FindSymbol(text)) != nullptr;
+}
+
+bool TMirroredNameVisitor::HoldsName(int from, int to) const {
+    const auto at = std::lower_bound(names_.begin(), names_.end(), from);
+    return at != names_.end() && *at < to;
+}
+
+TLocalVariableFinder::TLocalVariableFinder(TDBAVariables& variables, const IBlock& block,
                                            TDBAVariables* limitParameters, TDBAProgram* program,
                                            TDBAVariables* targets)
-    : variables_(variables), block_(std::move(block)), limitParameters_(limitParameters), program_(program),
-      targets_(targets) {
-    RTL_ASSERT(block_);
-}
+    : TMirroredNameVisitor(block, program != nullptr), variables_(variables),
+      limitParameters_(limitParameters), program_(program), targets_(targets) {}
 
 void TLocalVariableFinder::VisitIdentifierTerminal(parser::TIdentifierTerminal* terminal) {
     // Most names are no variable's, and looking one up costs less than walking its owners.
     std::string buffer;
-    auto variable = AsDBAVariable(block_->FindSymbol(TerminalText(*terminal, buffer)));
+    auto variable = AsDBAVariable(Block().FindSymbol(TerminalText(*terminal, buffer)));
     if (!variable) return;
     const bool limitCount = IsLimitCount(*terminal);
     const TReference reference = limitCount ? TReference::Read : ReferenceKind(*terminal);
@@ -187,9 +241,9 @@ std::string ServerSideText(parser::TSymbol& symbol, const std::shared_ptr<IBlock
                            TDBAVariables* targets) {
     TDBAVariables limitParameters(true);
     if (block) {
-        TLocalVariableFinder finder(variables, block, limitAsParameter ? &limitParameters : nullptr, program,
+        TLocalVariableFinder finder(variables, *block, limitAsParameter ? &limitParameters : nullptr, program,
                                     targets);
-        symbol.Accept(finder);
+        finder.Walk(symbol);
     }
     std::string text = SourceTextOf(symbol);
     if (limitParameters.Count() == 0) return text;

@@ -3,6 +3,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/model/uStatements.h"
 #include "engine/server/uDBAExpressions.h"
@@ -15,6 +17,39 @@ class TDBAProgram;
 // Whether the identifier is the count of a LIMIT or OFFSET.
 bool IsLimitCount(const parser::TIdentifierTerminal& terminal);
 
+// A walk of a tree for the names of the block's mirrored locals (and, where asked, the statement
+// counts ROW_COUNT and FOUND_ROWS) that enters only the subtrees whose tokens hold such a name: the
+// others can change nothing, and a large routine's tree does not fit the cache. A child's tokens
+// run from where its previous sibling's match ended to where its own did, so the names are found
+// in the tokens first, without a look at the tree.
+class TMirroredNameVisitor : public parser::TSQLProductionVisitor {
+public:
+    // Visits the symbol and what it holds, as far as names are found.
+    void Walk(parser::TSymbol& symbol);
+    void VisitProduction(parser::TProduction* production) override;
+
+protected:
+    // The block must outlive the visitor.
+    TMirroredNameVisitor(const IBlock& block, bool statementCounts)
+        : block_(block), statementCounts_(statementCounts) {}
+
+    const IBlock& Block() const { return block_; }
+
+private:
+    bool IsName(std::string_view text) const;
+    // Whether a name's token lies in [from, to).
+    bool HoldsName(int from, int to) const;
+
+    const IBlock& block_;
+    bool statementCounts_;
+    // The indexes of the names' tokens, in order.
+    std::vector<int> names_;
+    // Off where there is no range to go by: then every subtree is entered.
+    bool pruning_ = false;
+    // The first token of the production whose children are walked next.
+    int from_ = 0;
+};
+
 // Finds the names in a parse tree that refer to mirrored local variables and renames their tokens,
 // in the tree itself, to the variables' session variable names, so that the tree's source text is
 // what the server runs. A reference is a bare name in an expression, a SET target or an INTO
@@ -23,13 +58,15 @@ bool IsLimitCount(const parser::TIdentifierTerminal& terminal);
 // A read becomes a CAST of the session variable to the declared type where CAST has that type, so
 // that the server derives the same types from it; CALL arguments stay bare, as OUT arguments must. A
 // select list item that reads a local is named as the server names it, by its text as written.
-class TLocalVariableFinder : public parser::TSQLProductionVisitor {
+// Walk runs it.
+class TLocalVariableFinder : public TMirroredNameVisitor {
 public:
     // Each variable found is added to `variables` once. With `limitParameters`, a variable that
     // gives a LIMIT or OFFSET count becomes a "?" placeholder and is added there in placeholder
     // order, because the server takes no user variable in LIMIT; without it, it is renamed too.
-    // `targets` gets the variables the statement may write: INTO and SET targets.
-    TLocalVariableFinder(TDBAVariables& variables, std::shared_ptr<IBlock> block,
+    // `targets` gets the variables the statement may write: INTO and SET targets. The block must
+    // outlive the finder.
+    TLocalVariableFinder(TDBAVariables& variables, const IBlock& block,
                          TDBAVariables* limitParameters = nullptr, TDBAProgram* program = nullptr,
                          TDBAVariables* targets = nullptr);
 
@@ -41,7 +78,6 @@ public:
 
 private:
     TDBAVariables& variables_;
-    std::shared_ptr<IBlock> block_;
     TDBAVariables* limitParameters_;
     TDBAProgram* program_;
     TDBAVariables* targets_;

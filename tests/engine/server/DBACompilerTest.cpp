@@ -13,7 +13,10 @@
 #include "engine/server/uDBAExpressions.h"
 #include "engine/server/uDBAProgram.h"
 #include "engine/server/uDBAStatements.h"
+#include "engine/server/uLocalVariableFinder.h"
 #include "engine/server/uQueryAnalyzer.h"
+#include "parser/uMySqlGrammar.h"
+#include "parser/uParser.h"
 #include "platform/rtl/Utf.h"
 #include "support/FakeConnection.h"
 #include "support/SQLMonitorLog.h"
@@ -469,6 +472,49 @@ TEST_F(DBACompilerTest, AnalyzeQueryRewritesTheLocalsOfTheStop) {
     EXPECT_EQ(result.Kind, qkReturnsNoRows);
     EXPECT_EQ(rtl::Utf16ToUtf8(result.Text), Expand("SET {x} = {x} + 1"));
     EXPECT_EQ(Names(assigned), std::vector<std::string>{"x"});
+}
+
+// The finder enters only the subtrees whose tokens hold a name of a mirrored local or a statement
+// count; what it renames and lists must be what a walk of the whole tree does.
+TEST_F(DBACompilerTest, TheFinderRenamesWhatAWalkOfTheWholeTreeWould) {
+    Compile("BEGIN DECLARE x, y, n INT; DECLARE `a b` INT; END");
+    struct TWalked {
+        std::string text;
+        std::vector<std::string> variables, limitParameters, targets;
+    };
+    const auto walk = [&](const char* text, bool whole) {
+        parser::TMySqlGrammar grammar;
+        grammar.SetParseMode(parser::pmStatements);
+        parser::GrammarParserCache().GetParser<parser::TMySqlGrammar>().Parse(grammar,
+                                                                              rtl::Utf8ToUtf16(text));
+        parser::TSymbol& statement = *grammar.Children().Items(0);
+        TDBAVariables variables(false), limitParameters(true), targets(false);
+        TLocalVariableFinder finder(variables, *block, &limitParameters, &program, &targets);
+        if (whole)
+            statement.Accept(finder);
+        else
+            finder.Walk(statement);
+        return TWalked{SourceTextOf(statement), Names(variables), Names(limitParameters), Names(targets)};
+    };
+    for (const char* text : {
+             "SELECT a FROM t",
+             "SELECT x, t.x, (SELECT MAX(b) FROM u WHERE c IN (1, 2, y)) FROM t WHERE d = 'x' LIMIT n",
+             "SELECT ROW_COUNT(), FOUND_ROWS() + 1, a FROM t",
+             "SELECT ROW_COUNT(1), row_count() INTO x",
+             "UPDATE t1, t2 SET t1.a = x, y = 1 WHERE t2.b = `a b` /* x */",
+             "INSERT INTO t (x, y) VALUES (y, x) ON DUPLICATE KEY UPDATE x = VALUES(x)",
+             "DELETE x FROM t x WHERE a = x",
+             "CALL p(x, y + 1, (SELECT n))",
+             "SELECT a FROM t WHERE b = 1 LIMIT 1 OFFSET n INTO y",
+         }) {
+        SCOPED_TRACE(text);
+        const TWalked whole = walk(text, true);
+        const TWalked found = walk(text, false);
+        EXPECT_EQ(found.text, whole.text);
+        EXPECT_EQ(found.variables, whole.variables);
+        EXPECT_EQ(found.limitParameters, whole.limitParameters);
+        EXPECT_EQ(found.targets, whole.targets);
+    }
 }
 
 TEST_F(DBACompilerTest, DefaultsAreEvaluatedWhenTheBlockIsEnteredNotWhenItCompiles) {
