@@ -158,10 +158,12 @@ void TBlock::AddSymbol(const std::shared_ptr<ISymbol>& symbol) {
     const std::string name = symbol->GetName();
     std::string key = identifierManager_->ComparisonKey(name);
     if (FindUnquoted(key)) throw rtl::Exception(rtl::Format("Identifier redeclared: '%s'", name));
+    keyLengths_ |= KeyLengthBit(key.size());
     symbols_.push_back({std::move(key), symbol});
 }
 
 const std::shared_ptr<ISymbol>* TBlock::FindUnquoted(std::string_view unquoted) const {
+    if (!(keyLengths_ & KeyLengthBit(unquoted.size()))) return nullptr;
     for (const TDeclared& declared : symbols_) {
         if (core::TIdentifierManager::IsKeyOf(declared.key, unquoted)) return &declared.symbol;
     }
@@ -187,6 +189,7 @@ std::shared_ptr<ISymbol> TBlock::FindLocalSymbol(std::string_view name) const {
 void TBlock::Clear() {
     statements_->Clear();
     symbols_.clear();
+    keyLengths_ = 0;
     label_.clear();
 }
 

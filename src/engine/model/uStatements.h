@@ -1,6 +1,7 @@
 // The statement tree: interfaces and classes of the statements of stored programs.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -359,6 +360,8 @@ private:
 
     // The symbol declared here under the name whose unquoted form this is.
     const std::shared_ptr<ISymbol>* FindUnquoted(std::string_view unquoted) const;
+    // The bit of `keyLengths_` for a key of the length.
+    static uint64_t KeyLengthBit(size_t length) { return uint64_t{1} << std::min<size_t>(length, 63); }
 
     std::shared_ptr<ICompositeStatement> statements_;
     std::weak_ptr<IBlock> parent_;
@@ -366,6 +369,9 @@ private:
     const TBlock* parentBlock_;
     const core::TIdentifierManager* identifierManager_;
     std::vector<TDeclared> symbols_;
+    // A bit per length of the keys declared here: most names looked up are no local's, and most of
+    // those are told by their length alone.
+    uint64_t keyLengths_ = 0;
     std::string label_;
 };
 

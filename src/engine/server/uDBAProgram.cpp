@@ -71,7 +71,10 @@ TDBAProgram::TDBAProgram(std::shared_ptr<ISchema> schema, std::shared_ptr<core::
       connection_(std::move(connection)) {}
 
 bool TDBAProgram::IsStatementCount(std::string_view functionName) {
-    return core::SameText(functionName, "ROW_COUNT") || core::SameText(functionName, "FOUND_ROWS");
+    // Asked of most names a server statement holds: the length tells nearly all of them.
+    constexpr std::string_view kRowCount = "ROW_COUNT", kFoundRows = "FOUND_ROWS";
+    return (functionName.size() == kRowCount.size() && core::SameText(functionName, kRowCount)) ||
+           (functionName.size() == kFoundRows.size() && core::SameText(functionName, kFoundRows));
 }
 
 std::shared_ptr<TDBAVariable> TDBAProgram::StatementCountVariable(std::string_view functionName) {

@@ -210,6 +210,13 @@ TEST_F(StatementsTest, LookupIgnoresCaseAndBackticksAndWalksOutwards) {
     EXPECT_EQ(inner->FindSymbol("`A``B`"), quoted);
     EXPECT_EQ(inner->FindSymbol("`ab`"), nullptr);
     EXPECT_EQ(inner->FindSymbol("`A_RATHER_LONG_VARIABLE_NAME`"), longName);
+
+    // Names of 63 bytes and more are told apart by their text, not their length.
+    const auto longest = Variable(std::string(64, 'v'));
+    inner->AddSymbol(longest);
+    EXPECT_EQ(inner->FindSymbol(std::string(64, 'V')), longest);
+    EXPECT_EQ(inner->FindSymbol(std::string(63, 'v')), nullptr);
+    EXPECT_EQ(inner->FindSymbol(std::string(65, 'v')), nullptr);
 }
 
 TEST_F(StatementsTest, ABlockThatOutlivesItsParentFindsOnlyItsOwnSymbols) {
@@ -236,6 +243,7 @@ TEST_F(StatementsTest, ClearEmptiesTheBlockButKeepsItsParent) {
     EXPECT_EQ(inner->GetStatements(), statements);
     EXPECT_EQ(inner->GetLabel(), "");
     EXPECT_EQ(inner->GetParent(), outer);
+    EXPECT_EQ(inner->FindSymbol("x"), nullptr);
     inner->AddSymbol(Variable("x")); // compiled again into the same block
 }
 
