@@ -810,7 +810,11 @@ TSymbol* TRule::CreateAt(int index) {
     const TItem& item = items_[index];
     TSymbol*& symbol = Created(index);
     if (item.Kind == TKind::Class) {
-        symbol = static_cast<const TSymbolClass*>(item.Ref)->Create(&owner_, item.Required);
+        // The owner is in a grammar: straight to the constructor, unless the class is abstract
+        // (then Create fails).
+        const auto& cls = *static_cast<const TSymbolClass*>(item.Ref);
+        symbol =
+            cls.Construct ? cls.Construct(cls, owner_, item.Required) : cls.Create(&owner_, item.Required);
         return symbol;
     }
     // The texts were interned and their requirement settled when the rule was defined.
