@@ -752,24 +752,6 @@ TRule& TRule::ReservedOr(std::string_view words, bool required) {
     return AddText(TKind::ReservedOr, words, required);
 }
 
-void TRule::Define() {
-    RTL_ASSERT(count_ == 0);
-    TGrammar& grammar = *owner_.GetGrammar();
-    // The grammar's own rule follows its parse mode.
-    if (&owner_ == &grammar) {
-        owner_.DefineRule(*this);
-        return;
-    }
-    const TGrammar::TKeptRule* kept = grammar.FindKeptRule(definer_);
-    if (!kept) {
-        if (!DefineFirst(grammar)) return;
-        // Defining may have grown the grammar's rules.
-        kept = &grammar.KeptRule(definer_);
-    }
-    items_ = kept->Items.data();
-    count_ = kept->Count;
-}
-
 // Apart from Define: its common path then saves fewer registers.
 [[gnu::noinline]] bool TRule::DefineFirst(TGrammar& grammar) {
     definer_.DefineRule(*this);
