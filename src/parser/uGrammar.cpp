@@ -752,24 +752,6 @@ TRule& TRule::ReservedOr(std::string_view words, bool required) {
     return AddText(TKind::ReservedOr, words, required);
 }
 
-void TRule::Define() {
-    RTL_ASSERT(count_ == 0);
-    TGrammar& grammar = *owner_.GetGrammar();
-    // The grammar's own rule follows its parse mode.
-    if (&owner_ == &grammar) {
-        owner_.DefineRule(*this);
-        return;
-    }
-    const TGrammar::TKeptRule* kept = grammar.FindKeptRule(definer_);
-    if (!kept) {
-        if (!DefineFirst(grammar)) return;
-        // Defining may have grown the grammar's rules.
-        kept = &grammar.KeptRule(definer_);
-    }
-    items_ = kept->Items.data();
-    count_ = kept->Count;
-}
-
 // Apart from Define: its common path then saves fewer registers.
 [[gnu::noinline]] bool TRule::DefineFirst(TGrammar& grammar) {
     definer_.DefineRule(*this);
@@ -810,7 +792,11 @@ TSymbol* TRule::CreateAt(int index) {
     const TItem& item = items_[index];
     TSymbol*& symbol = Created(index);
     if (item.Kind == TKind::Class) {
-        symbol = static_cast<const TSymbolClass*>(item.Ref)->Create(&owner_, item.Required);
+        // The owner is in a grammar: straight to the constructor, unless the class is abstract
+        // (then Create fails).
+        const auto& cls = *static_cast<const TSymbolClass*>(item.Ref);
+        symbol =
+            cls.Construct ? cls.Construct(cls, owner_, item.Required) : cls.Create(&owner_, item.Required);
         return symbol;
     }
     // The texts were interned and their requirement settled when the rule was defined.

@@ -852,6 +852,25 @@ TSymbol* ConstructSymbol(const TSymbolClass& cls, TProduction& owner, bool requi
     return symbol;
 }
 
+// Inline: every production's attempt asks it.
+inline void TRule::Define() {
+    RTL_ASSERT(count_ == 0);
+    TGrammar& grammar = *owner_.GetGrammar();
+    // The grammar's own rule follows its parse mode.
+    if (&owner_ == &grammar) {
+        owner_.DefineRule(*this);
+        return;
+    }
+    const TGrammar::TKeptRule* kept = grammar.FindKeptRule(definer_);
+    if (!kept) {
+        if (!DefineFirst(grammar)) return;
+        // Defining may have grown the grammar's rules.
+        kept = &grammar.KeptRule(definer_);
+    }
+    items_ = kept->Items.data();
+    count_ = kept->Count;
+}
+
 inline void TProduction::AddChild(TSymbol* symbol, int expected) {
     if (children_.count_ == children_.capacity_)
         children_.Grow(children_.capacity_ ? children_.capacity_ * 2 : expected, *GetGrammar()->Storage());
