@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "core/uIdentifierManager.h"
+#include "engine/local/uStrictAssignment.h"
 #include "engine/sql/uSQLWriter.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
@@ -35,6 +36,14 @@ void TDBAVariable::Accept(TExpressionVisitor& visitor) {
         extension->VisitMirroredVariable(SharedSelf(this));
     else
         TVariable::Accept(visitor);
+}
+
+const std::string& TDBAVariable::TypedRead() const {
+    if (typedRead_.empty()) {
+        const std::string type = ExactCastType(GetValue()->GetCharacteristics());
+        typedRead_ = type.empty() ? sessionName_ : "CAST(" + sessionName_ + " AS " + type + ")";
+    }
+    return typedRead_;
 }
 
 void TDBAVariable::StoreValue(const std::shared_ptr<core::IRODataValue>& value) {
