@@ -27,13 +27,6 @@ TParameterScope ParameterScope(std::string_view text) {
     return psIn;
 }
 
-std::shared_ptr<IDebugInfo> DebugInfoOf(const parser::TSymbol& symbol) {
-    const parser::TToken* first = parser::ParserFactory().FirstToken(&symbol);
-    const parser::TToken* last = LastTokenOf(symbol);
-    RTL_ASSERT(first && last);
-    return std::make_shared<TDebugInfo>(first->Line(), last->Line());
-}
-
 TStatementBuilder::TStatementBuilder(TRoutine& routine, std::shared_ptr<ICompositeStatement> statements,
                                      std::shared_ptr<IBlock> block)
     : routine_(routine), statements_(std::move(statements)), block_(std::move(block)) {
@@ -43,6 +36,13 @@ TStatementBuilder::TStatementBuilder(TRoutine& routine, std::shared_ptr<IComposi
 
 void TStatementBuilder::Build(parser::TSymbol& symbol) {
     symbol.Accept(*this);
+}
+
+std::shared_ptr<IDebugInfo> TStatementBuilder::DebugInfoOf(const parser::TSymbol& symbol) const {
+    const parser::TToken* first = parser::ParserFactory().FirstToken(&symbol);
+    const parser::TToken* last = LastTokenOf(symbol);
+    RTL_ASSERT(first && last);
+    return Program().DebugInfos().Make(first->Line(), last->Line());
 }
 
 // ---- factory operations
