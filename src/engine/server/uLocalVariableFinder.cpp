@@ -122,8 +122,11 @@ void TMirroredNameVisitor::Walk(parser::TSymbol& symbol) {
         const auto* token = tokens.At(i)->As<parser::TCustomTextToken>();
         if (token && !token->Is<parser::TQuotedStringToken>() && !token->Is<parser::TBreakToken>() &&
             !token->Is<parser::TCompositeOperationToken>() && parser::IsSignificantToken(token) &&
-            IsName(token->Text()))
+            IsName(token->Text())) {
+            // Room for the usual few names at once rather than growing one by one.
+            if (names_.empty()) names_.reserve(std::min(end - i, 32));
             names_.push_back(i);
+        }
     }
     if (names_.empty()) return;
     pruning_ = true;
