@@ -75,6 +75,8 @@ bool TDBAVariables::Contains(const std::shared_ptr<TDBAVariable>& variable) cons
 void TDBAVariables::Add(const std::shared_ptr<TDBAVariable>& variable) {
     RTL_ASSERT(variable);
     RTL_ASSERT(allowDuplicates_ || !Contains(variable));
+    // A statement uses a few locals: room for them in one allocation rather than growing by ones.
+    if (items_.empty()) items_.reserve(4);
     items_.push_back(variable);
 }
 
