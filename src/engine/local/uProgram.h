@@ -143,6 +143,8 @@ public:
     // The literal of a BIGINT constant, one per value for all routines: literals never change, and
     // routines write the same few constants over and over.
     const std::shared_ptr<IExpression>& IntegerLiteral(std::int64_t value);
+    // Where the routines' statements get their lines.
+    TDebugInfoPool& DebugInfos() { return debugInfos_; }
     // The value of a RETURN that ended the main routine; NULL otherwise.
     const std::shared_ptr<core::IRODataValue>& LastResult() const { return lastResult_; }
     void SetLastResult(std::shared_ptr<core::IRODataValue> value) { lastResult_ = std::move(value); }
@@ -216,6 +218,7 @@ private:
     TDataValueManager valueFactory_;
     std::vector<TStoreProblem> storeWarnings_;
     std::unordered_map<std::int64_t, std::shared_ptr<IExpression>> integerLiterals_;
+    TDebugInfoPool debugInfos_;
 };
 
 // Runs the main routine: LastResult becomes the value of a RETURN that ends it, or NULL. Every other

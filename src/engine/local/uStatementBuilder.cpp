@@ -19,19 +19,23 @@ T& As(parser::TSQLProduction* production) {
     return static_cast<T&>(*production);
 }
 
+// The statements of a statement list, or 1 for a single statement, counted up to the limit: a
+// list nests one level per statement, and a long one is not walked twice.
+int StatementCountUpTo(const parser::TSymbol& symbol, int limit) {
+    int count = 0;
+    for (const parser::TSymbol* rest = &symbol; rest && count < limit; ++count)
+        rest = rest->Is<parser::TStatementList>()
+                   ? static_cast<const parser::TProduction*>(rest)->Children().Find<parser::TStatementList>()
+                   : nullptr;
+    return count;
+}
+
 } // namespace
 
 TParameterScope ParameterScope(std::string_view text) {
     if (core::SameText(text, "OUT")) return psOut;
     if (core::SameText(text, "INOUT")) return psInOut;
     return psIn;
-}
-
-std::shared_ptr<IDebugInfo> DebugInfoOf(const parser::TSymbol& symbol) {
-    const parser::TToken* first = parser::ParserFactory().FirstToken(&symbol);
-    const parser::TToken* last = LastTokenOf(symbol);
-    RTL_ASSERT(first && last);
-    return std::make_shared<TDebugInfo>(first->Line(), last->Line());
 }
 
 TStatementBuilder::TStatementBuilder(TRoutine& routine, std::shared_ptr<ICompositeStatement> statements,
@@ -43,6 +47,13 @@ TStatementBuilder::TStatementBuilder(TRoutine& routine, std::shared_ptr<IComposi
 
 void TStatementBuilder::Build(parser::TSymbol& symbol) {
     symbol.Accept(*this);
+}
+
+std::shared_ptr<IDebugInfo> TStatementBuilder::DebugInfoOf(const parser::TSymbol& symbol) const {
+    const parser::TToken* first = parser::ParserFactory().FirstToken(&symbol);
+    const parser::TToken* last = LastTokenOf(symbol);
+    RTL_ASSERT(first && last);
+    return Program().DebugInfos().Make(first->Line(), last->Line());
 }
 
 // ---- factory operations
@@ -114,6 +125,8 @@ void TStatementBuilder::BuildInto(parser::TSymbol* symbol, const std::shared_ptr
 void TStatementBuilder::BuildNested(parser::TSymbol* symbol, const std::shared_ptr<IBlock>& block,
                                     const std::shared_ptr<ICompositeStatement>& list) {
     if (!symbol) return;
+    // Most lists are short: room for them at once; a long one grows from there.
+    list->Reserve(list->Count() + StatementCountUpTo(*symbol, 16));
     // Lists are built one after the other: one nested builder serves those of a block in turn.
     if (!nested_ || nested_->block_ != block)
         nested_ = CreateNestedBuilder(routine_, block, list);

@@ -25,9 +25,6 @@ namespace engine {
 // "OUT" and "INOUT" ignoring case; anything else is IN.
 TParameterScope ParameterScope(std::string_view text);
 
-// The lines of a statement's text: the line of its first token and of its last.
-std::shared_ptr<IDebugInfo> DebugInfoOf(const parser::TSymbol& symbol);
-
 // Builds the statement model of a routine text (a CREATE PROCEDURE or CREATE FUNCTION text, or the
 // statements of the main block) into a statement list, declaring variables and parameters in the
 // current block and opening a block for every BEGIN ... END. Control flow, SET, DECLARE, DO and
@@ -99,6 +96,8 @@ protected:
     const std::shared_ptr<ICompositeStatement>& Statements() const { return statements_; }
 
     std::shared_ptr<IExpression> BuildExpression(parser::TSymbol& symbol);
+    // The lines of a statement's text: the line of its first token and of its last.
+    std::shared_ptr<IDebugInfo> DebugInfoOf(const parser::TSymbol& symbol) const;
     void AddStatement(std::shared_ptr<IStatement> statement);
     // Declares the symbol in the current block; a name it already declares is the compile error
     // "Identifier redeclared: '%s'" at `name`.

@@ -9,6 +9,16 @@ const std::shared_ptr<IDebugInfo>& NoDebugInfo() {
     return none;
 }
 
+std::shared_ptr<IDebugInfo> TDebugInfoPool::Make(std::int32_t beginLine, std::int32_t endLine) {
+    if (used_ == kRunLength) {
+        run_ = std::make_shared<TDebugInfo[]>(kRunLength);
+        used_ = 0;
+    }
+    TDebugInfo& info = run_[used_++];
+    info = TDebugInfo(beginLine, endLine);
+    return {run_, &info};
+}
+
 TLiteral::TLiteral(std::shared_ptr<core::IRODataValue> value) : value_(std::move(value)) {
     RTL_ASSERT(value_);
 }

@@ -444,6 +444,20 @@ private:
 // No position, shared: a routine has as many statement lists as compound statements.
 const std::shared_ptr<IDebugInfo>& NoDebugInfo();
 
+// Debug infos made in runs that share one allocation: a routine has one per statement, and an
+// allocation each cost as much to make and to free as the rest of a simple statement. A run lives
+// while any of its debug infos does. Used by one compile at a time.
+class TDebugInfoPool {
+public:
+    std::shared_ptr<IDebugInfo> Make(std::int32_t beginLine, std::int32_t endLine);
+
+private:
+    static constexpr int kRunLength = 128;
+
+    std::shared_ptr<TDebugInfo[]> run_;
+    int used_ = kRunLength;
+};
+
 // ---- The base of every expression visitor. Whoever creates a visitor frees it. Each default falls
 // back to a more general operation and in the end to VisitExpression, which raises
 // "Unknown expression". The server-side layer's extension is a further interface that a visitor may

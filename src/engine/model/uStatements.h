@@ -32,6 +32,8 @@ public:
     virtual void Clear() = 0;
     virtual int Count() const = 0;
     virtual void Add(const std::shared_ptr<IStatement>& statement) = 0;
+    // Room for that many statements in all, so that adding them allocates once.
+    virtual void Reserve(int count) = 0;
 };
 
 // Equal for the same block, different for different live blocks.
@@ -208,6 +210,7 @@ public:
     void Clear() override { statements_.clear(); }
     int Count() const override { return static_cast<int>(statements_.size()); }
     void Add(const std::shared_ptr<IStatement>& statement) override;
+    void Reserve(int count) override { statements_.reserve(count); }
 
 private:
     std::vector<std::shared_ptr<IStatement>> statements_;

@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "core/uIdentifierManager.h"
+#include "engine/local/uStrictAssignment.h"
 #include "engine/sql/uSQLWriter.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
@@ -37,6 +38,14 @@ void TDBAVariable::Accept(TExpressionVisitor& visitor) {
         TVariable::Accept(visitor);
 }
 
+const std::string& TDBAVariable::TypedRead() const {
+    if (typedRead_.empty()) {
+        const std::string type = ExactCastType(GetValue()->GetCharacteristics());
+        typedRead_ = type.empty() ? sessionName_ : "CAST(" + sessionName_ + " AS " + type + ")";
+    }
+    return typedRead_;
+}
+
 void TDBAVariable::StoreValue(const std::shared_ptr<core::IRODataValue>& value) {
     TVariable::StoreValue(value);
     mirrored_ = false;
@@ -66,6 +75,8 @@ bool TDBAVariables::Contains(const std::shared_ptr<TDBAVariable>& variable) cons
 void TDBAVariables::Add(const std::shared_ptr<TDBAVariable>& variable) {
     RTL_ASSERT(variable);
     RTL_ASSERT(allowDuplicates_ || !Contains(variable));
+    // A statement uses a few locals: room for them in one allocation rather than growing by ones.
+    if (items_.empty()) items_.reserve(4);
     items_.push_back(variable);
 }
 

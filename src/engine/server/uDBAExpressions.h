@@ -32,6 +32,10 @@ public:
     // VisitVariable.
     void Accept(TExpressionVisitor& visitor) override;
     const std::string& SessionName() const { return sessionName_; }
+    // A read of the session variable as the declared type where CAST has it, made at the first
+    // reference and kept: a routine refers to its locals far more often than it declares them.
+    // Asked only while compiling, on the thread that compiles.
+    const std::string& TypedRead() const;
     // Whether the session variable holds the value, as the last push left it: every store clears it.
     bool Mirrored() const { return mirrored_; }
     void SetMirrored() { mirrored_ = true; }
@@ -41,6 +45,7 @@ protected:
 
 private:
     std::string sessionName_;
+    mutable std::string typedRead_;
     bool mirrored_ = false;
 };
 

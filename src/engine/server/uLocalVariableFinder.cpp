@@ -4,7 +4,6 @@
 
 #include "core/uStringUtils.h"
 #include "engine/local/uCompiler.h"
-#include "engine/local/uStrictAssignment.h"
 #include "engine/server/uDBAProgram.h"
 #include "parser/uMySqlGrammar.h"
 #include "parser/uMySqlStatements.h"
@@ -103,12 +102,6 @@ std::string BackQuoted(std::string_view name) {
     return quoted + '`';
 }
 
-// A read of the variable's session variable, as the declared type where CAST has it.
-std::string TypedRead(const TDBAVariable& variable) {
-    const std::string type = ExactCastType(variable.GetValue()->GetCharacteristics());
-    return type.empty() ? variable.SessionName() : "CAST(" + variable.SessionName() + " AS " + type + ")";
-}
-
 } // namespace
 
 bool IsLimitCount(const parser::TIdentifierTerminal& terminal) {
@@ -129,8 +122,11 @@ void TMirroredNameVisitor::Walk(parser::TSymbol& symbol) {
         const auto* token = tokens.At(i)->As<parser::TCustomTextToken>();
         if (token && !token->Is<parser::TQuotedStringToken>() && !token->Is<parser::TBreakToken>() &&
             !token->Is<parser::TCompositeOperationToken>() && parser::IsSignificantToken(token) &&
-            IsName(token->Text()))
+            IsName(token->Text())) {
+            // Room for the usual few names at once rather than growing one by one.
+            if (names_.empty()) names_.reserve(std::min(end - i, 32));
             names_.push_back(i);
+        }
     }
     if (names_.empty()) return;
     pruning_ = true;
@@ -188,7 +184,7 @@ void TLocalVariableFinder::VisitIdentifierTerminal(parser::TIdentifierTerminal* 
     } else if (limitCount || insideCall_ || reference == TReference::Write) {
         terminal->Token()->SetText(variable->SessionName());
     } else {
-        terminal->Token()->SetText(TypedRead(*variable));
+        terminal->Token()->SetText(variable->TypedRead());
     }
     ++renamed_;
     if (!variables_.Contains(variable)) variables_.Add(variable);

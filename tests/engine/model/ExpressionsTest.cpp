@@ -215,6 +215,22 @@ TEST_F(ExpressionsTest, DebugInfoWithoutPositionIsMinusOne) {
     EXPECT_EQ(lines.GetEndLine(), 7);
 }
 
+// Statements outlive the program that compiled them (the window and the debug thread hold them):
+// each debug info keeps its own lines, over several shared runs, after the pool is gone.
+TEST_F(ExpressionsTest, PooledDebugInfosKeepTheirLinesAfterThePool) {
+    std::vector<std::shared_ptr<IDebugInfo>> infos;
+    {
+        TDebugInfoPool pool;
+        for (int line = 0; line < 1000; ++line)
+            infos.push_back(pool.Make(line, line + 2));
+    }
+    infos.erase(infos.begin(), infos.begin() + 500);
+    for (int i = 0; i < static_cast<int>(infos.size()); ++i) {
+        EXPECT_EQ(infos[i]->GetBeginLine(), 500 + i);
+        EXPECT_EQ(infos[i]->GetEndLine(), 502 + i);
+    }
+}
+
 TEST_F(ExpressionsTest, MissingRequiredPartsAreInternalErrors) {
     const auto x = Variable("x", IntType(), core::NullDataValue());
     const std::vector<std::function<void()>> constructions = {

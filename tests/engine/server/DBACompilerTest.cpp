@@ -183,11 +183,14 @@ TEST_F(DBACompilerTest, ReadsOfLocalsCarryTheirDeclaredTypeWhereCastHasIt) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.type);
         Compile(std::string("BEGIN\n  DECLARE v ") + c.type +
-                ";\n  UPDATE t SET a = v WHERE b < v LIMIT 1;\nEND");
+                ";\n  UPDATE t SET a = v WHERE b < v LIMIT 1;\n  SELECT v + 1 AS w INTO v;\nEND");
         const auto statement = At<TDBAServerSideStatement>(0);
-        ASSERT_TRUE(statement);
+        const auto readThenWrite = At<TDBAServerSideStatement>(1);
+        ASSERT_TRUE(statement && readThenWrite);
         const std::string read = Expand(c.read);
         EXPECT_EQ(statement->Text(), "UPDATE t SET a = " + read + " WHERE b < " + read + " LIMIT 1");
+        // A written local stays bare however often it was read cast.
+        EXPECT_EQ(readThenWrite->Text(), "SELECT " + read + " + 1 AS w INTO " + Expand("{v}"));
     }
 }
 
