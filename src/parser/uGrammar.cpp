@@ -252,6 +252,56 @@ struct TStartSet {
     }
 };
 
+// Which elements of kept rules may start at a token, by a key of rule class, word and token kind.
+// Open addressing over a power of two: it is asked before most choices, and a node-based map's
+// division and hop to a node were most of the time of each question.
+class TCandidateTable {
+public:
+    const uint64_t* Find(uint64_t key) const {
+        if (slots_.empty()) return nullptr;
+        for (size_t i = SlotOf(key);; i = (i + 1) & Mask()) {
+            if (slots_[i].Key == key) return &slots_[i].Candidates;
+            if (slots_[i].Key == kEmpty) return nullptr;
+        }
+    }
+    // A key already there keeps its answer.
+    void Add(uint64_t key, uint64_t candidates) {
+        RTL_ASSERT(key != kEmpty);
+        // At most half full, so that misses end soon.
+        if (2 * (count_ + 1) > slots_.size()) Grow();
+        size_t i = SlotOf(key);
+        while (slots_[i].Key != kEmpty && slots_[i].Key != key)
+            i = (i + 1) & Mask();
+        if (slots_[i].Key != kEmpty) return;
+        slots_[i] = {key, candidates};
+        ++count_;
+    }
+
+private:
+    // No key is all ones: a word number and a token kind never fill their bits.
+    static constexpr uint64_t kEmpty = ~uint64_t{0};
+    struct TSlot {
+        uint64_t Key = kEmpty;
+        uint64_t Candidates = 0;
+    };
+
+    size_t Mask() const { return slots_.size() - 1; }
+    // The top bits of the product: they depend on every bit of the key, the class's high ones too.
+    size_t SlotOf(uint64_t key) const { return key * 0x9E3779B97F4A7C15ull >> shift_; }
+    void Grow() {
+        std::vector<TSlot> old(slots_.empty() ? 256 : 2 * slots_.size());
+        old.swap(slots_);
+        shift_ = 64 - std::countr_zero(slots_.size());
+        count_ = 0;
+        for (const TSlot& slot : old)
+            if (slot.Key != kEmpty) Add(slot.Key, slot.Candidates);
+    }
+
+    std::vector<TSlot> slots_;
+    size_t count_ = 0;
+    int shift_ = 64;
+};
+
 // The start sets of the production classes under one grammar class, in strict mode, kept for the
 // process: every parse with that grammar asks the same questions. Read and filled under ParseLock.
 struct TStartSets {
@@ -260,7 +310,7 @@ struct TStartSets {
     // Of word sequences and word choices, by kind and words.
     std::unordered_map<std::string, TStartSet> ByWords;
     // Which elements of a kept rule may start at a token: by rule class, word number and token kind.
-    std::unordered_map<uint64_t, uint64_t> Candidates;
+    TCandidateTable Candidates;
 
     const TStartSet* Find(const TSymbolClass& cls) const {
         const size_t index = cls.Index();
@@ -1300,12 +1350,12 @@ uint64_t TGrammar::Candidates(const TRule& rule, TToken& token) {
                static_cast<uint64_t>(StartKey(token));
     };
     auto& known = startSets_->Candidates;
-    if (const auto found = known.find(keyOf()); found != known.end()) return found->second;
+    if (const uint64_t* found = known.Find(keyOf())) return *found;
     uint64_t candidates = 0;
     for (int i = 0; i < rule.Count() && i < 64; ++i)
         if (rule.MayStartAt(i, token)) candidates |= uint64_t{1} << i;
     // The start sets found meanwhile may have numbered the token's word.
-    known.emplace(keyOf(), candidates);
+    known.Add(keyOf(), candidates);
     return candidates;
 }
 
