@@ -207,6 +207,10 @@ constexpr size_t kLargestBlockSize = 1024 * 1024;
 struct TStartSet {
     bool Any = false;
     bool Empty = false;
+    // An attempt checks the second token first: a match takes two or more tokens and what may come
+    // second is known. Beside the first set's flags, which the start check has just read, so that
+    // the usual answer, no, does not reach into the second set.
+    bool ChecksSecond = false;
     uint32_t Kinds = 0;
     std::vector<uint64_t> Words;
     // The tokens that can come second in a match that takes at least two; null where not known.
@@ -238,6 +242,8 @@ struct TStartSet {
         const int number = TokenWordNumber(token);
         return number >= 0 && HasWord(number);
     }
+    // Once the second set is final.
+    void SettleSecond() { ChecksSecond = Second && !Second->EndsAfterOne; }
     // The second set of words: the second word, or none.
     static std::shared_ptr<const TStartSet> SecondOfWords(int secondWord) {
         auto second = std::make_shared<TStartSet>();
@@ -928,7 +934,7 @@ bool TRule::MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched,
             if (const auto* entry = token->Memo().Find(KeyOf(item))) {
                 if (!entry->symbol) return false;
             } else if (const TStartSet* start = item.Start;
-                       start && start->Second && !start->Second->EndsAfterOne &&
+                       start && start->ChecksSecond &&
                        !owner_.GetGrammar()->SecondMayFollow(*start->Second, iterator)) {
                 return false;
             }
@@ -1132,6 +1138,7 @@ public:
         for (auto& [cls, node] : nodes_) {
             const size_t index = cls->Index();
             if (index >= sets_.ByClass.size()) sets_.ByClass.resize(index + 1);
+            node.Set.SettleSecond();
             sets_.ByClass[index] = std::make_unique<TStartSet>(std::move(node.Set));
         }
         return *sets_.Find(root);
@@ -1325,6 +1332,7 @@ const TStartSet* TGrammar::StartSetOf(const TRule::TItem& item) {
                 if (words == 1 && !byOr) startSet.Second = TStartSet::SecondOfWords(WordNumber(word));
                 ++words;
             });
+            startSet.SettleSecond();
         }
         set = &found->second;
         break;
