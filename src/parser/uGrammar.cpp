@@ -207,6 +207,10 @@ constexpr size_t kLargestBlockSize = 1024 * 1024;
 struct TStartSet {
     bool Any = false;
     bool Empty = false;
+    // An attempt checks the second token first: a match takes two or more tokens and what may come
+    // second is known. Beside the first set's flags, which the start check has just read, so that
+    // the usual answer, no, does not reach into the second set.
+    bool ChecksSecond = false;
     uint32_t Kinds = 0;
     std::vector<uint64_t> Words;
     // The tokens that can come second in a match that takes at least two; null where not known.
@@ -238,6 +242,8 @@ struct TStartSet {
         const int number = TokenWordNumber(token);
         return number >= 0 && HasWord(number);
     }
+    // Once the second set is final.
+    void SettleSecond() { ChecksSecond = Second && !Second->EndsAfterOne; }
     // The second set of words: the second word, or none.
     static std::shared_ptr<const TStartSet> SecondOfWords(int secondWord) {
         auto second = std::make_shared<TStartSet>();
@@ -252,6 +258,56 @@ struct TStartSet {
     }
 };
 
+// Which elements of kept rules may start at a token, by a key of rule class, word and token kind.
+// Open addressing over a power of two: it is asked before most choices, and a node-based map's
+// division and hop to a node were most of the time of each question.
+class TCandidateTable {
+public:
+    const uint64_t* Find(uint64_t key) const {
+        if (slots_.empty()) return nullptr;
+        for (size_t i = SlotOf(key);; i = (i + 1) & Mask()) {
+            if (slots_[i].Key == key) return &slots_[i].Candidates;
+            if (slots_[i].Key == kEmpty) return nullptr;
+        }
+    }
+    // A key already there keeps its answer.
+    void Add(uint64_t key, uint64_t candidates) {
+        RTL_ASSERT(key != kEmpty);
+        // At most half full, so that misses end soon.
+        if (2 * (count_ + 1) > slots_.size()) Grow();
+        size_t i = SlotOf(key);
+        while (slots_[i].Key != kEmpty && slots_[i].Key != key)
+            i = (i + 1) & Mask();
+        if (slots_[i].Key != kEmpty) return;
+        slots_[i] = {key, candidates};
+        ++count_;
+    }
+
+private:
+    // No key is all ones: a word number and a token kind never fill their bits.
+    static constexpr uint64_t kEmpty = ~uint64_t{0};
+    struct TSlot {
+        uint64_t Key = kEmpty;
+        uint64_t Candidates = 0;
+    };
+
+    size_t Mask() const { return slots_.size() - 1; }
+    // The top bits of the product: they depend on every bit of the key, the class's high ones too.
+    size_t SlotOf(uint64_t key) const { return key * 0x9E3779B97F4A7C15ull >> shift_; }
+    void Grow() {
+        std::vector<TSlot> old(slots_.empty() ? 256 : 2 * slots_.size());
+        old.swap(slots_);
+        shift_ = 64 - std::countr_zero(slots_.size());
+        count_ = 0;
+        for (const TSlot& slot : old)
+            if (slot.Key != kEmpty) Add(slot.Key, slot.Candidates);
+    }
+
+    std::vector<TSlot> slots_;
+    size_t count_ = 0;
+    int shift_ = 64;
+};
+
 // The start sets of the production classes under one grammar class, in strict mode, kept for the
 // process: every parse with that grammar asks the same questions. Read and filled under ParseLock.
 struct TStartSets {
@@ -260,7 +316,7 @@ struct TStartSets {
     // Of word sequences and word choices, by kind and words.
     std::unordered_map<std::string, TStartSet> ByWords;
     // Which elements of a kept rule may start at a token: by rule class, word number and token kind.
-    std::unordered_map<uint64_t, uint64_t> Candidates;
+    TCandidateTable Candidates;
 
     const TStartSet* Find(const TSymbolClass& cls) const {
         const size_t index = cls.Index();
@@ -878,7 +934,7 @@ bool TRule::MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched,
             if (const auto* entry = token->Memo().Find(KeyOf(item))) {
                 if (!entry->symbol) return false;
             } else if (const TStartSet* start = item.Start;
-                       start && start->Second && !start->Second->EndsAfterOne &&
+                       start && start->ChecksSecond &&
                        !owner_.GetGrammar()->SecondMayFollow(*start->Second, iterator)) {
                 return false;
             }
@@ -1082,6 +1138,7 @@ public:
         for (auto& [cls, node] : nodes_) {
             const size_t index = cls->Index();
             if (index >= sets_.ByClass.size()) sets_.ByClass.resize(index + 1);
+            node.Set.SettleSecond();
             sets_.ByClass[index] = std::make_unique<TStartSet>(std::move(node.Set));
         }
         return *sets_.Find(root);
@@ -1275,6 +1332,7 @@ const TStartSet* TGrammar::StartSetOf(const TRule::TItem& item) {
                 if (words == 1 && !byOr) startSet.Second = TStartSet::SecondOfWords(WordNumber(word));
                 ++words;
             });
+            startSet.SettleSecond();
         }
         set = &found->second;
         break;
@@ -1300,12 +1358,12 @@ uint64_t TGrammar::Candidates(const TRule& rule, TToken& token) {
                static_cast<uint64_t>(StartKey(token));
     };
     auto& known = startSets_->Candidates;
-    if (const auto found = known.find(keyOf()); found != known.end()) return found->second;
+    if (const uint64_t* found = known.Find(keyOf())) return *found;
     uint64_t candidates = 0;
     for (int i = 0; i < rule.Count() && i < 64; ++i)
         if (rule.MayStartAt(i, token)) candidates |= uint64_t{1} << i;
     // The start sets found meanwhile may have numbered the token's word.
-    known.emplace(keyOf(), candidates);
+    known.Add(keyOf(), candidates);
     return candidates;
 }
 
