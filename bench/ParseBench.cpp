@@ -240,10 +240,10 @@ void BM_CompileScaling(benchmark::State& state) {
                             StatementCount(generated.text)});
     }
     // The best run of each size, the sizes taking turns in slices of a tenth of a second for
-    // about a second each, so that a busy moment of a shared machine falls on all of them alike.
+    // about two seconds each, so that a busy moment of a shared machine falls on all of them alike.
     std::vector<double> best(sizes.size(), 1e9);
     for (auto _ : state) {
-        for (int round = 0; round < (Smoke() ? 1 : 10); ++round) {
+        for (int round = 0; round < (Smoke() ? 1 : 20); ++round) {
             for (size_t i = 0; i < routines.size(); ++i) {
                 const double sliceStart = Now();
                 do {
