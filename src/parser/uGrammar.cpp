@@ -26,7 +26,7 @@ namespace {
 
 // Key spaces of word sequences and word choices, apart from each other and from the terminals' (see
 // ClassKeyedBy).
-char ConstantProductionTag(bool reserved, bool byOr) {
+constexpr char ConstantProductionTag(bool reserved, bool byOr) {
     if (reserved) return byOr ? 'O' : 'S';
     return byOr ? 'o' : 's';
 }
@@ -67,11 +67,11 @@ const TSymbolClass& ClassKeyedBy(char tag) {
         return TConstantTerminal::StaticClass();
     case TReservedTerminal::kKeyTag:
         return TReservedTerminal::StaticClass();
-    case 'S':
-    case 'O':
+    case ConstantProductionTag(true, false):
+    case ConstantProductionTag(true, true):
         return TReservedProduction::StaticClass();
     default:
-        RTL_ASSERT(tag == 's' || tag == 'o');
+        RTL_ASSERT(tag == ConstantProductionTag(false, false) || tag == ConstantProductionTag(false, true));
         return TConstantProduction::StaticClass();
     }
 }
