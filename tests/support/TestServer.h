@@ -28,6 +28,10 @@ const std::optional<ServerSettings>& TestServer();
 // True when tests must not skip for a missing server (the CI environment).
 bool ServerRequired();
 
+// The redo log option of a throwaway server of a test's own: the default 96 MB, times the servers
+// ctest starts at once, can fill a small disk.
+inline constexpr const char* kSmallRedoLog = "--innodb-log-file-size=8M";
+
 // A server error seen by RawSession: the MySQL error number and message.
 class ServerError : public std::runtime_error {
 public:

@@ -4,6 +4,7 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Threads.h"
 #include "support/ErrorText.h"
+#include "support/TestServer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -132,10 +133,10 @@ protected:
         tmp_ = root_ + "/tmp";
         std::filesystem::create_directory(tmp_);
         const std::string log = root_ + "/install.log";
-        const std::string command = std::string("mariadb-install-db --no-defaults ") + SmallLog +
-                                    " --datadir='" + data_ + "' --tmpdir='" + tmp_ +
-                                    "' --auth-root-authentication-method=normal --skip-test-db >'" + log +
-                                    "' 2>&1";
+        const std::string command = std::string("mariadb-install-db --no-defaults ") +
+                                    testsupport::kSmallRedoLog + " --datadir='" + data_ + "' --tmpdir='" +
+                                    tmp_ + "' --auth-root-authentication-method=normal --skip-test-db >'" +
+                                    log + "' 2>&1";
         if (std::system(command.c_str()) != 0) {
             std::ifstream file(log);
             std::stringstream text;
@@ -149,11 +150,8 @@ protected:
         std::filesystem::remove_all(root_);
     }
 
-    // The default 96 MB redo log, times the cases ctest runs at once, can fill a small disk.
-    static constexpr const char* SmallLog = "--innodb-log-file-size=8M";
-
     std::vector<std::string> Params() const {
-        return {"--no-defaults", SmallLog, "--datadir=" + data_, "--tmpdir=" + tmp_};
+        return {"--no-defaults", testsupport::kSmallRedoLog, "--datadir=" + data_, "--tmpdir=" + tmp_};
     }
 
     std::string root_;

@@ -228,9 +228,6 @@ TEST_F(LostConnectionTest, TheServerClosesTheIdleSession) {
 // A MariaDB server of the test's own, in a data directory of its own, that can be stopped and started
 // again without touching the server the other tests share.
 class TPrivateServer {
-    // A small redo log: the default 96 MB is disk the test never uses.
-    static constexpr const char* SmallLog = "--innodb-log-file-size=8M";
-
 public:
     TPrivateServer() {
         char pattern[] = "/tmp/veltrane-lostconnection-XXXXXX";
@@ -245,7 +242,7 @@ public:
         // another test's server loses the installer's tables mid-install.
         std::filesystem::create_directory(directory_ / "tmp");
         const std::string install =
-            "mariadb-install-db --no-defaults " + std::string(SmallLog) + " " + TmpDir() +
+            "mariadb-install-db --no-defaults " + std::string(testsupport::kSmallRedoLog) + " " + TmpDir() +
             " --auth-root-authentication-method=normal --skip-test-db --datadir=" +
             (directory_ / "data").string() + " >" + (directory_ / "install.log").string() + " 2>&1";
         installed_ = std::system(install.c_str()) == 0;
@@ -271,7 +268,7 @@ public:
         RTL_ASSERT(pid_ == 0);
         std::vector<std::string> arguments = {"mariadbd",
                                               "--no-defaults",
-                                              SmallLog,
+                                              testsupport::kSmallRedoLog,
                                               TmpDir(),
                                               "--datadir=" + (directory_ / "data").string(),
                                               "--socket=" + (directory_ / "socket").string(),
