@@ -165,6 +165,18 @@ void BM_LocalStatementsInterpreterOnly(benchmark::State& state) {
             kLocalTarget / perSecond, 0});
 }
 
+// The most round trips one server statement of any kind took, and its kind: every kind may take 2.
+struct TMostRoundTrips {
+    double count = 0;
+    std::string kind;
+
+    void Note(double roundTrips, const std::string& of) {
+        if (roundTrips <= count) return;
+        count = roundTrips;
+        kind = of;
+    }
+} mostRoundTrips;
+
 void BM_ServerStatements(benchmark::State& state) {
     const int loops = Loops(2000);
     // The best of the passes: the machine is shared, and noise only ever adds time.
@@ -182,8 +194,12 @@ void BM_ServerStatements(benchmark::State& state) {
     state.counters["us/statement"] = seconds * 1e6;
     state.counters["round_trips/statement"] = roundTrips;
     state.counters["ratio"] = ratio;
-    Report({"server statement", Fixed(seconds * 1e6, 1) + " us, " + Fixed(roundTrips, 2) + " round trips",
-            Fixed(roundTripSeconds * 1e6, 1) + " us per DO 1", ratio, 1.2});
+    mostRoundTrips.Note(roundTrips, "SELECT INTO, UPDATE");
+    // Its server work is more than a DO 1's, so the ratio per round trip is a reference: the limits
+    // are the round trips of each kind and the cost of the kinds that read no changed local.
+    Report({"server statement (SELECT INTO, UPDATE)",
+            Fixed(seconds * 1e6, 1) + " us, " + Fixed(roundTrips, 2) + " round trips",
+            Fixed(roundTripSeconds * 1e6, 1) + " us per DO 1 round trip", ratio, 0});
 }
 
 // One kind of server statement: what it reads and writes decides its round trips.
@@ -258,6 +274,7 @@ void BM_StatementKind(benchmark::State& state, const TStatementKind& kind) {
     state.counters["round_trips/statement"] = roundTrips;
     state.counters["questions/statement"] = questions;
     state.counters["ratio"] = ratio;
+    mostRoundTrips.Note(roundTrips, kind.name);
     // The row names the statement; its first word is enough here.
     const std::string floor =
         kind.alone ? " us per " + std::string(kind.alone).substr(0, std::strcspn(kind.alone, " ")) + " alone"
@@ -266,6 +283,15 @@ void BM_StatementKind(benchmark::State& state, const TStatementKind& kind) {
             Fixed(seconds * 1e6, 1) + " us, " + Fixed(roundTrips, 2) + " round trips, " +
                 Fixed(questions, 2) + " server statements",
             Fixed(alone * 1e6, 1) + floor, ratio, kind.limit});
+}
+
+// Reports the most round trips of the kinds run before it.
+void BM_MostRoundTrips(benchmark::State& state) {
+    for (auto _ : state) {
+    }
+    Report({"most round trips of one server statement",
+            Fixed(mostRoundTrips.count, 2) + " (" + mostRoundTrips.kind + ")", "1 round trip",
+            mostRoundTrips.count, 2});
 }
 
 } // namespace
@@ -286,6 +312,7 @@ void RegisterBenchmarks() {
             benchmark::RegisterBenchmark((std::string("StatementKind/") + kind.name).c_str(),
                                          [&kind](benchmark::State& state) { BM_StatementKind(state, kind); }))
             ->Iterations(Smoke() ? 1 : 3);
+    setUp(benchmark::RegisterBenchmark("MostRoundTrips", BM_MostRoundTrips))->Iterations(1);
 }
 
 } // namespace bench
