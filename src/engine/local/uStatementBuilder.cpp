@@ -245,22 +245,21 @@ void TStatementBuilder::VisitCaseStatement(parser::TSQLProduction* production) {
     const auto& statement = As<parser::TCaseStatement>(production);
     parser::TExpression* selectorSymbol = statement.GetSelector();
     auto selector = selectorSymbol ? BuildExpression(*selectorSymbol) : nullptr;
-    const parser::TCaseStatementWhenChain* link = statement.GetWhenChain();
-    RTL_ASSERT(link);
-    auto when = BuildExpression(*link->GetCondition());
-    auto then = BuildList(link->GetStatements());
-    std::vector<std::pair<std::shared_ptr<IExpression>, std::shared_ptr<IStatement>>> more;
-    for (link = link->GetNext(); link; link = link->GetNext()) {
-        auto branchCondition = BuildExpression(*link->GetCondition());
-        more.emplace_back(std::move(branchCondition), BuildList(link->GetStatements()));
+    const parser::TCaseStatementWhenChain* first = statement.GetWhenChain();
+    RTL_ASSERT(first);
+    int branchCount = 0;
+    for (const auto* link = first; link; link = link->GetNext())
+        ++branchCount;
+    std::vector<TCase::TBranch> branches;
+    branches.reserve(branchCount);
+    for (const auto* link = first; link; link = link->GetNext()) {
+        auto when = BuildExpression(*link->GetCondition());
+        branches.push_back({BuildList(link->GetStatements()), std::move(when)});
     }
     const parser::TCaseStatementElse* elsePart = statement.GetElse();
     auto otherwise = elsePart ? BuildList(elsePart->GetStatements()) : nullptr;
-    auto caseStatement = std::make_shared<TCase>(DebugInfoOf(statement), std::move(selector),
-                                                 std::move(otherwise), then, when);
-    for (const auto& [branchWhen, branchThen] : more)
-        caseStatement->AddItem(branchWhen, branchThen);
-    AddStatement(caseStatement);
+    AddStatement(std::make_shared<TCase>(DebugInfoOf(statement), std::move(selector), std::move(otherwise),
+                                         std::move(branches)));
 }
 
 void TStatementBuilder::VisitLoopStatement(parser::TSQLProduction* production) {
