@@ -127,11 +127,14 @@ void TStatementBuilder::BuildNested(parser::TSymbol* symbol, const std::shared_p
     if (!symbol) return;
     // Most lists are short: room for them at once; a long one grows from there.
     list->Reserve(list->Count() + StatementCountUpTo(*symbol, 16));
-    // Lists are built one after the other: one nested builder serves those of a block in turn.
-    if (!nested_ || nested_->block_ != block)
+    // Lists are built one after the other, those of nested blocks too: one nested builder serves
+    // them all in turn, rather than one made and freed per block.
+    if (!nested_) {
         nested_ = CreateNestedBuilder(routine_, block, list);
-    else
+    } else {
+        if (nested_->block_ != block) nested_->MoveTo(block);
         nested_->statements_ = list;
+    }
     nested_->Build(*symbol);
 }
 
@@ -157,6 +160,12 @@ TStatementBuilder::DeclareParameter(const std::string& name, const core::TDataty
 
 std::string TStatementBuilder::Label(const std::string& text) const {
     return Program().IdentifierManager().UnquoteIdentifier(text);
+}
+
+void TStatementBuilder::MoveTo(const std::shared_ptr<IBlock>& block) {
+    RTL_ASSERT(block);
+    block_ = block;
+    if (expressionBuilder_) expressionBuilder_->MoveTo(block);
 }
 
 void TStatementBuilder::CompileRoutine(parser::TgrmCreateRoutine& routine) {

@@ -55,6 +55,12 @@ IDBABlock& TDBAStatementBuilder::DBABlock() const {
     return *dbaBlock_;
 }
 
+void TDBAStatementBuilder::MoveTo(const std::shared_ptr<IBlock>& block) {
+    dbaBlock_ = AsDBABlock(*block);
+    RTL_ASSERT(dbaBlock_);
+    TStatementBuilder::MoveTo(block);
+}
+
 // ---- factory operations
 
 std::shared_ptr<ISymbol>
