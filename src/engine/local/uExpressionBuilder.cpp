@@ -109,6 +109,11 @@ std::shared_ptr<IExpression> TExpressionBuilder::BuildOperand(parser::TSymbol& s
     return operandBuilder_->Build(symbol);
 }
 
+void TExpressionBuilder::MoveTo(const std::shared_ptr<IBlock>& block) {
+    for (TExpressionBuilder* builder = this; builder; builder = builder->operandBuilder_.get())
+        builder->block_ = block;
+}
+
 std::unique_ptr<TExpressionBuilder> TExpressionBuilder::CreateNestedBuilder() {
     return std::make_unique<TExpressionBuilder>(program_, block_);
 }

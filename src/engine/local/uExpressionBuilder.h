@@ -31,6 +31,8 @@ public:
     TExpressionBuilder(TProgram& program, std::shared_ptr<IBlock> block);
 
     std::shared_ptr<IExpression> Build(parser::TSymbol& symbol);
+    // Resolves names in that block from now on, as do its nested builders.
+    void MoveTo(const std::shared_ptr<IBlock>& block);
 
     // A new builder of this class over the same program and block.
     virtual std::unique_ptr<TExpressionBuilder> CreateNestedBuilder();

@@ -127,11 +127,14 @@ void TStatementBuilder::BuildNested(parser::TSymbol* symbol, const std::shared_p
     if (!symbol) return;
     // Most lists are short: room for them at once; a long one grows from there.
     list->Reserve(list->Count() + StatementCountUpTo(*symbol, 16));
-    // Lists are built one after the other: one nested builder serves those of a block in turn.
-    if (!nested_ || nested_->block_ != block)
+    // Lists are built one after the other, those of nested blocks too: one nested builder serves
+    // them all in turn, rather than one made and freed per block.
+    if (!nested_) {
         nested_ = CreateNestedBuilder(routine_, block, list);
-    else
+    } else {
+        if (nested_->block_ != block) nested_->MoveTo(block);
         nested_->statements_ = list;
+    }
     nested_->Build(*symbol);
 }
 
@@ -157,6 +160,12 @@ TStatementBuilder::DeclareParameter(const std::string& name, const core::TDataty
 
 std::string TStatementBuilder::Label(const std::string& text) const {
     return Program().IdentifierManager().UnquoteIdentifier(text);
+}
+
+void TStatementBuilder::MoveTo(const std::shared_ptr<IBlock>& block) {
+    RTL_ASSERT(block);
+    block_ = block;
+    if (expressionBuilder_) expressionBuilder_->MoveTo(block);
 }
 
 void TStatementBuilder::CompileRoutine(parser::TgrmCreateRoutine& routine) {
@@ -245,22 +254,21 @@ void TStatementBuilder::VisitCaseStatement(parser::TSQLProduction* production) {
     const auto& statement = As<parser::TCaseStatement>(production);
     parser::TExpression* selectorSymbol = statement.GetSelector();
     auto selector = selectorSymbol ? BuildExpression(*selectorSymbol) : nullptr;
-    const parser::TCaseStatementWhenChain* link = statement.GetWhenChain();
-    RTL_ASSERT(link);
-    auto when = BuildExpression(*link->GetCondition());
-    auto then = BuildList(link->GetStatements());
-    std::vector<std::pair<std::shared_ptr<IExpression>, std::shared_ptr<IStatement>>> more;
-    for (link = link->GetNext(); link; link = link->GetNext()) {
-        auto branchCondition = BuildExpression(*link->GetCondition());
-        more.emplace_back(std::move(branchCondition), BuildList(link->GetStatements()));
+    const parser::TCaseStatementWhenChain* first = statement.GetWhenChain();
+    RTL_ASSERT(first);
+    int branchCount = 0;
+    for (const auto* link = first; link; link = link->GetNext())
+        ++branchCount;
+    std::vector<TCase::TBranch> branches;
+    branches.reserve(branchCount);
+    for (const auto* link = first; link; link = link->GetNext()) {
+        auto when = BuildExpression(*link->GetCondition());
+        branches.push_back({BuildList(link->GetStatements()), std::move(when)});
     }
     const parser::TCaseStatementElse* elsePart = statement.GetElse();
     auto otherwise = elsePart ? BuildList(elsePart->GetStatements()) : nullptr;
-    auto caseStatement = std::make_shared<TCase>(DebugInfoOf(statement), std::move(selector),
-                                                 std::move(otherwise), then, when);
-    for (const auto& [branchWhen, branchThen] : more)
-        caseStatement->AddItem(branchWhen, branchThen);
-    AddStatement(caseStatement);
+    AddStatement(std::make_shared<TCase>(DebugInfoOf(statement), std::move(selector), std::move(otherwise),
+                                         std::move(branches)));
 }
 
 void TStatementBuilder::VisitLoopStatement(parser::TSQLProduction* production) {

@@ -117,6 +117,8 @@ protected:
                                               TParameterScope scope);
     // The parameters first, then the body into the current list.
     void CompileRoutine(parser::TgrmCreateRoutine& routine);
+    // Declares in that block from now on, and resolves names there.
+    virtual void MoveTo(const std::shared_ptr<IBlock>& block);
 
 private:
     // A label as the flow-control statements compare it: without identifier quotes.
@@ -127,7 +129,7 @@ private:
     std::shared_ptr<IBlock> block_;
     // Made at the first expression, for all of this list's.
     std::unique_ptr<TExpressionBuilder> expressionBuilder_;
-    // The builder of the nested lists, kept while they stay in one block.
+    // The builder of the nested lists, moved from block to block as they come.
     std::unique_ptr<TStatementBuilder> nested_;
 };
 

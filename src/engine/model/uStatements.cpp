@@ -36,7 +36,7 @@ std::shared_ptr<IAssignation> TMultiAssignation::GetItem(int index) const {
 
 void TMultiAssignation::Add(const std::shared_ptr<IAssignable>& target,
                             const std::shared_ptr<IExpression>& expression) {
-    items_.push_back(std::make_shared<TAssignation>(std::make_shared<TDebugInfo>(), target, expression));
+    items_.push_back(std::make_shared<TAssignation>(NoDebugInfo(), target, expression));
 }
 
 TCompositeStatement::TCompositeStatement() : TCustomStatement(NoDebugInfo()) {}
@@ -46,12 +46,25 @@ void TCompositeStatement::Accept(TStatementVisitor& visitor) {
 }
 
 std::shared_ptr<IStatement> TCompositeStatement::GetStatement(int index) const {
-    return ItemAt(statements_, index);
+    if (index < 0 || index >= Count()) rtl::ListIndexError(index);
+    return index == 0 ? first_ : rest_[index - 1];
+}
+
+void TCompositeStatement::Clear() {
+    first_.reset();
+    rest_.clear();
 }
 
 void TCompositeStatement::Add(const std::shared_ptr<IStatement>& statement) {
     RTL_ASSERT(statement);
-    statements_.push_back(statement);
+    if (!first_)
+        first_ = statement;
+    else
+        rest_.push_back(statement);
+}
+
+void TCompositeStatement::Reserve(int count) {
+    if (count > 1) rest_.reserve(count - 1);
 }
 
 TCondition::TCondition(std::shared_ptr<IDebugInfo> debugInfo, std::shared_ptr<IExpression> condition,
@@ -109,16 +122,22 @@ void TBlockLeave::Accept(TStatementVisitor& visitor) {
 TCase::TCase(std::shared_ptr<IDebugInfo> debugInfo, std::shared_ptr<IExpression> selector,
              std::shared_ptr<IStatement> elseStatement, const std::shared_ptr<IStatement>& then,
              const std::shared_ptr<IExpression>& when)
-    : TCustomStatement(std::move(debugInfo)), selector_(std::move(selector)),
-      else_(std::move(elseStatement)) {
-    AddItem(when, then);
+    : TCase(std::move(debugInfo), std::move(selector), std::move(elseStatement), {{then, when}}) {}
+
+TCase::TCase(std::shared_ptr<IDebugInfo> debugInfo, std::shared_ptr<IExpression> selector,
+             std::shared_ptr<IStatement> elseStatement, std::vector<TBranch> branches)
+    : TCustomStatement(std::move(debugInfo)), selector_(std::move(selector)), else_(std::move(elseStatement)),
+      items_(std::move(branches)) {
+    RTL_ASSERT(!items_.empty());
+    for (const TBranch& branch : items_)
+        RTL_ASSERT(branch.When && branch.Then);
 }
 
 void TCase::Accept(TStatementVisitor& visitor) {
     visitor.VisitCase(SharedSelf(this));
 }
 
-const TCase::TCaseStatementItemHolder& TCase::Item(int index) const {
+const TCase::TBranch& TCase::Item(int index) const {
     return ItemAt(items_, index);
 }
 

@@ -207,13 +207,16 @@ public:
 
     void Accept(TStatementVisitor& visitor) override;
     std::shared_ptr<IStatement> GetStatement(int index) const override;
-    void Clear() override { statements_.clear(); }
-    int Count() const override { return static_cast<int>(statements_.size()); }
+    void Clear() override;
+    int Count() const override { return (first_ ? 1 : 0) + static_cast<int>(rest_.size()); }
     void Add(const std::shared_ptr<IStatement>& statement) override;
-    void Reserve(int count) override { statements_.reserve(count); }
+    void Reserve(int count) override;
 
 private:
-    std::vector<std::shared_ptr<IStatement>> statements_;
+    // Most lists are the branch of an IF, CASE or handler with one statement: it is kept in the list
+    // itself, and only a second one costs the list an allocation to make and to free.
+    std::shared_ptr<IStatement> first_;
+    std::vector<std::shared_ptr<IStatement>> rest_;
 };
 
 class TCondition : public TCustomStatement, public virtual ICondition {
@@ -303,12 +306,20 @@ public:
 };
 
 // Built with its selector (null for a searched CASE), its ELSE (may be null) and its first WHEN/THEN
-// pair; further pairs follow in order through AddItem.
+// pair, further pairs following in order through AddItem, or with all its pairs at once.
 class TCase : public TCustomStatement, public virtual ICase {
 public:
+    struct TBranch {
+        std::shared_ptr<IStatement> Then;
+        std::shared_ptr<IExpression> When;
+    };
+
     TCase(std::shared_ptr<IDebugInfo> debugInfo, std::shared_ptr<IExpression> selector,
           std::shared_ptr<IStatement> elseStatement, const std::shared_ptr<IStatement>& then,
           const std::shared_ptr<IExpression>& when);
+    // Every WHEN/THEN pair at once, in order: at least one.
+    TCase(std::shared_ptr<IDebugInfo> debugInfo, std::shared_ptr<IExpression> selector,
+          std::shared_ptr<IStatement> elseStatement, std::vector<TBranch> branches);
 
     void Accept(TStatementVisitor& visitor) override;
     std::shared_ptr<IExpression> GetSelector() const override { return selector_; }
@@ -319,16 +330,11 @@ public:
     void AddItem(const std::shared_ptr<IExpression>& when, const std::shared_ptr<IStatement>& then) override;
 
 private:
-    struct TCaseStatementItemHolder {
-        std::shared_ptr<IStatement> Then;
-        std::shared_ptr<IExpression> When;
-    };
-
-    const TCaseStatementItemHolder& Item(int index) const;
+    const TBranch& Item(int index) const;
 
     std::shared_ptr<IExpression> selector_;
     std::shared_ptr<IStatement> else_;
-    std::vector<TCaseStatementItemHolder> items_;
+    std::vector<TBranch> items_;
 };
 
 // BEGIN ... END: its statements and its declared symbols. The parent is not owned (it owns this

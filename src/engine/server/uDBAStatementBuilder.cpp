@@ -55,6 +55,12 @@ IDBABlock& TDBAStatementBuilder::DBABlock() const {
     return *dbaBlock_;
 }
 
+void TDBAStatementBuilder::MoveTo(const std::shared_ptr<IBlock>& block) {
+    dbaBlock_ = AsDBABlock(*block);
+    RTL_ASSERT(dbaBlock_);
+    TStatementBuilder::MoveTo(block);
+}
+
 // ---- factory operations
 
 std::shared_ptr<ISymbol>
@@ -233,13 +239,17 @@ void TDBAStatementBuilder::VisitHandlerDeclaration(parser::TSQLProduction* produ
     const std::vector<parser::THandlerCondition> conditions = declaration.GetConditions();
     RTL_ASSERT(!conditions.empty());
     auto body = BuildList(declaration.GetStatement());
-    std::vector<std::unique_ptr<TConditionValue>> values;
-    for (const parser::THandlerCondition& condition : conditions)
-        values.push_back(ConditionValue(condition.Kind, condition.Text, declaration));
+    // Every value is made before the handler is added; most handlers name one condition, and the
+    // others' list then stays without an allocation.
+    auto first = ConditionValue(conditions[0].Kind, conditions[0].Text, declaration);
+    std::vector<std::unique_ptr<TConditionValue>> others;
+    others.reserve(conditions.size() - 1);
+    for (size_t i = 1; i < conditions.size(); ++i)
+        others.push_back(ConditionValue(conditions[i].Kind, conditions[i].Text, declaration));
     AtSymbol(declaration, [&] {
-        TDBAHandler& handler = DBABlock().AddHandler(kind, std::move(values[0]), body);
-        for (size_t i = 1; i < values.size(); ++i)
-            handler.AddCondition(std::move(values[i]));
+        TDBAHandler& handler = DBABlock().AddHandler(kind, std::move(first), body);
+        for (auto& value : others)
+            handler.AddCondition(std::move(value));
     });
 }
 

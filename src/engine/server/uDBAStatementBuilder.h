@@ -54,6 +54,9 @@ public:
     void VisitGrmSignal(parser::TSQLProduction* production) override;
     void VisitGrmResignal(parser::TSQLProduction* production) override;
 
+protected:
+    void MoveTo(const std::shared_ptr<IBlock>& block) override;
+
 private:
     // A builder nested in one of the same routine, whose block is known to be the IDBABlock.
     TDBAStatementBuilder(TRoutine& routine, std::shared_ptr<ICompositeStatement> statements,

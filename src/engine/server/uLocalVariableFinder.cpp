@@ -124,7 +124,7 @@ void TMirroredNameVisitor::Walk(parser::TSymbol& symbol) {
             !token->Is<parser::TCompositeOperationToken>() && parser::IsSignificantToken(token) &&
             IsName(token->Text())) {
             // Room for the usual few names at once rather than growing one by one.
-            if (names_.empty()) names_.reserve(std::min(end - i, 32));
+            if (names_.empty()) names_.reserve(fewNames_.size());
             names_.push_back(i);
         }
     }

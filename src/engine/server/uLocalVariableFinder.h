@@ -1,7 +1,9 @@
 // Finds the local variables an SQL statement uses and writes its server-side text.
 #pragma once
 
+#include <array>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,8 +44,12 @@ private:
 
     const IBlock& block_;
     bool statementCounts_;
+    // A visitor lives for one statement, which names few locals: their indexes fit in here, and only
+    // a longer list costs an allocation.
+    std::array<int, 32> fewNames_;
+    std::pmr::monotonic_buffer_resource namesResource_{fewNames_.data(), sizeof(fewNames_)};
     // The indexes of the names' tokens, in order.
-    std::vector<int> names_;
+    std::pmr::vector<int> names_{&namesResource_};
     // Off where there is no range to go by: then every subtree is entered.
     bool pruning_ = false;
     // The first token of the production whose children are walked next.

@@ -112,6 +112,24 @@ TEST_F(StatementBuilderTest, StatementsSpanTheirLinesAndRepeatStandsOnUntil) {
     EXPECT_EQ(LinesOf(block->GetStatements()->GetStatement(4)), std::make_pair(13, 13));
 }
 
+// Sibling blocks, and the blocks nested in them, each declare and resolve in their own block.
+TEST_F(StatementBuilderTest, SiblingBlocksDeclareTheirOwnNames) {
+    CompileMain("BEGIN\n"
+                "  BEGIN DECLARE y INT; SET y = 1; BEGIN DECLARE z INT; SET z = y; END; END;\n"
+                "  BEGIN DECLARE y INT; SET y = 2 + 3; BEGIN DECLARE z INT; SET z = 1 + y; END; END;\n"
+                "END");
+    const auto first = StatementAt<IBlock>(MainBlock(), 0), second = StatementAt<IBlock>(MainBlock(), 1);
+    ASSERT_TRUE(first && second);
+    const auto secondY = second->FindLocalSymbol("y");
+    ASSERT_TRUE(secondY);
+    EXPECT_NE(secondY, first->FindLocalSymbol("y"));
+    EXPECT_EQ(std::dynamic_pointer_cast<ISymbol>(StatementAt<IAssignation>(second, 0)->GetTarget()), secondY);
+    const auto inner = StatementAt<IBlock>(second, 1);
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->GetParent(), second);
+    EXPECT_EQ(inner->SymbolCount(), 1);
+}
+
 TEST_F(StatementBuilderTest, IfAlwaysHasAnElseListAndKeepsItsBranchOrder) {
     CompileMain("BEGIN IF 1 THEN DO 1; ELSEIF 2 THEN DO 2; ELSEIF 3 THEN DO 3; DO 4; END IF; END");
     const auto chain = StatementAt<IConditionChain>(MainBlock(), 0);
@@ -294,6 +312,9 @@ INSTANTIATE_TEST_SUITE_P(
         TErrorCase{"BEGIN DECLARE x INT; DECLARE y, x INT; END", "Identifier redeclared: 'x'", 32, 33},
         TErrorCase{"BEGIN DECLARE x INT DEFAULT x; END", "Undeclared identifier: 'x'", 28, 29},
         TErrorCase{"BEGIN BEGIN DECLARE z INT; END; SET z = 1; END", "Undeclared identifier: 'z'", 36, 37},
+        // A block sees none of the names of the sibling built before it, nor does an operand there.
+        TErrorCase{"BEGIN BEGIN DECLARE y INT; SET y = 1; END; BEGIN DECLARE x INT; SET x = 1 + y; END; END",
+                   "Undeclared identifier: 'y'", 76, 77},
         // The lists of the outer block, before and after the inner one, see none of its names.
         TErrorCase{
             "BEGIN DECLARE x INT; IF 1 THEN SET x = 1; END IF; BEGIN DECLARE z INT; IF 1 THEN SET z = 1; "

@@ -156,6 +156,13 @@ TEST_F(StatementsTest, StatementsCarryTheirParts) {
     EXPECT_EQ(searched->GetThen(0), thenA);
     EXPECT_EQ(searched->GetWhen(1), two);
     EXPECT_EQ(searched->GetThen(1), thenB);
+    const auto atOnce = std::make_shared<TCase>(Lines(1, 6), one, thenB,
+                                                std::vector<TCase::TBranch>{{thenA, one}, {thenB, two}});
+    ASSERT_EQ(atOnce->Count(), 2);
+    EXPECT_EQ(atOnce->GetSelector(), one);
+    EXPECT_EQ(atOnce->GetElse(), thenB);
+    EXPECT_EQ(atOnce->GetThen(0), thenA);
+    EXPECT_EQ(atOnce->GetWhen(1), two);
 
     const auto chain = std::make_shared<TConditionChain>(Lines(1, 7), one, thenA, thenB);
     const auto elseIf = std::make_shared<TConditionChainItem>(two, thenB);
@@ -169,6 +176,29 @@ TEST_F(StatementsTest, StatementsCarryTheirParts) {
     EXPECT_EQ(std::make_shared<TBlockLeave>(Lines(2, 2), "Outer")->GetLabel(), "Outer");
     EXPECT_EQ(std::make_shared<TLoopContinuer>(Lines(2, 2), "l")->GetLabel(), "l");
     EXPECT_EQ(std::make_shared<TRepeat>(Lines(3, 3), "r", one)->GetStatements()->Count(), 0);
+}
+
+// The first statement is kept apart from the others: each count up to three, then after Clear.
+TEST_F(StatementsTest, ListsKeepTheirStatementsInOrder) {
+    const auto list = std::make_shared<TCompositeStatement>();
+    std::vector<std::shared_ptr<IStatement>> added;
+    for (int count = 0; count <= 3; ++count) {
+        SCOPED_TRACE(count);
+        ASSERT_EQ(list->Count(), count);
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(list->GetStatement(i), added[i]);
+        EXPECT_EQ(ErrorOf([&] { list->GetStatement(count); }),
+                  "EListError: List index out of bounds (" + std::to_string(count) + ")");
+        EXPECT_EQ(ErrorOf([&] { list->GetStatement(-1); }), "EListError: List index out of bounds (-1)");
+        added.push_back(std::make_shared<TDOStatement>(Lines(count + 1, count + 1), Literal(count)));
+        list->Reserve(count + 1);
+        list->Add(added.back());
+    }
+    list->Clear();
+    EXPECT_EQ(list->Count(), 0);
+    list->Add(added[2]);
+    ASSERT_EQ(list->Count(), 1);
+    EXPECT_EQ(list->GetStatement(0), added[2]);
 }
 
 TEST_F(StatementsTest, RedeclaringInOneBlockFails) {
@@ -309,6 +339,10 @@ TEST_F(StatementsTest, MissingRequiredPartsAreInternalErrors) {
         [&] { TConditionChainItem(nullptr, list); },
         [&] { TWhile(Lines(1, 1), "", nullptr, Literal(1)); },
         [&] { TCase(Lines(1, 1), nullptr, nullptr, list, nullptr); },
+        [&] { TCase(Lines(1, 1), nullptr, nullptr, std::vector<TCase::TBranch>{}); },
+        [&] {
+            TCase(Lines(1, 1), nullptr, nullptr, {{list, Literal(1)}, {nullptr, Literal(2)}});
+        },
         [&] { TBlock(Lines(1, 1), nullptr, "", nullptr); },
         [&] { TRepeat(Lines(1, 1), "", nullptr); },
         [&] { TReturn(Lines(1, 1), nullptr); },

@@ -310,6 +310,8 @@ INSTANTIATE_TEST_SUITE_P(
             "BEGIN DECLARE CONTINUE HANDLER FOR 1062 BEGIN END; DECLARE EXIT HANDLER FOR 1062 BEGIN END; END",
             "Duplicate handler declared in the same block", "DECLARE EXIT HANDLER FOR 1062 BEGIN END"},
         TCompileErrorCase{"BEGIN OPEN c; END", "Undefined CURSOR: c", "OPEN c"},
+        TCompileErrorCase{"BEGIN BEGIN DECLARE c CURSOR FOR SELECT 1; END; BEGIN OPEN c; END; END",
+                          "Undefined CURSOR: c", "OPEN c"},
         TCompileErrorCase{"BEGIN DECLARE c CURSOR FOR SELECT 1; FETCH c INTO nosuch; END",
                           "Undeclared identifier: 'nosuch'", "nosuch"},
         TCompileErrorCase{"BEGIN DECLARE c CURSOR FOR SELECT 1; FETCH c INTO @u; END",
