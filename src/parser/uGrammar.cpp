@@ -574,7 +574,9 @@ T* TConstantTerminal::NewOf(TProduction* owner, std::string_view text, bool requ
 
 template <class T>
 T* TConstantTerminal::NewOf(TProduction* owner, const TInternedText& text, bool required) {
-    auto* terminal = static_cast<T*>(T::StaticClass().Create(owner, required));
+    RTL_ASSERT(owner != nullptr);
+    // Straight to the class's own constructor: most symbols a parse creates are constants.
+    auto* terminal = static_cast<T*>(ConstructSymbol<T>(T::StaticClass(), *owner, required));
     static_cast<TConstantTerminal*>(terminal)->SetKey(text);
     return terminal;
 }
@@ -828,7 +830,14 @@ TSymbolKey TRule::KeyOf(const TItem& item) const {
 
 TSymbol*& TRule::Created(int index) {
     if (index < kInline) return created_[index];
-    if (!moreCreated_) moreCreated_ = std::make_unique<TSymbol*[]>(count_ - kInline);
+    if (!moreCreated_) {
+        // In the grammar's storage, not the heap: the long choices reach past the inline ones at
+        // most tokens. Taken before any mark of this rule's attempts, so no release of theirs frees it.
+        const int more = count_ - kInline;
+        moreCreated_ = static_cast<TSymbol**>(
+            owner_.GetGrammar()->Storage()->Allocate(more * sizeof(TSymbol*), alignof(TSymbol*)));
+        std::fill_n(moreCreated_, more, nullptr);
+    }
     return moreCreated_[index - kInline];
 }
 

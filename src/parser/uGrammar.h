@@ -563,7 +563,7 @@ private:
     int count_ = 0;
     std::vector<TItem> own_;
     std::array<TSymbol*, kInline> created_{};
-    std::unique_ptr<TSymbol*[]> moreCreated_;
+    TSymbol** moreCreated_ = nullptr; // past kInline, in the grammar's storage
 };
 
 class TProduction : public TSymbol {

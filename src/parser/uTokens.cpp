@@ -64,7 +64,7 @@ void* TMemoStorage::Take(uint32_t capacity, size_t entrySize) {
     if (table)
         free_[slot] = free_[slot]->Next;
     else
-        table = blocks_.allocate(capacity * entrySize, alignof(std::max_align_t));
+        table = blocks_.TakeRoom(capacity * entrySize);
     std::memset(table, 0, capacity * entrySize);
     return table;
 }
@@ -246,6 +246,7 @@ TTokenIterator::TTokenIterator(const TCompositeToken& tokens) : tokens_(tokens) 
 }
 
 void TTokenIterator::Reset() {
+    count_ = tokens_.Count();
     position_ = 0;
     SkipInsignificant();
 }
