@@ -220,6 +220,16 @@ struct TStartSet {
     bool EndsAfterOne = false;
     bool TakesFirst = false;
     const TSymbolClass* FirstTerminal = nullptr;
+    // Every match is one token, one this terminal accepts, and every token it accepts is a match.
+    const TSymbolClass* OneToken = nullptr;
+    // Of a list of such items apart by a word: the items' terminal and the delimiter's word.
+    const TSymbolClass* ListItem = nullptr;
+    int ListDelimiter = -1;
+    // Of a sequence that begins with such a list and a word: the list's, and the word after it. A
+    // dotted name that is no call is told by a walk over its parts rather than by an attempt.
+    const TSymbolClass* LeadItem = nullptr;
+    int LeadDelimiter = -1;
+    int AfterLead = -1;
 
     void AddWord(int number) {
         if (static_cast<size_t>(number / 64) >= Words.size()) Words.resize(number / 64 + 1);
@@ -942,10 +952,11 @@ bool TRule::MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched,
             // A remembered match took its second token already: only a new attempt checks it.
             if (const auto* entry = token->Memo().Find(KeyOf(item))) {
                 if (!entry->symbol) return false;
-            } else if (const TStartSet* start = item.Start;
-                       start && start->ChecksSecond &&
-                       !owner_.GetGrammar()->SecondMayFollow(*start->Second, iterator)) {
-                return false;
+            } else if (const TStartSet* start = item.Start; start) {
+                if (start->ChecksSecond && !owner_.GetGrammar()->SecondMayFollow(*start->Second, iterator))
+                    return false;
+                if (start->LeadItem && !owner_.GetGrammar()->LeadMayBeFollowed(*start, iterator))
+                    return false;
             }
         }
     }
@@ -1136,14 +1147,12 @@ public:
                 }
             }
         }
-        for (bool changed = true; changed;) {
-            changed = false;
-            for (auto& [cls, node] : nodes_) {
-                if (node.Set.Second) continue;
-                node.Set.Second = SecondOf(node);
-                changed = changed || node.Set.Second != nullptr;
-            }
-        }
+        SettleEach(&TStartSet::Second, [this](const TNode& node) { return SecondOf(node); });
+        SettleEach(&TStartSet::OneToken, [this](const TNode& node) { return OneTokenOf(node); });
+        for (auto& [cls, node] : nodes_)
+            NoteList(*cls, node);
+        for (auto& [cls, node] : nodes_)
+            NoteLead(node);
         for (auto& [cls, node] : nodes_) {
             const size_t index = cls->Index();
             if (index >= sets_.ByClass.size()) sets_.ByClass.resize(index + 1);
@@ -1159,6 +1168,7 @@ private:
         const TSymbolClass* Class = nullptr;
         TStartSet Own;
         bool Required = true;
+        int Word = -1; // of a single word
     };
     struct TNode {
         TProductionMatchingStrategy::TStartShape Shape = TProductionMatchingStrategy::TStartShape::Unknown;
@@ -1182,6 +1192,8 @@ private:
             second->EndsAfterOne = true;
             second->FirstTerminal = &cls;
             node.Set.Second = std::move(second);
+            // A constant's text is its symbol's own: a class alone tells none.
+            if (!cls.InheritsFrom(TConstantTerminal::StaticClass())) node.Set.OneToken = &cls;
             return;
         }
         auto* production = dynamic_cast<TProduction*>(symbol);
@@ -1208,7 +1220,8 @@ private:
                 break;
             case TRule::TKind::Constant:
             case TRule::TKind::Reserved:
-                element.Own.AddWord(WordNumber(static_cast<const TInternedText*>(item.Ref)->Text));
+                element.Word = WordNumber(static_cast<const TInternedText*>(item.Ref)->Text);
+                element.Own.AddWord(element.Word);
                 element.Own.Second = TStartSet::SecondOfWords(-1);
                 break;
             default: {
@@ -1275,6 +1288,54 @@ private:
             second->FirstTerminal = head.FirstTerminal;
         }
         return second;
+    }
+
+    // Sets a field of each node's set once it is known, until no more becomes known: a node's may
+    // wait for those of the classes its rule names.
+    template <class TField, class TFind>
+    void SettleEach(TField TStartSet::*field, TFind find) {
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (auto& [cls, node] : nodes_) {
+                if (node.Set.*field) continue;
+                node.Set.*field = find(node);
+                changed = changed || node.Set.*field != nullptr;
+            }
+        }
+    }
+
+    // Whether the rule is matched as written, by a plain strategy.
+    static bool AsWritten(const TNode& node) { return node.Plain && node.TakesAsItsRule; }
+
+    // The terminal of a production whose one element is a one-token element.
+    const TSymbolClass* OneTokenOf(const TNode& node) const {
+        if (!AsWritten(node) || node.Elements.size() != 1) return nullptr;
+        const TElement& only = node.Elements[0];
+        return only.Class && only.Required ? SetOf(only).OneToken : nullptr;
+    }
+
+    // item, word, the list itself: a list of one-token items.
+    void NoteList(const TSymbolClass& cls, TNode& node) const {
+        if (!node.List || !AsWritten(node) || node.Elements.size() != 3) return;
+        const TElement& item = node.Elements[0];
+        if (!item.Class || node.Elements[1].Word < 0 || node.Elements[2].Class != &cls) return;
+        node.Set.ListItem = SetOf(item).OneToken;
+        node.Set.ListDelimiter = node.Set.ListItem ? node.Elements[1].Word : -1;
+    }
+
+    // Such a list, then a required word.
+    void NoteLead(TNode& node) const {
+        if (node.Shape != TProductionMatchingStrategy::TStartShape::Sequence || node.List ||
+            !AsWritten(node) || node.Elements.size() < 2)
+            return;
+        const TElement& list = node.Elements[0];
+        const TElement& after = node.Elements[1];
+        if (!list.Class || !list.Required || !after.Required || after.Word < 0) return;
+        const TStartSet& listSet = SetOf(list);
+        if (!listSet.ListItem) return;
+        node.Set.LeadItem = listSet.ListItem;
+        node.Set.LeadDelimiter = listSet.ListDelimiter;
+        node.Set.AfterLead = after.Word;
     }
 
     TStartSet Evaluate(const TNode& node) const {
@@ -1417,6 +1478,36 @@ bool TGrammar::SecondMayFollow(const TStartSet& second, TTokenIterator& iterator
         iterator.SetPosition(position);
     }
     return false;
+}
+
+bool TGrammar::LeadMayBeFollowed(const TStartSet& set, TTokenIterator& iterator) {
+    if (tolerant_) return true;
+    auto& item = static_cast<TTerminal&>(StandingInstance(*set.LeadItem));
+    const int start = iterator.Position();
+    // Over the items and delimiters as an attempt would go, as far as it would reach. Only a list
+    // that ends where the word after it does not follow is answered here; a cursor (which records
+    // every try), an item the terminal does not take, or a token that is no text is left to the
+    // attempt.
+    bool mayFollow = true;
+    for (;;) {
+        TToken* token = iterator.Peek();
+        if (!token || token->Is<TCursorToken>() || !item.DoMatch(iterator)) break;
+        iterator.Next();
+        token = iterator.Peek();
+        if (!token) {
+            mayFollow = false; // past the end, where a sequence fails
+            break;
+        }
+        if (token->Is<TCursorToken>() || !token->Is<TCustomTextToken>()) break;
+        const int word = TokenWordNumber(*token);
+        if (word != set.LeadDelimiter) {
+            mayFollow = word == set.AfterLead;
+            break;
+        }
+        iterator.Next();
+    }
+    iterator.SetPosition(start);
+    return mayFollow;
 }
 
 void TGrammar::GetReservedWords(std::vector<std::string>& list) {

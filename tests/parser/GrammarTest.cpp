@@ -356,6 +356,33 @@ TEST_F(GrammarTest, OnlyWhatCanGoOnAtTheNextTokenIsTried) {
     }
 }
 
+// A leading list of names is walked before an attempt: where it ends on a word other than the one
+// after it, nothing is tried, and a syntax error is still reported where the attempt would have
+// stopped. What the walk cannot settle is left to the attempt.
+TEST_F(GrammarTest, ListThatEndsOnAnotherWordIsNotTried) {
+    struct TCase {
+        std::u16string_view text;
+        bool matches;
+        int listCalls;
+        int reached; // the largest token index reached
+    };
+    const TCase cases[] = {
+        {u"a, b, c !", true, 1, 9},
+        {u"a, b, c ?", false, 0, 8},
+        {u"a, b ?", false, 0, 5},
+        // A trailing delimiter, and the end of input after the list.
+        {u"a, b, ;", false, 1, 6},
+        {u"a, b", false, 1, 4},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+        TListCall::calls = 0;
+        EXPECT_EQ(MatchText(TToyGrammar::ListCall, c.text), c.matches);
+        EXPECT_EQ(TListCall::calls, c.listCalls);
+        EXPECT_EQ(iterator->MaxPosition(), c.reached);
+    }
+}
+
 // SELECT's start check looks the token up before QUOKKA is numbered; the word still matches after.
 TEST_F(GrammarTest, WordNumberedDuringAParseMatchesATokenLookedUpBefore) {
     EXPECT_TRUE(MatchText(TToyGrammar::LateWord, u"quokka"));
