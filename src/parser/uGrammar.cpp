@@ -222,7 +222,7 @@ struct TStartSet {
     const TSymbolClass* FirstTerminal = nullptr;
     // Every match is one token, one this terminal accepts, and every token it accepts is a match.
     const TSymbolClass* OneToken = nullptr;
-    // Of a list of such items apart by a word: the items' terminal and the delimiter's word.
+    // Of a list whose delimiter is a word: the word; the items' terminal where they are such.
     const TSymbolClass* ListItem = nullptr;
     int ListDelimiter = -1;
     // Of a sequence that begins with such a list and a word: the list's, and the word after it. A
@@ -230,6 +230,10 @@ struct TStartSet {
     const TSymbolClass* LeadItem = nullptr;
     int LeadDelimiter = -1;
     int AfterLead = -1;
+    // Of a sequence that begins with a list and then the list's own delimiter, which it never
+    // matches, as the list takes every delimiter it meets: the list's class. Once the list's
+    // result at a token is known, trying there reaches nothing new.
+    const TSymbolClass* NeverAfter = nullptr;
 
     void AddWord(int number) {
         if (static_cast<size_t>(number / 64) >= Words.size()) Words.resize(number / 64 + 1);
@@ -953,6 +957,9 @@ bool TRule::MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched,
             if (const auto* entry = token->Memo().Find(KeyOf(item))) {
                 if (!entry->symbol) return false;
             } else if (const TStartSet* start = item.Start; start) {
+                if (start->NeverAfter && token->Memo().Find(start->NeverAfter) &&
+                    !owner_.GetGrammar()->Tolerant())
+                    return false;
                 if (start->ChecksSecond && !owner_.GetGrammar()->SecondMayFollow(*start->Second, iterator))
                     return false;
                 if (start->LeadItem && !owner_.GetGrammar()->LeadMayBeFollowed(*start, iterator))
@@ -1320,7 +1327,7 @@ private:
         const TElement& item = node.Elements[0];
         if (!item.Class || node.Elements[1].Word < 0 || node.Elements[2].Class != &cls) return;
         node.Set.ListItem = SetOf(item).OneToken;
-        node.Set.ListDelimiter = node.Set.ListItem ? node.Elements[1].Word : -1;
+        node.Set.ListDelimiter = node.Elements[1].Word;
     }
 
     // Such a list, then a required word.
@@ -1332,6 +1339,8 @@ private:
         const TElement& after = node.Elements[1];
         if (!list.Class || !list.Required || !after.Required || after.Word < 0) return;
         const TStartSet& listSet = SetOf(list);
+        if (listSet.ListDelimiter < 0) return;
+        if (after.Word == listSet.ListDelimiter) node.Set.NeverAfter = list.Class;
         if (!listSet.ListItem) return;
         node.Set.LeadItem = listSet.ListItem;
         node.Set.LeadDelimiter = listSet.ListDelimiter;

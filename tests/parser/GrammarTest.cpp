@@ -60,11 +60,11 @@ protected:
     }
 };
 
-// Counts its attempts; a name, then "!".
-template <class TName>
+// Counts its attempts; a name, then "!", or for a numbered variant ",".
+template <class TName, int Variant = 0>
 class TCountedCall : public TProduction {
     PARSER_SYMBOL_CLASS(TCountedCall, TProduction)
-    PARSER_RULE(Sequence) { rule.Add<TName>().Const("!"); }
+    PARSER_RULE(Sequence) { rule.Add<TName>().Const(Variant == 0 ? "!" : ","); }
     bool DoMatch(TTokenIterator& iterator) override {
         ++calls;
         return TProduction::DoMatch(iterator);
@@ -106,6 +106,11 @@ class TIdList : public TProduction {
 };
 
 using TListCall = TCountedCall<TIdList>;
+
+// A list, then the list's own delimiter, which never matches: the list takes every delimiter it
+// meets. Two classes, so that one is tried where the list's result is known.
+template <int N>
+using TListThenComma = TCountedCall<TIdList, N>;
 
 class TIdComma : public TProduction {
     PARSER_SYMBOL_CLASS(TIdComma, TProduction)
@@ -203,6 +208,7 @@ class TToyGrammar : public TGrammar {
         Calls,
         ShortCall,
         ListCall,
+        ListThenComma,
         LateWord,
         Defines,
         Noted
@@ -259,6 +265,9 @@ class TToyGrammar : public TGrammar {
             break;
         case ListCall:
             rule.Add<TListCall>();
+            break;
+        case ListThenComma:
+            rule.Add<TListThenComma<1>>().Add<TListThenComma<2>>().Add<TIdList>();
             break;
         case LateWord:
             rule.Add<TSelect>().Add<TLateWord>();
@@ -381,6 +390,15 @@ TEST_F(GrammarTest, ListThatEndsOnAnotherWordIsNotTried) {
         EXPECT_EQ(TListCall::calls, c.listCalls);
         EXPECT_EQ(iterator->MaxPosition(), c.reached);
     }
+}
+
+TEST_F(GrammarTest, ListThenItsOwnDelimiterIsNotTriedWhereTheListIsKnown) {
+    TListThenComma<1>::calls = TListThenComma<2>::calls = 0;
+    ASSERT_TRUE(MatchText(TToyGrammar::ListThenComma, u"a, b"));
+    EXPECT_EQ(TListThenComma<1>::calls, 1);
+    EXPECT_EQ(TListThenComma<2>::calls, 0);
+    ASSERT_EQ(grammar->Children().Count(), 1);
+    EXPECT_TRUE(grammar->Children()[0]->Is<TIdList>());
 }
 
 // SELECT's start check looks the token up before QUOKKA is numbered; the word still matches after.
