@@ -123,7 +123,25 @@ public:
     void Set(const void* key, TSymbol* symbol, TMemoStorage& storage);
     // The slot of the key's entry, added as failed when there was none (then `added`). A slot stays
     // the key's while the capacity stays the same.
-    uint32_t Claim(const void* key, bool& added, TMemoStorage& storage);
+    // Inline: every attempt of a remembered symbol claims its slot.
+    uint32_t Claim(const void* key, bool& added, TMemoStorage& storage) {
+        RTL_ASSERT(key != nullptr);
+        if ((count_ + 1) * 4 > static_cast<int>(capacity_) * 3) Grow(storage);
+        const uint32_t mask = capacity_ - 1;
+        for (uint32_t i = HashKey(key) & mask;; i = (i + 1) & mask) {
+            Entry& e = entries_[i];
+            if (e.key == key) {
+                added = false;
+                return i;
+            }
+            if (e.key == nullptr) {
+                e = {key, nullptr};
+                ++count_;
+                added = true;
+                return i;
+            }
+        }
+    }
     Entry& At(uint32_t slot) { return entries_[slot]; }
     uint32_t Capacity() const { return capacity_; }
     int Count() const { return count_; }
