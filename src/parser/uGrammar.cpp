@@ -220,6 +220,20 @@ struct TStartSet {
     bool EndsAfterOne = false;
     bool TakesFirst = false;
     const TSymbolClass* FirstTerminal = nullptr;
+    // Every match is one token, one this terminal accepts, and every token it accepts is a match.
+    const TSymbolClass* OneToken = nullptr;
+    // Of a list whose delimiter is a word: the word; the items' terminal where they are such.
+    const TSymbolClass* ListItem = nullptr;
+    int ListDelimiter = -1;
+    // Of a sequence that begins with such a list and a word: the list's, and the word after it. A
+    // dotted name that is no call is told by a walk over its parts rather than by an attempt.
+    const TSymbolClass* LeadItem = nullptr;
+    int LeadDelimiter = -1;
+    int AfterLead = -1;
+    // Of a sequence that begins with a list and then the list's own delimiter, which it never
+    // matches, as the list takes every delimiter it meets: the list's class. Once the list's
+    // result at a token is known, trying there reaches nothing new.
+    const TSymbolClass* NeverAfter = nullptr;
 
     void AddWord(int number) {
         if (static_cast<size_t>(number / 64) >= Words.size()) Words.resize(number / 64 + 1);
@@ -574,7 +588,9 @@ T* TConstantTerminal::NewOf(TProduction* owner, std::string_view text, bool requ
 
 template <class T>
 T* TConstantTerminal::NewOf(TProduction* owner, const TInternedText& text, bool required) {
-    auto* terminal = static_cast<T*>(T::StaticClass().Create(owner, required));
+    RTL_ASSERT(owner != nullptr);
+    // Straight to the class's own constructor: most symbols a parse creates are constants.
+    auto* terminal = static_cast<T*>(ConstructSymbol<T>(T::StaticClass(), *owner, required));
     static_cast<TConstantTerminal*>(terminal)->SetKey(text);
     return terminal;
 }
@@ -828,7 +844,14 @@ TSymbolKey TRule::KeyOf(const TItem& item) const {
 
 TSymbol*& TRule::Created(int index) {
     if (index < kInline) return created_[index];
-    if (!moreCreated_) moreCreated_ = std::make_unique<TSymbol*[]>(count_ - kInline);
+    if (!moreCreated_) {
+        // In the grammar's storage, not the heap: the long choices reach past the inline ones at
+        // most tokens. Taken before any mark of this rule's attempts, so no release of theirs frees it.
+        const int more = count_ - kInline;
+        moreCreated_ = static_cast<TSymbol**>(
+            owner_.GetGrammar()->Storage()->Allocate(more * sizeof(TSymbol*), alignof(TSymbol*)));
+        std::fill_n(moreCreated_, more, nullptr);
+    }
     return moreCreated_[index - kInline];
 }
 
@@ -933,10 +956,14 @@ bool TRule::MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched,
             // A remembered match took its second token already: only a new attempt checks it.
             if (const auto* entry = token->Memo().Find(KeyOf(item))) {
                 if (!entry->symbol) return false;
-            } else if (const TStartSet* start = item.Start;
-                       start && start->ChecksSecond &&
-                       !owner_.GetGrammar()->SecondMayFollow(*start->Second, iterator)) {
-                return false;
+            } else if (const TStartSet* start = item.Start; start) {
+                if (start->NeverAfter && token->Memo().Find(start->NeverAfter) &&
+                    !owner_.GetGrammar()->Tolerant())
+                    return false;
+                if (start->ChecksSecond && !owner_.GetGrammar()->SecondMayFollow(*start->Second, iterator))
+                    return false;
+                if (start->LeadItem && !owner_.GetGrammar()->LeadMayBeFollowed(*start, iterator))
+                    return false;
             }
         }
     }
@@ -1127,14 +1154,12 @@ public:
                 }
             }
         }
-        for (bool changed = true; changed;) {
-            changed = false;
-            for (auto& [cls, node] : nodes_) {
-                if (node.Set.Second) continue;
-                node.Set.Second = SecondOf(node);
-                changed = changed || node.Set.Second != nullptr;
-            }
-        }
+        SettleEach(&TStartSet::Second, [this](const TNode& node) { return SecondOf(node); });
+        SettleEach(&TStartSet::OneToken, [this](const TNode& node) { return OneTokenOf(node); });
+        for (auto& [cls, node] : nodes_)
+            NoteList(*cls, node);
+        for (auto& [cls, node] : nodes_)
+            NoteLead(node);
         for (auto& [cls, node] : nodes_) {
             const size_t index = cls->Index();
             if (index >= sets_.ByClass.size()) sets_.ByClass.resize(index + 1);
@@ -1150,6 +1175,7 @@ private:
         const TSymbolClass* Class = nullptr;
         TStartSet Own;
         bool Required = true;
+        int Word = -1; // of a single word
     };
     struct TNode {
         TProductionMatchingStrategy::TStartShape Shape = TProductionMatchingStrategy::TStartShape::Unknown;
@@ -1173,6 +1199,8 @@ private:
             second->EndsAfterOne = true;
             second->FirstTerminal = &cls;
             node.Set.Second = std::move(second);
+            // A constant's text is its symbol's own: a class alone tells none.
+            if (!cls.InheritsFrom(TConstantTerminal::StaticClass())) node.Set.OneToken = &cls;
             return;
         }
         auto* production = dynamic_cast<TProduction*>(symbol);
@@ -1199,7 +1227,8 @@ private:
                 break;
             case TRule::TKind::Constant:
             case TRule::TKind::Reserved:
-                element.Own.AddWord(WordNumber(static_cast<const TInternedText*>(item.Ref)->Text));
+                element.Word = WordNumber(static_cast<const TInternedText*>(item.Ref)->Text);
+                element.Own.AddWord(element.Word);
                 element.Own.Second = TStartSet::SecondOfWords(-1);
                 break;
             default: {
@@ -1266,6 +1295,56 @@ private:
             second->FirstTerminal = head.FirstTerminal;
         }
         return second;
+    }
+
+    // Sets a field of each node's set once it is known, until no more becomes known: a node's may
+    // wait for those of the classes its rule names.
+    template <class TField, class TFind>
+    void SettleEach(TField TStartSet::*field, TFind find) {
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (auto& [cls, node] : nodes_) {
+                if (node.Set.*field) continue;
+                node.Set.*field = find(node);
+                changed = changed || node.Set.*field != nullptr;
+            }
+        }
+    }
+
+    // Whether the rule is matched as written, by a plain strategy.
+    static bool AsWritten(const TNode& node) { return node.Plain && node.TakesAsItsRule; }
+
+    // The terminal of a production whose one element is a one-token element.
+    const TSymbolClass* OneTokenOf(const TNode& node) const {
+        if (!AsWritten(node) || node.Elements.size() != 1) return nullptr;
+        const TElement& only = node.Elements[0];
+        return only.Class && only.Required ? SetOf(only).OneToken : nullptr;
+    }
+
+    // item, word, the list itself: a list of one-token items.
+    void NoteList(const TSymbolClass& cls, TNode& node) const {
+        if (!node.List || !AsWritten(node) || node.Elements.size() != 3) return;
+        const TElement& item = node.Elements[0];
+        if (!item.Class || node.Elements[1].Word < 0 || node.Elements[2].Class != &cls) return;
+        node.Set.ListItem = SetOf(item).OneToken;
+        node.Set.ListDelimiter = node.Elements[1].Word;
+    }
+
+    // Such a list, then a required word.
+    void NoteLead(TNode& node) const {
+        if (node.Shape != TProductionMatchingStrategy::TStartShape::Sequence || node.List ||
+            !AsWritten(node) || node.Elements.size() < 2)
+            return;
+        const TElement& list = node.Elements[0];
+        const TElement& after = node.Elements[1];
+        if (!list.Class || !list.Required || !after.Required || after.Word < 0) return;
+        const TStartSet& listSet = SetOf(list);
+        if (listSet.ListDelimiter < 0) return;
+        if (after.Word == listSet.ListDelimiter) node.Set.NeverAfter = list.Class;
+        if (!listSet.ListItem) return;
+        node.Set.LeadItem = listSet.ListItem;
+        node.Set.LeadDelimiter = listSet.ListDelimiter;
+        node.Set.AfterLead = after.Word;
     }
 
     TStartSet Evaluate(const TNode& node) const {
@@ -1408,6 +1487,36 @@ bool TGrammar::SecondMayFollow(const TStartSet& second, TTokenIterator& iterator
         iterator.SetPosition(position);
     }
     return false;
+}
+
+bool TGrammar::LeadMayBeFollowed(const TStartSet& set, TTokenIterator& iterator) {
+    if (tolerant_) return true;
+    auto& item = static_cast<TTerminal&>(StandingInstance(*set.LeadItem));
+    const int start = iterator.Position();
+    // Over the items and delimiters as an attempt would go, as far as it would reach. Only a list
+    // that ends where the word after it does not follow is answered here; a cursor (which records
+    // every try), an item the terminal does not take, or a token that is no text is left to the
+    // attempt.
+    bool mayFollow = true;
+    for (;;) {
+        TToken* token = iterator.Peek();
+        if (!token || token->Is<TCursorToken>() || !item.DoMatch(iterator)) break;
+        iterator.Next();
+        token = iterator.Peek();
+        if (!token) {
+            mayFollow = false; // past the end, where a sequence fails
+            break;
+        }
+        if (token->Is<TCursorToken>() || !token->Is<TCustomTextToken>()) break;
+        const int word = TokenWordNumber(*token);
+        if (word != set.LeadDelimiter) {
+            mayFollow = word == set.AfterLead;
+            break;
+        }
+        iterator.Next();
+    }
+    iterator.SetPosition(start);
+    return mayFollow;
 }
 
 void TGrammar::GetReservedWords(std::vector<std::string>& list) {

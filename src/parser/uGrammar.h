@@ -563,7 +563,7 @@ private:
     int count_ = 0;
     std::vector<TItem> own_;
     std::array<TSymbol*, kInline> created_{};
-    std::unique_ptr<TSymbol*[]> moreCreated_;
+    TSymbol** moreCreated_ = nullptr; // past kInline, in the grammar's storage
 };
 
 class TProduction : public TSymbol {
@@ -827,6 +827,9 @@ private:
     // Past a start check that passed: whether the token after the current one is in the second set
     // of an element whose every match takes at least two tokens.
     bool SecondMayFollow(const TStartSet& second, TTokenIterator& iterator);
+    // Past that: whether the word after an element's leading list of one-token items may follow it,
+    // found by walking the list as an attempt would (the furthest token reached too).
+    bool LeadMayBeFollowed(const TStartSet& set, TTokenIterator& iterator);
     // See TRule::Candidates; for kept rules of strict parses at a text token.
     uint64_t Candidates(const TRule& rule, TToken& token);
     // Numbers the words of a rule's constants, so that a token's word number tells every constant

@@ -19,25 +19,6 @@ void TSymbolMemo::Set(const void* key, TSymbol* symbol, TMemoStorage& storage) {
     entries_[slot].symbol = symbol;
 }
 
-uint32_t TSymbolMemo::Claim(const void* key, bool& added, TMemoStorage& storage) {
-    RTL_ASSERT(key != nullptr);
-    if ((count_ + 1) * 4 > static_cast<int>(capacity_) * 3) Grow(storage);
-    uint32_t mask = capacity_ - 1;
-    for (uint32_t i = HashKey(key) & mask;; i = (i + 1) & mask) {
-        Entry& e = entries_[i];
-        if (e.key == key) {
-            added = false;
-            return i;
-        }
-        if (e.key == nullptr) {
-            e = {key, nullptr};
-            ++count_;
-            added = true;
-            return i;
-        }
-    }
-}
-
 void TSymbolMemo::Grow(TMemoStorage& storage) {
     const uint32_t newCapacity = capacity_ == 0 ? kFirstCapacity : capacity_ * 2;
     Entry* old = entries_;
@@ -64,7 +45,7 @@ void* TMemoStorage::Take(uint32_t capacity, size_t entrySize) {
     if (table)
         free_[slot] = free_[slot]->Next;
     else
-        table = blocks_.allocate(capacity * entrySize, alignof(std::max_align_t));
+        table = blocks_.TakeRoom(capacity * entrySize);
     std::memset(table, 0, capacity * entrySize);
     return table;
 }
@@ -246,6 +227,7 @@ TTokenIterator::TTokenIterator(const TCompositeToken& tokens) : tokens_(tokens) 
 }
 
 void TTokenIterator::Reset() {
+    count_ = tokens_.Count();
     position_ = 0;
     SkipInsignificant();
 }

@@ -50,10 +50,14 @@ public:
     void* TakeObject() {
         static_assert(alignof(T) <= kObjectAlignment);
         constexpr size_t size = (sizeof(T) + kObjectAlignment - 1) & ~(kObjectAlignment - 1);
+        return TakeRoom(size);
+    }
+    // Room of `size` bytes, a multiple of the objects' alignment, in the same chunks.
+    void* TakeRoom(size_t size) {
         if (static_cast<size_t>(chunkEnd_ - next_) < size) NewChunk(size);
-        void* object = next_;
+        void* room = next_;
         next_ += size;
-        return object;
+        return room;
     }
     // Releases every block, chunks included.
     void ReleaseAll() {
@@ -76,7 +80,7 @@ private:
 // table reaches that size, and all of them go with the list.
 class TMemoStorage {
 public:
-    explicit TMemoStorage(std::pmr::memory_resource& blocks) : blocks_(blocks) {}
+    explicit TMemoStorage(TTokenBlocks& blocks) : blocks_(blocks) {}
     // Room for a table of `capacity` entries (a power of two), every key null.
     void* Take(uint32_t capacity, size_t entrySize);
     void Give(void* table, uint32_t capacity);
@@ -87,7 +91,8 @@ private:
     struct TFree {
         TFree* Next;
     };
-    std::pmr::memory_resource& blocks_;
+    // Every token that a parse reaches takes a table: a pointer bump in the tokens' chunks.
+    TTokenBlocks& blocks_;
     std::array<TFree*, 32> free_{}; // by log2 of the capacity
 };
 
@@ -118,7 +123,25 @@ public:
     void Set(const void* key, TSymbol* symbol, TMemoStorage& storage);
     // The slot of the key's entry, added as failed when there was none (then `added`). A slot stays
     // the key's while the capacity stays the same.
-    uint32_t Claim(const void* key, bool& added, TMemoStorage& storage);
+    // Inline: every attempt of a remembered symbol claims its slot.
+    uint32_t Claim(const void* key, bool& added, TMemoStorage& storage) {
+        RTL_ASSERT(key != nullptr);
+        if ((count_ + 1) * 4 > static_cast<int>(capacity_) * 3) Grow(storage);
+        const uint32_t mask = capacity_ - 1;
+        for (uint32_t i = HashKey(key) & mask;; i = (i + 1) & mask) {
+            Entry& e = entries_[i];
+            if (e.key == key) {
+                added = false;
+                return i;
+            }
+            if (e.key == nullptr) {
+                e = {key, nullptr};
+                ++count_;
+                added = true;
+                return i;
+            }
+        }
+    }
     Entry& At(uint32_t slot) { return entries_[slot]; }
     uint32_t Capacity() const { return capacity_; }
     int Count() const { return count_; }
@@ -403,6 +426,7 @@ public:
     // Starts as after Reset.
     explicit TTokenIterator(const TCompositeToken& tokens);
 
+    // To the first significant token of the list as it is now.
     void Reset();
     void Next() {
         ++position_;
@@ -414,7 +438,7 @@ public:
     }
     // The current token, or null at the end.
     TToken* Peek() const { return Eof() ? nullptr : tokens_.At(position_); }
-    bool Eof() const { return position_ >= tokens_.Count(); }
+    bool Eof() const { return position_ >= count_; }
     int Position() const { return position_; }
     void SetPosition(int index) {
         position_ = index;
@@ -426,7 +450,7 @@ public:
 
 private:
     void SkipInsignificant() {
-        while (position_ < tokens_.Count() && !IsSignificantToken(tokens_.At(position_)))
+        while (position_ < count_ && !IsSignificantToken(tokens_.At(position_)))
             ++position_;
         Reached();
     }
@@ -435,6 +459,9 @@ private:
     }
 
     const TCompositeToken& tokens_;
+    // The list's count as of Reset: a list is not changed while it is walked, and every step of a
+    // match asks whether it is at the end.
+    int count_ = 0;
     int position_ = 0;
     int maxPosition_ = 0;
 };

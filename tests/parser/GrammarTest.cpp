@@ -60,11 +60,11 @@ protected:
     }
 };
 
-// Counts its attempts; a name, then "!".
-template <class TName>
+// Counts its attempts; a name, then "!", or for a numbered variant ",".
+template <class TName, int Variant = 0>
 class TCountedCall : public TProduction {
     PARSER_SYMBOL_CLASS(TCountedCall, TProduction)
-    PARSER_RULE(Sequence) { rule.Add<TName>().Const("!"); }
+    PARSER_RULE(Sequence) { rule.Add<TName>().Const(Variant == 0 ? "!" : ","); }
     bool DoMatch(TTokenIterator& iterator) override {
         ++calls;
         return TProduction::DoMatch(iterator);
@@ -106,6 +106,11 @@ class TIdList : public TProduction {
 };
 
 using TListCall = TCountedCall<TIdList>;
+
+// A list, then the list's own delimiter, which never matches: the list takes every delimiter it
+// meets. Two classes, so that one is tried where the list's result is known.
+template <int N>
+using TListThenComma = TCountedCall<TIdList, N>;
 
 class TIdComma : public TProduction {
     PARSER_SYMBOL_CLASS(TIdComma, TProduction)
@@ -203,6 +208,7 @@ class TToyGrammar : public TGrammar {
         Calls,
         ShortCall,
         ListCall,
+        ListThenComma,
         LateWord,
         Defines,
         Noted
@@ -259,6 +265,9 @@ class TToyGrammar : public TGrammar {
             break;
         case ListCall:
             rule.Add<TListCall>();
+            break;
+        case ListThenComma:
+            rule.Add<TListThenComma<1>>().Add<TListThenComma<2>>().Add<TIdList>();
             break;
         case LateWord:
             rule.Add<TSelect>().Add<TLateWord>();
@@ -354,6 +363,42 @@ TEST_F(GrammarTest, OnlyWhatCanGoOnAtTheNextTokenIsTried) {
         EXPECT_EQ(TListCall::calls, c.listCalls);
         EXPECT_EQ(iterator->MaxPosition(), c.reached);
     }
+}
+
+// A leading list of names is walked before an attempt: where it ends on a word other than the one
+// after it, nothing is tried, and a syntax error is still reported where the attempt would have
+// stopped. What the walk cannot settle is left to the attempt.
+TEST_F(GrammarTest, ListThatEndsOnAnotherWordIsNotTried) {
+    struct TCase {
+        std::u16string_view text;
+        bool matches;
+        int listCalls;
+        int reached; // the largest token index reached
+    };
+    const TCase cases[] = {
+        {u"a, b, c !", true, 1, 9},
+        {u"a, b, c ?", false, 0, 8},
+        {u"a, b ?", false, 0, 5},
+        // A trailing delimiter, and the end of input after the list.
+        {u"a, b, ;", false, 1, 6},
+        {u"a, b", false, 1, 4},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+        TListCall::calls = 0;
+        EXPECT_EQ(MatchText(TToyGrammar::ListCall, c.text), c.matches);
+        EXPECT_EQ(TListCall::calls, c.listCalls);
+        EXPECT_EQ(iterator->MaxPosition(), c.reached);
+    }
+}
+
+TEST_F(GrammarTest, ListThenItsOwnDelimiterIsNotTriedWhereTheListIsKnown) {
+    TListThenComma<1>::calls = TListThenComma<2>::calls = 0;
+    ASSERT_TRUE(MatchText(TToyGrammar::ListThenComma, u"a, b"));
+    EXPECT_EQ(TListThenComma<1>::calls, 1);
+    EXPECT_EQ(TListThenComma<2>::calls, 0);
+    ASSERT_EQ(grammar->Children().Count(), 1);
+    EXPECT_TRUE(grammar->Children()[0]->Is<TIdList>());
 }
 
 // SELECT's start check looks the token up before QUOKKA is numbered; the word still matches after.
