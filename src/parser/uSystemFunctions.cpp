@@ -1,5 +1,6 @@
 #include "parser/uSystemFunctions.h"
 
+#include "core/uStringUtils.h"
 #include "platform/rtl/Exception.h"
 
 #include <algorithm>
@@ -8,10 +9,13 @@ namespace parser {
 
 namespace {
 
+char AsciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 std::string AsciiUpperCase(std::string_view text) {
     std::string upper(text);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
+    std::transform(upper.begin(), upper.end(), upper.begin(), AsciiUpper);
     return upper;
 }
 
@@ -264,6 +268,18 @@ const std::vector<TBuiltIn>& BuiltIns() {
 
 } // namespace
 
+size_t TSystemFunctions::TCaseInsensitiveHash::operator()(std::string_view name) const {
+    size_t hash = 14695981039346656037ull;
+    for (char c : name)
+        hash = (hash ^ static_cast<unsigned char>(AsciiUpper(c))) * 1099511628211ull;
+    return hash;
+}
+
+bool TSystemFunctions::TCaseInsensitiveEqual::operator()(std::string_view left,
+                                                         std::string_view right) const {
+    return core::SameText(left, right);
+}
+
 void TSystemFunctions::Add(std::string_view name, std::vector<std::string_view> parameters, bool variadic) {
     std::string upper = AsciiUpperCase(name);
     if (index_.count(upper)) throw EInvalidInsert("Function " + std::string(name) + " already added");
@@ -280,7 +296,7 @@ TSystemFunction TSystemFunctions::GetFunction(int index) const {
 }
 
 int TSystemFunctions::IndexOf(std::string_view name) const {
-    auto found = index_.find(AsciiUpperCase(name));
+    auto found = index_.find(name);
     return found == index_.end() ? -1 : found->second;
 }
 

@@ -38,8 +38,19 @@ public:
     bool Exists(std::string_view name) const { return IndexOf(name) >= 0; }
 
 private:
+    // Looked up ignoring ASCII case straight from the caller's text: the grammar asks for every
+    // word that may name a function, so a look-up must not copy the name.
+    struct TCaseInsensitiveHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const;
+    };
+    struct TCaseInsensitiveEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view left, std::string_view right) const;
+    };
+
     std::vector<TSystemFunction> functions_;
-    std::unordered_map<std::string, int> index_;
+    std::unordered_map<std::string, int, TCaseInsensitiveHash, TCaseInsensitiveEqual> index_;
 };
 
 // The process-wide table, filled on first use.
