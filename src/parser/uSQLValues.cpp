@@ -148,9 +148,10 @@ void TFunctionIdentifierItem::DefineRule(TRule& rule) {
 }
 
 bool TFunctionIdentifierTerminal::Accepts(const TToken& token) const {
-    if (const auto* text = token.As<TCustomTextToken>(); text && SystemFunctions().Exists(text->Text()))
-        return true;
-    return TIdentifierTerminal::Accepts(token);
+    // The type test first: most words here are plain identifiers, and the look-up hashes the name.
+    if (TIdentifierTerminal::Accepts(token)) return true;
+    const auto* text = token.As<TCustomTextToken>();
+    return text && SystemFunctions().Exists(text->Text());
 }
 
 void TColumnReference::DefineRule(TRule& rule) {
