@@ -164,8 +164,9 @@ void TExpressionBuilder::VisitGrammar(parser::TGrammar* grammar) {
 
 void TExpressionBuilder::VisitTextTerminal(parser::TTextTerminal* terminal) {
     std::string buffer;
-    SetLiteral(
-        ValueFactory().CreateString(StringLiteralText(TerminalText(*terminal, buffer)), rtl::kCodePageUtf8));
+    SetResult(
+        std::make_shared<TInPlaceLiteral>(rtl::Variant(StringLiteralText(TerminalText(*terminal, buffer))),
+                                          core::Utf8StringCharacteristics(), ValueFactory().Converter()));
 }
 
 void TExpressionBuilder::VisitNumericTerminal(parser::TNumericTerminal* terminal) {

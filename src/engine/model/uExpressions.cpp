@@ -27,6 +27,10 @@ void TLiteral::Accept(TExpressionVisitor& visitor) {
     visitor.VisitLiteral(SharedSelf(this));
 }
 
+std::shared_ptr<core::IRODataValue> TInPlaceLiteral::GetValue() const {
+    return {std::const_pointer_cast<TInterfacedObject>(shared_from_this()), &value_};
+}
+
 TCustomVariable::TCustomVariable(std::string name, std::shared_ptr<core::IRODataValue> defaultValue,
                                  std::shared_ptr<IExpression> defaultExpression)
     : name_(std::move(name)), defaultValue_(std::move(defaultValue)),

@@ -227,8 +227,27 @@ public:
     void Accept(TExpressionVisitor& visitor) override;
     std::shared_ptr<core::IRODataValue> GetValue() const override { return value_; }
 
+protected:
+    // For a literal that keeps its value in itself.
+    TLiteral() = default;
+
 private:
     std::shared_ptr<core::IRODataValue> value_;
+};
+
+// A literal whose value lives in the same allocation: a string literal is made once and read as
+// often as it runs, so one allocation less per literal of a routine.
+class TInPlaceLiteral final : public TLiteral {
+public:
+    TInPlaceLiteral(const rtl::Variant& value, const core::TDatatypeCharacteristics& characteristics,
+                    core::TDataConverter* converter)
+        : value_(value, characteristics, converter) {}
+
+    // Shares the literal's ownership, so the value outlives nothing it belongs to.
+    std::shared_ptr<core::IRODataValue> GetValue() const override;
+
+private:
+    mutable core::TRODataValue value_;
 };
 
 // A named value; the only mutable leaf of the tree. A variable is shared: its block and every

@@ -231,6 +231,23 @@ TEST_F(ExpressionsTest, PooledDebugInfosKeepTheirLinesAfterThePool) {
     }
 }
 
+// A value read from a literal that holds it in itself is kept after the tree lets the literal go.
+TEST_F(ExpressionsTest, InPlaceLiteralValueOutlivesItsLiteral) {
+    std::shared_ptr<core::IRODataValue> value;
+    std::weak_ptr<ILiteral> gone;
+    {
+        auto literal =
+            std::make_shared<TInPlaceLiteral>(Variant("abc"), core::Utf8StringCharacteristics(), &converter);
+        gone = literal;
+        value = literal->GetValue();
+        EXPECT_EQ(value, literal->GetValue());
+    }
+    EXPECT_FALSE(gone.expired());
+    EXPECT_EQ(value->AsString().AsString(), "abc");
+    value.reset();
+    EXPECT_TRUE(gone.expired());
+}
+
 TEST_F(ExpressionsTest, MissingRequiredPartsAreInternalErrors) {
     const auto x = Variable("x", IntType(), core::NullDataValue());
     const std::vector<std::function<void()>> constructions = {
