@@ -33,7 +33,12 @@ TMyDataQueryResultImp::TMyDataQueryResultImp(TMyDataQueryResultImp& previous)
     query_->CheckRecordStore();
     dataaccess::TMySQLRecordset* recordSet = query_->MyRecordSet();
     // The status that ends a procedure call is read already: a result without rows.
-    if (!previous.query_->MyRecordSet()->HandPendingResultsTo(*recordSet)) return;
+    const bool pending = previous.query_->MyRecordSet()->HandPendingResultsTo(*recordSet);
+    previous.DetachIfComplete();
+    if (!pending) {
+        DetachIfComplete();
+        return;
+    }
     recordSet->SetProp(dataaccess::prOpenNext, true);
     try {
         Run();
@@ -44,6 +49,13 @@ TMyDataQueryResultImp::TMyDataQueryResultImp(TMyDataQueryResultImp& previous)
     recordSet->SetProp(dataaccess::prOpenNext, false);
 }
 
+void TMyDataQueryResultImp::DetachIfComplete() {
+    if (HasMoreResults()) return;
+    // The session's count: read now, while it is still this statement's.
+    warningCount_ = WarningCount();
+    query_->DetachFromConnection();
+}
+
 void TMyDataQueryResultImp::Run() {
     if (fields_ == TResultFields::ExactText)
         query_->Options().SetFieldsAsString(true);
@@ -52,6 +64,7 @@ void TMyDataQueryResultImp::Run() {
     const std::uint64_t start = rtl::GetTickCount();
     query_->Execute();
     executionTime_ = static_cast<std::uint32_t>(rtl::GetTickCount() - start);
+    DetachIfComplete();
 }
 
 std::int64_t TMyDataQueryResultImp::RowCount() {
@@ -59,6 +72,7 @@ std::int64_t TMyDataQueryResultImp::RowCount() {
 }
 
 int TMyDataQueryResultImp::WarningCount() {
+    if (warningCount_) return *warningCount_;
     rtl::Variant count;
     return query_->RecordSet()->GetProp(dataaccess::prWarningCount, count) ? static_cast<int>(count.AsInt64())
                                                                            : core::kWarningCountUnknown;
@@ -89,6 +103,7 @@ void TMyDataQueryResultImp::NextResult() {
         throw;
     }
     recordSet->SetProp(dataaccess::prOpenNext, false);
+    DetachIfComplete();
 }
 
 std::shared_ptr<core::IQueryResult> TMyDataQueryResultImp::GetNextResult() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace components {
@@ -26,7 +27,9 @@ enum class TResultFields { WideText, ExactText };
 
 // The result of one executed statement, its fields as `fields` says. Construction runs the statement and
 // throws on failure. A statement with further results (a procedure call) hands them on one at a time: each
-// next result is an object of its own, and the earlier ones keep their rows.
+// next result is an object of its own, and the earlier ones keep their rows. A result with nothing more
+// to read leaves the connection: results are handed to the user interface, which frees them while a
+// run goes on with the connection on its own thread.
 class TMyDataQueryResultImp : public core::IQueryResult {
 public:
     TMyDataQueryResultImp(components::TMyConnection* connection, const std::string& sql,
@@ -45,10 +48,13 @@ private:
     // Opens the result the previous one leaves pending; throws the error that result is.
     explicit TMyDataQueryResultImp(TMyDataQueryResultImp& previous);
     void Run();
+    void DetachIfComplete();
 
     std::unique_ptr<components::TMyQuery> query_;
     TResultFields fields_;
     std::uint32_t executionTime_ = 0;
+    // Kept when the result leaves the connection.
+    std::optional<int> warningCount_;
 };
 
 } // namespace app

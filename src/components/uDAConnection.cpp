@@ -489,6 +489,7 @@ void TCustomDAConnection::DetachTransactions() {
 void TCustomDAConnection::AddClient(TDAConnectionClient& client, TConnectChangeEvent onConnectChange) {
     rtl::TCriticalSection::Guard guard(clientLock_);
     RegisterClient(&client.Owner(), std::move(onConnectChange));
+    client.Owner().FreeNotification(this);
     if (std::find(clients_.begin(), clients_.end(), &client) != clients_.end()) return;
     clients_.push_back(&client);
     if (TCustomDASQL* command = client.Command()) sqlClients_.push_back(command);
@@ -497,6 +498,7 @@ void TCustomDAConnection::AddClient(TDAConnectionClient& client, TConnectChangeE
 void TCustomDAConnection::RemoveClient(TDAConnectionClient& client) {
     rtl::TCriticalSection::Guard guard(clientLock_);
     UnRegisterClient(&client.Owner());
+    client.Owner().RemoveFreeNotification(this);
     std::erase(clients_, &client);
     std::erase(sqlClients_, client.Command());
 }

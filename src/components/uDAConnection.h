@@ -223,7 +223,9 @@ public:
     void ApplyUpdates();
     void ApplyUpdatesOf(const std::vector<data::TDataSet*>& dataSets);
 
-    // A client's links join (once) and leave; the owner is registered as a client alongside.
+    // A client's links join (once) and leave; the owner is registered as a client and for free
+    // notification alongside. Both under one lock: a client may come or go on another thread than
+    // the one that runs statements (a result freed by the user interface while a run goes on).
     void AddClient(TDAConnectionClient& client, TConnectChangeEvent onConnectChange);
     void RemoveClient(TDAConnectionClient& client);
     // The commands among the clients.

@@ -17,14 +17,12 @@ void TDAConnectionClient::SetConnection(TCustomDAConnection* value) {
 
 void TDAConnectionClient::RegisterWith(TCustomDAConnection* connection) {
     connection->AddClient(*this, onConnectChange_);
-    owner_.FreeNotification(connection);
     registeredWith_ = connection;
 }
 
 void TDAConnectionClient::UnregisterConnection() {
     if (!registeredWith_) return;
     registeredWith_->RemoveClient(*this);
-    owner_.RemoveFreeNotification(registeredWith_);
     registeredWith_ = nullptr;
 }
 

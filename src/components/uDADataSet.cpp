@@ -293,6 +293,12 @@ void TCustomDADataSet::SetConnection(TCustomDAConnection* value) {
     DataEvent(dePropertyChange, 0);
 }
 
+void TCustomDADataSet::DetachFromConnection() {
+    RTL_ASSERT_MSG(!Active() || fetchAll_, "Only a data set with all its rows can leave its connection");
+    client_.SetConnection(nullptr);
+    if (recordSet_) recordSet_->SetConnection(nullptr);
+}
+
 void TCustomDADataSet::Notification(TComponent* component, TOperation operation) {
     TMemDataSet::Notification(component, operation);
     if (operation != opRemove) return;

@@ -178,6 +178,10 @@ public:
     // ---- Connection and transaction
     TCustomDAConnection* Connection() const { return client_.Connection(); }
     void SetConnection(TCustomDAConnection* value);
+    // Keeps the rows it holds open and leaves the connection: for a data set that has read all it
+    // will read. It can then be freed on any thread, and a connection does not gather the results
+    // kept for display.
+    void DetachFromConnection();
     TCustomDAConnection* UsedConnection() const override { return client_.Connection(); }
     TDATransaction* Transaction() const { return client_.Transaction(); }
     void SetTransaction(TDATransaction* value) { client_.SetTransaction(value); }

@@ -1,5 +1,6 @@
 #include "app/uDBAMyDataConnection.h"
 
+#include "components/uDADataSet.h"
 #include "core/uDataTypes.h"
 #include "engine/debugger/uVeltrane.h"
 #include "engine/DebugThreadTestSupport.h"
@@ -14,6 +15,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,11 +150,71 @@ TEST(DBAMyDataConnectionTest, ReconnectingAfterALossLeavesEarlierResultsSound) {
     query->Close();
     query->Open();
     EXPECT_EQ(query->Fields()[0]->AsString(), "2");
-    // Closed with the lost session, and reopened over the new one.
+    // A result holds its rows apart from any session: the loss leaves it as it was.
     data::TDataSet* earlier = result->GetDataSet();
-    EXPECT_FALSE(earlier->Active());
-    earlier->Open();
+    EXPECT_TRUE(earlier->Active());
     EXPECT_EQ(earlier->Fields()[0]->AsString(), "1");
+}
+
+const components::TCustomDADataSet& QueryOf(core::IQueryResult& result) {
+    return dynamic_cast<const components::TCustomDADataSet&>(*result.GetDataSet());
+}
+
+// A result with nothing more to read leaves the connection and keeps its rows; one whose statement
+// has further results stays on it until the next result has taken them.
+TEST(DBAMyDataConnectionTest, ResultsLeaveTheConnectionOnceRead) {
+    const auto& server = VELTRANE_REQUIRE_SERVER();
+    const auto connection = Connected(server);
+    const auto single = connection->Execute("select 1 as a union select 2");
+    EXPECT_EQ(QueryOf(*single).Connection(), nullptr);
+    EXPECT_EQ(single->RowCount(), 2);
+    EXPECT_EQ(single->WarningCount(), 0);
+
+    const auto first = connection->Execute("select 'x' as a; select 1/0 as b");
+    ASSERT_TRUE(first->HasMoreResults());
+    EXPECT_NE(QueryOf(*first).Connection(), nullptr);
+    const auto second = first->GetNextResult();
+    EXPECT_EQ(QueryOf(*first).Connection(), nullptr);
+    EXPECT_EQ(QueryOf(*second).Connection(), nullptr);
+    EXPECT_FALSE(second->HasMoreResults());
+    EXPECT_EQ(second->WarningCount(), 1);
+    EXPECT_EQ(first->GetDataSet()->Fields()[0]->AsString(), "x");
+    EXPECT_TRUE(second->GetDataSet()->Fields()[0]->IsNull());
+}
+
+// The debug thread hands its results to the user interface, which frees them while the run goes on
+// over the same connection.
+TEST(DBAMyDataConnectionTest, ResultsFreedOnAnotherThreadWhileStatementsRun) {
+    const auto& server = VELTRANE_REQUIRE_SERVER();
+    const auto connection = Connected(server);
+    std::mutex lock;
+    std::condition_variable handed;
+    std::vector<std::shared_ptr<core::IQueryResult>> queue;
+    bool done = false;
+    std::thread receiver([&] {
+        std::unique_lock guard(lock);
+        while (!done || !queue.empty()) {
+            handed.wait(guard, [&] { return done || !queue.empty(); });
+            // Freed outside the lock, as the user interface frees what it was sent.
+            auto taken = std::move(queue);
+            guard.unlock();
+            taken.clear();
+            guard.lock();
+        }
+    });
+    for (int i = 0; i < 500; ++i) {
+        auto result = connection->Execute("select " + std::to_string(i) + " as n");
+        std::lock_guard guard(lock);
+        queue.push_back(std::move(result));
+        handed.notify_one();
+    }
+    {
+        std::lock_guard guard(lock);
+        done = true;
+        handed.notify_one();
+    }
+    receiver.join();
+    EXPECT_EQ(connection->Evaluate(u"42", true, 0)->AsString().AsString(), "42");
 }
 
 // The user interface's database work never slips in between the statements of a busy run; once the

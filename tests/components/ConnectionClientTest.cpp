@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace components {
 namespace {
@@ -94,6 +96,27 @@ TEST(ConnectionClientTest, AnotherConnectionTakesTheRegistration) {
     EXPECT_EQ(second.DataSetCount(), 1);
     query.SetConnection(nullptr);
     EXPECT_EQ(second.DataSetCount(), 0);
+}
+
+// Results of a run are freed by the user interface while the run's thread makes new ones on the
+// same connection: joining and leaving must not race.
+TEST(ConnectionClientTest, ClientsComeAndGoOnSeveralThreadsAtOnce) {
+    for (const Client& kind : Clients()) {
+        SCOPED_TRACE(kind.name);
+        TMyConnection connection;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&] {
+                for (int i = 0; i < 2000; ++i) {
+                    std::unique_ptr<data::TComponent> client = kind.create();
+                    kind.setConnection(*client, &connection);
+                }
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(connection.DataSetCount(), 0);
+        EXPECT_TRUE(connection.SQLClients().empty());
+    }
 }
 
 } // namespace

@@ -68,6 +68,7 @@ void TRecordingDebugger::Output(TDebugMessageKind kind, const std::u16string& te
                                 const std::shared_ptr<core::IQueryResult>& result,
                                 const std::shared_ptr<IStatement>& statement, TRoutine&) {
     TOutputMessage message{kind, rtl::Utf16ToUtf8(text), LineOf(statement), {}, {}};
+    if (result && result->HasMoreResults()) ++resultsOutputWithMorePending;
     if (result && result->HasResultSet()) {
         data::TDataSet& dataSet = *result->GetDataSet();
         for (int i = 0; i < dataSet.FieldCount(); ++i)

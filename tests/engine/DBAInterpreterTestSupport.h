@@ -79,6 +79,9 @@ public:
     std::vector<std::string> errors;
     // The newest call-stack entry at each step, "<caller>-><called>:<line>(<arguments>)", or "".
     std::vector<std::string> stack;
+    // Results output while their statement still had results to read: the receiver of a result
+    // may free it at once, on another thread.
+    int resultsOutputWithMorePending = 0;
 
 private:
     // Kept alive so that a later error cannot reuse the address of the one last recorded.

@@ -551,13 +551,28 @@ void RestoreVariableLabels(core::IQueryResult& result, const TDBAVariables& vari
 int ReportResults(std::shared_ptr<core::IQueryResult> result, const TDBAVariables& variables,
                   TRoutine& routine, const std::shared_ptr<IDebugger>& debugger,
                   const std::shared_ptr<IStatement>& statement, bool reportRowless) {
+    // A result is handed over only when this thread is done with it, the next one taken: the
+    // receiver may read or free it at once, on its own thread.
     for (;;) {
-        if (reportRowless || result->HasResultSet()) {
-            RestoreVariableLabels(*result, variables);
-            debugger->Output(mkQueryResult, u"", result, statement, routine);
+        const bool report = reportRowless || result->HasResultSet();
+        if (report) RestoreVariableLabels(*result, variables);
+        const auto handOver = [&] {
+            if (report) debugger->Output(mkQueryResult, u"", result, statement, routine);
+        };
+        std::shared_ptr<core::IQueryResult> next;
+        try {
+            if (result->HasMoreResults()) next = result->GetNextResult();
+        } catch (...) {
+            handOver();
+            throw;
         }
-        if (!result->HasMoreResults()) return result->WarningCount();
-        result = result->GetNextResult();
+        if (!next) {
+            const int warningCount = result->WarningCount();
+            handOver();
+            return warningCount;
+        }
+        handOver();
+        result = std::move(next);
         // Only the first result of a statement stands for it without rows; later ones without rows
         // are the status of a procedure call.
         reportRowless = false;

@@ -117,7 +117,7 @@ protected:
         EXPECT_THAT(messages, ElementsAre(kStarted, kCompleted));
         EXPECT_EQ(stopped, 1);
         EXPECT_EQ(lostCalls, 1);
-        PumpUntil([&] { return ThreadCount() == threadsBefore; }, 5000);
+        PumpUntil([&] { return ThreadCount() == threadsBefore; });
     }
 
     // The run ended once, told as a stop of the user's, with no error of its own and no thread left.
@@ -128,7 +128,7 @@ protected:
         EXPECT_EQ(lostCalls, 1);
         EXPECT_THAT(messages, ElementsAre(kStarted, kInterrupted, kCompleted));
         EXPECT_NO_THROW(veltrane->CheckError());
-        PumpUntil([&] { return ThreadCount() == threadsBefore; }, 5000);
+        PumpUntil([&] { return ThreadCount() == threadsBefore; });
     }
 
     testsupport::ServerSettings settings;
@@ -208,7 +208,7 @@ TEST_F(LostConnectionTest, WithoutAHandlerTheRunStopsAtTheLossWithTheServerMessa
     EXPECT_NO_THROW(veltrane->CheckError());
     EXPECT_EQ(stopped, 1);
     EXPECT_EQ(messages.back(), kCompleted);
-    PumpUntil([&] { return ThreadCount() == threadsBefore; }, 5000);
+    PumpUntil([&] { return ThreadCount() == threadsBefore; });
 }
 
 TEST_F(LostConnectionTest, TheServerClosesTheIdleSession) {

@@ -141,6 +141,7 @@ TEST(RoutineCallServerTest, RoutineWithoutReadableBodyRunsOnTheServer) {
     database.Execute("DROP USER IF EXISTS '" + user + "'@'%'");
     database.Execute("CREATE USER '" + user + "'@'%' IDENTIFIED BY 'secret'");
     database.Execute("GRANT EXECUTE, SELECT, INSERT ON " + database.name + ".* TO '" + user + "'@'%'");
+    database.Execute("CREATE PROCEDURE p_rows() BEGIN SELECT 1 AS x; SELECT 2 AS y; END");
     testsupport::ServerSettings limited = settings;
     limited.user = user;
     limited.password = "secret";
@@ -162,6 +163,13 @@ TEST(RoutineCallServerTest, RoutineWithoutReadableBodyRunsOnTheServer) {
         EXPECT_EQ(userVariable.Run(), "");
         EXPECT_THAT(userVariable.monitor->lines, testing::Contains("CALL p_out(@u)"));
         EXPECT_THAT(userVariable.debugger->outputs, ElementsAre(Result(4, {"u"}, {"42"})));
+
+        // Each of the call's results is output once the next is taken, so nothing is read of it after.
+        TDBAProgramRunner results(connection);
+        results.CompileMain("BEGIN\nCALL p_rows();\nEND");
+        EXPECT_EQ(results.Run(), "");
+        EXPECT_THAT(results.debugger->outputs, ElementsAre(Result(2, {"x"}, {"1"}), Result(2, {"y"}, {"2"})));
+        EXPECT_EQ(results.debugger->resultsOutputWithMorePending, 0);
     }
     database.Execute("DROP USER '" + user + "'@'%'");
 }
