@@ -1,5 +1,6 @@
-// Interpreted statement cost: a main block run through the facade with no breakpoints, its server
-// statements against one bare round trip on the same connection, its local statements alone.
+// Interpreted statement cost: a main block run through the facade with no breakpoints over the
+// program's own connection, its server statements against the same statement or one bare round trip
+// sent by a plain client, its local statements alone.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "app/uDBAMyDataConnection.h"
 #include "BenchDatabase.h"
 #include "BenchSupport.h"
 #include "engine/debugger/uVeltrane.h"
@@ -57,19 +59,36 @@ std::string MainBlock(int loops, const std::string& server = "", const std::stri
 const std::string kMixedStatements = "    SELECT qty INTO b FROM bench_rt WHERE id = i MOD 10;\n"
                                      "    UPDATE bench_rt SET qty = qty + 1 WHERE id = a MOD 10 + b - b;\n";
 
-struct TSession {
-    TBenchDatabase database{"interpret"};
-    std::shared_ptr<TCountingConnection> connection;
+// A debugger over one connection of the benchmark's database.
+struct TDebugSession {
+    std::shared_ptr<core::IDBAConnection> connection;
     std::unique_ptr<engine::TVeltrane> veltrane;
 
-    TSession() {
-        database.Session().Execute("CREATE TABLE bench_rt (id INT PRIMARY KEY, qty INT) ENGINE=MEMORY");
-        database.Session().Execute("INSERT INTO bench_rt SELECT seq, 0 FROM seq_0_to_9");
-        connection = std::make_shared<TCountingConnection>(*Server(), database.name);
+    explicit TDebugSession(std::shared_ptr<core::IDBAConnection> over) : connection(std::move(over)) {
         connection->Connect();
         const auto nothing = [](engine::TVeltrane&) {};
         veltrane =
             std::make_unique<engine::TVeltrane>(connection, nothing, nothing, nothing, nothing, nothing);
+    }
+};
+
+// Costs are timed over the program's own connection, as a user's debugging session has it. The
+// round trips are the engine's, the same over any connection: they are counted on a second one
+// that counts what it sends, where the program's would have to count below its client library.
+struct TSession {
+    TBenchDatabase database{"interpret"};
+    std::shared_ptr<TCountingConnection> countingConnection;
+    std::unique_ptr<TDebugSession> program;
+    std::unique_ptr<TDebugSession> counting;
+
+    TSession() {
+        database.Session().Execute("CREATE TABLE bench_rt (id INT PRIMARY KEY, qty INT) ENGINE=MEMORY");
+        database.Session().Execute("INSERT INTO bench_rt SELECT seq, 0 FROM seq_0_to_9");
+        const testsupport::ServerSettings& server = *Server();
+        program = std::make_unique<TDebugSession>(app::CreateDBAConnection(
+            server.host, server.user, server.password, database.name, static_cast<int>(server.port)));
+        countingConnection = std::make_shared<TCountingConnection>(server, database.name);
+        counting = std::make_unique<TDebugSession>(countingConnection);
     }
 };
 
@@ -85,29 +104,38 @@ struct TRun {
     long questions = 0;
 };
 
-long SessionQuestions(TCountingConnection& connection) {
+long SessionQuestions(core::IDBAConnection& connection) {
     return std::stol(
         connection.Evaluate(u"SHOW SESSION STATUS LIKE 'Questions'", false, 1)->AsString().AsString());
 }
 
-// One run of the main block, compiled beforehand.
-TRun RunMain(benchmark::State& state, const std::string& text) {
-    TSession& session = Session();
-    engine::TRoutine& main = session.veltrane->MainRoutine();
+// Runs the main block, compiled beforehand; its seconds.
+double Run(benchmark::State& state, engine::TVeltrane& veltrane, const std::string& text) {
+    engine::TRoutine& main = veltrane.MainRoutine();
     main.SetText(rtl::Utf8ToUtf16(text));
     main.Compile();
-    const long questionsBefore = SessionQuestions(*session.connection);
-    const long before = session.connection->roundTrips;
     const double start = Now();
-    session.veltrane->Start(false);
-    TRun run{Now() - start, session.connection->roundTrips - before};
-    // The second SHOW STATUS counts itself.
-    run.questions = SessionQuestions(*session.connection) - questionsBefore - 1;
+    veltrane.Start(false);
+    const double seconds = Now() - start;
     try {
-        session.veltrane->CheckError();
+        veltrane.CheckError();
     } catch (const rtl::Exception& error) {
         Fail(state, error.Message());
     }
+    return seconds;
+}
+
+// One timed run of the main block over the program's connection, and its round trips and server
+// statements counted in a run over the counting one.
+TRun RunMain(benchmark::State& state, const std::string& text) {
+    TSession& session = Session();
+    TRun run{Run(state, *session.program->veltrane, text)};
+    const long questionsBefore = SessionQuestions(*session.countingConnection);
+    const long before = session.countingConnection->roundTrips;
+    Run(state, *session.counting->veltrane, text);
+    run.roundTrips = session.countingConnection->roundTrips - before;
+    // The second SHOW STATUS counts itself.
+    run.questions = SessionQuestions(*session.countingConnection) - questionsBefore - 1;
     return run;
 }
 
@@ -117,11 +145,16 @@ int Loops(int full) {
 
 double roundTripSeconds = 0;
 
+// The floors are sent by a plain client over the C library, the cheapest way to send them.
+testsupport::RawSession& PlainClient() {
+    return Session().database.Session();
+}
+
 void BM_RoundTrip(benchmark::State& state) {
-    auto& connection = *Session().connection;
+    testsupport::RawSession& client = PlainClient();
     const double start = Now();
     for (auto _ : state)
-        connection.ExecSQL("DO 1");
+        client.Execute("DO 1");
     roundTripSeconds = (Now() - start) / static_cast<double>(state.iterations());
     state.counters["us/round_trip"] = roundTripSeconds * 1e6;
 }
@@ -151,7 +184,7 @@ void BM_LocalStatements(benchmark::State& state) {
 // tell the two costs apart.
 void BM_LocalStatementsInterpreterOnly(benchmark::State& state) {
     const int loops = Loops(50000);
-    engine::TDBAProgram program(std::make_shared<engine::TSchema>(), Session().connection);
+    engine::TDBAProgram program(std::make_shared<engine::TSchema>(), Session().program->connection);
     program.MainRoutine().SetText(rtl::Utf8ToUtf16(MainBlock(loops)));
     program.MainRoutine().Compile();
     double seconds = 0;
@@ -209,7 +242,7 @@ struct TStatementKind {
     const char* declarations;
     // The cost limit against the floor; 0 where only the round trips are bounded.
     double limit;
-    // The same statement sent alone on the same connection, the floor of its cost: the server's own
+    // The same statement sent alone by the plain client, the floor of its cost: the server's own
     // work differs from statement to statement. Null where the statement cannot run alone (it reads
     // a local): the floor is then one DO 1.
     const char* alone = nullptr;
@@ -232,10 +265,10 @@ const TStatementKind kStatementKinds[] = {
 
 // Seconds per statement of `sql` sent alone `count` times.
 double SecondsAlone(const std::string& sql, int count) {
-    auto& connection = *Session().connection;
+    testsupport::RawSession& client = PlainClient();
     const double start = Now();
     for (int i = 0; i < count; ++i)
-        connection.ExecSQL(sql);
+        client.Execute(sql);
     return (Now() - start) / count;
 }
 

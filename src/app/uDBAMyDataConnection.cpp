@@ -293,7 +293,8 @@ std::shared_ptr<core::IQueryResult> TDBAMyDataConnection::Execute(const std::str
     CheckSessionAccess();
     std::lock_guard guard(lock_);
     core::MonitorSQL(sql);
-    return std::make_shared<TMyDataQueryResultImp>(connection_.get(), sql);
+    ReusedQuery(statementQuery_, sql);
+    return TMyDataQueryResultImp::ExecuteOn(statementQuery_);
 }
 
 std::vector<std::shared_ptr<core::IQueryResult>>

@@ -20,10 +20,57 @@ std::unique_ptr<components::TMyQuery> NewVerbatimQuery(components::TMyConnection
     return query;
 }
 
+namespace {
+
+// The result of a statement that returned no rows: its counts are all there is to it.
+class TRowlessQueryResult : public core::IQueryResult {
+public:
+    TRowlessQueryResult(std::int64_t rowsAffected, int warningCount, std::uint32_t executionTime)
+        : rowsAffected_(rowsAffected), warningCount_(warningCount), executionTime_(executionTime) {}
+
+    data::TDataSet* GetDataSet() override { return nullptr; }
+    std::uint32_t ExecutionTime() override { return executionTime_; }
+    std::int64_t RowCount() override { return rowsAffected_; }
+    bool HasResultSet() override { return false; }
+    bool HasMoreResults() override { return false; }
+    void NextResult() override { throw rtl::Exception("No more results"); }
+    std::shared_ptr<core::IQueryResult> GetNextResult() override { throw rtl::Exception("No more results"); }
+    int WarningCount() override { return warningCount_; }
+
+private:
+    std::int64_t rowsAffected_;
+    int warningCount_;
+    std::uint32_t executionTime_;
+};
+
+int WarningCountOf(components::TMyQuery& query) {
+    rtl::Variant count;
+    return query.RecordSet()->GetProp(dataaccess::prWarningCount, count) ? static_cast<int>(count.AsInt64())
+                                                                         : core::kWarningCountUnknown;
+}
+
+} // namespace
+
 TMyDataQueryResultImp::TMyDataQueryResultImp(components::TMyConnection* connection, const std::string& sql,
                                              TResultFields fields)
     : query_(NewVerbatimQuery(connection, sql)), fields_(fields) {
     Run();
+}
+
+TMyDataQueryResultImp::TMyDataQueryResultImp(std::unique_ptr<components::TMyQuery> run, TResultFields fields,
+                                             std::uint32_t executionTime)
+    : query_(std::move(run)), fields_(fields), executionTime_(executionTime) {
+    DetachIfComplete();
+}
+
+std::shared_ptr<core::IQueryResult>
+TMyDataQueryResultImp::ExecuteOn(std::unique_ptr<components::TMyQuery>& query, TResultFields fields) {
+    const std::uint32_t executionTime = RunQuery(*query, fields);
+    if (!query->Active())
+        return std::make_shared<TRowlessQueryResult>(query->RowsAffected(), WarningCountOf(*query),
+                                                     executionTime);
+    return std::shared_ptr<core::IQueryResult>(
+        new TMyDataQueryResultImp(std::move(query), fields, executionTime));
 }
 
 TMyDataQueryResultImp::TMyDataQueryResultImp(TMyDataQueryResultImp& previous)
@@ -56,14 +103,17 @@ void TMyDataQueryResultImp::DetachIfComplete() {
     query_->DetachFromConnection();
 }
 
-void TMyDataQueryResultImp::Run() {
-    if (fields_ == TResultFields::ExactText)
-        query_->Options().SetFieldsAsString(true);
-    else
-        query_->SetFieldClasses(widecontrols::UcFieldClasses());
+std::uint32_t TMyDataQueryResultImp::RunQuery(components::TMyQuery& query, TResultFields fields) {
+    // Both ways: a reused query may come from a statement of the other kind.
+    query.Options().SetFieldsAsString(fields == TResultFields::ExactText);
+    query.SetFieldClasses(fields == TResultFields::WideText ? widecontrols::UcFieldClasses() : nullptr);
     const std::uint64_t start = rtl::GetTickCount();
-    query_->Execute();
-    executionTime_ = static_cast<std::uint32_t>(rtl::GetTickCount() - start);
+    query.Execute();
+    return static_cast<std::uint32_t>(rtl::GetTickCount() - start);
+}
+
+void TMyDataQueryResultImp::Run() {
+    executionTime_ = RunQuery(*query_, fields_);
     DetachIfComplete();
 }
 
@@ -72,10 +122,7 @@ std::int64_t TMyDataQueryResultImp::RowCount() {
 }
 
 int TMyDataQueryResultImp::WarningCount() {
-    if (warningCount_) return *warningCount_;
-    rtl::Variant count;
-    return query_->RecordSet()->GetProp(dataaccess::prWarningCount, count) ? static_cast<int>(count.AsInt64())
-                                                                           : core::kWarningCountUnknown;
+    return warningCount_ ? *warningCount_ : WarningCountOf(*query_);
 }
 
 bool TMyDataQueryResultImp::HasMoreResults() {

@@ -34,6 +34,11 @@ class TMyDataQueryResultImp : public core::IQueryResult {
 public:
     TMyDataQueryResultImp(components::TMyConnection* connection, const std::string& sql,
                           TResultFields fields = TResultFields::WideText);
+    // Runs the statement `query` holds. A result with rows takes the query along; one without keeps
+    // its counts alone and leaves the query where it was, for the next statement: most statements
+    // of a run return no rows, and a query costs more to make than to run.
+    static std::shared_ptr<core::IQueryResult> ExecuteOn(std::unique_ptr<components::TMyQuery>& query,
+                                                         TResultFields fields = TResultFields::WideText);
 
     data::TDataSet* GetDataSet() override { return query_.get(); }
     std::uint32_t ExecutionTime() override { return executionTime_; }
@@ -47,6 +52,11 @@ public:
 private:
     // Opens the result the previous one leaves pending; throws the error that result is.
     explicit TMyDataQueryResultImp(TMyDataQueryResultImp& previous);
+    // Takes a query that has run.
+    TMyDataQueryResultImp(std::unique_ptr<components::TMyQuery> run, TResultFields fields,
+                          std::uint32_t executionTime);
+    // Its execution time.
+    static std::uint32_t RunQuery(components::TMyQuery& query, TResultFields fields);
     void Run();
     void DetachIfComplete();
 

@@ -69,7 +69,8 @@ class IQueryResult {
 public:
     virtual ~IQueryResult() = default;
 
-    // The data set with the rows; owned by the result and open while it holds a result set.
+    // The data set with the rows; owned by the result and open while it holds a result set. A result
+    // without one may have none.
     virtual data::TDataSet* GetDataSet() = 0;
     // Milliseconds the execution took.
     virtual std::uint32_t ExecutionTime() = 0;

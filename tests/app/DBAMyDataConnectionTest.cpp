@@ -182,6 +182,30 @@ TEST(DBAMyDataConnectionTest, ResultsLeaveTheConnectionOnceRead) {
     EXPECT_TRUE(second->GetDataSet()->Fields()[0]->IsNull());
 }
 
+// Statements without rows share one query; each result keeps its own counts and rows whatever runs
+// after it.
+TEST(DBAMyDataConnectionTest, ResultsKeepTheirOwnCountsAndRows) {
+    const auto& server = VELTRANE_REQUIRE_SERVER();
+    const auto connection = Connected(server);
+    connection->ExecSQL("create temporary table DBAMyDataConnectionTest_r (n int)");
+    const auto rows = connection->Execute("select 'first' as a");
+    const auto inserted = connection->Execute("insert into DBAMyDataConnectionTest_r values (1), (2)");
+    const auto warned = connection->Execute("do 1/0");
+    const auto updated = connection->Execute("update DBAMyDataConnectionTest_r set n = n + 1");
+    const auto more = connection->Execute("select 'second' as a");
+
+    EXPECT_FALSE(inserted->HasResultSet());
+    EXPECT_FALSE(inserted->HasMoreResults());
+    EXPECT_EQ(inserted->RowCount(), 2);
+    EXPECT_EQ(inserted->WarningCount(), 0);
+    EXPECT_EQ(warned->WarningCount(), 1);
+    EXPECT_EQ(updated->RowCount(), 2);
+    EXPECT_EQ(updated->WarningCount(), 0);
+    EXPECT_EQ(rows->GetDataSet()->Fields()[0]->AsString(), "first");
+    EXPECT_EQ(more->GetDataSet()->Fields()[0]->AsString(), "second");
+    EXPECT_THAT(ErrorMessageOf([&] { inserted->GetNextResult(); }), "No more results");
+}
+
 // The debug thread hands its results to the user interface, which frees them while the run goes on
 // over the same connection.
 TEST(DBAMyDataConnectionTest, ResultsFreedOnAnotherThreadWhileStatementsRun) {
