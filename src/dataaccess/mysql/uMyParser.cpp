@@ -142,4 +142,32 @@ void TMyParser::SkipToQuote(char quote) {
     }
 }
 
+TMyLexemes TMyLexemes::Of(const std::string& sql) {
+    TMyLexemes result;
+    TMyParser parser(sql);
+    parser.SetSkipBlanks(true);
+    parser.SetSkipComments(true);
+    parser.SetKeepQuotes(true);
+    std::string lexem;
+    int code;
+    while ((code = parser.NextLexem(lexem)) != lxEnd) {
+        result.Codes.push_back(code);
+        result.Spans.emplace_back(parser.CurrentOffset() - static_cast<int64_t>(lexem.size()),
+                                  parser.CurrentOffset());
+        result.Texts.push_back(lexem);
+    }
+    return result;
+}
+
+int TMyLexemes::Find(int code, size_t from) const {
+    for (size_t i = from; i < Codes.size(); ++i)
+        if (Codes[i] == code) return static_cast<int>(i);
+    return -1;
+}
+
+bool TMyLexemes::Follows(int first, int second) const {
+    const int at = Find(first);
+    return at >= 0 && Find(second, static_cast<size_t>(at) + 1) >= 0;
+}
+
 } // namespace dataaccess

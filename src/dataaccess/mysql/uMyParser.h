@@ -3,6 +3,11 @@
 
 #include "dataaccess/store/uCRParser.h"
 
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace dataaccess {
 
 // The codes the MySQL lexer gives its symbols and keywords.
@@ -89,6 +94,20 @@ protected:
 
 private:
     void InitMy();
+};
+
+// The lexemes of a statement, blanks and comments left out: their codes, [start, end) offsets and
+// texts.
+struct TMyLexemes {
+    std::vector<int> Codes;
+    std::vector<std::pair<int64_t, int64_t>> Spans;
+    std::vector<std::string> Texts;
+
+    static TMyLexemes Of(const std::string& sql);
+    // The first lexeme of `code` from `from` on; -1 where there is none.
+    int Find(int code, size_t from = 0) const;
+    // The keyword `second` follows the keyword `first` somewhere.
+    bool Follows(int first, int second) const;
 };
 
 } // namespace dataaccess

@@ -43,43 +43,9 @@ bool SameText(std::string_view a, std::string_view b) {
            });
 }
 
-// The keyword codes of a statement, in order, and where they start.
-struct TLexemes {
-    std::vector<int> Codes;
-    std::vector<std::pair<int64_t, int64_t>> Spans; // [start, end) of each lexeme
-    std::vector<std::string> Texts;
-
-    static TLexemes Of(const std::string& sql) {
-        TLexemes result;
-        TMyParser parser(sql);
-        parser.SetSkipBlanks(true);
-        parser.SetSkipComments(true);
-        parser.SetKeepQuotes(true);
-        std::string lexem;
-        int code;
-        while ((code = parser.NextLexem(lexem)) != lxEnd) {
-            result.Codes.push_back(code);
-            result.Spans.emplace_back(parser.CurrentOffset() - static_cast<int64_t>(lexem.size()),
-                                      parser.CurrentOffset());
-            result.Texts.push_back(lexem);
-        }
-        return result;
-    }
-    int Find(int code, size_t from = 0) const {
-        for (size_t i = from; i < Codes.size(); ++i)
-            if (Codes[i] == code) return static_cast<int>(i);
-        return -1;
-    }
-    // The keyword `second` follows the keyword `first` somewhere.
-    bool Follows(int first, int second) const {
-        const int at = Find(first);
-        return at >= 0 && Find(second, static_cast<size_t>(at) + 1) >= 0;
-    }
-};
-
 // The statement rewritten to return no rows, or unchanged when that cannot be done safely.
 std::string ProbeSQL(const std::string& sql) {
-    const TLexemes lexemes = TLexemes::Of(sql);
+    const TMyLexemes lexemes = TMyLexemes::Of(sql);
     const int select = lexemes.Find(kwSelect);
     const int set = lexemes.Find(kwSet);
     if (select < 0 || (set >= 0 && set < select)) return sql;
@@ -592,8 +558,17 @@ void TMySQLRecordset::InitFields() {
     rtl::Finally([&] { TCRRecordSet::InitFields(); }, settle);
 }
 
+const TMyLexemes& TMySQLRecordset::Lexemes() const {
+    const std::string& sql = MyCommand().SQL();
+    if (lexemesOf_ != sql) {
+        lexemes_ = TMyLexemes::Of(sql);
+        lexemesOf_ = sql;
+    }
+    return lexemes_;
+}
+
 TMySQLRecordset::TStatementKind TMySQLRecordset::ClassifySQL() const {
-    const TLexemes lexemes = TLexemes::Of(MyCommand().SQL());
+    const TMyLexemes& lexemes = Lexemes();
     TStatementKind kind;
     kind.Show = lexemes.Find(kwShow) >= 0;
     kind.Explain = lexemes.Find(kwExplain) >= 0 || lexemes.Find(kwDescribe) >= 0;
@@ -626,7 +601,7 @@ void TMySQLRecordset::DescribeByProbe() {
     TMySQLCommand& command = MyCommand();
     // Only statements that read are run to learn their columns: anything else would change data
     // (a CALL, an UPDATE with a subquery) just to be described.
-    const TLexemes lexemes = TLexemes::Of(command.SQL());
+    const TMyLexemes& lexemes = Lexemes();
     if (command.StoredProc() || lexemes.Codes.empty()) return;
     const int first = lexemes.Codes[0];
     const bool reads = first == kwSelect || first == kwShow || first == kwDesc || first == kwDescribe ||
@@ -923,7 +898,7 @@ void TMySQLRecordset::ParseTableNames() {
         }
         return;
     }
-    const TLexemes lexemes = TLexemes::Of(MyCommand().SQL());
+    const TMyLexemes& lexemes = Lexemes();
     int at = handler ? 0 : lexemes.Find(kwFrom);
     if (at < 0) return;
     size_t i = static_cast<size_t>(at) + 1;

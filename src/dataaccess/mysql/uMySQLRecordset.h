@@ -1,6 +1,7 @@
 // The MySQL record set: fetches a command's rows, by text or binary protocol, into the store.
 #pragma once
 
+#include "dataaccess/mysql/uMyParser.h"
 #include "dataaccess/mysql/uMySQLAPI.h"
 #include "dataaccess/mysql/uMySQLCommand.h"
 #include "dataaccess/mysql/uMySQLFieldDesc.h"
@@ -137,6 +138,9 @@ private:
              ShowEngines = false, ShowColumns = false;
     };
     TStatementKind ClassifySQL() const;
+    // The lexemes of the command's text, cut once per text: classifying it and reading its table
+    // names both walk them.
+    const TMyLexemes& Lexemes() const;
     void RefreshConnectionFacts();
     // Runs the statement with no rows to learn its columns, when that has no side effects.
     void DescribeByProbe();
@@ -198,6 +202,8 @@ private:
     bool rowlessResultPending_ = false;
     bool canFastClose_ = false;
     TStatementKind kind_;
+    mutable TMyLexemes lexemes_;
+    mutable std::string lexemesOf_;
 };
 
 } // namespace dataaccess

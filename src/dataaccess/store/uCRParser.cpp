@@ -379,7 +379,8 @@ int TParser::NextLexem(std::string& lexem) {
     if (code == lxIdent) {
         if (const auto* keyword = keywords_->Find(lexem)) {
             code = keyword->second;
-            if (upperKeywords_) lexem = AnsiUpper(lexem);
+            // Found ignoring ASCII case among ASCII keywords: the word is ASCII.
+            if (upperKeywords_) lexem = UpperAsciiText(std::move(lexem));
         }
     }
     return code;

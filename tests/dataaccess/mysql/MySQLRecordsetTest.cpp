@@ -226,6 +226,11 @@ TEST(MySQLRecordsetTest, LongColumnTypeTextsLoadWhole) {
         EXPECT_EQ(rows[0][1].AsString(), type);
         f.Close();
     }
+    // The record set reads its new text afresh: the query's FROM names the table that none of its
+    // columns comes from.
+    f.Open("SELECT 1 AS one FROM rs_cols");
+    ASSERT_EQ(f.rs().TablesInfo().Count(), 1);
+    EXPECT_EQ(f.rs().TablesInfo().Items(0)->TableName(), "rs_cols");
 }
 
 TEST(MySQLRecordsetTest, LongRoutineTextsLoadWhole) {
