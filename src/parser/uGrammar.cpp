@@ -527,32 +527,26 @@ bool Match(TSymbol& symbol, TTokenIterator& iterator) {
         token = nullptr; // nothing is remembered at the cursor
     }
     if (!symbol.Memoised()) token = nullptr;
-    TSymbolKey key = symbol.Key();
-    uint32_t slot = 0, capacity = 0;
+    TSymbolMemo::Entry* entry = nullptr;
     if (token) {
         // Added as failed while it runs, so that a rule reaching itself at the same token fails
         // instead of recursing without end.
         bool added = false;
-        slot = token->Memo().Claim(key, added, token->Owner()->MemoStorage());
+        entry = &token->Memo().Claim(symbol.Key(), added, token->Owner()->MemoStorage());
         if (!added) {
-            const TSymbol* known = token->Memo().At(slot).symbol;
+            const TSymbol* known = entry->symbol;
             if (!known) return false;
             symbol.Assign(*known);
             iterator.SetPosition(symbol.endIndex_);
             return true;
         }
-        capacity = token->Memo().Capacity();
     }
     if (!symbol.DoMatch(iterator)) {
         symbol.MatchFailed(iterator);
         return false;
     }
-    if (token) {
-        // Matches inside may have grown the table meanwhile.
-        if (token->Memo().Capacity() == capacity)
-            token->Memo().At(slot).symbol = &symbol;
-        else
-            token->Memo().Set(key, &symbol, token->Owner()->MemoStorage());
+    if (entry) {
+        entry->symbol = &symbol;
         ++symbol.grammar_->kept_;
     }
     symbol.MatchSucceeded(iterator);
