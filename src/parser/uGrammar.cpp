@@ -506,52 +506,60 @@ namespace {
 
 } // namespace
 
-bool Match(TSymbol& symbol, TTokenIterator& iterator) {
-    // An eighth of the stack stays for failing cleanly. The builders and visitors that walk the tree
-    // afterwards start again from here and spend far less stack per level than matching does.
-    // The frame address, not a local's: a sanitizer may keep locals on a heap of its own.
-    const char* frame = static_cast<const char*>(__builtin_frame_address(0));
-    if (&symbol == symbol.grammar_) {
-        const std::size_t left = rtl::StackSpaceLeft();
-        symbol.grammar_->stackLimit_ = left == SIZE_MAX ? nullptr : frame - (left - left / 8);
-    } else if (frame < symbol.grammar_->stackLimit_) {
-        RaiseNestedTooDeeply(iterator);
-    }
-    TToken* token = iterator.Peek();
-    if (token && token->Is<TCursorToken>()) {
-        if (&symbol != symbol.grammar_) {
-            RecordAtCursor(static_cast<TCursorToken&>(*token), symbol);
-            ++symbol.grammar_->kept_;
+// The memoised match, inline where an element's new symbol is matched: one frame less for every
+// level of nesting.
+struct TMatching {
+    [[gnu::always_inline]] static bool Run(TSymbol& symbol, TTokenIterator& iterator) {
+        // An eighth of the stack stays for failing cleanly. The builders and visitors that walk the tree
+        // afterwards start again from here and spend far less stack per level than matching does.
+        // The frame address, not a local's: a sanitizer may keep locals on a heap of its own.
+        const char* frame = static_cast<const char*>(__builtin_frame_address(0));
+        if (&symbol == symbol.grammar_) {
+            const std::size_t left = rtl::StackSpaceLeft();
+            symbol.grammar_->stackLimit_ = left == SIZE_MAX ? nullptr : frame - (left - left / 8);
+        } else if (frame < symbol.grammar_->stackLimit_) {
+            RaiseNestedTooDeeply(iterator);
+        }
+        TToken* token = iterator.Peek();
+        if (token && token->Is<TCursorToken>()) {
+            if (&symbol != symbol.grammar_) {
+                RecordAtCursor(static_cast<TCursorToken&>(*token), symbol);
+                ++symbol.grammar_->kept_;
+                return false;
+            }
+            token = nullptr; // nothing is remembered at the cursor
+        }
+        if (!symbol.Memoised()) token = nullptr;
+        TSymbolMemo::Entry* entry = nullptr;
+        if (token) {
+            // Added as failed while it runs, so that a rule reaching itself at the same token fails
+            // instead of recursing without end.
+            bool added = false;
+            entry = &token->Memo().Claim(symbol.Key(), added, token->Owner()->MemoStorage());
+            if (!added) {
+                const TSymbol* known = entry->symbol;
+                if (!known) return false;
+                symbol.Assign(*known);
+                iterator.SetPosition(symbol.endIndex_);
+                return true;
+            }
+        }
+        if (!symbol.DoMatch(iterator)) {
+            symbol.MatchFailed(iterator);
             return false;
         }
-        token = nullptr; // nothing is remembered at the cursor
-    }
-    if (!symbol.Memoised()) token = nullptr;
-    TSymbolMemo::Entry* entry = nullptr;
-    if (token) {
-        // Added as failed while it runs, so that a rule reaching itself at the same token fails
-        // instead of recursing without end.
-        bool added = false;
-        entry = &token->Memo().Claim(symbol.Key(), added, token->Owner()->MemoStorage());
-        if (!added) {
-            const TSymbol* known = entry->symbol;
-            if (!known) return false;
-            symbol.Assign(*known);
-            iterator.SetPosition(symbol.endIndex_);
-            return true;
+        if (entry) {
+            entry->symbol = &symbol;
+            ++symbol.grammar_->kept_;
         }
+        symbol.MatchSucceeded(iterator);
+        symbol.endIndex_ = iterator.Position();
+        return true;
     }
-    if (!symbol.DoMatch(iterator)) {
-        symbol.MatchFailed(iterator);
-        return false;
-    }
-    if (entry) {
-        entry->symbol = &symbol;
-        ++symbol.grammar_->kept_;
-    }
-    symbol.MatchSucceeded(iterator);
-    symbol.endIndex_ = iterator.Position();
-    return true;
+};
+
+bool Match(TSymbol& symbol, TTokenIterator& iterator) {
+    return TMatching::Run(symbol, iterator);
 }
 
 // ---- terminals
@@ -684,7 +692,11 @@ const TProductionMatchingStrategy& TProductionMatchingStrategy::DelimitedList() 
     return kDelimitedList;
 }
 
-bool TLinearMatchingStrategy::Match(TProduction& owner, TRule& rule, TTokenIterator& iterator) const {
+namespace {
+
+// The plain strategies' matches, inline in their strategies and in a production's attempt, which
+// calls them straight: every production's attempt goes through one.
+[[gnu::always_inline]] inline bool MatchSequence(TProduction& owner, TRule& rule, TTokenIterator& iterator) {
     for (int i = 0; i < rule.Count(); ++i) {
         if (iterator.Eof()) return false;
         int saved = iterator.Position();
@@ -700,7 +712,7 @@ bool TLinearMatchingStrategy::Match(TProduction& owner, TRule& rule, TTokenItera
     return true;
 }
 
-bool TMatchingByOrStrategy::Match(TProduction& owner, TRule& rule, TTokenIterator& iterator) const {
+[[gnu::always_inline]] inline bool MatchChoice(TProduction& owner, TRule& rule, TTokenIterator& iterator) {
     const auto matches = [&](int index, bool mayStart) {
         const int saved = iterator.Position();
         TSymbol* matched = nullptr;
@@ -727,6 +739,16 @@ bool TMatchingByOrStrategy::Match(TProduction& owner, TRule& rule, TTokenIterato
         if (matches(i, false)) return true;
     }
     return false;
+}
+
+} // namespace
+
+bool TLinearMatchingStrategy::Match(TProduction& owner, TRule& rule, TTokenIterator& iterator) const {
+    return MatchSequence(owner, rule, iterator);
+}
+
+bool TMatchingByOrStrategy::Match(TProduction& owner, TRule& rule, TTokenIterator& iterator) const {
+    return MatchChoice(owner, rule, iterator);
 }
 
 bool TMatchingDelimitedListStrategy::Match(TProduction& owner, TRule& rule, TTokenIterator& iterator) const {
@@ -965,7 +987,7 @@ bool TRule::MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched,
     TGrammar& grammar = *owner_.GetGrammar();
     TGrammar::TMark mark = grammar.Mark();
     TSymbol* symbol = CreateAt(index);
-    if (Match(*symbol, iterator)) {
+    if (TMatching::Run(*symbol, iterator)) {
         matched = symbol;
         return true;
     }
@@ -979,7 +1001,14 @@ bool TProduction::DoMatch(TTokenIterator& iterator) {
     children_.Clear();
     TRule rule(*this);
     rule.Define();
-    bool matched = StrategyClass().Match(*this, rule, iterator);
+    const TProductionMatchingStrategy& strategy = StrategyClass();
+    bool matched;
+    if (&strategy == &kSequence)
+        matched = MatchSequence(*this, rule, iterator);
+    else if (&strategy == &kChoice)
+        matched = MatchChoice(*this, rule, iterator);
+    else
+        matched = strategy.Match(*this, rule, iterator);
     return matched || (SucceedsWhenTolerant() && GetGrammar()->Tolerant());
 }
 

@@ -33,6 +33,7 @@ class TBinaryTerminal;
 struct TStartSet;
 struct TStartSets;
 class TSymbolStorage;
+struct TMatching;
 
 // The memo key of a symbol: the address of its class descriptor, or of a text interned by its
 // grammar for the symbols that are keyed by text. Two classes never share a key, whatever their
@@ -267,7 +268,7 @@ private:
 
     friend struct TSymbolClass;
     friend class TGrammar;
-    friend bool Match(TSymbol& symbol, TTokenIterator& iterator);
+    friend struct TMatching;
 
     TProduction* owner_ = nullptr;
     TGrammar* grammar_ = nullptr;
@@ -745,7 +746,7 @@ class TGrammar : public TProduction {
 private:
     friend struct TSymbolClass;
     friend class TRule;
-    friend bool Match(TSymbol& symbol, TTokenIterator& iterator);
+    friend struct TMatching;
     template <class T>
     friend TSymbol* ConstructSymbol(const TSymbolClass& cls, TProduction& owner, bool required);
 
