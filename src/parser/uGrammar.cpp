@@ -556,6 +556,15 @@ struct TMatching {
         symbol.endIndex_ = iterator.Position();
         return true;
     }
+    // The start check of an element at the iterator, before the element's own attempt: most elements
+    // that fail do so at it, and here without a call. Not made at a cursor, which records every try;
+    // `checked` tells whether it was.
+    [[gnu::always_inline]] static bool MayStartHere(const TRule& rule, int index,
+                                                    const TTokenIterator& iterator, bool& checked) {
+        TToken& token = *iterator.Current();
+        checked = !token.Is<TCursorToken>();
+        return !checked || rule.MayStartAt(index, token);
+    }
 };
 
 bool Match(TSymbol& symbol, TTokenIterator& iterator) {
@@ -571,11 +580,6 @@ std::string TTerminal::GetKey() const {
 void TTerminal::Assign(const TSymbol& source) {
     TSymbol::Assign(source);
     token_ = static_cast<const TTerminal&>(source).token_;
-}
-
-void TTerminal::MatchSucceeded(TTokenIterator& iterator) {
-    token_ = iterator.Current();
-    iterator.Next();
 }
 
 bool TTerminal::DoMatch(TTokenIterator& iterator) {
@@ -699,9 +703,14 @@ namespace {
 [[gnu::always_inline]] inline bool MatchSequence(TProduction& owner, TRule& rule, TTokenIterator& iterator) {
     for (int i = 0; i < rule.Count(); ++i) {
         if (iterator.Eof()) return false;
+        bool checked;
+        if (!TMatching::MayStartHere(rule, i, iterator, checked)) {
+            if (rule.Required(i)) return false;
+            continue;
+        }
         int saved = iterator.Position();
         TSymbol* matched = nullptr;
-        if (rule.MatchElement(i, iterator, matched)) {
+        if (rule.MatchElement(i, iterator, matched, checked)) {
             // Most attempts fail at their first element: room for the children only once one matched.
             owner.AddChild(matched, rule.Count());
         } else {
@@ -763,8 +772,11 @@ bool TMatchingDelimitedListStrategy::Match(TProduction& owner, TRule& rule, TTok
     owner.AddChild(matched, 3);
 
     if (iterator.Eof()) return true;
+    // Most lists end where the next token is no delimiter.
+    bool checked;
+    if (!TMatching::MayStartHere(rule, 1, iterator, checked)) return true;
     saved = iterator.Position();
-    if (!rule.MatchElement(1, iterator, matched)) {
+    if (!rule.MatchElement(1, iterator, matched, checked)) {
         iterator.SetPosition(saved);
         return true;
     }

@@ -295,7 +295,11 @@ class TTerminal : public TSymbol {
     std::string GetKey() const override;
     void Assign(const TSymbol& source) override;
     void MatchFailed(TTokenIterator& iterator) override { token_ = nullptr; }
-    void MatchSucceeded(TTokenIterator& iterator) override;
+    // Inline: every constant taken without a match of its own takes its token here.
+    void MatchSucceeded(TTokenIterator& iterator) override {
+        token_ = iterator.Current();
+        iterator.Next();
+    }
     bool DoMatch(TTokenIterator& iterator) override;
     bool Memoised() const override { return false; }
     // The token kinds (bits by TTokenKind) Accepts may take; every kind unless narrowed. An Accepts
@@ -522,6 +526,7 @@ public:
 private:
     friend class TGrammar;
     friend class TStartSetBuilder;
+    friend struct TMatching;
 
     enum class TKind : uint8_t {
         Class,
