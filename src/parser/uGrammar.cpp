@@ -956,6 +956,8 @@ uint64_t TRule::Candidates(const TTokenIterator& iterator) const {
         if (item.Word >= 0 && token.Is<TCustomTextToken>()) return TokenWordNumber(token) == item.Word;
         return TConstantTerminal::TextMatches(token, static_cast<const TInternedText*>(item.Ref)->Text);
     }
+    // Most checks that pass do so by the token's kind: answered here, the rest by the whole check.
+    if (item.Start && (item.Start->Kinds >> static_cast<int>(token.Kind()) & 1)) return true;
     return owner_.GetGrammar()->CanStart(item, token);
 }
 
