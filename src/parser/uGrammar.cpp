@@ -936,10 +936,8 @@ bool TRule::MayStart(int index, const TTokenIterator& iterator) const {
     return MayStartAt(index, *token);
 }
 
-uint64_t TRule::Candidates(const TTokenIterator& iterator) const {
+uint64_t TRule::LookUpCandidates(const TTokenIterator& iterator) const {
     constexpr uint64_t kAll = ~uint64_t{0};
-    // A few elements are checked one by one sooner than looked up.
-    if (count_ < kFewElements) return kAll;
     TToken* token = iterator.Peek();
     TGrammar& grammar = *owner_.GetGrammar();
     // Only kept rules are the same for every instance of their class.
@@ -1470,8 +1468,10 @@ uint64_t TGrammar::Candidates(const TRule& rule, TToken& token) {
     // Tokens of one kind and word start the same elements: constants match words, and every word
     // of a kept rule's constants is numbered.
     const auto keyOf = [&] {
-        return static_cast<uint64_t>(rule.Definer().ClassType().Index()) << 40 |
-               static_cast<uint64_t>(StartKey(token));
+        // A kept rule's definer is keyed by its class: no virtual call to learn it.
+        const TSymbolKey key = rule.Definer().key_;
+        const TSymbolClass& cls = key ? *static_cast<const TSymbolClass*>(key) : rule.Definer().ClassType();
+        return static_cast<uint64_t>(cls.Index()) << 40 | static_cast<uint64_t>(StartKey(token));
     };
     auto& known = startSets_->Candidates;
     if (const uint64_t* found = known.Find(keyOf())) return *found;

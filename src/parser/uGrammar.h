@@ -518,7 +518,10 @@ public:
     // The elements that may match at the iterator, a bit each (the first 64): looked up once per
     // rule class and kind of token, so that a choice tries only those. All bits where it is not
     // known.
-    uint64_t Candidates(const TTokenIterator& iterator) const;
+    uint64_t Candidates(const TTokenIterator& iterator) const {
+        // A few elements are checked one by one sooner than looked up. Inline: every choice asks.
+        return count_ < kFewElements ? ~uint64_t{0} : LookUpCandidates(iterator);
+    }
     // Matches an element at the iterator; on success `matched` is its symbol. `mayStart`: the
     // element is known to pass the start check at the current token (see Candidates).
     bool MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched, bool mayStart = false);
@@ -553,6 +556,7 @@ private:
     // Defines the rule the first time for the grammar class; answers whether it is kept.
     bool DefineFirst(TGrammar& grammar);
     bool MayStartAt(int index, TToken& token) const;
+    uint64_t LookUpCandidates(const TTokenIterator& iterator) const;
     TRule& AddText(TKind kind, std::string_view text, bool required);
     TSymbolKey KeyOf(const TItem& item) const;
     // The symbol created for an element in this attempt.
