@@ -506,58 +506,69 @@ namespace {
 
 } // namespace
 
-bool Match(TSymbol& symbol, TTokenIterator& iterator) {
-    // An eighth of the stack stays for failing cleanly. The builders and visitors that walk the tree
-    // afterwards start again from here and spend far less stack per level than matching does.
-    // The frame address, not a local's: a sanitizer may keep locals on a heap of its own.
-    const char* frame = static_cast<const char*>(__builtin_frame_address(0));
-    if (&symbol == symbol.grammar_) {
-        const std::size_t left = rtl::StackSpaceLeft();
-        symbol.grammar_->stackLimit_ = left == SIZE_MAX ? nullptr : frame - (left - left / 8);
-    } else if (frame < symbol.grammar_->stackLimit_) {
-        RaiseNestedTooDeeply(iterator);
-    }
-    TToken* token = iterator.Peek();
-    if (token && token->Is<TCursorToken>()) {
-        if (&symbol != symbol.grammar_) {
-            RecordAtCursor(static_cast<TCursorToken&>(*token), symbol);
-            ++symbol.grammar_->kept_;
+// The memoised match, inline where an element's new symbol is matched: one frame less for every
+// level of nesting.
+struct TMatching {
+    [[gnu::always_inline]] static bool Run(TSymbol& symbol, TTokenIterator& iterator) {
+        // An eighth of the stack stays for failing cleanly. The builders and visitors that walk the tree
+        // afterwards start again from here and spend far less stack per level than matching does.
+        // The frame address, not a local's: a sanitizer may keep locals on a heap of its own.
+        const char* frame = static_cast<const char*>(__builtin_frame_address(0));
+        if (&symbol == symbol.grammar_) {
+            const std::size_t left = rtl::StackSpaceLeft();
+            symbol.grammar_->stackLimit_ = left == SIZE_MAX ? nullptr : frame - (left - left / 8);
+        } else if (frame < symbol.grammar_->stackLimit_) {
+            RaiseNestedTooDeeply(iterator);
+        }
+        TToken* token = iterator.Peek();
+        if (token && token->Is<TCursorToken>()) {
+            if (&symbol != symbol.grammar_) {
+                RecordAtCursor(static_cast<TCursorToken&>(*token), symbol);
+                ++symbol.grammar_->kept_;
+                return false;
+            }
+            token = nullptr; // nothing is remembered at the cursor
+        }
+        if (!symbol.Memoised()) token = nullptr;
+        TSymbolMemo::Entry* entry = nullptr;
+        if (token) {
+            // Added as failed while it runs, so that a rule reaching itself at the same token fails
+            // instead of recursing without end.
+            bool added = false;
+            entry = &token->Memo().Claim(symbol.Key(), added, token->Owner()->MemoStorage());
+            if (!added) {
+                const TSymbol* known = entry->symbol;
+                if (!known) return false;
+                symbol.Assign(*known);
+                iterator.SetPosition(symbol.endIndex_);
+                return true;
+            }
+        }
+        if (!symbol.DoMatch(iterator)) {
+            symbol.MatchFailed(iterator);
             return false;
         }
-        token = nullptr; // nothing is remembered at the cursor
-    }
-    if (!symbol.Memoised()) token = nullptr;
-    TSymbolKey key = symbol.Key();
-    uint32_t slot = 0, capacity = 0;
-    if (token) {
-        // Added as failed while it runs, so that a rule reaching itself at the same token fails
-        // instead of recursing without end.
-        bool added = false;
-        slot = token->Memo().Claim(key, added, token->Owner()->MemoStorage());
-        if (!added) {
-            const TSymbol* known = token->Memo().At(slot).symbol;
-            if (!known) return false;
-            symbol.Assign(*known);
-            iterator.SetPosition(symbol.endIndex_);
-            return true;
+        if (entry) {
+            entry->symbol = &symbol;
+            ++symbol.grammar_->kept_;
         }
-        capacity = token->Memo().Capacity();
+        symbol.MatchSucceeded(iterator);
+        symbol.endIndex_ = iterator.Position();
+        return true;
     }
-    if (!symbol.DoMatch(iterator)) {
-        symbol.MatchFailed(iterator);
-        return false;
+    // The start check of an element at the iterator, before the element's own attempt: most elements
+    // that fail do so at it, and here without a call. Not made at a cursor, which records every try;
+    // `checked` tells whether it was.
+    [[gnu::always_inline]] static bool MayStartHere(const TRule& rule, int index,
+                                                    const TTokenIterator& iterator, bool& checked) {
+        TToken& token = *iterator.Current();
+        checked = !token.Is<TCursorToken>();
+        return !checked || rule.MayStartAt(index, token);
     }
-    if (token) {
-        // Matches inside may have grown the table meanwhile.
-        if (token->Memo().Capacity() == capacity)
-            token->Memo().At(slot).symbol = &symbol;
-        else
-            token->Memo().Set(key, &symbol, token->Owner()->MemoStorage());
-        ++symbol.grammar_->kept_;
-    }
-    symbol.MatchSucceeded(iterator);
-    symbol.endIndex_ = iterator.Position();
-    return true;
+};
+
+bool Match(TSymbol& symbol, TTokenIterator& iterator) {
+    return TMatching::Run(symbol, iterator);
 }
 
 // ---- terminals
@@ -569,11 +580,6 @@ std::string TTerminal::GetKey() const {
 void TTerminal::Assign(const TSymbol& source) {
     TSymbol::Assign(source);
     token_ = static_cast<const TTerminal&>(source).token_;
-}
-
-void TTerminal::MatchSucceeded(TTokenIterator& iterator) {
-    token_ = iterator.Current();
-    iterator.Next();
 }
 
 bool TTerminal::DoMatch(TTokenIterator& iterator) {
@@ -690,12 +696,21 @@ const TProductionMatchingStrategy& TProductionMatchingStrategy::DelimitedList() 
     return kDelimitedList;
 }
 
-bool TLinearMatchingStrategy::Match(TProduction& owner, TRule& rule, TTokenIterator& iterator) const {
+namespace {
+
+// The plain strategies' matches, inline in their strategies and in a production's attempt, which
+// calls them straight: every production's attempt goes through one.
+[[gnu::always_inline]] inline bool MatchSequence(TProduction& owner, TRule& rule, TTokenIterator& iterator) {
     for (int i = 0; i < rule.Count(); ++i) {
         if (iterator.Eof()) return false;
+        bool checked;
+        if (!TMatching::MayStartHere(rule, i, iterator, checked)) {
+            if (rule.Required(i)) return false;
+            continue;
+        }
         int saved = iterator.Position();
         TSymbol* matched = nullptr;
-        if (rule.MatchElement(i, iterator, matched)) {
+        if (rule.MatchElement(i, iterator, matched, checked)) {
             // Most attempts fail at their first element: room for the children only once one matched.
             owner.AddChild(matched, rule.Count());
         } else {
@@ -706,7 +721,7 @@ bool TLinearMatchingStrategy::Match(TProduction& owner, TRule& rule, TTokenItera
     return true;
 }
 
-bool TMatchingByOrStrategy::Match(TProduction& owner, TRule& rule, TTokenIterator& iterator) const {
+[[gnu::always_inline]] inline bool MatchChoice(TProduction& owner, TRule& rule, TTokenIterator& iterator) {
     const auto matches = [&](int index, bool mayStart) {
         const int saved = iterator.Position();
         TSymbol* matched = nullptr;
@@ -735,6 +750,16 @@ bool TMatchingByOrStrategy::Match(TProduction& owner, TRule& rule, TTokenIterato
     return false;
 }
 
+} // namespace
+
+bool TLinearMatchingStrategy::Match(TProduction& owner, TRule& rule, TTokenIterator& iterator) const {
+    return MatchSequence(owner, rule, iterator);
+}
+
+bool TMatchingByOrStrategy::Match(TProduction& owner, TRule& rule, TTokenIterator& iterator) const {
+    return MatchChoice(owner, rule, iterator);
+}
+
 bool TMatchingDelimitedListStrategy::Match(TProduction& owner, TRule& rule, TTokenIterator& iterator) const {
     RTL_ASSERT_MSG(rule.Count() == 3, "A delimited list needs item, delimiter and rest");
     TSymbol* matched = nullptr;
@@ -747,8 +772,11 @@ bool TMatchingDelimitedListStrategy::Match(TProduction& owner, TRule& rule, TTok
     owner.AddChild(matched, 3);
 
     if (iterator.Eof()) return true;
+    // Most lists end where the next token is no delimiter.
+    bool checked;
+    if (!TMatching::MayStartHere(rule, 1, iterator, checked)) return true;
     saved = iterator.Position();
-    if (!rule.MatchElement(1, iterator, matched)) {
+    if (!rule.MatchElement(1, iterator, matched, checked)) {
         iterator.SetPosition(saved);
         return true;
     }
@@ -908,10 +936,8 @@ bool TRule::MayStart(int index, const TTokenIterator& iterator) const {
     return MayStartAt(index, *token);
 }
 
-uint64_t TRule::Candidates(const TTokenIterator& iterator) const {
+uint64_t TRule::LookUpCandidates(const TTokenIterator& iterator) const {
     constexpr uint64_t kAll = ~uint64_t{0};
-    // A few elements are checked one by one sooner than looked up.
-    if (count_ < kFewElements) return kAll;
     TToken* token = iterator.Peek();
     TGrammar& grammar = *owner_.GetGrammar();
     // Only kept rules are the same for every instance of their class.
@@ -928,6 +954,8 @@ uint64_t TRule::Candidates(const TTokenIterator& iterator) const {
         if (item.Word >= 0 && token.Is<TCustomTextToken>()) return TokenWordNumber(token) == item.Word;
         return TConstantTerminal::TextMatches(token, static_cast<const TInternedText*>(item.Ref)->Text);
     }
+    // Most checks that pass do so by the token's kind: answered here, the rest by the whole check.
+    if (item.Start && (item.Start->Kinds >> static_cast<int>(token.Kind()) & 1)) return true;
     return owner_.GetGrammar()->CanStart(item, token);
 }
 
@@ -971,7 +999,7 @@ bool TRule::MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched,
     TGrammar& grammar = *owner_.GetGrammar();
     TGrammar::TMark mark = grammar.Mark();
     TSymbol* symbol = CreateAt(index);
-    if (Match(*symbol, iterator)) {
+    if (TMatching::Run(*symbol, iterator)) {
         matched = symbol;
         return true;
     }
@@ -985,7 +1013,14 @@ bool TProduction::DoMatch(TTokenIterator& iterator) {
     children_.Clear();
     TRule rule(*this);
     rule.Define();
-    bool matched = StrategyClass().Match(*this, rule, iterator);
+    const TProductionMatchingStrategy& strategy = StrategyClass();
+    bool matched;
+    if (&strategy == &kSequence)
+        matched = MatchSequence(*this, rule, iterator);
+    else if (&strategy == &kChoice)
+        matched = MatchChoice(*this, rule, iterator);
+    else
+        matched = strategy.Match(*this, rule, iterator);
     return matched || (SucceedsWhenTolerant() && GetGrammar()->Tolerant());
 }
 
@@ -1433,8 +1468,10 @@ uint64_t TGrammar::Candidates(const TRule& rule, TToken& token) {
     // Tokens of one kind and word start the same elements: constants match words, and every word
     // of a kept rule's constants is numbered.
     const auto keyOf = [&] {
-        return static_cast<uint64_t>(rule.Definer().ClassType().Index()) << 40 |
-               static_cast<uint64_t>(StartKey(token));
+        // A kept rule's definer is keyed by its class: no virtual call to learn it.
+        const TSymbolKey key = rule.Definer().key_;
+        const TSymbolClass& cls = key ? *static_cast<const TSymbolClass*>(key) : rule.Definer().ClassType();
+        return static_cast<uint64_t>(cls.Index()) << 40 | static_cast<uint64_t>(StartKey(token));
     };
     auto& known = startSets_->Candidates;
     if (const uint64_t* found = known.Find(keyOf())) return *found;

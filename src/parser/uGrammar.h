@@ -33,6 +33,7 @@ class TBinaryTerminal;
 struct TStartSet;
 struct TStartSets;
 class TSymbolStorage;
+struct TMatching;
 
 // The memo key of a symbol: the address of its class descriptor, or of a text interned by its
 // grammar for the symbols that are keyed by text. Two classes never share a key, whatever their
@@ -267,7 +268,7 @@ private:
 
     friend struct TSymbolClass;
     friend class TGrammar;
-    friend bool Match(TSymbol& symbol, TTokenIterator& iterator);
+    friend struct TMatching;
 
     TProduction* owner_ = nullptr;
     TGrammar* grammar_ = nullptr;
@@ -294,7 +295,11 @@ class TTerminal : public TSymbol {
     std::string GetKey() const override;
     void Assign(const TSymbol& source) override;
     void MatchFailed(TTokenIterator& iterator) override { token_ = nullptr; }
-    void MatchSucceeded(TTokenIterator& iterator) override;
+    // Inline: every constant taken without a match of its own takes its token here.
+    void MatchSucceeded(TTokenIterator& iterator) override {
+        token_ = iterator.Current();
+        iterator.Next();
+    }
     bool DoMatch(TTokenIterator& iterator) override;
     bool Memoised() const override { return false; }
     // The token kinds (bits by TTokenKind) Accepts may take; every kind unless narrowed. An Accepts
@@ -513,7 +518,10 @@ public:
     // The elements that may match at the iterator, a bit each (the first 64): looked up once per
     // rule class and kind of token, so that a choice tries only those. All bits where it is not
     // known.
-    uint64_t Candidates(const TTokenIterator& iterator) const;
+    uint64_t Candidates(const TTokenIterator& iterator) const {
+        // A few elements are checked one by one sooner than looked up. Inline: every choice asks.
+        return count_ < kFewElements ? ~uint64_t{0} : LookUpCandidates(iterator);
+    }
     // Matches an element at the iterator; on success `matched` is its symbol. `mayStart`: the
     // element is known to pass the start check at the current token (see Candidates).
     bool MatchElement(int index, TTokenIterator& iterator, TSymbol*& matched, bool mayStart = false);
@@ -521,6 +529,7 @@ public:
 private:
     friend class TGrammar;
     friend class TStartSetBuilder;
+    friend struct TMatching;
 
     enum class TKind : uint8_t {
         Class,
@@ -547,6 +556,7 @@ private:
     // Defines the rule the first time for the grammar class; answers whether it is kept.
     bool DefineFirst(TGrammar& grammar);
     bool MayStartAt(int index, TToken& token) const;
+    uint64_t LookUpCandidates(const TTokenIterator& iterator) const;
     TRule& AddText(TKind kind, std::string_view text, bool required);
     TSymbolKey KeyOf(const TItem& item) const;
     // The symbol created for an element in this attempt.
@@ -745,7 +755,7 @@ class TGrammar : public TProduction {
 private:
     friend struct TSymbolClass;
     friend class TRule;
-    friend bool Match(TSymbol& symbol, TTokenIterator& iterator);
+    friend struct TMatching;
     template <class T>
     friend TSymbol* ConstructSymbol(const TSymbolClass& cls, TProduction& owner, bool required);
 

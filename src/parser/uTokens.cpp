@@ -12,47 +12,11 @@ namespace parser {
 
 // ---- TSymbolMemo
 
-void TSymbolMemo::Set(const void* key, TSymbol* symbol, TMemoStorage& storage) {
-    bool added = false;
-    // Claim may grow the table: the table is read after it, not before.
-    const uint32_t slot = Claim(key, added, storage);
-    entries_[slot].symbol = symbol;
-}
-
-void TSymbolMemo::Grow(TMemoStorage& storage) {
-    const uint32_t newCapacity = capacity_ == 0 ? kFirstCapacity : capacity_ * 2;
-    Entry* old = entries_;
-    const uint32_t oldCapacity = capacity_;
-    entries_ = static_cast<Entry*>(storage.Take(newCapacity, sizeof(Entry)));
-    capacity_ = newCapacity;
-    // The keys are distinct and the new table has room: each goes to the first free slot.
-    const uint32_t mask = newCapacity - 1;
-    for (uint32_t i = 0; i < oldCapacity; ++i) {
-        if (!old[i].key) continue;
-        uint32_t slot = HashKey(old[i].key) & mask;
-        while (entries_[slot].key)
-            slot = (slot + 1) & mask;
-        entries_[slot] = old[i];
-    }
-    if (old) storage.Give(old, oldCapacity);
-}
-
-// ---- TMemoStorage
-
-void* TMemoStorage::Take(uint32_t capacity, size_t entrySize) {
-    const int slot = std::countr_zero(capacity);
-    void* table = free_[slot];
-    if (table)
-        free_[slot] = free_[slot]->Next;
-    else
-        table = blocks_.TakeRoom(capacity * entrySize);
-    std::memset(table, 0, capacity * entrySize);
-    return table;
-}
-
-void TMemoStorage::Give(void* table, uint32_t capacity) {
-    const int slot = std::countr_zero(capacity);
-    free_[slot] = new (table) TFree{free_[slot]};
+int TSymbolMemo::Count() const {
+    int count = 0;
+    for (const Entry* e = first_; e; e = e->next)
+        ++count;
+    return count;
 }
 
 // ---- TTokenBlocks
@@ -205,7 +169,6 @@ void TCompositeToken::Clear() {
         token->~TToken();
     destroyed_.clear();
     tokens_.clear();
-    memoStorage_.Clear();
     storage_.ReleaseAll();
 }
 

@@ -40,7 +40,7 @@ enum class TTokenKind : uint8_t {
     CompositeOperation,
 };
 
-// The blocks a token list keeps its tokens, memo tables and texts in, released all at once. Final,
+// The blocks a token list keeps its tokens, memo entries and texts in, released all at once. Final,
 // so that taking room from it is an inline call rather than a virtual one.
 class TTokenBlocks final : public std::pmr::monotonic_buffer_resource {
 public:
@@ -76,33 +76,16 @@ private:
     char* chunkEnd_ = nullptr;
 };
 
-// Storage of the memo tables of a token list: a table that grew is kept for the next token whose
-// table reaches that size, and all of them go with the list.
-class TMemoStorage {
-public:
-    explicit TMemoStorage(TTokenBlocks& blocks) : blocks_(blocks) {}
-    // Room for a table of `capacity` entries (a power of two), every key null.
-    void* Take(uint32_t capacity, size_t entrySize);
-    void Give(void* table, uint32_t capacity);
-    // Forgets every table; the blocks they were in are released by their owner.
-    void Clear() { free_.fill(nullptr); }
-
-private:
-    struct TFree {
-        TFree* Next;
-    };
-    // Every token that a parse reaches takes a table: a pointer bump in the tokens' chunks.
-    TTokenBlocks& blocks_;
-    std::array<TFree*, 32> free_{}; // by log2 of the capacity
-};
-
 // Memoised match results of the grammar engine at one token: symbol key -> the symbol that matched
-// starting here, or null when that key failed here. Open addressing, created on first use.
+// starting here, or null when that key failed here. A chain of entries, newest first, behind a
+// filter of a bit per key: most tokens see a few keys and nearly every key is asked once, so most
+// questions end at a clear bit, and an entry costs a pointer bump where a table cost its zeroing.
 class TSymbolMemo {
 public:
     struct Entry {
         const void* key;
         TSymbol* symbol; // null: failed
+        Entry* next;
     };
 
     TSymbolMemo() = default;
@@ -110,59 +93,39 @@ public:
     TSymbolMemo& operator=(const TSymbolMemo&) = delete;
 
     // Inline: most attempts at a token ask it first.
-    const Entry* Find(const void* key) const {
-        if (count_ == 0) return nullptr;
-        const uint32_t mask = capacity_ - 1;
-        for (uint32_t i = HashKey(key) & mask;; i = (i + 1) & mask) {
-            const Entry& e = entries_[i];
-            if (e.key == key) return &e;
-            if (e.key == nullptr) return nullptr;
-        }
-    }
-    // Adds or replaces the entry for the key.
-    void Set(const void* key, TSymbol* symbol, TMemoStorage& storage);
-    // The slot of the key's entry, added as failed when there was none (then `added`). A slot stays
-    // the key's while the capacity stays the same.
-    // Inline: every attempt of a remembered symbol claims its slot.
-    uint32_t Claim(const void* key, bool& added, TMemoStorage& storage) {
+    const Entry* Find(const void* key) const { return filter_ & Bit(key) ? Search(key) : nullptr; }
+    // The key's entry, added as failed when there was none (then `added`), in the token list's
+    // blocks. An entry stays where it is while more are added.
+    // Inline: every attempt of a remembered symbol claims its entry.
+    Entry& Claim(const void* key, bool& added, TTokenBlocks& blocks) {
         RTL_ASSERT(key != nullptr);
-        if ((count_ + 1) * 4 > static_cast<int>(capacity_) * 3) Grow(storage);
-        const uint32_t mask = capacity_ - 1;
-        for (uint32_t i = HashKey(key) & mask;; i = (i + 1) & mask) {
-            Entry& e = entries_[i];
-            if (e.key == key) {
+        const uint64_t bit = Bit(key);
+        if (filter_ & bit) {
+            if (Entry* found = Search(key)) {
                 added = false;
-                return i;
-            }
-            if (e.key == nullptr) {
-                e = {key, nullptr};
-                ++count_;
-                added = true;
-                return i;
+                return *found;
             }
         }
+        filter_ |= bit;
+        first_ = new (blocks.TakeObject<Entry>()) Entry{key, nullptr, first_};
+        added = true;
+        return *first_;
     }
-    Entry& At(uint32_t slot) { return entries_[slot]; }
-    uint32_t Capacity() const { return capacity_; }
-    int Count() const { return count_; }
+    int Count() const;
 
 private:
-    static uint32_t HashKey(const void* key) {
-        // Keys are addresses; mix the bits above the alignment.
-        auto v = reinterpret_cast<uintptr_t>(key);
-        v ^= v >> 17;
-        v *= 0x9E3779B97F4A7C15ull;
-        return static_cast<uint32_t>(v >> 32);
+    static uint64_t Bit(const void* key) {
+        // Keys are addresses: the top bits of the product depend on all of them.
+        return uint64_t{1} << (reinterpret_cast<uintptr_t>(key) * 0x9E3779B97F4A7C15ull >> 58);
     }
-    void Grow(TMemoStorage& storage);
+    Entry* Search(const void* key) const {
+        for (Entry* e = first_; e; e = e->next)
+            if (e->key == key) return e;
+        return nullptr;
+    }
 
-    // Small at first: the tables are most of a large routine's memory, and a table that outgrows
-    // the cache slows the parse more than growing it does.
-    static constexpr uint32_t kFirstCapacity = 8;
-
-    Entry* entries_ = nullptr; // in the token list's memo storage
-    uint32_t capacity_ = 0;
-    int count_ = 0;
+    uint64_t filter_ = 0;
+    Entry* first_ = nullptr;
 };
 
 class TToken {
@@ -279,8 +242,8 @@ public:
     char* AllocateText(size_t size);
     // A copy of the text in the list's blocks.
     std::string_view KeepText(std::string_view text);
-    // Where the memo tables of the list's tokens live.
-    TMemoStorage& MemoStorage() { return memoStorage_; }
+    // Where the memo entries of the list's tokens live.
+    TTokenBlocks& MemoStorage() { return storage_; }
 
 private:
     TToken* Append(TToken* token) {
@@ -297,10 +260,9 @@ private:
             destroyed_.push_back(token);
     }
 
-    // The tokens and their memo tables live in the list's own blocks, freed all at once: a routine
+    // The tokens and their memo entries live in the list's own blocks, freed all at once: a routine
     // has thousands.
     TTokenBlocks storage_;
-    TMemoStorage memoStorage_{storage_};
     std::vector<TToken*> tokens_;
     std::vector<TToken*> destroyed_; // destroyed on Clear, see Adopt
 };

@@ -436,6 +436,8 @@ TEST_F(GrammarTest, DelimitedListAcceptsItemsAndRejectsATrailingDelimiter) {
         EXPECT_TRUE(MatchText(TToyGrammar::List, text));
     EXPECT_FALSE(MatchText(TToyGrammar::List, u"a,"));
     EXPECT_FALSE(MatchText(TToyGrammar::List, u"a b"));
+    // The list ends at "b", no delimiter; the error stands there.
+    EXPECT_EQ(iterator->MaxPosition(), 2);
 
     ASSERT_TRUE(MatchText(TToyGrammar::List, u"a, b, c"));
     // Right-recursive: a "," (b "," (c))
@@ -575,6 +577,36 @@ TEST_F(GrammarTest, CursorTokenCollectsTheSymbolsTriedThere) {
     ASSERT_NE(pair, nullptr);
     EXPECT_EQ(pair->Children().Count(), 2);
     EXPECT_EQ(cursor->Memo().Count(), 0);
+}
+
+// The start check of a sequence's element and of a list's delimiter comes before the element's own
+// attempt; at a cursor it is not made, so what may stand there is still tried and recorded.
+TEST_F(GrammarTest, ElementsBeforeACursorAreTriedThereWithoutTheirStartCheck) {
+    struct TCase {
+        TToyGrammar::TMode mode;
+        std::u16string_view text; // the cursor goes at its end
+        std::vector<std::string> recorded;
+    };
+    const TCase cases[] = {
+        // DISTINCT is optional and the list required: both are tried at the cursor.
+        {TToyGrammar::Select, u"SELECT ", {"DISTINCT", "TIdList"}},
+        // After a list's item, its delimiter.
+        {TToyGrammar::List, u"a ", {","}},
+        {TToyGrammar::List, u"a, b ", {","}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+        grammar = std::make_unique<TToyGrammar>();
+        grammar->mode = c.mode;
+        GrammarParserCache().GetParser<TToyGrammar>().Tokenize(grammar->Tokens(), c.text);
+        auto* cursor = grammar->Tokens().InsertToken<TCursorToken>(grammar->Tokens().Count() - 1);
+        TTokenIterator it(grammar->Tokens());
+        EXPECT_FALSE(Match(*grammar, it));
+        std::vector<std::string> recorded;
+        for (TSymbol* symbol : cursor->Symbols())
+            recorded.push_back(symbol->GetKey());
+        EXPECT_EQ(recorded, c.recorded);
+    }
 }
 
 TEST_F(GrammarTest, TreeHelpers) {
