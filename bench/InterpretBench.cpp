@@ -97,13 +97,6 @@ TSession& Session() {
     return session;
 }
 
-struct TRun {
-    double seconds = 0;
-    long roundTrips = 0;
-    // Statements the server counted; a multi-statement packet counts each of its statements.
-    long questions = 0;
-};
-
 long SessionQuestions(core::IDBAConnection& connection) {
     return std::stol(
         connection.Evaluate(u"SHOW SESSION STATUS LIKE 'Questions'", false, 1)->AsString().AsString());
@@ -125,18 +118,26 @@ double Run(benchmark::State& state, engine::TVeltrane& veltrane, const std::stri
     return seconds;
 }
 
-// One timed run of the main block over the program's connection, and its round trips and server
-// statements counted in a run over the counting one.
-TRun RunMain(benchmark::State& state, const std::string& text) {
+// One run of the main block over the program's connection; its seconds.
+double TimedRun(benchmark::State& state, const std::string& text) {
+    return Run(state, *Session().program->veltrane, text);
+}
+
+// What one run of a main block sends. The engine's choice, the same in every run: one run counts it.
+struct TCount {
+    long roundTrips = 0;
+    // Statements the server counted; a multi-statement packet counts each of its statements.
+    long questions = 0;
+};
+
+TCount CountedRun(benchmark::State& state, const std::string& text) {
     TSession& session = Session();
-    TRun run{Run(state, *session.program->veltrane, text)};
     const long questionsBefore = SessionQuestions(*session.countingConnection);
     const long before = session.countingConnection->roundTrips;
     Run(state, *session.counting->veltrane, text);
-    run.roundTrips = session.countingConnection->roundTrips - before;
     // The second SHOW STATUS counts itself.
-    run.questions = SessionQuestions(*session.countingConnection) - questionsBefore - 1;
-    return run;
+    return {session.countingConnection->roundTrips - before,
+            SessionQuestions(*session.countingConnection) - questionsBefore - 1};
 }
 
 int Loops(int full) {
@@ -171,11 +172,10 @@ double LocalStatementsPerSecond(benchmark::State& state, int loops, double secon
 
 void BM_LocalStatements(benchmark::State& state) {
     const int loops = Loops(50000);
-    TRun run;
+    double seconds = 0;
     for (auto _ : state)
-        run = RunMain(state, MainBlock(loops));
-    const double perSecond = LocalStatementsPerSecond(state, loops, run.seconds);
-    state.counters["round_trips"] = static_cast<double>(run.roundTrips);
+        seconds = TimedRun(state, MainBlock(loops));
+    const double perSecond = LocalStatementsPerSecond(state, loops, seconds);
     Report({"local statements", Fixed(perSecond / 1e6, 3) + " M/s", "2 M/s (target)",
             kLocalTarget / perSecond, 1});
 }
@@ -213,16 +213,17 @@ struct TMostRoundTrips {
 void BM_ServerStatements(benchmark::State& state) {
     const int loops = Loops(2000);
     // The best of the passes: the machine is shared, and noise only ever adds time.
-    TRun local{1e9, 0}, mixed{1e9, 0};
+    double local = 1e9, mixed = 1e9;
     for (auto _ : state) {
-        const TRun localPass = RunMain(state, MainBlock(loops));
-        const TRun mixedPass = RunMain(state, MainBlock(loops, kMixedStatements));
-        if (localPass.seconds < local.seconds) local = localPass;
-        if (mixedPass.seconds < mixed.seconds) mixed = mixedPass;
+        local = std::min(local, TimedRun(state, MainBlock(loops)));
+        mixed = std::min(mixed, TimedRun(state, MainBlock(loops, kMixedStatements)));
     }
     const double statements = 2.0 * loops;
-    const double seconds = (mixed.seconds - local.seconds) / statements;
-    const double roundTrips = (mixed.roundTrips - local.roundTrips) / statements;
+    const double seconds = (mixed - local) / statements;
+    const double roundTrips =
+        static_cast<double>(CountedRun(state, MainBlock(loops, kMixedStatements)).roundTrips -
+                            CountedRun(state, MainBlock(loops)).roundTrips) /
+        statements;
     const double ratio = seconds / (roundTrips * roundTripSeconds);
     state.counters["us/statement"] = seconds * 1e6;
     state.counters["round_trips/statement"] = roundTrips;
@@ -285,21 +286,22 @@ double SecondsAloneOnANewThread(const std::string& sql, int count) {
 // statement sent alone where it can be, else one DO 1.
 void BM_StatementKind(benchmark::State& state, const TStatementKind& kind) {
     const int loops = Loops(2000);
-    TRun local{1e9, 0, 0}, mixed{1e9, 0, 0};
+    const std::string localBlock = MainBlock(loops, "", kind.declarations);
+    const std::string mixedBlock = MainBlock(loops, kind.statement, kind.declarations);
+    double local = 1e9, mixed = 1e9;
     double alone = kind.alone ? 1e9 : roundTripSeconds;
     double aloneOnANewThread = alone;
     for (auto _ : state) {
-        const TRun localPass = RunMain(state, MainBlock(loops, "", kind.declarations));
-        const TRun mixedPass = RunMain(state, MainBlock(loops, kind.statement, kind.declarations));
-        if (localPass.seconds < local.seconds) local = localPass;
-        if (mixedPass.seconds < mixed.seconds) mixed = mixedPass;
+        local = std::min(local, TimedRun(state, localBlock));
+        mixed = std::min(mixed, TimedRun(state, mixedBlock));
         if (!kind.alone) continue;
         alone = std::min(alone, SecondsAlone(kind.alone, loops));
         aloneOnANewThread = std::min(aloneOnANewThread, SecondsAloneOnANewThread(kind.alone, loops));
     }
-    const double seconds = (mixed.seconds - local.seconds) / loops;
-    const double roundTrips = static_cast<double>(mixed.roundTrips - local.roundTrips) / loops;
-    const double questions = static_cast<double>(mixed.questions - local.questions) / loops;
+    const double seconds = (mixed - local) / loops;
+    const TCount localCount = CountedRun(state, localBlock), mixedCount = CountedRun(state, mixedBlock);
+    const double roundTrips = static_cast<double>(mixedCount.roundTrips - localCount.roundTrips) / loops;
+    const double questions = static_cast<double>(mixedCount.questions - localCount.questions) / loops;
     const double ratio = seconds / alone;
     state.counters["us/statement"] = seconds * 1e6;
     state.counters["us/floor"] = alone * 1e6;
@@ -339,12 +341,13 @@ void RegisterBenchmarks() {
     setUp(benchmark::RegisterBenchmark("LocalStatements", BM_LocalStatements))->Iterations(1);
     setUp(benchmark::RegisterBenchmark("LocalStatementsInterpreterOnly", BM_LocalStatementsInterpreterOnly))
         ->Iterations(1);
-    setUp(benchmark::RegisterBenchmark("ServerStatements", BM_ServerStatements))->Iterations(Smoke() ? 1 : 3);
+    // Round trips on this machine vary by a third from one pass to the next: the best of eight.
+    setUp(benchmark::RegisterBenchmark("ServerStatements", BM_ServerStatements))->Iterations(Smoke() ? 1 : 8);
     for (const TStatementKind& kind : kStatementKinds)
         setUp(
             benchmark::RegisterBenchmark((std::string("StatementKind/") + kind.name).c_str(),
                                          [&kind](benchmark::State& state) { BM_StatementKind(state, kind); }))
-            ->Iterations(Smoke() ? 1 : 3);
+            ->Iterations(Smoke() ? 1 : 8);
     setUp(benchmark::RegisterBenchmark("MostRoundTrips", BM_MostRoundTrips))->Iterations(1);
 }
 

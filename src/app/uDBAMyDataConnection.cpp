@@ -54,7 +54,8 @@ TDBAMyDataConnection::TDBAMyDataConnection(const std::string& server, const std:
                                            const std::string& password, const std::string& database, int port)
     : converter_(std::make_unique<TMyDataConverter>(*this)),
       connection_(std::make_unique<components::TMyConnection>()),
-      databaseNotifier_(std::make_unique<core::TMultiNotifier>(static_cast<core::IDBAConnection*>(this))) {
+      databaseNotifier_(std::make_unique<core::TMultiNotifier>(static_cast<core::IDBAConnection*>(this))),
+      shelf_(std::make_shared<TQueryShelf>()) {
     connection_->SetServer(server);
     connection_->SetUsername(user);
     connection_->SetPassword(password);
@@ -293,8 +294,9 @@ std::shared_ptr<core::IQueryResult> TDBAMyDataConnection::Execute(const std::str
     CheckSessionAccess();
     std::lock_guard guard(lock_);
     core::MonitorSQL(sql);
+    if (!statementQuery_) statementQuery_ = shelf_->Take(connection_.get());
     ReusedQuery(statementQuery_, sql);
-    return TMyDataQueryResultImp::ExecuteOn(statementQuery_);
+    return TMyDataQueryResultImp::ExecuteOn(statementQuery_, shelf_);
 }
 
 std::vector<std::shared_ptr<core::IQueryResult>>

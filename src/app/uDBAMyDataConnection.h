@@ -20,6 +20,8 @@ class EDAError;
 
 namespace app {
 
+class TQueryShelf;
+
 class TDBAMyDataConnection;
 
 // The connection's converter: the server does the time, date and date-time conversions.
@@ -82,6 +84,8 @@ private:
     std::unique_ptr<components::TMyConnection> connection_;
     std::unique_ptr<core::TMultiNotifier> databaseNotifier_;
     std::unique_ptr<components::TMyQuery> statementQuery_;
+    // Shared with the results, which may outlive the connection.
+    std::shared_ptr<TQueryShelf> shelf_;
     std::unique_ptr<components::TMyQuery> evaluationQuery_;
     rtl::TStringList systemVariables_;
     core::TConnectionLostEvent onConnectionLost_;

@@ -20,6 +20,23 @@ std::unique_ptr<components::TMyQuery> NewVerbatimQuery(components::TMyConnection
     return query;
 }
 
+std::unique_ptr<components::TMyQuery> TQueryShelf::Take(components::TMyConnection* connection) {
+    std::unique_ptr<components::TMyQuery> query;
+    {
+        std::lock_guard guard(lock_);
+        if (queries_.empty()) return nullptr;
+        query = std::move(queries_.back());
+        queries_.pop_back();
+    }
+    query->SetConnection(connection);
+    return query;
+}
+
+void TQueryShelf::Put(std::unique_ptr<components::TMyQuery> query) {
+    std::lock_guard guard(lock_);
+    if (queries_.size() < kKept) queries_.push_back(std::move(query));
+}
+
 namespace {
 
 // The result of a statement that returned no rows: its counts are all there is to it.
@@ -58,19 +75,32 @@ TMyDataQueryResultImp::TMyDataQueryResultImp(components::TMyConnection* connecti
 }
 
 TMyDataQueryResultImp::TMyDataQueryResultImp(std::unique_ptr<components::TMyQuery> run, TResultFields fields,
-                                             std::uint32_t executionTime)
-    : query_(std::move(run)), fields_(fields), executionTime_(executionTime) {
+                                             std::uint32_t executionTime, std::weak_ptr<TQueryShelf> shelf)
+    : query_(std::move(run)), fields_(fields), executionTime_(executionTime), shelf_(std::move(shelf)) {
     DetachIfComplete();
 }
 
+TMyDataQueryResultImp::~TMyDataQueryResultImp() {
+    const std::shared_ptr<TQueryShelf> shelf = shelf_.lock();
+    // Only a query out of the connection and out of every view is reused.
+    if (!shelf || query_->Connection() || query_->HasDataSources()) return;
+    try {
+        query_->Close();
+    } catch (const std::exception&) {
+        return;
+    }
+    shelf->Put(std::move(query_));
+}
+
 std::shared_ptr<core::IQueryResult>
-TMyDataQueryResultImp::ExecuteOn(std::unique_ptr<components::TMyQuery>& query, TResultFields fields) {
+TMyDataQueryResultImp::ExecuteOn(std::unique_ptr<components::TMyQuery>& query,
+                                 const std::shared_ptr<TQueryShelf>& shelf, TResultFields fields) {
     const std::uint32_t executionTime = RunQuery(*query, fields);
     if (!query->Active())
         return std::make_shared<TRowlessQueryResult>(query->RowsAffected(), WarningCountOf(*query),
                                                      executionTime);
     return std::shared_ptr<core::IQueryResult>(
-        new TMyDataQueryResultImp(std::move(query), fields, executionTime));
+        new TMyDataQueryResultImp(std::move(query), fields, executionTime, shelf));
 }
 
 TMyDataQueryResultImp::TMyDataQueryResultImp(TMyDataQueryResultImp& previous)

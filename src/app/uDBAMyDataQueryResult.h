@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace components {
 class TMyConnection;
@@ -19,6 +21,23 @@ namespace app {
 // connection's one session, never over a second fetch session.
 std::unique_ptr<components::TMyQuery> NewVerbatimQuery(components::TMyConnection* connection,
                                                        const std::string& sql);
+
+// Queries that results with rows are done with, closed and out of any connection, waiting for the
+// next statements with rows: a query costs more to make and free than to run. Results put theirs back
+// on whatever thread frees them.
+class TQueryShelf {
+public:
+    // A query on the shelf, joined to `connection`, or null when the shelf is empty.
+    std::unique_ptr<components::TMyQuery> Take(components::TMyConnection* connection);
+    // Keeps a few; the rest are freed.
+    void Put(std::unique_ptr<components::TMyQuery> query);
+
+private:
+    static constexpr std::size_t kKept = 8;
+
+    std::mutex lock_;
+    std::vector<std::unique_ptr<components::TMyQuery>> queries_;
+};
 
 // How a result's columns become fields: text columns as UTF-16 fields (TUcStringField and
 // TUcMemoField, chosen for this query alone), or every column as the server's exact text, as the
@@ -37,8 +56,11 @@ public:
     // Runs the statement `query` holds. A result with rows takes the query along; one without keeps
     // its counts alone and leaves the query where it was, for the next statement: most statements
     // of a run return no rows, and a query costs more to make than to run.
+    // A result with rows puts its query on `shelf` when it goes, if the shelf is still there.
     static std::shared_ptr<core::IQueryResult> ExecuteOn(std::unique_ptr<components::TMyQuery>& query,
+                                                         const std::shared_ptr<TQueryShelf>& shelf,
                                                          TResultFields fields = TResultFields::WideText);
+    ~TMyDataQueryResultImp() override;
 
     data::TDataSet* GetDataSet() override { return query_.get(); }
     std::uint32_t ExecutionTime() override { return executionTime_; }
@@ -54,7 +76,7 @@ private:
     explicit TMyDataQueryResultImp(TMyDataQueryResultImp& previous);
     // Takes a query that has run.
     TMyDataQueryResultImp(std::unique_ptr<components::TMyQuery> run, TResultFields fields,
-                          std::uint32_t executionTime);
+                          std::uint32_t executionTime, std::weak_ptr<TQueryShelf> shelf);
     // Its execution time.
     static std::uint32_t RunQuery(components::TMyQuery& query, TResultFields fields);
     void Run();
@@ -65,6 +87,7 @@ private:
     std::uint32_t executionTime_ = 0;
     // Kept when the result leaves the connection.
     std::optional<int> warningCount_;
+    std::weak_ptr<TQueryShelf> shelf_;
 };
 
 } // namespace app

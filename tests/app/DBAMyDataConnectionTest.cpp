@@ -206,6 +206,31 @@ TEST(DBAMyDataConnectionTest, ResultsKeepTheirOwnCountsAndRows) {
     EXPECT_THAT(ErrorMessageOf([&] { inserted->GetNextResult(); }), "No more results");
 }
 
+// A freed result's query serves the next statement with rows, with nothing of the earlier one left;
+// a result may outlive its connection.
+TEST(DBAMyDataConnectionTest, QueriesOfFreedResultsServeLaterStatements) {
+    const auto& server = VELTRANE_REQUIRE_SERVER();
+    auto connection = Connected(server);
+    const data::TDataSet* freed = nullptr;
+    {
+        const auto earlier = connection->Execute("select 1 as a, 'x' as b; select 2 as c");
+        const auto next = earlier->GetNextResult();
+        freed = earlier->GetDataSet();
+    }
+    const auto later = connection->Execute("select 'привет' as t");
+    EXPECT_EQ(later->GetDataSet(), freed);
+    ASSERT_EQ(later->GetDataSet()->FieldCount(), 1);
+    data::TField* field = later->GetDataSet()->Fields()[0];
+    EXPECT_EQ(field->FieldName(), "t");
+    EXPECT_NE(dynamic_cast<widecontrols::TUcStringField*>(field), nullptr);
+    EXPECT_EQ(field->Value().AsWideString(), u"привет");
+    EXPECT_EQ(later->RowCount(), 1);
+    EXPECT_EQ(QueryOf(*later).Connection(), nullptr);
+
+    connection.reset();
+    EXPECT_EQ(later->GetDataSet()->Fields()[0]->Value().AsWideString(), u"привет");
+}
+
 // The debug thread hands its results to the user interface, which frees them while the run goes on
 // over the same connection.
 TEST(DBAMyDataConnectionTest, ResultsFreedOnAnotherThreadWhileStatementsRun) {

@@ -122,6 +122,8 @@ public:
     // The class of field made for a type: the data set's own table when it has one, else the
     // process-wide table.
     virtual TFieldClass GetFieldClass(TFieldType type) const;
+    // Some data source shows this data set.
+    bool HasDataSources() const { return !dataSources_.empty(); }
     void SetFieldClasses(std::shared_ptr<const TFieldClassTable> table) { fieldClasses_ = std::move(table); }
     bool AutoCalcFields() const { return autoCalcFields_; }
     void SetAutoCalcFields(bool value) { autoCalcFields_ = value; }
