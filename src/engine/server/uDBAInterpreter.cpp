@@ -566,12 +566,10 @@ int ReportResults(std::shared_ptr<core::IQueryResult> result, const TDBAVariable
             handOver();
             throw;
         }
-        if (!next) {
-            const int warningCount = result->WarningCount();
-            handOver();
-            return warningCount;
-        }
+        // The last result's count is the statement's, read before the result is handed over.
+        const int warningCount = next ? 0 : result->WarningCount();
         handOver();
+        if (!next) return warningCount;
         result = std::move(next);
         // Only the first result of a statement stands for it without rows; later ones without rows
         // are the status of a procedure call.
