@@ -9,10 +9,12 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/uDBAMyDataConnection.h"
 #include "BenchDatabase.h"
 #include "BenchSupport.h"
+#include "core/uMultiNotifier.h"
 #include "engine/debugger/uVeltrane.h"
 #include "engine/model/uMetadataImp.h"
 #include "platform/rtl/Format.h"
@@ -59,17 +61,25 @@ std::string MainBlock(int loops, const std::string& server = "", const std::stri
 const std::string kMixedStatements = "    SELECT qty INTO b FROM bench_rt WHERE id = i MOD 10;\n"
                                      "    UPDATE bench_rt SET qty = qty + 1 WHERE id = a MOD 10 + b - b;\n";
 
-// A debugger over one connection of the benchmark's database.
+// A debugger over one connection of the benchmark's database. It keeps the messages of a run, with
+// their results, as the program's Output view does: a run's results are freed after it, not during it.
 struct TDebugSession {
     std::shared_ptr<core::IDBAConnection> connection;
     std::unique_ptr<engine::TVeltrane> veltrane;
+    std::vector<std::shared_ptr<core::IEvent>> messages;
 
     explicit TDebugSession(std::shared_ptr<core::IDBAConnection> over) : connection(std::move(over)) {
         connection->Connect();
         const auto nothing = [](engine::TVeltrane&) {};
         veltrane =
             std::make_unique<engine::TVeltrane>(connection, nothing, nothing, nothing, nothing, nothing);
+        veltrane->Messages().AddHandler(core::TEventHandler::Of<&TDebugSession::Keep>(this));
     }
+    ~TDebugSession() {
+        veltrane->Messages().RemoveHandler(core::TEventHandler::Of<&TDebugSession::Keep>(this));
+    }
+
+    void Keep(const std::shared_ptr<core::IEvent>& message) { messages.push_back(message); }
 };
 
 // Costs are timed over the program's own connection, as a user's debugging session has it. The
@@ -103,7 +113,9 @@ long SessionQuestions(core::IDBAConnection& connection) {
 }
 
 // Runs the main block, compiled beforehand; its seconds.
-double Run(benchmark::State& state, engine::TVeltrane& veltrane, const std::string& text) {
+double Run(benchmark::State& state, TDebugSession& session, const std::string& text) {
+    session.messages.clear();
+    engine::TVeltrane& veltrane = *session.veltrane;
     engine::TRoutine& main = veltrane.MainRoutine();
     main.SetText(rtl::Utf8ToUtf16(text));
     main.Compile();
@@ -120,7 +132,7 @@ double Run(benchmark::State& state, engine::TVeltrane& veltrane, const std::stri
 
 // One run of the main block over the program's connection; its seconds.
 double TimedRun(benchmark::State& state, const std::string& text) {
-    return Run(state, *Session().program->veltrane, text);
+    return Run(state, *Session().program, text);
 }
 
 // What one run of a main block sends. The engine's choice, the same in every run: one run counts it.
@@ -134,7 +146,7 @@ TCount CountedRun(benchmark::State& state, const std::string& text) {
     TSession& session = Session();
     const long questionsBefore = SessionQuestions(*session.countingConnection);
     const long before = session.countingConnection->roundTrips;
-    Run(state, *session.counting->veltrane, text);
+    Run(state, *session.counting, text);
     // The second SHOW STATUS counts itself.
     return {session.countingConnection->roundTrips - before,
             SessionQuestions(*session.countingConnection) - questionsBefore - 1};

@@ -10,9 +10,8 @@ namespace app {
 
 std::unique_ptr<components::TMyQuery> NewVerbatimQuery(components::TMyConnection* connection,
                                                        const std::string& sql) {
-    RTL_ASSERT(connection != nullptr);
     auto query = std::make_unique<components::TMyQuery>();
-    query->SetConnection(connection);
+    if (connection) query->SetConnection(connection);
     query->SetParamCheck(false);
     query->SetMacroCheck(false);
     query->Options().SetCreateConnection(false);
@@ -39,25 +38,32 @@ void TQueryShelf::Put(std::unique_ptr<components::TMyQuery> query) {
 
 namespace {
 
-// The result of a statement that returned no rows: its counts are all there is to it.
-class TRowlessQueryResult : public core::IQueryResult {
+// The one result of a statement, with nothing after it: its counts are read already.
+class TLoneQueryResult : public core::IQueryResult {
 public:
-    TRowlessQueryResult(std::int64_t rowsAffected, int warningCount, std::uint32_t executionTime)
-        : rowsAffected_(rowsAffected), warningCount_(warningCount), executionTime_(executionTime) {}
+    TLoneQueryResult(std::int64_t rowCount, int warningCount, std::uint32_t executionTime)
+        : rowCount_(rowCount), warningCount_(warningCount), executionTime_(executionTime) {}
 
-    data::TDataSet* GetDataSet() override { return nullptr; }
     std::uint32_t ExecutionTime() override { return executionTime_; }
-    std::int64_t RowCount() override { return rowsAffected_; }
-    bool HasResultSet() override { return false; }
+    std::int64_t RowCount() override { return rowCount_; }
     bool HasMoreResults() override { return false; }
     void NextResult() override { throw rtl::Exception("No more results"); }
     std::shared_ptr<core::IQueryResult> GetNextResult() override { throw rtl::Exception("No more results"); }
     int WarningCount() override { return warningCount_; }
 
 private:
-    std::int64_t rowsAffected_;
+    std::int64_t rowCount_;
     int warningCount_;
     std::uint32_t executionTime_;
+};
+
+// The result of a statement that returned no rows: its counts are all there is to it.
+class TRowlessQueryResult : public TLoneQueryResult {
+public:
+    using TLoneQueryResult::TLoneQueryResult;
+
+    data::TDataSet* GetDataSet() override { return nullptr; }
+    bool HasResultSet() override { return false; }
 };
 
 int WarningCountOf(components::TMyQuery& query) {
@@ -65,6 +71,40 @@ int WarningCountOf(components::TMyQuery& query) {
     return query.RecordSet()->GetProp(dataaccess::prWarningCount, count) ? static_cast<int>(count.AsInt64())
                                                                          : core::kWarningCountUnknown;
 }
+
+void SetFields(components::TMyQuery& query, TResultFields fields) {
+    query.Options().SetFieldsAsString(fields == TResultFields::ExactText);
+    query.SetFieldClasses(fields == TResultFields::WideText ? widecontrols::UcFieldClasses() : nullptr);
+}
+
+// The result of a statement whose one result is a result set, copied out of the client library.
+// Most such results are never looked at: the data set over the rows is made when first asked for.
+class TStoredQueryResult : public TLoneQueryResult {
+public:
+    TStoredQueryResult(std::unique_ptr<dataaccess::TMyStoredResult> stored, std::string sql,
+                       TResultFields fields, int warningCount, std::uint32_t executionTime)
+        : TLoneQueryResult(static_cast<std::int64_t>(stored->RowCount()), warningCount, executionTime),
+          stored_(std::move(stored)), sql_(std::move(sql)), fields_(fields) {}
+
+    data::TDataSet* GetDataSet() override {
+        if (query_) return query_.get();
+        if (!stored_) throw rtl::Exception("Result contains no data");
+        auto query = NewVerbatimQuery(nullptr, sql_);
+        SetFields(*query, fields_);
+        query->CheckRecordStore();
+        query->MyRecordSet()->OpenStoredResult(std::move(stored_));
+        query->Open();
+        query_ = std::move(query);
+        return query_.get();
+    }
+    bool HasResultSet() override { return true; }
+
+private:
+    std::unique_ptr<dataaccess::TMyStoredResult> stored_;
+    std::unique_ptr<components::TMyQuery> query_;
+    std::string sql_;
+    TResultFields fields_;
+};
 
 } // namespace
 
@@ -95,7 +135,12 @@ TMyDataQueryResultImp::~TMyDataQueryResultImp() {
 std::shared_ptr<core::IQueryResult>
 TMyDataQueryResultImp::ExecuteOn(std::unique_ptr<components::TMyQuery>& query,
                                  const std::shared_ptr<TQueryShelf>& shelf, TResultFields fields) {
+    query->CheckRecordStore();
+    query->MyRecordSet()->SetStoreLoneResult(true);
     const std::uint32_t executionTime = RunQuery(*query, fields);
+    if (std::unique_ptr<dataaccess::TMyStoredResult> stored = query->MyRecordSet()->TakeStoredResult())
+        return std::make_shared<TStoredQueryResult>(std::move(stored), query->SQLText(), fields,
+                                                    WarningCountOf(*query), executionTime);
     if (!query->Active())
         return std::make_shared<TRowlessQueryResult>(query->RowsAffected(), WarningCountOf(*query),
                                                      executionTime);
@@ -135,8 +180,7 @@ void TMyDataQueryResultImp::DetachIfComplete() {
 
 std::uint32_t TMyDataQueryResultImp::RunQuery(components::TMyQuery& query, TResultFields fields) {
     // Both ways: a reused query may come from a statement of the other kind.
-    query.Options().SetFieldsAsString(fields == TResultFields::ExactText);
-    query.SetFieldClasses(fields == TResultFields::WideText ? widecontrols::UcFieldClasses() : nullptr);
+    SetFields(query, fields);
     const std::uint64_t start = rtl::GetTickCount();
     query.Execute();
     return static_cast<std::uint32_t>(rtl::GetTickCount() - start);

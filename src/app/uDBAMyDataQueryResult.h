@@ -18,13 +18,14 @@ class TMyConnection;
 namespace app {
 
 // The adapter's queries: each runs its text verbatim (no parameter or macro scanning) in the
-// connection's one session, never over a second fetch session.
+// connection's one session, never over a second fetch session. Without a connection, a query
+// that opens a stored result.
 std::unique_ptr<components::TMyQuery> NewVerbatimQuery(components::TMyConnection* connection,
                                                        const std::string& sql);
 
-// Queries that results with rows are done with, closed and out of any connection, waiting for the
-// next statements with rows: a query costs more to make and free than to run. Results put theirs back
-// on whatever thread frees them.
+// Queries that the results of procedure calls are done with, closed and out of any connection,
+// waiting for the next statements: a query costs more to make and free than to run. Results put
+// theirs back on whatever thread frees them.
 class TQueryShelf {
 public:
     // A query on the shelf, joined to `connection`, or null when the shelf is empty.
@@ -53,10 +54,11 @@ class TMyDataQueryResultImp : public core::IQueryResult {
 public:
     TMyDataQueryResultImp(components::TMyConnection* connection, const std::string& sql,
                           TResultFields fields = TResultFields::WideText);
-    // Runs the statement `query` holds. A result with rows takes the query along; one without keeps
-    // its counts alone and leaves the query where it was, for the next statement: most statements
-    // of a run return no rows, and a query costs more to make than to run.
-    // A result with rows puts its query on `shelf` when it goes, if the shelf is still there.
+    // Runs the statement `query` holds. A statement whose one result has rows keeps a copy of them,
+    // the data set over them made only when asked for (most are never looked at); one without rows
+    // keeps its counts alone. Both leave the query where it was, for the next statement: a query
+    // costs more to make than to run. A procedure's results, read one after the other, take the
+    // query along, and put it on `shelf` when they go, if the shelf is still there.
     static std::shared_ptr<core::IQueryResult> ExecuteOn(std::unique_ptr<components::TMyQuery>& query,
                                                          const std::shared_ptr<TQueryShelf>& shelf,
                                                          TResultFields fields = TResultFields::WideText);

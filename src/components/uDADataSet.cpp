@@ -405,6 +405,8 @@ void TCustomDADataSet::CommandSQLChanged() {
 
 void TCustomDADataSet::BeginConnection(bool noConnectCheck) {
     TCustomDAConnection* connection = UsedConnection();
+    // A result read whole already opens without one.
+    if (!connection && recordSet_ && recordSet_->HasStoredResult()) return;
     if (!connection) DatabaseError("Connection is not defined", this);
     if (noConnectCheck)
         connection->AcquireConnection();

@@ -217,7 +217,9 @@ TEST(DBAMyDataConnectionTest, QueriesOfFreedResultsServeLaterStatements) {
         const auto next = earlier->GetNextResult();
         freed = earlier->GetDataSet();
     }
-    const auto later = connection->Execute("select 'привет' as t");
+    // Only a statement with further results takes a query along.
+    const auto later = connection->Execute("select 'привет' as t; select 1 as u");
+    const auto after = later->GetNextResult();
     EXPECT_EQ(later->GetDataSet(), freed);
     ASSERT_EQ(later->GetDataSet()->FieldCount(), 1);
     data::TField* field = later->GetDataSet()->Fields()[0];
@@ -229,6 +231,107 @@ TEST(DBAMyDataConnectionTest, QueriesOfFreedResultsServeLaterStatements) {
 
     connection.reset();
     EXPECT_EQ(later->GetDataSet()->Fields()[0]->Value().AsWideString(), u"привет");
+}
+
+std::u16string TextOf(const data::TField& field) {
+    return field.IsNull() ? u"(null)" : field.Value().AsWideString();
+}
+
+// A statement's one result set is kept as the client library read it, and its data set is made only
+// when asked for: it must be the data set the statement's rows give when read from the session.
+TEST(DBAMyDataConnectionTest, StoredResultsOpenAsTheSessionWouldGiveThem) {
+    const auto& server = VELTRANE_REQUIRE_SERVER();
+    const auto connection = Connected(server);
+    connection->ExecSQL(
+        "create temporary table DBAMyDataConnectionTest_s (id int primary key auto_increment, "
+        "u bigint unsigned, d decimal(10,3), f double, v varchar(20), c char(3), t text, b blob, "
+        "vb varbinary(8), dt date, ts datetime, tm time, e enum('a','b'), st set('x','y'), bt bit(3), "
+        "y year)");
+    connection->ExecSQL("insert into DBAMyDataConnectionTest_s values (null, 18446744073709551615, "
+                        "-12.345, 1.5e300, 'привет', 'ab', repeat('я', 300), x'00ff', x'0102', "
+                        "'2024-02-29', '2024-02-29 23:59:58', '-838:59:59', 'b', 'x,y', b'101', 2024), "
+                        "(null, null, null, null, null, null, null, null, null, null, null, null, null, "
+                        "null, null, null)");
+    const std::vector<std::string> statements = {
+        "select * from DBAMyDataConnectionTest_s order by id",
+        "select s.v as alias, o.id from DBAMyDataConnectionTest_s s join DBAMyDataConnectionTest_s o "
+        "on o.id = s.id",
+        "select 1 as a, 1 as a, null as n, 'x' as x from dual where false",
+        "select '' as empty, null as n, x'00' as zero, 2 as two",
+        "show variables like 'version'",
+        // Some SHOW columns are sized by the server's version.
+        "show engines",
+        "show create table DBAMyDataConnectionTest_s",
+    };
+    for (const std::string& sql : statements) {
+        SCOPED_TRACE(sql);
+        const auto stored = connection->Execute(sql);
+        // A further statement keeps the first result on the session until it is all read.
+        const auto read = connection->Execute(sql + "; do 1");
+        EXPECT_EQ(
+            dynamic_cast<components::TCustomDADataSet*>(read->GetDataSet())->RecordSet()->HasStoredResult(),
+            false);
+        EXPECT_TRUE(stored->HasResultSet());
+        EXPECT_FALSE(stored->HasMoreResults());
+        EXPECT_EQ(stored->RowCount(), read->RowCount());
+        EXPECT_EQ(stored->WarningCount(), read->WarningCount());
+        data::TDataSet& got = *stored->GetDataSet();
+        data::TDataSet& want = *read->GetDataSet();
+        ASSERT_EQ(got.FieldCount(), want.FieldCount());
+        ASSERT_EQ(got.RecordCount(), want.RecordCount());
+        for (int i = 0; i < got.FieldCount(); ++i) {
+            const data::TField& g = *got.Fields()[i];
+            const data::TField& w = *want.Fields()[i];
+            SCOPED_TRACE(w.FieldName());
+            EXPECT_EQ(g.FieldName(), w.FieldName());
+            EXPECT_EQ(g.DisplayLabel(), w.DisplayLabel());
+            EXPECT_EQ(g.DataType(), w.DataType());
+            EXPECT_EQ(g.DataSize(), w.DataSize());
+            EXPECT_EQ(g.DisplayWidth(), w.DisplayWidth());
+            EXPECT_EQ(typeid(g), typeid(w));
+        }
+        got.First();
+        want.First();
+        for (; !want.Eof(); got.Next(), want.Next())
+            for (int i = 0; i < got.FieldCount(); ++i)
+                EXPECT_EQ(TextOf(*got.Fields()[i]), TextOf(*want.Fields()[i]))
+                    << want.Fields()[i]->FieldName();
+        EXPECT_TRUE(got.Eof());
+        // The engine reads values through the column behind each field.
+        got.First();
+        want.First();
+        const auto valueOf = [&](data::TField* field) {
+            const auto value = connection->FieldDataValue(field);
+            return value->IsNull() ? std::string("(null)") : value->AsString().AsString();
+        };
+        for (int i = 0; !want.Eof() && i < got.FieldCount(); ++i)
+            EXPECT_EQ(valueOf(got.Fields()[i]), valueOf(want.Fields()[i])) << want.Fields()[i]->FieldName();
+    }
+}
+
+// The debug thread hands its results to the user interface, which looks at their rows while the run
+// goes on over the same connection.
+TEST(DBAMyDataConnectionTest, StoredResultsOpenOnAnotherThreadWhileStatementsRun) {
+    const auto& server = VELTRANE_REQUIRE_SERVER();
+    const auto connection = Connected(server);
+    std::vector<std::shared_ptr<core::IQueryResult>> results;
+    for (int i = 0; i < 50; ++i)
+        results.push_back(connection->Execute("select " + std::to_string(i) + " as n, 'я' as t"));
+    std::vector<std::string> wrong;
+    std::thread viewer([&] {
+        for (int i = 0; i < 50; ++i) {
+            data::TDataSet& rows = *results[static_cast<size_t>(i)]->GetDataSet();
+            if (rows.Fields()[0]->AsString() != std::to_string(i) ||
+                rows.Fields()[1]->Value().AsWideString() != u"я")
+                wrong.push_back(std::to_string(i));
+        }
+        results.clear();
+    });
+    for (int i = 0; i < 200; ++i)
+        connection->Execute("select " + std::to_string(i) + " as m");
+    viewer.join();
+    EXPECT_THAT(wrong, testing::IsEmpty());
+    EXPECT_EQ(connection->Evaluate(u"42", true, 0)->AsString().AsString(), "42");
 }
 
 // The debug thread hands its results to the user interface, which frees them while the run goes on

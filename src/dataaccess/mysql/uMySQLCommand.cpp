@@ -305,7 +305,10 @@ void TMySQLCommand::ExecuteText() {
     if (openNext_) return;
 
     RTL_ASSERT(!sqlResult_);
-    sqlResult_ = api.mysql_use_result(handle);
+    const auto takeResult = [&] {
+        return storeResult_ ? api.mysql_store_result(handle) : api.mysql_use_result(handle);
+    };
+    sqlResult_ = takeResult();
     CheckLastError();
     // Leading statements without rows (the SET of a routine call) are stepped over.
     if (connection_->IsClient41()) {
@@ -319,7 +322,7 @@ void TMySQLCommand::ExecuteText() {
             const int32_t before = rowsAffected_;
             rowsAffected_ = GetRowsAffected();
             previousRowsAffected_ = before;
-            sqlResult_ = api.mysql_use_result(handle);
+            sqlResult_ = takeResult();
             CheckLastError();
         }
     }

@@ -109,6 +109,38 @@ void StoreInteger(void* slot, uint32_t size, int64_t value) {
 
 } // namespace
 
+// ---- Stored results
+
+TMyStoredResult::TMyStoredResult(PMYSQL_RES result, int32_t rowsAffected, TMySessionFacts facts)
+    : rowsAffected_(rowsAffected), facts_(std::move(facts)) {
+    RTL_ASSERT(result && facts_.API);
+    TMySQLAPI& api = *facts_.API;
+    columns_.resize(api.mysql_num_fields(result));
+    for (size_t i = 0; i < columns_.size(); ++i)
+        api.ReadFieldDesc(result, static_cast<unsigned int>(i), facts_.UseUnicode, columns_[i]);
+    TLenArr lengths;
+    while (PMYSQL_ROW row = api.FetchRow(result)) {
+        api.GetFieldLengths(result, lengths);
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            const bool null = api.FieldIsNull(row, static_cast<int>(i));
+            if (!null)
+                text_.append(static_cast<const char*>(api.GetFieldBuf(result, row, static_cast<int>(i))),
+                             lengths[i]);
+            nulls_.push_back(null);
+            ends_.push_back(text_.size());
+            text_.push_back('\0');
+        }
+        ++rowCount_;
+    }
+}
+
+TMyRowValue TMyStoredResult::Value(size_t row, size_t column) const {
+    const size_t index = row * columns_.size() + column;
+    if (nulls_[index]) return {};
+    const size_t start = index == 0 ? 0 : ends_[index - 1] + 1;
+    return {text_.data() + start, static_cast<unsigned long>(ends_[index] - start), false};
+}
+
 // ---- Life cycle
 
 TMySQLRecordset::TMySQLRecordset() : TCRRecordSet(std::make_unique<TMySQLCommand>()) {
@@ -146,18 +178,29 @@ TMySQLConnection& TMySQLRecordset::Connection() const {
 void TMySQLRecordset::RefreshConnectionFacts() {
     TMySQLConnection* connection = MyCommand().MyConnection();
     if (!connection || !connection->API()) return;
-    isClient41_ = connection->IsClient41();
-    useUnicode_ = connection->UseUnicode();
-    serverMajor_ = connection->ServerMajor();
-    serverMinor_ = connection->ServerMinor();
-    serverRelease_ = connection->ServerRelease();
+    facts_.API = connection->API();
+    facts_.Database = connection->Database();
+    facts_.IsClient41 = connection->IsClient41();
+    facts_.UseUnicode = connection->UseUnicode();
+    facts_.EnableBCD = connection->EnableBCD();
+    facts_.EnableFMTBCD = connection->EnableFMTBCD();
+    facts_.ServerMajor = connection->ServerMajor();
+    facts_.ServerMinor = connection->ServerMinor();
+    facts_.ServerRelease = connection->ServerRelease();
     rtl::Variant value;
-    optimizedBigInt_ = connection->GetProp(prOptimizedBigInt, value) && value.AsBoolean();
-    decimalPrecision_ = connection->GetProp(prDecimalPrecision, value) && value.AsBoolean();
-    charsetMaxBytes_ = connection->IsConnected() &&
-                               connection->API()->mysql_character_set_name(connection->Handle()) == "utf8mb4"
-                           ? 4
-                           : 3;
+    facts_.OptimizedBigInt = connection->GetProp(prOptimizedBigInt, value) && value.AsBoolean();
+    facts_.DecimalPrecision = connection->GetProp(prDecimalPrecision, value) && value.AsBoolean();
+    facts_.CharsetMaxBytes = connection->IsConnected() && connection->API()->mysql_character_set_name(
+                                                              connection->Handle()) == "utf8mb4"
+                                 ? 4
+                                 : 3;
+}
+
+TMySQLAPI& TMySQLRecordset::API() const {
+    if (TMySQLConnection* connection = MyCommand().MyConnection(); connection && connection->API())
+        return *connection->API();
+    RTL_ASSERT_MSG(facts_.API, "no connection and no stored result");
+    return *facts_.API;
 }
 
 void TMySQLRecordset::CheckHandle(const void* value) {
@@ -256,6 +299,39 @@ void TMySQLRecordset::SetConnection(TCRConnection* connection) {
     RefreshConnectionFacts();
 }
 
+void TMySQLRecordset::SetStoreLoneResult(bool store) {
+    storeLoneResult_ = store;
+    MyCommand().SetStoreResult(store);
+}
+
+void TMySQLRecordset::StoreLoneResult() {
+    TMySQLCommand& command = MyCommand();
+    if (!storeLoneResult_ || !command.SQLResult() || command.GetPrepared() || command.OpenNext() ||
+        mainConnection_)
+        return;
+    // Further results (a procedure's) are read one by one as they come.
+    if (facts_.IsClient41 && API().mysql_more_results(Connection().Handle())) return;
+    stored_ = std::make_unique<TMyStoredResult>(command.SQLResult(), command.RowsAffected(), facts_);
+    API().mysql_free_result(command.SQLResult());
+    command.SetSQLResult(nullptr);
+    openNextState_ = onNoMoreResults;
+    SetCommandType(ctStatement);
+}
+
+void TMySQLRecordset::OpenStoredResult(std::unique_ptr<TMyStoredResult> stored) {
+    TMySQLCommand& command = MyCommand();
+    RTL_ASSERT(stored && !command.MyConnection() && !command.SQLResult());
+    facts_ = stored->Facts();
+    command.TakeResult(nullptr, stored->RowsAffected());
+    command.SetCursorState(csExecuted);
+    stored_ = std::move(stored);
+    storedRow_ = 0;
+    openNextState_ = onNoMoreResults;
+    SetCommandType(ctCursor);
+    // Described now, as an executed statement's result is before it opens.
+    InitFields();
+}
+
 void TMySQLRecordset::ResetForNewSQL() {
     RefreshConnectionFacts();
     if (!MyCommand().GetPrepared()) {
@@ -286,13 +362,14 @@ void TMySQLRecordset::TakeNextResult() {
 void TMySQLRecordset::ExecCommand() {
     TMySQLCommand& command = MyCommand();
     RefreshConnectionFacts();
+    stored_.reset();
     if (!command.OpenNext()) DropPendingResults();
     openNextState_ = onNotChecked;
     warningCountBeforeNext_ = -1;
     if (!FetchAllOption() && createConnection_) UseFetchConnection();
     if (command.GetPrepared() && command.SQLResult()) {
         // Executing describes the result again.
-        Connection().API()->mysql_free_result(command.SQLResult());
+        API().mysql_free_result(command.SQLResult());
         command.SetSQLResult(nullptr);
     }
     const bool takesNext = command.OpenNext() && CommandType() == ctUnknown;
@@ -307,6 +384,8 @@ void TMySQLRecordset::ExecCommand() {
         TCRRecordSet::ExecCommand();
         undo.Dismiss();
     }
+    // Read whole by the command when storing is asked; a result read on afterwards is not.
+    const PMYSQL_RES executed = command.SQLResult();
     if (takesNext)
         TakeNextResult();
     else if (command.GetPrepared())
@@ -321,6 +400,7 @@ void TMySQLRecordset::ExecCommand() {
             SetCommandType(ctCursor);
         }
     }
+    if (executed && command.SQLResult() == executed) StoreLoneResult();
     if (CommandType() != ctCursor) command.SetCursorState(csInactive);
 }
 
@@ -347,6 +427,8 @@ void TMySQLRecordset::CloseResult(bool checkNext, bool skipRows) {
         }
         DropFetchBuffers();
     } else if (!connection || !connection->API() || !connection->Handle()) {
+        // A stored result is all read into the store by now: its copy goes.
+        stored_.reset();
         openNextState_ = onNoMoreResults;
         SetCommandType(ctUnknown);
         command.SetCursorState(csInactive);
@@ -367,7 +449,7 @@ void TMySQLRecordset::CloseResult(bool checkNext, bool skipRows) {
                 while (api.FetchRow(result)) {
                 }
             }
-            if (isClient41_ && !killed && api.mysql_more_results(handle)) {
+            if (facts_.IsClient41 && !killed && api.mysql_more_results(handle)) {
                 openNextState_ = onMoreResults;
             } else {
                 openNextState_ = onNoMoreResults;
@@ -381,7 +463,7 @@ void TMySQLRecordset::CloseResult(bool checkNext, bool skipRows) {
         } else if (openNextState_ != onNoMoreResults) {
             openNextState_ = onMoreResults;
         }
-        if (checkNext && openNextState_ != onNoMoreResults && isClient41_ && !released &&
+        if (checkNext && openNextState_ != onNoMoreResults && facts_.IsClient41 && !released &&
             !rowlessResultPending_) {
             nextRowsAffected_ = -2;
             if (!nextResult_) warningCountBeforeNext_ = static_cast<int32_t>(api.mysql_warning_count(handle));
@@ -431,7 +513,7 @@ void TMySQLRecordset::DrainResults() {
         CloseResult(true, true);
         TakeNextResult();
         // Only a 4.1 client steps to further results.
-    } while (openNextState_ == onMoreResults && (MyCommand().SQLResult() || isClient41_));
+    } while (openNextState_ == onMoreResults && (MyCommand().SQLResult() || facts_.IsClient41));
 }
 
 void TMySQLRecordset::UseFetchConnection() {
@@ -481,7 +563,8 @@ void TMySQLRecordset::ReleaseFetchConnection(bool killed) {
 }
 
 bool TMySQLRecordset::IsFetchComplete() const {
-    if (useHandler_ && (!isClient41_ || serverMajor_ < 4 || (serverMajor_ == 4 && serverMinor_ < 1)))
+    if (useHandler_ &&
+        (!facts_.IsClient41 || facts_.ServerMajor < 4 || (facts_.ServerMajor == 4 && facts_.ServerMinor < 1)))
         return false;
     return TCRRecordSet::IsFetchComplete();
 }
@@ -511,7 +594,7 @@ void TMySQLRecordset::InternalPrepare() {
     if (!FetchAllOption() && createConnection_) UseFetchConnection();
     TCRRecordSet::InternalPrepare();
     RTL_ASSERT(command.Statement());
-    TMySQLAPI& api = *Connection().API();
+    TMySQLAPI& api = API();
     SetCommandType(api.mysql_stmt_field_count(command.Statement()) > 0 ? ctCursor : ctStatement);
     command.SetSQLResult(api.mysql_stmt_result_metadata(command.Statement()));
     unprepare.Dismiss();
@@ -520,7 +603,7 @@ void TMySQLRecordset::InternalPrepare() {
 void TMySQLRecordset::InternalUnprepare() {
     TMySQLCommand& command = MyCommand();
     if (command.GetPrepared() && command.SQLResult()) {
-        Connection().API()->mysql_free_result(command.SQLResult());
+        API().mysql_free_result(command.SQLResult());
         command.SetSQLResult(nullptr);
     }
     rtl::Finally([&] { TCRRecordSet::InternalUnprepare(); },
@@ -630,17 +713,26 @@ void TMySQLRecordset::DescribeByProbe() {
 void TMySQLRecordset::CreateFieldDescs() {
     TMySQLCommand& command = MyCommand();
     if (command.GetPrepared() && FieldCount() > 0) return;
+    if (stored_) {
+        AddFieldDescs(stored_->Columns());
+        return;
+    }
     PMYSQL_RES result = command.SQLResult();
     RTL_ASSERT(result);
-    TMySQLAPI& api = *Connection().API();
-    const unsigned int count = api.mysql_num_fields(result);
+    TMySQLAPI& api = API();
+    std::vector<TMYSQL_FIELD> columns(api.mysql_num_fields(result));
+    for (size_t i = 0; i < columns.size(); ++i)
+        api.ReadFieldDesc(result, static_cast<unsigned int>(i), facts_.UseUnicode, columns[i]);
+    AddFieldDescs(columns);
+}
+
+void TMySQLRecordset::AddFieldDescs(const std::vector<TMYSQL_FIELD>& columns) {
     TCRTablesInfo& tables = TablesInfo();
     tables.BeginUpdate();
     rtl::Finally(
         [&] {
-            for (unsigned int i = 0; i < count; ++i) {
-                TMYSQL_FIELD column;
-                api.ReadFieldDesc(result, i, useUnicode_, column);
+            for (size_t i = 0; i < columns.size(); ++i) {
+                const TMYSQL_FIELD& column = columns[i];
                 int dataType;
                 bool fixed;
                 uint32_t length;
@@ -673,13 +765,12 @@ void TMySQLRecordset::DetermineFieldType(const TMYSQL_FIELD& column, int& dataTy
         dataType = dtString;
     } else {
         TMyTypeOptions options;
-        const TMySQLConnection* connection = command.MyConnection();
-        options.EnableBCD = command.EnableBCD() || (connection && connection->EnableBCD());
-        options.EnableFMTBCD = command.EnableFMTBCD() || (connection && connection->EnableFMTBCD());
-        options.UseUnicode = useUnicode_;
+        options.EnableBCD = command.EnableBCD() || facts_.EnableBCD;
+        options.EnableFMTBCD = command.EnableFMTBCD() || facts_.EnableFMTBCD;
+        options.UseUnicode = facts_.UseUnicode;
         options.BinaryAsString = binaryAsString_;
-        options.OptimizedBigInt = optimizedBigInt_;
-        options.DecimalPrecision = decimalPrecision_;
+        options.OptimizedBigInt = facts_.OptimizedBigInt;
+        options.DecimalPrecision = facts_.DecimalPrecision;
         options.EnableBoolean = enableBoolean_;
         if (!MySqlTypeToInternalType(type, column.Length, column.Decimals, column.CharsetNr,
                                      (column.Flags & kMyUnsignedFlag) != 0,
@@ -694,20 +785,22 @@ void TMySQLRecordset::DetermineFieldType(const TMYSQL_FIELD& column, int& dataTy
     length = column.Length;
     if (fieldsAsString_ && numeric) {
         length = 100;
-    } else if (useUnicode_ && column.CharsetNr != kBinaryCharsetNr && !kind_.Show &&
+    } else if (facts_.UseUnicode && column.CharsetNr != kBinaryCharsetNr && !kind_.Show &&
                (dataType == dtMemo || dataType == dtWideString || dataType == dtExtWideString ||
                 dataType == dtWideMemo)) {
         // The server counts bytes: up to four per character in a utf8mb4 session, three in utf8.
-        length /= charsetMaxBytes_;
+        length /= facts_.CharsetMaxBytes;
     }
 
     if (kMyLongVarStringAsText && type == MYSQL_TYPE_VAR_STRING && column.Length == 65535 &&
         column.Table.empty())
-        dataType = dataType == dtVarBytes || dataType == dtBytes ? dtBlob : useUnicode_ ? dtWideMemo : dtMemo;
+        dataType = dataType == dtVarBytes || dataType == dtBytes ? dtBlob
+                   : facts_.UseUnicode                           ? dtWideMemo
+                                                                 : dtMemo;
 
     if (kind_.Show) {
         const std::string name = Lower(column.Name);
-        const bool server5 = serverMajor_ >= 5;
+        const bool server5 = facts_.ServerMajor >= 5;
         if ((name == "privilege" || name == "context") && length < 30 && kind_.ShowPrivileges)
             length = 40;
         else if ((name == "state" || name == "command") && kind_.ShowProcesslist)
@@ -719,21 +812,23 @@ void TMySQLRecordset::DetermineFieldType(const TMYSQL_FIELD& column, int& dataTy
                 length *= 3;
             else if (name == "last_error" && length < 80)
                 length = 2048;
-        } else if (name == "create table" && serverMajor_ >= 4 && kind_.ShowCreate)
+        } else if (name == "create table" && facts_.ServerMajor >= 4 && kind_.ShowCreate)
             length = 65535;
         else if ((name == "create procedure" || name == "create function") && server5 && kind_.ShowCreate)
             length = 65535;
         else if (server5 && kind_.ShowEngines)
             length = length * 3 + 1;
-        else if ((serverMajor_ > 5 || (serverMajor_ == 5 && serverRelease_ > 51)) && name == "user")
+        else if ((facts_.ServerMajor > 5 || (facts_.ServerMajor == 5 && facts_.ServerRelease > 51)) &&
+                 name == "user")
             length = 16;
-        else if ((serverMajor_ > 5 || (serverMajor_ == 5 && serverRelease_ > 51)) && name == "host")
+        else if ((facts_.ServerMajor > 5 || (facts_.ServerMajor == 5 && facts_.ServerRelease > 51)) &&
+                 name == "host")
             length = 60;
         // A SHOW text is never cut to a declared length: it lives on the string heap.
         if (dataType == dtString) dataType = dtExtString;
         if (dataType == dtWideString) dataType = dtExtWideString;
     }
-    if (serverMajor_ < 5 && kind_.Explain && Lower(column.Name) == "type") length = 65534;
+    if (facts_.ServerMajor < 5 && kind_.Explain && Lower(column.Name) == "type") length = 65534;
 
     if (!LongStrings() && length > 256) {
         if (dataType == dtString) dataType = dtMemo;
@@ -838,11 +933,10 @@ void TMySQLRecordset::SetFieldSize(TFieldDesc& field, uint32_t length, uint32_t 
 
 int TMySQLRecordset::FindTableInfoEx(const std::string& name, bool& isAlias) {
     isAlias = false;
-    TMySQLConnection* connection = MyCommand().MyConnection();
-    if (!connection) return -1;
+    if (!facts_.API) return -1;
     std::string schema, object;
     SplitObjectName(name, schema, object);
-    const std::string key = ComposeObjectName(schema, object, connection->Database());
+    const std::string key = ComposeObjectName(schema, object, facts_.Database);
     const int byName = TablesInfo().IndexByName(key);
     if (byName >= 0) return byName;
     isAlias = true;
@@ -880,8 +974,7 @@ TMyTableInfo* TMySQLRecordset::ColumnTableInfo(const TMYSQL_FIELD& column) {
     table->SetTableAlias(alias);
     table->SetFlag(aliased ? 1 : 0);
     // A table of another database is reached through its database.
-    const TMySQLConnection* connection = MyCommand().MyConnection();
-    if (!column.Database.empty() && connection && !SameText(column.Database, connection->Database()))
+    if (!column.Database.empty() && facts_.API && !SameText(column.Database, facts_.Database))
         table->SetTableNameFull(MyEscapeBackquotes(column.Database) + "." + name);
     return table;
 }
@@ -893,7 +986,7 @@ void TMySQLRecordset::ParseTableNames() {
         if (!kind_.ShowColumns && !kind_.Describe) return;
         for (const auto& field : Fields()) {
             if (!SameText(field->FieldName, "Type")) continue;
-            if (!LongStrings()) field->TypeCode = useUnicode_ ? dtWideMemo : dtMemo;
+            if (!LongStrings()) field->TypeCode = facts_.UseUnicode ? dtWideMemo : dtMemo;
             SetFieldSize(*field, 256, 0);
         }
         return;
@@ -931,7 +1024,7 @@ void TMySQLRecordset::ParseTableNames() {
             table->SetTableAlias(alias);
         } else if (const int index = FindTableInfo(text); index >= 0) {
             table = TablesInfo().Items(index);
-        } else if (serverMajor_ >= 5) {
+        } else if (facts_.ServerMajor >= 5) {
             table = AddTableInfo(tableName, true);
         }
         if (table) table->SetTableNameFull(MyUnquoteName(text));
@@ -974,7 +1067,7 @@ void TMySQLRecordset::FreeItems(std::vector<PItemHeader>& items) {
 }
 
 void TMySQLRecordset::ReadRowValues(void* record, PMYSQL_ROW row, const TLenArr& lengths) {
-    TMySQLAPI& api = *Connection().API();
+    TMySQLAPI& api = API();
     PMYSQL_RES result = MyCommand().SQLResult();
     DecodeRow(record, [&](const TMySQLFieldDesc& field) {
         const int column = field.ServerNumber;
@@ -1137,14 +1230,16 @@ bool TMySQLRecordset::Fetch() {
     const TCursorState state = command.GetCursorState();
     if (state == csInactive || state == csFetched) return false;
     const bool prepared = command.GetPrepared();
-    if (prepared ? fetchState_ == 2 : !command.SQLResult()) return false;
+    // Closing a stored result at its end lets it go.
+    const bool fromStored = stored_ != nullptr;
+    if (prepared ? fetchState_ == 2 : !command.SQLResult() && !fromStored) return false;
     RTL_ASSERT(state >= csExecuted);
     if (state == csExecuted) command.SetCursorState(csFetching);
     bool cancel = false;
     DoBeforeFetch(cancel);
     if (cancel) return false;
 
-    TMySQLAPI& api = *Connection().API();
+    TMySQLAPI& api = API();
     std::vector<PItemHeader> reuse = UniDirectional() ? RecycleBlock() : std::vector<PItemHeader>();
     std::vector<PItemHeader> items;
     rtl::UndoGuard undo([&] {
@@ -1171,7 +1266,21 @@ bool TMySQLRecordset::Fetch() {
             break;
         }
     }
-    while (!prepared && static_cast<int>(items.size()) < FetchRows()) {
+    while (fromStored && static_cast<int>(items.size()) < FetchRows()) {
+        if (storedRow_ == stored_->RowCount()) {
+            CloseResult(true, true);
+            break;
+        }
+        PItemHeader item = TakeFetchItem(reuse);
+        items.push_back(item);
+        void* record = BlockManager().ItemRecord(item);
+        InitRecord(record);
+        const size_t row = storedRow_++;
+        DecodeRow(record, [&](const TMySQLFieldDesc& field) {
+            return stored_->Value(row, static_cast<size_t>(field.ServerNumber));
+        });
+    }
+    while (!prepared && !fromStored && static_cast<int>(items.size()) < FetchRows()) {
         PMYSQL_ROW row = api.FetchRow(command.SQLResult());
         if (!row) {
             // The error's handler may close this record set (a lost session disconnects the
@@ -1213,7 +1322,7 @@ PItemHeader TMySQLRecordset::TakeFetchItem(std::vector<PItemHeader>& reuse) {
 
 void TMySQLRecordset::BindFetchBuffers() {
     TMySQLCommand& command = MyCommand();
-    const size_t count = command.SQLResult() ? Connection().API()->mysql_num_fields(command.SQLResult()) : 0;
+    const size_t count = command.SQLResult() ? API().mysql_num_fields(command.SQLResult()) : 0;
     fetchBinds_.assign(count, MYSQL_BIND{});
     fetchBuffers_.assign(count, std::vector<char>(kPreparedPiece));
     fetchLengths_.assign(count, 0);
@@ -1228,8 +1337,8 @@ void TMySQLRecordset::BindFetchBuffers() {
         bind.is_null = reinterpret_cast<my_bool*>(&fetchNulls_[i]);
         bind.error = reinterpret_cast<my_bool*>(&fetchErrors_[i]);
     }
-    if (Connection().API()->StmtBindResult(command.Statement(), fetchBinds_))
-        command.CheckStmtStatus(static_cast<int>(Connection().API()->mysql_stmt_errno(command.Statement())));
+    if (API().StmtBindResult(command.Statement(), fetchBinds_))
+        command.CheckStmtStatus(static_cast<int>(API().mysql_stmt_errno(command.Statement())));
 }
 
 void TMySQLRecordset::DropFetchBuffers() {
@@ -1241,7 +1350,7 @@ void TMySQLRecordset::DropFetchBuffers() {
 }
 
 int TMySQLRecordset::FetchStmtRow() {
-    TMySQLAPI& api = *Connection().API();
+    TMySQLAPI& api = API();
     if (api.Layout() != mlDirect) return api.mysql_stmt_fetch(MyCommand().Statement());
     PMYSQL_BINDSET row = nullptr;
     return api.StmtFetch(MyCommand().Statement(), row);
@@ -1249,7 +1358,7 @@ int TMySQLRecordset::FetchStmtRow() {
 
 int TMySQLRecordset::FetchDirectRow(void* record) {
     TMySQLCommand& command = MyCommand();
-    TMySQLAPI& api = *Connection().API();
+    TMySQLAPI& api = API();
     PMYSQL_BINDSET row = nullptr;
     const int code = api.StmtFetch(command.Statement(), row);
     if (code == MYSQL_NO_DATA) return code;
@@ -1277,7 +1386,7 @@ int TMySQLRecordset::FetchDirectRow(void* record) {
 
 int TMySQLRecordset::FetchPreparedRow(void* record) {
     TMySQLCommand& command = MyCommand();
-    TMySQLAPI& api = *Connection().API();
+    TMySQLAPI& api = API();
     if (api.Layout() == mlDirect) return FetchDirectRow(record);
     const int code = api.mysql_stmt_fetch(command.Statement());
     if (code == MYSQL_NO_DATA) return code;

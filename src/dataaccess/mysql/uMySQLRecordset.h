@@ -45,6 +45,51 @@ enum TOpenNextState : uint8_t {
     onError = 3,
 };
 
+// What a record set knows of its session, read when it executes: a stored result is described and
+// read with them later, without the session.
+struct TMySessionFacts {
+    // Null until the record set first meets a connection.
+    TMySQLAPI* API = nullptr;
+    std::string Database;
+    bool IsClient41 = false;
+    bool UseUnicode = false;
+    bool OptimizedBigInt = false;
+    bool DecimalPrecision = false;
+    bool EnableBCD = false;
+    bool EnableFMTBCD = false;
+    int ServerMajor = 0;
+    int ServerMinor = 0;
+    int ServerRelease = 0;
+    uint32_t CharsetMaxBytes = 3;
+};
+
+// A statement's one result set copied out of the client library whole, its columns and rows,
+// with the facts of the session that produced it: it needs neither the session nor the library's
+// result any more, so it may be opened or freed on any thread, and it holds no more memory than its
+// values take.
+class TMyStoredResult {
+public:
+    // Reads every column and row of `result`; the caller still frees it.
+    TMyStoredResult(PMYSQL_RES result, int32_t rowsAffected, TMySessionFacts facts);
+
+    const std::vector<TMYSQL_FIELD>& Columns() const { return columns_; }
+    size_t RowCount() const { return rowCount_; }
+    TMyRowValue Value(size_t row, size_t column) const;
+    int32_t RowsAffected() const { return rowsAffected_; }
+    const TMySessionFacts& Facts() const { return facts_; }
+
+private:
+    std::vector<TMYSQL_FIELD> columns_;
+    size_t rowCount_ = 0;
+    // The values row after row, each followed by a zero as the library's are (a null one too, with
+    // no text before it), and where each ends: a value costs its text and nine bytes.
+    std::string text_;
+    std::vector<size_t> ends_;
+    std::vector<bool> nulls_;
+    int32_t rowsAffected_;
+    TMySessionFacts facts_;
+};
+
 // The MySQL record set: its command keeps the first result set open; the columns become field
 // descriptors and the rows are read into the store a block at a time. Walks through the further
 // results of a multi-statement text, reads the output parameters of a routine call back, and can
@@ -71,6 +116,16 @@ public:
     void ResetForNewSQL() override;
     // The connection's facts are read at once; binding the one in use keeps the fetch session.
     void SetConnection(TCRConnection* connection) override;
+    // With `store`, a text whose only result is a result set is copied out whole and kept for
+    // TakeStoredResult, and the record set stays closed as after a statement without rows.
+    void SetStoreLoneResult(bool store);
+    // The result the last execution stored; null when it stored none.
+    std::unique_ptr<TMyStoredResult> TakeStoredResult() { return std::move(stored_); }
+    // Makes `stored` this record set's executed result: opening then describes and reads it
+    // without any connection. The statement's text must be set as it was.
+    void OpenStoredResult(std::unique_ptr<TMyStoredResult> stored);
+    // A stored result waits to be read.
+    bool HasStoredResult() const override { return stored_ != nullptr; }
     void BreakFetch() override;
     bool IsFetchComplete() const override;
     bool ReturnsRows() const override;
@@ -95,6 +150,7 @@ public:
 
     // ---- Columns and values
     void CreateFieldDescs();
+    void AddFieldDescs(const std::vector<TMYSQL_FIELD>& columns);
     void DetermineFieldType(const TMYSQL_FIELD& column, int& dataType, bool& fixed, uint32_t& length) const;
     void FillFieldDesc(const TMYSQL_FIELD& column, int dataType, uint32_t length, TMySQLFieldDesc& field);
     static void SetFieldSize(TFieldDesc& field, uint32_t length, uint32_t decimals);
@@ -126,6 +182,10 @@ protected:
 
 private:
     TMySQLConnection& Connection() const;
+    // The connection's API, or the stored result's when there is no connection.
+    TMySQLAPI& API() const;
+    // Keeps the result just executed apart when it is the text's only one and storing is asked.
+    void StoreLoneResult();
     // The statement text classified for describing its columns.
     struct TStatementKind {
         bool Show = false;     // holds SHOW
@@ -165,14 +225,12 @@ private:
     std::vector<PItemHeader> RecycleBlock();
     void FreeItems(std::vector<PItemHeader>& items);
 
-    bool isClient41_ = false;
-    bool useUnicode_ = false;
-    bool optimizedBigInt_ = false;
-    bool decimalPrecision_ = false;
-    int serverMajor_ = 0;
-    int serverMinor_ = 0;
-    int serverRelease_ = 0;
-    uint32_t charsetMaxBytes_ = 3;
+    TMySessionFacts facts_;
+    bool storeLoneResult_ = false;
+    // Taken after an execution that stored its result; given, when opened from one.
+    std::unique_ptr<TMyStoredResult> stored_;
+    // The next row of stored_ to read.
+    size_t storedRow_ = 0;
     // While a result is read over the fetch session, the command runs on fetchConnection_.
     TMySQLConnection* mainConnection_ = nullptr;
     TMySQLConnection* fetchConnection_ = nullptr;

@@ -81,6 +81,8 @@ public:
     // True when the command's cursor is inactive or all its rows are fetched.
     virtual bool IsFetchComplete() const;
     virtual bool ReturnsRows() const { return commandType_ == ctCursor; }
+    // Its result is in client memory already: it opens without a connection.
+    virtual bool HasStoredResult() const { return false; }
     virtual void SetConnection(TCRConnection* connection) { command_->SetConnection(connection); }
     virtual void SetTransaction(TCRTransaction* transaction) { command_->SetTransaction(transaction); }
     virtual void SetSQL(const std::string& sql) { command_->SetSQL(sql); }

@@ -536,7 +536,8 @@ bool DispatchCondition(TRoutine& routine, const std::shared_ptr<IBlock>& block,
 }
 
 void RestoreVariableLabels(core::IQueryResult& result, const TDBAVariables& variables) {
-    if (!result.HasResultSet()) return;
+    // Without mirrored locals there is nothing to restore, and the rows need no data set yet.
+    if (variables.Count() == 0 || !result.HasResultSet()) return;
     data::TDataSet* dataSet = result.GetDataSet();
     RTL_ASSERT(dataSet);
     for (int i = 0; i < dataSet->FieldCount(); ++i) {
