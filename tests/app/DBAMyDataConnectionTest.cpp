@@ -1,4 +1,6 @@
 #include "app/uDBAMyDataConnection.h"
+#include "app/uDBAMyDataQueryResult.h"
+#include "components/uMyConnection.h"
 
 #include "components/uDADataSet.h"
 #include "core/uDataTypes.h"
@@ -237,13 +239,60 @@ std::u16string TextOf(const data::TField& field) {
     return field.IsNull() ? u"(null)" : field.Value().AsWideString();
 }
 
-// A statement's one result set is kept as the client library read it, and its data set is made only
-// when asked for: it must be the data set the statement's rows give when read from the session.
-TEST(DBAMyDataConnectionTest, StoredResultsOpenAsTheSessionWouldGiveThem) {
+// A session of the components the adapter uses, set up as the adapter sets up its own.
+std::unique_ptr<components::TMyConnection> ComponentsSession(const ServerSettings& s) {
+    auto session = std::make_unique<components::TMyConnection>();
+    session->SetServer(s.host);
+    session->SetUsername(s.user);
+    session->SetPassword(s.password);
+    session->SetPort(static_cast<int>(s.port));
+    session->SetDatabase(s.database);
+    session->SetLoginPrompt(false);
+    session->Options().SetDirect(false);
+    session->Options().SetCharset("utf8mb4");
+    session->Connect();
+    session->ExecuteSQL("SET NAMES utf8mb4");
+    return session;
+}
+
+// Fields, labels, types, sizes and every value alike.
+void ExpectSameRows(core::IDBAConnection& connection, data::TDataSet& got, data::TDataSet& want) {
+    ASSERT_EQ(got.FieldCount(), want.FieldCount());
+    ASSERT_EQ(got.RecordCount(), want.RecordCount());
+    for (int i = 0; i < got.FieldCount(); ++i) {
+        const data::TField& g = *got.Fields()[i];
+        const data::TField& w = *want.Fields()[i];
+        SCOPED_TRACE(w.FieldName());
+        EXPECT_EQ(g.FieldName(), w.FieldName());
+        EXPECT_EQ(g.DisplayLabel(), w.DisplayLabel());
+        EXPECT_EQ(g.DataType(), w.DataType());
+        EXPECT_EQ(g.DataSize(), w.DataSize());
+        EXPECT_EQ(g.DisplayWidth(), w.DisplayWidth());
+        EXPECT_EQ(typeid(g), typeid(w));
+    }
+    got.First();
+    want.First();
+    // The engine reads values through the column behind each field.
+    const auto valueOf = [&](data::TField* field) {
+        const auto value = connection.FieldDataValue(field);
+        return value->IsNull() ? std::string("(null)") : value->AsString().AsString();
+    };
+    for (int i = 0; !want.Eof() && i < got.FieldCount(); ++i)
+        EXPECT_EQ(valueOf(got.Fields()[i]), valueOf(want.Fields()[i])) << want.Fields()[i]->FieldName();
+    for (; !want.Eof(); got.Next(), want.Next())
+        for (int i = 0; i < got.FieldCount(); ++i)
+            EXPECT_EQ(TextOf(*got.Fields()[i]), TextOf(*want.Fields()[i])) << want.Fields()[i]->FieldName();
+    EXPECT_TRUE(got.Eof());
+}
+
+// A statement's first rows are copied out of the client library: all of a short lone result, whose
+// data set is made only when asked for, else the first the data set takes before the session's. Either
+// way the data set must be the one a query reading from the session gives.
+TEST(DBAMyDataConnectionTest, CopiedRowsOpenAsTheSessionWouldGiveThem) {
     const auto& server = VELTRANE_REQUIRE_SERVER();
     const auto connection = Connected(server);
     connection->ExecSQL(
-        "create temporary table DBAMyDataConnectionTest_s (id int primary key auto_increment, "
+        "create or replace table DBAMyDataConnectionTest_s (id int primary key auto_increment, "
         "u bigint unsigned, d decimal(10,3), f double, v varchar(20), c char(3), t text, b blob, "
         "vb varbinary(8), dt date, ts datetime, tm time, e enum('a','b'), st set('x','y'), bt bit(3), "
         "y year)");
@@ -252,6 +301,7 @@ TEST(DBAMyDataConnectionTest, StoredResultsOpenAsTheSessionWouldGiveThem) {
                         "'2024-02-29', '2024-02-29 23:59:58', '-838:59:59', 'b', 'x,y', b'101', 2024), "
                         "(null, null, null, null, null, null, null, null, null, null, null, null, null, "
                         "null, null, null)");
+    const auto session = ComponentsSession(server);
     const std::vector<std::string> statements = {
         "select * from DBAMyDataConnectionTest_s order by id",
         "select s.v as alias, o.id from DBAMyDataConnectionTest_s s join DBAMyDataConnectionTest_s o "
@@ -262,51 +312,29 @@ TEST(DBAMyDataConnectionTest, StoredResultsOpenAsTheSessionWouldGiveThem) {
         // Some SHOW columns are sized by the server's version.
         "show engines",
         "show create table DBAMyDataConnectionTest_s",
+        // Around the most rows copied out.
+        "select seq, concat('r', seq) as r, if(seq % 7, null, seq) as n from seq_1_to_1000",
+        "select seq, concat('r', seq) as r from seq_1_to_1001",
+        "select seq, repeat('x', seq % 50) as r from seq_1_to_2500",
     };
     for (const std::string& sql : statements) {
         SCOPED_TRACE(sql);
-        const auto stored = connection->Execute(sql);
-        // A further statement keeps the first result on the session until it is all read.
-        const auto read = connection->Execute(sql + "; do 1");
-        EXPECT_EQ(
-            dynamic_cast<components::TCustomDADataSet*>(read->GetDataSet())->RecordSet()->HasStoredResult(),
-            false);
-        EXPECT_TRUE(stored->HasResultSet());
-        EXPECT_FALSE(stored->HasMoreResults());
-        EXPECT_EQ(stored->RowCount(), read->RowCount());
-        EXPECT_EQ(stored->WarningCount(), read->WarningCount());
-        data::TDataSet& got = *stored->GetDataSet();
-        data::TDataSet& want = *read->GetDataSet();
-        ASSERT_EQ(got.FieldCount(), want.FieldCount());
-        ASSERT_EQ(got.RecordCount(), want.RecordCount());
-        for (int i = 0; i < got.FieldCount(); ++i) {
-            const data::TField& g = *got.Fields()[i];
-            const data::TField& w = *want.Fields()[i];
-            SCOPED_TRACE(w.FieldName());
-            EXPECT_EQ(g.FieldName(), w.FieldName());
-            EXPECT_EQ(g.DisplayLabel(), w.DisplayLabel());
-            EXPECT_EQ(g.DataType(), w.DataType());
-            EXPECT_EQ(g.DataSize(), w.DataSize());
-            EXPECT_EQ(g.DisplayWidth(), w.DisplayWidth());
-            EXPECT_EQ(typeid(g), typeid(w));
-        }
-        got.First();
-        want.First();
-        for (; !want.Eof(); got.Next(), want.Next())
-            for (int i = 0; i < got.FieldCount(); ++i)
-                EXPECT_EQ(TextOf(*got.Fields()[i]), TextOf(*want.Fields()[i]))
-                    << want.Fields()[i]->FieldName();
-        EXPECT_TRUE(got.Eof());
-        // The engine reads values through the column behind each field.
-        got.First();
-        want.First();
-        const auto valueOf = [&](data::TField* field) {
-            const auto value = connection->FieldDataValue(field);
-            return value->IsNull() ? std::string("(null)") : value->AsString().AsString();
-        };
-        for (int i = 0; !want.Eof() && i < got.FieldCount(); ++i)
-            EXPECT_EQ(valueOf(got.Fields()[i]), valueOf(want.Fields()[i])) << want.Fields()[i]->FieldName();
+        TMyDataQueryResultImp read(session.get(), sql);
+        const auto result = connection->Execute(sql);
+        EXPECT_TRUE(result->HasResultSet());
+        EXPECT_FALSE(result->HasMoreResults());
+        EXPECT_EQ(result->RowCount(), read.RowCount());
+        EXPECT_EQ(result->WarningCount(), read.WarningCount());
+        ExpectSameRows(*connection, *result->GetDataSet(), *read.GetDataSet());
+        // A further result after it.
+        const auto first = connection->Execute(sql + "; select 'next' as n");
+        ASSERT_TRUE(first->HasMoreResults());
+        const auto next = first->GetNextResult();
+        EXPECT_EQ(next->GetDataSet()->Fields()[0]->AsString(), "next");
+        EXPECT_EQ(first->RowCount(), read.RowCount());
+        ExpectSameRows(*connection, *first->GetDataSet(), *read.GetDataSet());
     }
+    connection->ExecSQL("drop table DBAMyDataConnectionTest_s");
 }
 
 // The debug thread hands its results to the user interface, which looks at their rows while the run

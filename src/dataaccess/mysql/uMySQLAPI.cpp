@@ -110,9 +110,6 @@ std::string TMySQLAPI::mysql_get_host_info(PMYSQL_CON) {
 PMYSQL_RES TMySQLAPI::mysql_use_result(PMYSQL_CON) {
     AbstractError();
 }
-PMYSQL_RES TMySQLAPI::mysql_store_result(PMYSQL_CON) {
-    AbstractError();
-}
 int TMySQLAPI::mysql_options(PMYSQL_CON, int, const void*) {
     AbstractError();
 }

@@ -111,8 +111,6 @@ public:
     virtual std::string mysql_get_client_info();
     virtual std::string mysql_get_host_info(PMYSQL_CON mysql);
     virtual PMYSQL_RES mysql_use_result(PMYSQL_CON mysql);
-    // The whole result read into client memory: it needs the session no more.
-    virtual PMYSQL_RES mysql_store_result(PMYSQL_CON mysql);
     virtual int mysql_options(PMYSQL_CON mysql, int option, const void* arg);
     virtual void mysql_free_result(PMYSQL_RES result);
     virtual PMYSQL_ROW mysql_fetch_row(PMYSQL_RES result);

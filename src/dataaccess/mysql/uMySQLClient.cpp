@@ -37,7 +37,6 @@ namespace dataaccess {
     X(mysql_get_client_info)                                                                                 \
     X(mysql_get_host_info)                                                                                   \
     X(mysql_use_result)                                                                                      \
-    X(mysql_store_result)                                                                                    \
     X(mysql_options)                                                                                         \
     X(mysql_free_result)                                                                                     \
     X(mysql_fetch_row)                                                                                       \
@@ -297,9 +296,6 @@ PMYSQL_RES TMySQLAPIClient::mysql_use_result(PMYSQL_CON mysql) {
 }
 int TMySQLAPIClient::mysql_options(PMYSQL_CON mysql, int option, const void* arg) {
     return Bound(entries_->mysql_options)(My(mysql), static_cast<enum mysql_option>(option), arg);
-}
-PMYSQL_RES TMySQLAPIClient::mysql_store_result(PMYSQL_CON mysql) {
-    return reinterpret_cast<PMYSQL_RES>(Bound(entries_->mysql_store_result)(My(mysql)));
 }
 void TMySQLAPIClient::mysql_free_result(PMYSQL_RES result) {
     Bound(entries_->mysql_free_result)(My(result));

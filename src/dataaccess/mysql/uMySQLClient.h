@@ -51,7 +51,6 @@ public:
     std::string mysql_get_client_info() override;
     std::string mysql_get_host_info(PMYSQL_CON mysql) override;
     PMYSQL_RES mysql_use_result(PMYSQL_CON mysql) override;
-    PMYSQL_RES mysql_store_result(PMYSQL_CON mysql) override;
     int mysql_options(PMYSQL_CON mysql, int option, const void* arg) override;
     void mysql_free_result(PMYSQL_RES result) override;
     PMYSQL_ROW mysql_fetch_row(PMYSQL_RES result) override;

@@ -305,10 +305,7 @@ void TMySQLCommand::ExecuteText() {
     if (openNext_) return;
 
     RTL_ASSERT(!sqlResult_);
-    const auto takeResult = [&] {
-        return storeResult_ ? api.mysql_store_result(handle) : api.mysql_use_result(handle);
-    };
-    sqlResult_ = takeResult();
+    sqlResult_ = api.mysql_use_result(handle);
     CheckLastError();
     // Leading statements without rows (the SET of a routine call) are stepped over.
     if (connection_->IsClient41()) {
@@ -322,7 +319,7 @@ void TMySQLCommand::ExecuteText() {
             const int32_t before = rowsAffected_;
             rowsAffected_ = GetRowsAffected();
             previousRowsAffected_ = before;
-            sqlResult_ = takeResult();
+            sqlResult_ = api.mysql_use_result(handle);
             CheckLastError();
         }
     }

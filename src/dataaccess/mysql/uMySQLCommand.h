@@ -115,10 +115,6 @@ public:
     void SetRequestResultSet(bool value) { requestResultSet_ = value; }
     bool OpenNext() const { return openNext_; }
     void SetOpenNext(bool value) { openNext_ = value; }
-    // A text's result is read whole when it comes, rather than row by row: it can then outlive
-    // the session's next statement. Needs an API that stores results (the client library's).
-    bool StoreResult() const { return storeResult_; }
-    void SetStoreResult(bool value) { storeResult_ = value; }
 
     // Installed while an SQL monitor is active: receives the final text of every statement.
     std::function<void(const std::string& sql)> OnTrace;
@@ -151,7 +147,6 @@ private:
     bool prepared_ = false;
     PMYSQL_STMT stmt_ = nullptr;
     bool openNext_ = false;
-    bool storeResult_ = false;
     PMYSQL_RES sqlResult_ = nullptr;
     std::mutex breakLock_;
     bool waitForBreak_ = false;

@@ -111,33 +111,36 @@ void StoreInteger(void* slot, uint32_t size, int64_t value) {
 
 // ---- Stored results
 
-TMyStoredResult::TMyStoredResult(PMYSQL_RES result, int32_t rowsAffected, TMySessionFacts facts)
+TMyStoredResult::TMyStoredResult(PMYSQL_RES result, size_t maxRows, int32_t rowsAffected,
+                                 TMySessionFacts facts)
     : rowsAffected_(rowsAffected), facts_(std::move(facts)) {
     RTL_ASSERT(result && facts_.API);
     TMySQLAPI& api = *facts_.API;
     columns_.resize(api.mysql_num_fields(result));
     for (size_t i = 0; i < columns_.size(); ++i)
         api.ReadFieldDesc(result, static_cast<unsigned int>(i), facts_.UseUnicode, columns_[i]);
-    TLenArr lengths;
-    while (PMYSQL_ROW row = api.FetchRow(result)) {
-        api.GetFieldLengths(result, lengths);
+    for (;;) {
+        if (rowCount_ == maxRows) return;
+        PMYSQL_ROW row = api.FetchRow(result);
+        if (!row) break;
+        const unsigned long* lengths = api.mysql_fetch_lengths(result);
         for (size_t i = 0; i < columns_.size(); ++i) {
             const bool null = api.FieldIsNull(row, static_cast<int>(i));
             if (!null)
                 text_.append(static_cast<const char*>(api.GetFieldBuf(result, row, static_cast<int>(i))),
                              lengths[i]);
-            nulls_.push_back(null);
-            ends_.push_back(text_.size());
+            ends_.push_back(text_.size() | (null ? kNull : 0));
             text_.push_back('\0');
         }
         ++rowCount_;
     }
+    complete_ = true;
 }
 
 TMyRowValue TMyStoredResult::Value(size_t row, size_t column) const {
     const size_t index = row * columns_.size() + column;
-    if (nulls_[index]) return {};
-    const size_t start = index == 0 ? 0 : ends_[index - 1] + 1;
+    if (ends_[index] & kNull) return {};
+    const size_t start = index == 0 ? 0 : (ends_[index - 1] & ~kNull) + 1;
     return {text_.data() + start, static_cast<unsigned long>(ends_[index] - start), false};
 }
 
@@ -299,32 +302,43 @@ void TMySQLRecordset::SetConnection(TCRConnection* connection) {
     RefreshConnectionFacts();
 }
 
-void TMySQLRecordset::SetStoreLoneResult(bool store) {
-    storeLoneResult_ = store;
-    MyCommand().SetStoreResult(store);
-}
-
-void TMySQLRecordset::StoreLoneResult() {
+void TMySQLRecordset::StoreFirstRows() {
     TMySQLCommand& command = MyCommand();
     if (!storeLoneResult_ || !command.SQLResult() || command.GetPrepared() || command.OpenNext() ||
         mainConnection_)
         return;
-    // Further results (a procedure's) are read one by one as they come.
-    if (facts_.IsClient41 && API().mysql_more_results(Connection().Handle())) return;
-    stored_ = std::make_unique<TMyStoredResult>(command.SQLResult(), command.RowsAffected(), facts_);
-    API().mysql_free_result(command.SQLResult());
+    const PMYSQL_RES result = command.SQLResult();
+    const PMYSQL_CON handle = Connection().Handle();
+    auto rows = std::make_unique<TMyStoredResult>(result, kStoredRowsAtMost, command.RowsAffected(), facts_);
+    // The rows end early on an error (a lost session): it is the statement's.
+    if (rows->Complete() && API().mysql_errno(handle) != 0) {
+        rtl::UndoGuard close([&] {
+            CloseResult(false, false);
+            command.SetCursorState(csInactive);
+        });
+        CheckLastError();
+    }
+    // More rows, or further results (a procedure's), are read as they come: the rows read so far are
+    // the first the store takes.
+    if (!rows->Complete() || (facts_.IsClient41 && API().mysql_more_results(handle))) {
+        firstRows_ = std::move(rows);
+        storedRow_ = 0;
+        return;
+    }
+    API().mysql_free_result(result);
     command.SetSQLResult(nullptr);
     openNextState_ = onNoMoreResults;
     SetCommandType(ctStatement);
+    stored_ = std::move(rows);
 }
 
 void TMySQLRecordset::OpenStoredResult(std::unique_ptr<TMyStoredResult> stored) {
     TMySQLCommand& command = MyCommand();
-    RTL_ASSERT(stored && !command.MyConnection() && !command.SQLResult());
+    RTL_ASSERT(stored && stored->Complete() && !command.MyConnection() && !command.SQLResult());
     facts_ = stored->Facts();
     command.TakeResult(nullptr, stored->RowsAffected());
     command.SetCursorState(csExecuted);
-    stored_ = std::move(stored);
+    firstRows_ = std::move(stored);
     storedRow_ = 0;
     openNextState_ = onNoMoreResults;
     SetCommandType(ctCursor);
@@ -363,6 +377,7 @@ void TMySQLRecordset::ExecCommand() {
     TMySQLCommand& command = MyCommand();
     RefreshConnectionFacts();
     stored_.reset();
+    firstRows_.reset();
     if (!command.OpenNext()) DropPendingResults();
     openNextState_ = onNotChecked;
     warningCountBeforeNext_ = -1;
@@ -400,7 +415,7 @@ void TMySQLRecordset::ExecCommand() {
             SetCommandType(ctCursor);
         }
     }
-    if (executed && command.SQLResult() == executed) StoreLoneResult();
+    if (executed && command.SQLResult() == executed) StoreFirstRows();
     if (CommandType() != ctCursor) command.SetCursorState(csInactive);
 }
 
@@ -427,8 +442,6 @@ void TMySQLRecordset::CloseResult(bool checkNext, bool skipRows) {
         }
         DropFetchBuffers();
     } else if (!connection || !connection->API() || !connection->Handle()) {
-        // A stored result is all read into the store by now: its copy goes.
-        stored_.reset();
         openNextState_ = onNoMoreResults;
         SetCommandType(ctUnknown);
         command.SetCursorState(csInactive);
@@ -616,6 +629,8 @@ void TMySQLRecordset::InternalUnprepare() {
 
 void TMySQLRecordset::InternalClose() {
     TMySQLCommand& command = MyCommand();
+    // Rows copied out and not read yet go with the rest.
+    firstRows_.reset();
     if (FetchAllOption())
         DrainResults();
     else
@@ -713,8 +728,8 @@ void TMySQLRecordset::DescribeByProbe() {
 void TMySQLRecordset::CreateFieldDescs() {
     TMySQLCommand& command = MyCommand();
     if (command.GetPrepared() && FieldCount() > 0) return;
-    if (stored_) {
-        AddFieldDescs(stored_->Columns());
+    if (firstRows_) {
+        AddFieldDescs(firstRows_->Columns());
         return;
     }
     PMYSQL_RES result = command.SQLResult();
@@ -1230,9 +1245,7 @@ bool TMySQLRecordset::Fetch() {
     const TCursorState state = command.GetCursorState();
     if (state == csInactive || state == csFetched) return false;
     const bool prepared = command.GetPrepared();
-    // Closing a stored result at its end lets it go.
-    const bool fromStored = stored_ != nullptr;
-    if (prepared ? fetchState_ == 2 : !command.SQLResult() && !fromStored) return false;
+    if (prepared ? fetchState_ == 2 : !command.SQLResult() && !firstRows_) return false;
     RTL_ASSERT(state >= csExecuted);
     if (state == csExecuted) command.SetCursorState(csFetching);
     bool cancel = false;
@@ -1266,10 +1279,12 @@ bool TMySQLRecordset::Fetch() {
             break;
         }
     }
-    while (fromStored && static_cast<int>(items.size()) < FetchRows()) {
-        if (storedRow_ == stored_->RowCount()) {
-            CloseResult(true, true);
-            break;
+    while (firstRows_ && static_cast<int>(items.size()) < FetchRows()) {
+        if (storedRow_ == firstRows_->RowCount()) {
+            firstRows_.reset();
+            // Without a session the copy was all of it; else the session's rows follow.
+            if (!command.SQLResult()) CloseResult(true, true);
+            continue;
         }
         PItemHeader item = TakeFetchItem(reuse);
         items.push_back(item);
@@ -1277,10 +1292,10 @@ bool TMySQLRecordset::Fetch() {
         InitRecord(record);
         const size_t row = storedRow_++;
         DecodeRow(record, [&](const TMySQLFieldDesc& field) {
-            return stored_->Value(row, static_cast<size_t>(field.ServerNumber));
+            return firstRows_->Value(row, static_cast<size_t>(field.ServerNumber));
         });
     }
-    while (!prepared && !fromStored && static_cast<int>(items.size()) < FetchRows()) {
+    while (!prepared && command.SQLResult() && !firstRows_ && static_cast<int>(items.size()) < FetchRows()) {
         PMYSQL_ROW row = api.FetchRow(command.SQLResult());
         if (!row) {
             // The error's handler may close this record set (a lost session disconnects the

@@ -69,11 +69,14 @@ struct TMySessionFacts {
 // values take.
 class TMyStoredResult {
 public:
-    // Reads every column and row of `result`; the caller still frees it.
-    TMyStoredResult(PMYSQL_RES result, int32_t rowsAffected, TMySessionFacts facts);
+    // Reads the columns of `result` and up to `maxRows` of its rows (up to an error, which the caller
+    // checks); the caller still frees it.
+    TMyStoredResult(PMYSQL_RES result, size_t maxRows, int32_t rowsAffected, TMySessionFacts facts);
 
     const std::vector<TMYSQL_FIELD>& Columns() const { return columns_; }
     size_t RowCount() const { return rowCount_; }
+    // The result had no more rows than these.
+    bool Complete() const { return complete_; }
     TMyRowValue Value(size_t row, size_t column) const;
     int32_t RowsAffected() const { return rowsAffected_; }
     const TMySessionFacts& Facts() const { return facts_; }
@@ -81,11 +84,14 @@ public:
 private:
     std::vector<TMYSQL_FIELD> columns_;
     size_t rowCount_ = 0;
+    bool complete_ = false;
+    // A null value's end carries this bit.
+    static constexpr size_t kNull = size_t{1} << (sizeof(size_t) * 8 - 1);
+
     // The values row after row, each followed by a zero as the library's are (a null one too, with
     // no text before it), and where each ends: a value costs its text and nine bytes.
     std::string text_;
     std::vector<size_t> ends_;
-    std::vector<bool> nulls_;
     int32_t rowsAffected_;
     TMySessionFacts facts_;
 };
@@ -116,16 +122,18 @@ public:
     void ResetForNewSQL() override;
     // The connection's facts are read at once; binding the one in use keeps the fetch session.
     void SetConnection(TCRConnection* connection) override;
-    // With `store`, a text whose only result is a result set is copied out whole and kept for
-    // TakeStoredResult, and the record set stays closed as after a statement without rows.
-    void SetStoreLoneResult(bool store);
+    // With `store`, a text whose only result is a result set of up to kStoredRowsAtMost rows is
+    // copied out whole and kept for TakeStoredResult, and the record set stays closed as after a
+    // statement without rows. Longer results, and those with further results after them, open as
+    // always.
+    void SetStoreLoneResult(bool store) { storeLoneResult_ = store; }
     // The result the last execution stored; null when it stored none.
     std::unique_ptr<TMyStoredResult> TakeStoredResult() { return std::move(stored_); }
     // Makes `stored` this record set's executed result: opening then describes and reads it
     // without any connection. The statement's text must be set as it was.
     void OpenStoredResult(std::unique_ptr<TMyStoredResult> stored);
-    // A stored result waits to be read.
-    bool HasStoredResult() const override { return stored_ != nullptr; }
+    // Rows copied out wait to be read.
+    bool HasStoredResult() const override { return firstRows_ != nullptr; }
     void BreakFetch() override;
     bool IsFetchComplete() const override;
     bool ReturnsRows() const override;
@@ -184,8 +192,9 @@ private:
     TMySQLConnection& Connection() const;
     // The connection's API, or the stored result's when there is no connection.
     TMySQLAPI& API() const;
-    // Keeps the result just executed apart when it is the text's only one and storing is asked.
-    void StoreLoneResult();
+    // Copies the first rows of the result just executed when storing is asked: all of a lone
+    // result, kept apart; else the first rows the store takes.
+    void StoreFirstRows();
     // The statement text classified for describing its columns.
     struct TStatementKind {
         bool Show = false;     // holds SHOW
@@ -226,10 +235,13 @@ private:
     void FreeItems(std::vector<PItemHeader>& items);
 
     TMySessionFacts facts_;
+    // Longer results are read into the store directly.
+    static constexpr uint64_t kStoredRowsAtMost = 1000;
     bool storeLoneResult_ = false;
-    // Taken after an execution that stored its result; given, when opened from one.
+    // A lone result copied out by the last execution, for TakeStoredResult.
     std::unique_ptr<TMyStoredResult> stored_;
-    // The next row of stored_ to read.
+    // Rows copied out that the store takes before any of the session's, and the next of them.
+    std::unique_ptr<TMyStoredResult> firstRows_;
     size_t storedRow_ = 0;
     // While a result is read over the fetch session, the command runs on fetchConnection_.
     TMySQLConnection* mainConnection_ = nullptr;
