@@ -1,6 +1,6 @@
 #include "app/uDBAMyDataConnection.h"
 #include "app/uDBAMyDataQueryResult.h"
-#include "components/uMyConnection.h"
+#include "components/ComponentsTestSupport.h"
 
 #include "components/uDADataSet.h"
 #include "core/uDataTypes.h"
@@ -241,14 +241,7 @@ std::u16string TextOf(const data::TField& field) {
 
 // A session of the components the adapter uses, set up as the adapter sets up its own.
 std::unique_ptr<components::TMyConnection> ComponentsSession(const ServerSettings& s) {
-    auto session = std::make_unique<components::TMyConnection>();
-    session->SetServer(s.host);
-    session->SetUsername(s.user);
-    session->SetPassword(s.password);
-    session->SetPort(static_cast<int>(s.port));
-    session->SetDatabase(s.database);
-    session->SetLoginPrompt(false);
-    session->Options().SetDirect(false);
+    auto session = components::testing::NewConnection(s);
     session->Options().SetCharset("utf8mb4");
     session->Connect();
     session->ExecuteSQL("SET NAMES utf8mb4");
