@@ -298,8 +298,10 @@ void TMySQLRecordset::SetConnection(TCRConnection* connection) {
         }
         ReleaseFetchConnection(true);
     }
+    // The data set binds its connection on every use; each execution reads the facts anew.
+    const bool same = connection == MyCommand().MyConnection();
     TCRRecordSet::SetConnection(connection);
-    RefreshConnectionFacts();
+    if (!same) RefreshConnectionFacts();
 }
 
 void TMySQLRecordset::StoreFirstRows() {

@@ -120,7 +120,7 @@ public:
     bool HandPendingResultsTo(TMySQLRecordset& next);
     void ExecCommand() override;
     void ResetForNewSQL() override;
-    // The connection's facts are read at once; binding the one in use keeps the fetch session.
+    // A new connection's facts are read at once; binding the one in use keeps the fetch session.
     void SetConnection(TCRConnection* connection) override;
     // With `store`, a text whose only result is a result set of up to kStoredRowsAtMost rows is
     // copied out whole and kept for TakeStoredResult, and the record set stays closed as after a
