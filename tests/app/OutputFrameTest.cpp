@@ -5,6 +5,7 @@
 #include "app/fruDataView.h"
 #include "app/fruOutput.h"
 #include "app/fuToolForm.h"
+#include "app/uDBAMyDataConnection.h"
 #include "app/VeltraneServerFixture.h"
 #include "core/uDBAConnection.h"
 #include "engine/model/uDebugger.h"
@@ -166,6 +167,27 @@ TEST_F(OutputFrameTest, EachShowResultsOpensItsOwnDataWindowThatFreesItselfOnClo
     uitest::ProcessEvents();
     EXPECT_EQ(ui::Screen->FormCount(), before + 1) << "a Data window frees itself";
     delete second;
+}
+
+// The program's connection keeps a statement's rows apart from any data set until a view asks.
+TEST_F(OutputFrameTest, AViewOfTheProgramsOwnResultShowsItsRows) {
+    const ui::TApplication application;
+    const auto own = CreateDBAConnection(settings.host, settings.user, settings.password, settings.database,
+                                         static_cast<int>(settings.port));
+    own->Connect();
+    const auto result = own->Execute("SELECT 1 AS a, NULL AS n, 'привет' AS t UNION SELECT 2, 'y', NULL");
+    own->ExecSQL("DO 1");
+    TfrmDataView view(nullptr, result);
+    EXPECT_EQ(view.sbResult->Panels()[0]->Text().rfind("2 row(s) returned (", 0), 0u);
+    EXPECT_EQ(view.dbgResult->RowCount(), 3) << "titles and two rows";
+    EXPECT_EQ(GridTitles(*view.dbgResult), "a | n | t");
+    data::TDataSet& rows = *view.dsResult->DataSet();
+    EXPECT_EQ(rows.FieldByName("t")->Value().AsWideString(), u"привет");
+    view.Handle()->grab().save("/tmp/frames-dataview-own.png");
+    const QImage grid = view.dbgResult->Handle()->grab().toImage();
+    EXPECT_TRUE(HasColour(grid, view.dbgResult->CellRect(1, 1), kNullTextColor));
+    EXPECT_TRUE(HasColour(grid, view.dbgResult->CellRect(2, 2), kNullTextColor));
+    EXPECT_FALSE(HasColour(grid, view.dbgResult->CellRect(2, 1), kNullTextColor));
 }
 
 TEST_F(OutputFrameTest, AViewOfAStatementWithoutRowsIsRefused) {
