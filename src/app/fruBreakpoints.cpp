@@ -55,6 +55,7 @@ TfrmBreakpoints::TfrmBreakpoints(ui::TComponent* owner, engine::TVeltrane* veltr
     SetFrameUpdate(*alFrame, [this] { alFrameUpdate(); });
     pmBreakpoints->SetName("pmBreakpoints");
     AddMenuItems(*pmBreakpoints, {aViewSource, aBreakpointProperties, nullptr, aDelete}, aViewSource);
+    lvBreakpoints->SetPopupMenu(pmBreakpoints);
 
     veltrane_->BreakPoints().Notifier().AddHandler(
         core::TEventHandler::Of<&TfrmBreakpoints::BreakpointsChanged>(this));

@@ -46,6 +46,7 @@ TfrmLocalVariables::TfrmLocalVariables(ui::TComponent* owner, engine::TVeltrane*
     SetFrameUpdate(*alFrame, [this] { aCopyValue->SetEnabled(lbVariables->ItemIndex() >= 0); });
     pmVariables->SetName("pmVariables");
     AddMenuItems(*pmVariables, {aCopyValue});
+    lbVariables->SetPopupMenu(pmVariables);
 }
 
 void TfrmLocalVariables::Refresh() {

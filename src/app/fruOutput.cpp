@@ -57,6 +57,7 @@ TfrmOutput::TfrmOutput(ui::TComponent* owner, engine::TVeltrane* veltrane, TGoTo
     SetFrameUpdate(*alFrame, [this] { alFrameUpdate(); });
     pmMessages->SetName("pmMessages");
     AddMenuItems(*pmMessages, {aGoToCode, aShowResults, nullptr, aClear}, aGoToCode);
+    lvItems->SetPopupMenu(pmMessages);
 
     veltrane_->Messages().AddHandler(core::TEventHandler::Of<&TfrmOutput::DebugMessage>(this));
 }

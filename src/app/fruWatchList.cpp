@@ -62,6 +62,7 @@ TfrmWatchList::TfrmWatchList(ui::TComponent* owner, engine::TVeltrane* veltrane)
     SetFrameUpdate(*alFrame, [this] { alFrameUpdate(); });
     pmWatches->SetName("pmWatches");
     AddMenuItems(*pmWatches, {aAdd, aEdit, aCopyValue, nullptr, aDelete}, aEdit);
+    lvWatches->SetPopupMenu(pmWatches);
 }
 
 void TfrmWatchList::AddWatch(std::u16string_view expression) {

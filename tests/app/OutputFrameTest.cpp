@@ -108,6 +108,7 @@ TEST_F(OutputFrameTest, ARunListsEveryMessageWithItsImageAndTheActionsFollowTheS
     output.alFrame->UpdateActions();
     EXPECT_FALSE(output.aShowResults->Enabled()) << "a statement without rows";
 
+    EXPECT_EQ(output.lvItems->PopupMenu(), output.pmMessages) << "the list's context menu";
     ASSERT_EQ(output.pmMessages->Items()->Count(), 4);
     EXPECT_TRUE(output.pmMessages->Items()->Items(0)->Default());
     EXPECT_EQ(output.pmMessages->Items()->Items(1)->Caption(), "Show results");

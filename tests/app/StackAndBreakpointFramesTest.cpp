@@ -65,6 +65,7 @@ TEST_F(StackAndBreakpointFramesTest, TheCallStackListsEachCallAndOpensItsRoutine
 TEST_F(StackAndBreakpointFramesTest, TheListFollowsTheBreakpointsAndItsCheckMarksEnableThem) {
     TfrmBreakpoints list(&form, veltrane.get());
     list.SetParent(&form);
+    EXPECT_EQ(list.lvBreakpoints->PopupMenu(), list.pmBreakpoints) << "the list's context menu";
     veltrane->BreakPoints().Add("", 0, 3);
     veltrane->BreakPoints().Add("`db1`.`p1`", 1, 7).SetCondition(u"i > 2");
     std::vector<std::u16string> lines;

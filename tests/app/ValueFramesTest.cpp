@@ -59,6 +59,7 @@ protected:
 TEST_F(ValueFramesTest, WatchesShowInaccessibleDisabledValuesAndErrorsAndFollowTheirCheckMarks) {
     TfrmWatchList watches(&form, veltrane.get());
     watches.SetParent(&form);
+    EXPECT_EQ(watches.lvWatches->PopupMenu(), watches.pmWatches) << "the list's context menu";
     watches.AddWatch(u"i + 1");
     EXPECT_EQ(watches.ValueText(0), u"[process not accessible]");
 
@@ -137,6 +138,7 @@ TEST_F(ValueFramesTest, WatchesTravelAsCommaTextAndAreDeletedOnlyFromTheFocusedL
 TEST_F(ValueFramesTest, LocalVariablesListTheInnermostBlockFirstAndCopyAValue) {
     TfrmLocalVariables variables(&form, veltrane.get());
     variables.SetParent(&form);
+    EXPECT_EQ(variables.lbVariables->PopupMenu(), variables.pmVariables) << "the list's context menu";
     variables.Refresh();
     EXPECT_TRUE(Lines(*variables.lbVariables).empty());
 

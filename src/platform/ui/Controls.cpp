@@ -7,6 +7,7 @@
 #include "platform/ui/ControlScrollBars.h"
 #include "platform/ui/DragManager.h"
 #include "platform/ui/Edges.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/Metrics.h"
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/Timers.h"
@@ -304,6 +305,9 @@ void TControl::WndProc(TMessage& message) {
     case WM_CAPTURECHANGED:
         controlState_.Exclude(csClicked);
         break;
+    case WM_CONTEXTMENU:
+        if (ShowPopupMenu(message.LParam)) return;
+        break;
     case CM_COLORCHANGED:
         ApplyColor();
         Invalidate();
@@ -506,6 +510,25 @@ void TControlActionLink::SetHint(const std::string& hint) {
 
 void TControlActionLink::SetVisible(bool visible) {
     if (IsVisibleLinked()) control_->SetVisible(visible);
+}
+
+void TControl::SetPopupMenu(TPopupMenu* menu) {
+    if (popupMenu_) popupMenu_->RemoveFreeNotification(this);
+    popupMenu_ = menu;
+    if (popupMenu_) popupMenu_->FreeNotification(this);
+}
+
+void TControl::Notification(TComponent* component, TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation == opRemove && component == popupMenu_) popupMenu_ = nullptr;
+}
+
+bool TControl::ShowPopupMenu(intptr_t where) {
+    if (!popupMenu_ || !popupMenu_->AutoPopup()) return false;
+    const TPoint screen = where == -1 ? ClientToScreen({0, 0}) : PointFromLParam(where);
+    popupMenu_->SetPopupComponent(this);
+    popupMenu_->Popup(screen.X, screen.Y);
+    return true;
 }
 
 void TControl::DblClick() {

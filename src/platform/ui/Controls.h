@@ -25,6 +25,7 @@ namespace ui {
 
 class TWinControl;
 class TControlActionLink;
+class TPopupMenu;
 class TCaret;
 class TControlScrollBars;
 
@@ -196,6 +197,11 @@ public:
     void BringToFront();
     void SendToBack();
 
+    // Shown where the user asks for a context menu (the right button, the menu key), if it pops up
+    // by itself.
+    TPopupMenu* PopupMenu() const { return popupMenu_; }
+    void SetPopupMenu(TPopupMenu* menu);
+
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;
     TNotifyEvent OnResize;
@@ -234,6 +240,7 @@ public:
     void SetAction(TBasicAction* action);
 
 protected:
+    void Notification(TComponent* component, TOperation operation) override;
     TControlActionLink* ActionLink() const { return actionLink_.get(); }
     // The link a control kind needs to follow the state it shows.
     virtual std::unique_ptr<TControlActionLink> CreateActionLink();
@@ -267,10 +274,14 @@ private:
     void FontChanged();
     void HandleMouseButton(TMessage& message);
     void UpdateAnchorRule();
+    // The pop-up menu at the screen point a context menu message gives (-1: from the keyboard, at the
+    // control's top left); false without one that pops up by itself.
+    bool ShowPopupMenu(intptr_t where);
 
     friend class TWinControl;
 
     TWinControl* parent_ = nullptr;
+    TPopupMenu* popupMenu_ = nullptr;
     TRect bounds_;
     TAlign align_ = alNone;
     TAnchors anchors_ = kDefaultAnchors;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A debugging session end to end: the real veltrane connects, the user writes a main block, runs to
 # the cursor inside a loop, steps and runs to the end; the server receives the block's SQL and nothing
-# is reported as an error; File > Exit ends it cleanly.
+# is reported as an error; the Output view's context menu shows the SELECT's rows; File > Exit ends it
+# cleanly.
 #   debugging.sh <veltrane> <screenshot tool> <folder for screenshots>
 set -euo pipefail
 program=$1 camera=$2 shots=$3
@@ -37,7 +38,22 @@ sleep 1
 "$camera" "$shots/ended.png"
 [ ! -s "$work/trace" ] || fail "an error was shown: $(cat "$work/trace")"
 
-echo "3. File > Exit saves the session and ends the program cleanly"
+echo "3. The Output view shows the SELECT's rows in a Data window"
+# The Output view's second line, "1 row(s) returned ...", where the first start's layout puts it.
+xdotool mousemove --window "$main" 644 520 click 1
+sleep 0.3
+xdotool click 3
+sleep 0.5
+"$camera" "$shots/menu.png"
+# Go to code, then Show results.
+xdotool key Down Down Return
+data=$(window '^Data$' 10) || fail "Show results opened no Data window"
+sleep 0.5
+"$camera" "$shots/results.png"
+keys "$data" key alt+F4
+sleep 0.5
+
+echo "4. File > Exit saves the session and ends the program cleanly"
 keys "$main" key alt+f x
 for _ in $(seq 1 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$program_pid" 2>/dev/null && fail "the program did not end after File > Exit"

@@ -1,10 +1,12 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/ListControls.h"
 #include "support/UiTest.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -127,6 +129,42 @@ TEST_F(PopupMenuTest, PopupAtAPointRunsTheChosenItem) {
     QTest::keyClick(menu, Qt::Key_Down);
     QTest::keyClick(menu, Qt::Key_Return);
     EXPECT_THAT(clicked, ElementsAre("Select &all")) << "the disabled item is passed over";
+}
+
+// A control's pop-up menu shows where the user asks for a context menu: at the mouse, or from the
+// keyboard at the control's top left.
+TEST_F(PopupMenuTest, AControlsPopupMenuShowsOnAContextMenuRequest) {
+    TForm form(nullptr);
+    form.SetBounds(100, 100, 300, 200);
+    auto* list = new TListBox(&form);
+    list->SetParent(&form);
+    list->SetBounds(10, 10, 200, 100);
+    form.Show();
+    auto* popup = new TPopupMenu(&form);
+    NewItem(popup->Items(), "&Show");
+    int popped = 0;
+    popup->OnPopup = [&](TObject*) { ++popped; };
+    const auto request = [&](QContextMenuEvent::Reason reason, QPoint global) {
+        QContextMenuEvent event(reason, list->Handle()->mapFromGlobal(global), global);
+        QApplication::sendEvent(list->Handle(), &event);
+        auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        const QPoint where = shown ? shown->pos() : QPoint(-1, -1);
+        if (shown) shown->close();
+        return where;
+    };
+
+    EXPECT_EQ(request(QContextMenuEvent::Mouse, QPoint(150, 140)), QPoint(-1, -1)) << "no menu set";
+    list->SetPopupMenu(popup);
+    EXPECT_EQ(request(QContextMenuEvent::Mouse, QPoint(150, 140)), QPoint(150, 140));
+    EXPECT_EQ(popup->PopupComponent(), list);
+    const TPoint origin = list->ClientToScreen({0, 0});
+    EXPECT_EQ(request(QContextMenuEvent::Keyboard, QPoint(0, 0)), QPoint(origin.X, origin.Y));
+    EXPECT_EQ(popped, 2);
+
+    popup->SetAutoPopup(false);
+    EXPECT_EQ(request(QContextMenuEvent::Mouse, QPoint(150, 140)), QPoint(-1, -1)) << "not by itself";
+    delete popup;
+    EXPECT_EQ(list->PopupMenu(), nullptr) << "a freed menu is let go";
 }
 
 TEST_F(PopupMenuTest, AHighlightedItemsLongHintBecomesTheApplicationsHintUntilTheMenuCloses) {
