@@ -401,7 +401,7 @@ void TMySQLRecordset::ExecCommand() {
         TCRRecordSet::ExecCommand();
         undo.Dismiss();
     }
-    // Read whole by the command when storing is asked; a result read on afterwards is not.
+    // The result the text itself opened, not one read ahead below.
     const PMYSQL_RES executed = command.SQLResult();
     if (takesNext)
         TakeNextResult();

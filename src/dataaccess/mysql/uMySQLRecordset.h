@@ -63,10 +63,10 @@ struct TMySessionFacts {
     uint32_t CharsetMaxBytes = 3;
 };
 
-// A statement's one result set copied out of the client library whole, its columns and rows,
-// with the facts of the session that produced it: it needs neither the session nor the library's
-// result any more, so it may be opened or freed on any thread, and it holds no more memory than its
-// values take.
+// A result set's columns and rows, all of them or the first, copied out of the client library with
+// the facts of the session that produced it: it needs neither the session nor the library's result
+// any more, so it may be opened or freed on any thread, and it holds no more memory than its values
+// take.
 class TMyStoredResult {
 public:
     // Reads the columns of `result` and up to `maxRows` of its rows (up to an error, which the caller

@@ -81,7 +81,7 @@ public:
     // True when the command's cursor is inactive or all its rows are fetched.
     virtual bool IsFetchComplete() const;
     virtual bool ReturnsRows() const { return commandType_ == ctCursor; }
-    // Its result is in client memory already: it opens without a connection.
+    // Rows of its result wait in client memory: it may open without a connection.
     virtual bool HasStoredResult() const { return false; }
     virtual void SetConnection(TCRConnection* connection) { command_->SetConnection(connection); }
     virtual void SetTransaction(TCRTransaction* transaction) { command_->SetTransaction(transaction); }
