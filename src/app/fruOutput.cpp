@@ -74,10 +74,6 @@ void TfrmOutput::Clear() {
     imageIndexes_.clear();
 }
 
-void TfrmOutput::FocusList() {
-    lvItems->SetFocus();
-}
-
 void TfrmOutput::DebugMessage(const std::shared_ptr<core::IEvent>& event) {
     auto message = std::dynamic_pointer_cast<engine::IDebuggMessageEvent>(event);
     if (!message) return;

@@ -48,7 +48,6 @@ public:
 
     void Clear();
     void DebugMessage(const std::shared_ptr<core::IEvent>& event);
-    void FocusList();
 
     int MessageCount() const { return static_cast<int>(messages_.size()); }
     // The image of each line, in list order (the list shows the captions).

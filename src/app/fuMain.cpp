@@ -36,6 +36,7 @@
 #include "engine/debugger/uVeltrane.h"
 #include "engine/server/uDBAProgram.h"
 #include "imaging/uPngImageList.h"
+#include "lazytree/LazyStringTree.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Settings.h"
@@ -396,24 +397,28 @@ void TfmMain::OpenSchemaItem() {
 }
 
 void TfmMain::ShowToolWindow(int tool) {
-    static constexpr const char* kToolPanels[] = {
-        "dcBreakpoints", "dcCallStack",     "dcWatches", "dcLocalVariables",
-        "dcOutput",      "dcSchemaBrowser", "dcSQL",     "dcMonitor"};
+    struct TToolWindow {
+        const char* panel;
+        ui::TWinControl* control; // focused once the panel shows
+    };
+    const TToolWindow tools[] = {
+        {"dcBreakpoints", frmBreakpoints_->lvBreakpoints},
+        {"dcCallStack", frmCallStack_->lbEntries},
+        {"dcWatches", frmWatchList_->lvWatches},
+        {"dcLocalVariables", frmLocalVariables_->lbVariables},
+        {"dcOutput", frmOutput_->lvItems},
+        {"dcSchemaBrowser", frmSchemaBrowser_->tvObjects},
+        {"dcSQL", &frmSQL_->TextEditor().Editor()},
+        {"dcMonitor", edMonitor_},
+    };
     // The help is no docking panel but a floating window of its own.
-    if (tool == static_cast<int>(std::size(kToolPanels))) {
+    if (tool == static_cast<int>(std::size(tools))) {
         fmHelp_->Show();
         return;
     }
-    if (tool < 0 || tool >= static_cast<int>(std::size(kToolPanels)))
-        throw rtl::Exception("Unknown tool type");
-    docking::TvzDockingControl& panel = Panel(kToolPanels[tool]);
-    panel.MakeVisible();
-    for (int i = 0; i < panel.ControlCount(); ++i)
-        if (auto* control = dynamic_cast<ui::TWinControl*>(panel.Controls(i));
-            control && control->CanFocus()) {
-            control->SetFocus();
-            break;
-        }
+    if (tool < 0 || tool >= static_cast<int>(std::size(tools))) throw rtl::Exception("Unknown tool type");
+    Panel(tools[tool].panel).MakeVisible();
+    if (tools[tool].control->CanFocus()) tools[tool].control->SetFocus();
 }
 
 void TfmMain::CreateToolBar() {

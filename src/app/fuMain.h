@@ -110,6 +110,7 @@ public:
     TfrmSchemaBrowser& SchemaBrowser() const { return *frmSchemaBrowser_; }
     TfrmEvaluateExpression& Evaluate() const { return *frmEvaluate_; }
     TfrmHelpSystem& HelpSystem() const { return *frmHelp_; }
+    ui::TMemo& Monitor() const { return *edMonitor_; }
 
 private:
     void CreateComponents();

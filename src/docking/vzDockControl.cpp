@@ -4,6 +4,7 @@
 #include "docking/vzDockManager.h"
 #include "docking/vzDockPlacement.h"
 #include "docking/vzDockTexts.h"
+#include "docking/vzDockUtils.h"
 #include "platform/data/Component.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
@@ -523,7 +524,7 @@ void TvzCustomDockingControl::MakeVisible() {
         Show();
 }
 
-void TvzCustomDockingControl::Float(const ui::TRect& rect, int /*windowState*/) {
+void TvzCustomDockingControl::Float(const ui::TRect& rect, int windowState) {
     if (!manager_) return;
     TvzCustomDockingControl* previous = manager_->Operation();
     manager_->SetOperation(this);
@@ -535,6 +536,12 @@ void TvzCustomDockingControl::Float(const ui::TRect& rect, int /*windowState*/) 
     visible_ = true;
     site->SetRoot(this);
     site->Show();
+    if (ui::TCustomForm* form = ui::GetParentForm(site)) {
+        form->SetWindowState(StoredWindowState(windowState));
+        form->Show();
+        form->BringToFront();
+    }
+    SetFocus();
     Changed(dccControlState);
 }
 

@@ -272,7 +272,11 @@ void TvzCustomDockingManager::ApplyLayout(const layout::TvzLayoutData& data) {
     for (const auto& [id, site] : std::map(sites_)) {
         if (site == holdingSite_ || !sites_.contains(id)) continue;
         RefreshSite(id, true);
-        if (Root(id)) site->Show();
+        if (!Root(id)) continue;
+        site->Show();
+        // A floating tree shows in its own form.
+        if (site->IsFloating())
+            if (ui::TCustomForm* form = ui::GetParentForm(site)) form->Show();
     }
 }
 

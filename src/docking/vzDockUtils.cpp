@@ -55,6 +55,11 @@ int Distance(ui::TPoint a, ui::TPoint b) {
     return static_cast<int>(std::lround(std::sqrt(dx * dx + dy * dy)));
 }
 
+ui::TWindowState StoredWindowState(int state) {
+    return state >= ui::wsNormal && state <= ui::wsMaximized ? static_cast<ui::TWindowState>(state)
+                                                             : ui::wsNormal;
+}
+
 namespace {
 
 void WriteUInt32(rtl::TStream& stream, uint32_t value) {

@@ -3,6 +3,7 @@
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Streams.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Region.h"
 #include "platform/ui/Types.h"
@@ -147,6 +148,9 @@ std::string UniqueName(const std::string& base, const ui::TComponent* owner);
 
 // The rounded straight-line distance.
 int Distance(ui::TPoint a, ui::TPoint b);
+
+// A floating form's window state as layouts and placements store it; an unknown one is normal.
+ui::TWindowState StoredWindowState(int state);
 
 // Sorts items[first..last] by `compare` (> 0: out of order), swapping pairs as it goes.
 template <class T, class Compare>

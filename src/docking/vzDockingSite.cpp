@@ -3,6 +3,7 @@
 #include "docking/vzDockContainer.h"
 #include "docking/vzDockManager.h"
 #include "docking/vzDockTexts.h"
+#include "docking/vzDockUtils.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Metrics.h"
 
@@ -259,8 +260,7 @@ void TvzFloatingSite::ApplyData(const layout::TvzSiteData& data) {
     ui::TRect bounds = data.formBounds;
     if (ui::Screen) bounds = ClampToWorkArea(bounds, ui::Screen->MonitorFromRect(bounds).WorkareaRect);
     Form()->SetBoundsRect(bounds);
-    Form()->SetWindowState(data.formState <= ui::wsMaximized ? static_cast<ui::TWindowState>(data.formState)
-                                                             : ui::wsNormal);
+    Form()->SetWindowState(StoredWindowState(data.formState));
     if (!Root()) {
         SetDockingManager(nullptr);
         Form()->Release();

@@ -1,6 +1,7 @@
 // The main window over the test server, offscreen: its panels, its debugging commands as the user
 // gives them (actions) and what the window shows after each.
 #include "app/duVeltraneCommon.h"
+#include "app/fruBreakpoints.h"
 #include "app/fruCallStack.h"
 #include "app/fruCodeEditor.h"
 #include "app/fruLocalVariables.h"
@@ -31,6 +32,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -217,6 +219,43 @@ std::vector<std::string> MenuCaptions(ui::TPopupMenu& menu) {
     for (int i = 0; i < menu.Items()->Count(); ++i)
         captions.push_back(menu.Items()->Items(i)->Caption());
     return captions;
+}
+
+// A tool window by number shows its panel wherever it lives (the SQL window and the monitor float in
+// forms of their own) and hands the keyboard to the panel's list, tree or editor, not to the frame
+// around it.
+TEST_F(MainWindowTest, EachToolWindowFocusesItsMainControl) {
+    const std::pair<const char*, ui::TWinControl*> tools[] = {
+        {"dcBreakpoints", main->Breakpoints().lvBreakpoints},
+        {"dcCallStack", main->CallStack().lbEntries},
+        {"dcWatches", main->WatchList().lvWatches},
+        {"dcLocalVariables", main->LocalVariables().lbVariables},
+        {"dcOutput", main->Output().lvItems},
+        {"dcSchemaBrowser", main->SchemaBrowser().tvObjects},
+        {"dcSQL", &main->SQLWindow().TextEditor().Editor()},
+        {"dcMonitor", &main->Monitor()},
+    };
+    // The window that shows a tool window is active, as it is when the user asks for one.
+    const auto showToolWindow = [&](int tool, ui::TWinControl& control) {
+        main->ShowToolWindow(tool);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(ui::GetParentForm(&control)->Widget()));
+        uitest::ProcessEvents();
+    };
+    main->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main->Widget()));
+    for (int tool = 0; tool < static_cast<int>(std::size(tools)); ++tool) {
+        const auto& [panel, control] = tools[tool];
+        showToolWindow(tool, *control);
+        EXPECT_TRUE(main->Panel(panel).Visible()) << panel;
+        EXPECT_TRUE(control->Focused()) << panel;
+    }
+    // Closing the floating SQL window frees its form; the next call floats the panel again.
+    ui::GetParentForm(&main->Panel("dcSQL"))->Close();
+    uitest::ProcessEvents();
+    showToolWindow(6, main->SQLWindow().TextEditor().Editor());
+    ASSERT_EQ(main->Panel("dcSQL").DockState(), docking::dsFloating);
+    EXPECT_TRUE(main->SQLWindow().TextEditor().Editor().Focused());
+    EXPECT_EQ(testsupport::ErrorMessageOf([&] { main->ShowToolWindow(9); }), "Unknown tool type");
 }
 
 TEST_F(MainWindowTest, ThePopupMenusOfTheSchemaBrowserAndTheTabs) {

@@ -813,7 +813,6 @@ TEST_F(DockMoverTest, WhileTheSetupDialogIsOpenTheGuidedStyleDocksOnlyInTheMainS
     TvzVS2005Mover guided(manager, std::make_shared<drag::TvzVS2005DockingStyle>());
     TvzDockingControl* floated = panels["Call stack"];
     floated->Float(ui::Bounds(100, 100, 200, 150));
-    ui::GetParentForm(floated)->Show();
     uitest::ProcessEvents();
     const ui::TPoint onFloating = Middle(floated);
     const ui::TPoint onMain = Middle(panels["Work area"]);

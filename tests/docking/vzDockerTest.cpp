@@ -161,9 +161,11 @@ TEST_F(DockerTest, TheFirstOfAColumnComesBackBeforeItsSiblingAtItsHeight) {
     EXPECT_EQ(panels["SQL"]->Alignment(), alnTop);
 }
 
-TEST_F(DockerTest, ANeverDockedPanelFloatsCentred) {
+TEST_F(DockerTest, ANeverDockedPanelFloatsCentredInAFormThatShows) {
     panels["SQL"]->MakeVisible();
     ASSERT_EQ(panels["SQL"]->DockState(), dsFloating);
+    EXPECT_TRUE(ui::GetParentForm(panels["SQL"])->Visible());
+    EXPECT_EQ(manager->ActiveControl(), panels["SQL"]);
     const ui::TRect bounds = panels["SQL"]->ParentSite()->Parent()->BoundsRect();
     EXPECT_EQ(bounds.Width(), 450);
     EXPECT_EQ(bounds.Height(), 200);

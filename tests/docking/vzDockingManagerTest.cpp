@@ -127,8 +127,12 @@ TEST_F(DockingRegistryTest, TheDefaultLayoutAndOneWithAFloatingAndARestoredPanel
             panel->Hide();
         manager->LoadFromRegistry(key);
         EXPECT_EQ(Shape(site->Root()), shape) << which;
-        for (const auto& [caption, panel] : panels)
+        for (const auto& [caption, panel] : panels) {
             EXPECT_EQ(panel->DockState(), states[caption]) << which << ": " << caption;
+            if (panel->DockState() == dsFloating) {
+                EXPECT_TRUE(ui::GetParentForm(panel)->Visible()) << which << ": " << caption << "'s form";
+            }
+        }
         EXPECT_EQ(Save(), saved) << which;
     };
     roundTrip("default");

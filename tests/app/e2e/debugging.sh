@@ -24,10 +24,17 @@ for index in "${!lines[@]}"; do
 done
 "$camera" "$shots/typed.png"
 
-echo "2. Run to cursor stops inside the loop; stepping goes on; Run ends the session"
+echo "2. Run to cursor stops inside the loop; the SQL window opens; stepping goes on; Run ends the session"
 keys "$main" key ctrl+Home Down Down Down F4
 sleep 1.5
 "$camera" "$shots/paused.png"
+# The SQL window floats in a window of its own, at the stop.
+keys "$main" key F11
+sql=$(window '^SQL$' 10) || fail "Tools > SQL showed no SQL window"
+sleep 0.5
+"$camera" "$shots/sql-window.png"
+keys "$sql" key alt+F4
+sleep 0.3
 keys "$main" key F7
 sleep 0.5
 keys "$main" key F8
