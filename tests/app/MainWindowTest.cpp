@@ -243,6 +243,8 @@ TEST_F(MainWindowTest, EachToolWindowFocusesItsMainControl) {
     };
     main->Widget()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main->Widget()));
+    // The main block's tab takes the focus by a timer 100 ms after it opens; that comes first.
+    QTest::qWait(150);
     for (int tool = 0; tool < static_cast<int>(std::size(tools)); ++tool) {
         const auto& [panel, control] = tools[tool];
         showToolWindow(tool, *control);
