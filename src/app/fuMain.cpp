@@ -139,6 +139,8 @@ TfmMain::TfmMain(ui::TComponent* owner) : ui::TForm(owner) {
 
 TfmMain::~TfmMain() {
     if (dmVeltraneCommon) dmVeltraneCommon->SetTopicSearchHandler({});
+    // A shown monitor writes the statements the session sends into this window.
+    core::SetSQLMonitor({});
     RemoveCaretNotifier(core::TEventHandler::Of<&TfmMain::EditorCaretMoved>(this));
     connection_->GetDatabaseNotifier().RemoveHandler(
         core::TEventHandler::Of<&TfmMain::ConnectionChanged>(this));

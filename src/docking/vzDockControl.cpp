@@ -508,10 +508,7 @@ bool TvzCustomDockingControl::Hide(bool force) {
 
 void TvzCustomDockingControl::Show() {
     CheckState({csfLoading, csfReplacing});
-    if (!visible_) {
-        visible_ = true;
-        DoShow();
-    }
+    MarkVisible();
     placement_->Restore();
 }
 
@@ -533,7 +530,7 @@ void TvzCustomDockingControl::Float(const ui::TRect& rect, int windowState) {
     if (!Detach(false) && DockState() != dsHidden) return;
     TvzCustomDockingSite* site = manager_->CreateFloatingSite(rect, false);
     if (!site) return;
-    visible_ = true;
+    MarkVisible();
     site->SetRoot(this);
     site->Show();
     if (ui::TCustomForm* form = ui::GetParentForm(site)) {
@@ -550,7 +547,7 @@ void TvzCustomDockingControl::ShowInContainer() {
         container_->ShowInContainer();
         container_->ShowChild(this);
     }
-    visible_ = true;
+    MarkVisible();
     SetVisible(true);
 }
 
@@ -742,6 +739,12 @@ void TvzCustomDockingControl::DoShow() {
         GuardEvent([&] { OnShow(this); });
     }
     manager_->DoShow(this);
+}
+
+void TvzCustomDockingControl::MarkVisible() {
+    if (visible_) return;
+    visible_ = true;
+    DoShow();
 }
 
 void TvzCustomDockingControl::DoHide() {

@@ -184,6 +184,9 @@ public:
     virtual void DoDock(int index, TvzCustomDockingControl* child);
     virtual void DoUndock(int index, TvzCustomDockingControl* child);
     virtual void DoShow();
+    // Visible again, and `OnShow` says so, whatever hid the control on the way (a float or a
+    // move detaches it first, which says it hid).
+    void MarkVisible();
     virtual void DoHide();
     virtual void DoHideEx();
     virtual bool DoCloseQuery(bool remember);

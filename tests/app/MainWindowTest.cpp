@@ -260,6 +260,16 @@ TEST_F(MainWindowTest, EachToolWindowFocusesItsMainControl) {
     EXPECT_EQ(testsupport::ErrorMessageOf([&] { main->ShowToolWindow(9); }), "Unknown tool type");
 }
 
+// Shown by its command, the monitor floats and lists the statements a run sends.
+TEST_F(MainWindowTest, TheMonitorListsWhatARunSends) {
+    Execute("aMonitor");
+    ASSERT_EQ(main->Panel("dcMonitor").DockState(), docking::dsFloating);
+    TypeMainBlock(u"BEGIN\n  SELECT 6 * 7 AS answer;\nEND");
+    Execute("aRun");
+    engine::PumpUntil(
+        [&] { return main->Monitor().Lines().Text().find("SELECT 6 * 7 AS answer") != std::string::npos; });
+}
+
 TEST_F(MainWindowTest, ThePopupMenusOfTheSchemaBrowserAndTheTabs) {
     EXPECT_EQ(MenuCaptions(main->ExplorerMenu()),
               (std::vector<std::string>{"Open", "-", "Configure environment for debug this routine", "-",

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace docking::testing {
 namespace {
 
@@ -171,6 +173,31 @@ TEST_F(DockerTest, ANeverDockedPanelFloatsCentredInAFormThatShows) {
     EXPECT_EQ(bounds.Height(), 200);
     EXPECT_EQ(bounds.Left, (ui::Screen->Width() - 450) / 2);
     EXPECT_EQ(bounds.Top, (ui::Screen->Height() - 200) / 2);
+}
+
+// Floating, docking elsewhere or coming back detaches a panel first, which says it hid; the last
+// word of its show and hide events is still where it ends.
+TEST_F(DockerTest, ThePanelsLastShowOrHideEventTellsWhereItEnds) {
+    std::string last = "none";
+    panels["SQL"]->OnShow = [&](ui::TObject*) { last = "show"; };
+    panels["SQL"]->OnHide = [&](ui::TObject*) { last = "hide"; };
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        const char* expected;
+    } steps[] = {
+        {"made visible, floats", [&] { panels["SQL"]->MakeVisible(); }, "show"},
+        {"docked from floating", [&] { DockAt("Output", drtTop); }, "show"},
+        {"docked elsewhere", [&] { DockAt("Schema browser", drtLeft); }, "show"},
+        {"hidden", [&] { ASSERT_TRUE(panels["SQL"]->Hide()); }, "hide"},
+        {"made visible, docks back", [&] { panels["SQL"]->MakeVisible(); }, "show"},
+        {"floated", [&] { panels["SQL"]->Float(ui::Bounds(100, 100, 300, 200)); }, "show"},
+    };
+    for (const auto& [step, act, expected] : steps) {
+        act();
+        EXPECT_EQ(last, expected) << step;
+        EXPECT_EQ(panels["SQL"]->Visible(), std::string(expected) == "show") << step;
+    }
 }
 
 TEST_F(DockerTest, AFloatedPanelGetsAFormCaptionedWithoutHotkeyMarkers) {
