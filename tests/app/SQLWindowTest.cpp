@@ -18,6 +18,9 @@
 #include "platform/ui/Panels.h"
 #include "widecontrols/uUcStdCtrls.h"
 
+#include <QApplication>
+#include <QTest>
+
 namespace app {
 namespace {
 
@@ -198,6 +201,22 @@ TEST_F(SQLFrameTest, WhileTheDebugThreadRunsNothingIsSent) {
     EXPECT_EQ(afterExecutions, 0);
     ReleaseBusy();
     EXPECT_EQ(session->Scalar("SELECT @sqlframe_busy IS NULL"), "1");
+}
+
+// The keys, not only the actions: Ctrl+Enter in the editor runs the statement.
+TEST_F(SQLFrameTest, CtrlEnterInTheEditorRunsTheStatement) {
+    form.Show();
+    form.Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
+    frame->SetText(u"SELECT 'keyed' AS k");
+    const std::u16string typed = frame->GetText();
+    frame->FocusEditor();
+    uitest::ProcessEvents();
+    ASSERT_TRUE(frame->TextEditor().EditorFocused());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    uitest::ProcessEvents();
+    EXPECT_EQ(DockedLabel(), "k");
+    EXPECT_EQ(frame->GetText(), typed) << "the key inserts no line break";
 }
 
 TEST_F(SQLFrameTest, ExecuteIsOfferedWhileTheEditorHasTheFocus) {

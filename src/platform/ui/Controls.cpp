@@ -1121,18 +1121,28 @@ void TWinControl::WndProc(TMessage& message) {
     TControl::WndProc(message);
 }
 
+bool TWinControl::ShortCutTaken(uint16_t key, TShiftState shift) {
+    TCustomForm* form = GetParentForm(this);
+    if (form && form->IsShortCut(key, shift)) return true;
+    // The main form's commands work in its tool windows too, but never past a modal window.
+    TCustomForm* main = Application ? Application->MainForm() : nullptr;
+    return main && main != form && !QApplication::activeModalWidget() && main->Showing() && main->Enabled() &&
+           main->IsShortCut(key, shift);
+}
+
 void TWinControl::HandleKey(TMessage& message) {
     // Escape ends a drag without a drop, wherever the focus is.
     if (message.Msg == WM_KEYDOWN && message.WParam == VK_ESCAPE && DragActive()) {
         FinishDrag(false);
         return;
     }
-    // A shortcut of the form's menu or action lists runs before the control sees the key.
-    if (message.Msg == WM_KEYDOWN || message.Msg == WM_SYSKEYDOWN)
-        if (TCustomForm* form = GetParentForm(this);
-            form &&
-            form->IsShortCut(static_cast<uint16_t>(message.WParam), KeyDataToShiftState(message.LParam)))
-            return;
+    // A shortcut of the form's menu or action lists runs before the control sees the key, and the
+    // key then types no character (kKeyTakenByShortCut tells whoever sends the characters).
+    if ((message.Msg == WM_KEYDOWN || message.Msg == WM_SYSKEYDOWN) &&
+        ShortCutTaken(static_cast<uint16_t>(message.WParam), KeyDataToShiftState(message.LParam))) {
+        message.Result = kKeyTakenByShortCut;
+        return;
+    }
     // The outermost window that previews keys sees them first, then this control.
     TWinControl* preview = nullptr;
     for (TWinControl* p = parent_; p; p = p->parent_)

@@ -484,6 +484,8 @@ private:
     void PaintHandler(const TPaintInfo& info);
     void HandleMouseWheel(TMessage& message);
     void HandleKey(TMessage& message);
+    // Runs the menu or action shortcut of a key pressed here; true when one ran.
+    bool ShortCutTaken(uint16_t key, TShiftState shift);
     void LayoutScrollBars();
 
     std::vector<TControl*> controls_; // z-order, bottom first

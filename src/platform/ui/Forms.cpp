@@ -414,13 +414,33 @@ TRect TCustomForm::NonClientInsets() const {
     return insets;
 }
 
-bool TCustomForm::IsShortCut(uint16_t key, TShiftState shift) {
-    if (menu_ && menu_->IsShortCut(key, shift)) return true;
-    for (int i = 0; i < ComponentCount(); ++i)
-        if (auto* list = dynamic_cast<TCustomActionList*>(Components(i));
+namespace {
+
+bool OwnedActionListsTakeShortCut(const TComponent& owner, uint16_t key, TShiftState shift) {
+    for (int i = 0; i < owner.ComponentCount(); ++i)
+        if (auto* list = dynamic_cast<TCustomActionList*>(owner.Components(i));
             list && list->IsShortCut(key, shift))
             return true;
     return false;
+}
+
+// A frame's commands belong to the window it is placed on, whoever owns the frame.
+bool FramesTakeShortCut(const TWinControl& parent, uint16_t key, TShiftState shift) {
+    for (int i = 0; i < parent.ControlCount(); ++i) {
+        const auto* child = dynamic_cast<const TWinControl*>(parent.Controls(i));
+        if (!child) continue;
+        if (dynamic_cast<const TFrame*>(child) && OwnedActionListsTakeShortCut(*child, key, shift))
+            return true;
+        if (FramesTakeShortCut(*child, key, shift)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool TCustomForm::IsShortCut(uint16_t key, TShiftState shift) {
+    if (menu_ && menu_->IsShortCut(key, shift)) return true;
+    return OwnedActionListsTakeShortCut(*this, key, shift) || FramesTakeShortCut(*this, key, shift);
 }
 
 void TCustomForm::Notification(TComponent* component, TOperation operation) {

@@ -23,6 +23,9 @@ struct TMessage {
     intptr_t Result = 0;
 };
 
+// The Result of a key-down message that a menu or action shortcut took: no character follows it.
+inline constexpr intptr_t kKeyTakenByShortCut = 1;
+
 inline constexpr uint16_t LoWord(uintptr_t value) {
     return static_cast<uint16_t>(value & 0xFFFF);
 }

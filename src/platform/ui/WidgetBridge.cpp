@@ -358,6 +358,7 @@ bool TWidgetBridge::Key(QKeyEvent* event, bool press) {
         const uint32_t msg = press ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
         TMessage message{msg, vk, keyData, 0};
         reachedDefault = Dispatch(control_, message);
+        if (message.Result == kKeyTakenByShortCut) return true;
     }
     for (char16_t c : chars) {
         if (!control_) return true;

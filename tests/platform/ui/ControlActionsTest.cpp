@@ -5,7 +5,10 @@
 #include "platform/ui/ToolBars.h"
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Edits.h"
+#include "platform/ui/Panels.h"
+#include "platform/ui/ShortCuts.h"
 #include "support/UiTest.h"
 
 #include <QAction>
@@ -105,6 +108,66 @@ TEST_F(ControlActionsTest, IdleUpdatesReachTheLinkedControlsOfShowingForms) {
     app.Idle();
     EXPECT_TRUE(button.Enabled());
     EXPECT_TRUE(button.Widget()->isEnabled());
+}
+
+// A frame's commands work on the form it is placed on, whoever owns the frame, and from inside a
+// panel of it; the key they take types nothing into the focused edit.
+TEST_F(ControlActionsTest, AFramesShortcutRunsOnTheFormItIsPlacedOnAndTypesNothing) {
+    TForm owner(nullptr);
+    TFrame frame(&owner);
+    TActionList frameActions(&frame);
+    TAction clear(&frame);
+    clear.SetActionList(&frameActions);
+    clear.SetShortCut(TextToShortCut("Q"));
+    int cleared = 0;
+    clear.OnExecute = [&](TObject*) { ++cleared; };
+    TPanel panel(&form);
+    panel.SetParent(&form);
+    frame.SetParent(&panel);
+    TEdit edit(&form);
+    edit.SetParent(&form);
+    form.Show();
+    form.Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
+    edit.SetFocus();
+
+    QTest::keyClick(edit.Widget(), Qt::Key_Q);
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(edit.Text(), "") << "the key the shortcut took types no character";
+    QTest::keyClick(edit.Widget(), Qt::Key_W);
+    EXPECT_EQ(edit.Text(), "w");
+
+    frame.SetParent(nullptr);
+    QTest::keyClick(edit.Widget(), Qt::Key_Q);
+    EXPECT_EQ(cleared, 1) << "a frame taken off the form takes its commands along";
+    EXPECT_EQ(edit.Text(), "wq");
+}
+
+// A key nothing on a tool window takes runs the main form's command, as it would on the main form;
+// a modal window keeps it.
+TEST_F(ControlActionsTest, TheMainFormsShortcutsWorkInItsToolWindowsButNotPastAModalOne) {
+    TApplication app;
+    app.SetMainForm(&form);
+    run.SetShortCut(ShortCut(VK_F1 + 8, {}));
+    form.Show();
+    const auto pressF9In = [](TCustomForm& window) {
+        auto* edit = new TEdit(&window);
+        edit->SetParent(&window);
+        window.Show();
+        QTest::keyClick(edit->Widget(), Qt::Key_F9);
+    };
+    TForm tool(nullptr);
+    pressF9In(tool);
+    EXPECT_EQ(executed, 1);
+
+    TForm dialog(nullptr);
+    TDialogAnswers answers(nullptr, [&](TCustomForm& modal) {
+        pressF9In(modal);
+        modal.SetModalResult(mrOk);
+    });
+    dialog.ShowModal();
+    EXPECT_EQ(executed, 1) << "the modal window keeps its keys";
+    app.SetMainForm(nullptr);
 }
 
 TEST_F(ControlActionsTest, TheFormMenuIsItsMenuBarAndItsShortcutsRunOnce) {
