@@ -107,6 +107,13 @@ void StoreInteger(void* slot, uint32_t size, int64_t value) {
     }
 }
 
+std::vector<TMYSQL_FIELD> ReadColumns(TMySQLAPI& api, PMYSQL_RES result, bool useUnicode) {
+    std::vector<TMYSQL_FIELD> columns(api.mysql_num_fields(result));
+    for (size_t i = 0; i < columns.size(); ++i)
+        api.ReadFieldDesc(result, static_cast<unsigned int>(i), useUnicode, columns[i]);
+    return columns;
+}
+
 } // namespace
 
 // ---- Stored results
@@ -116,9 +123,7 @@ TMyStoredResult::TMyStoredResult(PMYSQL_RES result, size_t maxRows, int32_t rows
     : rowsAffected_(rowsAffected), facts_(std::move(facts)) {
     RTL_ASSERT(result && facts_.API);
     TMySQLAPI& api = *facts_.API;
-    columns_.resize(api.mysql_num_fields(result));
-    for (size_t i = 0; i < columns_.size(); ++i)
-        api.ReadFieldDesc(result, static_cast<unsigned int>(i), facts_.UseUnicode, columns_[i]);
+    columns_ = ReadColumns(api, result, facts_.UseUnicode);
     for (;;) {
         if (rowCount_ == maxRows) return;
         PMYSQL_ROW row = api.FetchRow(result);
@@ -736,11 +741,7 @@ void TMySQLRecordset::CreateFieldDescs() {
     }
     PMYSQL_RES result = command.SQLResult();
     RTL_ASSERT(result);
-    TMySQLAPI& api = API();
-    std::vector<TMYSQL_FIELD> columns(api.mysql_num_fields(result));
-    for (size_t i = 0; i < columns.size(); ++i)
-        api.ReadFieldDesc(result, static_cast<unsigned int>(i), facts_.UseUnicode, columns[i]);
-    AddFieldDescs(columns);
+    AddFieldDescs(ReadColumns(API(), result, facts_.UseUnicode));
 }
 
 void TMySQLRecordset::AddFieldDescs(const std::vector<TMYSQL_FIELD>& columns) {
