@@ -1,5 +1,7 @@
 #include "BenchSupport.h"
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -61,6 +63,15 @@ std::string Fixed(double value, int decimals) {
 
 double Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double ProcessorNow() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 } // namespace bench

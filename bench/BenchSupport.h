@@ -43,6 +43,9 @@ std::string Fixed(double value, int decimals);
 // Seconds on the steady clock since an arbitrary start.
 double Now();
 
+// Processor seconds the program has used, in every thread and in the kernel on its behalf.
+double ProcessorNow();
+
 // Registers the program's benchmarks; called by main after the options are read.
 void RegisterBenchmarks();
 

@@ -112,26 +112,45 @@ long SessionQuestions(core::IDBAConnection& connection) {
         connection.Evaluate(u"SHOW SESSION STATUS LIKE 'Questions'", false, 1)->AsString().AsString());
 }
 
-// Runs the main block, compiled beforehand; its seconds.
-double Run(benchmark::State& state, TDebugSession& session, const std::string& text) {
+// The wall and processor seconds of some work. Processor time counts every thread of the program and
+// the kernel's work for it (here mostly the loopback and the wake-ups of each round trip), not the
+// time a thread waits for the server.
+struct TTimes {
+    double wall = 1e9;
+    double processor = 1e9;
+
+    // The best of two passes: noise only ever adds time.
+    void KeepBest(const TTimes& other) {
+        wall = std::min(wall, other.wall);
+        processor = std::min(processor, other.processor);
+    }
+};
+
+template <typename TWork>
+TTimes Timed(TWork work) {
+    const double wall = Now(), processor = ProcessorNow();
+    work();
+    return {Now() - wall, ProcessorNow() - processor};
+}
+
+// Runs the main block, compiled beforehand; its times.
+TTimes Run(benchmark::State& state, TDebugSession& session, const std::string& text) {
     session.messages.clear();
     engine::TVeltrane& veltrane = *session.veltrane;
     engine::TRoutine& main = veltrane.MainRoutine();
     main.SetText(rtl::Utf8ToUtf16(text));
     main.Compile();
-    const double start = Now();
-    veltrane.Start(false);
-    const double seconds = Now() - start;
+    const TTimes times = Timed([&] { veltrane.Start(false); });
     try {
         veltrane.CheckError();
     } catch (const rtl::Exception& error) {
         Fail(state, error.Message());
     }
-    return seconds;
+    return times;
 }
 
-// One run of the main block over the program's connection; its seconds.
-double TimedRun(benchmark::State& state, const std::string& text) {
+// One run of the main block over the program's connection; its times.
+TTimes TimedRun(benchmark::State& state, const std::string& text) {
     return Run(state, *Session().program, text);
 }
 
@@ -186,7 +205,7 @@ void BM_LocalStatements(benchmark::State& state) {
     const int loops = Loops(50000);
     double seconds = 0;
     for (auto _ : state)
-        seconds = TimedRun(state, MainBlock(loops));
+        seconds = TimedRun(state, MainBlock(loops)).wall;
     const double perSecond = LocalStatementsPerSecond(state, loops, seconds);
     Report({"local statements", Fixed(perSecond / 1e6, 3) + " M/s", "2 M/s (target)",
             kLocalTarget / perSecond, 1});
@@ -227,8 +246,8 @@ void BM_ServerStatements(benchmark::State& state) {
     // The best of the passes: the machine is shared, and noise only ever adds time.
     double local = 1e9, mixed = 1e9;
     for (auto _ : state) {
-        local = std::min(local, TimedRun(state, MainBlock(loops)));
-        mixed = std::min(mixed, TimedRun(state, MainBlock(loops, kMixedStatements)));
+        local = std::min(local, TimedRun(state, MainBlock(loops)).wall);
+        mixed = std::min(mixed, TimedRun(state, MainBlock(loops, kMixedStatements)).wall);
     }
     const double statements = 2.0 * loops;
     const double seconds = (mixed - local) / statements;
@@ -276,22 +295,23 @@ const TStatementKind kStatementKinds[] = {
      "  DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;\n", 0},
 };
 
-// Seconds per statement of `sql` sent alone `count` times.
-double SecondsAlone(const std::string& sql, int count) {
+// Times per statement of `sql` sent alone `count` times.
+TTimes TimesAlone(const std::string& sql, int count) {
     testsupport::RawSession& client = PlainClient();
-    const double start = Now();
-    for (int i = 0; i < count; ++i)
-        client.Execute(sql);
-    return (Now() - start) / count;
+    const TTimes times = Timed([&] {
+        for (int i = 0; i < count; ++i)
+            client.Execute(sql);
+    });
+    return {times.wall / count, times.processor / count};
 }
 
 // The same from a thread started for it, as a run's debug thread is: on an idle machine the
-// scheduler serves a new thread's round trips much more slowly than this one's (up to 2x), which
+// scheduler serves a new thread's round trips much more slowly than this one's (up to 7x), which
 // is no work of the client's.
-double SecondsAloneOnANewThread(const std::string& sql, int count) {
-    double seconds = 0;
-    std::thread([&] { seconds = SecondsAlone(sql, count); }).join();
-    return seconds;
+TTimes TimesAloneOnANewThread(const std::string& sql, int count) {
+    TTimes times;
+    std::thread([&] { times = TimesAlone(sql, count); }).join();
+    return times;
 }
 
 // Each kind's cost and round trips per statement, against the local pass, and against the same
@@ -300,24 +320,28 @@ void BM_StatementKind(benchmark::State& state, const TStatementKind& kind) {
     const int loops = Loops(2000);
     const std::string localBlock = MainBlock(loops, "", kind.declarations);
     const std::string mixedBlock = MainBlock(loops, kind.statement, kind.declarations);
-    double local = 1e9, mixed = 1e9;
-    double alone = kind.alone ? 1e9 : roundTripSeconds;
-    double aloneOnANewThread = alone;
+    TTimes local, mixed, alone, aloneOnANewThread;
+    if (!kind.alone) alone.wall = roundTripSeconds;
     for (auto _ : state) {
-        local = std::min(local, TimedRun(state, localBlock));
-        mixed = std::min(mixed, TimedRun(state, mixedBlock));
+        local.KeepBest(TimedRun(state, localBlock));
+        mixed.KeepBest(TimedRun(state, mixedBlock));
         if (!kind.alone) continue;
-        alone = std::min(alone, SecondsAlone(kind.alone, loops));
-        aloneOnANewThread = std::min(aloneOnANewThread, SecondsAloneOnANewThread(kind.alone, loops));
+        alone.KeepBest(TimesAlone(kind.alone, loops));
+        aloneOnANewThread.KeepBest(TimesAloneOnANewThread(kind.alone, loops));
     }
-    const double seconds = (mixed - local) / loops;
+    const double seconds = (mixed.wall - local.wall) / loops;
+    const double processorSeconds = (mixed.processor - local.processor) / loops;
     const TCount localCount = CountedRun(state, localBlock), mixedCount = CountedRun(state, mixedBlock);
     const double roundTrips = static_cast<double>(mixedCount.roundTrips - localCount.roundTrips) / loops;
     const double questions = static_cast<double>(mixedCount.questions - localCount.questions) / loops;
-    const double ratio = seconds / alone;
+    const double ratio = seconds / alone.wall;
     state.counters["us/statement"] = seconds * 1e6;
-    state.counters["us/floor"] = alone * 1e6;
-    if (kind.alone) state.counters["us/alone_new_thread"] = aloneOnANewThread * 1e6;
+    state.counters["us/floor"] = alone.wall * 1e6;
+    state.counters["processor_us/statement"] = processorSeconds * 1e6;
+    if (kind.alone) {
+        state.counters["us/alone_new_thread"] = aloneOnANewThread.wall * 1e6;
+        state.counters["processor_us/floor"] = alone.processor * 1e6;
+    }
     state.counters["round_trips/statement"] = roundTrips;
     state.counters["questions/statement"] = questions;
     state.counters["ratio"] = ratio;
@@ -326,10 +350,14 @@ void BM_StatementKind(benchmark::State& state, const TStatementKind& kind) {
     const std::string floor =
         kind.alone ? " us per " + std::string(kind.alone).substr(0, std::strcspn(kind.alone, " ")) + " alone"
                    : " us per DO 1";
-    Report({std::string("server statement that ") + kind.name,
+    const std::string name = std::string("server statement that ") + kind.name;
+    Report({name,
             Fixed(seconds * 1e6, 1) + " us, " + Fixed(roundTrips, 2) + " round trips, " +
                 Fixed(questions, 2) + " server statements",
-            Fixed(alone * 1e6, 1) + floor, ratio, kind.limit});
+            Fixed(alone.wall * 1e6, 1) + floor, ratio, kind.limit});
+    if (kind.alone)
+        Report({name + ", processor time", Fixed(processorSeconds * 1e6, 1) + " us",
+                Fixed(alone.processor * 1e6, 1) + floor, processorSeconds / alone.processor, 0});
 }
 
 // Reports the most round trips of the kinds run before it.

@@ -129,7 +129,8 @@ void TCustomDASQL::HandleDisconnect() {
 // ---- Text and options
 
 void TCustomDASQL::SetSQL(const std::string& text) {
-    if (text == SQLText()) return;
+    // Compared in place: a statement run again in a loop sets its own text each time.
+    if (hasWholeText_ ? text == wholeText_ : text == sql_.Text()) return;
     wholeText_ = text;
     hasWholeText_ = true;
     rtl::FlagScope setting(settingWholeText_);

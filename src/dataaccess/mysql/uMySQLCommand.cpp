@@ -276,8 +276,10 @@ void TMySQLCommand::ExecuteText() {
     TMySQLAPI& api = *connection_->API();
     const PMYSQL_CON handle = connection_->Handle();
     if (!openNext_) {
-        const std::string text =
-            ParamCount() > 0 && sql_.find('?') != std::string::npos ? BuildFinalText() : sql_;
+        // The text goes as it stands unless parameters are substituted: no copy of it per execution.
+        const bool substitute = ParamCount() > 0 && sql_.find('?') != std::string::npos;
+        const std::string built = substitute ? BuildFinalText() : std::string();
+        const std::string& text = substitute ? built : sql_;
         if (OnTrace) OnTrace(text);
         CheckStatus(api.mysql_real_query(handle, text.data(), static_cast<unsigned long>(text.size())));
         previousRowsAffected_ = rowsAffected_;

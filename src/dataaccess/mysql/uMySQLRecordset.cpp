@@ -119,11 +119,11 @@ std::vector<TMYSQL_FIELD> ReadColumns(TMySQLAPI& api, PMYSQL_RES result, bool us
 // ---- Stored results
 
 TMyStoredResult::TMyStoredResult(PMYSQL_RES result, size_t maxRows, int32_t rowsAffected,
-                                 TMySessionFacts facts)
+                                 std::shared_ptr<const TMySessionFacts> facts)
     : rowsAffected_(rowsAffected), facts_(std::move(facts)) {
-    RTL_ASSERT(result && facts_.API);
-    TMySQLAPI& api = *facts_.API;
-    columns_ = ReadColumns(api, result, facts_.UseUnicode);
+    RTL_ASSERT(result && facts_ && facts_->API);
+    TMySQLAPI& api = *facts_->API;
+    columns_ = ReadColumns(api, result, facts_->UseUnicode);
     for (;;) {
         if (rowCount_ == maxRows) return;
         PMYSQL_ROW row = api.FetchRow(result);
@@ -316,7 +316,10 @@ void TMySQLRecordset::StoreFirstRows() {
         return;
     const PMYSQL_RES result = command.SQLResult();
     const PMYSQL_CON handle = Connection().Handle();
-    auto rows = std::make_unique<TMyStoredResult>(result, kStoredRowsAtMost, command.RowsAffected(), facts_);
+    if (!storedFacts_ || *storedFacts_ != facts_)
+        storedFacts_ = std::make_shared<const TMySessionFacts>(facts_);
+    auto rows =
+        std::make_unique<TMyStoredResult>(result, kStoredRowsAtMost, command.RowsAffected(), storedFacts_);
     // The rows end early on an error (a lost session): it is the statement's.
     if (rows->Complete() && API().mysql_errno(handle) != 0) {
         rtl::UndoGuard close([&] {

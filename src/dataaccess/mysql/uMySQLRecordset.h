@@ -61,6 +61,8 @@ struct TMySessionFacts {
     int ServerMinor = 0;
     int ServerRelease = 0;
     uint32_t CharsetMaxBytes = 3;
+
+    bool operator==(const TMySessionFacts&) const = default;
 };
 
 // A result set's columns and rows, all of them or the first, copied out of the client library with
@@ -71,7 +73,8 @@ class TMyStoredResult {
 public:
     // Reads the columns of `result` and up to `maxRows` of its rows (up to an error, which the caller
     // checks); the caller still frees it.
-    TMyStoredResult(PMYSQL_RES result, size_t maxRows, int32_t rowsAffected, TMySessionFacts facts);
+    TMyStoredResult(PMYSQL_RES result, size_t maxRows, int32_t rowsAffected,
+                    std::shared_ptr<const TMySessionFacts> facts);
 
     const std::vector<TMYSQL_FIELD>& Columns() const { return columns_; }
     size_t RowCount() const { return rowCount_; }
@@ -79,7 +82,7 @@ public:
     bool Complete() const { return complete_; }
     TMyRowValue Value(size_t row, size_t column) const;
     int32_t RowsAffected() const { return rowsAffected_; }
-    const TMySessionFacts& Facts() const { return facts_; }
+    const TMySessionFacts& Facts() const { return *facts_; }
 
 private:
     std::vector<TMYSQL_FIELD> columns_;
@@ -93,7 +96,8 @@ private:
     std::string text_;
     std::vector<size_t> ends_;
     int32_t rowsAffected_;
-    TMySessionFacts facts_;
+    // Shared by the results stored while the facts stay the same.
+    std::shared_ptr<const TMySessionFacts> facts_;
 };
 
 // The MySQL record set: its command keeps the first result set open; the columns become field
@@ -235,6 +239,8 @@ private:
     void FreeItems(std::vector<PItemHeader>& items);
 
     TMySessionFacts facts_;
+    // The facts as the last stored result took them; a new copy only once they change.
+    std::shared_ptr<const TMySessionFacts> storedFacts_;
     // Longer results are read into the store directly.
     static constexpr uint64_t kStoredRowsAtMost = 1000;
     bool storeLoneResult_ = false;

@@ -161,7 +161,7 @@ void SetMirrored(const TDBAVariables& variables) {
 template <typename TSend>
 auto SendWithPush(const TDBAVariables& variables, const std::string& sql, TSend send) {
     const std::string push = PushText(variables);
-    auto reply = send(push.empty() ? sql : push + ";" + sql);
+    auto reply = push.empty() ? send(sql) : send(push + ";" + sql);
     // Not reached after an error, whether the SET or the statement failed: the SET goes again.
     SetMirrored(variables);
     return reply;
