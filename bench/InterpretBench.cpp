@@ -182,12 +182,31 @@ testsupport::RawSession& PlainClient() {
     return Session().database.Session();
 }
 
-void BM_RoundTrip(benchmark::State& state) {
+// Times per statement of `sql` sent alone `count` times.
+TTimes TimesAlone(const std::string& sql, int count) {
     testsupport::RawSession& client = PlainClient();
-    const double start = Now();
+    const TTimes times = Timed([&] {
+        for (int i = 0; i < count; ++i)
+            client.Execute(sql);
+    });
+    return {times.wall / count, times.processor / count};
+}
+
+// The same from a thread started for it, as a run's debug thread is: on an idle machine the
+// scheduler serves a new thread's round trips much more slowly than this one's (up to 7x), which
+// is no work of the client's.
+TTimes TimesAloneOnANewThread(const std::string& sql, int count) {
+    TTimes times;
+    std::thread([&] { times = TimesAlone(sql, count); }).join();
+    return times;
+}
+
+// One DO 1 round trip, the best of passes of 2,000 as the statements it is the floor of.
+void BM_RoundTrip(benchmark::State& state) {
+    TTimes best;
     for (auto _ : state)
-        client.Execute("DO 1");
-    roundTripSeconds = (Now() - start) / static_cast<double>(state.iterations());
+        best.KeepBest(TimesAlone("DO 1", Loops(2000)));
+    roundTripSeconds = best.wall;
     state.counters["us/round_trip"] = roundTripSeconds * 1e6;
 }
 
@@ -203,9 +222,9 @@ double LocalStatementsPerSecond(benchmark::State& state, int loops, double secon
 
 void BM_LocalStatements(benchmark::State& state) {
     const int loops = Loops(50000);
-    double seconds = 0;
+    double seconds = 1e9;
     for (auto _ : state)
-        seconds = TimedRun(state, MainBlock(loops)).wall;
+        seconds = std::min(seconds, TimedRun(state, MainBlock(loops)).wall);
     const double perSecond = LocalStatementsPerSecond(state, loops, seconds);
     Report({"local statements", Fixed(perSecond / 1e6, 3) + " M/s", "2 M/s (target)",
             kLocalTarget / perSecond, 1});
@@ -218,12 +237,10 @@ void BM_LocalStatementsInterpreterOnly(benchmark::State& state) {
     engine::TDBAProgram program(std::make_shared<engine::TSchema>(), Session().program->connection);
     program.MainRoutine().SetText(rtl::Utf8ToUtf16(MainBlock(loops)));
     program.MainRoutine().Compile();
-    double seconds = 0;
-    for (auto _ : state) {
-        const double start = Now();
-        engine::RunProgram(program, engine::CreateNullDebugger());
-        seconds = Now() - start;
-    }
+    double seconds = 1e9;
+    for (auto _ : state)
+        seconds =
+            std::min(seconds, Timed([&] { engine::RunProgram(program, engine::CreateNullDebugger()); }).wall);
     const double perSecond = LocalStatementsPerSecond(state, loops, seconds);
     Report({"local statements, no facade", Fixed(perSecond / 1e6, 3) + " M/s", "2 M/s (target)",
             kLocalTarget / perSecond, 0});
@@ -295,25 +312,6 @@ const TStatementKind kStatementKinds[] = {
      "  DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;\n", 0},
 };
 
-// Times per statement of `sql` sent alone `count` times.
-TTimes TimesAlone(const std::string& sql, int count) {
-    testsupport::RawSession& client = PlainClient();
-    const TTimes times = Timed([&] {
-        for (int i = 0; i < count; ++i)
-            client.Execute(sql);
-    });
-    return {times.wall / count, times.processor / count};
-}
-
-// The same from a thread started for it, as a run's debug thread is: on an idle machine the
-// scheduler serves a new thread's round trips much more slowly than this one's (up to 7x), which
-// is no work of the client's.
-TTimes TimesAloneOnANewThread(const std::string& sql, int count) {
-    TTimes times;
-    std::thread([&] { times = TimesAlone(sql, count); }).join();
-    return times;
-}
-
 // Each kind's cost and round trips per statement, against the local pass, and against the same
 // statement sent alone where it can be, else one DO 1.
 void BM_StatementKind(benchmark::State& state, const TStatementKind& kind) {
@@ -377,10 +375,12 @@ void RegisterBenchmarks() {
         if (Smoke()) benchmark->Iterations(1);
         return benchmark;
     };
-    setUp(benchmark::RegisterBenchmark("RoundTrip", BM_RoundTrip))->Unit(benchmark::kMicrosecond);
-    setUp(benchmark::RegisterBenchmark("LocalStatements", BM_LocalStatements))->Iterations(1);
+    setUp(benchmark::RegisterBenchmark("RoundTrip", BM_RoundTrip))->Iterations(Smoke() ? 1 : 8);
+    // A pass takes a tenth of a second, and the machine's speed moves by half between passes: the
+    // best of five.
+    setUp(benchmark::RegisterBenchmark("LocalStatements", BM_LocalStatements))->Iterations(Smoke() ? 1 : 5);
     setUp(benchmark::RegisterBenchmark("LocalStatementsInterpreterOnly", BM_LocalStatementsInterpreterOnly))
-        ->Iterations(1);
+        ->Iterations(Smoke() ? 1 : 5);
     // Round trips on this machine vary by a third from one pass to the next: the best of eight.
     setUp(benchmark::RegisterBenchmark("ServerStatements", BM_ServerStatements))->Iterations(Smoke() ? 1 : 8);
     for (const TStatementKind& kind : kStatementKinds)
