@@ -175,6 +175,12 @@ int Loops(int full) {
     return Smoke() ? 10 : full;
 }
 
+// This machine slows a sustained exchange of round trips down, by up to ten times, after some 20 ms
+// of it: the server statements are timed in passes shorter than that, both sides of a ratio alike,
+// and the best of many passes is kept.
+constexpr int kRoundTripsPerPass = 500;
+constexpr int kRoundTripPasses = 24;
+
 double roundTripSeconds = 0;
 
 // The floors are sent by a plain client over the C library, the cheapest way to send them.
@@ -201,11 +207,11 @@ TTimes TimesAloneOnANewThread(const std::string& sql, int count) {
     return times;
 }
 
-// One DO 1 round trip, the best of passes of 2,000 as the statements it is the floor of.
+// One DO 1 round trip, timed in passes as the statements it is the floor of.
 void BM_RoundTrip(benchmark::State& state) {
     TTimes best;
     for (auto _ : state)
-        best.KeepBest(TimesAlone("DO 1", Loops(2000)));
+        best.KeepBest(TimesAlone("DO 1", Loops(kRoundTripsPerPass)));
     roundTripSeconds = best.wall;
     state.counters["us/round_trip"] = roundTripSeconds * 1e6;
 }
@@ -259,7 +265,7 @@ struct TMostRoundTrips {
 } mostRoundTrips;
 
 void BM_ServerStatements(benchmark::State& state) {
-    const int loops = Loops(2000);
+    const int loops = Loops(kRoundTripsPerPass);
     // The best of the passes: the machine is shared, and noise only ever adds time.
     double local = 1e9, mixed = 1e9;
     for (auto _ : state) {
@@ -315,7 +321,7 @@ const TStatementKind kStatementKinds[] = {
 // Each kind's cost and round trips per statement, against the local pass, and against the same
 // statement sent alone where it can be, else one DO 1.
 void BM_StatementKind(benchmark::State& state, const TStatementKind& kind) {
-    const int loops = Loops(2000);
+    const int loops = Loops(kRoundTripsPerPass);
     const std::string localBlock = MainBlock(loops, "", kind.declarations);
     const std::string mixedBlock = MainBlock(loops, kind.statement, kind.declarations);
     TTimes local, mixed, alone, aloneOnANewThread;
@@ -375,19 +381,20 @@ void RegisterBenchmarks() {
         if (Smoke()) benchmark->Iterations(1);
         return benchmark;
     };
-    setUp(benchmark::RegisterBenchmark("RoundTrip", BM_RoundTrip))->Iterations(Smoke() ? 1 : 8);
+    setUp(benchmark::RegisterBenchmark("RoundTrip", BM_RoundTrip))
+        ->Iterations(Smoke() ? 1 : kRoundTripPasses);
     // A pass takes a tenth of a second, and the machine's speed moves by half between passes: the
     // best of five.
     setUp(benchmark::RegisterBenchmark("LocalStatements", BM_LocalStatements))->Iterations(Smoke() ? 1 : 5);
     setUp(benchmark::RegisterBenchmark("LocalStatementsInterpreterOnly", BM_LocalStatementsInterpreterOnly))
         ->Iterations(Smoke() ? 1 : 5);
-    // Round trips on this machine vary by a third from one pass to the next: the best of eight.
-    setUp(benchmark::RegisterBenchmark("ServerStatements", BM_ServerStatements))->Iterations(Smoke() ? 1 : 8);
+    setUp(benchmark::RegisterBenchmark("ServerStatements", BM_ServerStatements))
+        ->Iterations(Smoke() ? 1 : kRoundTripPasses);
     for (const TStatementKind& kind : kStatementKinds)
         setUp(
             benchmark::RegisterBenchmark((std::string("StatementKind/") + kind.name).c_str(),
                                          [&kind](benchmark::State& state) { BM_StatementKind(state, kind); }))
-            ->Iterations(Smoke() ? 1 : 8);
+            ->Iterations(Smoke() ? 1 : kRoundTripPasses);
     setUp(benchmark::RegisterBenchmark("MostRoundTrips", BM_MostRoundTrips))->Iterations(1);
 }
 
