@@ -228,10 +228,10 @@ double LocalStatementsPerSecond(benchmark::State& state, int loops, double secon
 
 void BM_LocalStatements(benchmark::State& state) {
     const int loops = Loops(50000);
-    double seconds = 1e9;
+    TTimes best;
     for (auto _ : state)
-        seconds = std::min(seconds, TimedRun(state, MainBlock(loops)).wall);
-    const double perSecond = LocalStatementsPerSecond(state, loops, seconds);
+        best.KeepBest(TimedRun(state, MainBlock(loops)));
+    const double perSecond = LocalStatementsPerSecond(state, loops, best.wall);
     Report({"local statements", Fixed(perSecond / 1e6, 3) + " M/s", "2 M/s (target)",
             kLocalTarget / perSecond, 1});
 }
@@ -243,11 +243,10 @@ void BM_LocalStatementsInterpreterOnly(benchmark::State& state) {
     engine::TDBAProgram program(std::make_shared<engine::TSchema>(), Session().program->connection);
     program.MainRoutine().SetText(rtl::Utf8ToUtf16(MainBlock(loops)));
     program.MainRoutine().Compile();
-    double seconds = 1e9;
+    TTimes best;
     for (auto _ : state)
-        seconds =
-            std::min(seconds, Timed([&] { engine::RunProgram(program, engine::CreateNullDebugger()); }).wall);
-    const double perSecond = LocalStatementsPerSecond(state, loops, seconds);
+        best.KeepBest(Timed([&] { engine::RunProgram(program, engine::CreateNullDebugger()); }));
+    const double perSecond = LocalStatementsPerSecond(state, loops, best.wall);
     Report({"local statements, no facade", Fixed(perSecond / 1e6, 3) + " M/s", "2 M/s (target)",
             kLocalTarget / perSecond, 0});
 }
@@ -266,14 +265,13 @@ struct TMostRoundTrips {
 
 void BM_ServerStatements(benchmark::State& state) {
     const int loops = Loops(kRoundTripsPerPass);
-    // The best of the passes: the machine is shared, and noise only ever adds time.
-    double local = 1e9, mixed = 1e9;
+    TTimes local, mixed;
     for (auto _ : state) {
-        local = std::min(local, TimedRun(state, MainBlock(loops)).wall);
-        mixed = std::min(mixed, TimedRun(state, MainBlock(loops, kMixedStatements)).wall);
+        local.KeepBest(TimedRun(state, MainBlock(loops)));
+        mixed.KeepBest(TimedRun(state, MainBlock(loops, kMixedStatements)));
     }
     const double statements = 2.0 * loops;
-    const double seconds = (mixed - local) / statements;
+    const double seconds = (mixed.wall - local.wall) / statements;
     const double roundTrips =
         static_cast<double>(CountedRun(state, MainBlock(loops, kMixedStatements)).roundTrips -
                             CountedRun(state, MainBlock(loops)).roundTrips) /
