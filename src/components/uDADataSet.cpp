@@ -334,12 +334,17 @@ bool TCustomDADataSet::IsServerRecordSet(const dataaccess::TData& store) const {
 }
 
 void TCustomDADataSet::CheckRecordStore() {
-    if (RecordStore() && IsServerRecordSet(*RecordStore())) return;
+    const dataaccess::TData* store = RecordStore();
+    if (store && (store == checkedStore_ || IsServerRecordSet(*store))) {
+        checkedStore_ = store;
+        return;
+    }
     SetRecordStore(nullptr);
     CreateRecordStore();
 }
 
 void TCustomDADataSet::SetRecordStore(std::unique_ptr<dataaccess::TData> store) {
+    checkedStore_ = nullptr;
     // The command component borrows the old record set's command: let go of it first.
     if (command_) command_->SetICommand(nullptr);
     recordSet_ = nullptr;

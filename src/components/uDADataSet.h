@@ -421,6 +421,8 @@ private:
     std::unique_ptr<TDADetailDataLink> detailLink_;
     std::array<std::unique_ptr<rtl::TStringList>, kStatementTypeCount> updateSQL_;
     dataaccess::TCRRecordSet* recordSet_ = nullptr;
+    // The store CheckRecordStore last found of the connection's class; each execution checks.
+    const dataaccess::TData* checkedStore_ = nullptr;
     TCustomDAUpdateSQL* updateObject_ = nullptr;
     std::unique_ptr<dataaccess::TWin32Timer> detailTimer_;
     std::vector<TLocalLink> localLinks_;

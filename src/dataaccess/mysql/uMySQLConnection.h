@@ -93,6 +93,8 @@ public:
     int ServerMinor() const { return serverVersion_.Minor; }
     int ServerRelease() const { return serverVersion_.Release; }
     bool UseUnicode() const { return useUnicode_; }
+    bool OptimizedBigInt() const { return optimizedBigInt_; }
+    bool DecimalPrecision() const { return decimalPrecision_; }
     const std::vector<std::string>& EmbeddedParams() const { return embParams_; }
     // Set on the extra connections record sets open for fetching.
     void SetErrorsToHandler(bool value) { errorsToHandler_ = value; }

@@ -195,9 +195,8 @@ void TMySQLRecordset::RefreshConnectionFacts() {
     facts_.ServerMajor = connection->ServerMajor();
     facts_.ServerMinor = connection->ServerMinor();
     facts_.ServerRelease = connection->ServerRelease();
-    rtl::Variant value;
-    facts_.OptimizedBigInt = connection->GetProp(prOptimizedBigInt, value) && value.AsBoolean();
-    facts_.DecimalPrecision = connection->GetProp(prDecimalPrecision, value) && value.AsBoolean();
+    facts_.OptimizedBigInt = connection->OptimizedBigInt();
+    facts_.DecimalPrecision = connection->DecimalPrecision();
     facts_.CharsetMaxBytes = connection->IsConnected() && connection->API()->mysql_character_set_name(
                                                               connection->Handle()) == "utf8mb4"
                                  ? 4

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <optional>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -111,9 +112,11 @@ bool IsSelect(const std::string& text) {
 } // namespace
 
 TDBAProgram& DBAProgramOf(const TRoutine& routine) {
-    auto* program = dynamic_cast<TDBAProgram*>(&routine.Program());
-    RTL_ASSERT_MSG(program, "not a server program");
-    return *program;
+    // Every server statement asks: the class is final, so comparing types is enough and costs far
+    // less than a dynamic_cast.
+    TProgram& program = routine.Program();
+    RTL_ASSERT_MSG(typeid(program) == typeid(TDBAProgram), "not a server program");
+    return static_cast<TDBAProgram&>(program);
 }
 
 namespace {

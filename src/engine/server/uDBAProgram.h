@@ -51,7 +51,7 @@ private:
 // The program of a MySQL server: routine texts come from "SHOW CREATE", routines compile with the
 // server-side builders into server-side blocks, and the program keeps the connection and the
 // condition handlers that are running.
-class TDBAProgram : public TProgram {
+class TDBAProgram final : public TProgram {
 public:
     TDBAProgram(std::shared_ptr<ISchema> schema, std::shared_ptr<core::IDBAConnection> connection);
 

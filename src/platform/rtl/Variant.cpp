@@ -4,6 +4,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Utf.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
@@ -166,13 +167,18 @@ bool Variant::AsBoolean() const {
     return number != 0 && !std::isnan(number);
 }
 
+// Integers of the other signedness saturate without the rounding path: counts such as rows
+// affected are read this way on every statement.
 int64_t Variant::AsInt64() const {
     if (const auto* i = std::get_if<int64_t>(&value_)) return *i;
+    if (const auto* u = std::get_if<uint64_t>(&value_))
+        return static_cast<int64_t>(std::min<uint64_t>(*u, std::numeric_limits<int64_t>::max()));
     return SaturateInt64(ToNumber(VarTypeName(varInt64)));
 }
 
 uint64_t Variant::AsUInt64() const {
     if (const auto* u = std::get_if<uint64_t>(&value_)) return *u;
+    if (const auto* i = std::get_if<int64_t>(&value_)) return *i < 0 ? 0 : static_cast<uint64_t>(*i);
     return SaturateUInt64(ToNumber(VarTypeName(varUInt64)));
 }
 

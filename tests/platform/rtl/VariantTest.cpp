@@ -73,6 +73,7 @@ TEST(VariantTest, FloatToIntegerRoundsHalfToEvenAndSaturates) {
         {std::numeric_limits<double>::quiet_NaN(), 0},
         {std::numeric_limits<double>::infinity(), kInt64Max},
         {kUInt64Max, kInt64Max},
+        {uint64_t{7}, 7},
         {true, 1},
         {false, 0},
         {Variant(), 0},
@@ -81,6 +82,7 @@ TEST(VariantTest, FloatToIntegerRoundsHalfToEvenAndSaturates) {
     for (const Case& c : cases)
         EXPECT_EQ(c.value.AsInt64(), c.expected) << c.value.AsString();
     EXPECT_EQ(Variant(-1).AsUInt64(), 0u);
+    EXPECT_EQ(Variant(int64_t{7}).AsUInt64(), 7u);
     EXPECT_EQ(Variant(1e30).AsUInt64(), kUInt64Max);
     EXPECT_EQ(Variant(18446744073709551615.0L).AsUInt64(), kUInt64Max);
     EXPECT_EQ(Variant(0.5).AsUInt64(), 0u);
