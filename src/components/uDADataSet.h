@@ -421,7 +421,8 @@ private:
     std::unique_ptr<TDADetailDataLink> detailLink_;
     std::array<std::unique_ptr<rtl::TStringList>, kStatementTypeCount> updateSQL_;
     dataaccess::TCRRecordSet* recordSet_ = nullptr;
-    // The store CheckRecordStore last found of the connection's class; each execution checks.
+    // The store CheckRecordStore last found of the connection's class, so that the check every
+    // execution makes costs no class test; SetRecordStore forgets it.
     const dataaccess::TData* checkedStore_ = nullptr;
     TCustomDAUpdateSQL* updateObject_ = nullptr;
     std::unique_ptr<dataaccess::TWin32Timer> detailTimer_;
