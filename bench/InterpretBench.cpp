@@ -374,26 +374,23 @@ void BM_MostRoundTrips(benchmark::State& state) {
 } // namespace
 
 void RegisterBenchmarks() {
-    const auto setUp = [](benchmark::internal::Benchmark* benchmark) {
-        benchmark->Unit(benchmark::kMillisecond);
-        if (Smoke()) benchmark->Iterations(1);
-        return benchmark;
+    // Each benchmark runs its passes itself, once each in a smoke run.
+    const auto setUp = [](benchmark::internal::Benchmark* benchmark, int passes) {
+        benchmark->Unit(benchmark::kMillisecond)->Iterations(Smoke() ? 1 : passes);
     };
-    setUp(benchmark::RegisterBenchmark("RoundTrip", BM_RoundTrip))
-        ->Iterations(Smoke() ? 1 : kRoundTripPasses);
+    setUp(benchmark::RegisterBenchmark("RoundTrip", BM_RoundTrip), kRoundTripPasses);
     // A pass takes a tenth of a second, and the machine's speed moves by half between passes: the
     // best of five.
-    setUp(benchmark::RegisterBenchmark("LocalStatements", BM_LocalStatements))->Iterations(Smoke() ? 1 : 5);
-    setUp(benchmark::RegisterBenchmark("LocalStatementsInterpreterOnly", BM_LocalStatementsInterpreterOnly))
-        ->Iterations(Smoke() ? 1 : 5);
-    setUp(benchmark::RegisterBenchmark("ServerStatements", BM_ServerStatements))
-        ->Iterations(Smoke() ? 1 : kRoundTripPasses);
+    setUp(benchmark::RegisterBenchmark("LocalStatements", BM_LocalStatements), 5);
+    setUp(benchmark::RegisterBenchmark("LocalStatementsInterpreterOnly", BM_LocalStatementsInterpreterOnly),
+          5);
+    setUp(benchmark::RegisterBenchmark("ServerStatements", BM_ServerStatements), kRoundTripPasses);
     for (const TStatementKind& kind : kStatementKinds)
         setUp(
             benchmark::RegisterBenchmark((std::string("StatementKind/") + kind.name).c_str(),
-                                         [&kind](benchmark::State& state) { BM_StatementKind(state, kind); }))
-            ->Iterations(Smoke() ? 1 : kRoundTripPasses);
-    setUp(benchmark::RegisterBenchmark("MostRoundTrips", BM_MostRoundTrips))->Iterations(1);
+                                         [&kind](benchmark::State& state) { BM_StatementKind(state, kind); }),
+            kRoundTripPasses);
+    setUp(benchmark::RegisterBenchmark("MostRoundTrips", BM_MostRoundTrips), 1);
 }
 
 } // namespace bench
