@@ -5,10 +5,11 @@
 #include "core/uMultiNotifier.h"
 #include "engine/debugger/uVeltrane.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Utf.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ShortCuts.h"
-#include "widecontrols/uUcStdCtrls.h"
+#include "widecontrols/uUcComCtrls.h"
 
 namespace app {
 
@@ -27,7 +28,7 @@ std::vector<TBreakpointRow> BreakpointRows(engine::TVeltrane& veltrane) {
 }
 
 TfrmBreakpoints::TfrmBreakpoints(ui::TComponent* owner, engine::TVeltrane* veltrane)
-    : ui::TFrame(owner), lvBreakpoints(new widecontrols::TUcListBox(this)),
+    : ui::TFrame(owner), lvBreakpoints(new widecontrols::TUcListView(this)),
       alFrame(new ui::TActionList(this)), pmBreakpoints(new ui::TPopupMenu(this)), veltrane_(veltrane) {
     RTL_ASSERT(veltrane_);
     SetName("frmBreakpoints");
@@ -35,14 +36,11 @@ TfrmBreakpoints::TfrmBreakpoints(ui::TComponent* owner, engine::TVeltrane* veltr
     lvBreakpoints->SetName("lvBreakpoints");
     lvBreakpoints->SetParent(this);
     lvBreakpoints->SetAlign(ui::alClient);
-    lvBreakpoints->OnDblClick = [this](ui::TObject*) { aViewSource->Execute(); };
-    lvBreakpoints->OnKeyDown = [this](ui::TObject*, uint16_t& key, ui::TShiftState shift) {
-        const int index = lvBreakpoints->ItemIndex();
-        if (key == ui::VK_SPACE && shift.Empty() && index >= 0) {
-            SetChecked(index, !rows_[static_cast<std::size_t>(index)].enabled);
-            key = 0;
-        }
+    AddReportColumns(*lvBreakpoints, {{"Module", 200}, {"Line", kAutoSize}, {"Condition", kAutoSize}});
+    lvBreakpoints->OnChange = [this](ui::TObject*, ui::TListItem* item, ui::TItemChange change) {
+        if (change == ui::ctState) lvBreakpointsChange(item);
     };
+    lvBreakpoints->OnDblClick = [this](ui::TObject*) { aViewSource->Execute(); };
 
     alFrame->SetName("alFrame");
     aViewSource = AddFrameAction(*alFrame, "aViewSource", "View source", [this] {
@@ -73,22 +71,39 @@ void TfrmBreakpoints::BreakpointsChanged(const std::shared_ptr<core::IEvent>&) {
 
 void TfrmBreakpoints::Reload() {
     const int selected = lvBreakpoints->ItemIndex();
+    const rtl::ScopeExit reloaded([this] { reloading_ = false; });
+    reloading_ = true;
     rows_ = BreakpointRows(*veltrane_);
     auto& items = lvBreakpoints->WideItems();
-    items.Clear();
-    for (const auto& row : rows_)
-        items.Add(CheckMarkedLine(row.enabled, rtl::Utf8ToUtf16(row.module) + u" | " +
-                                                   rtl::Utf8ToUtf16(row.line) + u" | " + row.condition));
+    items.BeginUpdate();
+    const rtl::ScopeExit updated([&items] { items.EndUpdate(); });
+    // Items are rewritten in place: a reload may come from a check mark the user is just changing.
+    const int count = static_cast<int>(rows_.size());
+    while (items.Count() > count)
+        items.Delete(items.Count() - 1);
+    for (int i = 0; i < count; ++i) {
+        const TBreakpointRow& row = rows_[static_cast<std::size_t>(i)];
+        widecontrols::TUcListItem* item = i < items.Count() ? items[i] : items.Add();
+        item->SetCaption(rtl::Utf8ToUtf16(row.module));
+        item->SubItems().Clear();
+        item->SubItems().Add(rtl::Utf8ToUtf16(row.line));
+        item->SubItems().Add(row.condition);
+        item->SetChecked(row.enabled);
+        item->SetData(row.breakpoint);
+    }
     lvBreakpoints->SetItemIndex(std::min(selected, static_cast<int>(rows_.size()) - 1));
 }
 
-void TfrmBreakpoints::SetChecked(int index, bool checked) {
-    rows_.at(static_cast<std::size_t>(index)).breakpoint->SetEnabled(checked);
+void TfrmBreakpoints::lvBreakpointsChange(ui::TListItem* item) {
+    if (reloading_ || !item) return;
+    auto* breakpoint = static_cast<engine::TBreakPoint*>(item->Data());
+    if (!breakpoint || breakpoint->Enabled() == item->Checked()) return;
+    breakpoint->SetEnabled(item->Checked());
 }
 
 engine::TBreakPoint* TfrmBreakpoints::Selected() const {
-    const int index = lvBreakpoints->ItemIndex();
-    return index < 0 ? nullptr : rows_[static_cast<std::size_t>(index)].breakpoint;
+    ui::TListItem* item = lvBreakpoints->Selected();
+    return item ? static_cast<engine::TBreakPoint*>(item->Data()) : nullptr;
 }
 
 void TfrmBreakpoints::alFrameUpdate() {

@@ -19,8 +19,12 @@ namespace core {
 class IEvent;
 }
 
+namespace ui {
+class TListItem;
+}
+
 namespace widecontrols {
-class TUcListBox;
+class TUcListView;
 }
 
 namespace app {
@@ -38,8 +42,8 @@ struct TBreakpointRow {
 // unquoted and schema-qualified.
 std::vector<TBreakpointRow> BreakpointRows(engine::TVeltrane& veltrane);
 
-// The facade's breakpoints, one line each with its check mark, module, line and condition; the list
-// follows every change of the breakpoints.
+// The facade's breakpoints, a report of module, line and condition whose check marks enable them; the
+// list follows every change of the breakpoints.
 class TfrmBreakpoints : public ui::TFrame {
 public:
     TfrmBreakpoints(ui::TComponent* owner, engine::TVeltrane* veltrane);
@@ -47,12 +51,10 @@ public:
 
     void Reload();
     void BreakpointsChanged(const std::shared_ptr<core::IEvent>& event);
-    // The user's check mark enables or disables the breakpoint.
-    void SetChecked(int index, bool checked);
     // The main window opens the breakpoint's routine at its line.
     std::function<void(engine::TBreakPoint* breakpoint)> OnViewSource;
 
-    widecontrols::TUcListBox* lvBreakpoints;
+    widecontrols::TUcListView* lvBreakpoints;
     ui::TActionList* alFrame;
     ui::TPopupMenu* pmBreakpoints;
     ui::TAction* aViewSource = nullptr;
@@ -61,12 +63,16 @@ public:
 
 private:
     engine::TBreakPoint* Selected() const;
+    // The user's check mark on an item enables or disables its breakpoint.
+    void lvBreakpointsChange(ui::TListItem* item);
     void alFrameUpdate();
     void aBreakpointPropertiesExecute();
     void aDeleteExecute();
 
     engine::TVeltrane* veltrane_;
     std::vector<TBreakpointRow> rows_;
+    // Set while the list is rebuilt, whose changes are no user's.
+    bool reloading_ = false;
 };
 
 } // namespace app

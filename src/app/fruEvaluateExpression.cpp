@@ -86,7 +86,10 @@ ui::TLabel* TfrmEvaluateExpression::AddLabel(const char* caption, ui::TWinContro
 
 void TfrmEvaluateExpression::SetExpression(std::u16string_view text) {
     edExpression->SetWideText(text);
-    Evaluate();
+    // Nothing at the caret is nothing to evaluate: the server would only answer a syntax error.
+    if (!core::WideTrimSpaces(text).empty()) return Evaluate();
+    edResult->SetWideText(u"");
+    if (edExpression->CanFocus()) edExpression->SetFocus();
 }
 
 void TfrmEvaluateExpression::Evaluate() {

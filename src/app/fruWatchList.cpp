@@ -4,13 +4,14 @@
 #include "core/uStringUtils.h"
 #include "engine/debugger/uVeltrane.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Utf.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ShortCuts.h"
 #include "widecontrols/uUcClipboard.h"
+#include "widecontrols/uUcComCtrls.h"
 #include "widecontrols/uUcDialogs.h"
-#include "widecontrols/uUcStdCtrls.h"
 
 namespace app {
 
@@ -32,7 +33,7 @@ bool AskExpression(std::u16string_view caption, std::u16string& expression) {
 } // namespace
 
 TfrmWatchList::TfrmWatchList(ui::TComponent* owner, engine::TVeltrane* veltrane)
-    : ui::TFrame(owner), lvWatches(new widecontrols::TUcListBox(this)), alFrame(new ui::TActionList(this)),
+    : ui::TFrame(owner), lvWatches(new widecontrols::TUcListView(this)), alFrame(new ui::TActionList(this)),
       pmWatches(new ui::TPopupMenu(this)), veltrane_(veltrane) {
     RTL_ASSERT(veltrane_);
     SetName("frmWatchList");
@@ -40,15 +41,12 @@ TfrmWatchList::TfrmWatchList(ui::TComponent* owner, engine::TVeltrane* veltrane)
     lvWatches->SetName("lvWatches");
     lvWatches->SetParent(this);
     lvWatches->SetAlign(ui::alClient);
+    AddReportColumns(*lvWatches, {{"Expression", 300}, {"Value", kAutoSize}});
+    lvWatches->OnChange = [this](ui::TObject*, ui::TListItem* item, ui::TItemChange change) {
+        if (change == ui::ctState) lvWatchesChange(item);
+    };
     lvWatches->OnDblClick = [this](ui::TObject*) {
         if (lvWatches->ItemIndex() >= 0) EditWatchDialog();
-    };
-    lvWatches->OnKeyDown = [this](ui::TObject*, uint16_t& key, ui::TShiftState shift) {
-        const int index = lvWatches->ItemIndex();
-        if (key == ui::VK_SPACE && shift.Empty() && index >= 0) {
-            SetChecked(index, !Checked(index));
-            key = 0;
-        }
     };
 
     alFrame->SetName("alFrame");
@@ -67,7 +65,11 @@ TfrmWatchList::TfrmWatchList(ui::TComponent* owner, engine::TVeltrane* veltrane)
 
 void TfrmWatchList::AddWatch(std::u16string_view expression) {
     watches_.push_back({std::u16string(expression), true, {}});
-    lvWatches->WideItems().Add(u"");
+    {
+        const rtl::ScopeExit shown([this] { showing_ = false; });
+        showing_ = true;
+        lvWatches->WideItems().Add()->SubItems().Add(u"");
+    }
     EvaluateWatch(WatchCount() - 1);
 }
 
@@ -98,11 +100,19 @@ void TfrmWatchList::EvaluateWatch(int index) {
 
 void TfrmWatchList::ShowWatch(int index) {
     const auto& watch = watches_[static_cast<std::size_t>(index)];
-    const int selected = lvWatches->ItemIndex();
-    lvWatches->WideItems().Put(index,
-                               CheckMarkedLine(watch.enabled, watch.expression + u" = " + watch.value));
-    // Replacing a line may drop the selection.
-    if (lvWatches->ItemIndex() != selected) lvWatches->SetItemIndex(selected);
+    const rtl::ScopeExit shown([this] { showing_ = false; });
+    showing_ = true;
+    widecontrols::TUcListItem* item = lvWatches->WideItems()[index];
+    item->SetCaption(watch.expression);
+    item->SubItems().Put(0, watch.value);
+    item->SetChecked(watch.enabled);
+}
+
+void TfrmWatchList::lvWatchesChange(ui::TListItem* item) {
+    if (showing_ || !item) return;
+    const int index = item->Index();
+    if (index >= 0 && index < WatchCount() && item->Checked() != Checked(index))
+        SetChecked(index, item->Checked());
 }
 
 void TfrmWatchList::Refresh() {

@@ -13,8 +13,12 @@ namespace engine {
 class TVeltrane;
 }
 
+namespace ui {
+class TListItem;
+}
+
 namespace widecontrols {
-class TUcListBox;
+class TUcListView;
 }
 
 namespace app {
@@ -23,8 +27,8 @@ namespace app {
 // "[process not accessible]" otherwise.
 std::u16string WatchValueText(engine::TVeltrane& veltrane, std::u16string_view expression, bool enabled);
 
-// The expressions the user watches at every stop, each with a check mark that enables it. Each line
-// shows the check mark, the expression and its value.
+// The expressions the user watches at every stop, each with a check mark that enables it: a report
+// of expression and value.
 class TfrmWatchList : public ui::TFrame {
 public:
     TfrmWatchList(ui::TComponent* owner, engine::TVeltrane* veltrane);
@@ -44,7 +48,7 @@ public:
     // The user's check mark: unchecking shows "<disabled>" at once, checking evaluates again.
     void SetChecked(int index, bool checked);
 
-    widecontrols::TUcListBox* lvWatches;
+    widecontrols::TUcListView* lvWatches;
     ui::TActionList* alFrame;
     ui::TPopupMenu* pmWatches;
     ui::TAction* aAdd = nullptr;
@@ -61,12 +65,16 @@ private:
 
     void EvaluateWatch(int index);
     void ShowWatch(int index);
+    // The user's check mark on an item.
+    void lvWatchesChange(ui::TListItem* item);
     void alFrameUpdate();
     void aDeleteExecute();
     void aCopyValueExecute();
 
     engine::TVeltrane* veltrane_;
     std::vector<TWatch> watches_;
+    // Set while the list is being written, whose changes are no user's.
+    bool showing_ = false;
 };
 
 } // namespace app

@@ -52,6 +52,7 @@
 #include "platform/ui/Panels.h"
 #include "platform/ui/Timers.h"
 #include "platform/ui/ToolBars.h"
+#include "widecontrols/uUcComCtrls.h"
 #include "widecontrols/uUcDialogs.h"
 
 namespace app {

@@ -1,5 +1,7 @@
 #include "app/uFrameActions.h"
 
+#include "widecontrols/uUcComCtrls.h"
+
 namespace app {
 
 ui::TAction* AddFrameAction(ui::TActionList& list, const std::string& name, const std::string& caption,
@@ -32,8 +34,18 @@ void SetFrameUpdate(ui::TActionList& list, std::function<void()> update) {
     };
 }
 
-std::u16string CheckMarkedLine(bool checked, std::u16string_view text) {
-    return (checked ? u"\u2611 " : u"\u2610 ") + std::u16string(text);
+void AddReportColumns(widecontrols::TUcListView& view, std::initializer_list<TReportColumn> columns) {
+    view.SetViewStyle(ui::vsReport);
+    view.SetRowSelect(true);
+    view.SetCheckboxes(true);
+    for (const TReportColumn& column : columns) {
+        ui::TListColumn* added = view.Columns().Add();
+        added->SetCaption(column.caption);
+        if (column.width == kAutoSize)
+            added->SetAutoSize(true);
+        else
+            added->SetWidth(column.width);
+    }
 }
 
 } // namespace app

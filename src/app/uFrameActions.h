@@ -1,5 +1,5 @@
 // What the tool windows' frames share: named actions in the frame's action list, pop-up menus made of
-// them, and lines with a check mark.
+// them, and report lists with check boxes.
 #pragma once
 
 #include "platform/ui/Actions.h"
@@ -9,6 +9,10 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+
+namespace widecontrols {
+class TUcListView;
+}
 
 namespace app {
 
@@ -23,7 +27,14 @@ void AddMenuItems(ui::TPopupMenu& menu, std::initializer_list<ui::TAction*> acti
 // The list's OnUpdate runs `update` for any of its actions.
 void SetFrameUpdate(ui::TActionList& list, std::function<void()> update);
 
-// A list line that shows a check mark before its text.
-std::u16string CheckMarkedLine(bool checked, std::u16string_view text);
+// A column of a report list: its caption and width in pixels, or kAutoSize to take what is left.
+struct TReportColumn {
+    const char* caption;
+    int width;
+};
+constexpr int kAutoSize = -1;
+
+// Makes `view` a report of whole rows with a check box before each, in these columns.
+void AddReportColumns(widecontrols::TUcListView& view, std::initializer_list<TReportColumn> columns);
 
 } // namespace app

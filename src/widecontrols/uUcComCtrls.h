@@ -87,6 +87,8 @@ public:
     void SetCaption(std::u16string_view caption) { column_.SetCaption(WideToUtf8(caption)); }
     int Width() const { return column_.Width(); }
     void SetWidth(int width) { column_.SetWidth(width); }
+    bool AutoSize() const { return column_.AutoSize(); }
+    void SetAutoSize(bool value) { column_.SetAutoSize(value); }
 
 private:
     ui::TListColumn& column_;

@@ -63,6 +63,10 @@ TEST_F(EvaluateExpressionTest, EvaluatesAtAStopAndShowsErrorsAsText) {
     PressKey(*frame->edExpression, ui::VK_RETURN);
     EXPECT_EQ(frame->edResult->WideText(), u"'\u00E9t\u00E9'") << "Enter evaluates";
     EXPECT_EQ(frame->edExpression->WideItems().GetCount(), 0) << "nothing joins the drop-down list";
+
+    frame->SetExpression(u" ");
+    EXPECT_EQ(frame->edResult->WideText(), u"") << "no word at the caret: nothing is sent, no syntax error";
+    EXPECT_EQ(frame->edExpression->WideText(), u" ");
     Grab(*frame, "/tmp/png/evaluate.png");
 }
 

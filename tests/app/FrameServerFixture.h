@@ -5,6 +5,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/PostedCalls.h"
 #include "support/UiTest.h"
+#include "widecontrols/uUcComCtrls.h"
 
 #include <QImage>
 #include <QWidget>
@@ -32,6 +33,16 @@ protected:
         const QImage shot = control.Widget()->grab().toImage();
         EXPECT_FALSE(shot.isNull());
         shot.save(path);
+    }
+
+    // One row of a report list as the user reads it: its check mark ("[x]" or "[ ]"), caption and
+    // sub-items.
+    static std::vector<std::u16string> ReportRow(widecontrols::TUcListView& view, int index) {
+        widecontrols::TUcListItem* item = view.WideItems()[index];
+        std::vector<std::u16string> row{item->Checked() ? u"[x]" : u"[ ]", item->Caption()};
+        for (int i = 0; i < item->SubItems().GetCount(); ++i)
+            row.push_back(item->SubItems().Get(i));
+        return row;
     }
 
     // Resumes a run that then waits on the server for a lock the test holds: the debug thread stays

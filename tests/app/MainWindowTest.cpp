@@ -27,6 +27,7 @@
 #include "support/MariaDBConnection.h"
 #include "support/TestServer.h"
 #include "support/UiTest.h"
+#include "widecontrols/uUcComCtrls.h"
 #include "widecontrols/uUcStdCtrls.h"
 
 #include <QApplication>

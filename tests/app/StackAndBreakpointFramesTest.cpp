@@ -9,6 +9,8 @@
 #include "platform/rtl/Exception.h"
 #include "widecontrols/uUcStdCtrls.h"
 
+#include <QTreeView>
+
 namespace app {
 namespace {
 
@@ -68,16 +70,21 @@ TEST_F(StackAndBreakpointFramesTest, TheListFollowsTheBreakpointsAndItsCheckMark
     EXPECT_EQ(list.lvBreakpoints->PopupMenu(), list.pmBreakpoints) << "the list's context menu";
     veltrane->BreakPoints().Add("", 0, 3);
     veltrane->BreakPoints().Add("`db1`.`p1`", 1, 7).SetCondition(u"i > 2");
-    std::vector<std::u16string> lines;
-    for (int i = 0; i < list.lvBreakpoints->WideItems().GetCount(); ++i)
-        lines.push_back(list.lvBreakpoints->WideItems().Get(i));
-    EXPECT_EQ(lines, (std::vector<std::u16string>{u"\u2611 <Main> | 3 | ", u"\u2611 db1.p1 | 7 | i > 2"}));
+    ASSERT_EQ(list.lvBreakpoints->WideItems().Count(), 2);
+    EXPECT_EQ(ReportRow(*list.lvBreakpoints, 0), (std::vector<std::u16string>{u"[x]", u"<Main>", u"3", u""}));
+    EXPECT_EQ(ReportRow(*list.lvBreakpoints, 1),
+              (std::vector<std::u16string>{u"[x]", u"db1.p1", u"7", u"i > 2"}));
 
-    list.SetChecked(0, false);
+    form.Show();
+    auto* tree = qobject_cast<QTreeView*>(list.lvBreakpoints->Widget());
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->model()->headerData(2, Qt::Horizontal).toString(), "Condition");
+    // The user's check mark, as the check box sends it, and again from outside the list.
+    tree->model()->setData(tree->model()->index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
     EXPECT_FALSE(veltrane->BreakPoints().Items(0).Enabled());
-    EXPECT_EQ(list.lvBreakpoints->WideItems().Get(0), u"\u2610 <Main> | 3 | ");
-    list.SetChecked(0, true);
-    EXPECT_TRUE(veltrane->BreakPoints().Items(0).Enabled());
+    EXPECT_EQ(ReportRow(*list.lvBreakpoints, 0), (std::vector<std::u16string>{u"[ ]", u"<Main>", u"3", u""}));
+    veltrane->BreakPoints().Items(0).SetEnabled(true);
+    EXPECT_EQ(ReportRow(*list.lvBreakpoints, 0)[0], u"[x]");
 
     engine::TBreakPoint* viewed = nullptr;
     list.OnViewSource = [&](engine::TBreakPoint* breakpoint) { viewed = breakpoint; };
@@ -89,7 +96,6 @@ TEST_F(StackAndBreakpointFramesTest, TheListFollowsTheBreakpointsAndItsCheckMark
     EXPECT_FALSE(list.aDelete->Enabled());
     list.aDelete->Execute();
     EXPECT_EQ(veltrane->BreakPoints().Count(), 2) << "the list has no focus";
-    form.Show();
     list.lvBreakpoints->SetFocus();
     uitest::ProcessEvents();
     ASSERT_TRUE(list.lvBreakpoints->Focused());
@@ -97,7 +103,7 @@ TEST_F(StackAndBreakpointFramesTest, TheListFollowsTheBreakpointsAndItsCheckMark
     list.aDelete->Execute();
     ASSERT_EQ(veltrane->BreakPoints().Count(), 1);
     EXPECT_EQ(veltrane->BreakPoints().Items(0).RoutineName(), "");
-    EXPECT_EQ(list.lvBreakpoints->WideItems().GetCount(), 1);
+    EXPECT_EQ(list.lvBreakpoints->WideItems().Count(), 1);
 }
 
 TEST_F(StackAndBreakpointFramesTest, ThePropertiesDialogChangesLineThenConditionAndRefusesAWrongLine) {
@@ -133,7 +139,8 @@ TEST_F(StackAndBreakpointFramesTest, ThePropertiesDialogChangesLineThenCondition
     list.aBreakpointProperties->Execute();
     EXPECT_EQ(breakpoint.Line(), 9);
     EXPECT_EQ(breakpoint.Condition(), u"n = 1");
-    EXPECT_EQ(list.lvBreakpoints->WideItems().Get(0), u"\u2611 db1.p1 | 9 | n = 1");
+    EXPECT_EQ(ReportRow(*list.lvBreakpoints, 0),
+              (std::vector<std::u16string>{u"[x]", u"db1.p1", u"9", u"n = 1"}));
 }
 
 } // namespace

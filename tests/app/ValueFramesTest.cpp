@@ -9,6 +9,8 @@
 #include "widecontrols/uUcDialogs.h"
 #include "widecontrols/uUcStdCtrls.h"
 
+#include <QTreeView>
+
 namespace app {
 namespace {
 
@@ -76,9 +78,20 @@ TEST_F(ValueFramesTest, WatchesShowInaccessibleDisabledValuesAndErrorsAndFollowT
     EXPECT_EQ(watches.ValueText(0), u"<disabled>");
     watches.SetChecked(0, true);
     EXPECT_EQ(watches.ValueText(0), u"42");
-    EXPECT_EQ(Lines(*watches.lvWatches)[0], u"\u2611 i + 1 = 42");
+    EXPECT_EQ(ReportRow(*watches.lvWatches, 0), (std::vector<std::u16string>{u"[x]", u"i + 1", u"42"}));
 
     FocusWatches(watches);
+    auto* tree = qobject_cast<QTreeView*>(watches.lvWatches->Widget());
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->model()->headerData(1, Qt::Horizontal).toString(), "Value");
+    EXPECT_EQ(watches.lvWatches->WideColumns()[0]->Width(), 300);
+    // The user's check mark, as the check box sends it.
+    tree->model()->setData(tree->model()->index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
+    EXPECT_FALSE(watches.Checked(0));
+    EXPECT_EQ(ReportRow(*watches.lvWatches, 0),
+              (std::vector<std::u16string>{u"[ ]", u"i + 1", u"<disabled>"}));
+    tree->model()->setData(tree->model()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    EXPECT_EQ(watches.ValueText(0), u"42");
     Grab(watches, "/tmp/frames-watches.png");
     watches.lvWatches->SetItemIndex(0);
     watches.aCopyValue->Execute();
@@ -132,7 +145,7 @@ TEST_F(ValueFramesTest, WatchesTravelAsCommaTextAndAreDeletedOnlyFromTheFocusedL
     EXPECT_TRUE(watches.aDelete->Enabled());
     watches.aDelete->Execute();
     EXPECT_EQ(watches.GetWatchesText(), "a,\xC3\xA9");
-    EXPECT_EQ(watches.lvWatches->WideItems().GetCount(), 2);
+    EXPECT_EQ(watches.lvWatches->WideItems().Count(), 2);
 }
 
 TEST_F(ValueFramesTest, LocalVariablesListTheInnermostBlockFirstAndCopyAValue) {

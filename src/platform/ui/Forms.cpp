@@ -221,6 +221,9 @@ void TCustomForm::ApplyVisible() {
         if (!quiet) DoShow();
         SetWindowState(windowState_);
         Widget()->show();
+        // A window the program shows gets the keyboard, as the user asked for it; pop-ups that must
+        // leave the focus where it is say so.
+        if (!Widget()->testAttribute(Qt::WA_ShowWithoutActivating)) Widget()->activateWindow();
     } else if (Widget() && Widget()->isVisible()) {
         Widget()->hide();
         if (!quiet) DoHide();

@@ -274,6 +274,11 @@ void TListColumn::SetWidth(int width) {
     if (QTreeView* tree = TreeOf(view_->Widget())) tree->header()->resizeSection(Index(), width);
 }
 
+void TListColumn::SetAutoSize(bool value) {
+    autoSize_ = value;
+    view_->ColumnsChanged();
+}
+
 void TListColumn::SetAlignment(TAlignment alignment) {
     alignment_ = alignment;
     view_->ColumnsChanged();
@@ -347,8 +352,7 @@ QWidget* TListView::CreateWidget(QWidget* parentWidget) {
     tree->header()->setStretchLastSection(false);
     tree->header()->setSectionsClickable(true);
     tree->header()->setSectionsMovable(false);
-    for (int i = 0; i < columns_.Count(); ++i)
-        tree->header()->resizeSection(i, columns_[i]->width_);
+    ApplyColumnSizes(tree);
     QObject::connect(tree->header(), &QHeaderView::sectionClicked, tree, [this](int section) {
         if (OnColumnClick && section < columns_.Count()) OnColumnClick(this, columns_[section]);
     });
@@ -445,9 +449,15 @@ void TListView::ItemChanged(int row, TItemChange change) {
 
 void TListView::ColumnsChanged() {
     RowsReset();
-    if (QTreeView* tree = TreeOf(Widget()))
-        for (int i = 0; i < columns_.Count(); ++i)
-            tree->header()->resizeSection(i, columns_[i]->width_);
+    if (QTreeView* tree = TreeOf(Widget())) ApplyColumnSizes(tree);
+}
+
+void TListView::ApplyColumnSizes(QTreeView* tree) {
+    for (int i = 0; i < columns_.Count(); ++i) {
+        const bool autoSize = columns_[i]->autoSize_;
+        tree->header()->setSectionResizeMode(i, autoSize ? QHeaderView::Stretch : QHeaderView::Interactive);
+        if (!autoSize) tree->header()->resizeSection(i, columns_[i]->width_);
+    }
 }
 
 void TListView::RowsReset() {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class QTreeView;
+
 namespace ui {
 
 class TListView;
@@ -104,6 +106,10 @@ public:
     void SetCaption(const std::string& caption);
     int Width() const;
     void SetWidth(int width);
+    // An auto-sized column takes what the fixed ones leave of the view's width, shared with the other
+    // auto-sized ones.
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool value);
     TAlignment Alignment() const { return alignment_; }
     void SetAlignment(TAlignment alignment);
     int Index() const;
@@ -113,6 +119,7 @@ private:
     TListView* view_;
     std::string caption_;
     int width_ = 50;
+    bool autoSize_ = false;
     TAlignment alignment_ = taLeftJustify;
 };
 
@@ -221,6 +228,8 @@ private:
     void SetRowSelected(int row, bool selected);
     void ItemChanged(int row, TItemChange change);
     void ColumnsChanged();
+    // The widget's sections take the columns' widths; auto-sized ones stretch.
+    void ApplyColumnSizes(QTreeView* tree);
     void RowsReset();
     void Sort(const std::function<int(TListItem*, TListItem*)>& compare);
     int CompareForSort(TListItem* a, TListItem* b);

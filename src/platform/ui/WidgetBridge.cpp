@@ -1,8 +1,10 @@
 #include "platform/ui/WidgetBridge.h"
 
+#include "platform/rtl/ScopeExit.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/QtBridge.h"
 
+#include <QAbstractScrollArea>
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
@@ -35,6 +37,8 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // An event of a scrolling view's viewport.
+    bool ViewportEvent(QEvent* event);
     bool Mouse(QMouseEvent* event);
     bool Wheel(QWheelEvent* event);
     bool Key(QKeyEvent* event, bool press);
@@ -181,6 +185,8 @@ TWidgetBridge::TWidgetBridge(TWinControl* control, QWidget* widget)
     : QObject(widget), control_(control), widget_(widget) {
     Registry()[widget] = control;
     widget->installEventFilter(this);
+    // A scrolling view takes its mouse input in its viewport, where the filter above does not see it.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) area->viewport()->installEventFilter(this);
 }
 
 TWidgetBridge::~TWidgetBridge() {
@@ -224,7 +230,8 @@ void TWidgetBridge::SetMouseControl(TControl* control) {
 }
 
 bool TWidgetBridge::eventFilter(QObject* watched, QEvent* event) {
-    if (!control_ || watched != widget_) return false;
+    if (!control_) return false;
+    if (watched != widget_) return ViewportEvent(event);
     ++depth_;
     struct Leave {
         int& depth;
@@ -308,6 +315,19 @@ bool TWidgetBridge::eventFilter(QObject* watched, QEvent* event) {
     default:
         return false;
     }
+}
+
+bool TWidgetBridge::ViewportEvent(QEvent* event) {
+    // The view keeps handling its own clicks, selection and check boxes; the control only learns of
+    // a double click, its one mouse event the programs here use.
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        control_->ControlStyle().Contains(csDoubleClicks)) {
+        ++depth_;
+        const rtl::ScopeExit left([this] { --depth_; });
+        control_->DblClick();
+    }
+    return false;
 }
 
 bool TWidgetBridge::Mouse(QMouseEvent* event) {

@@ -247,8 +247,7 @@ TEST_F(FormsTest, TheScreenKnowsTheFormsAndTheActiveControl) {
     ASSERT_EQ(Screen->FormCount(), 2);
     EXPECT_EQ(Screen->Forms(0), &first);
     first.Show();
-    first.Widget()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(first.Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(first.Widget())) << "a shown form is activated";
     EXPECT_EQ(Screen->ActiveForm(), &first);
     EXPECT_TRUE(first.Active());
     b.SetFocus();
@@ -262,6 +261,13 @@ TEST_F(FormsTest, TheScreenKnowsTheFormsAndTheActiveControl) {
     }
     EXPECT_EQ(first.ActiveControl(), nullptr);
     EXPECT_EQ(Screen->ActiveControl(), nullptr);
+
+    // A tool window shown later, as Tools > SQL shows its window, takes the keyboard from the first.
+    second.SetFormBorderStyle(bsSizeToolWin);
+    second.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(second.Widget()));
+    EXPECT_EQ(Screen->ActiveForm(), &second);
+    EXPECT_FALSE(first.Active());
 
     Screen->SetCursor(crHourGlass);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);

@@ -1,9 +1,12 @@
 #include "platform/ui/ListControls.h"
 
 #include "platform/ui/Forms.h"
+#include "platform/ui/ListViews.h"
+#include "platform/ui/TreeViews.h"
 #include "support/UiTest.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -182,6 +185,31 @@ TEST_F(ListControlsTest, ListBoxOnClickFollowsTheUser) {
     box.RecreateWnd();
     EXPECT_EQ(box.TopIndex(), 10);
     EXPECT_EQ(box.ItemIndex(), 3);
+}
+
+// The views take their mouse input in a viewport of their own: a double click there reaches OnDblClick,
+// and the view still does its own part of it.
+TEST_F(ListControlsTest, ADoubleClickInsideAScrollingListReachesOnDblClick) {
+    TListBox box(&form);
+    box.Items().Add("item");
+    TListView view(&form);
+    view.Items().Add()->SetCaption("item");
+    TTreeView tree(&form);
+    for (TWinControl* control : std::initializer_list<TWinControl*>{&box, &view, &tree}) {
+        control->SetParent(&form);
+        control->SetBounds(0, 0, 150, 100);
+        int doubleClicks = 0;
+        control->OnDblClick = [&](TObject*) { ++doubleClicks; };
+        form.Show();
+        auto* area = qobject_cast<QAbstractScrollArea*>(control->Widget());
+        ASSERT_TRUE(area);
+        QTest::mouseDClick(area->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+        EXPECT_EQ(doubleClicks, 1) << control->ClassName();
+        QTest::mouseDClick(area->viewport(), Qt::RightButton, {}, QPoint(10, 5));
+        EXPECT_EQ(doubleClicks, 1) << "the left button's only";
+        control->SetParent(nullptr);
+    }
+    EXPECT_EQ(box.ItemIndex(), 0) << "the list box selected its item as ever";
 }
 
 } // namespace

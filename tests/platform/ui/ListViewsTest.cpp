@@ -76,6 +76,22 @@ TEST_F(ListViewsTest, ReportShowsColumnsAndSubItemsBeforeAndAfterRecreation) {
     EXPECT_EQ(Shown(0, 0), "text " + kEmoji);
 }
 
+TEST_F(ListViewsTest, AutoSizedColumnsShareWhatTheFixedOnesLeave) {
+    view.Columns()[1]->SetAutoSize(true);
+    TListColumn* third = view.Columns().Add();
+    third->SetAutoSize(true);
+    form.Show();
+    const int client = Tree()->viewport()->width();
+    EXPECT_EQ(view.Columns()[0]->Width(), 120);
+    EXPECT_NEAR(view.Columns()[1]->Width(), (client - 120) / 2, 1);
+    EXPECT_EQ(view.Columns()[0]->Width() + view.Columns()[1]->Width() + third->Width(), client);
+    form.SetWidth(form.Width() + 100);
+    EXPECT_NEAR(third->Width(), (client + 100 - 120) / 2, 1) << "they follow the view's width";
+    view.RecreateWnd();
+    EXPECT_EQ(view.Columns()[0]->Width(), 120);
+    EXPECT_NEAR(third->Width(), (client + 100 - 120) / 2, 1);
+}
+
 TEST_F(ListViewsTest, SelectionFromCodeAndFromTheUserTellsOnSelectItem) {
     for (int i = 0; i < 5; ++i)
         Add("item " + std::to_string(i), "");
