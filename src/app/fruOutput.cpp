@@ -2,6 +2,7 @@
 
 #include "app/fruDataView.h"
 #include "app/fuToolForm.h"
+#include "app/uArtworkImages.h"
 #include "app/uFrameActions.h"
 #include "core/uMultiNotifier.h"
 #include "platform/rtl/Threads.h"
@@ -13,6 +14,7 @@
 #include "core/uStringUtils.h"
 #include "engine/debugger/uVeltrane.h"
 #include "engine/model/uDebugger.h"
+#include "imaging/uPngImageList.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Utf.h"
 #include <algorithm>
@@ -36,14 +38,22 @@ TOutputLine OutputLine(const engine::IDebuggMessageEvent& message) {
 }
 
 TfrmOutput::TfrmOutput(ui::TComponent* owner, engine::TVeltrane* veltrane, TGoToCodeEvent goToCode)
-    : ui::TFrame(owner), lvItems(new ui::TListBox(this)), alFrame(new ui::TActionList(this)),
-      pmMessages(new ui::TPopupMenu(this)), veltrane_(veltrane), goToCode_(std::move(goToCode)) {
+    : ui::TFrame(owner), lvItems(new ui::TListView(this)), ilMessages(new imaging::TPngImageList(this)),
+      alFrame(new ui::TActionList(this)), pmMessages(new ui::TPopupMenu(this)), veltrane_(veltrane),
+      goToCode_(std::move(goToCode)) {
     RTL_ASSERT(veltrane_);
     SetName("frmOutput");
     SetBounds(0, 0, 420, 160);
+    ilMessages->SetName("ilMessages");
+    AddArtworkImages(*ilMessages, {"MESSAGE_0", "MESSAGE_1", "MESSAGE_2", "MESSAGE_3", "MESSAGE_4"});
     lvItems->SetName("lvItems");
     lvItems->SetParent(this);
     lvItems->SetAlign(ui::alClient);
+    lvItems->SetViewStyle(ui::vsReport);
+    lvItems->SetShowColumnHeaders(false);
+    lvItems->SetRowSelect(true);
+    lvItems->Columns().Add()->SetAutoSize(true);
+    lvItems->SetSmallImages(ilMessages);
     lvItems->OnDblClick = [this](ui::TObject*) { aGoToCode->Execute(); };
     lvItems->OnKeyDown = [this](ui::TObject*, uint16_t& key, ui::TShiftState) {
         if (key == ui::VK_RETURN) aGoToCode->Execute();
@@ -71,7 +81,6 @@ TfrmOutput::~TfrmOutput() {
 void TfrmOutput::Clear() {
     lvItems->Items().Clear();
     messages_.clear();
-    imageIndexes_.clear();
 }
 
 void TfrmOutput::DebugMessage(const std::shared_ptr<core::IEvent>& event) {
@@ -87,14 +96,14 @@ void TfrmOutput::DebugMessage(const std::shared_ptr<core::IEvent>& event) {
 
 void TfrmOutput::AddMessage(const std::shared_ptr<engine::IDebuggMessageEvent>& message) {
     messages_.push_back(message);
-    const int index = lvItems->Items().Add("");
-    imageIndexes_.push_back(-1);
+    ui::TListItem* item = lvItems->Items().Add();
     // The line stays even when its kind is unknown; the error comes after it.
     const TOutputLine line = OutputLine(*message);
-    lvItems->Items().SetString(index, line.caption);
-    imageIndexes_.back() = line.imageIndex;
-    lvItems->SetItemIndex(index);
-    lvItems->SetTopIndex(std::max(0, index));
+    item->SetCaption(line.caption);
+    item->SetImageIndex(line.imageIndex);
+    lvItems->SetItemFocused(item);
+    lvItems->SetSelected(item);
+    item->MakeVisible();
 }
 
 const engine::IDebuggMessageEvent* TfrmOutput::SelectedMessage() const {

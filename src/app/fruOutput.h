@@ -3,7 +3,7 @@
 
 #include "platform/ui/Actions.h"
 #include "platform/ui/Forms.h"
-#include "platform/ui/ListControls.h"
+#include "platform/ui/ListViews.h"
 #include "platform/ui/Menus.h"
 
 #include <cstdint>
@@ -14,6 +14,10 @@
 
 namespace core {
 class IEvent;
+}
+
+namespace imaging {
+class TPngImageList;
 }
 
 namespace engine {
@@ -50,10 +54,9 @@ public:
     void DebugMessage(const std::shared_ptr<core::IEvent>& event);
 
     int MessageCount() const { return static_cast<int>(messages_.size()); }
-    // The image of each line, in list order (the list shows the captions).
-    const std::vector<int>& ImageIndexes() const { return imageIndexes_; }
 
-    ui::TListBox* lvItems;
+    ui::TListView* lvItems;
+    imaging::TPngImageList* ilMessages;
     ui::TActionList* alFrame;
     ui::TPopupMenu* pmMessages;
     ui::TAction* aGoToCode = nullptr;
@@ -70,7 +73,6 @@ private:
     engine::TVeltrane* veltrane_;
     TGoToCodeEvent goToCode_;
     std::vector<std::shared_ptr<engine::IDebuggMessageEvent>> messages_;
-    std::vector<int> imageIndexes_;
 };
 
 } // namespace app

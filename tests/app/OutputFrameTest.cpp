@@ -9,6 +9,7 @@
 #include "app/VeltraneServerFixture.h"
 #include "core/uDBAConnection.h"
 #include "engine/model/uDebugger.h"
+#include "imaging/uPngImageList.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Application.h"
 #include "support/UiTest.h"
@@ -41,8 +42,15 @@ protected:
     std::vector<std::string> Captions(TfrmOutput& output) {
         std::vector<std::string> captions;
         for (int i = 0; i < output.lvItems->Items().Count(); ++i)
-            captions.push_back(output.lvItems->Items()[i]);
+            captions.push_back(output.lvItems->Items()[i]->Caption());
         return captions;
+    }
+
+    std::vector<int> ImageIndexes(TfrmOutput& output) {
+        std::vector<int> images;
+        for (int i = 0; i < output.lvItems->Items().Count(); ++i)
+            images.push_back(output.lvItems->Items()[i]->ImageIndex());
+        return images;
     }
 
     void RunThreeStatements() {
@@ -93,7 +101,9 @@ TEST_F(OutputFrameTest, ARunListsEveryMessageWithItsImageAndTheActionsFollowTheS
                          "element"),
         std::string::npos);
     EXPECT_EQ(captions[4], "Debugging completed");
-    EXPECT_EQ(output.ImageIndexes(), (std::vector<int>{2, 4, 3, 4, 2}));
+    EXPECT_EQ(ImageIndexes(output), (std::vector<int>{2, 4, 3, 4, 2}));
+    EXPECT_EQ(output.lvItems->SmallImages(), output.ilMessages);
+    EXPECT_EQ(output.ilMessages->Count(), 5) << "one per message kind";
     EXPECT_EQ(output.lvItems->ItemIndex(), 4) << "the newest line is selected";
 
     output.lvItems->SetItemIndex(2);
