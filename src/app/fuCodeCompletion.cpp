@@ -67,7 +67,7 @@ TCompletionWord CompletionWordAt(std::u16string_view line, int caretColumn) {
 
 TfmCodeCompletion::TfmCodeCompletion(ui::TComponent* owner) : ui::TForm(owner) {
     SetName("fmCodeCompletion");
-    SetFormBorderStyle(ui::bsSizeToolWin);
+    SetFormBorderStyle(ui::bsNone);
     SetFormStyle(ui::fsStayOnTop);
     Font()->SetName("MS Sans Serif");
     Font()->SetHeight(-11);

@@ -95,6 +95,8 @@ TEST_F(CompletionPopupTest, TypingFiltersIgnoringCaseAndFocusesAnExactName) {
     Open();
     EXPECT_THAT(Shown(), ElementsAre("customer_id", "customer", "Customers"));
     EXPECT_EQ(FocusedName(), "customer_id");
+    EXPECT_TRUE(popup->Widget()->windowFlags() & Qt::FramelessWindowHint)
+        << "a list without a frame or title";
 
     QTest::keyClicks(Keys(), "stomer");
     EXPECT_EQ(Line(), "select customer");
