@@ -732,6 +732,7 @@ void TWinControl::CreateHandle() {
 void TWinControl::CreateWnd() {
     QWidget* parentWidget = parent_ ? parent_->widget_ : nullptr;
     widget_ = CreateWidget(parentWidget);
+    nativeFocusPolicy_ = widget_->focusPolicy();
     AttachWidget(this, widget_);
     ApplyAll();
     Perform(WM_CREATE);
@@ -766,7 +767,7 @@ void TWinControl::ApplyAll() {
     // A native window's mouse messages go to it alone, never on to its parent.
     widget_->setAttribute(Qt::WA_NoMousePropagation);
     widget_->setAttribute(Qt::WA_InputMethodEnabled, imeEnabled_);
-    widget_->setFocusPolicy(tabStop_ ? Qt::TabFocus : Qt::NoFocus);
+    ApplyFocusPolicy();
     widget_->setUpdatesEnabled(updatesEnabled_);
     ApplyFont();
     ApplyColor();
@@ -866,7 +867,15 @@ void TWinControl::SetFocus() {
 
 void TWinControl::SetTabStop(bool value) {
     tabStop_ = value;
-    if (widget_) widget_->setFocusPolicy(value ? Qt::TabFocus : Qt::NoFocus);
+    ApplyFocusPolicy();
+}
+
+void TWinControl::ApplyFocusPolicy() {
+    if (!widget_) return;
+    // A standard control takes the focus when clicked, as the window system's own do; one that paints
+    // itself sets the focus from its mouse handling where it wants it.
+    const int policy = tabStop_ ? nativeFocusPolicy_ | Qt::TabFocus : nativeFocusPolicy_ & ~Qt::TabFocus;
+    widget_->setFocusPolicy(static_cast<Qt::FocusPolicy>(policy));
 }
 
 void TWinControl::SetBorderStyle(TBorderStyle style) {

@@ -484,6 +484,7 @@ private:
     void PaintHandler(const TPaintInfo& info);
     void HandleMouseWheel(TMessage& message);
     void HandleKey(TMessage& message);
+    void ApplyFocusPolicy();
     // Runs the menu or action shortcut of a key pressed here; true when one ran.
     bool ShortCutTaken(uint16_t key, TShiftState shift);
     void LayoutScrollBars();
@@ -491,6 +492,9 @@ private:
     std::vector<TControl*> controls_; // z-order, bottom first
     QWidget* widget_ = nullptr;
     bool tabStop_ = false;
+    // How the window system's own control for this one takes the focus (a Qt::FocusPolicy; none for a
+    // control that paints itself); the tab stop then adds or takes away only the Tab key.
+    int nativeFocusPolicy_ = 0;
     TBorderStyle borderStyle_ = bsNone;
     int alignDisabled_ = 0;
     int wheelAccumulator_ = 0;

@@ -1,5 +1,7 @@
 #include "platform/ui/ListControls.h"
 
+#include "platform/ui/Buttons.h"
+#include "platform/ui/Edits.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ListViews.h"
 #include "platform/ui/TreeViews.h"
@@ -210,6 +212,39 @@ TEST_F(ListControlsTest, ADoubleClickInsideAScrollingListReachesOnDblClick) {
         control->SetParent(nullptr);
     }
     EXPECT_EQ(box.ItemIndex(), 0) << "the list box selected its item as ever";
+}
+
+// A click gives the keyboard to a standard control, with or without a tab stop, as the window system's
+// own controls take it; a control that paints itself takes it only when it asks for it.
+TEST_F(ListControlsTest, AClickFocusesAStandardControlButNotOneThatPaintsItself) {
+    TEdit edit(&form), untabbed(&form);
+    untabbed.SetTabStop(false);
+    TListBox box(&form);
+    TListView view(&form);
+    TButton button(&form);
+    TCustomControl painted(&form);
+    TEdit elsewhere(&form);
+    int top = 0;
+    for (TWinControl* control :
+         std::initializer_list<TWinControl*>{&edit, &untabbed, &box, &view, &button, &painted, &elsewhere}) {
+        control->SetParent(&form);
+        control->SetBounds(0, top, 120, 24);
+        top += 26;
+    }
+    form.SetBounds(0, 0, 200, top + 10);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
+    for (TWinControl* control : std::initializer_list<TWinControl*>{&edit, &untabbed, &box, &view, &button}) {
+        elsewhere.SetFocus();
+        QWidget* target = control->Widget();
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(target)) target = area->viewport();
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_TRUE(control->Focused())
+            << control->ClassName() << (control == &untabbed ? " without a tab stop" : "");
+    }
+    elsewhere.SetFocus();
+    QTest::mouseClick(painted.Widget(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(elsewhere.Focused()) << "a control that paints itself sets the focus itself when it wants it";
 }
 
 } // namespace
