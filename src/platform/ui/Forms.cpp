@@ -230,6 +230,12 @@ void TCustomForm::ApplyVisible() {
     }
 }
 
+void TCustomForm::Show() {
+    if (!Visible() || Parent() || !Widget()) return SetVisible(true);
+    Widget()->raise();
+    Widget()->activateWindow();
+}
+
 void TCustomForm::PlaceOnShow() {
     if (placed_ || Parent()) return;
     placed_ = true;

@@ -75,6 +75,9 @@ public:
     // True while the form's window is the active one.
     bool Active() const { return active_; }
 
+    // Shows the form with the keyboard; a form already shown comes to the front and takes it.
+    void Show();
+
     // Shows the form and runs the application until ModalResult is set; then hides it and returns
     // the result. Raises EInvalidOperation for a form that is already showing.
     virtual TModalResult ShowModal();

@@ -268,6 +268,16 @@ TEST_F(FormsTest, TheScreenKnowsTheFormsAndTheActiveControl) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(second.Widget()));
     EXPECT_EQ(Screen->ActiveForm(), &second);
     EXPECT_FALSE(first.Active());
+    // Showing a form that shows already brings it back with the keyboard; so does focusing one of
+    // its controls.
+    first.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(first.Widget()));
+    EXPECT_EQ(Screen->ActiveForm(), &first);
+    TCustomControl onSecond(nullptr);
+    onSecond.SetParent(&second);
+    onSecond.SetFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(second.Widget()));
+    EXPECT_EQ(Screen->ActiveControl(), &onSecond);
 
     Screen->SetCursor(crHourGlass);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
