@@ -676,6 +676,9 @@ void TfmMain::DebuggerStopped() {
 
 void TfmMain::DebuggerIdle() {
     ui::Application->ProcessMessages();
+    // The wait for the debug thread never reaches the application's idle time, where the actions
+    // are updated: without this the tool bar would offer Run, and not Pause or Reset, all run long.
+    UpdateActionStates();
 }
 
 void TfmMain::DebuggerProgress() {

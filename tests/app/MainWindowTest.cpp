@@ -23,6 +23,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/PageControls.h"
+#include "platform/ui/PostedCalls.h"
 #include "support/ErrorText.h"
 #include "support/MariaDBConnection.h"
 #include "support/TestServer.h"
@@ -41,6 +42,8 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 
 namespace app {
 namespace {
@@ -128,6 +131,39 @@ TEST_F(MainWindowTest, AtAStopTheSteppingCommandsAreOnAndRunningAgainEndsTheSess
     engine::PumpUntil([&] { return !main->Veltrane().IsRunning(); });
     application.Idle();
     EXPECT_FALSE(main->Action("aStepInto").Enabled());
+}
+
+// Run waits for the debug thread in a loop of its own, where no idle time comes: the commands must
+// follow the run there, or a long run could not be paused or reset from the tool bar.
+TEST_F(MainWindowTest, WhileARunGoesOnOnlyPauseAndResetAreOn) {
+    TypeMainBlock(u"BEGIN\n"
+                  u"  DECLARE i INT DEFAULT 0;\n"
+                  u"  WHILE i < 100000000 DO\n"
+                  u"    SET i = i + 1;\n"
+                  u"  END WHILE;\n"
+                  u"END");
+    std::map<std::string, bool> during;
+    // Looks from inside the wait, a turn after the run became busy, as a user's click comes, then
+    // resets the run.
+    int busyTurns = 0;
+    std::function<void()> look = [&] {
+        if (!main->Veltrane().Busy() || ++busyTurns < 2) return ui::PostCall(this, look);
+        for (const char* name :
+             {"aRun", "aRunToCursor", "aStepInto", "aStepOver", "aCompile", "aPause", "aReset"})
+            during[name] = main->Action(name).Enabled();
+        main->Action("aReset").Execute();
+    };
+    ui::PostCall(this, look);
+    main->Action("aRun").Execute();
+    ui::CancelPostedCalls(this);
+    EXPECT_EQ(during, (std::map<std::string, bool>{{"aCompile", false},
+                                                   {"aPause", true},
+                                                   {"aReset", true},
+                                                   {"aRun", false},
+                                                   {"aRunToCursor", false},
+                                                   {"aStepInto", false},
+                                                   {"aStepOver", false}}));
+    EXPECT_FALSE(main->Veltrane().IsRunning()) << "reset from inside the wait ended the run";
 }
 
 // The layout fills the docking site whatever size the window takes: the tab strip of the debugging

@@ -256,6 +256,9 @@ namespace {
 void FillMenu(QMenu& menu, TMenuItem& parent, const TMenuSelectEvent& onSelect) {
     for (int i = 0; i < parent.Count(); ++i) {
         TMenuItem* item = parent.Items(i);
+        // A menu about to open shows its actions as they stand now, not as the last idle time left
+        // them.
+        if (TBasicAction* action = item->Action()) action->Update();
         if (!item->Visible()) continue;
         if (item->IsLine()) {
             menu.addSeparator();

@@ -131,6 +131,29 @@ TEST_F(PopupMenuTest, PopupAtAPointRunsTheChosenItem) {
     EXPECT_THAT(clicked, ElementsAre("Select &all")) << "the disabled item is passed over";
 }
 
+// A menu that opens asks its actions for their state first, as no idle time may have come since it
+// changed (the main window's wait for a run).
+TEST_F(PopupMenuTest, AnOpeningMenuShowsItsActionsAsTheyStandNow) {
+    TActionList list(nullptr);
+    TAction pause(nullptr);
+    pause.SetCaption("Pause");
+    pause.SetActionList(&list);
+    bool running = false;
+    list.OnUpdate = [&](TBasicAction*, bool& handled) {
+        pause.SetEnabled(running);
+        handled = true;
+    };
+    TPopupMenu popup(nullptr);
+    NewItem(popup.Items(), "")->SetAction(&pause);
+    pause.Update();
+    running = true;
+    popup.Popup(40, 30);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->actions().at(0)->isEnabled());
+    menu->close();
+}
+
 // A control's pop-up menu shows where the user asks for a context menu: at the mouse, or from the
 // keyboard at the control's top left.
 TEST_F(PopupMenuTest, AControlsPopupMenuShowsOnAContextMenuRequest) {
