@@ -421,6 +421,8 @@ void TfmMain::ShowToolWindow(int tool) {
     }
     if (tool < 0 || tool >= static_cast<int>(std::size(tools))) throw rtl::Exception("Unknown tool type");
     Panel(tools[tool].panel).MakeVisible();
+    // The user asked for this window: it comes forward with the keyboard, also when it floats.
+    if (ui::TCustomForm* form = ui::GetParentForm(tools[tool].control)) form->Show();
     if (tools[tool].control->CanFocus()) tools[tool].control->SetFocus();
 }
 

@@ -863,8 +863,6 @@ void TWinControl::SetFocus() {
     if (!CanFocus()) throw EInvalidOperation("Cannot focus a disabled or invisible window");
     HandleNeeded();
     widget_->setFocus(Qt::OtherFocusReason);
-    // The keyboard goes to the control's window too, as it does when the user clicks into it.
-    if (!widget_->isActiveWindow()) widget_->window()->activateWindow();
 }
 
 void TWinControl::SetTabStop(bool value) {

@@ -268,16 +268,17 @@ TEST_F(FormsTest, TheScreenKnowsTheFormsAndTheActiveControl) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(second.Widget()));
     EXPECT_EQ(Screen->ActiveForm(), &second);
     EXPECT_FALSE(first.Active());
-    // Showing a form that shows already brings it back with the keyboard; so does focusing one of
-    // its controls.
+    // Showing a form that shows already brings it back with the keyboard; focusing a control of
+    // the other form does not take the keyboard from it (a focus the program sets late must not
+    // steal the window the user is in).
     first.Show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(first.Widget()));
     EXPECT_EQ(Screen->ActiveForm(), &first);
     TCustomControl onSecond(nullptr);
     onSecond.SetParent(&second);
     onSecond.SetFocus();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(second.Widget()));
-    EXPECT_EQ(Screen->ActiveControl(), &onSecond);
+    uitest::ProcessEvents();
+    EXPECT_EQ(Screen->ActiveForm(), &first);
 
     Screen->SetCursor(crHourGlass);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
