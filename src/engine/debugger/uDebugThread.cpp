@@ -1,5 +1,7 @@
 #include "engine/debugger/uDebugThread.h"
 
+#include <utility>
+
 namespace engine {
 
 namespace {
@@ -101,10 +103,40 @@ void TDebugThread::Output(TDebugMessageKind kind, const std::u16string& text,
                           const std::shared_ptr<core::IQueryResult>& result,
                           const std::shared_ptr<IStatement>& statement, TRoutine& routine) {
     if (!onOutput_) return;
-    // The routine belongs to the program, which outlives the thread and so every queued message.
-    rtl::Queue([this, kind, text, result, statement, &routine] {
-        onOutput_(kind, text, result, statement, routine);
-    });
+    {
+        // The routine belongs to the program, which outlives the thread and so every queued message.
+        std::lock_guard lock(outputMutex_);
+        pendingOutput_.push_back({kind, text, result, statement, &routine});
+        if (std::exchange(outputQueued_, true)) return;
+    }
+    // Queued before any later stop of this thread, so the messages still come first.
+    rtl::Queue([this] { DeliverOutput(); });
+}
+
+void TDebugThread::DeliverOutput() {
+    // A handler may serve queued calls, this one among them: the batch is this call's alone.
+    std::vector<TPendingOutput> batch;
+    {
+        std::lock_guard lock(outputMutex_);
+        batch.swap(pendingOutput_);
+        outputQueued_ = false;
+    }
+    // A handler that fails does not keep the later messages from the others.
+    std::exception_ptr failure;
+    for (const TPendingOutput& message : batch) {
+        try {
+            onOutput_(message.kind, message.text, message.result, message.statement, *message.routine);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    // The storage goes back for the next batch, so that a run's messages allocate none.
+    batch.clear();
+    {
+        std::lock_guard lock(outputMutex_);
+        if (pendingOutput_.capacity() == 0) pendingOutput_.swap(batch);
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 TRoutine* TDebugThread::CurrentRoutine() const {

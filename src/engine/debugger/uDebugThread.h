@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/uDBAConnection.h"
 #include "engine/local/uProgram.h"
@@ -32,6 +33,8 @@ struct TExceptionInfo {
 // A hook that the stop filter rules out goes on without the hand-over; errors are always handed over.
 // Its output messages reach the output callback on the user-interface thread as well, so handlers
 // may touch widgets; they are queued, in order with the stops, so that a statement does not wait.
+// Messages that come while earlier ones still wait join them: the user-interface thread takes them
+// all in one call.
 class TDebugThread : public TInterfacedThread, public IDebugger {
 public:
     using TOutputEvent = std::function<void(TDebugMessageKind kind, const std::u16string& text,
@@ -85,6 +88,8 @@ private:
     // Publishes the place of the hook for the user-interface thread, hands over and waits.
     void WaitForResume(const std::shared_ptr<IStatement>& statement);
     bool IsLastReported(const rtl::Exception& exception) const;
+    // On the user-interface thread: hands every waiting message to the output callback.
+    void DeliverOutput();
 
     TProgram& program_;
     TOutputEvent onOutput_;
@@ -108,6 +113,18 @@ private:
     std::shared_ptr<IStatement> statement_;
     int line_ = -1;
     TExceptionInfo error_;
+
+    // Output messages not yet delivered; `outputQueued_` once a delivery is queued for them.
+    struct TPendingOutput {
+        TDebugMessageKind kind;
+        std::u16string text;
+        std::shared_ptr<core::IQueryResult> result;
+        std::shared_ptr<IStatement> statement;
+        TRoutine* routine;
+    };
+    std::mutex outputMutex_;
+    std::vector<TPendingOutput> pendingOutput_;
+    bool outputQueued_ = false;
 
     // The error last stopped at, kept alive so that its address cannot be taken by a later error
     // while the enclosing statements see it pass.

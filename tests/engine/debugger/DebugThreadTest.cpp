@@ -11,6 +11,8 @@
 #include "engine/DebugThreadTestSupport.h"
 #include "engine/model/uMetadataImp.h"
 #include "engine/model/uStatements.h"
+#include "platform/rtl/ScopeExit.h"
+#include "support/ErrorText.h"
 
 namespace engine {
 namespace {
@@ -202,6 +204,40 @@ TEST_F(DebugThreadScriptedTest, OutputReachesItsHandlerOnTheUserInterfaceThread)
         texts.push_back(text);
     });
     EXPECT_EQ(texts, (std::vector<std::u16string>{u"warned", u"told"}));
+}
+
+// Messages wait for the user-interface thread together, yet keep their places around the stops; a
+// handler that fails loses none of the messages after it, and its error reaches the queue's handler.
+TEST_F(DebugThreadScriptedTest, MessagesComeInOrderWithTheStopsAndPastAFailingHandler) {
+    const auto statement = std::make_shared<TCompositeStatement>();
+    program.run = [&](IDebugger& debugger) {
+        for (const char16_t* text : {u"a", u"fails", u"b"})
+            debugger.Output(mkInformation, text, nullptr, nullptr, program.MainRoutine());
+        debugger.BeforeStatement(program.MainRoutine(), nullptr, statement);
+        debugger.Output(mkInformation, u"c", nullptr, nullptr, program.MainRoutine());
+    };
+    std::vector<std::u16string> seen;
+    std::vector<std::string> errors;
+    rtl::SetQueuedErrorHandler([&](std::exception_ptr error) {
+        errors.push_back(testsupport::ErrorMessageOf([&] { std::rethrow_exception(error); }));
+    });
+    const rtl::ScopeExit noHandler([] { rtl::SetQueuedErrorHandler({}); });
+    thread = std::make_unique<TDebugThread>(
+        program,
+        [&](TDebugMessageKind, const std::u16string& text, const std::shared_ptr<core::IQueryResult>&,
+            const std::shared_ptr<IStatement>&, TRoutine&) {
+            seen.push_back(text);
+            if (text == u"fails") throw rtl::Exception("handler failed");
+        },
+        [&](TDebugThread& sender) {
+            seen.push_back(u"stop");
+            sender.RequestResume(rmRun);
+        });
+    thread->OnTerminate = [this](rtl::TThread&) { ended = true; };
+    thread->Start();
+    PumpUntil([this] { return ended; });
+    EXPECT_EQ(seen, (std::vector<std::u16string>{u"a", u"fails", u"b", u"stop", u"c"}));
+    EXPECT_EQ(errors, std::vector<std::string>{"handler failed"});
 }
 
 // A later error must stop even when it happens to be created where an earlier, reported one lived.
