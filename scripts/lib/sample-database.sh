@@ -1,0 +1,12 @@
+# The sample database that scripts/run serves: a few routines to debug at once, and the user "sample"
+# (no password) who debugs them. Sourced after private-mariadb.sh, with "$dir" set. Runs again on
+# every start: it leaves an existing sample as it finds it, apart from its routines' texts.
+sample_database_install() {
+  # The routines are root's: without reading mysql.proc the server shows another user their
+  # headers with no body, and a routine without its text cannot be debugged.
+  mariadb_root_sql "CREATE USER IF NOT EXISTS 'sample'@'%';
+                    GRANT ALL ON veltrane_sample.* TO 'sample'@'%';
+                    GRANT SELECT ON mysql.proc TO 'sample'@'%';"
+  mariadb --no-defaults --socket="$dir/socket" -uroot \
+    <"$(dirname "${BASH_SOURCE[0]}")/../sample/sample-database.sql"
+}

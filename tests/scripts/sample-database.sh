@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# scripts/run's sample database, installed twice (as every start does) on a private server of its
+# own: the sample user reads the text of every sample routine, as the debugger must to load it.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+dir=$(mktemp -d)
+. "$root/scripts/lib/private-mariadb.sh"
+. "$root/scripts/lib/sample-database.sh"
+trap 'mariadb_stop; rm -rf "$dir"' EXIT
+
+mariadb_install
+mariadb_start
+sample_database_install
+sample_database_install
+
+routines=$(mariadb --no-defaults --socket="$dir/socket" -uroot -N \
+  -e "SELECT CONCAT(type, ' ', name) FROM mysql.proc WHERE db = 'veltrane_sample'")
+[ -n "$routines" ] || { echo "FAIL: the sample database has no routines" >&2; exit 1; }
+while read -r routine; do
+  text=$(mariadb --no-defaults -h127.0.0.1 -P"$(cat "$dir/port")" -usample -N veltrane_sample \
+    -e "SHOW CREATE $routine" | cut -f3)
+  if [ -z "$text" ] || [ "$text" = NULL ]; then
+    echo "FAIL: the sample user cannot read the text of $routine" >&2
+    exit 1
+  fi
+  echo "ok: $routine"
+done <<<"$routines"
