@@ -51,7 +51,7 @@ void TButtonControl::WndProc(TMessage& message) {
 }
 
 void TButtonControl::NativeClicked() {
-    Click();
+    RunGuarded([this] { Click(); });
 }
 
 std::unique_ptr<TControlActionLink> TButtonControl::CreateActionLink() {

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Metrics.h"
 #include "platform/ui/QtBridge.h"
+#include "platform/ui/WidgetBridge.h"
 
 #include <QPointer>
 #include <QScrollBar>
@@ -52,8 +53,9 @@ void TControlScrollBars::ApplyBar(int bar, QWidget* window, const TRect& geometr
         widget = new QScrollBar(bar == SB_HORZ ? Qt::Horizontal : Qt::Vertical, window);
         widget->setFocusPolicy(Qt::NoFocus);
         QObject::connect(widget, &QAbstractSlider::actionTriggered, widget,
-                         [this, bar](int action) { Action(bar, action); });
-        QObject::connect(widget, &QAbstractSlider::sliderReleased, widget, [this, bar] { Released(bar); });
+                         [this, bar](int action) { RunGuarded([&] { Action(bar, action); }); });
+        QObject::connect(widget, &QAbstractSlider::sliderReleased, widget,
+                         [this, bar] { RunGuarded([&] { Released(bar); }); });
     }
     const QSignalBlocker blocker(widget.data());
     widget->setGeometry(ToQRect(geometry));

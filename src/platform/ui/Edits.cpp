@@ -3,6 +3,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/QtBridge.h"
+#include "platform/ui/WidgetBridge.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -141,7 +142,7 @@ QWidget* TCustomEdit::CreateWidget(QWidget* parentWidget) {
     edit->setText(ToQString(text_));
     edit->setModified(modified_);
     TEditAccess(edit).Select(selStart_, selLength_);
-    QObject::connect(edit, &QLineEdit::textChanged, edit, [this] { Change(); });
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [this] { RunGuarded([this] { Change(); }); });
     return edit;
 }
 
@@ -328,7 +329,7 @@ QWidget* TMemo::CreateWidget(QWidget* parentWidget) {
     memo->setPlainText(ToQString(text_));
     memo->document()->setModified(modified_);
     TEditAccess(memo).Select(selStart_, selLength_);
-    QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [this] { Change(); });
+    QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [this] { RunGuarded([this] { Change(); }); });
     return memo;
 }
 

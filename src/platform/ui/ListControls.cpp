@@ -2,6 +2,7 @@
 
 #include "platform/rtl/ScopeExit.h"
 #include "platform/ui/QtBridge.h"
+#include "platform/ui/WidgetBridge.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -79,12 +80,13 @@ QWidget* TCustomComboBox::CreateWidget(QWidget* parentWidget) {
         QObject::connect(edit, &QLineEdit::textEdited, combo, [this](const QString& text) {
             text_ = ToUtf8(text);
             itemIndex_ = -1;
-            Change();
+            RunGuarded([this] { Change(); });
         });
     }
     combo->onDropDown = [this] { DropDown(); };
     combo->onCloseUp = [this] { CloseUp(); };
-    QObject::connect(combo, &QComboBox::activated, combo, [this](int index) { UserChose(index); });
+    QObject::connect(combo, &QComboBox::activated, combo,
+                     [this](int index) { RunGuarded([&] { UserChose(index); }); });
     return combo;
 }
 
@@ -255,8 +257,9 @@ QWidget* TCustomListBox::CreateWidget(QWidget* parentWidget) {
     if (BorderStyle() == bsNone) list->setFrameShape(QFrame::NoFrame);
     list->setUniformItemSizes(true);
     list->addItems(ToQStringList(items_));
-    QObject::connect(list, &QListWidget::itemSelectionChanged, list, [this] { UserChangedSelection(); });
-    QObject::connect(list, &QListWidget::currentRowChanged, list, [this] { UserChangedSelection(); });
+    const auto changed = [this] { RunGuarded([this] { UserChangedSelection(); }); };
+    QObject::connect(list, &QListWidget::itemSelectionChanged, list, changed);
+    QObject::connect(list, &QListWidget::currentRowChanged, list, changed);
     return list;
 }
 

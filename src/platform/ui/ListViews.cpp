@@ -3,6 +3,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/QtBridge.h"
+#include "platform/ui/WidgetBridge.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
@@ -354,10 +355,12 @@ QWidget* TListView::CreateWidget(QWidget* parentWidget) {
     tree->header()->setSectionsMovable(false);
     ApplyColumnSizes(tree);
     QObject::connect(tree->header(), &QHeaderView::sectionClicked, tree, [this](int section) {
-        if (OnColumnClick && section < columns_.Count()) OnColumnClick(this, columns_[section]);
+        RunGuarded([&] {
+            if (OnColumnClick && section < columns_.Count()) OnColumnClick(this, columns_[section]);
+        });
     });
     QObject::connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, tree,
-                     [this] { UserSelectionChanged(); });
+                     [this] { RunGuarded([this] { UserSelectionChanged(); }); });
     QObject::connect(tree->selectionModel(), &QItemSelectionModel::currentRowChanged, tree,
                      [this](const QModelIndex& current) {
                          if (!applying_) focusedRow_ = current.isValid() ? current.row() : -1;

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Hints.h"
+#include "platform/ui/WidgetBridge.h"
 
 #include <QAction>
 #include <QMenu>
@@ -253,6 +254,12 @@ struct TPopupMenuWindow {
 
 namespace {
 
+// What the user does to an item reaches it: a choice clicks it, pointing at it selects it.
+void ConnectItem(QAction* action, TMenuItem* item, const TMenuSelectEvent& onSelect) {
+    QObject::connect(action, &QAction::triggered, [item] { RunGuarded([item] { item->Click(); }); });
+    QObject::connect(action, &QAction::hovered, [item, onSelect] { RunGuarded([&] { onSelect(item); }); });
+}
+
 void FillMenu(QMenu& menu, TMenuItem& parent, const TMenuSelectEvent& onSelect) {
     for (int i = 0; i < parent.Count(); ++i) {
         TMenuItem* item = parent.Items(i);
@@ -268,7 +275,8 @@ void FillMenu(QMenu& menu, TMenuItem& parent, const TMenuSelectEvent& onSelect) 
         if (item->Count() > 0) {
             QMenu* sub = menu.addMenu(text);
             sub->setEnabled(item->Enabled());
-            QObject::connect(sub->menuAction(), &QAction::hovered, [item, onSelect] { onSelect(item); });
+            QObject::connect(sub->menuAction(), &QAction::hovered,
+                             [item, onSelect] { RunGuarded([&] { onSelect(item); }); });
             FillMenu(*sub, *item, onSelect);
             continue;
         }
@@ -277,8 +285,7 @@ void FillMenu(QMenu& menu, TMenuItem& parent, const TMenuSelectEvent& onSelect) 
         action->setCheckable(item->Checked() || item->RadioItem() || item->AutoCheck());
         action->setChecked(item->Checked());
         if (item->Default()) menu.setDefaultAction(action);
-        QObject::connect(action, &QAction::triggered, [item] { item->Click(); });
-        QObject::connect(action, &QAction::hovered, [item, onSelect] { onSelect(item); });
+        ConnectItem(action, item, onSelect);
     }
 }
 
@@ -298,18 +305,20 @@ void FillMenuBar(QMenuBar& bar, TMenu& menu, const TMenuSelectEvent& onSelect) {
         if (item->Count() == 0) {
             QAction* action = bar.addAction(text);
             action->setEnabled(item->Enabled());
-            QObject::connect(action, &QAction::triggered, [item] { item->Click(); });
-            QObject::connect(action, &QAction::hovered, [item, onSelect] { onSelect(item); });
+            ConnectItem(action, item, onSelect);
             continue;
         }
         QMenu* sub = bar.addMenu(text);
         sub->setEnabled(item->Enabled());
         QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, item, onSelect] {
             sub->clear();
-            onSelect(item);
-            FillMenu(*sub, *item, onSelect);
+            RunGuarded([&] {
+                onSelect(item);
+                FillMenu(*sub, *item, onSelect);
+            });
         });
-        QObject::connect(sub, &QMenu::aboutToHide, sub, [onSelect] { onSelect(nullptr); });
+        QObject::connect(sub, &QMenu::aboutToHide, sub,
+                         [onSelect] { RunGuarded([&] { onSelect(nullptr); }); });
     }
 }
 
@@ -338,7 +347,8 @@ void TPopupMenu::Popup(int x, int y) {
     window_->menu = new QMenu();
     window_->menu->setAttribute(Qt::WA_DeleteOnClose);
     FillMenu(*window_->menu, *Items(), ShowMenuItemHint);
-    QObject::connect(window_->menu, &QMenu::aboutToHide, [] { ShowMenuItemHint(nullptr); });
+    QObject::connect(window_->menu, &QMenu::aboutToHide,
+                     [] { RunGuarded([] { ShowMenuItemHint(nullptr); }); });
     window_->menu->popup(QPoint(x, y));
 }
 

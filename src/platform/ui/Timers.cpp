@@ -1,6 +1,7 @@
 #include "platform/ui/Timers.h"
 
 #include "platform/ui/Clock.h"
+#include "platform/ui/WidgetBridge.h"
 
 #include <QTimer>
 
@@ -52,7 +53,7 @@ void TTimerService::SetTimer(const void* owner, TTimerId id, uint32_t interval, 
         // Copy: the procedure may kill or restart its own timer.
         if (Entry* e = Find(owner, id)) {
             auto proc = e->proc;
-            if (proc) proc();
+            if (proc) RunGuarded(proc);
         }
     });
     entry->timer->start();

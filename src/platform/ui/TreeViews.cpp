@@ -3,6 +3,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/QtBridge.h"
+#include "platform/ui/WidgetBridge.h"
 
 #include <QPixmap>
 #include <QTreeWidget>
@@ -201,12 +202,15 @@ QWidget* TTreeView::CreateWidget(QWidget* parentWidget) {
     tree->setUniformRowHeights(true);
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
     tree->setRootIsDecorated(showRoot_);
-    QObject::connect(tree, &QTreeWidget::currentItemChanged, tree,
-                     [this](QTreeWidgetItem* current) { UserSelected(NodeOf(current)); });
-    QObject::connect(tree, &QTreeWidget::itemExpanded, tree,
-                     [this](QTreeWidgetItem* item) { UserExpanded(NodeOf(item), true); });
-    QObject::connect(tree, &QTreeWidget::itemCollapsed, tree,
-                     [this](QTreeWidgetItem* item) { UserExpanded(NodeOf(item), false); });
+    QObject::connect(tree, &QTreeWidget::currentItemChanged, tree, [this](QTreeWidgetItem* current) {
+        RunGuarded([&] { UserSelected(NodeOf(current)); });
+    });
+    QObject::connect(tree, &QTreeWidget::itemExpanded, tree, [this](QTreeWidgetItem* item) {
+        RunGuarded([&] { UserExpanded(NodeOf(item), true); });
+    });
+    QObject::connect(tree, &QTreeWidget::itemCollapsed, tree, [this](QTreeWidgetItem* item) {
+        RunGuarded([&] { UserExpanded(NodeOf(item), false); });
+    });
     return tree;
 }
 

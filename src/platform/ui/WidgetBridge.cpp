@@ -137,6 +137,14 @@ void SetInputObserver(TInputObserver observer) {
     inputObserver = std::move(observer);
 }
 
+void RunGuarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (...) {
+        data::HandleApplicationException(std::current_exception());
+    }
+}
+
 TShiftState KeyboardShiftState() {
     TShiftState shift;
     if (inputModifiers & Qt::ShiftModifier) shift.Include(ssShift);
@@ -203,13 +211,10 @@ bool TWidgetBridge::Dispatch(TControl* control, TMessage& message) {
     NativeDispatch dispatch{&message, false};
     NativeDispatch* outer = currentDispatch;
     currentDispatch = &dispatch;
-    try {
+    RunGuarded([&] {
         if (inputObserver) inputObserver(control, message);
         control->WindowProc(message);
-    } catch (...) {
-        // An exception must not unwind through Qt's event delivery: the application shows it.
-        data::HandleApplicationException(std::current_exception());
-    }
+    });
     currentDispatch = outer;
     return dispatch.reachedDefault;
 }

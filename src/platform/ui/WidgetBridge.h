@@ -30,6 +30,11 @@ TControl* MouseControl();
 // A control is going: it is no longer the mouse control.
 void ForgetControl(TControl* control);
 
+// Runs what a Qt signal sets off in a control or in the program. An exception must not unwind
+// through Qt, where it ends the program: the application shows it, as it shows the exceptions of
+// message handlers.
+void RunGuarded(const std::function<void()>& handler);
+
 // Told of every input message a window delivers, before the control sees it (the application's hint
 // machinery watches mouse moves, presses and keys).
 using TInputObserver = std::function<void(TControl* target, const TMessage& message)>;

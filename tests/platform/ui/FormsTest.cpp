@@ -1,5 +1,9 @@
 #include "platform/ui/Application.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Edits.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/Timers.h"
 
 #include "platform/data/Component.h"
 #include "platform/rtl/Threads.h"
@@ -7,7 +11,12 @@
 #include "support/UiTest.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -182,6 +191,52 @@ TEST_F(FormsTest, AnExceptionInAnEventHandlerIsShownThroughTheDialogService) {
     ClickOn(button);
     EXPECT_EQ(handled, "handled");
     EXPECT_EQ(messages.size(), 2u);
+}
+
+// What a ready-made Qt control, a menu or a timer reports through a Qt signal reaches the user's code
+// too: its exception is shown as well, where unwinding through Qt would end the program.
+TEST_F(FormsTest, AnExceptionFromAStandardControlAMenuOrATimerIsShownToo) {
+    const auto fail = [](const char* text) { return [text](TObject*) { throw rtl::Exception(text); }; };
+    TForm form(nullptr);
+    TButton button(&form);
+    button.SetParent(&form);
+    button.OnClick = fail("button");
+    TCheckBox box(&form);
+    box.SetParent(&form);
+    box.OnClick = fail("check box");
+    TEdit edit(&form);
+    edit.SetParent(&form);
+    edit.OnChange = fail("edit");
+    TMainMenu mainMenu(&form);
+    auto* file = new TMenuItem(nullptr);
+    mainMenu.Items()->Add(file);
+    auto* exit = new TMenuItem(nullptr);
+    exit->SetCaption("E&xit");
+    exit->OnClick = fail("menu item");
+    file->Add(exit);
+    form.SetMenu(&mainMenu);
+    form.Show();
+
+    qobject_cast<QPushButton*>(button.Widget())->click();
+    qobject_cast<QCheckBox*>(box.Widget())->click();
+    qobject_cast<QLineEdit*>(edit.Widget())->setText("typed");
+    QMenu* drop = form.Widget()->findChild<QMenuBar*>()->actions().at(0)->menu();
+    drop->popup(QPoint(0, 0));
+    drop->actions().at(0)->trigger();
+    drop->hide();
+    TTimer timer(&form);
+    timer.SetInterval(1);
+    timer.OnTimer = [&](TObject*) {
+        timer.SetEnabled(false);
+        throw rtl::Exception("timer");
+    };
+    for (int i = 0; i < 200 && timer.Enabled(); ++i)
+        QTest::qWait(5);
+
+    std::vector<std::string> shown;
+    for (const TMessageRequest& message : messages)
+        shown.push_back(message.text);
+    EXPECT_EQ(shown, (std::vector<std::string>{"button.", "check box.", "edit.", "menu item.", "timer."}));
 }
 
 TEST_F(FormsTest, MessageBoxesCarryTheirTextsButtonsAndAnswers) {
