@@ -287,12 +287,29 @@ std::u16string TVeltrane::GetExpressionAt(std::u16string_view text, int position
 
 namespace {
 
-// Runs the new text after the old routine was dropped; when it fails the old text goes back, and
-// when that fails too the routine is reported gone, with its old text.
-void CreateInPlaceOf(core::IDBAConnection& connection, const TRoutine& routine, std::u16string_view newText,
+// The server's answer to a CREATE whose routine exists already.
+constexpr int kErrorRoutineExists = 1304;
+
+// Runs a routine's text while the old routine still stands. The server checks the text's syntax and
+// the right to create it for its definer before it finds the name taken, so a text it would refuse
+// fails here and the old routine stays. False when the name was taken.
+bool CreateBesideOld(core::IDBAConnection& connection, const std::string& text) {
+    try {
+        connection.ExecSQL(text);
+        return true;
+    } catch (const core::EDBAConnectionException& error) {
+        if (error.ErrorCode() != kErrorRoutineExists) throw;
+        return false;
+    }
+}
+
+// Runs `create` after the old routine was dropped; when it fails the old text goes back, and when
+// that fails too the routine is reported gone, with its old text.
+template <typename TCreate>
+void CreateInPlaceOf(core::IDBAConnection& connection, const TRoutine& routine, TCreate create,
                      const std::u16string& oldText) {
     try {
-        connection.ExecSQL(rtl::Utf16ToUtf8(newText));
+        create();
     } catch (const rtl::Exception&) {
         try {
             connection.ExecSQL(rtl::Utf16ToUtf8(oldText));
@@ -305,6 +322,34 @@ void CreateInPlaceOf(core::IDBAConnection& connection, const TRoutine& routine, 
         }
         throw;
     }
+}
+
+// Whether the routine is still on the server with the old text.
+bool StillStands(core::IDBAConnection& connection, const TRoutine& routine, const std::u16string& oldText) {
+    try {
+        return LoadRawRoutineText(connection, routine.Name(), routine.Kind()) == oldText;
+    } catch (const rtl::Exception&) {
+        return false;
+    }
+}
+
+// Replaces the old routine by the new text. The text runs first beside the old routine, so that
+// the old one is dropped only for a text the server takes.
+void ReplaceRoutine(core::IDBAConnection& connection, const TRoutine& routine, const std::string& newText,
+                    const std::u16string& oldText) {
+    if (!CreateBesideOld(connection, newText)) {
+        DropRoutine(connection, routine.Name(), routine.Kind());
+        CreateInPlaceOf(
+            connection, routine, [&] { connection.ExecSQL(newText); }, oldText);
+        return;
+    }
+    // It replaced the old routine (OR REPLACE), or it made one of another name or stood aside for
+    // the old one (IF NOT EXISTS): storing replaces the old routine all the same, and the text runs
+    // again where it stood aside.
+    if (!StillStands(connection, routine, oldText)) return;
+    DropRoutine(connection, routine.Name(), routine.Kind());
+    CreateInPlaceOf(
+        connection, routine, [&] { CreateBesideOld(connection, newText); }, oldText);
 }
 
 // The text with the line breaks the routine's text has on the server where its lines are unchanged,
@@ -329,12 +374,10 @@ void StoreRoutine(core::IDBAConnection& connection, TRoutine& routine, std::u16s
     const std::string database = connection.GetCurrentDatabase();
     connection.UseDatabase(GetRoutineSchema(routine));
     try {
-        if (oldText.empty()) {
+        if (oldText.empty())
             connection.ExecSQL(rtl::Utf16ToUtf8(newText));
-        } else {
-            DropRoutine(connection, routine.Name(), routine.Kind());
-            CreateInPlaceOf(connection, routine, newText, oldText);
-        }
+        else
+            ReplaceRoutine(connection, routine, rtl::Utf16ToUtf8(newText), oldText);
     } catch (...) {
         try {
             connection.UseDatabase(database);

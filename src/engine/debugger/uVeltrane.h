@@ -143,8 +143,10 @@ private:
 };
 
 // Stores a routine's new text on the server in the routine's schema: drops the old routine and
-// creates the new one; when that fails, the old text is created again exactly as the server gave it
-// and the failure passes on, or ERoutineDropped when the old routine cannot be put back either. The
+// creates the new one. A text the server refuses (its syntax, or the right to create it for its
+// definer) fails before the old routine is dropped; when the new text fails after the drop, the old
+// text is created again exactly as the server gave it and the failure passes on, or ERoutineDropped
+// when the old routine cannot be put back either. The
 // current database is the one before the call afterwards, as far as the connection still allows.
 // The new text goes with the line breaks the routine's text has on the server wherever its lines are
 // unchanged, and LF elsewhere: a routine stored unedited is byte-identical on the server.

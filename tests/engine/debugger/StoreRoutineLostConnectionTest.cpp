@@ -23,14 +23,14 @@ constexpr const char* kOldText = "CREATE DEFINER=CURRENT_USER PROCEDURE storerou
 constexpr const char* kShowCreate = "SHOW CREATE PROCEDURE storeroutinelost_p";
 
 // The session of the store is killed from a second session just before the statement that the SQL
-// monitor sees beginning with the trigger.
+// monitor sees beginning with the trigger, the first such statement or a later one.
 class KillBefore {
 public:
-    KillBefore(testsupport::RawSession& killer, unsigned long victim, std::string trigger)
-        : killer_(killer), victim_(victim), trigger_(std::move(trigger)) {
+    KillBefore(testsupport::RawSession& killer, unsigned long victim, std::string trigger, int occurrence = 1)
+        : killer_(killer), victim_(victim), trigger_(std::move(trigger)), occurrence_(occurrence) {
         core::SetSQLMonitorEnabled(true);
         core::SetSQLMonitor([this](const std::string& text) {
-            if (!killed && text.rfind(trigger_, 0) == 0) {
+            if (!killed && text.rfind(trigger_, 0) == 0 && --occurrence_ == 0) {
                 killer_.Kill(victim_);
                 killed = true;
             }
@@ -46,6 +46,7 @@ private:
     testsupport::RawSession& killer_;
     unsigned long victim_;
     std::string trigger_;
+    int occurrence_;
 };
 
 class StoreRoutineLostConnectionTest : public ::testing::Test {
@@ -90,9 +91,10 @@ protected:
 struct TLossCase {
     const char* name;
     const char* newText;
-    // The statement the session dies before: "DROP", "CREATE PROCEDURE storeroutinelost_p()" for the
-    // new text, or "CREATE DEFINER" for putting the old one back.
+    // The statement the session dies before: "DROP", or "CREATE PROCEDURE storeroutinelost_p()" for the
+    // new text, which runs first beside the old routine and then again in its place.
     const char* killBefore;
+    int occurrence;
     bool dropped;
 };
 
@@ -103,7 +105,7 @@ TEST_P(StoreRoutineLossTest, TheRoutineIsKeptOrItsOldTextComesWithTheError) {
     const TLossCase& param = GetParam();
     std::unique_ptr<rtl::Exception> error;
     {
-        KillBefore kill(*session, connection->ConnectionId(), param.killBefore);
+        KillBefore kill(*session, connection->ConnectionId(), param.killBefore, param.occurrence);
         try {
             StoreRoutine(*connection, *routine, rtl::Utf8ToUtf16(param.newText));
         } catch (const ERoutineDropped& e) {
@@ -139,18 +141,18 @@ TEST_P(StoreRoutineLossTest, TheRoutineIsKeptOrItsOldTextComesWithTheError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoreRoutineLossTest,
-    ::testing::Values(TLossCase{"BeforeTheDrop", "CREATE PROCEDURE storeroutinelost_p() SELECT 1", "DROP",
+    ::testing::Values(TLossCase{"BeforeTheCheck", "CREATE PROCEDURE storeroutinelost_p() SELECT 1",
+                                "CREATE PROCEDURE storeroutinelost_p()", 1, false},
+                      TLossCase{"BeforeTheDrop", "CREATE PROCEDURE storeroutinelost_p() SELECT 1", "DROP", 1,
                                 false},
                       TLossCase{"BeforeTheNewText", "CREATE PROCEDURE storeroutinelost_p() SELECT 1",
-                                "CREATE PROCEDURE storeroutinelost_p()", true},
-                      TLossCase{"BeforeTheOldTextGoesBack", "CREATE PROCEDURE storeroutinelost_p() SELEC 1",
-                                "CREATE DEFINER", true}),
+                                "CREATE PROCEDURE storeroutinelost_p()", 2, true}),
     [](const ::testing::TestParamInfo<TLossCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StoreRoutineLostConnectionTest, WithALostConnectionHandlerTheHandlerRunsAndTheOldTextStillComesBack) {
     int lost = 0;
     connection->SetOnConnectionLost([&](core::IDBAConnection*) { ++lost; });
-    KillBefore kill(*session, connection->ConnectionId(), "CREATE PROCEDURE storeroutinelost_p()");
+    KillBefore kill(*session, connection->ConnectionId(), "CREATE PROCEDURE storeroutinelost_p()", 2);
     try {
         StoreRoutine(*connection, *routine, u"CREATE PROCEDURE storeroutinelost_p() SELECT 1");
         FAIL() << "stored on a dead connection";

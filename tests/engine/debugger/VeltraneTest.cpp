@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "core/uMySQLTypes.h"
 #include "engine/debugger/uDebugMessages.h"
 #include "engine/DebugThreadTestSupport.h"
+#include "engine/model/uMetadataImp.h"
+#include "engine/server/uDBAProgram.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Utf.h"
 #include "support/ErrorText.h"
@@ -405,7 +408,7 @@ TEST_F(VeltraneTest, BreakpointsMatchRoutineNamesIgnoringCase) {
 
 class StoreRoutineTest : public VeltraneTest {};
 
-TEST_F(StoreRoutineTest, AFailingNewTextPutsTheOldRoutineBackUnchanged) {
+TEST_F(StoreRoutineTest, ATextTheServerRefusesLeavesTheOldRoutineUntouched) {
     session->Execute("DROP PROCEDURE IF EXISTS veltranetest_store");
     session->Execute(
         "CREATE PROCEDURE veltranetest_store(INOUT x INT, IN k INT)\nBEGIN\n  SET x = x * k;\nEND");
@@ -427,10 +430,9 @@ TEST_F(StoreRoutineTest, AFailingNewTextPutsTheOldRoutineBackUnchanged) {
     const std::string quotedName = "`" + settings.database + "`.`veltranetest_store`";
     EXPECT_THAT(monitor.lines,
                 ElementsAre("SHOW CREATE PROCEDURE " + quotedName, "select (database()) as ExpressionValue",
-                            "use `" + settings.database + "`", "DROP PROCEDURE " + quotedName,
+                            "use `" + settings.database + "`",
                             "CREATE PROCEDURE veltranetest_store() BEGIN SELEC 1; END",
-                            ::testing::StartsWith("ERROR: "), before.value_or(""),
-                            "use `veltranetest_store_other`"));
+                            ::testing::StartsWith("ERROR: "), "use `veltranetest_store_other`"));
     EXPECT_EQ(connection->GetCurrentDatabase(), "veltranetest_store_other");
 
     StoreRoutine(*connection, *routine, u"CREATE PROCEDURE veltranetest_store() SELECT 7");
@@ -441,6 +443,71 @@ TEST_F(StoreRoutineTest, AFailingNewTextPutsTheOldRoutineBackUnchanged) {
     EXPECT_EQ(connection->GetCurrentDatabase(), "veltranetest_store_other");
     session->Execute("DROP PROCEDURE veltranetest_store");
     session->Execute("DROP DATABASE veltranetest_store_other");
+}
+
+// A user who may create routines but not for another definer: the server refuses the routine's own
+// text (it names its definer), and the routine must still be there afterwards.
+TEST_F(StoreRoutineTest, ATextForADefinerTheUserMayNotNameLeavesTheOldRoutineUntouched) {
+    session->Execute("DROP PROCEDURE IF EXISTS veltranetest_owned");
+    session->Execute("CREATE PROCEDURE veltranetest_owned() SELECT 1");
+    const std::string showCreate = "SHOW CREATE PROCEDURE veltranetest_owned";
+    const auto before = session->Query(showCreate).at(0).at(2);
+    session->Execute("CREATE USER IF NOT EXISTS 'veltranetest_editor'@'%' IDENTIFIED BY 'editor_pw'");
+    session->Execute("GRANT ALL ON `" + settings.database + "`.* TO 'veltranetest_editor'@'%'");
+    session->Execute("GRANT SELECT ON mysql.proc TO 'veltranetest_editor'@'%'");
+    testsupport::ServerSettings editor = settings;
+    editor.user = "veltranetest_editor";
+    editor.password = "editor_pw";
+    auto editorConnection = std::make_shared<testsupport::MariaDBConnection>(editor, settings.database);
+    editorConnection->Connect();
+    TDBAProgram program(std::make_shared<TSchema>(), editorConnection);
+    TRoutine* routine = program.GetProcedure("veltranetest_owned", settings.database, false);
+    ASSERT_TRUE(routine);
+
+    const std::string edited = rtl::Utf16ToUtf8(routine->Text()) + " -- edited";
+    EXPECT_THAT(ErrorMessageOf([&] { StoreRoutine(*editorConnection, *routine, rtl::Utf8ToUtf16(edited)); }),
+                ::testing::StartsWith("Error code: 1227,"));
+    EXPECT_EQ(session->Query(showCreate).at(0).at(2), before);
+    editorConnection->Disconnect();
+    session->Execute("DROP USER 'veltranetest_editor'@'%'");
+    session->Execute("DROP PROCEDURE veltranetest_owned");
+}
+
+// A text that does not simply collide with the old routine's name: the old routine goes all the same,
+// and what the text says is what stays.
+TEST_F(StoreRoutineTest, ATextOfAnotherNameOrThatReplacesOrStandsAsideStillReplacesTheOldRoutine) {
+    struct Case {
+        const char* text;
+        const char* remainingName;
+        const char* definition;
+    };
+    const Case cases[] = {
+        {"CREATE PROCEDURE veltranetest_renamed() SELECT 2", "veltranetest_renamed", "SELECT 2"},
+        {"CREATE OR REPLACE PROCEDURE veltranetest_kind() SELECT 3", "veltranetest_kind", "SELECT 3"},
+        {"CREATE PROCEDURE IF NOT EXISTS veltranetest_kind() SELECT 4", "veltranetest_kind", "SELECT 4"},
+    };
+    const auto definitions = [&] {
+        std::map<std::string, std::string> found;
+        for (const auto& row :
+             session->Query("SELECT ROUTINE_NAME, ROUTINE_DEFINITION FROM "
+                            "information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE() "
+                            "AND ROUTINE_NAME IN ('veltranetest_kind', 'veltranetest_renamed')"))
+            found[row.at(0).value_or("")] = row.at(1).value_or("");
+        return found;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        session->Execute("DROP PROCEDURE IF EXISTS veltranetest_renamed");
+        session->Execute("DROP PROCEDURE IF EXISTS veltranetest_kind");
+        session->Execute("CREATE PROCEDURE veltranetest_kind() SELECT 1");
+        TDBAProgram program(std::make_shared<TSchema>(), connection);
+        TRoutine* routine = program.GetProcedure("veltranetest_kind", settings.database, false);
+        ASSERT_TRUE(routine);
+        StoreRoutine(*connection, *routine, rtl::Utf8ToUtf16(c.text));
+        EXPECT_EQ(definitions(), (std::map<std::string, std::string>{{c.remainingName, c.definition}}));
+    }
+    session->Execute("DROP PROCEDURE IF EXISTS veltranetest_renamed");
+    session->Execute("DROP PROCEDURE IF EXISTS veltranetest_kind");
 }
 
 TEST(DataValueToDisplayTextTest, QuotesTextOnly) {
