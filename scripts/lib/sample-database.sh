@@ -2,11 +2,10 @@
 # (no password) who debugs them. Sourced after private-mariadb.sh, with "$dir" set. Runs again on
 # every start: it leaves an existing sample as it finds it, apart from its routines' texts.
 sample_database_install() {
-  # The routines are root's: without reading mysql.proc the server shows another user their
-  # headers with no body, and a routine without its text cannot be debugged.
+  # The routines are the sample user's: another user's would show it their headers with no body,
+  # and storing an edited one would need the right to name another definer.
   mariadb_root_sql "CREATE USER IF NOT EXISTS 'sample'@'%';
-                    GRANT ALL ON veltrane_sample.* TO 'sample'@'%';
-                    GRANT SELECT ON mysql.proc TO 'sample'@'%';"
+                    GRANT ALL ON veltrane_sample.* TO 'sample'@'%';"
   mariadb --no-defaults --socket="$dir/socket" -uroot \
     <"$(dirname "${BASH_SOURCE[0]}")/../sample/sample-database.sql"
 }

@@ -1,4 +1,5 @@
--- The sample database scripts/run creates: a few routines to step through at once.
+-- The sample database scripts/run creates: a few routines to step through at once. They are the
+-- sample user's, who reads and stores them in the debugger.
 CREATE DATABASE IF NOT EXISTS veltrane_sample;
 USE veltrane_sample;
 
@@ -13,7 +14,7 @@ INSERT IGNORE INTO orders VALUES
 DELIMITER //
 
 -- A loop with a counter: n! for small n.
-CREATE OR REPLACE FUNCTION factorial(n INT) RETURNS BIGINT
+CREATE OR REPLACE DEFINER = 'sample'@'%' FUNCTION factorial(n INT) RETURNS BIGINT
 DETERMINISTIC
 BEGIN
   DECLARE result BIGINT DEFAULT 1;
@@ -26,7 +27,7 @@ BEGIN
 END//
 
 -- A cursor over the orders with a NOT FOUND handler ending the loop.
-CREATE OR REPLACE PROCEDURE customer_total(IN who VARCHAR(40), OUT total DECIMAL(10, 2))
+CREATE OR REPLACE DEFINER = 'sample'@'%' PROCEDURE customer_total(IN who VARCHAR(40), OUT total DECIMAL(10, 2))
 BEGIN
   DECLARE done INT DEFAULT FALSE;
   DECLARE a DECIMAL(10, 2);
@@ -45,8 +46,8 @@ BEGIN
 END//
 
 -- An error caught by an EXIT handler: a duplicate key becomes a message instead of a failure.
-CREATE OR REPLACE PROCEDURE add_order(IN new_id INT, IN who VARCHAR(40), IN how_much DECIMAL(10, 2),
-                                      OUT message VARCHAR(100))
+CREATE OR REPLACE DEFINER = 'sample'@'%' PROCEDURE add_order(IN new_id INT, IN who VARCHAR(40),
+                                      IN how_much DECIMAL(10, 2), OUT message VARCHAR(100))
 BEGIN
   DECLARE EXIT HANDLER FOR SQLSTATE '23000'
     SET message = CONCAT('order ', new_id, ' exists already');
@@ -55,7 +56,7 @@ BEGIN
 END//
 
 -- Nested calls: a procedure that calls another procedure and a function in a REPEAT loop.
-CREATE OR REPLACE PROCEDURE report()
+CREATE OR REPLACE DEFINER = 'sample'@'%' PROCEDURE report()
 BEGIN
   DECLARE who VARCHAR(40);
   DECLARE total DECIMAL(10, 2);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # scripts/run's sample database, installed twice (as every start does) on a private server of its
-# own: the sample user reads the text of every sample routine, as the debugger must to load it.
+# own: every sample routine is the sample user's, who reads its text (as the debugger must to load
+# it) and may store it again.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 dir=$(mktemp -d)
@@ -13,9 +14,11 @@ mariadb_start
 sample_database_install
 sample_database_install
 
-routines=$(mariadb --no-defaults --socket="$dir/socket" -uroot -N \
-  -e "SELECT CONCAT(type, ' ', name) FROM mysql.proc WHERE db = 'veltrane_sample'")
+root_sql() { mariadb --no-defaults --socket="$dir/socket" -uroot -N -e "$1"; }
+routines=$(root_sql "SELECT CONCAT(type, ' ', name) FROM mysql.proc WHERE db = 'veltrane_sample'")
 [ -n "$routines" ] || { echo "FAIL: the sample database has no routines" >&2; exit 1; }
+others=$(root_sql "SELECT name FROM mysql.proc WHERE db = 'veltrane_sample' AND definer <> 'sample@%'")
+[ -z "$others" ] || { echo "FAIL: routines of another definer: $others" >&2; exit 1; }
 while read -r routine; do
   text=$(mariadb --no-defaults -h127.0.0.1 -P"$(cat "$dir/port")" -usample -N veltrane_sample \
     -e "SHOW CREATE $routine" | cut -f3)
