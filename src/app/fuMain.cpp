@@ -741,6 +741,13 @@ void TfmMain::UpdateActionStates() {
     TfrmCodeEditor* active = ActiveEditor();
     Action("aRefreshFromServer").SetEnabled(active && active->CanRefresh());
     Action("aAddWatchAtCursor").SetEnabled(active && active->EditorFocused());
+
+    TSchemaItemData selected;
+    frmSchemaBrowser_->GetSelectedItem(selected);
+    const bool routineSelected = RoutineKindOfSchemaItem(selected.kind) != engine::rkAnonymousBlock;
+    Action("aOpenSource").SetEnabled(routineSelected);
+    Action("aDropRoutine").SetEnabled(routineSelected);
+    Action("aGenerateDebugScript").SetEnabled(routineSelected && !veltrane_->IsRunning());
 }
 
 void TfmMain::ConnectionLost() {

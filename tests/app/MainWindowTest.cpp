@@ -406,20 +406,44 @@ TEST_F(MainExplorerTest, DropAsksThenTheServerAndTheTreeLoseTheRoutine) {
     EXPECT_EQ(asked.size(), 2u);
 }
 
-TEST_F(MainExplorerTest, ADatabaseNodeIsNeitherDroppedNorDebugged) {
+// The routine commands follow the node the schema browser has selected: a database node offers none
+// of them, and a run leaves no room for configuring another.
+TEST_F(MainExplorerTest, TheRoutineCommandsFollowTheSelectedNodeAndTheRun) {
+    session->Execute("CREATE PROCEDURE `" + procedure + "`()\nBEGIN\n  SET @a = 1;\nEND");
+    const auto states = [&] {
+        std::map<std::string, bool> enabled;
+        for (const char* name : {"aOpenSource", "aDropRoutine", "aGenerateDebugScript"}) {
+            main->Action(name).Update();
+            enabled[name] = main->Action(name).Enabled();
+        }
+        return enabled;
+    };
+    const auto all = [](bool on) {
+        return std::map<std::string, bool>{
+            {"aDropRoutine", on}, {"aGenerateDebugScript", on}, {"aOpenSource", on}};
+    };
     main->Action("aRefreshExplorer").Execute();
     lazytree::TLazyTreeModel& model = main->SchemaBrowser().tvObjects->Tree();
     model.SetFocusedNode(model.RootNode()->FirstChild);
+    EXPECT_EQ(states(), all(false));
     std::vector<std::string> asked;
     const ui::TDialogAnswers answers([&](const ui::TMessageRequest& request) {
         asked.push_back(request.text);
         return ui::mrYes;
     });
-    EXPECT_EQ(testsupport::ErrorMessageOf([&] { main->Action("aDropRoutine").Execute(); }),
-              "Cannot drop Schema");
-    EXPECT_EQ(testsupport::ErrorMessageOf([&] { main->Action("aGenerateDebugScript").Execute(); }),
-              "Cannot generate debug script for Schema");
+    main->Action("aDropRoutine").Execute();
+    main->Action("aGenerateDebugScript").Execute();
     EXPECT_TRUE(asked.empty()) << "nothing asked, nothing changed";
+
+    SelectRoutine(procedure);
+    EXPECT_EQ(states(), all(true));
+    TypeMainBlock(kLoop);
+    MainEditor().TextEditor().SetCaretPos(0, 4);
+    Execute("aRunToCursor");
+    ASSERT_TRUE(main->Veltrane().IsRunning());
+    EXPECT_EQ(states(), (std::map<std::string, bool>{
+                            {"aDropRoutine", true}, {"aGenerateDebugScript", false}, {"aOpenSource", true}}));
+    main->Action("aReset").Execute();
 }
 
 // An edit the user chose not to store goes with its tab: the script debugs the server's routine.
