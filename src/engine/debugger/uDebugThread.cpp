@@ -130,12 +130,6 @@ void TDebugThread::DeliverOutput() {
             if (!failure) failure = std::current_exception();
         }
     }
-    // The storage goes back for the next batch, so that a run's messages allocate none.
-    batch.clear();
-    {
-        std::lock_guard lock(outputMutex_);
-        if (pendingOutput_.capacity() == 0) pendingOutput_.swap(batch);
-    }
     if (failure) std::rethrow_exception(failure);
 }
 

@@ -337,19 +337,21 @@ bool StillStands(core::IDBAConnection& connection, const TRoutine& routine, cons
 // the old one is dropped only for a text the server takes.
 void ReplaceRoutine(core::IDBAConnection& connection, const TRoutine& routine, const std::string& newText,
                     const std::u16string& oldText) {
-    if (!CreateBesideOld(connection, newText)) {
-        DropRoutine(connection, routine.Name(), routine.Kind());
-        CreateInPlaceOf(
-            connection, routine, [&] { connection.ExecSQL(newText); }, oldText);
-        return;
-    }
-    // It replaced the old routine (OR REPLACE), or it made one of another name or stood aside for
-    // the old one (IF NOT EXISTS): storing replaces the old routine all the same, and the text runs
-    // again where it stood aside.
-    if (!StillStands(connection, routine, oldText)) return;
+    const bool nameTaken = !CreateBesideOld(connection, newText);
+    // Otherwise it replaced the old routine (OR REPLACE), or it made one of another name or stood
+    // aside for the old one (IF NOT EXISTS): storing replaces the old routine all the same, and the
+    // text runs again where it stood aside.
+    if (!nameTaken && !StillStands(connection, routine, oldText)) return;
     DropRoutine(connection, routine.Name(), routine.Kind());
     CreateInPlaceOf(
-        connection, routine, [&] { CreateBesideOld(connection, newText); }, oldText);
+        connection, routine,
+        [&] {
+            if (nameTaken)
+                connection.ExecSQL(newText);
+            else
+                CreateBesideOld(connection, newText);
+        },
+        oldText);
 }
 
 // The text with the line breaks the routine's text has on the server where its lines are unchanged,
