@@ -330,7 +330,7 @@ bool TWidgetBridge::ViewportEvent(QEvent* event) {
         control_->ControlStyle().Contains(csDoubleClicks)) {
         ++depth_;
         const rtl::ScopeExit left([this] { --depth_; });
-        control_->DblClick();
+        RunGuarded([this] { control_->DblClick(); });
     }
     return false;
 }

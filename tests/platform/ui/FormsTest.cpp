@@ -2,6 +2,7 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Edits.h"
+#include "platform/ui/ListViews.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Timers.h"
 
@@ -10,6 +11,7 @@
 #include "platform/ui/Clock.h"
 #include "support/UiTest.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -193,8 +195,8 @@ TEST_F(FormsTest, AnExceptionInAnEventHandlerIsShownThroughTheDialogService) {
     EXPECT_EQ(messages.size(), 2u);
 }
 
-// What a ready-made Qt control, a menu or a timer reports through a Qt signal reaches the user's code
-// too: its exception is shown as well, where unwinding through Qt would end the program.
+// What a ready-made Qt control, a view's viewport, a menu or a timer reports through a Qt signal reaches the
+// user's code too: its exception is shown as well, where unwinding through Qt would end the program.
 TEST_F(FormsTest, AnExceptionFromAStandardControlAMenuOrATimerIsShownToo) {
     const auto fail = [](const char* text) { return [text](TObject*) { throw rtl::Exception(text); }; };
     TForm form(nullptr);
@@ -233,10 +235,18 @@ TEST_F(FormsTest, AnExceptionFromAStandardControlAMenuOrATimerIsShownToo) {
     for (int i = 0; i < 200 && timer.Enabled(); ++i)
         QTest::qWait(5);
 
+    TListView view(&form);
+    view.SetParent(&form);
+    view.Items().Add()->SetCaption("row");
+    view.OnDblClick = fail("double click");
+    auto* viewport = static_cast<QAbstractScrollArea*>(view.Widget())->viewport();
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, QPoint(5, 5));
+
     std::vector<std::string> shown;
     for (const TMessageRequest& message : messages)
         shown.push_back(message.text);
-    EXPECT_EQ(shown, (std::vector<std::string>{"button.", "check box.", "edit.", "menu item.", "timer."}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"button.", "check box.", "edit.", "menu item.", "timer.",
+                                               "double click."}));
 }
 
 TEST_F(FormsTest, MessageBoxesCarryTheirTextsButtonsAndAnswers) {
