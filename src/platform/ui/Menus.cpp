@@ -2,6 +2,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Hints.h"
+#include "platform/ui/PostedCalls.h"
 #include "platform/ui/WidgetBridge.h"
 
 #include <QAction>
@@ -116,6 +117,7 @@ TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner) {}
 
 TMenuItem::~TMenuItem() {
     Destroying();
+    CancelPostedCalls(this);
     Clear();
     if (parent_) parent_->Remove(this);
 }
@@ -254,9 +256,12 @@ struct TPopupMenuWindow {
 
 namespace {
 
-// What the user does to an item reaches it: a choice clicks it, pointing at it selects it.
+// What the user does to an item reaches it: a choice clicks it, pointing at it selects it. The click
+// comes once the menu has handled the choice: it may open a modal form, whose loop would free the
+// closed menu while the menu's own event handler is still running.
 void ConnectItem(QAction* action, TMenuItem* item, const TMenuSelectEvent& onSelect) {
-    QObject::connect(action, &QAction::triggered, [item] { RunGuarded([item] { item->Click(); }); });
+    QObject::connect(action, &QAction::triggered,
+                     [item] { PostCall(item, [item] { RunGuarded([item] { item->Click(); }); }); });
     QObject::connect(action, &QAction::hovered, [item, onSelect] { RunGuarded([&] { onSelect(item); }); });
 }
 

@@ -201,6 +201,7 @@ TEST_F(ControlActionsTest, TheFormMenuIsItsMenuBarAndItsShortcutsRunOnce) {
     QTest::keyClick(memo.Widget(), Qt::Key_F9, Qt::ShiftModifier);
     EXPECT_EQ(executed, 1);
     drop->actions()[0]->trigger();
+    QCoreApplication::processEvents();
     EXPECT_EQ(executed, 2);
 
     // A new top-level item shows after the next idle update.

@@ -128,7 +128,36 @@ TEST_F(PopupMenuTest, PopupAtAPointRunsTheChosenItem) {
 
     QTest::keyClick(menu, Qt::Key_Down);
     QTest::keyClick(menu, Qt::Key_Return);
+    QCoreApplication::processEvents();
     EXPECT_THAT(clicked, ElementsAre("Select &all")) << "the disabled item is passed over";
+}
+
+// A chosen item is clicked once the menu has handled the choice. The click may open a modal form,
+// and the form's loop frees the closed menu: the menu's event handler must have returned by then.
+TEST_F(PopupMenuTest, AChosenItemIsClickedAfterTheMenuHasHandledTheChoice) {
+    TPopupMenu popup(nullptr);
+    bool choiceHandled = false;
+    std::vector<bool> clicks;
+    TMenuItem* open = NewItem(popup.Items(), "&Open");
+    open->OnClick = [&](TObject*) { clicks.push_back(choiceHandled); };
+    const auto choose = [&] {
+        popup.Popup(40, 30);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        choiceHandled = true;
+    };
+
+    choose();
+    QCoreApplication::processEvents();
+    EXPECT_THAT(clicks, ElementsAre(true));
+
+    choiceHandled = false;
+    choose();
+    delete open;
+    QCoreApplication::processEvents();
+    EXPECT_THAT(clicks, ElementsAre(true)) << "an item freed before its click comes is not clicked";
 }
 
 // A menu that opens asks its actions for their state first, as no idle time may have come since it
