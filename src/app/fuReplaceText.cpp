@@ -16,7 +16,9 @@ TfmReplaceText::TfmReplaceText(ui::TComponent* owner) : TfmFindText(owner) {
         LastSearch().ReplaceAll = true;
         SetModalResult(ui::mrOk);
     });
-    AddButton(aReplaceAll, 233 - kButtonWidth - 6);
+    // Tab goes from the search text to the replacement, then along the buttons from the left.
+    edReplace->SetTabOrder(edFind->TabOrder() + 1);
+    AddButton(aReplaceAll, 233 - kButtonWidth - 6)->SetTabOrder(edReplace->TabOrder() + 1);
 }
 
 void TfmReplaceText::StoreSearch() {

@@ -114,6 +114,14 @@ TEST_F(FindTextTest, TheReplaceFlagIsSharedAcrossEditorsAndTheFindDialogClearsIt
     EXPECT_EQ(first->GetText(), u"alpha BETA\r\nbeta gamma\r\nbeta\r\n") << "a find replaces nothing";
 }
 
+// Tab from the search text reaches the replacement, not the buttons: typed there, the replacement
+// was lost and "Replace all" took the matches out.
+TEST_F(FindTextTest, TheReplacementFollowsTheSearchTextInTabOrder) {
+    TfmReplaceText dialog(nullptr);
+    EXPECT_EQ(dialog.edFind->TabOrder(), 0);
+    EXPECT_EQ(dialog.edReplace->TabOrder(), 1);
+}
+
 TEST_F(FindTextTest, ReplaceAllReplacesEveryMatchAfterTheCaret) {
     findText = "beta";
     replacement = "b";

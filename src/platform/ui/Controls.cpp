@@ -653,7 +653,13 @@ void TWinControl::InsertControl(TControl* control) {
     if (control->parentFont_) control->Perform(CM_PARENTFONTCHANGED);
     if (control->parentColor_) control->Perform(CM_PARENTCOLORCHANGED);
     if (control->parentShowHint_) control->Perform(CM_PARENTSHOWHINTCHANGED);
-    if (auto* win = dynamic_cast<TWinControl*>(control); win && HandleAllocated()) win->CreateHandle();
+    if (auto* win = dynamic_cast<TWinControl*>(control)) {
+        tabList_.push_back(win);
+        if (HandleAllocated()) {
+            win->CreateHandle();
+            ApplyTabOrder();
+        }
+    }
     Realign();
     InvalidateRect(control->BoundsRect());
 }
@@ -662,6 +668,8 @@ void TWinControl::RemoveControl(TControl* control) {
     auto it = std::find(controls_.begin(), controls_.end(), control);
     if (it == controls_.end()) return;
     if (auto* win = dynamic_cast<TWinControl*>(control)) win->DestroyHandle();
+    // By pointer: a windowed control being destroyed is only a TControl by now.
+    std::erase_if(tabList_, [control](const TWinControl* win) { return win == control; });
     InvalidateRect(control->BoundsRect());
     controls_.erase(it);
     control->parent_ = nullptr;
@@ -713,6 +721,8 @@ void TWinControl::RecreateWnd() {
     controlState_.Include(csRecreating);
     DestroyHandle();
     CreateHandle();
+    // The new window joined the focus chain at its end.
+    if (parent_) parent_->ApplyTabOrder();
     controlState_.Exclude(csRecreating);
     if (hadFocus && CanFocus()) widget_->setFocus(Qt::OtherFocusReason);
 }
@@ -727,6 +737,31 @@ void TWinControl::CreateHandle() {
     controlState_.Exclude(csCreating);
     for (TControl* child : controls_)
         if (auto* win = dynamic_cast<TWinControl*>(child)) win->CreateHandle();
+    ApplyTabOrder();
+}
+
+int TWinControl::TabOrder() const {
+    if (!parent_) return -1;
+    const auto& list = parent_->tabList_;
+    return static_cast<int>(std::find(list.begin(), list.end(), this) - list.begin());
+}
+
+void TWinControl::SetTabOrder(int order) {
+    if (!parent_) return;
+    auto& list = parent_->tabList_;
+    std::erase(list, this);
+    order = std::clamp(order, 0, static_cast<int>(list.size()));
+    list.insert(list.begin() + order, this);
+    parent_->ApplyTabOrder();
+}
+
+void TWinControl::ApplyTabOrder() {
+    QWidget* previous = nullptr;
+    for (TWinControl* child : tabList_) {
+        if (!child->widget_) continue;
+        if (previous) QWidget::setTabOrder(previous, child->widget_);
+        previous = child->widget_;
+    }
 }
 
 void TWinControl::CreateWnd() {

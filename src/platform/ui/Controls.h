@@ -383,6 +383,10 @@ public:
     virtual void SetFocus();
     bool TabStop() const { return tabStop_; }
     void SetTabStop(bool value);
+    // The place among the parent's windowed children in the order Tab goes through them (0 first;
+    // -1 without a parent). A child joins at the end when it is put on its parent.
+    int TabOrder() const;
+    void SetTabOrder(int order);
 
     TBorderStyle BorderStyle() const { return borderStyle_; }
     void SetBorderStyle(TBorderStyle style);
@@ -485,11 +489,14 @@ private:
     void HandleMouseWheel(TMessage& message);
     void HandleKey(TMessage& message);
     void ApplyFocusPolicy();
+    // Threads the children's windows into the window system's focus chain in tab order.
+    void ApplyTabOrder();
     // Runs the menu or action shortcut of a key pressed here; true when one ran.
     bool ShortCutTaken(uint16_t key, TShiftState shift);
     void LayoutScrollBars();
 
     std::vector<TControl*> controls_; // z-order, bottom first
+    std::vector<TWinControl*> tabList_;
     QWidget* widget_ = nullptr;
     bool tabStop_ = false;
     // How the window system's own control for this one takes the focus (a Qt::FocusPolicy; none for a

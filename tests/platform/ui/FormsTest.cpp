@@ -351,6 +351,40 @@ TEST_F(FormsTest, TheScreenKnowsTheFormsAndTheActiveControl) {
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
+// Tab goes through a form's controls in tab order: the order they were put on it, unless a
+// control is given another place, before or after the form's window exists.
+TEST_F(FormsTest, TabFollowsTheTabOrder) {
+    TForm form(nullptr);
+    std::vector<TEdit*> edits;
+    for (const char* name : {"first", "second", "third", "fourth"}) {
+        auto* edit = new TEdit(&form);
+        edit->SetName(name);
+        edit->SetParent(&form);
+        edits.push_back(edit);
+    }
+    edits[2]->SetTabOrder(1);
+    EXPECT_EQ(edits[1]->TabOrder(), 2);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
+    const auto tabbedThrough = [&] {
+        std::string names;
+        for (TEdit* edit : edits)
+            if (edit->TabOrder() == 0) edit->SetFocus();
+        for (std::size_t i = 0; i < edits.size(); ++i) {
+            names += form.ActiveControl()->Name() + " ";
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        return names;
+    };
+    EXPECT_EQ(tabbedThrough(), "first third second fourth ");
+
+    edits[3]->SetTabOrder(0);
+    EXPECT_EQ(tabbedThrough(), "fourth first third second ") << "once the form's window exists";
+    edits[0]->SetTabOrder(0);
+    edits[3]->SetTabOrder(1);
+    EXPECT_EQ(tabbedThrough(), "first fourth third second ");
+}
+
 TEST_F(FormsTest, PositionCentresTheFormOnShow) {
     TForm form(nullptr);
     form.SetBounds(0, 0, 200, 100);
