@@ -119,6 +119,10 @@ TfmMain::TfmMain(ui::TComponent* owner) : ui::TForm(owner) {
     // Step 6: the one completion pop-up of every editor.
     fmCodeCompletion_ = InstallCodeCompletion(this);
     InstallCodeGenerators();
+    // The routine editors' pop-up menus end with the shared edit commands.
+    RoutineEditorServices().AddEditCommands = [](ui::TMenuItem& menu) {
+        if (dmVeltraneCommon) dmVeltraneCommon->BuildEditMenu(&menu, true);
+    };
     CreateToolWindows();
 
     // Steps 8 to 14.

@@ -314,6 +314,9 @@ TEST_F(MainWindowTest, ThePopupMenusOfTheSchemaBrowserAndTheTabs) {
                                         "Refresh schema"}));
     EXPECT_EQ(MenuCaptions(main->TabsMenu()),
               (std::vector<std::string>{"Close", "-", "Store routine", "-", "Refresh"}));
+    EXPECT_EQ(MenuCaptions(MainEditor().ContextMenu()),
+              (std::vector<std::string>{"Introduce CURSOR iteration...", "-", "Topic search", "-", "&Undo",
+                                        "&Redo", "-", "Cu&t", "&Copy", "&Paste", "Select &All"}));
     main->Action("aRefreshExplorer").Execute();
     application.Idle();
     main->ExplorerMenu().Popup(100, 100);
