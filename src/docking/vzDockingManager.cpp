@@ -67,6 +67,8 @@ void TvzDockingManager::SetFloatingFormOnTop(bool onTop) {
 
 TvzCustomDockingSite* TvzDockingManager::CreateFloatingSite(const ui::TRect& rect, bool) {
     auto* form = new TvzFloatingForm(Owner(), this);
+    // The floating form stays above the window of the form that holds the docking site.
+    if (Form()) form->SetOwnerForm(ui::GetParentForm(Form()));
     if (floatingFormOnTop_) form->SetFormStyle(ui::fsStayOnTop);
     form->SetBoundsRect(rect);
     return form->Site();

@@ -207,6 +207,7 @@ TEST_F(DockerTest, AFloatedPanelGetsAFormCaptionedWithoutHotkeyMarkers) {
     auto* floating = dynamic_cast<TvzFloatingForm*>(panels["SQL"]->ParentSite()->Owner());
     ASSERT_NE(floating, nullptr);
     EXPECT_EQ(floating->Caption(), "SQL");
+    EXPECT_EQ(floating->OwnerForm(), form.get()) << "it stays above the main form";
     const ui::TRect area = ui::Screen->MonitorFromPoint({-1000, 100}).WorkareaRect;
     EXPECT_EQ(floating->Left(), area.Left - 300 + 30);
     EXPECT_EQ(floating->Width(), 300);

@@ -15,6 +15,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -220,6 +221,7 @@ void TCustomForm::ApplyVisible() {
         ApplySizeLimits();
         if (!quiet) DoShow();
         SetWindowState(windowState_);
+        ApplyOwnerForm();
         Widget()->show();
         // A window the program shows gets the keyboard, as the user asked for it; pop-ups that must
         // leave the focus where it is say so.
@@ -228,6 +230,26 @@ void TCustomForm::ApplyVisible() {
         Widget()->hide();
         if (!quiet) DoHide();
     }
+}
+
+void TCustomForm::SetOwnerForm(TCustomForm* form) {
+    if (form == ownerForm_) return;
+    if (ownerForm_) ownerForm_->RemoveFreeNotification(this);
+    ownerForm_ = form;
+    if (ownerForm_) ownerForm_->FreeNotification(this);
+    ApplyOwnerForm();
+}
+
+void TCustomForm::ApplyOwnerForm() {
+    if (!Widget() || Parent()) return;
+    // The stacking belongs to the native windows: create them now rather than at their first show.
+    Widget()->winId();
+    QWindow* owner = nullptr;
+    if (ownerForm_ && !ownerForm_->Parent()) {
+        ownerForm_->Handle()->winId();
+        owner = ownerForm_->Widget()->windowHandle();
+    }
+    Widget()->windowHandle()->setTransientParent(owner);
 }
 
 void TCustomForm::Show() {
@@ -454,6 +476,7 @@ bool TCustomForm::IsShortCut(uint16_t key, TShiftState shift) {
 
 void TCustomForm::Notification(TComponent* component, TOperation operation) {
     TWinControl::Notification(component, operation);
+    if (operation == opRemove && component == ownerForm_) ownerForm_ = nullptr;
     if (operation == opRemove && component == menu_) {
         menu_ = nullptr;
         RefreshMenu();

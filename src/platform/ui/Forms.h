@@ -74,6 +74,10 @@ public:
     void SetKeyPreview(bool value) { keyPreview_ = value; }
     // True while the form's window is the active one.
     bool Active() const { return active_; }
+    // The form whose window this top-level form's window stays above, as an owned window does (null:
+    // none). Only the window system's stacking follows it: neither form frees the other.
+    TCustomForm* OwnerForm() const { return ownerForm_; }
+    void SetOwnerForm(TCustomForm* form);
 
     // Shows the form with the keyboard; a form already shown comes to the front and takes it.
     void Show();
@@ -131,6 +135,7 @@ private:
     void ApplySizeLimits();
     void PlaceOnShow();
     void CloseModal();
+    void ApplyOwnerForm();
 
     TBorderStyle formBorderStyle_ = bsSizeable;
     TPosition position_ = poDesigned;
@@ -144,6 +149,7 @@ private:
     bool placed_ = false;
     TModalResult modalResult_ = mrNone;
     TMainMenu* menu_ = nullptr;
+    TCustomForm* ownerForm_ = nullptr;
     std::unique_ptr<TMenuBarHost> menuBar_;
 };
 

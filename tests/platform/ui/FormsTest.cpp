@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -383,6 +384,26 @@ TEST_F(FormsTest, TabFollowsTheTabOrder) {
     edits[0]->SetTabOrder(0);
     edits[3]->SetTabOrder(1);
     EXPECT_EQ(tabbedThrough(), "first fourth third second ");
+    delete edits[2];
+    edits.erase(edits.begin() + 2);
+    EXPECT_EQ(tabbedThrough(), "first fourth second ") << "a freed control leaves the order";
+}
+
+// An owned form's window stays above its owner's: the window system keeps it there by the native
+// window's transient parent. A freed owner leaves the form without one.
+TEST_F(FormsTest, AnOwnedFormsWindowIsTransientForItsOwners) {
+    auto owner = std::make_unique<TForm>(nullptr);
+    TForm tool(nullptr);
+    tool.SetFormBorderStyle(bsSizeToolWin);
+    tool.SetOwnerForm(owner.get());
+    owner->Show();
+    tool.Show();
+    ASSERT_NE(tool.Widget()->windowHandle(), nullptr);
+    EXPECT_EQ(tool.Widget()->windowHandle()->transientParent(), owner->Widget()->windowHandle());
+
+    owner.reset();
+    EXPECT_EQ(tool.OwnerForm(), nullptr);
+    EXPECT_EQ(tool.Widget()->windowHandle()->transientParent(), nullptr);
 }
 
 TEST_F(FormsTest, PositionCentresTheFormOnShow) {
