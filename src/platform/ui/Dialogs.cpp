@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 
 namespace ui {
 
@@ -45,6 +46,11 @@ TModalResult AskUser(const TMessageRequest& request) {
         buttons.emplace_back(widget, button);
         if (button == request.defaultButton) box.setDefaultButton(widget);
         if (button == mbCancel || (request.buttons.size() == 1)) box.setEscapeButton(widget);
+    }
+    // Above the window the question comes from, also when that one stays on top.
+    if (QWidget* active = QApplication::activeWindow()) {
+        box.winId();
+        box.windowHandle()->setTransientParent(active->windowHandle());
     }
     box.exec();
     for (auto [widget, button] : buttons)

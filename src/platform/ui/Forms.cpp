@@ -221,7 +221,7 @@ void TCustomForm::ApplyVisible() {
         ApplySizeLimits();
         if (!quiet) DoShow();
         SetWindowState(windowState_);
-        ApplyOwnerForm();
+        if (ownerForm_) StayAbove(ownerForm_);
         Widget()->show();
         // A window the program shows gets the keyboard, as the user asked for it; pop-ups that must
         // leave the focus where it is say so.
@@ -237,17 +237,17 @@ void TCustomForm::SetOwnerForm(TCustomForm* form) {
     if (ownerForm_) ownerForm_->RemoveFreeNotification(this);
     ownerForm_ = form;
     if (ownerForm_) ownerForm_->FreeNotification(this);
-    ApplyOwnerForm();
+    StayAbove(ownerForm_);
 }
 
-void TCustomForm::ApplyOwnerForm() {
+void TCustomForm::StayAbove(TCustomForm* form) {
     if (!Widget() || Parent()) return;
     // The stacking belongs to the native windows: create them now rather than at their first show.
     Widget()->winId();
     QWindow* owner = nullptr;
-    if (ownerForm_ && !ownerForm_->Parent()) {
-        ownerForm_->Handle()->winId();
-        owner = ownerForm_->Widget()->windowHandle();
+    if (form && form != this && !form->Parent()) {
+        form->Handle()->winId();
+        owner = form->Widget()->windowHandle();
     }
     Widget()->windowHandle()->setTransientParent(owner);
 }
@@ -374,6 +374,8 @@ TModalResult TCustomForm::ShowModal() {
 
     HandleNeeded();
     Widget()->setWindowModality(Qt::ApplicationModal);
+    // Above the window it was opened from, as a dialog is, also when that one stays on top.
+    if (!ownerForm_) StayAbove(Screen ? Screen->ActiveForm() : nullptr);
     Show();
     while (true) {
         if (const TModalAnswerer& answer = ModalAnswerer()) {

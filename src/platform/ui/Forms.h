@@ -135,7 +135,8 @@ private:
     void ApplySizeLimits();
     void PlaceOnShow();
     void CloseModal();
-    void ApplyOwnerForm();
+    // Makes the native window transient for the form's window (null: for none).
+    void StayAbove(TCustomForm* form);
 
     TBorderStyle formBorderStyle_ = bsSizeable;
     TPosition position_ = poDesigned;

@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -400,10 +401,42 @@ TEST_F(FormsTest, AnOwnedFormsWindowIsTransientForItsOwners) {
     tool.Show();
     ASSERT_NE(tool.Widget()->windowHandle(), nullptr);
     EXPECT_EQ(tool.Widget()->windowHandle()->transientParent(), owner->Widget()->windowHandle());
+    tool.SetFormStyle(fsStayOnTop);
+    EXPECT_EQ(tool.Widget()->windowHandle()->transientParent(), owner->Widget()->windowHandle())
+        << "new window flags keep it";
 
     owner.reset();
     EXPECT_EQ(tool.OwnerForm(), nullptr);
     EXPECT_EQ(tool.Widget()->windowHandle()->transientParent(), nullptr);
+}
+
+// A modal form or a message box stays above the window it was opened from, also one that stays on
+// top of the others (a tool form): its window is transient for that one.
+TEST_F(FormsTest, ADialogStaysAboveTheWindowItWasOpenedFrom) {
+    TForm tool(nullptr);
+    tool.SetFormBorderStyle(bsSizeToolWin);
+    tool.SetFormStyle(fsStayOnTop);
+    tool.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tool.Widget()));
+    const auto transientParent = [](QWidget* window) { return window->windowHandle()->transientParent(); };
+
+    TForm dialog(nullptr);
+    QWindow* above = nullptr;
+    TDialogAnswers modal(nullptr, [&](TCustomForm& shown) { above = transientParent(shown.Widget()); });
+    dialog.ShowModal();
+    EXPECT_EQ(above, tool.Widget()->windowHandle());
+
+    // The message box the user answers on the screen.
+    TDialogAnswers onScreen(nullptr);
+    above = nullptr;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        above = transientParent(box);
+        box->close();
+    });
+    ShowMessage("Shown above the tool form");
+    EXPECT_EQ(above, tool.Widget()->windowHandle());
 }
 
 TEST_F(FormsTest, PositionCentresTheFormOnShow) {
