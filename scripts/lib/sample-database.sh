@@ -4,8 +4,13 @@
 sample_database_install() {
   # The routines are the sample user's: another user's would show it their headers with no body,
   # and storing an edited one would need the right to name another definer.
+  # The help window builds its pages from the server's help tables.
   mariadb_root_sql "CREATE USER IF NOT EXISTS 'sample'@'%';
-                    GRANT ALL ON veltrane_sample.* TO 'sample'@'%';"
+                    GRANT ALL ON veltrane_sample.* TO 'sample'@'%';
+                    GRANT SELECT ON mysql.help_topic TO 'sample'@'%';
+                    GRANT SELECT ON mysql.help_category TO 'sample'@'%';
+                    GRANT SELECT ON mysql.help_keyword TO 'sample'@'%';
+                    GRANT SELECT ON mysql.help_relation TO 'sample'@'%';"
   mariadb --no-defaults --socket="$dir/socket" -uroot \
     <"$(dirname "${BASH_SOURCE[0]}")/../sample/sample-database.sql"
 }
