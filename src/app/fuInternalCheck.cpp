@@ -79,7 +79,9 @@ bool TInternalCheck::Run(const TProgress& progress) {
                        true, 0)
             ->AsInteger()
             .AsInt64());
-    const auto rows = connection_->CreateQuery(kRoutineQuery, true);
+    // Read whole when opened: each routine's text is read over the same session while the list is
+    // walked, and a streamed list would still hold the session.
+    const auto rows = connection_->CreateQuery(kRoutineQuery, false);
     rows->Open();
     engine::TDBAProgram program(std::make_shared<engine::TSchema>(), connection_);
     int position = 0;

@@ -26,6 +26,7 @@ protected:
         ui::CancelPostedCalls(this);
         ReleaseBusy();
         if (veltrane && veltrane->IsRunning()) veltrane->Stop(true);
+        VeltraneServerTest::TearDown();
     }
 
     // The control as the screen shows it, saved to look at.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/FrameServerFixture.h"
+#include "app/uDBAMyDataConnection.h"
 #include "platform/rtl/Utf.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Dialogs.h"
@@ -13,8 +14,18 @@
 namespace app {
 namespace {
 
+// The check runs over the program's own connection, whose unidirectional queries stream their rows
+// over the session: reading each routine's text must not meet list rows still on their way.
 class InternalCheckTest : public FrameServerTest {
 protected:
+    void SetUp() override {
+        FrameServerTest::SetUp();
+        program = CreateDBAConnection(settings.host, settings.user, settings.password, settings.database,
+                                      static_cast<int>(settings.port));
+        program->Connect();
+    }
+    std::shared_ptr<core::IDBAConnection> program;
+
     void DropObjects() override {
         session->Execute("DROP PROCEDURE IF EXISTS `" + spaced + "`; DROP FUNCTION IF EXISTS " + function +
                          "; DROP PROCEDURE IF EXISTS " + bad);
@@ -31,7 +42,7 @@ protected:
 TEST_F(InternalCheckTest, ScansEveryRoutineAndReportsOnlyThoseItCannotCompile) {
     session->Execute("CREATE PROCEDURE `" + spaced + "`()\nBEGIN\n  SET @a = 1;\nEND");
     session->Execute("CREATE FUNCTION " + function + "(x INT) RETURNS INT\nBEGIN\n  RETURN x + 1;\nEND");
-    TInternalCheck check(connection, "Veltrane 1.2.3.4");
+    TInternalCheck check(program, "Veltrane 1.2.3.4");
     std::vector<std::pair<int, int>> steps;
     EXPECT_TRUE(check.Run([&](int position, int maximum) {
         steps.emplace_back(position, maximum);
@@ -57,7 +68,7 @@ TEST_F(InternalCheckTest, AFindingGoesUnderTheHeaderAndCancelStopsAfterTheCurren
     // Stored without complaint, since the server resolves names only when it runs the routine; our
     // compiler refuses the undeclared variable.
     session->Execute("CREATE PROCEDURE " + bad + "()\nBEGIN\n  DECLARE x INT;\n  SET @a = y;\nEND");
-    TInternalCheck check(connection, "Veltrane 1.2.3.4");
+    TInternalCheck check(program, "Veltrane 1.2.3.4");
     EXPECT_TRUE(check.Run([](int, int) { return true; }));
     const std::string report = rtl::Utf16ToUtf8(check.Report());
     EXPECT_EQ(
@@ -66,7 +77,7 @@ TEST_F(InternalCheckTest, AFindingGoesUnderTheHeaderAndCancelStopsAfterTheCurren
     EXPECT_NE(report.find("\r\n" + std::string(83, '-') + "\r\n"), std::string::npos);
     EXPECT_NE(report.find("SET @a = y"), std::string::npos);
 
-    TInternalCheck cancelled(connection, "Veltrane 1.2.3.4");
+    TInternalCheck cancelled(program, "Veltrane 1.2.3.4");
     int calls = 0;
     EXPECT_FALSE(cancelled.Run([&](int, int) { return ++calls < 1; }));
     EXPECT_EQ(calls, 1);
@@ -84,7 +95,7 @@ protected:
 
 TEST_F(InternalCheckDialogTest, ACompleteScanReportsItsOutcomeAndTheButtonThenClosesWithOK) {
     session->Execute("CREATE PROCEDURE " + bad + "()\nBEGIN\n  SET @a = y;\nEND");
-    TfmInternalCheck dialog(&form, connection);
+    TfmInternalCheck dialog(&form, program);
     EXPECT_EQ(dialog.Caption(), "Internal check");
     EXPECT_EQ(dialog.buButton->Caption(), "Start");
     EXPECT_EQ(dialog.laNote->WideCaption(),
@@ -114,7 +125,7 @@ TEST_F(InternalCheckDialogTest, ACompleteScanReportsItsOutcomeAndTheButtonThenCl
 
 TEST_F(InternalCheckDialogTest, CancelStopsAfterTheCurrentRoutineAndTheNextPressClosesWithCancel) {
     session->Execute("CREATE PROCEDURE `" + spaced + "`()\nBEGIN\n  SET @a = 1;\nEND");
-    TfmInternalCheck dialog(&form, connection);
+    TfmInternalCheck dialog(&form, program);
     // Pressed while the scan lets the window handle its events.
     ui::PostCall(this, [&] { dialog.buButton->Click(); });
     dialog.buButton->Click();
