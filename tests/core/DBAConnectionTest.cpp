@@ -358,5 +358,42 @@ TEST_F(FakeConnectionTest, FieldsOfOtherDataSetsAreRefused) {
     EXPECT_THROW(connection_.FieldDataType(nullptr), rtl::EAssertionFailed);
 }
 
+// As over the program's own connection, a unidirectional query holds the session until its rows are
+// read past the last one or it closes; another statement meanwhile fails as the client library
+// fails it. A buffered query never holds it.
+TEST_F(FakeConnectionTest, AStreamedQueryHoldsTheSessionUntilReadToItsEndOrClosed) {
+    connection_.AnswerRows("SELECT r", {{"r"}}, {{"1"}, {"2"}});
+    const auto statement = [&] {
+        try {
+            connection_.ExecSQL("DO 1");
+        } catch (const EDBAConnectionException& error) {
+            return error.ErrorCode();
+        }
+        return 0;
+    };
+    constexpr int kCommandsOutOfSync = 2014;
+
+    auto streamed = connection_.CreateQuery("SELECT r", true);
+    streamed->Open();
+    EXPECT_EQ(statement(), kCommandsOutOfSync);
+    streamed->Next();
+    EXPECT_EQ(statement(), kCommandsOutOfSync) << "a row is still on its way";
+    streamed->Next();
+    ASSERT_TRUE(streamed->Eof());
+    EXPECT_EQ(statement(), 0);
+
+    streamed->Close();
+    streamed->Open();
+    streamed->Close();
+    EXPECT_EQ(statement(), 0) << "closed before its end";
+    streamed->Open();
+    streamed.reset();
+    EXPECT_EQ(statement(), 0) << "freed before its end";
+
+    auto buffered = connection_.CreateQuery("SELECT r", false);
+    buffered->Open();
+    EXPECT_EQ(statement(), 0);
+}
+
 } // namespace
 } // namespace core

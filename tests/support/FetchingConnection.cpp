@@ -33,6 +33,40 @@ enum : int {
 constexpr unsigned kServerGoneError = 2006;
 constexpr unsigned kServerLost = 2013;
 
+// The client error of a statement sent while a streamed result is still being read.
+constexpr unsigned kCommandsOutOfSync = 2014;
+
+// A unidirectional query's rows, holding the session from its open until it is read past its last
+// row, closed or freed.
+class StreamedDataSet : public FetchedDataSet {
+public:
+    StreamedDataSet(Runner runner, std::string sql, std::shared_ptr<const data::TDataSet*> holder)
+        : FetchedDataSet(std::move(runner), std::move(sql), FieldStyle::Typed), holder_(std::move(holder)) {}
+    ~StreamedDataSet() override { Release(); }
+
+protected:
+    void InternalOpen() override {
+        FetchedDataSet::InternalOpen();
+        *holder_ = this;
+    }
+    void InternalClose() override {
+        Release();
+        FetchedDataSet::InternalClose();
+    }
+    data::TGetResult GetRecord(data::TRecordBuffer buffer, data::TGetMode mode, bool check) override {
+        const data::TGetResult result = FetchedDataSet::GetRecord(buffer, mode, check);
+        if (result == data::grEOF && mode == data::gmNext) Release();
+        return result;
+    }
+
+private:
+    void Release() {
+        if (*holder_ == this) *holder_ = nullptr;
+    }
+
+    std::shared_ptr<const data::TDataSet*> holder_;
+};
+
 // The result of one executed statement; the data set runs it at once.
 class FetchedQueryResult : public core::IQueryResult {
 public:
@@ -91,6 +125,8 @@ std::vector<FetchedResult> FetchingConnection::Send(const std::string& sql) {
         core::MonitorSQL("ERROR: Not connected");
         throw rtl::Exception("Not connected");
     }
+    if (*streaming_)
+        RaiseServerError(kCommandsOutOfSync, "HY000", "Commands out of sync; you can't run this command now");
     return Run(sql);
 }
 
@@ -196,6 +232,7 @@ void FetchingConnection::ExecScript(const std::string& fileName) {
 
 std::unique_ptr<data::TDataSet> FetchingConnection::CreateQuery(const std::string& sql, bool unidirectional) {
     core::MonitorSQL(sql);
+    if (unidirectional) return std::make_unique<StreamedDataSet>(Runner(), sql, streaming_);
     return std::make_unique<FetchedDataSet>(Runner(), sql, FieldStyle::Typed);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/rtl/StringList.h"
 #include "support/FetchedDataSet.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,9 @@ public:
     std::int64_t ExecSQL(const std::string& sql) override;
     // Sends the file's text as one multi-statement batch; DELIMITER lines are not understood.
     void ExecScript(const std::string& fileName) override;
-    // Fields by column type, all rows fetched at open.
+    // Fields by column type, all rows fetched at open. A unidirectional query holds the session, as
+    // the program's own streams its rows: until it has been read past its last row or closed, any
+    // other statement fails with the client library's "Commands out of sync" (2014).
     std::unique_ptr<data::TDataSet> CreateQuery(const std::string& sql, bool unidirectional) override;
     // Text columns of the result are UTF-16 fields.
     std::shared_ptr<core::IQueryResult> Execute(const std::string& sql) override;
@@ -61,6 +64,8 @@ private:
     core::TMultiNotifier databaseNotifier_;
     core::TConnectionLostEvent onConnectionLost_;
     rtl::TStringList systemVariables_;
+    // The unidirectional query whose rows still hold the session, or null.
+    std::shared_ptr<const data::TDataSet*> streaming_ = std::make_shared<const data::TDataSet*>(nullptr);
 };
 
 } // namespace testsupport
