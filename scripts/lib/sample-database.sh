@@ -4,9 +4,11 @@
 sample_database_install() {
   # The routines are the sample user's: another user's would show it their headers with no body,
   # and storing an edited one would need the right to name another definer.
-  # The help window builds its pages from the server's help tables.
+  # The help window builds its pages from the server's help tables; completion and parameter hints
+  # read the stored routines' catalogue.
   mariadb_root_sql "CREATE USER IF NOT EXISTS 'sample'@'%';
                     GRANT ALL ON veltrane_sample.* TO 'sample'@'%';
+                    GRANT SELECT ON mysql.proc TO 'sample'@'%';
                     GRANT SELECT ON mysql.help_topic TO 'sample'@'%';
                     GRANT SELECT ON mysql.help_category TO 'sample'@'%';
                     GRANT SELECT ON mysql.help_keyword TO 'sample'@'%';

@@ -42,6 +42,8 @@ TfmCodeParameters::TfmCodeParameters(editor::TCustomWideCodeEdit& editor)
     SetName("fmCodeParameters");
     SetFormBorderStyle(ui::bsNone);
     SetFormStyle(ui::fsStayOnTop);
+    // The hint never takes the keyboard from the editor: the editor would lose the focus and hide it.
+    SetNoActivate(true);
     label_ = new imaging::TUxLinkLabel(this);
     label_->SetName("lblParameters");
     label_->SetParent(this);
@@ -54,7 +56,6 @@ TfmCodeParameters::TfmCodeParameters(editor::TCustomWideCodeEdit& editor)
     label_->SetAutoHeight(true);
     label_->SetTransparent(false);
     label_->SetColor(ui::clInfoBk);
-    // The hint never takes the keyboard from the editor.
     OnActivate = [this](ui::TObject*) { editor_.SetFocus(); };
 }
 

@@ -261,6 +261,10 @@ TEST_F(CodeParametersTest, TheInstalledWindowFollowsTypedParenthesesAndEscapeHid
     ASSERT_NE(hint, nullptr);
     EXPECT_TRUE(hint->Visible());
     EXPECT_EQ(hint->Label().Caption(), "a: INT, <b>b: INT</b>");
+    // The hint leaves the keyboard with the editor: taking it, it would hide itself at once.
+    uitest::ProcessEvents();
+    EXPECT_TRUE(hint->Visible());
+    EXPECT_FALSE(hint->Active());
     QTest::keyClick(Widget(*typed), Qt::Key_Escape);
     EXPECT_FALSE(hint->Visible());
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/run's sample database, installed twice (as every start does) on a private server of its
 # own: every sample routine is the sample user's, who reads its text (as the debugger must to load
-# it) and may store it again; the user reads the help tables too (the help window's source).
+# it) and may store it again; the user reads the help tables (the help window's source) and the
+# routine catalogue (completion and parameter hints) too.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 dir=$(mktemp -d)
@@ -29,8 +30,8 @@ while read -r routine; do
   echo "ok: $routine"
 done <<<"$routines"
 sample_sql() { mariadb --no-defaults -h127.0.0.1 -P"$(cat "$dir/port")" -usample -N -e "$1"; }
-for table in help_topic help_category help_keyword help_relation; do
+for table in help_topic help_category help_keyword help_relation proc; do
   rows=$(sample_sql "SELECT COUNT(*) FROM mysql.$table") || { echo "FAIL: the sample user cannot read $table" >&2; exit 1; }
   [ "$rows" -gt 0 ] || { echo "FAIL: $table is empty" >&2; exit 1; }
 done
-echo "ok: help tables"
+echo "ok: help tables and routine catalogue"

@@ -47,7 +47,7 @@ void FreeReleasedForms() {
         delete form;
 }
 
-Qt::WindowFlags WindowFlagsFor(TBorderStyle border, TFormStyle style) {
+Qt::WindowFlags WindowFlagsFor(TBorderStyle border, TFormStyle style, bool noActivate) {
     Qt::WindowFlags flags = Qt::Window;
     switch (border) {
     case bsNone:
@@ -64,7 +64,13 @@ Qt::WindowFlags WindowFlagsFor(TBorderStyle border, TFormStyle style) {
         break;
     }
     if (style == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
+    // As the window system shows a tool tip: above the others, never the active one.
+    if (noActivate) flags = Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
     return flags;
+}
+
+Qt::WindowFlags WindowFlagsOf(const TCustomForm& form) {
+    return WindowFlagsFor(form.FormBorderStyle(), form.FormStyle(), form.NoActivate());
 }
 
 bool FixedSize(TBorderStyle border) {
@@ -133,14 +139,16 @@ TCustomForm::~TCustomForm() {
 
 QWidget* TCustomForm::CreateWidget(QWidget* parentWidget) {
     auto* widget = CreateControlWidget(this, parentWidget);
-    if (!parentWidget) widget->setWindowFlags(WindowFlagsFor(formBorderStyle_, formStyle_));
+    if (!parentWidget) widget->setWindowFlags(WindowFlagsOf(*this));
+    widget->setAttribute(Qt::WA_ShowWithoutActivating, noActivate_);
     return widget;
 }
 
 void TCustomForm::ApplyWindowFlags() {
     if (!Widget() || Parent()) return;
     const bool shown = Widget()->isVisible();
-    Widget()->setWindowFlags(WindowFlagsFor(formBorderStyle_, formStyle_));
+    Widget()->setWindowFlags(WindowFlagsOf(*this));
+    Widget()->setAttribute(Qt::WA_ShowWithoutActivating, noActivate_);
     ApplySizeLimits();
     if (shown) Widget()->show();
 }
@@ -148,6 +156,12 @@ void TCustomForm::ApplyWindowFlags() {
 void TCustomForm::SetFormBorderStyle(TBorderStyle style) {
     if (style == formBorderStyle_) return;
     formBorderStyle_ = style;
+    ApplyWindowFlags();
+}
+
+void TCustomForm::SetNoActivate(bool value) {
+    if (value == noActivate_) return;
+    noActivate_ = value;
     ApplyWindowFlags();
 }
 
@@ -195,7 +209,7 @@ void TCustomForm::ApplySizeLimits() {
         const intptr_t corner =
             Perform(WM_NCHITTEST, 0, PointToLParam({window.Right - 1, window.Bottom - 1}));
         const bool sizing = corner >= HTLEFT && corner <= HTBOTTOMRIGHT;
-        ShowMaximizeButton(Widget(), WindowFlagsFor(formBorderStyle_, formStyle_), sizing);
+        ShowMaximizeButton(Widget(), WindowFlagsOf(*this), sizing);
         if (!sizing) {
             Widget()->setFixedSize(Width(), Height());
             return;
@@ -255,7 +269,7 @@ void TCustomForm::StayAbove(TCustomForm* form) {
 void TCustomForm::Show() {
     if (!Visible() || Parent() || !Widget()) return SetVisible(true);
     Widget()->raise();
-    Widget()->activateWindow();
+    if (!noActivate_) Widget()->activateWindow();
 }
 
 void TCustomForm::PlaceOnShow() {

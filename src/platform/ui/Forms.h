@@ -61,6 +61,10 @@ public:
     void SetWindowState(TWindowState state);
     TFormStyle FormStyle() const { return formStyle_; }
     void SetFormStyle(TFormStyle style);
+    // The window never becomes the active one, shown or clicked: a hint beside the control that
+    // keeps the keyboard. It shows as a tool tip does, without a frame and above the others.
+    bool NoActivate() const { return noActivate_; }
+    void SetNoActivate(bool value);
     // Sizes the window may take; 0 is no limit. WM_GETMINMAXINFO may narrow them.
     void SetSizeConstraints(int minWidth, int minHeight, int maxWidth, int maxHeight);
     // Asks WM_GETMINMAXINFO and WM_NCHITTEST again: a frame whose borders answer as no sizing border
@@ -142,6 +146,7 @@ private:
     TPosition position_ = poDesigned;
     TWindowState windowState_ = wsNormal;
     TFormStyle formStyle_ = fsNormal;
+    bool noActivate_ = false;
     TMinMaxInfo limits_{};
     TWinControl* activeControl_ = nullptr;
     bool keyPreview_ = false;

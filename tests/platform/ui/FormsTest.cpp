@@ -439,6 +439,24 @@ TEST_F(FormsTest, ADialogStaysAboveTheWindowItWasOpenedFrom) {
     EXPECT_EQ(above, tool.Widget()->windowHandle());
 }
 
+// A form that never activates (a hint beside an editor) leaves the keyboard where it is, shown and
+// shown again.
+TEST_F(FormsTest, ANoActivateFormLeavesTheActiveFormActive) {
+    TForm main(nullptr);
+    main.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.Widget()));
+    TForm hint(nullptr);
+    hint.SetFormBorderStyle(bsNone);
+    hint.SetNoActivate(true);
+    for (int shown = 0; shown < 2; ++shown) {
+        hint.Show();
+        uitest::ProcessEvents();
+        EXPECT_TRUE(hint.Widget()->isVisible());
+        EXPECT_EQ(Screen->ActiveForm(), &main);
+        EXPECT_FALSE(hint.Active());
+    }
+}
+
 TEST_F(FormsTest, PositionCentresTheFormOnShow) {
     TForm form(nullptr);
     form.SetBounds(0, 0, 200, 100);
