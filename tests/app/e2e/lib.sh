@@ -21,6 +21,11 @@ work=$(mktemp -d)
 pids=()
 mysql() { mariadb --no-defaults -h127.0.0.1 -P"$VELTRANE_TEST_PORT" -u"$VELTRANE_TEST_USER" -p"$VELTRANE_TEST_PASSWORD" "$@"; }
 cleanup() {
+  # A scenario that stops on an error shows what the program said (a crash, a sanitizer report).
+  if [ "$?" -ne 0 ] && [ -s "$work/program.log" ]; then
+    echo "--- program log (end):" >&2
+    tail -40 "$work/program.log" >&2
+  fi
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   mysql -e "SET GLOBAL general_log = 0" 2>/dev/null || true
   rm -rf "$work"
