@@ -1181,11 +1181,20 @@ void TWinControl::HandleKey(TMessage& message) {
         return;
     }
     // A shortcut of the form's menu or action lists runs before the control sees the key, and the
-    // key then types no character (kKeyTakenByShortCut tells whoever sends the characters).
-    if ((message.Msg == WM_KEYDOWN || message.Msg == WM_SYSKEYDOWN) &&
-        ShortCutTaken(static_cast<uint16_t>(message.WParam), KeyDataToShiftState(message.LParam))) {
-        message.Result = kKeyTakenByShortCut;
-        return;
+    // key then types no character (kKeyTakenByShortCut tells whoever sends the characters), also when
+    // its command fails.
+    if (message.Msg == WM_KEYDOWN || message.Msg == WM_SYSKEYDOWN) {
+        bool taken = false;
+        try {
+            taken = ShortCutTaken(static_cast<uint16_t>(message.WParam), KeyDataToShiftState(message.LParam));
+        } catch (...) {
+            message.Result = kKeyTakenByShortCut;
+            throw;
+        }
+        if (taken) {
+            message.Result = kKeyTakenByShortCut;
+            return;
+        }
     }
     // The outermost window that previews keys sees them first, then this control.
     TWinControl* preview = nullptr;

@@ -143,6 +143,31 @@ TEST_F(ControlActionsTest, AFramesShortcutRunsOnTheFormItIsPlacedOnAndTypesNothi
     EXPECT_EQ(edit.Text(), "wq");
 }
 
+// The key a command takes types no character, also when the command fails (Go to line with a bad
+// number typed the letter of its Alt+G into the editor).
+TEST_F(ControlActionsTest, TheKeyOfAFailedCommandTypesNothingEither) {
+    run.SetShortCut(TextToShortCut("Alt+G"));
+    run.OnExecute = [this](TObject*) {
+        ++executed;
+        data::Abort();
+    };
+    TCustomControl editor(&form);
+    editor.SetParent(&form);
+    std::u16string typed;
+    editor.OnKeyPress = [&](TObject*, char16_t& key) { typed += key; };
+    form.Show();
+    form.Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
+    editor.SetFocus();
+
+    QTest::keyClick(editor.Widget(), Qt::Key_G, Qt::AltModifier);
+    EXPECT_EQ(executed, 1);
+    EXPECT_EQ(typed, u"");
+    run.SetShortCut(scNone);
+    QTest::keyClick(editor.Widget(), Qt::Key_G, Qt::AltModifier);
+    EXPECT_EQ(typed, u"g") << "without the command the key types its letter";
+}
+
 // A key nothing on a tool window takes runs the main form's command, as it would on the main form;
 // a modal window keeps it.
 TEST_F(ControlActionsTest, TheMainFormsShortcutsWorkInItsToolWindowsButNotPastAModalOne) {
