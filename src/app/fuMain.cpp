@@ -981,6 +981,7 @@ void TfmMain::SaveSession() {
     state.sqlText = frmSQL_->GetText();
     rtl::TSettings settings;
     app::SaveSession(settings, connection_->GetDescription(), state, veltrane_->BreakPoints());
+    SaveEditorOptions(settings);
     dockingManager_->SaveToRegistry(kDesktopKey);
 }
 
@@ -988,6 +989,7 @@ void TfmMain::LoadSession() {
     rtl::TSettings settings;
     const TSessionState state =
         app::LoadSession(settings, connection_->GetDescription(), veltrane_->BreakPoints());
+    LoadEditorOptions(settings);
     TfrmCodeEditor* main = EditorOfTab(0);
     main->SetText(state.mainText);
     main->ClearUndo();

@@ -2,6 +2,9 @@
 
 #include <charconv>
 
+#include "app/fruCodeEditor.h"
+#include "app/fruTextEditor.h"
+#include "app/uCodeCompletionOptions.h"
 #include "engine/debugger/uBreakPoints.h"
 #include "platform/rtl/Settings.h"
 #include "platform/rtl/Utf.h"
@@ -48,6 +51,24 @@ void LoadBreakpoints(rtl::TSettings& settings, const std::string& key, engine::T
     settings.CloseKey();
 }
 
+constexpr const char* kEditorOptionsKey = "Software\\Veltrane\\Options\\Editor\\CodeCompletion";
+
+struct TEditorOption {
+    const char* name;
+    bool* value;
+};
+
+const TEditorOption kEditorOptions[] = {
+    {"AutoCodeCompletion", &AutoCodeCompletion},
+    {"AutoCodeParameters", &AutoCodeParameters},
+    {"TooltipExpressionEvaluation", &TooltipExpressionEvaluation},
+    {"AllowJoins", &AllowJoins},
+    {"AllowJoinConditions", &AllowJoinConditions},
+    {"AllowDatabases", &AllowDatabases},
+    {"AllowEmbeddedFunctions", &AllowEmbeddedFunctions},
+    {"AllowKeywords", &AllowKeywords},
+};
+
 } // namespace
 
 std::u16string DefaultMainText() {
@@ -88,6 +109,20 @@ void SaveSession(rtl::TSettings& settings, const std::string& connectionDescript
     WriteRegString(settings, key, "ActiveModule", std::to_string(state.activeModule));
     WriteRegString(settings, key, "SQL Window", rtl::Utf16ToUtf8(state.sqlText));
     SaveBreakpoints(settings, key, breakpoints);
+    settings.CloseKey();
+}
+
+void SaveEditorOptions(rtl::TSettings& settings) {
+    settings.OpenKey(kEditorOptionsKey, true);
+    for (const TEditorOption& option : kEditorOptions)
+        settings.WriteInteger(option.name, *option.value ? 1 : 0);
+    settings.CloseKey();
+}
+
+void LoadEditorOptions(rtl::TSettings& settings) {
+    if (!settings.OpenKey(kEditorOptionsKey, false)) return;
+    for (const TEditorOption& option : kEditorOptions)
+        if (settings.ValueExists(option.name)) *option.value = settings.ReadInteger(option.name) != 0;
     settings.CloseKey();
 }
 

@@ -45,6 +45,12 @@ void SaveSession(rtl::TSettings& settings, const std::string& connectionDescript
 TSessionState LoadSession(rtl::TSettings& settings, const std::string& connectionDescription,
                           engine::TBreakPoints& breakpoints);
 
+// The editor and completion options (the process-wide switches the options dialog edits), under
+// their own key, the same for every connection. Loading leaves a switch without a stored value as it
+// is.
+void SaveEditorOptions(rtl::TSettings& settings);
+void LoadEditorOptions(rtl::TSettings& settings);
+
 // The string value, or the default when the key or the value is missing; the key is not created.
 std::string ReadRegString(rtl::TSettings& settings, const std::string& key, const std::string& name,
                           const std::string& defaultValue);

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
+#include "app/fruCodeEditor.h"
+#include "app/fruTextEditor.h"
+#include "app/uCodeCompletionOptions.h"
 #include "engine/debugger/uBreakPoints.h"
 #include "platform/rtl/Settings.h"
 
@@ -24,6 +28,44 @@ protected:
 
     std::string path;
 };
+
+// The options dialog's switches outlive the program, for every connection alike; a switch with no
+// stored value keeps the value it has.
+TEST_F(MainSessionTest, TheEditorOptionsComeBackFromTheirOwnKey) {
+    bool* const switches[] = {
+        &AutoCodeCompletion,  &AutoCodeParameters, &TooltipExpressionEvaluation, &AllowJoins,
+        &AllowJoinConditions, &AllowDatabases,     &AllowEmbeddedFunctions,      &AllowKeywords};
+    const auto values = [&] {
+        std::string bits;
+        for (bool* value : switches)
+            bits += *value ? '1' : '0';
+        return bits;
+    };
+    struct TRestore {
+        std::vector<bool> saved;
+        bool* const* switches;
+        ~TRestore() {
+            for (std::size_t i = 0; i < saved.size(); ++i)
+                *switches[i] = saved[i];
+        }
+    } restore{{}, switches};
+    for (bool* value : switches)
+        restore.saved.push_back(*value);
+
+    rtl::TSettings settings(path);
+    LoadEditorOptions(settings);
+    EXPECT_EQ(values(), "11111111") << "nothing stored: the defaults stay";
+    TooltipExpressionEvaluation = false;
+    AllowKeywords = false;
+    SaveEditorOptions(settings);
+    for (bool* value : switches)
+        *value = true;
+    rtl::TSettings reread(path);
+    LoadEditorOptions(reread);
+    EXPECT_EQ(values(), "11011110");
+    ASSERT_TRUE(reread.OpenKey("Software\\Veltrane\\Options\\Editor\\CodeCompletion", false));
+    EXPECT_EQ(reread.ReadInteger("TooltipExpressionEvaluation"), 0);
+}
 
 TEST_F(MainSessionTest, AFirstRunGetsTheDefaults) {
     rtl::TSettings settings(path);
