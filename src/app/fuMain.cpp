@@ -981,15 +981,20 @@ void TfmMain::SaveSession() {
     state.sqlText = frmSQL_->GetText();
     rtl::TSettings settings;
     app::SaveSession(settings, connection_->GetDescription(), state, veltrane_->BreakPoints());
-    SaveEditorOptions(settings);
     dockingManager_->SaveToRegistry(kDesktopKey);
+    for (const auto& [name, form] : PlacedForms())
+        WriteRegString(settings, kDesktopKey, name, FormPlacementToString(form));
+    SaveEditorOptions(settings);
+}
+
+std::vector<std::pair<const char*, ui::TCustomForm*>> TfmMain::PlacedForms() const {
+    return {{"Evaluate", fmEvaluate_}, {"Syntax", fmHelp_}, {"CodeComplection", fmCodeCompletion_}};
 }
 
 void TfmMain::LoadSession() {
     rtl::TSettings settings;
     const TSessionState state =
         app::LoadSession(settings, connection_->GetDescription(), veltrane_->BreakPoints());
-    LoadEditorOptions(settings);
     TfrmCodeEditor* main = EditorOfTab(0);
     main->SetText(state.mainText);
     main->ClearUndo();
@@ -1011,6 +1016,16 @@ void TfmMain::LoadSession() {
             ui::Application->ShowException(error);
         }
     }
+    for (const auto& [name, form] : PlacedForms()) {
+        const std::string placement = ReadRegString(settings, kDesktopKey, name, {});
+        if (placement.empty()) continue;
+        try {
+            RestoreFormPlacement(form, placement);
+        } catch (const std::exception&) {
+            // A damaged place leaves the window where it is.
+        }
+    }
+    LoadEditorOptions(settings);
 }
 
 void InitializeMainUnit() {

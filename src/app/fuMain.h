@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace engine {
 class TBreakPoint;
@@ -161,6 +163,8 @@ private:
     void FormClose();
     void LoadSession();
     void SaveSession();
+    // The floating windows whose places the desktop key keeps beside the docking layout, by value name.
+    std::vector<std::pair<const char*, ui::TCustomForm*>> PlacedForms() const;
     void pcCodeEditorsChange();
     void pcCodeEditorsMouseDown(ui::TMouseButton button, int x, int y);
 

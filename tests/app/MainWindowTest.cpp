@@ -11,6 +11,7 @@
 #include "app/fruTextEditor.h"
 #include "app/fruWatchList.h"
 #include "app/fuMain.h"
+#include "app/uCodeCompletionOptions.h"
 #include "docking/vzDockingManager.h"
 #include "docking/vzDockingVS2005.h"
 #include "docking/vzDockPanel.h"
@@ -18,6 +19,7 @@
 #include "engine/debugger/uVeltrane.h"
 #include "engine/DebugThreadTestSupport.h"
 #include "lazytree/LazyStringTree.h"
+#include "platform/rtl/Settings.h"
 #include "platform/ui/Actions.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
@@ -224,6 +226,20 @@ TEST_F(MainWindowTest, TheSessionKeepsTheMainBlockTheWatchesAndTheSQLText) {
         EXPECT_EQ(main->WatchList().Expression(1), u"CONCAT('a', 'b')");
         EXPECT_EQ(main->SQLWindow().GetText(), sqlText);
     }
+
+    // The options and the places of the floating windows outside the docking layout are kept too.
+    AllowKeywords = false;
+    main->Close();
+    delete main;
+    main = nullptr;
+    AllowKeywords = true;
+    OpenMainWindow();
+    EXPECT_FALSE(AllowKeywords);
+    AllowKeywords = true;
+    rtl::TSettings settings;
+    ASSERT_TRUE(settings.OpenKey("Software\\Veltrane\\Desktop\\Layout", false));
+    for (const char* form : {"Evaluate", "Syntax", "CodeComplection"})
+        EXPECT_EQ(settings.ReadString(form).rfind("0|", 0), 0u) << form << " is saved hidden with its place";
 }
 
 std::vector<std::u16string> Lines(widecontrols::TUcListBox& list) {
