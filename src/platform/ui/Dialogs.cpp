@@ -47,7 +47,9 @@ TModalResult AskUser(const TMessageRequest& request) {
         if (button == request.defaultButton) box.setDefaultButton(widget);
         if (button == mbCancel || (request.buttons.size() == 1)) box.setEscapeButton(widget);
     }
-    // Above the window the question comes from, also when that one stays on top.
+    // Above the window the question comes from, and above the tool windows that stay on top of the
+    // others: hidden behind one, it would leave the program waiting for an answer nobody sees.
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
     if (QWidget* active = QApplication::activeWindow()) {
         box.winId();
         box.windowHandle()->setTransientParent(active->windowHandle());

@@ -382,14 +382,19 @@ TModalResult TCustomForm::ShowModal() {
         ~EndModal() {
             form.modal_ = false;
             form.Hide();
-            if (form.Widget()) form.Widget()->setWindowModality(Qt::NonModal);
+            if (!form.Widget()) return;
+            form.Widget()->setWindowModality(Qt::NonModal);
+            form.Widget()->setWindowFlags(WindowFlagsOf(form));
         }
     } endModal{*this};
 
     HandleNeeded();
     Widget()->setWindowModality(Qt::ApplicationModal);
-    // Above the window it was opened from, as a dialog is, also when that one stays on top.
+    // Above the window it was opened from, as a dialog is, and above the tool windows that stay on
+    // top of the others: hidden behind one, it would leave the program waiting for an answer nobody
+    // sees.
     if (!ownerForm_) StayAbove(Screen ? Screen->ActiveForm() : nullptr);
+    Widget()->setWindowFlag(Qt::WindowStaysOnTopHint);
     Show();
     while (true) {
         if (const TModalAnswerer& answer = ModalAnswerer()) {

@@ -420,11 +420,21 @@ TEST_F(FormsTest, ADialogStaysAboveTheWindowItWasOpenedFrom) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(tool.Widget()));
     const auto transientParent = [](QWidget* window) { return window->windowHandle()->transientParent(); };
 
+    // Above the tool windows that stay on top too, while it is modal.
+    const auto onTop = [](QWidget* window) {
+        return window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    };
     TForm dialog(nullptr);
     QWindow* above = nullptr;
-    TDialogAnswers modal(nullptr, [&](TCustomForm& shown) { above = transientParent(shown.Widget()); });
+    bool modalOnTop = false;
+    TDialogAnswers modal(nullptr, [&](TCustomForm& shown) {
+        above = transientParent(shown.Widget());
+        modalOnTop = onTop(shown.Widget());
+    });
     dialog.ShowModal();
     EXPECT_EQ(above, tool.Widget()->windowHandle());
+    EXPECT_TRUE(modalOnTop);
+    EXPECT_FALSE(onTop(dialog.Widget())) << "only while modal";
 
     // The message box the user answers on the screen.
     TDialogAnswers onScreen(nullptr);
@@ -433,10 +443,13 @@ TEST_F(FormsTest, ADialogStaysAboveTheWindowItWasOpenedFrom) {
         QWidget* box = QApplication::activeModalWidget();
         ASSERT_NE(box, nullptr);
         above = transientParent(box);
+        modalOnTop = onTop(box);
         box->close();
     });
+    modalOnTop = false;
     ShowMessage("Shown above the tool form");
     EXPECT_EQ(above, tool.Widget()->windowHandle());
+    EXPECT_TRUE(modalOnTop);
 }
 
 // A form that never activates (a hint beside an editor) leaves the keyboard where it is, shown and
