@@ -1,5 +1,6 @@
 #include "platform/data/Collection.h"
 
+#include "platform/rtl/Lists.h"
 #include "platform/rtl/ScopeExit.h"
 
 #include <algorithm>
@@ -23,9 +24,7 @@ void TCollectionItem::SetCollection(TCollection* collection) {
 }
 
 int TCollectionItem::Index() const {
-    if (!collection_) return -1;
-    const auto& items = collection_->items_;
-    return static_cast<int>(std::find(items.begin(), items.end(), this) - items.begin());
+    return collection_ ? rtl::IndexOf(collection_->items_, this) : -1;
 }
 
 void TCollectionItem::SetIndex(int index) {

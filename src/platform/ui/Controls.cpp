@@ -1,5 +1,6 @@
 #include "platform/ui/Controls.h"
 
+#include "platform/rtl/Lists.h"
 #include "platform/rtl/ScopeExit.h"
 
 #include "platform/ui/Application.h"
@@ -692,13 +693,10 @@ TControl* TWinControl::ControlAtPos(TPoint p, bool allowDisabled, bool allowWinC
 }
 
 void TWinControl::SetChildOrder(TControl* child, int order) {
-    auto it = std::find(controls_.begin(), controls_.end(), child);
-    if (it == controls_.end()) return;
-    controls_.erase(it);
-    order = std::clamp(order, 0, static_cast<int>(controls_.size()));
-    controls_.insert(controls_.begin() + order, child);
+    if (rtl::IndexOf(controls_, child) < 0) return;
+    rtl::MoveTo(controls_, child, order);
     if (auto* win = dynamic_cast<TWinControl*>(child); win && win->widget_) {
-        if (order == static_cast<int>(controls_.size()) - 1)
+        if (controls_.back() == child)
             win->widget_->raise();
         else
             win->widget_->lower();
@@ -741,17 +739,12 @@ void TWinControl::CreateHandle() {
 }
 
 int TWinControl::TabOrder() const {
-    if (!parent_) return -1;
-    const auto& list = parent_->tabList_;
-    return static_cast<int>(std::find(list.begin(), list.end(), this) - list.begin());
+    return parent_ ? rtl::IndexOf(parent_->tabList_, this) : -1;
 }
 
 void TWinControl::SetTabOrder(int order) {
     if (!parent_) return;
-    auto& list = parent_->tabList_;
-    std::erase(list, this);
-    order = std::clamp(order, 0, static_cast<int>(list.size()));
-    list.insert(list.begin() + order, this);
+    rtl::MoveTo(parent_->tabList_, this, order);
     parent_->ApplyTabOrder();
 }
 

@@ -384,7 +384,8 @@ TModalResult TCustomForm::ShowModal() {
             form.Hide();
             if (!form.Widget()) return;
             form.Widget()->setWindowModality(Qt::NonModal);
-            form.Widget()->setWindowFlags(WindowFlagsOf(form));
+            // Its own flags again, without the stay-on-top of its modal time.
+            form.ApplyWindowFlags();
         }
     } endModal{*this};
 

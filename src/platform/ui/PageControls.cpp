@@ -1,5 +1,6 @@
 #include "platform/ui/PageControls.h"
 
+#include "platform/rtl/Lists.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Edges.h"
 #include "platform/ui/QtBridge.h"
@@ -95,17 +96,12 @@ void TTabSheet::SetPageControl(TPageControl* pageControl) {
 }
 
 int TTabSheet::PageIndex() const {
-    if (!pageControl_) return -1;
-    const auto& pages = pageControl_->pages_;
-    return static_cast<int>(std::find(pages.begin(), pages.end(), this) - pages.begin());
+    return pageControl_ ? rtl::IndexOf(pageControl_->pages_, this) : -1;
 }
 
 void TTabSheet::SetPageIndex(int index) {
     if (!pageControl_) return;
-    auto& pages = pageControl_->pages_;
-    pages.erase(pages.begin() + PageIndex());
-    index = std::clamp(index, 0, static_cast<int>(pages.size()));
-    pages.insert(pages.begin() + index, this);
+    rtl::MoveTo(pageControl_->pages_, this, index);
     pageControl_->UpdateTabs();
 }
 
