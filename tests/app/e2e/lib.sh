@@ -22,9 +22,11 @@ pids=()
 mysql() { mariadb --no-defaults -h127.0.0.1 -P"$VELTRANE_TEST_PORT" -u"$VELTRANE_TEST_USER" -p"$VELTRANE_TEST_PASSWORD" "$@"; }
 cleanup() {
   # A scenario that stops on an error shows what the program said (a crash, a sanitizer report).
-  if [ "$?" -ne 0 ] && [ -s "$work/program.log" ]; then
+  if [ "$?" -ne 0 ]; then
     echo "--- program log (end):" >&2
-    tail -40 "$work/program.log" >&2
+    tail -40 "$work/program.log" >&2 2>/dev/null || true
+    echo "--- errors the program showed:" >&2
+    cat "$work/trace" >&2 2>/dev/null || true
   fi
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   mysql -e "SET GLOBAL general_log = 0" 2>/dev/null || true
@@ -53,7 +55,18 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0:intercept_strndup=0
 
 # Waits for a visible window whose name matches, and prints its id.
 window() {
-  timeout "${2:-30}" xdotool search --sync --onlyvisible --name "$1" | head -1
+  # xdotool gives up on the whole search when a window it looks at goes meanwhile (a closing dialog):
+  # search again until the time is up.
+  local deadline=$((SECONDS + ${2:-30})) id
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.2
+  done
+  return 1
 }
 # Types keys into the window that has the focus.
 keys() {
