@@ -241,8 +241,8 @@ bool TvzCustomDockingControl::CaptionVisible() const {
     case bvDefault:
         break;
     }
-    if (DockState() == dsFloating) return false;
-    if (AutoHidden()) return true;
+    // A floating root's caption is the floating form's: the form draws none of its own.
+    if (AutoHidden() || DockState() == dsFloating) return true;
     return defaultCaptionVisible_;
 }
 

@@ -271,6 +271,9 @@ void TvzFloatingSite::ApplyData(const layout::TvzSiteData& data) {
 
 TvzFloatingForm::TvzFloatingForm(ui::TComponent* owner, TvzCustomDockingManager* manager) : ui::TForm(owner) {
     SetFormBorderStyle(ui::bsSizeToolWin);
+    // A press on the caption starts a docking drag and a double click docks the tree again: the tree's
+    // root shows the caption, as the window system's caption can do neither.
+    SetDrawsOwnFrame(true);
     site_ = new TvzFloatingSite(this);
     site_->SetDockingManager(manager);
 }

@@ -322,18 +322,54 @@ TEST_F(DockMoverTest, TheDragKeyMovesOnlyAFloatingFrameAndTheDropFloatsThePanel)
     EXPECT_EQ(ends[0].target, nullptr);
     EXPECT_FALSE(ends[0].cancelled);
 
-    // A floating panel dragged without docking moves its form (the window manager's title bar
-    // starts that drag, so it is started here directly).
-    const ui::TPoint caption = ui::GetParentForm(output)->ClientToScreen({12, 4});
-    mover->StartMove(output, caption);
+    // The floating form draws no caption of its own: the panel's caption drags it, and with the
+    // drag key the form only moves.
+    ui::TCustomForm* floating = ui::GetParentForm(output);
+    EXPECT_TRUE(floating->DrawsOwnFrame());
+    ASSERT_TRUE(output->CaptionVisible());
+    const ui::TPoint caption = output->ClientToScreen({12, output->CaptionHeight() / 2});
+    const ui::TRect start = floating->BoundsRect();
+    PressAndPull(output, keys);
     ASSERT_TRUE(mover->Active());
-    const ui::TRect start = ui::GetParentForm(output)->BoundsRect();
     MoveTo({caption.X + 60, caption.Y + 40}, keys);
     const ui::TRect moved = mover->Feedback().Frame();
     EXPECT_EQ(moved, ui::OffsetRect(start, 60, 40)) << "the form's frame follows the cursor";
     Release({caption.X + 60, caption.Y + 40});
     EXPECT_EQ(output->DockState(), dsFloating);
     EXPECT_EQ(ui::GetParentForm(output)->BoundsRect(), moved);
+}
+
+TEST_F(DockMoverTest, AFloatingPanelsCaptionDocksItByDragAndADoubleClickPutsItBack) {
+    TvzDockingControl* output = panels["Output"];
+    TvzDockingControl* work = panels["Work area"];
+    const ui::TRect docked = output->ScreenRect();
+    const ui::TPoint onCaption{12, output->CaptionHeight() / 2};
+    const auto doubleClickCaption = [&] {
+        const intptr_t at = ui::MakeLParam(onCaption.X, onCaption.Y);
+        output->Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, at);
+        output->Perform(ui::WM_LBUTTONUP, 0, at);
+        output->Perform(ui::WM_LBUTTONDBLCLK, ui::MK_LBUTTON, at);
+    };
+    doubleClickCaption();
+    ASSERT_EQ(output->DockState(), dsFloating);
+    ASSERT_TRUE(output->CaptionVisible());
+    doubleClickCaption();
+    EXPECT_EQ(output->DockState(), dsDocked);
+    EXPECT_EQ(output->ScreenRect(), docked) << "back where it was";
+
+    doubleClickCaption();
+    ASSERT_EQ(output->DockState(), dsFloating);
+    PressAndPull(output);
+    ASSERT_TRUE(mover->Active()) << "a plain press on the caption starts a docking drag";
+    const ui::TPoint over = Inside(work, 4, work->ScreenRect().Height() / 2);
+    MoveTo(over);
+    EXPECT_EQ(mover->Place().target, work);
+    EXPECT_EQ(mover->Place().region, drtLeft);
+    Release(over);
+    EXPECT_EQ(output->DockState(), dsDocked);
+    EXPECT_EQ(
+        Shape(site->Root()),
+        "1(2(Output Work area Schema browser) 3(Watch list Breakpoint list Call stack Local variables))");
 }
 
 TEST_F(DockMoverTest, EscapeCancelsAndNothingMoves) {

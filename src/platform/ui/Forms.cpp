@@ -1,7 +1,9 @@
 #include "platform/ui/Forms.h"
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Cursors.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Edges.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Metrics.h"
 #include "platform/ui/QtBridge.h"
@@ -47,7 +49,7 @@ void FreeReleasedForms() {
         delete form;
 }
 
-Qt::WindowFlags WindowFlagsFor(TBorderStyle border, TFormStyle style, bool noActivate) {
+Qt::WindowFlags WindowFlagsFor(TBorderStyle border, TFormStyle style, bool noActivate, bool ownFrame) {
     Qt::WindowFlags flags = Qt::Window;
     switch (border) {
     case bsNone:
@@ -63,6 +65,7 @@ Qt::WindowFlags WindowFlagsFor(TBorderStyle border, TFormStyle style, bool noAct
     default:
         break;
     }
+    if (ownFrame) flags |= Qt::FramelessWindowHint;
     if (style == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
     // As the window system shows a tool tip: above the others, never the active one.
     if (noActivate) flags = Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
@@ -70,14 +73,15 @@ Qt::WindowFlags WindowFlagsFor(TBorderStyle border, TFormStyle style, bool noAct
 }
 
 Qt::WindowFlags WindowFlagsOf(const TCustomForm& form) {
-    return WindowFlagsFor(form.FormBorderStyle(), form.FormStyle(), form.NoActivate());
+    return WindowFlagsFor(form.FormBorderStyle(), form.FormStyle(), form.NoActivate(), form.DrawsOwnFrame());
 }
 
 bool FixedSize(TBorderStyle border) {
     return border == bsSingle || border == bsDialog || border == bsToolWindow;
 }
 
-// How near its edge a point of a sizable frame sizes the window.
+// How near its edge a point of a sizable frame sizes the window; also the width of a frame the form
+// draws itself.
 constexpr int kSizingBorder = 4;
 
 // The sizing border of `window` (screen coordinates) under a point, or HTCLIENT inside.
@@ -90,6 +94,39 @@ intptr_t FrameHitTest(const TRect& window, TPoint p) {
     if (top) return left ? HTTOPLEFT : right ? HTTOPRIGHT : HTTOP;
     if (bottom) return left ? HTBOTTOMLEFT : right ? HTBOTTOMRIGHT : HTBOTTOM;
     return left ? HTLEFT : right ? HTRIGHT : HTCLIENT;
+}
+
+TCursor SizingCursor(intptr_t edge) {
+    switch (edge) {
+    case HTLEFT:
+    case HTRIGHT:
+        return crSizeWE;
+    case HTTOP:
+    case HTBOTTOM:
+        return crSizeNS;
+    case HTTOPLEFT:
+    case HTBOTTOMRIGHT:
+        return crSizeNWSE;
+    case HTTOPRIGHT:
+    case HTBOTTOMLEFT:
+        return crSizeNESW;
+    default:
+        return crDefault;
+    }
+}
+
+// `bounds` with the edges `edge` names moved by `delta`, no smaller than `minimum`: the opposite
+// edges stay where they are.
+TRect SizedBy(TRect bounds, intptr_t edge, TPoint delta, TPoint minimum) {
+    const bool left = edge == HTLEFT || edge == HTTOPLEFT || edge == HTBOTTOMLEFT;
+    const bool right = edge == HTRIGHT || edge == HTTOPRIGHT || edge == HTBOTTOMRIGHT;
+    const bool top = edge == HTTOP || edge == HTTOPLEFT || edge == HTTOPRIGHT;
+    const bool bottom = edge == HTBOTTOM || edge == HTBOTTOMLEFT || edge == HTBOTTOMRIGHT;
+    if (left) bounds.Left = std::min(bounds.Left + delta.X, bounds.Right - minimum.X);
+    if (right) bounds.Right = std::max(bounds.Right + delta.X, bounds.Left + minimum.X);
+    if (top) bounds.Top = std::min(bounds.Top + delta.Y, bounds.Bottom - minimum.Y);
+    if (bottom) bounds.Bottom = std::max(bounds.Bottom + delta.Y, bounds.Top + minimum.Y);
+    return bounds;
 }
 
 // Shows or takes away the maximise button (the window system adds the usual buttons to a window that
@@ -157,6 +194,14 @@ void TCustomForm::SetFormBorderStyle(TBorderStyle style) {
     if (style == formBorderStyle_) return;
     formBorderStyle_ = style;
     ApplyWindowFlags();
+}
+
+void TCustomForm::SetDrawsOwnFrame(bool value) {
+    if (value == drawsOwnFrame_) return;
+    drawsOwnFrame_ = value;
+    ApplyWindowFlags();
+    Realign();
+    Invalidate();
 }
 
 void TCustomForm::SetNoActivate(bool value) {
@@ -231,12 +276,16 @@ void TCustomForm::ApplyVisible() {
     if (Visible()) {
         HandleNeeded();
         if (Widget()->isVisible()) return;
+        // An owned window waits for its owner's: a window manager takes an owner window it does not
+        // manage yet for none, and does not look again.
+        if (ownerForm_ && !ownerForm_->Showing()) return;
         PlaceOnShow();
         ApplySizeLimits();
         if (!quiet) DoShow();
         SetWindowState(windowState_);
         if (ownerForm_) StayAbove(ownerForm_);
         Widget()->show();
+        ShowOwnedForms();
         // A window the program shows gets the keyboard, as the user asked for it; pop-ups that must
         // leave the focus where it is say so.
         if (!Widget()->testAttribute(Qt::WA_ShowWithoutActivating)) Widget()->activateWindow();
@@ -264,6 +313,14 @@ void TCustomForm::StayAbove(TCustomForm* form) {
         owner = form->Widget()->windowHandle();
     }
     Widget()->windowHandle()->setTransientParent(owner);
+}
+
+void TCustomForm::ShowOwnedForms() {
+    if (!Screen) return;
+    for (int i = 0; i < Screen->FormCount(); ++i) {
+        TCustomForm* form = Screen->Forms(i);
+        if (form->ownerForm_ == this && form->Visible() && !form->Showing()) form->ApplyVisible();
+    }
 }
 
 void TCustomForm::Show() {
@@ -464,7 +521,43 @@ void TCustomForm::RefreshMenu() {
 TRect TCustomForm::NonClientInsets() const {
     TRect insets = TWinControl::NonClientInsets();
     if (menuBar_->bar) insets.Top += menuBar_->bar->height();
+    if (drawsOwnFrame_ && !Parent()) {
+        insets.Left += kSizingBorder;
+        insets.Top += kSizingBorder;
+        insets.Right += kSizingBorder;
+        insets.Bottom += kSizingBorder;
+    }
     return insets;
+}
+
+bool TCustomForm::HandleOwnFrameMouse(const TMessage& message) {
+    const TPoint screen = ClientToScreen(PointFromLParam(message.LParam));
+    switch (message.Msg) {
+    case WM_LBUTTONDOWN: {
+        const intptr_t edge = FrameHitTest(BoundsRect(), screen);
+        if (edge == HTCLIENT || edge == HTNOWHERE || windowState_ != wsNormal) return false;
+        frameSizing_ = {edge, BoundsRect(), screen};
+        SetCaptureControl(this);
+        return true;
+    }
+    case WM_MOUSEMOVE:
+        if (frameSizing_.edge == HTNOWHERE) {
+            SetCursor(SizingCursor(FrameHitTest(BoundsRect(), screen)));
+            return false;
+        }
+        SetBoundsRect(SizedBy(frameSizing_.bounds, frameSizing_.edge,
+                              {screen.X - frameSizing_.start.X, screen.Y - frameSizing_.start.Y},
+                              {std::max(Widget()->minimumWidth(), 3 * kSizingBorder),
+                               std::max(Widget()->minimumHeight(), 3 * kSizingBorder)}));
+        return true;
+    case WM_LBUTTONUP:
+        if (frameSizing_.edge == HTNOWHERE) return false;
+        frameSizing_.edge = HTNOWHERE;
+        if (GetCaptureControl() == this) SetCaptureControl(nullptr);
+        return true;
+    default:
+        return false;
+    }
 }
 
 namespace {
@@ -540,6 +633,23 @@ void TCustomForm::WndProc(TMessage& message) {
     case WM_SIZE:
         if (menuBar_->bar) menuBar_->bar->resize(Width(), menuBar_->bar->height());
         TWinControl::WndProc(message);
+        return;
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+        if (drawsOwnFrame_ && !Parent() && HandleOwnFrameMouse(message)) return;
+        TWinControl::WndProc(message);
+        return;
+    case WM_NCPAINT:
+        TWinControl::WndProc(message);
+        if (drawsOwnFrame_ && !Parent()) {
+            TRect frame = Rect(0, 0, Width(), Height());
+            auto& canvas = *reinterpret_cast<TCanvas*>(message.LParam);
+            canvas.Brush()->SetColor(clBtnFace);
+            canvas.Brush()->SetStyle(bsSolid);
+            canvas.FillRect(frame);
+            DrawEdge(canvas, frame, EDGE_RAISED, BF_RECT);
+        }
         return;
     case WM_SETFOCUS:
         // The form passes the focus on to its active control.

@@ -65,6 +65,11 @@ public:
     // keeps the keyboard. It shows as a tool tip does, without a frame and above the others.
     bool NoActivate() const { return noActivate_; }
     void SetNoActivate(bool value);
+    // The window system draws no frame and no caption: the form draws a thin frame by which the user
+    // sizes it, and a control on it shows the caption. For a window whose caption must do more than
+    // move it, which the window system's own caption never tells the program.
+    bool DrawsOwnFrame() const { return drawsOwnFrame_; }
+    void SetDrawsOwnFrame(bool value);
     // Sizes the window may take; 0 is no limit. WM_GETMINMAXINFO may narrow them.
     void SetSizeConstraints(int minWidth, int minHeight, int maxWidth, int maxHeight);
     // Asks WM_GETMINMAXINFO and WM_NCHITTEST again: a frame whose borders answer as no sizing border
@@ -137,16 +142,27 @@ private:
     void ControlGone(TControl* control);
     void ApplyWindowFlags();
     void ApplySizeLimits();
+    // The mouse on the frame a form draws itself: sizing cursors, and a drag of an edge sizes the form.
+    bool HandleOwnFrameMouse(const TMessage& message);
     void PlaceOnShow();
     void CloseModal();
     // Makes the native window transient for the form's window (null: for none).
     void StayAbove(TCustomForm* form);
+    // Shows the forms this form owns that waited for it.
+    void ShowOwnedForms();
 
     TBorderStyle formBorderStyle_ = bsSizeable;
     TPosition position_ = poDesigned;
     TWindowState windowState_ = wsNormal;
     TFormStyle formStyle_ = fsNormal;
     bool noActivate_ = false;
+    bool drawsOwnFrame_ = false;
+    // The edge being dragged (HTNOWHERE: none), with the bounds and the mouse where the drag began.
+    struct TFrameSizing {
+        intptr_t edge = HTNOWHERE;
+        TRect bounds;
+        TPoint start;
+    } frameSizing_;
     TMinMaxInfo limits_{};
     TWinControl* activeControl_ = nullptr;
     bool keyPreview_ = false;

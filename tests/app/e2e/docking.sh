@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Moving a panel end to end: the real veltrane, a real pointer dragging the "Output" panel by its
 # caption onto the outer bottom guide of the docking site; the panel then spans the site's bottom
-# edge, and the layout saved at exit brings it back there at the next start.
+# edge, and the layout saved at exit brings it back there at the next start. Floated by a double
+# click, the panel goes back by a drag of its floating window's caption.
 #   docking.sh <veltrane> <screenshot tool> <folder for screenshots>
 set -euo pipefail
 program=$1 camera=$2 shots=$3
@@ -55,6 +56,35 @@ stop() {
   wait "$program_pid" || fail "the program ended with status $?: $(tail -20 "$work/program.log")"
 }
 
+# Drags with the left button from a point past the drag threshold, across the window, to the middle
+# of the docking site's outer bottom guide, and drops there; a screenshot of the guide is taken.
+drag_to_bottom_guide() {
+  local from_x=$1 from_y=$2 shot=$3
+  local guide_x=$(((left + right) / 2)) guide_y=$((bottom - 20))
+  xdotool mousemove --sync "$from_x" "$from_y"
+  xdotool mousedown 1
+  for step in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove --sync $((from_x + (guide_x - from_x) * step / 8)) $((from_y + (guide_y - from_y) * step / 8))
+    sleep 0.1
+  done
+  xdotool mousemove --sync $((guide_x + 1)) "$guide_y"
+  sleep 0.6
+  "$camera" "$shots/$shot.png"
+  xdotool mouseup 1
+  sleep 0.5
+  [ ! -s "$work/trace" ] || fail "an error was shown: $(cat "$work/trace")"
+}
+# The saved layout has Output as a row of the site's own column, spanning its bottom edge.
+expect_output_at_the_bottom() {
+  local depth oleft otop oright obottom
+  layout
+  read -r depth _ oleft otop oright obottom < <(layout | awk '$2 == "Output"')
+  [ "$depth" = 1 ] || fail "Output is not a row of the site's own column: $(layout)"
+  read -r _ _ left top right bottom < <(layout | head -1)
+  [ "$oleft $oright $obottom" = "$left $right $bottom" ] ||
+    fail "Output ($oleft $otop $oright $obottom) does not span the site's bottom ($left $top $right $bottom)"
+}
+
 echo "1. The first run saves the default layout: Output beside the debugging views"
 connect
 sleep 0.5
@@ -69,29 +99,10 @@ echo "2. Output dragged by its caption onto the site's outer bottom guide"
 connect
 sleep 0.5
 "$camera" "$shots/before.png"
-xdotool mousemove --sync $((oleft + 40)) $((otop + 8))
-xdotool mousedown 1
-# Past the drag threshold, across the window, to the middle of the guide at the bottom edge.
-guide_x=$(((left + right) / 2)) guide_y=$((bottom - 20))
-for step in 1 2 3 4 5 6 7 8; do
-  xdotool mousemove --sync $((oleft + 40 + (guide_x - oleft - 40) * step / 8)) \
-    $((otop + 8 + (guide_y - otop - 8) * step / 8))
-  sleep 0.1
-done
-xdotool mousemove --sync $((guide_x + 1)) "$guide_y"
-sleep 0.6
-"$camera" "$shots/drag-on-bottom-guide.png"
-xdotool mouseup 1
-sleep 0.5
+drag_to_bottom_guide $((oleft + 40)) $((otop + 8)) drag-on-bottom-guide
 "$camera" "$shots/docked-at-the-bottom.png"
-[ ! -s "$work/trace" ] || fail "an error was shown: $(cat "$work/trace")"
 stop
-layout
-read -r depth _ oleft otop oright obottom < <(layout | awk '$2 == "Output"')
-[ "$depth" = 1 ] || fail "Output is not a row of the site's own column: $(layout)"
-read -r _ _ left top right bottom < <(layout | head -1)
-[ "$oleft $oright $obottom" = "$left $right $bottom" ] ||
-  fail "Output ($oleft $otop $oright $obottom) does not span the site's bottom ($left $top $right $bottom)"
+expect_output_at_the_bottom
 
 echo "3. The next start brings Output back at the bottom"
 saved=$(layout)
@@ -100,4 +111,18 @@ sleep 0.5
 "$camera" "$shots/after-restart.png"
 stop
 [ "$(layout)" = "$saved" ] || fail "the layout changed over a restart: $(layout)"
+
+echo "4. Output floated by a double click on its caption, and dragged back by its window's caption"
+read -r _ _ oleft otop _ _ < <(layout | awk '$2 == "Output"')
+connect
+sleep 0.5
+xdotool mousemove --sync $((oleft + 40)) $((otop + 8)) click --repeat 2 --delay 100 1
+floating=$(window '^Output$' 10) || fail "Output did not float"
+sleep 0.5
+"$camera" "$shots/floating.png"
+eval "$(xdotool getwindowgeometry --shell "$floating")"
+drag_to_bottom_guide $((X + 40)) $((Y + 12)) drag-floating-on-bottom-guide
+window '^Output$' 1 >/dev/null && fail "Output still floats"
+stop
+expect_output_at_the_bottom
 echo "PASS"

@@ -1,5 +1,6 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Buttons.h"
+#include "platform/ui/Cursors.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Edits.h"
 #include "platform/ui/ListViews.h"
@@ -408,6 +409,75 @@ TEST_F(FormsTest, AnOwnedFormsWindowIsTransientForItsOwners) {
     owner.reset();
     EXPECT_EQ(tool.OwnerForm(), nullptr);
     EXPECT_EQ(tool.Widget()->windowHandle()->transientParent(), nullptr);
+}
+
+// A window manager takes an owner window it does not manage yet for none: a form shown before the
+// form that owns it waits for it.
+TEST_F(FormsTest, AnOwnedFormShownBeforeItsOwnerShowsWithIt) {
+    TForm owner(nullptr);
+    TForm tool(nullptr);
+    tool.SetFormBorderStyle(bsSizeToolWin);
+    tool.SetOwnerForm(&owner);
+    tool.Show();
+    EXPECT_TRUE(tool.Visible());
+    EXPECT_FALSE(tool.Showing());
+    owner.Show();
+    EXPECT_TRUE(tool.Showing());
+    EXPECT_EQ(tool.Widget()->windowHandle()->transientParent(), owner.Widget()->windowHandle());
+}
+
+// Sends a mouse event to a form's window at a screen point.
+void MouseOnForm(TCustomForm& form, QEvent::Type type, TPoint screen, Qt::MouseButtons buttons) {
+    const QPoint global(screen.X, screen.Y);
+    QMouseEvent event(type, form.Widget()->mapFromGlobal(global), global,
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(form.Widget(), &event);
+}
+
+// A form that draws its own frame has none from the window system; its client area lies inside a
+// thin frame by which the user sizes it from any side.
+TEST_F(FormsTest, AFormThatDrawsItsOwnFrameIsSizedByIt) {
+    TForm form(nullptr);
+    form.SetFormBorderStyle(bsSizeToolWin);
+    form.SetDrawsOwnFrame(true);
+    form.SetSizeConstraints(120, 90, 0, 0);
+    form.SetBounds(100, 100, 300, 200);
+    form.Show();
+    uitest::ProcessEvents();
+    ASSERT_TRUE(form.Widget()->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_GT(form.ClientOrigin().X, form.Left());
+    EXPECT_LT(form.ClientWidth(), form.Width());
+
+    struct Case {
+        const char* edge;
+        TPoint grab;  // relative to the form's top-left
+        TPoint moved; // how far the mouse goes
+        TRect sized;
+        TCursor cursor;
+    };
+    const Case cases[] = {
+        {"bottom-left", {1, 198}, {-30, 20}, Rect(70, 100, 400, 320), crSizeNESW},
+        {"right", {299, 100}, {15, 40}, Rect(100, 100, 415, 300), crSizeWE},
+        {"top, not below the least height", {150, 0}, {0, 500}, Rect(100, 210, 400, 300), crSizeNS},
+    };
+    for (const Case& c : cases) {
+        form.SetBounds(100, 100, 300, 200);
+        const TPoint grab{100 + c.grab.X, 100 + c.grab.Y};
+        MouseOnForm(form, QEvent::MouseMove, grab, Qt::NoButton);
+        EXPECT_EQ(form.Cursor(), c.cursor) << c.edge;
+        MouseOnForm(form, QEvent::MouseButtonPress, grab, Qt::LeftButton);
+        MouseOnForm(form, QEvent::MouseMove, {grab.X + c.moved.X, grab.Y + c.moved.Y}, Qt::LeftButton);
+        MouseOnForm(form, QEvent::MouseButtonRelease, {grab.X + c.moved.X, grab.Y + c.moved.Y}, Qt::NoButton);
+        EXPECT_EQ(form.BoundsRect(), c.sized) << c.edge;
+    }
+    EXPECT_EQ(GetCaptureControl(), nullptr);
+
+    // Inside the frame the mouse is the client area's.
+    form.SetBounds(100, 100, 300, 200);
+    MouseOnForm(form, QEvent::MouseButtonPress, {250, 200}, Qt::LeftButton);
+    MouseOnForm(form, QEvent::MouseMove, {270, 230}, Qt::LeftButton);
+    MouseOnForm(form, QEvent::MouseButtonRelease, {270, 230}, Qt::NoButton);
+    EXPECT_EQ(form.BoundsRect(), Rect(100, 100, 400, 300));
 }
 
 // A modal form or a message box stays above the window it was opened from, also one that stays on
