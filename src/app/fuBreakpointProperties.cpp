@@ -4,6 +4,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Utf.h"
+#include "platform/ui/Application.h"
 #include "widecontrols/uUcStdCtrls.h"
 #include "widecontrols/uUcUtils.h"
 
@@ -74,6 +75,19 @@ TfmBreakpointProperties::TfmBreakpointProperties(ui::TComponent* owner, engine::
 void TfmBreakpointProperties::Apply() {
     breakpoint_->SetLine(BreakpointLineOf(edLineNumber->WideText()));
     breakpoint_->SetCondition(edCondition->WideText());
+}
+
+bool TfmBreakpointProperties::CloseQuery() {
+    if (!widecontrols::TUcForm::CloseQuery()) return false;
+    if (ModalResult() != ui::mrOk) return true;
+    try {
+        BreakpointLineOf(edLineNumber->WideText());
+    } catch (const rtl::EConversionError& error) {
+        if (ui::Application) ui::Application->ShowException(error);
+        SetActiveControl(edLineNumber);
+        return false;
+    }
+    return true;
 }
 
 void EditBreakpointProperties(ui::TComponent* owner, engine::TBreakPoint& breakpoint) {

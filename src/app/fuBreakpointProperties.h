@@ -27,6 +27,9 @@ public:
 
     // The line first, then the condition; a line that is no number changes nothing.
     void Apply();
+    // OK with a line that is no number shows the error and keeps the dialog open with what was
+    // typed.
+    bool CloseQuery() override;
 
     widecontrols::TUcEdit* edModuleIdentifier;
     widecontrols::TUcEdit* edLineNumber;

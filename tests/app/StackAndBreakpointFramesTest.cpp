@@ -7,6 +7,7 @@
 #include "app/fuBreakpointProperties.h"
 #include "engine/debugger/uBreakPoints.h"
 #include "platform/rtl/Exception.h"
+#include "platform/ui/Dialogs.h"
 #include "widecontrols/uUcStdCtrls.h"
 
 #include <QTreeView>
@@ -125,6 +126,34 @@ TEST_F(StackAndBreakpointFramesTest, ThePropertiesDialogChangesLineThenCondition
         EXPECT_EQ(breakpoint.Line(), 7);
         EXPECT_EQ(breakpoint.Condition(), u"");
     }
+
+    // OK with a wrong line shows the error and keeps the dialog open with what was typed.
+    std::vector<std::string> errors;
+    std::vector<std::u16string> conditionsSeen;
+    {
+        ui::TDialogAnswers answers(
+            [&](const ui::TMessageRequest& request) {
+                errors.push_back(request.text);
+                return ui::mrOk;
+            },
+            [&](ui::TCustomForm& shown) {
+                auto& dialog = dynamic_cast<TfmBreakpointProperties&>(shown);
+                conditionsSeen.push_back(dialog.edCondition->WideText());
+                if (conditionsSeen.size() == 1) {
+                    dialog.edLineNumber->SetWideText(u"12x");
+                    dialog.edCondition->SetWideText(u"n = 2");
+                } else {
+                    EXPECT_EQ(dialog.ActiveControl(), dialog.edLineNumber) << "back at the wrong line";
+                    dialog.edLineNumber->SetWideText(u"8");
+                }
+                dialog.SetModalResult(ui::mrOk);
+            });
+        EditBreakpointProperties(&form, breakpoint);
+    }
+    EXPECT_EQ(errors, (std::vector<std::string>{"'12x' is not a valid integer value."}));
+    EXPECT_EQ(conditionsSeen, (std::vector<std::u16string>{u"", u"n = 2"}));
+    EXPECT_EQ(breakpoint.Line(), 8);
+    EXPECT_EQ(breakpoint.Condition(), u"n = 2");
 
     list.lvBreakpoints->SetItemIndex(0);
     ui::PostCall(this, [] {
