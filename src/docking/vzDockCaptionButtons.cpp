@@ -172,11 +172,15 @@ void TvzDockCaptionButtons::Paint(ui::TCanvas& canvas, int captionState) {
 bool TvzDockCaptionButtons::MouseMove(ui::TPoint point) {
     TvzDockButton* over = ButtonAt(point);
     if (over == hot_) return over != nullptr;
+    SetHot(over);
+    return hot_ != nullptr;
+}
+
+void TvzDockCaptionButtons::SetHot(TvzDockButton* button) {
     TvzCustomDockingManager* manager = control_->DockingManager();
     if (hot_) hot_->MouseLeave(!hot_->Pressed() && manager && manager->CaptureMouse(nullptr));
-    hot_ = over;
+    hot_ = button;
     if (hot_) hot_->MouseEnter(manager && manager->CaptureMouse(control_));
-    return hot_ != nullptr;
 }
 
 bool TvzDockCaptionButtons::MouseDown(ui::TPoint point) {
@@ -190,7 +194,11 @@ bool TvzDockCaptionButtons::MouseUp(ui::TPoint point) {
     for (auto& button : buttons_) {
         if (!button->Pressed()) continue;
         const bool run = button->MouseUp(button->Visible() && button->Bounds().Contains(point));
-        if (run) button->Link().Action()->Execute();
+        if (!run) return true;
+        // The command may hide the control, and then no move tells the button that the cursor
+        // left: it looks normal until the cursor moves over it again.
+        SetHot(nullptr);
+        button->Link().Action()->Execute();
         return true;
     }
     return false;

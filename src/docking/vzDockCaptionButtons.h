@@ -99,6 +99,8 @@ public:
 
 private:
     TvzButtonVisibility Snapshot() const;
+    // The button under the cursor (null: none), which holds the mouse capture while it is hot.
+    void SetHot(TvzDockButton* button);
 
     TvzCustomDockingControl* control_;
     std::array<std::unique_ptr<TvzDockButton>, kStandardButtonCount> buttons_;

@@ -256,6 +256,29 @@ TEST_F(DockActionsTest, ADockedPanelShowsTheProgramsCaptionButtons) {
     EXPECT_TRUE(shown().empty());
 }
 
+// A button whose command hides its panel never sees the cursor leave: it must not come back hot.
+TEST_F(DockActionsTest, AButtonThatHidesItsPanelComesBackNormal) {
+    manager->SetCaptionButtons({dbiHide});
+    TvzCustomDockingControl* a = NewPanel("Watch list");
+    TvzCustomDockingControl* b = NewPanel("Call stack");
+    DockPair(a, b);
+    a->SetBounds(0, 0, 200, 100);
+    a->UpdateActionStates();
+    TvzDockCaptionButtons& buttons = a->CaptionButtons();
+    buttons.SetButtonArea(a->CaptionRect());
+    TvzDockButton& hide = buttons.Buttons(0);
+    ASSERT_TRUE(hide.Visible());
+    const ui::TPoint over{(hide.Bounds().Left + hide.Bounds().Right) / 2,
+                          (hide.Bounds().Top + hide.Bounds().Bottom) / 2};
+    EXPECT_TRUE(buttons.MouseMove(over));
+    EXPECT_EQ(hide.State(), TvzDockButton::bsHot);
+    EXPECT_TRUE(buttons.MouseDown(over));
+    EXPECT_TRUE(buttons.MouseUp(over));
+    EXPECT_EQ(a->DockState(), dsHidden);
+    EXPECT_EQ(hide.State(), TvzDockButton::bsNormal);
+    EXPECT_EQ(ui::GetCaptureControl(), nullptr);
+}
+
 TEST_F(DockActionsTest, ACaptionDragStartsAtTenPixelsNotNine) {
     auto mover = std::make_unique<StubMover>(manager);
     StubMover* stub = mover.get();
