@@ -158,6 +158,8 @@ TEST_F(TextEditorTest, HoverShowsTheCallbacksTooltipOnceForAWord) {
     clock->Advance(1);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(frame->Editor().Hint(), "abc = 1");
+    ASSERT_NE(application.HintWindow(), nullptr) << "the hint shows where the mouse rests";
+    EXPECT_EQ(application.HintWindow()->Text(), "abc = 1");
     MouseMove(*frame, onWord + QPoint(1, 0));
     clock->Advance(50);
     EXPECT_EQ(asked, 1) << "the same word is not asked for again";
@@ -206,8 +208,14 @@ protected:
 };
 
 TEST_F(DebugSupportPluginTest, OneGlyphAndOneLineColourByPriority) {
-    flags = {0, dlfCurrentLine, dlfCurrentLine | dlfBreakpoint, dlfBreakpoint, dlfDisabledBreakpoint,
-             dlfBreakpoint | dlfDisabledBreakpoint, dlfExecutableLine, 0};
+    flags = {0,
+             dlfCurrentLine,
+             dlfCurrentLine | dlfBreakpoint,
+             dlfBreakpoint,
+             dlfDisabledBreakpoint,
+             dlfBreakpoint | dlfDisabledBreakpoint,
+             dlfExecutableLine,
+             0};
     const QImage image = Grab(*frame, "plugin");
     const QImage none = GlyphCell(image, 7);
     for (int line = 1; line <= 6; ++line)

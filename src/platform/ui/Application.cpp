@@ -289,6 +289,12 @@ void TApplication::HintMouseMessage(TControl* control, const TMessage& message) 
 
 void TApplication::ActivateHint(TPoint cursorPos) {
     Timers().KillTimer(this, kHintShowTimer);
+    // The control under the cursor answers: it may have taken up hints since the mouse last moved
+    // (an editor that shows a value where the mouse rests).
+    TControl* under = FindDragTarget(cursorPos, true);
+    while (under && !under->ShowHint())
+        under = under->Parent();
+    if (under) hintControl_ = under;
     TControl* control = hintControl_;
     if (!control) return;
     THintInfo info;

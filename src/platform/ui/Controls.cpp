@@ -66,6 +66,16 @@ TWinControl* FindControl(HWND window) {
     return ControlOfWidget(window);
 }
 
+TControl* FindDragTarget(TPoint screenPos, bool allowDisabled) {
+    QWidget* widget = QApplication::widgetAt(ToQPoint(screenPos));
+    TWinControl* window = nullptr;
+    for (; widget && !window; widget = widget->parentWidget())
+        window = ControlOfWidget(widget);
+    if (!window) return nullptr;
+    TControl* child = window->ControlAtPos(window->ScreenToClient(screenPos), allowDisabled);
+    return child ? child : window;
+}
+
 TControl* GetCaptureControl() {
     return captureControl;
 }

@@ -530,6 +530,8 @@ private:
 
 // The control whose window `window` is; null for a foreign window.
 TWinControl* FindControl(HWND window);
+// The control under a screen point, a graphic child when there is one; null over no window of ours.
+TControl* FindDragTarget(TPoint screenPos, bool allowDisabled);
 // The control that has the mouse captured, or null.
 TControl* GetCaptureControl();
 void SetCaptureControl(TControl* control);

@@ -42,17 +42,6 @@ TObject* SourceSeen() {
     return drag.object;
 }
 
-// The control under a screen point, a graphic child when there is one.
-TControl* ControlAtScreen(TPoint p) {
-    QWidget* widget = QApplication::widgetAt(ToQPoint(p));
-    TWinControl* window = nullptr;
-    for (; widget && !window; widget = widget->parentWidget())
-        window = ControlOfWidget(widget);
-    if (!window) return nullptr;
-    TControl* child = window->ControlAtPos(window->ScreenToClient(p), true);
-    return child ? child : window;
-}
-
 void ShowCursor(TCursor cursor) {
     if (cursor == drag.cursor) return;
     if (drag.cursor == crDefault)
@@ -89,7 +78,7 @@ void Activate() {
 
 void MoveTo(TPoint screen) {
     drag.object->SetDragPos(screen);
-    TControl* target = ControlAtScreen(screen);
+    TControl* target = FindDragTarget(screen, true);
     TControl* previous = drag.object->DragTarget();
     if (target != previous) {
         AskTarget(previous, screen, dsDragLeave);
