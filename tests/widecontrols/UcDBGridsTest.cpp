@@ -142,6 +142,41 @@ TEST_F(UcDBGridTest, StripesStayOnTheMiddleScreenRowWhenScrolling) {
     expectStripes();
 }
 
+TEST_F(UcDBGridTest, TheVerticalBarFollowsTheRecordsAndMovesThroughThem) {
+    Open(Rows(20));
+    ASSERT_TRUE(grid.ScrollBarVisible(ui::SB_VERT));
+    ui::TScrollInfo info = grid.GetScrollInfo(ui::SB_VERT);
+    EXPECT_EQ(info.min, 1);
+    EXPECT_EQ(info.page, 3);
+    EXPECT_EQ(info.max, 22) << "the thumb stands at the current record's number";
+    EXPECT_EQ(info.pos, 1);
+
+    struct Step {
+        int code;
+        int recNo;
+    };
+    const Step steps[] = {
+        {ui::SB_PAGEDOWN, 4}, {ui::SB_LINEDOWN, 5}, // the record below the bottom row
+        {ui::SB_BOTTOM, 20},  {ui::SB_LINEUP, 17},  // the record above the top row
+        {ui::SB_PAGEUP, 14},  {ui::SB_TOP, 1},
+    };
+    for (const Step& step : steps) {
+        grid.Perform(ui::WM_VSCROLL, static_cast<uintptr_t>(step.code), 0);
+        EXPECT_EQ(ds.RecNo(), step.recNo) << "scroll code " << step.code;
+        EXPECT_EQ(grid.GetScrollInfo(ui::SB_VERT).pos, step.recNo) << "scroll code " << step.code;
+    }
+    info = grid.GetScrollInfo(ui::SB_VERT);
+    info.pos = 12;
+    grid.SetScrollInfo(ui::SB_VERT, info);
+    grid.Perform(ui::WM_VSCROLL, ui::SB_THUMBPOSITION, 0);
+    EXPECT_EQ(ds.RecNo(), 12);
+}
+
+TEST_F(UcDBGridTest, RecordsThatAllShowNeedNoVerticalBar) {
+    Open(Rows(3));
+    EXPECT_FALSE(grid.ScrollBarVisible(ui::SB_VERT));
+}
+
 TEST_F(UcDBGridTest, TheHighlightedCellIsFixedBlueWithWhiteText) {
     Open({{"WWWWWWWW", "x"}});
     const QImage image = Grab();

@@ -372,6 +372,65 @@ bool TCustomDBGrid::FocusCell(int col, int row) {
     return moved;
 }
 
+// The vertical bar follows the data set: the current record's number among all of them, or where it
+// stands (top, between, bottom) in a data set that does not number its records.
+TScrollInfo TCustomDBGrid::VerticalScrollInfo() const {
+    TGridDataLink* link = DataLink();
+    if (!link->Active()) return {};
+    data::TDataSet* dataSet = link->DataSet();
+    if (dataSet->IsSequenced()) {
+        const int records = dataSet->RecordCount();
+        const int visible = std::max(1, VisibleRowCount());
+        if (records <= visible) return {};
+        return {1, records + visible - 1, visible, std::max(1, dataSet->RecNo())};
+    }
+    if (dataSet->Bof() && dataSet->Eof()) return {};
+    return {0, 4, 0, dataSet->Bof() ? 0 : dataSet->Eof() ? 4 : 2};
+}
+
+void TCustomDBGrid::VerticalScroll(int code, int trackPos) {
+    TGridDataLink* link = DataLink();
+    if (!link->Active()) return;
+    data::TDataSet* dataSet = link->DataSet();
+    const int visible = std::max(1, VisibleRowCount());
+    switch (code) {
+    case SB_LINEUP:
+        dataSet->MoveBy(-link->ActiveRecord() - 1);
+        break;
+    case SB_LINEDOWN:
+        dataSet->MoveBy(link->RecordCount() - link->ActiveRecord());
+        break;
+    case SB_PAGEUP:
+        dataSet->MoveBy(-visible);
+        break;
+    case SB_PAGEDOWN:
+        dataSet->MoveBy(visible);
+        break;
+    case SB_THUMBPOSITION:
+        if (!dataSet->IsSequenced()) {
+            if (trackPos == 0) dataSet->First();
+            if (trackPos == 1) dataSet->MoveBy(-visible);
+            if (trackPos == 3) dataSet->MoveBy(visible);
+            if (trackPos == 4) dataSet->Last();
+        } else if (trackPos <= 1) {
+            dataSet->First();
+        } else if (trackPos >= dataSet->RecordCount()) {
+            dataSet->Last();
+        } else {
+            dataSet->SetRecNo(trackPos);
+        }
+        break;
+    case SB_TOP:
+        dataSet->First();
+        break;
+    case SB_BOTTOM:
+        dataSet->Last();
+        break;
+    default:
+        break;
+    }
+}
+
 void TCustomDBGrid::KeyDown(uint16_t& key, TShiftState shift) {
     data::TDataSet* dataSet = DataLink()->Active() ? DataLink()->DataSet() : nullptr;
     if (dataSet && shift.Contains(ssCtrl) && (key == VK_HOME || key == VK_END)) {

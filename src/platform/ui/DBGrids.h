@@ -244,6 +244,8 @@ protected:
     void WriteText(const TRect& rect, int dx, int dy, std::u16string_view text, TAlignment alignment);
 
     bool FocusCell(int col, int row) override;
+    TScrollInfo VerticalScrollInfo() const override;
+    void VerticalScroll(int code, int trackPos) override;
     void KeyDown(uint16_t& key, TShiftState shift) override;
 
     // Editing through the data link: the editor shows the field's edit text; typing puts the data set

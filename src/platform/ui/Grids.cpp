@@ -40,56 +40,56 @@ TCustomGrid::~TCustomGrid() {
 void TCustomGrid::SetColCount(int value) {
     cols_.SetCount(value);
     current_.X = std::clamp(current_.X, FixedCols(), std::max(FixedCols(), ColCount() - 1));
-    Invalidate();
+    LayoutChanged();
 }
 
 void TCustomGrid::SetRowCount(int value) {
     rows_.SetCount(value);
     current_.Y = std::clamp(current_.Y, FixedRows(), std::max(FixedRows(), RowCount() - 1));
-    Invalidate();
+    LayoutChanged();
 }
 
 void TCustomGrid::SetFixedCols(int value) {
     cols_.SetFixedCount(value);
     current_.X = std::max(current_.X, FixedCols());
-    Invalidate();
+    LayoutChanged();
 }
 
 void TCustomGrid::SetFixedRows(int value) {
     rows_.SetFixedCount(value);
     current_.Y = std::max(current_.Y, FixedRows());
-    Invalidate();
+    LayoutChanged();
 }
 
 void TCustomGrid::SetDefaultColWidth(int value) {
     cols_.SetDefaultSize(value);
-    Invalidate();
+    LayoutChanged();
 }
 
 void TCustomGrid::SetDefaultRowHeight(int value) {
     rows_.SetDefaultSize(value);
-    Invalidate();
+    LayoutChanged();
 }
 
 void TCustomGrid::SetColWidths(int col, int value) {
     cols_.SetSize(col, value);
-    Invalidate();
+    LayoutChanged();
 }
 
 void TCustomGrid::SetRowHeights(int row, int value) {
     rows_.SetSize(row, value);
-    Invalidate();
+    LayoutChanged();
 }
 
 void TCustomGrid::SetGridLineWidth(int value) {
     cols_.SetLineWidth(value);
     rows_.SetLineWidth(value);
-    Invalidate();
+    LayoutChanged();
 }
 
 void TCustomGrid::SetOptions(TGridOptions value) {
     options_ = value;
-    Invalidate();
+    LayoutChanged();
 }
 
 void TCustomGrid::SetLeftCol(int value) {
@@ -105,9 +105,104 @@ void TCustomGrid::ScrollTo(int leftCol, int topRow) {
     cols_.SetFirst(leftCol);
     rows_.SetFirst(topRow);
     if (before == TGridCoord{LeftCol(), TopRow()}) return;
-    Invalidate();
+    LayoutChanged();
     UpdateEditor();
     TopLeftChanged();
+}
+
+void TCustomGrid::LayoutChanged() {
+    Invalidate();
+    UpdateScrollRange();
+}
+
+// ---- Scroll bars
+
+namespace {
+
+// A bar over the scrollable cells of an axis, its thumb as long as the part shown; none when they
+// all fit.
+TScrollInfo CellScrollInfo(const TGridAxis& axis, int extent) {
+    if (axis.MaxFirst(extent) <= axis.FixedCount()) return {};
+    const int scrollable = axis.Count() - axis.FixedCount();
+    const int page = std::max(1, axis.FullyVisibleCount(extent));
+    return {0, scrollable - 1, page, axis.First() - axis.FixedCount()};
+}
+
+// The first cell a scroll action asks for on an axis.
+int CellScrolledTo(const TGridAxis& axis, int extent, int code, int trackPos) {
+    const int first = axis.First();
+    const int page = std::max(1, axis.FullyVisibleCount(extent));
+    int target = first;
+    switch (code) {
+    case SB_LINEUP:
+        target = first - 1;
+        break;
+    case SB_LINEDOWN:
+        target = first + 1;
+        break;
+    case SB_PAGEUP:
+        target = first - page;
+        break;
+    case SB_PAGEDOWN:
+        target = first + page;
+        break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+        target = axis.FixedCount() + trackPos;
+        break;
+    case SB_TOP:
+        target = axis.FixedCount();
+        break;
+    case SB_BOTTOM:
+        target = axis.MaxFirst(extent);
+        break;
+    default:
+        break;
+    }
+    return std::clamp(target, axis.FixedCount(), std::max(axis.FixedCount(), axis.MaxFirst(extent)));
+}
+
+} // namespace
+
+void TCustomGrid::UpdateScrollRange() {
+    if (!HandleAllocated() || updatingScrollRange_) return;
+    updatingScrollRange_ = true;
+    const rtl::ScopeExit done([this] { updatingScrollRange_ = false; });
+    // A bar that comes or goes changes the client area, which may call for the other bar.
+    for (int pass = 0; pass < 3; ++pass) {
+        const TRect before = ClientRect();
+        SetScrollInfo(SB_HORZ, CellScrollInfo(cols_, ClientWidth()));
+        SetScrollInfo(SB_VERT, VerticalScrollInfo());
+        if (ClientRect() == before) break;
+    }
+}
+
+TScrollInfo TCustomGrid::VerticalScrollInfo() const {
+    return CellScrollInfo(rows_, ClientHeight());
+}
+
+void TCustomGrid::VerticalScroll(int code, int trackPos) {
+    SetTopRow(CellScrolledTo(rows_, ClientHeight(), code, trackPos));
+}
+
+void TCustomGrid::WndProc(TMessage& message) {
+    switch (message.Msg) {
+    case WM_HSCROLL: {
+        const int code = int(message.WParam & 0xFFFF);
+        SetLeftCol(CellScrolledTo(cols_, ClientWidth(), code, GetScrollInfo(SB_HORZ).trackPos));
+        return;
+    }
+    case WM_VSCROLL:
+        VerticalScroll(int(message.WParam & 0xFFFF), GetScrollInfo(SB_VERT).trackPos);
+        return;
+    case WM_CREATE:
+        TCustomControl::WndProc(message);
+        UpdateScrollRange();
+        return;
+    default:
+        TCustomControl::WndProc(message);
+        return;
+    }
 }
 
 TRect TCustomGrid::CellRect(int col, int row) const {
@@ -424,7 +519,7 @@ bool TCustomGrid::DoMouseWheelUp(TShiftState shift, TPoint mousePos) {
 
 void TCustomGrid::Resize() {
     TCustomControl::Resize();
-    Invalidate();
+    LayoutChanged();
 }
 
 // ---- TInplaceEdit

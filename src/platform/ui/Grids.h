@@ -203,6 +203,13 @@ protected:
     // Escape: the base grid keeps what was typed and closes the editor.
     virtual void CancelEditing();
 
+    // The vertical bar, and what its actions do: by rows here; a data grid follows its records.
+    virtual TScrollInfo VerticalScrollInfo() const;
+    virtual void VerticalScroll(int code, int trackPos);
+    // Sets both bars again after the cells, their sizes, the scrolling or the client area changed.
+    void UpdateScrollRange();
+
+    void WndProc(TMessage& message) override;
     void Paint() override;
     void KeyDown(uint16_t& key, TShiftState shift) override;
     void KeyPress(char16_t& key) override;
@@ -222,6 +229,8 @@ private:
 
     void DrawLines(const TRect& rect, int col, int row);
     void ScrollTo(int leftCol, int topRow);
+    // Repaints and sets the scroll bars again.
+    void LayoutChanged();
     // Shows the editor over the current cell or hides it, as the editor mode says.
     void UpdateEditor();
 
@@ -234,6 +243,7 @@ private:
     int sizingStartWidth_ = 0;
     TInplaceEdit* editor_ = nullptr;
     bool editorMode_ = false;
+    bool updatingScrollRange_ = false;
 };
 
 // A grid whose cells the application paints in OnDrawCell.

@@ -120,6 +120,36 @@ TEST_F(DrawGridTest, KeysMoveTheCurrentCellAndScrollToShowIt) {
     EXPECT_EQ(grid.TopRow(), 1);
 }
 
+TEST_F(DrawGridTest, ScrollBarsShowWhatDoesNotFitAndScrollTheCells) {
+    ASSERT_TRUE(grid.ScrollBarVisible(SB_HORZ));
+    ASSERT_TRUE(grid.ScrollBarVisible(SB_VERT));
+    TScrollInfo vert = grid.GetScrollInfo(SB_VERT);
+    EXPECT_EQ(vert.max, 18) << "nineteen rows scroll";
+    EXPECT_EQ(vert.page, grid.VisibleRowCount());
+    EXPECT_EQ(vert.pos, 0);
+
+    grid.Perform(WM_VSCROLL, SB_PAGEDOWN, 0);
+    EXPECT_EQ(grid.TopRow(), 1 + grid.VisibleRowCount());
+    EXPECT_EQ(grid.GetScrollInfo(SB_VERT).pos, grid.TopRow() - 1);
+    EXPECT_EQ(grid.Row(), 1) << "the current cell stays where it is";
+    grid.Perform(WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_LE(grid.CellRect(1, 19).Bottom, grid.ClientHeight()) << "the last row shows whole";
+    EXPECT_FALSE(grid.CellRect(1, 19).IsEmpty());
+    grid.Perform(WM_VSCROLL, SB_PAGEDOWN, 0);
+    EXPECT_FALSE(grid.CellRect(1, 19).IsEmpty()) << "no scrolling past the last row";
+    vert = grid.GetScrollInfo(SB_VERT);
+    vert.pos = 3;
+    grid.SetScrollInfo(SB_VERT, vert);
+    grid.Perform(WM_VSCROLL, SB_THUMBPOSITION, 0);
+    EXPECT_EQ(grid.TopRow(), 4);
+    grid.Perform(WM_HSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(grid.LeftCol(), 2);
+
+    grid.SetBounds(0, 0, 400, 600);
+    EXPECT_FALSE(grid.ScrollBarVisible(SB_HORZ)) << "everything fits";
+    EXPECT_FALSE(grid.ScrollBarVisible(SB_VERT));
+}
+
 TEST_F(DrawGridTest, SelectCellCanRefuseAMove) {
     grid.OnSelectCell = [](TObject*, int col, int) { return col != 3; };
     QTest::keyClick(grid.Widget(), Qt::Key_Right);
