@@ -570,7 +570,8 @@ void TvzCustomDockingControl::ReplaceWith(TvzCustomDockingControl* other) {
         container_->InsertChild(this, true, other);
         Detach(true);
     } else if (TvzCustomDockingSite* site = ParentSite()) {
-        Detach(true);
+        // The site takes the other control before it lets this one go (SetRoot detaches it): a
+        // floating site left without a root at any moment gives up its form.
         site->SetRoot(other);
     }
     other->SetScreenRect(screenRect_);

@@ -372,6 +372,23 @@ TEST_F(DockMoverTest, AFloatingPanelsCaptionDocksItByDragAndADoubleClickPutsItBa
         "1(2(Output Work area Schema browser) 3(Watch list Breakpoint list Call stack Local variables))");
 }
 
+TEST_F(DockMoverTest, APanelDroppedInsideAFloatingPanelJoinsItsForm) {
+    TvzDockingControl* sql = panels["SQL"];
+    sql->MakeVisible();
+    ASSERT_EQ(sql->DockState(), dsFloating);
+    TvzDockingControl* watches = panels["Watch list"];
+    PressAndPull(watches);
+    ASSERT_TRUE(mover->Active());
+    MoveTo(Middle(sql));
+    ASSERT_EQ(mover->Place().target, sql);
+    ASSERT_EQ(mover->Place().region, drtInside);
+    Release(Middle(sql));
+    EXPECT_EQ(watches->ParentSite(), sql->ParentSite()) << "in the floating form, not back in its old place";
+    EXPECT_EQ(Shape(sql->ParentSite()->Root()), "3(SQL Watch list)");
+    EXPECT_EQ(watches->DockState(), dsDocked);
+    EXPECT_TRUE(watches->Visible());
+}
+
 TEST_F(DockMoverTest, EscapeCancelsAndNothingMoves) {
     const std::string before = Save();
     PressAndPull(panels["Output"]);
