@@ -388,13 +388,26 @@ void TvzInsideContainer::MouseMove(ui::TShiftState shift, int x, int y) {
             mover->StartMove(dragged, ClientToScreen({x, y}));
         return;
     }
-    const int hot = TabAt({x, y});
-    if (hot != hotTab_) {
-        hotTab_ = hot;
-        LayoutTabs();
-        Invalidate();
-    }
+    SetHotTab(TabAt({x, y}));
     TvzCustomDockingContainer::MouseMove(shift, x, y);
+}
+
+void TvzInsideContainer::SetHotTab(int tab) {
+    if (tab == hotTab_) return;
+    hotTab_ = tab;
+    LayoutTabs();
+    Invalidate();
+}
+
+void TvzInsideContainer::WndProc(ui::TMessage& message) {
+    // The cursor left or came in without a move over the strip: the tab under it is hot, if any
+    // (one of the panels' windows may have taken the cursor while it stays over a tab).
+    if (message.Msg == ui::CM_MOUSELEAVE || message.Msg == ui::CM_MOUSEENTER) {
+        const TvzCustomDockingManager* manager = DockingManager();
+        if (message.Msg == ui::CM_MOUSELEAVE || !manager || !manager->Operation())
+            SetHotTab(TabAt(ScreenToClient(ui::TMouse::CursorPos())));
+    }
+    TvzCustomDockingContainer::WndProc(message);
 }
 
 void TvzInsideContainer::MouseUp(ui::TMouseButton button, ui::TShiftState shift, int x, int y) {

@@ -65,6 +65,7 @@ protected:
     void Paint() override;
     void MouseDown(ui::TMouseButton button, ui::TShiftState shift, int x, int y) override;
     void MouseMove(ui::TShiftState shift, int x, int y) override;
+    void WndProc(ui::TMessage& message) override;
     // Double clicks on tabs are handled with the press.
     void DblClick() override;
     void MouseUp(ui::TMouseButton button, ui::TShiftState shift, int x, int y) override;
@@ -73,6 +74,8 @@ protected:
 
 private:
     void UpdateChildVisibility();
+    // Repaints the tabs when the hot one changes.
+    void SetHotTab(int tab);
     std::vector<std::string> TabCaptions() const;
     // The layout of `order` (child indexes, tabs::kPlaceholder for the previewed tab).
     tabs::TvzTabStripLayout LayoutOf(const std::vector<int>& order) const;

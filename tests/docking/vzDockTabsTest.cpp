@@ -5,6 +5,7 @@
 #include "platform/ui/Messages.h"
 
 #include <gtest/gtest.h>
+#include <QCursor>
 
 namespace docking::testing {
 namespace {
@@ -186,6 +187,22 @@ TEST_F(TabContainerTest, ADoubleClickFloatsThePanelAndARightClickOpensTheMenu) {
     tabs->Perform(ui::WM_LBUTTONDBLCLK, ui::MK_LBUTTON, ui::MakeLParam(third.X, third.Y));
     ASSERT_EQ(manager->floats.size(), 1u);
     EXPECT_EQ(output->DockState(), dsFloating);
+}
+
+TEST_F(TabContainerTest, TheHotTabGoesWhenTheCursorLeavesTheTabs) {
+    TvzInsideContainer* tabs = RootTabs({"Watch list", "Call stack"});
+    const ui::TPoint second = TabPoint(*tabs, 1);
+    tabs->Perform(ui::WM_MOUSEMOVE, 0, ui::MakeLParam(second.X, second.Y));
+    ASSERT_EQ(tabs->HotTab(), 1);
+    // Still over the tab (a panel's window took the cursor): it stays hot.
+    const ui::TPoint onTab = tabs->ClientToScreen(second);
+    QCursor::setPos(onTab.X, onTab.Y);
+    tabs->Perform(ui::CM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(tabs->HotTab(), 1);
+    const ui::TPoint away = tabs->ClientToScreen({-40, -40});
+    QCursor::setPos(away.X, away.Y);
+    tabs->Perform(ui::CM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(tabs->HotTab(), -1);
 }
 
 TEST_F(TabContainerTest, DraggingATabStartsAtTenPixelsWithItsPanel) {
