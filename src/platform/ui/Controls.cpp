@@ -8,6 +8,7 @@
 #include "platform/ui/ControlScrollBars.h"
 #include "platform/ui/DragManager.h"
 #include "platform/ui/Edges.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Metrics.h"
 #include "platform/ui/QtBridge.h"
@@ -900,6 +901,9 @@ bool TWinControl::CanFocus() const {
 void TWinControl::SetFocus() {
     if (!CanFocus()) throw EInvalidOperation("Cannot focus a disabled or invisible window");
     HandleNeeded();
+    // A form that is not active focuses this control once it is, not the one it had before.
+    if (TCustomForm* form = GetParentForm(this); form && form != this && !form->Active())
+        form->SetActiveControl(this);
     widget_->setFocus(Qt::OtherFocusReason);
 }
 

@@ -344,9 +344,18 @@ TEST_F(FormsTest, TheScreenKnowsTheFormsAndTheActiveControl) {
     EXPECT_EQ(Screen->ActiveForm(), &first);
     TCustomControl onSecond(nullptr);
     onSecond.SetParent(&second);
+    TCustomControl alsoOnSecond(nullptr);
+    alsoOnSecond.SetParent(&second);
+    alsoOnSecond.SetFocus();
     onSecond.SetFocus();
     uitest::ProcessEvents();
     EXPECT_EQ(Screen->ActiveForm(), &first);
+    // ... but it is the control the other form focuses once it becomes active.
+    EXPECT_EQ(second.ActiveControl(), &onSecond);
+    second.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(second.Widget()));
+    uitest::ProcessEvents();
+    EXPECT_TRUE(onSecond.Focused());
 
     Screen->SetCursor(crHourGlass);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
