@@ -307,7 +307,7 @@ void TCustomEdit::PasteFromClipboard() {
 TMemo::TMemo(TComponent* owner) : TCustomEdit(owner) {
     SetBounds(0, 0, 185, 89);
     lines_.OnChange = [this](rtl::TStringList&) {
-        if (syncing_) return;
+        if (syncing_ || AppendAddedLines()) return;
         std::string text = lines_.Text();
         // The list ends every line with a break; the text does not end with one.
         if (text.size() >= lines_.LineBreak().size()) text.resize(text.size() - lines_.LineBreak().size());
@@ -321,12 +321,50 @@ TMemo::~TMemo() {
     DestroyHandle();
 }
 
+namespace {
+
+std::vector<std::string> LinesOf(const rtl::TStringList& list) {
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(list.Count()));
+    for (int i = 0; i < list.Count(); ++i)
+        lines.push_back(list[i]);
+    return lines;
+}
+
+} // namespace
+
+bool TMemo::AppendAddedLines() {
+    auto* memo = qobject_cast<QPlainTextEdit*>(Widget());
+    const int shown = static_cast<int>(shownLines_.size());
+    if (!memo || lines_.Count() <= shown) return false;
+    for (int i = 0; i < shown; ++i)
+        if (lines_[i] != shownLines_[static_cast<std::size_t>(i)]) return false;
+    QString added;
+    for (int i = shown; i < lines_.Count(); ++i) {
+        // A line holding a break becomes several lines: the list takes the text back whole.
+        if (lines_[i].find_first_of("\r\n") != std::string::npos) return false;
+        if (i > 0) added += u'\n';
+        added += ToQString(lines_[i]);
+    }
+    for (int i = shown; i < lines_.Count(); ++i)
+        shownLines_.push_back(lines_[i]);
+    appending_ = true;
+    const rtl::ScopeExit done([this] { appending_ = false; });
+    QTextCursor cursor(memo->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(added);
+    memo->setTextCursor(cursor);
+    memo->ensureCursorVisible();
+    return true;
+}
+
 QWidget* TMemo::CreateWidget(QWidget* parentWidget) {
     auto* memo = new QPlainTextEdit(parentWidget);
     memo->setPalette(SystemPalette());
     if (BorderStyle() == bsNone) memo->setFrameShape(QFrame::NoFrame);
     memo->setReadOnly(ReadOnly());
     memo->setPlainText(ToQString(text_));
+    shownLines_ = LinesOf(lines_);
     memo->document()->setModified(modified_);
     TEditAccess(memo).Select(selStart_, selLength_);
     QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [this] { RunGuarded([this] { Change(); }); });
@@ -368,10 +406,11 @@ void TMemo::SetWindowText(const std::string& text) {
 }
 
 void TMemo::Change() {
-    {
+    if (!appending_) {
         syncing_ = true;
         const rtl::ScopeExit done([this] { syncing_ = false; });
         lines_.SetText(Text());
+        shownLines_ = LinesOf(lines_);
     }
     TCustomEdit::Change();
 }

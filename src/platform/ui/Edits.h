@@ -6,6 +6,7 @@
 #include "platform/ui/Controls.h"
 
 #include <string>
+#include <vector>
 
 namespace ui {
 
@@ -115,9 +116,16 @@ protected:
 
 private:
     void ApplyLayout();
+    // Lines added after the ones the window shows go in as an addition, the caret after them as the
+    // native memo's Lines.Add leaves it: a log that grows a line at a time must not be set again
+    // whole each time. False when the list changed otherwise.
+    bool AppendAddedLines();
 
     rtl::TStringList lines_;
+    // The lines the window shows, as of the last change that went through it.
+    std::vector<std::string> shownLines_;
     bool syncing_ = false;
+    bool appending_ = false;
     TScrollStyle scrollBars_ = ssNone;
     bool wordWrap_ = true;
     bool wantTabs_ = false;

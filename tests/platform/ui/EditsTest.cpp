@@ -7,7 +7,9 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -169,6 +171,40 @@ TEST_F(EditsTest, MemoLinesAreALiveViewOfTheText) {
 
     memo.RecreateWnd();
     EXPECT_EQ(memo.Text(), "a\r\nb\r\nc\r\nd");
+}
+
+// A log grows a line at a time: each line goes into the window as an addition, the text before it
+// stays as it is and the new line comes into view.
+TEST_F(EditsTest, LinesAddedToAMemoAppearAtItsEndInView) {
+    TMemo memo(&form);
+    memo.SetParent(&form);
+    memo.SetBounds(0, 0, 300, 100);
+    memo.SetScrollBars(ssBoth);
+    form.Show();
+    auto* widget = qobject_cast<QPlainTextEdit*>(memo.Widget());
+    ASSERT_NE(widget, nullptr);
+    const QTextDocument* document = widget->document();
+    memo.Lines().Add("first");
+    const QTextBlock first = document->firstBlock();
+    for (int i = 0; i < 200; ++i)
+        memo.Lines().Add("line " + std::to_string(i));
+    EXPECT_EQ(document->firstBlock(), first) << "the earlier text was not set again";
+    EXPECT_EQ(document->blockCount(), 201);
+    EXPECT_EQ(memo.Lines().Count(), 201);
+    EXPECT_EQ(memo.Lines()[200], "line 199");
+    EXPECT_EQ(widget->toPlainText().section(u'\n', -1), "line 199");
+    uitest::ProcessEvents();
+    EXPECT_TRUE(widget->viewport()->rect().contains(widget->cursorRect())) << "the last line shows";
+    EXPECT_GT(widget->verticalScrollBar()->value(), 0);
+
+    // Any other change sets the text again, and adding goes on from there.
+    memo.Lines().SetString(0, "changed");
+    memo.Lines().Add("two\r\nlines");
+    EXPECT_EQ(memo.Lines().Count(), 203);
+    EXPECT_EQ(widget->toPlainText().section(u'\n', 0, 0), "changed");
+    memo.Lines().Add("last");
+    EXPECT_EQ(widget->toPlainText().section(u'\n', -1), "last");
+    EXPECT_THAT(memo.Text(), ::testing::EndsWith("99\r\ntwo\r\nlines\r\nlast"));
 }
 
 TEST_F(EditsTest, MemoLayoutAndKeysFollowItsProperties) {
