@@ -16,6 +16,12 @@
 #include "platform/rtl/Threads.h"
 #include "platform/rtl/Utf.h"
 
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace engine {
 
 namespace {
@@ -391,10 +397,45 @@ void StoreRoutine(core::IDBAConnection& connection, TRoutine& routine, std::u16s
     connection.UseDatabase(database);
 }
 
+namespace {
+
+// Statement texts on their way to the user-interface thread.
+struct TMonitorBatch {
+    core::TSQLMonitorCallback callback;
+    std::mutex mutex;
+    std::vector<std::string> texts;
+    bool queued = false;
+
+    void Deliver() {
+        std::vector<std::string> ready;
+        {
+            std::lock_guard lock(mutex);
+            ready.swap(texts);
+            queued = false;
+        }
+        for (const std::string& text : ready)
+            callback(text);
+    }
+};
+
+} // namespace
+
 core::TSQLMonitorCallback SQLMonitorOnUserInterfaceThread(core::TSQLMonitorCallback callback) {
     RTL_ASSERT(callback);
-    return [callback = std::move(callback)](const std::string& text) {
-        rtl::Synchronize([&] { callback(text); });
+    // The sending thread does not wait for the window (two thread switches a statement made a run
+    // with the monitor open ten times slower): the texts go over in order, in batches, and a batch
+    // still on its way when the callback goes is dropped with it.
+    auto batch = std::make_shared<TMonitorBatch>();
+    batch->callback = std::move(callback);
+    return [batch](const std::string& text) {
+        {
+            std::lock_guard lock(batch->mutex);
+            batch->texts.push_back(text);
+            if (std::exchange(batch->queued, true)) return;
+        }
+        rtl::Queue([weak = std::weak_ptr<TMonitorBatch>(batch)] {
+            if (const auto alive = weak.lock()) alive->Deliver();
+        });
     };
 }
 

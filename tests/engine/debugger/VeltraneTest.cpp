@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/uDataValues.h"
@@ -371,7 +373,12 @@ TEST_F(VeltraneTest, EveryMessageArrivesBeforeTheStopAndTheEndThatFollowIt) {
 
 TEST_F(VeltraneTest, MonitorLinesOfARunCanBeDeliveredOnTheUserInterfaceThread) {
     CompileMain("BEGIN\n"
-                "  SELECT 1 AS one;\n"
+                "  DECLARE i INT DEFAULT 0;\n"
+                "  WHILE i < 20 DO\n"
+                "    SET i = i + 1;\n"
+                "    SELECT 1 AS one;\n"
+                "  END WHILE;\n"
+                "  SELECT 2 AS two;\n"
                 "END");
     std::vector<std::string> lines;
     core::SetSQLMonitor(SQLMonitorOnUserInterfaceThread([&](const std::string& text) {
@@ -380,7 +387,21 @@ TEST_F(VeltraneTest, MonitorLinesOfARunCanBeDeliveredOnTheUserInterfaceThread) {
     }));
     veltrane->Start(false);
     core::SetSQLMonitor({});
-    EXPECT_THAT(lines, ::testing::Contains("SELECT 1 AS one"));
+    // In the order sent, none lost, though they came over in batches.
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "SELECT 1 AS one"), 20);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "SELECT 2 AS two") - lines.begin(),
+              std::find(lines.rbegin(), lines.rend(), "SELECT 1 AS one").base() - lines.begin())
+        << "the last statement's text comes after every earlier one";
+
+    // A batch still on its way when the callback goes is dropped with it.
+    bool called = false;
+    core::TSQLMonitorCallback monitor =
+        SQLMonitorOnUserInterfaceThread([&](const std::string&) { called = true; });
+    std::thread([&] { monitor("SELECT 3"); }).join();
+    monitor = nullptr;
+    rtl::CheckSynchronize();
+    EXPECT_FALSE(called);
 }
 
 TEST_F(VeltraneTest, BreakpointsMatchRoutineNamesIgnoringCase) {
