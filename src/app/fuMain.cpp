@@ -283,11 +283,8 @@ void TfmMain::CreateDocking() {
     edMonitor_->SetWordWrap(false);
     edMonitor_->SetScrollBars(ui::ssBoth);
     PlaceControl(edMonitor_, &Panel("dcMonitor"), ui::alClient);
-    Panel("dcMonitor").OnShow = [this](ui::TObject*) {
-        core::SetSQLMonitor(
-            engine::SQLMonitorOnUserInterfaceThread([this](const std::string& text) { MonitorLine(text); }));
-    };
-    Panel("dcMonitor").OnHide = [](ui::TObject*) { core::SetSQLMonitor({}); };
+    Panel("dcMonitor").OnShow = [this](ui::TObject*) { ListenToSQL(true); };
+    Panel("dcMonitor").OnHide = [this](ui::TObject*) { ListenToSQL(false); };
 }
 
 // The work area beside the schema browser, over the watch list, breakpoints, call stack and local
@@ -327,6 +324,12 @@ void TfmMain::BuildDefaultLayout() {
     dockingManager_->EndUpdate();
     static_cast<docking::TvzInsideContainer*>(static_cast<TvzCustomDockingControl*>(tabs))
         ->SelectTab(0, false);
+}
+
+void TfmMain::ListenToSQL(bool on) {
+    if (!on) return core::SetSQLMonitor({});
+    core::SetSQLMonitor(
+        engine::SQLMonitorOnUserInterfaceThread([this](const std::string& text) { MonitorLine(text); }));
 }
 
 void TfmMain::MonitorLine(const std::string& text) {
@@ -1011,6 +1014,9 @@ void TfmMain::LoadSession() {
     if (settings.KeyExists(kDesktopKey)) {
         try {
             dockingManager_->LoadFromRegistry(kDesktopKey);
+            // A layout brings panels back without showing them one by one: a monitor that comes
+            // back open lists from the start.
+            ListenToSQL(Panel("dcMonitor").Visible());
         } catch (const std::exception& error) {
             // A damaged layout leaves the default one in place; the user hears of it once.
             ui::Application->ShowException(error);

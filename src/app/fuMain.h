@@ -118,6 +118,8 @@ private:
     void CreateComponents();
     void CreateDocking();
     void BuildDefaultLayout();
+    // The monitor lists the statements sent while it is open.
+    void ListenToSQL(bool on);
     void MonitorLine(const std::string& text);
     void CreateToolBar();
     void CreateToolWindows();

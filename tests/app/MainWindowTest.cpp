@@ -321,6 +321,14 @@ TEST_F(MainWindowTest, TheMonitorListsWhatARunSends) {
     Execute("aRun");
     engine::PumpUntil(
         [&] { return main->Monitor().Lines().Text().find("SELECT 6 * 7 AS answer") != std::string::npos; });
+
+    // Left open, it comes back open with the next window, and lists from the start.
+    ReopenMainWindow();
+    ASSERT_TRUE(main->Panel("dcMonitor").Visible());
+    TypeMainBlock(u"BEGIN\n  SELECT 6 * 9 AS question;\nEND");
+    Execute("aRun");
+    engine::PumpUntil(
+        [&] { return main->Monitor().Lines().Text().find("SELECT 6 * 9 AS question") != std::string::npos; });
 }
 
 TEST_F(MainWindowTest, ThePopupMenusOfTheSchemaBrowserAndTheTabs) {
