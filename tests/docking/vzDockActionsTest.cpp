@@ -8,7 +8,19 @@
 namespace docking::testing {
 namespace {
 
-class DockActionsTest : public DockFixture {};
+class DockActionsTest : public DockFixture {
+protected:
+    // A panel docked beside another, its caption buttons laid out for the program's set.
+    TvzCustomDockingControl* DockedPanelWithButtons(TvzDockButtonItems items) {
+        manager->SetCaptionButtons(items);
+        TvzCustomDockingControl* a = NewPanel("Watch list");
+        DockPair(a, NewPanel("Call stack"));
+        a->SetBounds(0, 0, 200, 100);
+        a->UpdateActionStates();
+        a->CaptionButtons().SetButtonArea(a->CaptionRect());
+        return a;
+    }
+};
 
 TEST_F(DockActionsTest, EveryControlOwnsTheCommandTable) {
     struct Row {
@@ -233,14 +245,8 @@ TEST_F(DockActionsTest, AButtonRunsItsCommandOnlyWhenReleasedOverIt) {
 }
 
 TEST_F(DockActionsTest, ADockedPanelShowsTheProgramsCaptionButtons) {
-    manager->SetCaptionButtons({dbiHide, dbiAutoHide, dbiMaximizeRestore});
-    TvzCustomDockingControl* a = NewPanel("Watch list");
-    TvzCustomDockingControl* b = NewPanel("Call stack");
-    DockPair(a, b);
-    a->SetBounds(0, 0, 200, 100);
-    a->UpdateActionStates();
+    TvzCustomDockingControl* a = DockedPanelWithButtons({dbiHide, dbiAutoHide, dbiMaximizeRestore});
     TvzDockCaptionButtons& buttons = a->CaptionButtons();
-    buttons.SetButtonArea(a->CaptionRect());
     const auto shown = [&] {
         std::vector<int> visible;
         for (int i = 0; i < kStandardButtonCount; ++i)
@@ -258,14 +264,8 @@ TEST_F(DockActionsTest, ADockedPanelShowsTheProgramsCaptionButtons) {
 
 // A button whose command hides its panel never sees the cursor leave: it must not come back hot.
 TEST_F(DockActionsTest, AButtonThatHidesItsPanelComesBackNormal) {
-    manager->SetCaptionButtons({dbiHide});
-    TvzCustomDockingControl* a = NewPanel("Watch list");
-    TvzCustomDockingControl* b = NewPanel("Call stack");
-    DockPair(a, b);
-    a->SetBounds(0, 0, 200, 100);
-    a->UpdateActionStates();
+    TvzCustomDockingControl* a = DockedPanelWithButtons({dbiHide});
     TvzDockCaptionButtons& buttons = a->CaptionButtons();
-    buttons.SetButtonArea(a->CaptionRect());
     TvzDockButton& hide = buttons.Buttons(0);
     ASSERT_TRUE(hide.Visible());
     const ui::TPoint over{(hide.Bounds().Left + hide.Bounds().Right) / 2,

@@ -241,6 +241,13 @@ void TApplication::ControlGone(TControl* control) {
     if (mainForm_ == control) mainForm_ = nullptr;
 }
 
+// The nearest of the control and its parents that shows hints.
+static TControl* ShowingHint(TControl* control) {
+    while (control && !control->ShowHint())
+        control = control->Parent();
+    return control;
+}
+
 void TApplication::HintMouseMessage(TControl* control, const TMessage& message) {
     switch (message.Msg) {
     case WM_MOUSEMOVE:
@@ -263,9 +270,7 @@ void TApplication::HintMouseMessage(TControl* control, const TMessage& message) 
     const TPoint screenPos = control->ClientToScreen(PointFromLParam(message.LParam));
     SetHint(GetLongHint(GetHint(control)));
 
-    TControl* hintControl = control;
-    while (hintControl && !hintControl->ShowHint())
-        hintControl = hintControl->Parent();
+    TControl* hintControl = ShowingHint(control);
     if (!hintControl || !showHint_) return CancelHint();
     // Moving inside the rectangle of the hint that is up (or pending) changes nothing.
     if (hintControl == hintControl_ && hintCursorRect_.Contains(hintControl->ScreenToClient(screenPos)))
@@ -291,9 +296,7 @@ void TApplication::ActivateHint(TPoint cursorPos) {
     Timers().KillTimer(this, kHintShowTimer);
     // The control under the cursor answers: it may have taken up hints since the mouse last moved
     // (an editor that shows a value where the mouse rests).
-    TControl* under = FindDragTarget(cursorPos, true);
-    while (under && !under->ShowHint())
-        under = under->Parent();
+    TControl* under = ShowingHint(FindDragTarget(cursorPos, true));
     if (under) hintControl_ = under;
     TControl* control = hintControl_;
     if (!control) return;
