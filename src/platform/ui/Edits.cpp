@@ -353,8 +353,13 @@ bool TMemo::AppendAddedLines() {
     QTextCursor cursor(memo->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(added);
+    // Follow the new lines down; the sideways scroll stays where the reader has it, or a long
+    // last line would cut off the start of every line.
+    QScrollBar* sideways = memo->horizontalScrollBar();
+    const int left = sideways->value();
     memo->setTextCursor(cursor);
     memo->ensureCursorVisible();
+    sideways->setValue(left);
     return true;
 }
 

@@ -205,6 +205,12 @@ TEST_F(EditsTest, LinesAddedToAMemoAppearAtItsEndInView) {
     memo.Lines().Add("last");
     EXPECT_EQ(widget->toPlainText().section(u'\n', -1), "last");
     EXPECT_THAT(memo.Text(), ::testing::EndsWith("99\r\ntwo\r\nlines\r\nlast"));
+
+    // A long line comes into view downward only: the start of every line stays in sight.
+    memo.Lines().Add("long " + std::string(200, 'x'));
+    uitest::ProcessEvents();
+    EXPECT_GT(widget->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(widget->horizontalScrollBar()->value(), 0) << "a long line leaves the sideways scroll alone";
 }
 
 TEST_F(EditsTest, MemoLayoutAndKeysFollowItsProperties) {
