@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -126,8 +127,14 @@ struct TTimes {
     }
 };
 
+// This machine serves round trips up to four times more slowly after some 20 ms of them in a row,
+// until it has been idle for about as long: every timed pass starts from a rest, so that each side
+// of a ratio starts alike whatever ran before it.
+constexpr auto kRestBeforePass = std::chrono::milliseconds(50);
+
 template <typename TWork>
 TTimes Timed(TWork work) {
+    std::this_thread::sleep_for(kRestBeforePass);
     const double wall = Now(), processor = ProcessorNow();
     work();
     return {Now() - wall, ProcessorNow() - processor};
@@ -175,11 +182,10 @@ int Loops(int full) {
     return Smoke() ? 10 : full;
 }
 
-// This machine slows a sustained exchange of round trips down, by up to ten times, after some 20 ms
-// of it: the server statements are timed in passes shorter than that, both sides of a ratio alike,
-// and the best of many passes is kept.
-constexpr int kRoundTripsPerPass = 500;
-constexpr int kRoundTripPasses = 24;
+// Passes of server statements stay well inside the 20 ms a sustained exchange runs at full speed
+// here (under 10 ms for the slowest kind), both sides of a ratio alike; the best of many is kept.
+constexpr int kRoundTripsPerPass = 200;
+constexpr int kRoundTripPasses = 40;
 
 double roundTripSeconds = 0;
 
@@ -196,15 +202,6 @@ TTimes TimesAlone(const std::string& sql, int count) {
             client.Execute(sql);
     });
     return {times.wall / count, times.processor / count};
-}
-
-// The same from a thread started for it, as a run's debug thread is: on an idle machine the
-// scheduler serves a new thread's round trips much more slowly than this one's (up to 7x), which
-// is no work of the client's.
-TTimes TimesAloneOnANewThread(const std::string& sql, int count) {
-    TTimes times;
-    std::thread([&] { times = TimesAlone(sql, count); }).join();
-    return times;
 }
 
 // One DO 1 round trip, timed in passes as the statements it is the floor of.
@@ -322,14 +319,13 @@ void BM_StatementKind(benchmark::State& state, const TStatementKind& kind) {
     const int loops = Loops(kRoundTripsPerPass);
     const std::string localBlock = MainBlock(loops, "", kind.declarations);
     const std::string mixedBlock = MainBlock(loops, kind.statement, kind.declarations);
-    TTimes local, mixed, alone, aloneOnANewThread;
+    TTimes local, mixed, alone;
     if (!kind.alone) alone.wall = roundTripSeconds;
     for (auto _ : state) {
         local.KeepBest(TimedRun(state, localBlock));
         mixed.KeepBest(TimedRun(state, mixedBlock));
         if (!kind.alone) continue;
         alone.KeepBest(TimesAlone(kind.alone, loops));
-        aloneOnANewThread.KeepBest(TimesAloneOnANewThread(kind.alone, loops));
     }
     const double seconds = (mixed.wall - local.wall) / loops;
     const double processorSeconds = (mixed.processor - local.processor) / loops;
@@ -340,10 +336,7 @@ void BM_StatementKind(benchmark::State& state, const TStatementKind& kind) {
     state.counters["us/statement"] = seconds * 1e6;
     state.counters["us/floor"] = alone.wall * 1e6;
     state.counters["processor_us/statement"] = processorSeconds * 1e6;
-    if (kind.alone) {
-        state.counters["us/alone_new_thread"] = aloneOnANewThread.wall * 1e6;
-        state.counters["processor_us/floor"] = alone.processor * 1e6;
-    }
+    if (kind.alone) state.counters["processor_us/floor"] = alone.processor * 1e6;
     state.counters["round_trips/statement"] = roundTrips;
     state.counters["questions/statement"] = questions;
     state.counters["ratio"] = ratio;
