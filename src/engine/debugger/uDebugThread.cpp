@@ -4,20 +4,6 @@
 
 namespace engine {
 
-namespace {
-
-int BeginLine(const IStatement& statement) {
-    const auto& info = statement.GetDebugInfo();
-    return info ? info->GetBeginLine() : -1;
-}
-
-int EndLine(const IStatement& statement) {
-    const auto& info = statement.GetDebugInfo();
-    return info ? info->GetEndLine() : -1;
-}
-
-} // namespace
-
 TDebugThread::TDebugThread(TProgram& program, TOutputEvent onOutput, TStopEvent onStop, TStopFilter mayStop)
     : program_(program), onOutput_(std::move(onOutput)), onStop_(std::move(onStop)),
       mayStop_(std::move(mayStop)) {}

@@ -93,7 +93,7 @@ private:
 
 struct TStackEntry {
     TRoutine* Called;
-    int Line;              // of the call in the caller; -1 for a function call
+    int Line;              // where the statement that makes the call begins in the caller
     std::string Arguments; // the argument values as SQL text
     TRoutine* Caller;
 };

@@ -26,6 +26,17 @@ public:
     virtual void Accept(TStatementVisitor& visitor) = 0;
 };
 
+// The first and last line of a statement; -1 for one without debug information.
+inline int BeginLine(const IStatement& statement) {
+    const auto& info = statement.GetDebugInfo();
+    return info ? info->GetBeginLine() : -1;
+}
+
+inline int EndLine(const IStatement& statement) {
+    const auto& info = statement.GetDebugInfo();
+    return info ? info->GetEndLine() : -1;
+}
+
 class ICompositeStatement : public virtual IStatement {
 public:
     virtual std::shared_ptr<IStatement> GetStatement(int index) const = 0;

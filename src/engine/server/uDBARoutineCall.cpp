@@ -152,10 +152,6 @@ TRoutine* TProcedureCaller::FindRoutine(TRoutine& callingRoutine, const std::str
                     compileError);
 }
 
-int TProcedureCaller::CallLine() const {
-    return call_->GetDebugInfo()->GetBeginLine();
-}
-
 void TProcedureCaller::CallOnServer(TServerCallContext& context, const std::string& argumentText,
                                     const TDBAVariables& variables) const {
     core::IDBAConnection& connection = context.Connection;
@@ -242,7 +238,10 @@ void CallRoutine(TRoutineCaller& caller, TRoutine& callingRoutine, const std::sh
     };
 
     {
-        const TCallFrame frame(connection, callingRoutine, *routine, argumentText, caller.CallLine());
+        // The call stack shows the call where the statement that makes it begins: the CALL, or the
+        // statement an expression of which calls a function.
+        const TCallFrame frame(connection, callingRoutine, *routine, argumentText,
+                               statement ? BeginLine(*statement) : -1);
         try {
             ExecuteInContext(*routine, routine->Block(), routine->Block()->GetStatements(), debugger);
         } catch (core::EDBAConnectionException& error) {

@@ -34,8 +34,6 @@ public:
     // whose text does not compile comes back uncompiled with the compile error in `compileError`.
     virtual TRoutine* FindRoutine(TRoutine& callingRoutine, const std::string& schema,
                                   std::string& compileError) const = 0;
-    // The line of the call-stack entry.
-    virtual int CallLine() const = 0;
     // Runs the call on the server with the arguments as SQL text; the variables are the mirrored
     // locals among them. Reports what the call returned to the interpreter of the calling statement.
     virtual void CallOnServer(TServerCallContext& context, const std::string& argumentText,
@@ -50,7 +48,6 @@ public:
     TRoutine* FindRoutine(TRoutine& callingRoutine, const std::string& schema,
                           std::string& compileError) const override;
     // The CALL statement's first line.
-    int CallLine() const override;
     // "CALL name(arguments)": every result set it returns is reported in order, then the pull of
     // the variables, which an OUT argument changed, and the warnings.
     void CallOnServer(TServerCallContext& context, const std::string& argumentText,
@@ -67,7 +64,6 @@ public:
     std::shared_ptr<IExpressionList> GetArguments() const override { return call_->GetArguments(); }
     TRoutine* FindRoutine(TRoutine& callingRoutine, const std::string& schema,
                           std::string& compileError) const override;
-    int CallLine() const override { return -1; }
     // Evaluates "SELECT name(arguments)" and raises EReturn with the value.
     void CallOnServer(TServerCallContext& context, const std::string& argumentText,
                       const TDBAVariables& variables) const override;

@@ -338,7 +338,7 @@ TEST_F(DBAInterpreterScenarioTest, InterpretedFunctionCall) {
                                "SET {r}=50;SELECT {r} AS `r`",
                            })));
     EXPECT_THAT(Outputs(), ElementsAre(Result(4, {"r"}, {"50"})));
-    EXPECT_THAT(runner->debugger->stack, ElementsAre("", "<Main>->f_add:-1(2, 3)", ""));
+    EXPECT_THAT(runner->debugger->stack, ElementsAre("", "<Main>->f_add:3(2, 3)", ""));
 }
 
 TEST_F(DBAInterpreterScenarioTest, FunctionWithoutReturn) {
