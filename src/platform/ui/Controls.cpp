@@ -749,6 +749,18 @@ void TWinControl::CreateHandle() {
     ApplyTabOrder();
 }
 
+bool TWinControl::SelectFirst() {
+    for (TWinControl* child : tabList_) {
+        if (!child->CanFocus()) continue;
+        if (child->TabStop()) {
+            child->SetFocus();
+            return true;
+        }
+        if (child->SelectFirst()) return true;
+    }
+    return false;
+}
+
 int TWinControl::TabOrder() const {
     return parent_ ? rtl::IndexOf(parent_->tabList_, this) : -1;
 }

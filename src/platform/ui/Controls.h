@@ -381,6 +381,9 @@ public:
     bool Focused() const;
     virtual bool CanFocus() const;
     virtual void SetFocus();
+    // Gives the keyboard to the first control inside this one, in Tab order, that is a Tab stop and
+    // can take it; false when there is none.
+    bool SelectFirst();
     bool TabStop() const { return tabStop_; }
     void SetTabStop(bool value);
     // The place among the parent's windowed children in the order Tab goes through them (0 first;

@@ -357,8 +357,16 @@ void TPageControl::RemovePage(TTabSheet* page) {
 
 void TPageControl::SetActivePage(TTabSheet* page) {
     if (page && page->pageControl_ != this) return;
+    // The keyboard on the page that goes moves to the page that comes: hidden with its control, it
+    // would land on whatever control the window system picks next.
+    // That is the window's focus child, which it keeps while another window is active.
+    const QWidget* focused = HandleAllocated() ? Widget()->window()->focusWidget() : nullptr;
+    const bool hadKeyboard = focused && activePage_ && page != activePage_ &&
+                             activePage_->HandleAllocated() && activePage_->Widget()->isAncestorOf(focused);
     activePage_ = page;
     ShowActivePage();
+    if (!hadKeyboard || (activePage_ && activePage_->SelectFirst())) return;
+    if (CanFocus()) SetFocus();
 }
 
 void TPageControl::ShowActivePage() {

@@ -1,5 +1,6 @@
 #include "platform/ui/PageControls.h"
 
+#include "platform/ui/Edits.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Panels.h"
 #include "platform/ui/QtBridge.h"
@@ -96,6 +97,34 @@ TEST_F(PageControlsTest, FreeingTheActivePageShowsTheNextOne) {
     EXPECT_EQ(Bar()->tabText(0).toStdString(), "Log ✓");
     pages.SelectNextPage(true);
     EXPECT_EQ(pages.ActivePage()->Caption(), "&General");
+}
+
+TEST_F(PageControlsTest, TheKeyboardMovesWithThePageItWasOn) {
+    auto* onFirst = new TEdit(&form);
+    onFirst->SetParent(pages.Pages(0));
+    // On the second page inside a panel, which is no Tab stop; the later edit is first in Tab order.
+    auto* panel = new TPanel(&form);
+    panel->SetParent(pages.Pages(1));
+    auto* later = new TEdit(&form);
+    later->SetParent(panel);
+    auto* earlier = new TEdit(&form);
+    earlier->SetParent(panel);
+    earlier->SetTabOrder(0);
+    auto* beside = new TEdit(&form);
+    beside->SetParent(&form);
+    beside->SetAlign(alBottom);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
+
+    onFirst->SetFocus();
+    pages.SetActivePageIndex(1);
+    EXPECT_TRUE(earlier->Focused()) << "the first Tab stop of the page that comes";
+    pages.SetActivePageIndex(2);
+    EXPECT_TRUE(pages.Focused()) << "a page with nothing to focus leaves it to its page control";
+
+    beside->SetFocus();
+    pages.SetActivePageIndex(0);
+    EXPECT_TRUE(beside->Focused()) << "the keyboard was not on the page";
 }
 
 TEST_F(PageControlsTest, TabsShowTheImagesOfTheImageList) {
