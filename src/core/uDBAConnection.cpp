@@ -67,6 +67,7 @@ static_assert(std::is_sorted(kErrnoToSQLState.begin(), kErrnoToSQLState.end(),
 // Read on whichever thread sends SQL while the user interface thread may replace them.
 std::atomic<std::shared_ptr<const TSQLMonitorCallback>> sqlMonitor;
 std::atomic<bool> sqlMonitorEnabled{true};
+std::atomic<std::uint64_t> sentSQLCount{0};
 
 } // namespace
 
@@ -84,12 +85,17 @@ void SetSQLMonitor(TSQLMonitorCallback callback) {
 }
 
 void MonitorSQL(const std::string& text) {
+    sentSQLCount.fetch_add(1, std::memory_order_relaxed);
     if (!sqlMonitorEnabled.load()) return;
     if (const auto callback = sqlMonitor.load()) (*callback)(text);
 }
 
 void SetSQLMonitorEnabled(bool enabled) {
     sqlMonitorEnabled.store(enabled);
+}
+
+std::uint64_t SentSQLCount() {
+    return sentSQLCount.load(std::memory_order_relaxed);
 }
 
 std::string MySQLErrorSQLState(int errorCode) {

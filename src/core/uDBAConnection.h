@@ -186,6 +186,9 @@ void SetSQLMonitor(TSQLMonitorCallback callback);
 // Calls the callback with the text when one is set and the switch is on.
 void MonitorSQL(const std::string& text);
 void SetSQLMonitorEnabled(bool enabled);
+// How many texts have passed MonitorSQL in this process, the switch on or off: a cheap sign that SQL
+// went out since an earlier count.
+std::uint64_t SentSQLCount();
 
 // The SQLSTATE of a MySQL server error number (its low 16 bits); "HY000" for numbers without one.
 std::string MySQLErrorSQLState(int errorCode);

@@ -13,6 +13,7 @@
 #include "parser/uTokens.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Threads.h"
 #include "platform/rtl/Utf.h"
 
@@ -80,6 +81,7 @@ void TVeltrane::Start(bool step) {
     runMode_ = step ? rmStep : rmContinue;
     pendingError_.Clear();
     ClearServerWarnings(*connection_);
+    program_->PendingServerConditions().reset();
     thread_ = std::make_unique<TDebugThread>(
         *program_,
         [this](TDebugMessageKind kind, const std::u16string& text,
@@ -137,6 +139,10 @@ void TVeltrane::CheckPaused() {
 void TVeltrane::Resume(TResumeMode mode) {
     // The error of the stop being left is no longer pending, as at every later hook that is no stop.
     if (mode == rmRun) pendingError_.Clear();
+    if (mode == rmRun)
+        RestoreRoutineConditions();
+    else
+        routineConditions_.reset();
     thread_->RequestResume(mode);
     busy_ = true;
     Notify(onAfterResume_);
@@ -157,6 +163,7 @@ bool TVeltrane::MayStop(int line) const {
 
 void TVeltrane::OnBreak(TDebugThread& thread) {
     if (thread.GetResumeMode() == rmTerminate) return;
+    KeepRoutineConditions();
     pendingError_ = thread.Error();
     if (runMode_ == rmStep || IsBreakpointHit() || !pendingError_.Empty()) {
         busy_ = false;
@@ -167,6 +174,25 @@ void TVeltrane::OnBreak(TDebugThread& thread) {
     // No stop: the thread goes on as soon as this returns. Run would wait for a stop that is not one.
     runMode_ = rmContinue;
     Resume(rmRun);
+}
+
+void TVeltrane::KeepRoutineConditions() {
+    TDBAProgram& program = *program_;
+    // A list still to be left again is the routine's; the server's is not.
+    std::vector<TStoreProblem> conditions = program.PendingServerConditions()
+                                                ? *program.PendingServerConditions()
+                                                : KeptWarnings(*connection_, program);
+    routineConditions_ = TRoutineConditions{program.ServerWarningsKept(), std::move(conditions),
+                                            program.PendingCondition(), core::SentSQLCount()};
+}
+
+void TVeltrane::RestoreRoutineConditions() {
+    auto kept = std::exchange(routineConditions_, std::nullopt);
+    if (!kept || core::SentSQLCount() == kept->SentBefore) return;
+    // Left by the run itself before its next round trip: a connection lost meanwhile is the run's.
+    program_->SetServerWarningsKept(kept->Kept);
+    program_->PendingCondition() = std::move(kept->Pending);
+    program_->PendingServerConditions() = std::move(kept->Conditions);
 }
 
 bool TVeltrane::IsBreakpointHit() {
@@ -257,6 +283,9 @@ std::shared_ptr<core::IRODataValue> TVeltrane::EvaluateExpression(std::u16string
             warnings.erase(warnings.begin() + static_cast<std::ptrdiff_t>(pending), warnings.end());
         }
     } dropOwn{routine->Program().StoreWarnings(), routine->Program().StoreWarnings().size()};
+    std::optional<int>& depth = program_->UsersEvaluationDepth();
+    const rtl::ScopeExit endEvaluation(
+        [&depth, outer = std::exchange(depth, program_->CallStack().Count())] { depth = outer; });
     return EvaluateInContext(*routine, context, CreateNullDebugger(), expression);
 }
 

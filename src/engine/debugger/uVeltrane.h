@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/uContainers.h"
 #include "core/uDataValues.h"
@@ -98,6 +100,8 @@ private:
     // The stop decision, on the user-interface thread.
     void OnBreak(TDebugThread& thread);
     bool IsBreakpointHit();
+    void KeepRoutineConditions();
+    void RestoreRoutineConditions();
     bool ScanBreakpoints(const TBreakPoints& list, const TRoutine& routine, int line);
     void OnThreadTerminate();
     void OutputMessage(TDebugMessageKind kind, const std::u16string& text,
@@ -122,6 +126,16 @@ private:
     std::atomic<TRunMode> runMode_{rmContinue};
     TExceptionInfo pendingError_;
     std::atomic<bool> busy_{false};
+    // The server's warning list as the routine left it, taken when the run hands over at a hook:
+    // what is sent while the run waits (watches, conditions, the SQL window, completion) replaces
+    // it, and the run leaves its own there again before its next round trip.
+    struct TRoutineConditions {
+        bool Kept;
+        std::vector<TStoreProblem> Conditions;
+        std::optional<TDBAProgram::TPendingCondition> Pending;
+        std::uint64_t SentBefore;
+    };
+    std::optional<TRoutineConditions> routineConditions_;
     // Declared last: a thread ends before what it uses goes. The one that ended is joined later,
     // because its end handler runs while the thread waits for it.
     std::unique_ptr<TDebugThread> thread_;

@@ -121,10 +121,17 @@ TDBAProgram& DBAProgramOf(const TRoutine& routine) {
 
 namespace {
 
-// Leaves the condition a running handler took in the server's list, unless it is there already.
+// The list the routine left before a stop, in the server's list again before the routine reads it.
+void LeavePendingServerConditions(TDBAProgram& program);
+
+// Leaves the condition a running handler took in the server's list, unless it is there already,
+// or else the list the routine left before a stop.
 void LeavePendingCondition(TDBAProgram& program) {
-    if (const auto pending = std::exchange(program.PendingCondition(), std::nullopt))
-        LeaveServerCondition(*program.Connection(), pending->Warning, pending->Condition);
+    const auto pending = std::exchange(program.PendingCondition(), std::nullopt);
+    if (!pending) return LeavePendingServerConditions(program);
+    // It replaces the list.
+    program.PendingServerConditions().reset();
+    LeaveServerCondition(*program.Connection(), pending->Warning, pending->Condition);
 }
 
 } // namespace
@@ -302,8 +309,10 @@ int PullVariablesWithWarningCount(core::IDBAConnection& connection, const TDBAVa
     return askCount ? query->Fields()[variables.Count()]->AsInteger() : replyWarningCount;
 }
 
-std::vector<TStoreProblem> KeptWarnings(core::IDBAConnection& connection, const TDBAProgram& program) {
-    return program.ServerWarningsKept() ? ServerWarnings(connection) : std::vector<TStoreProblem>();
+std::vector<TStoreProblem> KeptWarnings(core::IDBAConnection& connection, TDBAProgram& program) {
+    if (!program.ServerWarningsKept()) return {};
+    LeavePendingServerConditions(program);
+    return ServerWarnings(connection);
 }
 
 int RestoreKeptWarnings(core::IDBAConnection& connection, TDBAProgram& program,
@@ -326,23 +335,32 @@ void ForgetKeptWarnings(core::IDBAConnection& connection, TDBAProgram& program) 
 
 namespace {
 
-// Runs a statement of the debugger's own, unseen by the monitor; a failure is what some of them are
-// sent for.
-void ExecUnmonitored(core::IDBAConnection& connection, const std::string& sql) {
+// The first error number of the client library's own: the connection, not the statement, failed.
+constexpr int kFirstClientError = 2000;
+
+// Runs a statement of the debugger's own, unseen by the monitor; the server's refusal is what some
+// of them are sent for. Where the run sends it on its way to its own statement, any other failure
+// (the connection's) is the run's to report.
+void ExecUnmonitored(core::IDBAConnection& connection, const std::string& sql, bool forTheRun = false) {
     core::SetSQLMonitorEnabled(false);
+    const rtl::ScopeExit monitorAgain([] { core::SetSQLMonitorEnabled(true); });
     try {
         connection.ExecSQL(sql);
+    } catch (const core::EDBAConnectionException& error) {
+        if (forTheRun && error.ErrorCode() >= kFirstClientError) throw;
     } catch (const rtl::Exception&) {
+        if (forTheRun) throw;
     }
-    core::SetSQLMonitorEnabled(true);
 }
+
+constexpr const char* kClearWarnings = "DO (SELECT 0 FROM (SELECT 0) AS debugger_internal_clear)";
 
 } // namespace
 
 void ClearServerWarnings(core::IDBAConnection& connection) {
     // A statement that reads a table clears the warnings and, unlike a failing statement, leaves
     // none of its own for the routine's SHOW WARNINGS to find.
-    ExecUnmonitored(connection, "DO (SELECT 0 FROM (SELECT 0) AS debugger_internal_clear)");
+    ExecUnmonitored(connection, kClearWarnings);
 }
 
 namespace {
@@ -420,6 +438,13 @@ std::string ConditionListText(const std::vector<TStoreProblem>& conditions) {
     return "BEGIN NOT ATOMIC " + statement + "; END";
 }
 
+void LeavePendingServerConditions(TDBAProgram& program) {
+    const auto conditions = std::exchange(program.PendingServerConditions(), std::nullopt);
+    if (!conditions) return;
+    const std::string text = conditions->empty() ? kClearWarnings : ConditionListText(*conditions);
+    if (!text.empty()) ExecUnmonitored(*program.Connection(), text, true);
+}
+
 } // namespace
 
 void LeaveServerConditions(core::IDBAConnection& connection, const std::vector<TStoreProblem>& conditions) {
@@ -436,6 +461,7 @@ void ProcessServerWarnings(core::IDBAConnection& connection, TRoutine& routine,
                            const std::shared_ptr<IBlock>& block, const std::shared_ptr<IDebugger>& debugger,
                            const std::shared_ptr<IStatement>& statement, int warningCount) {
     if (warningCount == 0) return;
+    LeavePendingServerConditions(DBAProgramOf(routine));
     const std::vector<TStoreProblem> warnings = ServerWarnings(connection);
     if (warnings.empty()) return;
     DBAProgramOf(routine).SetServerWarningsKept(true);
@@ -473,7 +499,10 @@ bool DispatchWarnings(TRoutine& routine, const std::shared_ptr<IBlock>& block,
                       const std::shared_ptr<IDebugger>& debugger,
                       const std::shared_ptr<IStatement>& statement,
                       const std::vector<TStoreProblem>& warnings) {
-    DBAProgramOf(routine).CountRaisedConditions();
+    TDBAProgram& program = DBAProgramOf(routine);
+    // The user's own expression takes no handler of the routine's, nor counts as its statement.
+    if (program.UsersEvaluationDepth() == program.CallStack().Count()) return false;
+    program.CountRaisedConditions();
     // As on the server, one statement activates one handler at most: the first warning that a
     // handler takes, and the handler's statements leave none of the others behind.
     for (const TStoreProblem& warning : warnings)

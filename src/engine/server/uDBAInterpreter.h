@@ -140,7 +140,7 @@ void StoreStatementTarget(TDBAVariable& target, const std::shared_ptr<core::IROD
 // statements left it, read only where the debugger left or kept one; and the same list left again
 // after a statement that raised nothing: its warning count, asked where unknown and a list was
 // kept, is returned.
-std::vector<TStoreProblem> KeptWarnings(core::IDBAConnection& connection, const TDBAProgram& program);
+std::vector<TStoreProblem> KeptWarnings(core::IDBAConnection& connection, TDBAProgram& program);
 int RestoreKeptWarnings(core::IDBAConnection& connection, TDBAProgram& program,
                         const std::vector<TStoreProblem>& kept, int warningCount);
 // Empties the server's warning list when a reply's warning pass kept it (see ProcessReplyWarnings),

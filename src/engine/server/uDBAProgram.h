@@ -84,10 +84,16 @@ public:
         TStoreProblem Condition;
     };
     std::optional<TPendingCondition>& PendingCondition() { return pendingCondition_; }
+    // The list the routine's statements left, to be the server's list again before the routine's
+    // next round trip: the debugger's own statements at a stop replaced it. Empty: an empty list.
+    std::optional<std::vector<TStoreProblem>>& PendingServerConditions() { return pendingServerConditions_; }
     // How many statements raised warnings or errors so far: a stored function that raised none leaves
     // its caller's warning list as it was.
     int ConditionsRaised() const { return conditionsRaised_; }
     void CountRaisedConditions() { ++conditionsRaised_; }
+    // While the debugger evaluates an expression of the user's at a stop, the call depth of the stop:
+    // what the expression itself raises there is the user's, no condition of the routine's.
+    std::optional<int>& UsersEvaluationDepth() { return usersEvaluationDepth_; }
 
     std::shared_ptr<IBlock> CreateBlock() override;
     void Run(const std::shared_ptr<IDebugger>& debugger) override;
@@ -111,7 +117,9 @@ private:
     std::shared_ptr<TDBAVariable> foundRows_;
     bool serverWarningsKept_ = false;
     std::optional<TPendingCondition> pendingCondition_;
+    std::optional<std::vector<TStoreProblem>> pendingServerConditions_;
     int conditionsRaised_ = 0;
+    std::optional<int> usersEvaluationDepth_;
 };
 
 // What SHOW CREATE answers for a routine.

@@ -196,6 +196,61 @@ TEST_F(VeltraneTest, WarningsOfTheUsersOwnExpressionsStayOutOfTheRoutine) {
             TMessage{mkInformation, "Debugging completed", 5}));
 }
 
+// What the debugger's own evaluations make the server say is no condition of the routine: it takes
+// none of the routine's handlers, and the server's warning list, which the routine reads after a
+// function call and with SHOW WARNINGS, is as the routine left it when the run goes on.
+TEST_F(VeltraneTest, EvaluationsAtAStopLeaveTheRoutinesConditionsAsTheyWere) {
+    session->Execute("DROP FUNCTION IF EXISTS veltranetest_twice");
+    session->Execute("CREATE FUNCTION veltranetest_twice(n INT) RETURNS INT\nBEGIN\n  RETURN n * 2;\nEND");
+    CompileMain("BEGIN\n"
+                "  DECLARE v INT DEFAULT 5;\n"
+                "  DECLARE handled INT DEFAULT 0;\n"
+                "  BEGIN\n"
+                "    DECLARE CONTINUE HANDLER FOR SQLWARNING SET handled = handled + 1;\n"
+                "    SET v = veltranetest_twice(v) + 1;\n"
+                "  END;\n"
+                "  DO '3a' + 0;\n"
+                "  SHOW WARNINGS;\n"
+                "  SELECT v, handled;\n"
+                "END");
+    veltrane->BreakPoints().Add("", rkAnonymousBlock, 6);
+    veltrane->BreakPoints().Add("`" + settings.database + "`.`veltranetest_twice`", rkFunction, 3);
+    veltrane->BreakPoints().Add("", rkAnonymousBlock, 9);
+    const auto evaluateAtTheNextStop = [&](int line, const char16_t* expression, const std::string& value) {
+        if (line != 6) veltrane->Run();
+        PumpUntil([&] { return !veltrane->Busy(); });
+        ASSERT_TRUE(veltrane->IsRunning());
+        ASSERT_EQ(veltrane->CurrentLine(), line);
+        EXPECT_THAT(rtl::Utf16ToUtf8(veltrane->EvaluateToText(expression)), ::testing::HasSubstr(value));
+    };
+    veltrane->Start(false);
+    // On the server: a warning where a handler is in scope, an error before the function returns,
+    // and one where the routine's own warning waits for its SHOW WARNINGS.
+    evaluateAtTheNextStop(6, u"(SELECT '3a' + 0)", "3");
+    evaluateAtTheNextStop(3, u"(SELECT nosuch FROM DUAL)", "Unknown column 'nosuch'");
+    evaluateAtTheNextStop(9, u"(SELECT 1 / 0)", "NULL");
+    veltrane->Run();
+    PumpUntil([&] { return !veltrane->IsRunning(); });
+    EXPECT_NO_THROW(veltrane->CheckError());
+    ASSERT_EQ(results.size(), 2u);
+    data::TDataSet& warnings = *results[0]->GetDataSet();
+    EXPECT_EQ(warnings.RecordCount(), 1);
+    EXPECT_EQ(warnings.Fields()[2]->AsString(), "Truncated incorrect DOUBLE value: '3a'");
+    data::TDataSet& row = *results[1]->GetDataSet();
+    EXPECT_EQ(row.Fields()[0]->AsString(), "11");
+    EXPECT_EQ(row.Fields()[1]->AsString(), "0") << "no handler ran for an evaluation's condition";
+    EXPECT_THAT(messages,
+                ElementsAre(kStarted,
+                            TMessage{mkError,
+                                     "Error code: 1292, SQLState: 22007, Message: Truncated incorrect DOUBLE "
+                                     "value: '3a'",
+                                     8},
+                            ::testing::Field(&TMessage::kind, mkQueryResult),
+                            ::testing::Field(&TMessage::kind, mkQueryResult),
+                            TMessage{mkInformation, "Debugging completed", 11}));
+    session->Execute("DROP FUNCTION veltranetest_twice");
+}
+
 TEST_F(VeltraneTest, AnInvalidConditionStopsWithItsError) {
     CompileMain(kLoop);
     veltrane->BreakPoints().Add("", rkAnonymousBlock, 4).SetCondition(u"nosuch = 1");
