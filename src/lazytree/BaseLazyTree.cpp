@@ -15,6 +15,7 @@ constexpr uint32_t kGetObjectMessage = 0x003D;
 TBaseLazyTree::TBaseLazyTree(ui::TComponent* owner)
     : ui::TCustomControl(owner), host_(*this), tree_(*this, &host_) {
     SetColor(ui::clWindow);
+    SetBorderStyle(ui::bsSingle);
     SetTabStop(true);
     header_.OnChange = [this](bool layout) { HeaderChanged(layout); };
 }

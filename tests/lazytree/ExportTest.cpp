@@ -108,6 +108,7 @@ TEST_F(ExportTest, HtmlEscapesMarkupAndWritesUtf8WithReplacedLoneSurrogates) {
     EXPECT_NE(html.find("caption=\"a&lt;b\""), std::string::npos);
 }
 
+// A tree has its border unless told otherwise, and the table shows it.
 TEST_F(ExportTest, HtmlOfATreeWithoutColumns) {
     texts = {{{"0", NoColumn}, u"a"}, {{"0.0", NoColumn}, u"b"}, {{"1", NoColumn}, u"c"}};
     Fill();
@@ -123,7 +124,8 @@ TEST_F(ExportTest, HtmlOfATreeWithoutColumns) {
               ".normalborder {border-top:none; border-left:none; vertical-align:top;border-right:none;"
               "border-bottom:none;padding-left:4px;padding-right:4px;}\r\n"
               "</style>\r\n"
-              "<table class=\"default\" bgcolor=#FFFFFF  cellspacing=\"0\" cellpadding=4>\r\n"
+              "<table class=\"default\" bgcolor=#FFFFFF  border=\"1\" frame=box cellspacing=\"0\" "
+              "cellpadding=4>\r\n"
               " <tr class=\"default\">\r\n"
               " <td class=\"normalborder\"  height=\"18px\" align=left colspan=\"2\">a</td> </tr>\r\n"
               " <tr class=\"default\">\r\n"

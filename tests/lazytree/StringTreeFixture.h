@@ -37,6 +37,9 @@ protected:
         form.SetBounds(0, 0, 300, 200);
         tree.SetParent(&form);
         tree.SetBounds(0, 0, 300, 200);
+        // Without its border the window and the client area differ by the header alone, which the
+        // pixel tests measure from.
+        tree.SetBorderStyle(ui::bsNone);
         tree.Font()->SetName("Tahoma");
         tree.Font()->SetSize(8);
         tree.SetColor(kBack);

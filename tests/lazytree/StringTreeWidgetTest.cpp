@@ -15,6 +15,17 @@ using ui::TColor;
 
 // ---- Painting
 
+class StringTreeBorderTest : public uitest::UiTest {};
+
+TEST_F(StringTreeBorderTest, ANewTreeHasASunkenEdgeAroundItsClientArea) {
+    ui::TWinControl parent{nullptr};
+    TLazyStringTree tree{nullptr};
+    EXPECT_EQ(tree.BorderStyle(), ui::bsSingle);
+    tree.SetParent(&parent);
+    tree.SetBounds(0, 0, 100, 80);
+    EXPECT_EQ(tree.ClientRectInWindow(), ui::Rect(2, 2, 98, 78));
+}
+
 TEST_F(StringTreeWidgetTest, EmptyTreeIsFilledWithItsColour) {
     const QImage image = Grab();
     EXPECT_EQ(CountColor(image, {0, 0, image.width(), image.height()}, kBack),
