@@ -251,6 +251,31 @@ TEST_F(VeltraneTest, EvaluationsAtAStopLeaveTheRoutinesConditionsAsTheyWere) {
     session->Execute("DROP FUNCTION veltranetest_twice");
 }
 
+// A handler's statements read the condition it took from the server's list; one evaluated at a stop
+// before the first of them does not take its place.
+TEST_F(VeltraneTest, AHandlerStillReadsItsConditionAfterAnEvaluationAtItsFirstStatement) {
+    CompileMain("BEGIN\n"
+                "  DECLARE CONTINUE HANDLER FOR SQLWARNING\n"
+                "  BEGIN\n"
+                "    SHOW WARNINGS;\n"
+                "  END;\n"
+                "  DO '3a' + 0;\n"
+                "END");
+    veltrane->BreakPoints().Add("", rkAnonymousBlock, 4);
+    veltrane->Start(false);
+    ASSERT_TRUE(veltrane->IsRunning());
+    ASSERT_EQ(veltrane->CurrentLine(), 4);
+    EXPECT_THAT(rtl::Utf16ToUtf8(veltrane->EvaluateToText(u"(SELECT nosuch FROM DUAL)")),
+                ::testing::HasSubstr("Unknown column 'nosuch'"));
+    veltrane->Run();
+    PumpUntil([&] { return !veltrane->IsRunning(); });
+    EXPECT_NO_THROW(veltrane->CheckError());
+    ASSERT_EQ(results.size(), 1u);
+    data::TDataSet& warnings = *results[0]->GetDataSet();
+    EXPECT_EQ(warnings.RecordCount(), 1);
+    EXPECT_EQ(warnings.Fields()[2]->AsString(), "Truncated incorrect DOUBLE value: '3a'");
+}
+
 TEST_F(VeltraneTest, AnInvalidConditionStopsWithItsError) {
     CompileMain(kLoop);
     veltrane->BreakPoints().Add("", rkAnonymousBlock, 4).SetCondition(u"nosuch = 1");
