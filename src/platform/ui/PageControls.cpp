@@ -345,6 +345,7 @@ void TPageControl::InsertPage(TTabSheet* page) {
 
 void TPageControl::RemovePage(TTabSheet* page) {
     TTabSheet* next = activePage_ == page ? FindNextPage(page, true, false) : activePage_;
+    const bool hadKeyboard = !IsDestroying() && HoldsKeyboard(page);
     pages_.erase(std::remove(pages_.begin(), pages_.end(), page), pages_.end());
     page->pageControl_ = nullptr;
     if (!IsDestroying()) page->SetParent(nullptr);
@@ -353,19 +354,25 @@ void TPageControl::RemovePage(TTabSheet* page) {
         if (next != page && !IsDestroying()) SetActivePage(next);
     }
     if (!IsDestroying()) UpdateTabs();
+    if (hadKeyboard) HandKeyboardTo(activePage_);
 }
 
 void TPageControl::SetActivePage(TTabSheet* page) {
     if (page && page->pageControl_ != this) return;
-    // The keyboard on the page that goes moves to the page that comes: hidden with its control, it
-    // would land on whatever control the window system picks next.
-    // That is the window's focus child, which it keeps while another window is active.
-    const QWidget* focused = HandleAllocated() ? Widget()->window()->focusWidget() : nullptr;
-    const bool hadKeyboard = focused && activePage_ && page != activePage_ &&
-                             activePage_->HandleAllocated() && activePage_->Widget()->isAncestorOf(focused);
+    const bool hadKeyboard = page != activePage_ && HoldsKeyboard(activePage_);
     activePage_ = page;
     ShowActivePage();
-    if (!hadKeyboard || (activePage_ && activePage_->SelectFirst())) return;
+    if (hadKeyboard) HandKeyboardTo(activePage_);
+}
+
+bool TPageControl::HoldsKeyboard(const TTabSheet* page) const {
+    // The window's focus child, which it keeps while another window is active.
+    const QWidget* focused = HandleAllocated() ? Widget()->window()->focusWidget() : nullptr;
+    return focused && page && page->HandleAllocated() && page->Widget()->isAncestorOf(focused);
+}
+
+void TPageControl::HandKeyboardTo(TTabSheet* page) {
+    if (page && page->SelectFirst()) return;
     if (CanFocus()) SetFocus();
 }
 

@@ -160,6 +160,10 @@ private:
     void InsertPage(TTabSheet* page);
     void RemovePage(TTabSheet* page);
     void ShowActivePage();
+    // The keyboard on a page that goes moves to the page that comes: hidden or taken away with its
+    // control, it would land on whatever control the window system picks next.
+    bool HoldsKeyboard(const TTabSheet* page) const;
+    void HandKeyboardTo(TTabSheet* page);
 
     std::vector<TTabSheet*> pages_;
     TTabSheet* activePage_ = nullptr;

@@ -125,6 +125,10 @@ TEST_F(PageControlsTest, TheKeyboardMovesWithThePageItWasOn) {
     beside->SetFocus();
     pages.SetActivePageIndex(0);
     EXPECT_TRUE(beside->Focused()) << "the keyboard was not on the page";
+
+    onFirst->SetFocus();
+    delete pages.Pages(0);
+    EXPECT_TRUE(earlier->Focused()) << "a page that goes with the keyboard hands it on as well";
 }
 
 TEST_F(PageControlsTest, TabsShowTheImagesOfTheImageList) {
