@@ -39,8 +39,19 @@ std::string GetClipboardFormatName(TClipboardFormat format) {
 struct TClipboard::Content {
     std::map<TClipboardFormat, std::string> data;
     QImage image;
-    // The mime data last published; another owner of the desktop clipboard means new content.
+    // The mime data last read or published; another object means new content. Another program's
+    // content may come in the same object, refilled (X11 does), so a change the desktop reports
+    // while this program owns nothing forgets it as well.
     const QMimeData* published = nullptr;
+    QMetaObject::Connection changes;
+
+    ~Content() { QObject::disconnect(changes); }
+    void WatchChanges() {
+        if (changes) return;
+        changes = QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [this] {
+            if (!QGuiApplication::clipboard()->ownsClipboard()) published = nullptr;
+        });
+    }
 };
 
 TClipboard::TClipboard() : content_(std::make_unique<Content>()) {}
@@ -80,6 +91,7 @@ void TClipboard::Adding() {
 
 void TClipboard::Refresh() const {
     if (!QGuiApplication::instance()) return;
+    content_->WatchChanges();
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
     if (mime == content_->published) return;
     // Another program's content: its text and picture.

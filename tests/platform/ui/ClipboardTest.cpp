@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,16 @@ TEST_F(ClipboardTest, AnotherProgramsTextIsRead) {
     QGuiApplication::clipboard()->setText(QString::fromUtf8("from elsewhere \xE2\x82\xAC"));
     EXPECT_EQ(Clipboard().AsWideText(), u"from elsewhere \u20ac");
     EXPECT_FALSE(Clipboard().HasFormat(CF_BITMAP));
+}
+
+// The desktop may hand out one mime data object for whatever another program owns, refilled when
+// the owner changes (X11 does): the change, not the object, tells of new content.
+TEST_F(ClipboardTest, AnotherProgramsNewTextIsReadThroughTheSameMimeData) {
+    QGuiApplication::clipboard()->setText("first");
+    EXPECT_EQ(Clipboard().AsText(), "first");
+    const_cast<QMimeData*>(QGuiApplication::clipboard()->mimeData())->setText("second");
+    emit QGuiApplication::clipboard()->dataChanged();
+    EXPECT_EQ(Clipboard().AsText(), "second");
 }
 
 // A clipboard object that has not looked at the desktop yet must not take the desktop's old content
