@@ -275,17 +275,16 @@ std::shared_ptr<core::IRODataValue> TVeltrane::EvaluateExpression(std::u16string
     const auto context = thread_->Context();
     TDBAExpressionBuilder builder(*program_, context);
     const auto expression = CompileExpression(text, parser::TMySqlGrammar::StaticClass(), builder);
-    // What the user's own expression says of text read as a number is no condition of the routine.
-    struct TDropOwnWarnings {
-        std::vector<TStoreProblem>& warnings;
-        std::size_t pending;
-        ~TDropOwnWarnings() {
-            warnings.erase(warnings.begin() + static_cast<std::ptrdiff_t>(pending), warnings.end());
-        }
-    } dropOwn{routine->Program().StoreWarnings(), routine->Program().StoreWarnings().size()};
+    // What the user's own expression raises is no condition of the routine: neither what it says of
+    // text read as a number, nor what takes a handler at the level of the stop.
+    std::vector<TStoreProblem>& storeWarnings = routine->Program().StoreWarnings();
     std::optional<int>& depth = program_->UsersEvaluationDepth();
-    const rtl::ScopeExit endEvaluation(
-        [&depth, outer = std::exchange(depth, program_->CallStack().Count())] { depth = outer; });
+    const rtl::ScopeExit endEvaluation([&storeWarnings, pending = storeWarnings.size(), &depth,
+                                        outer = std::exchange(depth, program_->CallStack().Count())] {
+        storeWarnings.erase(storeWarnings.begin() + static_cast<std::ptrdiff_t>(pending),
+                            storeWarnings.end());
+        depth = outer;
+    });
     return EvaluateInContext(*routine, context, CreateNullDebugger(), expression);
 }
 

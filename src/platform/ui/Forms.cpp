@@ -521,7 +521,7 @@ void TCustomForm::RefreshMenu() {
 TRect TCustomForm::NonClientInsets() const {
     TRect insets = TWinControl::NonClientInsets();
     if (menuBar_->bar) insets.Top += menuBar_->bar->height();
-    if (drawsOwnFrame_ && !Parent()) {
+    if (ShowsOwnFrame()) {
         insets.Left += kSizingBorder;
         insets.Top += kSizingBorder;
         insets.Right += kSizingBorder;
@@ -637,12 +637,12 @@ void TCustomForm::WndProc(TMessage& message) {
     case WM_LBUTTONDOWN:
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP:
-        if (drawsOwnFrame_ && !Parent() && HandleOwnFrameMouse(message)) return;
+        if (ShowsOwnFrame() && HandleOwnFrameMouse(message)) return;
         TWinControl::WndProc(message);
         return;
     case WM_NCPAINT:
         TWinControl::WndProc(message);
-        if (drawsOwnFrame_ && !Parent()) {
+        if (ShowsOwnFrame()) {
             TRect frame = Rect(0, 0, Width(), Height());
             auto& canvas = *reinterpret_cast<TCanvas*>(message.LParam);
             canvas.Brush()->SetColor(clBtnFace);

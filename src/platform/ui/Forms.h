@@ -142,6 +142,8 @@ private:
     void ControlGone(TControl* control);
     void ApplyWindowFlags();
     void ApplySizeLimits();
+    // A top-level form that draws its own frame; one put on a parent shows none.
+    bool ShowsOwnFrame() const { return drawsOwnFrame_ && !Parent(); }
     // The mouse on the frame a form draws itself: sizing cursors, and a drag of an edge sizes the form.
     bool HandleOwnFrameMouse(const TMessage& message);
     void PlaceOnShow();

@@ -187,13 +187,12 @@ void TCustomGrid::VerticalScroll(int code, int trackPos) {
 
 void TCustomGrid::WndProc(TMessage& message) {
     switch (message.Msg) {
-    case WM_HSCROLL: {
-        const int code = int(message.WParam & 0xFFFF);
-        SetLeftCol(CellScrolledTo(cols_, ClientWidth(), code, GetScrollInfo(SB_HORZ).trackPos));
+    case WM_HSCROLL:
+        SetLeftCol(
+            CellScrolledTo(cols_, ClientWidth(), LoWord(message.WParam), GetScrollInfo(SB_HORZ).trackPos));
         return;
-    }
     case WM_VSCROLL:
-        VerticalScroll(int(message.WParam & 0xFFFF), GetScrollInfo(SB_VERT).trackPos);
+        VerticalScroll(LoWord(message.WParam), GetScrollInfo(SB_VERT).trackPos);
         return;
     case WM_CREATE:
         TCustomControl::WndProc(message);

@@ -87,6 +87,21 @@ protected:
         main.Compile();
     }
 
+    // Runs from the stop to the end, which raises nothing.
+    void RunToTheEnd() {
+        veltrane->Run();
+        PumpUntil([&] { return !veltrane->IsRunning(); });
+        EXPECT_NO_THROW(veltrane->CheckError());
+    }
+
+    // The result of SHOW WARNINGS at `index` lists the one warning of reading '3a' as a number.
+    void ExpectTheRoutinesOwnWarningIn(std::size_t index) {
+        ASSERT_LT(index, results.size());
+        data::TDataSet& warnings = *results[index]->GetDataSet();
+        EXPECT_EQ(warnings.RecordCount(), 1);
+        EXPECT_EQ(warnings.Fields()[2]->AsString(), "Truncated incorrect DOUBLE value: '3a'");
+    }
+
     // Steps until the run ends; the lines of the stops.
     std::vector<int> StepToEnd() {
         std::vector<int> lines;
@@ -229,13 +244,9 @@ TEST_F(VeltraneTest, EvaluationsAtAStopLeaveTheRoutinesConditionsAsTheyWere) {
     evaluateAtTheNextStop(6, u"(SELECT '3a' + 0)", "3");
     evaluateAtTheNextStop(3, u"(SELECT nosuch FROM DUAL)", "Unknown column 'nosuch'");
     evaluateAtTheNextStop(9, u"(SELECT 1 / 0)", "NULL");
-    veltrane->Run();
-    PumpUntil([&] { return !veltrane->IsRunning(); });
-    EXPECT_NO_THROW(veltrane->CheckError());
+    RunToTheEnd();
     ASSERT_EQ(results.size(), 2u);
-    data::TDataSet& warnings = *results[0]->GetDataSet();
-    EXPECT_EQ(warnings.RecordCount(), 1);
-    EXPECT_EQ(warnings.Fields()[2]->AsString(), "Truncated incorrect DOUBLE value: '3a'");
+    ExpectTheRoutinesOwnWarningIn(0);
     data::TDataSet& row = *results[1]->GetDataSet();
     EXPECT_EQ(row.Fields()[0]->AsString(), "11");
     EXPECT_EQ(row.Fields()[1]->AsString(), "0") << "no handler ran for an evaluation's condition";
@@ -267,13 +278,9 @@ TEST_F(VeltraneTest, AHandlerStillReadsItsConditionAfterAnEvaluationAtItsFirstSt
     ASSERT_EQ(veltrane->CurrentLine(), 4);
     EXPECT_THAT(rtl::Utf16ToUtf8(veltrane->EvaluateToText(u"(SELECT nosuch FROM DUAL)")),
                 ::testing::HasSubstr("Unknown column 'nosuch'"));
-    veltrane->Run();
-    PumpUntil([&] { return !veltrane->IsRunning(); });
-    EXPECT_NO_THROW(veltrane->CheckError());
+    RunToTheEnd();
     ASSERT_EQ(results.size(), 1u);
-    data::TDataSet& warnings = *results[0]->GetDataSet();
-    EXPECT_EQ(warnings.RecordCount(), 1);
-    EXPECT_EQ(warnings.Fields()[2]->AsString(), "Truncated incorrect DOUBLE value: '3a'");
+    ExpectTheRoutinesOwnWarningIn(0);
 }
 
 TEST_F(VeltraneTest, AnInvalidConditionStopsWithItsError) {
