@@ -55,30 +55,6 @@ namespace docking {
 
 using drag::TvzDropPlace;
 
-void TvzOverlayWindow::WndProc(ui::TMessage& message) {
-    if (message.Msg == ui::WM_NCPAINT) return;
-    ui::THintWindow::WndProc(message);
-}
-
-namespace {
-
-// One bar of the landing place's outline: a top-most window that never takes the focus, painted
-// with a halftone of black and white.
-class TvzMaskBar : public TvzOverlayWindow {
-protected:
-    void Paint() override {
-        ui::TCanvas& canvas = *Canvas();
-        canvas.Brush()->SetStyle(ui::bsSolid);
-        canvas.Brush()->SetColor(ui::clWhite);
-        canvas.FillRect(ClientRect());
-        canvas.Brush()->SetStyle(ui::bsDiagCross);
-        canvas.Brush()->SetColor(ui::clBlack);
-        canvas.FillRect(ClientRect());
-    }
-};
-
-} // namespace
-
 // ---- TvzTranslucentFrame ----
 
 void TvzTranslucentFrame::SetLook(const TvzFrameLook& look) {

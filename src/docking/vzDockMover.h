@@ -2,6 +2,7 @@
 #pragma once
 
 #include "docking/vzDockManager.h"
+#include "docking/vzMaskForms.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Hints.h"
 #include "platform/ui/Region.h"
@@ -39,16 +40,6 @@ namespace docking {
 class TvzDragCapture;
 class TvzInsideContainer;
 class TvzTabHover;
-
-// A top-most window of drag feedback: no frame, and it never takes the focus.
-class TvzOverlayWindow : public ui::THintWindow {
-public:
-    TvzOverlayWindow() : ui::THintWindow(nullptr) {}
-
-protected:
-    ui::TRect NonClientInsets() const override { return {}; }
-    void WndProc(ui::TMessage& message) override;
-};
 
 enum TvzCustomPaintStage { cpsBefore, cpsAfter };
 // Paints a landing place before (cpsBefore) or after (cpsAfter) the default drawing, which clearing

@@ -1,6 +1,7 @@
 #include "docking/vzDockSplit.h"
 
 #include "docking/vzDockManager.h"
+#include "platform/ui/Cursors.h"
 
 #include <algorithm>
 #include <typeinfo>
@@ -142,6 +143,63 @@ void TvzSplitContainer::MoveSplitter(int index, int position) {
     split::MoveSplitter(items, index, position, SplitterSize());
     Apply(items);
     Relayout();
+}
+
+TvzSplitContainer::~TvzSplitContainer() {
+    if (splitterDrag_ && DockingManager()) DockingManager()->CaptureMouse(nullptr);
+}
+
+void TvzSplitContainer::MouseDown(ui::TMouseButton button, ui::TShiftState shift, int x, int y) {
+    TvzSplitterInfo bar;
+    if (button == ui::mbLeft && !splitterDrag_ && SplitterAt(ClientToScreen({x, y}), bar) &&
+        DockingManager() && DockingManager()->CaptureMouse(this)) {
+        StartSplitterDrag(bar);
+        return;
+    }
+    TvzCustomDockingContainer::MouseDown(button, shift, x, y);
+}
+
+void TvzSplitContainer::MouseMove(ui::TShiftState shift, int x, int y) {
+    if (splitterDrag_) {
+        splitterDrag_->MouseMove(ClientToScreen({x, y}), shift.Contains(ui::ssLeft));
+        FollowSplitterDrag();
+        return;
+    }
+    TvzCustomDockingContainer::MouseMove(shift, x, y);
+    TvzSplitterInfo bar;
+    const ui::TCursor splitCursor = Vertical() ? ui::crVSplit : ui::crHSplit;
+    SetCursor(SplitterAt(ClientToScreen({x, y}), bar) ? splitCursor : ui::crDefault);
+}
+
+void TvzSplitContainer::MouseUp(ui::TMouseButton button, ui::TShiftState shift, int x, int y) {
+    if (splitterDrag_ && button == ui::mbLeft) {
+        splitterDrag_->MouseUp(ClientToScreen({x, y}));
+        FollowSplitterDrag();
+        return;
+    }
+    TvzCustomDockingContainer::MouseUp(button, shift, x, y);
+}
+
+void TvzSplitContainer::StartSplitterDrag(const TvzSplitterInfo& bar) {
+    const int index = IndexOfChild(bar.before);
+    const auto [minimum, maximum] = SplitterRange(index);
+    splitterDrag_ = std::make_unique<mask::TvzSplitterDrag>(
+        bar.rect, !Vertical(), minimum, maximum,
+        [this, index](int position) { MoveSplitter(index, position); });
+    if (!splitterFeedback_) splitterFeedback_ = std::make_unique<TvzMaskBar>();
+    FollowSplitterDrag();
+}
+
+void TvzSplitContainer::FollowSplitterDrag() {
+    if (!splitterDrag_->Finished()) {
+        splitterFeedback_->SetBoundsRect(splitterDrag_->Bar());
+        splitterFeedback_->Show();
+        splitterFeedback_->BringToFront();
+        return;
+    }
+    splitterFeedback_->Hide();
+    splitterDrag_.reset();
+    if (DockingManager()) DockingManager()->CaptureMouse(nullptr);
 }
 
 void TvzSplitContainer::Paint() {

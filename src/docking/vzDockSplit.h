@@ -3,6 +3,9 @@
 
 #include "docking/vzDockContainer.h"
 #include "docking/vzDockSplitLayout.h"
+#include "docking/vzMaskForms.h"
+
+#include <memory>
 
 // Containers that share their space in one column or one row, with a splitter between neighbours.
 namespace docking {
@@ -18,6 +21,7 @@ struct TvzSplitterInfo {
 class TvzSplitContainer : public TvzCustomDockingContainer {
 public:
     using TvzCustomDockingContainer::TvzCustomDockingContainer;
+    ~TvzSplitContainer() override;
 
     // The two alignments it takes besides client.
     virtual TvzAlignment StartSide() const { return alnClient; }
@@ -49,8 +53,17 @@ protected:
     void Paint() override;
     // A child container of this class is dissolved into this one.
     void DoDock(int index, TvzCustomDockingControl* child) override;
+    // A left press on a bar drags it, shown by a bar of feedback, and drops it where the button is
+    // released; over a bar the cursor says so.
+    void MouseDown(ui::TMouseButton button, ui::TShiftState shift, int x, int y) override;
+    void MouseMove(ui::TShiftState shift, int x, int y) override;
+    void MouseUp(ui::TMouseButton button, ui::TShiftState shift, int x, int y) override;
 
 private:
+    void StartSplitterDrag(const TvzSplitterInfo& bar);
+    // Moves the feedback to the dragged bar, or ends the drag once it has finished.
+    void FollowSplitterDrag();
+
     std::vector<split::TvzSplitItem> Items() const;
     // Writes the items back to the children's screen rectangles and panel states.
     void Apply(const std::vector<split::TvzSplitItem>& items);
@@ -59,6 +72,9 @@ private:
     int AlongEnd(const ui::TRect& r) const { return Vertical() ? r.Bottom : r.Right; }
     int ChildMinimum(const TvzCustomDockingControl* child) const;
     void Relayout();
+
+    std::unique_ptr<mask::TvzSplitterDrag> splitterDrag_;
+    std::unique_ptr<TvzMaskBar> splitterFeedback_;
 };
 
 // Top to bottom; children take top, client or bottom.

@@ -4,6 +4,7 @@
 #include "docking/vzDocker.h"
 #include "docking/vzDockSite.h"
 #include "docking/vzDockTabs.h"
+#include "docking/vzMaskForms.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Forms.h"

@@ -1,5 +1,8 @@
 #include "docking/vzMaskForms.h"
 
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Messages.h"
+
 #include <algorithm>
 
 namespace docking::mask {
@@ -55,3 +58,22 @@ void TvzSplitterDrag::Finish(bool accepted) {
 }
 
 } // namespace docking::mask
+
+namespace docking {
+
+void TvzOverlayWindow::WndProc(ui::TMessage& message) {
+    if (message.Msg == ui::WM_NCPAINT) return;
+    ui::THintWindow::WndProc(message);
+}
+
+void TvzMaskBar::Paint() {
+    ui::TCanvas& canvas = *Canvas();
+    canvas.Brush()->SetStyle(ui::bsSolid);
+    canvas.Brush()->SetColor(ui::clWhite);
+    canvas.FillRect(ClientRect());
+    canvas.Brush()->SetStyle(ui::bsDiagCross);
+    canvas.Brush()->SetColor(ui::clBlack);
+    canvas.FillRect(ClientRect());
+}
+
+} // namespace docking

@@ -1,6 +1,8 @@
-// The feedback of a drag as arithmetic: the outline of a landing place and a moved splitter's bar.
+// The feedback of a drag: the outline of a landing place and a moved splitter's bar, their
+// arithmetic and the windows that show them.
 #pragma once
 
+#include "platform/ui/Hints.h"
 #include "platform/ui/Region.h"
 #include "platform/ui/Types.h"
 
@@ -52,3 +54,24 @@ private:
 };
 
 } // namespace docking::mask
+
+namespace docking {
+
+// A top-most window of drag feedback: no frame, and it never takes the focus.
+class TvzOverlayWindow : public ui::THintWindow {
+public:
+    TvzOverlayWindow() : ui::THintWindow(nullptr) {}
+
+protected:
+    ui::TRect NonClientInsets() const override { return {}; }
+    void WndProc(ui::TMessage& message) override;
+};
+
+// A bar of feedback (one side of a landing place's outline, or a dragged splitter), painted with a
+// halftone of black and white.
+class TvzMaskBar : public TvzOverlayWindow {
+protected:
+    void Paint() override;
+};
+
+} // namespace docking

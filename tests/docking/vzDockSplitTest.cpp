@@ -125,6 +125,23 @@ protected:
         column->SetDockingManager(manager);
         return column;
     }
+
+    // A column shown as the site's root: panel a as client above panel b at the bottom.
+    struct TShownColumn {
+        TvzVerticalContainer* column;
+        TvzCustomDockingControl* a;
+        TvzCustomDockingControl* b;
+    };
+    TShownColumn ShownColumn() {
+        TShownColumn shown{Column(), NewPanel("a"), NewPanel("b")};
+        shown.a->SetContainer(shown.column);
+        shown.b->SetContainer(shown.column);
+        shown.b->SetAlignment(alnBottom);
+        site->SetRoot(shown.column);
+        shown.column->ShowInContainer();
+        site->Refresh();
+        return shown;
+    }
 };
 
 TEST_F(SplitContainerTest, OnlyClientTopAndBottomGoIntoAColumn) {
@@ -231,15 +248,7 @@ TEST_F(SplitContainerTest, CtrlTabWrapsAroundTheRootContainer) {
 }
 
 TEST_F(SplitContainerTest, ASplitterDragNextToAMaximisedPanelMakesItNormal) {
-    TvzVerticalContainer* column = Column();
-    TvzCustomDockingControl* a = NewPanel("a");
-    TvzCustomDockingControl* b = NewPanel("b");
-    a->SetContainer(column);
-    b->SetContainer(column);
-    b->SetAlignment(alnBottom);
-    site->SetRoot(column);
-    column->ShowInContainer();
-    site->Refresh();
+    const auto [column, a, b] = ShownColumn();
     column->MaximizeChild(a);
     EXPECT_EQ(a->PanelState(), 1);
     EXPECT_EQ(b->PanelState(), 2);
@@ -247,6 +256,36 @@ TEST_F(SplitContainerTest, ASplitterDragNextToAMaximisedPanelMakesItNormal) {
     column->MoveSplitter(0, bar - 20);
     EXPECT_EQ(a->PanelState(), 0);
     EXPECT_EQ(b->PanelState(), 0);
+}
+
+TEST_F(SplitContainerTest, DraggingABarWithTheMouseResizesItsNeighbours) {
+    const auto [column, a, b] = ShownColumn();
+    const int aHeight = a->ScreenRect().Height(), bHeight = b->ScreenRect().Height();
+    const ui::TPoint onBar = column->ScreenToClient(
+        {a->ScreenRect().Left + 10, a->ScreenRect().Bottom + column->SplitterSize() / 2});
+    const ui::TPoint offBar{onBar.X, onBar.Y - 10};
+
+    column->Perform(ui::WM_MOUSEMOVE, 0, ui::MakeLParam(offBar.X, offBar.Y));
+    EXPECT_EQ(column->Cursor(), ui::crDefault);
+    column->Perform(ui::WM_MOUSEMOVE, 0, ui::MakeLParam(onBar.X, onBar.Y));
+    EXPECT_EQ(column->Cursor(), ui::crVSplit);
+
+    column->Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MakeLParam(onBar.X, onBar.Y));
+    column->Perform(ui::WM_MOUSEMOVE, ui::MK_LBUTTON, ui::MakeLParam(onBar.X, onBar.Y - 20));
+    EXPECT_EQ(a->ScreenRect().Height(), aHeight) << "the bar moves only when dropped";
+    column->Perform(ui::WM_LBUTTONUP, 0, ui::MakeLParam(onBar.X, onBar.Y - 20));
+    EXPECT_EQ(a->ScreenRect().Height(), aHeight - 20);
+    EXPECT_EQ(b->ScreenRect().Height(), bHeight + 20);
+
+    // Released past the range: the bar stops where the panel below keeps its minimum. A press off
+    // the bar drags nothing.
+    column->Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MakeLParam(onBar.X, onBar.Y - 20));
+    column->Perform(ui::WM_LBUTTONUP, 0, ui::MakeLParam(onBar.X, 30000));
+    EXPECT_EQ(b->ScreenRect().Height(), b->MinimumHeight());
+    const int aAfter = a->ScreenRect().Height();
+    column->Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MakeLParam(offBar.X, offBar.Y - 40));
+    column->Perform(ui::WM_LBUTTONUP, 0, ui::MakeLParam(offBar.X, offBar.Y - 80));
+    EXPECT_EQ(a->ScreenRect().Height(), aAfter);
 }
 
 } // namespace
