@@ -735,7 +735,7 @@ void TfmMain::UpdateActionStates() {
     Action("aReset").SetEnabled(states.reset);
     Action("aCompile").SetEnabled(states.compile);
     Action("aPause").SetEnabled(states.pause);
-    Action("aCloseTab").SetEnabled(pcCodeEditors_->ActivePageIndex() > 0);
+    Action("aCloseTab").SetEnabled(states.changeRoutines && pcCodeEditors_->ActivePageIndex() > 0);
 
     const auto storable = [](TfrmCodeEditor* editor) {
         return editor && editor->Routine().Kind() != engine::rkAnonymousBlock && editor->GetModified();
@@ -743,17 +743,17 @@ void TfmMain::UpdateActionStates() {
     bool anyStorable = false;
     for (int i = 0; i < TabCount() && !anyStorable; ++i)
         anyStorable = storable(EditorOfTab(i));
-    Action("aStoreAllToServer").SetEnabled(anyStorable);
-    Action("aStoreToServer").SetEnabled(anyStorable && storable(ActiveEditor()));
+    Action("aStoreAllToServer").SetEnabled(states.changeRoutines && anyStorable);
+    Action("aStoreToServer").SetEnabled(states.changeRoutines && anyStorable && storable(ActiveEditor()));
     TfrmCodeEditor* active = ActiveEditor();
-    Action("aRefreshFromServer").SetEnabled(active && active->CanRefresh());
+    Action("aRefreshFromServer").SetEnabled(states.changeRoutines && active && active->CanRefresh());
     Action("aAddWatchAtCursor").SetEnabled(active && active->EditorFocused());
 
     TSchemaItemData selected;
     frmSchemaBrowser_->GetSelectedItem(selected);
     const bool routineSelected = RoutineKindOfSchemaItem(selected.kind) != engine::rkAnonymousBlock;
     Action("aOpenSource").SetEnabled(routineSelected);
-    Action("aDropRoutine").SetEnabled(routineSelected);
+    Action("aDropRoutine").SetEnabled(states.changeRoutines && routineSelected);
     Action("aGenerateDebugScript").SetEnabled(routineSelected && !veltrane_->IsRunning());
 }
 
@@ -844,6 +844,8 @@ void TfmMain::RoutineRenamed(engine::TRoutine& routine) {
 }
 
 void TfmMain::CloseTab(int index, bool force) {
+    // Also reached by a middle click: the closing routine would be stored or reloaded under the run.
+    if (!DebugCommandStates(veltrane_->IsRunning(), veltrane_->Busy()).changeRoutines) return;
     TWaitCursor wait;
     if (EditorOfTab(index)->CanClose()) DiscardTab(index, force);
 }

@@ -33,6 +33,7 @@ TDebugCommandStates DebugCommandStates(bool session, bool busy) {
     states.pause = session && busy;
     states.reset = session;
     states.compile = !session;
+    states.changeRoutines = !session;
     return states;
 }
 

@@ -21,6 +21,9 @@ struct TDebugCommandStates {
     bool pause = false;
     bool reset = false;
     bool compile = false;
+    // Store, refresh, close and drop a routine: they recompile, reload or remove what a run may be
+    // executing.
+    bool changeRoutines = false;
 
     bool operator==(const TDebugCommandStates&) const = default;
 };

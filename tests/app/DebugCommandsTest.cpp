@@ -14,11 +14,11 @@ TEST(DebugCommandStatesTest, FollowSessionAndBusy) {
         bool session, busy;
         TDebugCommandStates expected;
     };
-    // run, run to cursor, step into, step over, pause, reset, compile
+    // run, run to cursor, step into, step over, pause, reset, compile, change routines
     const TCase cases[] = {
-        {false, false, {true, true, false, false, false, false, true}},
-        {true, false, {true, true, true, true, false, true, false}},
-        {true, true, {false, false, false, false, true, true, false}},
+        {false, false, {true, true, false, false, false, false, true, true}},
+        {true, false, {true, true, true, true, false, true, false, false}},
+        {true, true, {false, false, false, false, true, true, false, false}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DebugCommandStates(c.session, c.busy), c.expected) << c.session << c.busy;

@@ -434,16 +434,23 @@ TEST_F(MainExplorerTest, DropAsksThenTheServerAndTheTreeLoseTheRoutine) {
 }
 
 // The routine commands follow the node the schema browser has selected: a database node offers none
-// of them, and a run leaves no room for configuring another.
+// of them. A run leaves no room for configuring another, nor for storing, refreshing, closing or
+// dropping a routine, which would change what the run executes under it.
 TEST_F(MainExplorerTest, TheRoutineCommandsFollowTheSelectedNodeAndTheRun) {
     session->Execute("CREATE PROCEDURE `" + procedure + "`()\nBEGIN\n  SET @a = 1;\nEND");
-    const auto states = [&] {
+    const auto states = [&](std::initializer_list<const char*> names) {
         std::map<std::string, bool> enabled;
-        for (const char* name : {"aOpenSource", "aDropRoutine", "aGenerateDebugScript"}) {
+        for (const char* name : names) {
             main->Action(name).Update();
             enabled[name] = main->Action(name).Enabled();
         }
         return enabled;
+    };
+    const auto explorerStates = [&] {
+        return states({"aOpenSource", "aDropRoutine", "aGenerateDebugScript"});
+    };
+    const auto tabStates = [&] {
+        return states({"aCloseTab", "aStoreToServer", "aStoreAllToServer", "aRefreshFromServer"});
     };
     const auto all = [](bool on) {
         return std::map<std::string, bool>{
@@ -452,7 +459,7 @@ TEST_F(MainExplorerTest, TheRoutineCommandsFollowTheSelectedNodeAndTheRun) {
     main->Action("aRefreshExplorer").Execute();
     lazytree::TLazyTreeModel& model = main->SchemaBrowser().tvObjects->Tree();
     model.SetFocusedNode(model.RootNode()->FirstChild);
-    EXPECT_EQ(states(), all(false));
+    EXPECT_EQ(explorerStates(), all(false));
     std::vector<std::string> asked;
     const ui::TDialogAnswers answers([&](const ui::TMessageRequest& request) {
         asked.push_back(request.text);
@@ -463,14 +470,37 @@ TEST_F(MainExplorerTest, TheRoutineCommandsFollowTheSelectedNodeAndTheRun) {
     EXPECT_TRUE(asked.empty()) << "nothing asked, nothing changed";
 
     SelectRoutine(procedure);
-    EXPECT_EQ(states(), all(true));
+    EXPECT_EQ(explorerStates(), all(true));
+    main->Action("aOpenSource").Execute();
+    main->ActiveEditor()->SetModified(true);
+    const std::map<std::string, bool> tabsFree{{"aCloseTab", true},
+                                               {"aRefreshFromServer", true},
+                                               {"aStoreAllToServer", true},
+                                               {"aStoreToServer", true}};
+    EXPECT_EQ(tabStates(), tabsFree);
+
     TypeMainBlock(kLoop);
     MainEditor().TextEditor().SetCaretPos(0, 4);
+    main->CodeEditors().SetActivePageIndex(0);
     Execute("aRunToCursor");
     ASSERT_TRUE(main->Veltrane().IsRunning());
-    EXPECT_EQ(states(), (std::map<std::string, bool>{
-                            {"aDropRoutine", true}, {"aGenerateDebugScript", false}, {"aOpenSource", true}}));
+    main->CodeEditors().SetActivePageIndex(1);
+    EXPECT_EQ(explorerStates(),
+              (std::map<std::string, bool>{
+                  {"aDropRoutine", false}, {"aGenerateDebugScript", false}, {"aOpenSource", true}}));
+    EXPECT_EQ(tabStates(), (std::map<std::string, bool>{{"aCloseTab", false},
+                                                        {"aRefreshFromServer", false},
+                                                        {"aStoreAllToServer", false},
+                                                        {"aStoreToServer", false}}));
+    ui::TPageControl& tabs = main->CodeEditors();
+    const ui::TRect tab = tabs.TabRect(1);
+    tabs.OnMouseDown(&tabs, ui::mbMiddle, {}, (tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2);
+    EXPECT_EQ(main->TabCount(), 2) << "a middle click closes no tab during the run";
+    EXPECT_TRUE(asked.empty());
+
     main->Action("aReset").Execute();
+    EXPECT_EQ(tabStates(), tabsFree);
+    main->ActiveEditor()->SetModified(false);
 }
 
 // An edit the user chose not to store goes with its tab: the script debugs the server's routine.
