@@ -453,8 +453,9 @@ void TfmMain::CreateToolBar() {
         ui::TAction& action = Action(name);
         if (image >= 0) action.SetImageIndex(image);
         button->SetAction(&action);
+        // The button's own caption; the action and its menu item keep theirs.
+        if (std::string_view(name) == "aHelp") button->SetCaption("Show help");
     }
-    Action("aHelp").SetCaption("Show help");
 }
 
 void TfmMain::BindActions() {

@@ -99,6 +99,7 @@ public:
     ui::TPageControl& CodeEditors() const { return *pcCodeEditors_; }
     ui::TPopupMenu& ExplorerMenu() const { return *pmExplorer_; }
     ui::TPopupMenu& TabsMenu() const { return *pmTabs_; }
+    ui::TToolBar& ToolBar() const { return *tbMain_; }
 
     // Brings a tool window into view and focuses its main control; "Unknown tool type" otherwise.
     void ShowToolWindow(int tool);

@@ -46,7 +46,7 @@ int DateTimeMode(uint16_t typeCode) {
     case dataaccess::dtDate:
         return 3;
     case dataaccess::dtTime:
-        return 2;
+        return 1; // the store's duration, as it is
     case dataaccess::dtDateTime:
         return 0;
     default:

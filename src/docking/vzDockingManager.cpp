@@ -3,6 +3,8 @@
 #include "docking/vzDockSplit.h"
 #include "docking/vzDockTabs.h"
 #include "docking/vzDockTexts.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/WindowPlacement.h"
 
 namespace docking {
 
@@ -79,7 +81,11 @@ layout::TvzFormPlacementData TvzDockingManager::CollectFormPlacement() {
     ui::TCustomForm* form = Form();
     if (!form) return data;
     data.mask = StoreMask(storeOptions_);
-    data.bounds = form->BoundsRect();
+    // A maximised form keeps the rectangle it goes back to.
+    ui::TWindowPlacement placement;
+    data.bounds = form->WindowState() == ui::wsMaximized && ui::GetWindowPlacement(form->Handle(), placement)
+                      ? placement.rcNormalPosition
+                      : form->BoundsRect();
     data.windowState = static_cast<uint8_t>(form->WindowState());
     if (storeOptions_.Contains(dsoActiveDockingControl) && ActiveControl())
         data.activeControl = ActiveControl()->Key();

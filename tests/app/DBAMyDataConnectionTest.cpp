@@ -102,6 +102,20 @@ TEST(DBAMyDataConnectionTest, ResultsUseWideFieldsWithoutChangingTheDefaults) {
     EXPECT_EQ(result->GetDataSet()->Fields()[1]->Value().AsWideString().size(), 70000u);
 }
 
+// A result's time is the server's duration: its sign and all its hours show in the data view.
+TEST(DBAMyDataConnectionTest, ATimeColumnShowsTheServersDuration) {
+    const auto& server = VELTRANE_REQUIRE_SERVER();
+    const auto connection = Connected(server);
+    const auto result =
+        connection->Execute("select cast('-12:30:00' as time) as a, cast('-838:59:59' as time) as b, "
+                            "cast('36:00:00.5' as time(1)) as c, cast('08:15:00' as time) as d");
+    data::TDataSet& rows = *result->GetDataSet();
+    std::vector<std::string> texts;
+    for (int i = 0; i < rows.FieldCount(); ++i)
+        texts.push_back(rows.Fields()[i]->DisplayText());
+    EXPECT_EQ(texts, (std::vector<std::string>{"-12:30:00", "-838:59:59", "36:00:00.500", "08:15:00"}));
+}
+
 // The debug thread and the user interface share one connection: their calls must not interleave.
 TEST(DBAMyDataConnectionTest, CallsFromTwoThreadsAreSerialised) {
     const auto& server = VELTRANE_REQUIRE_SERVER();

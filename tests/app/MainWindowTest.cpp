@@ -26,6 +26,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/PageControls.h"
 #include "platform/ui/PostedCalls.h"
+#include "platform/ui/ToolBars.h"
 #include "support/ErrorText.h"
 #include "support/MariaDBConnection.h"
 #include "support/TestServer.h"
@@ -329,6 +330,20 @@ TEST_F(MainWindowTest, TheMonitorListsWhatARunSends) {
     Execute("aRun");
     engine::PumpUntil(
         [&] { return main->Monitor().Lines().Text().find("SELECT 6 * 9 AS question") != std::string::npos; });
+}
+
+// The tool bar's Quick Start button has a caption of its own; the command keeps the menu's.
+TEST_F(MainWindowTest, TheQuickStartButtonSaysShowHelpAndItsMenuItemQuickStart) {
+    ui::TAction& help = main->Action("aHelp");
+    EXPECT_EQ(help.Caption(), "Quick Start (online resource)");
+    ui::TToolButton* button = nullptr;
+    for (int i = 0; i < main->ToolBar().ButtonCount(); ++i)
+        if (main->ToolBar().Buttons(i)->Action() == &help) button = main->ToolBar().Buttons(i);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->Caption(), "Show help");
+    help.SetEnabled(false);
+    EXPECT_EQ(button->Caption(), "Show help") << "a change of the command keeps the button's caption";
+    help.SetEnabled(true);
 }
 
 TEST_F(MainWindowTest, ThePopupMenusOfTheSchemaBrowserAndTheTabs) {

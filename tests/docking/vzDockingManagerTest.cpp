@@ -232,6 +232,16 @@ TEST_F(DockingManagerTest, TheFormPlacementFollowsTheMaskAndStaysOnADisplay) {
     EXPECT_EQ(form->BoundsRect().Left, area.Left);
     EXPECT_EQ(form->BoundsRect().Top, area.Top);
     EXPECT_EQ(form->Width(), 500);
+
+    // Maximised, the layout keeps the rectangle the form goes back to.
+    form->SetBoundsRect(ui::Bounds(60, 60, 700, 500));
+    form->Show();
+    form->SetWindowState(ui::wsMaximized);
+    uitest::ProcessEvents();
+    ASSERT_NE(form->BoundsRect(), ui::Bounds(60, 60, 700, 500)) << "the form did not maximise";
+    data = manager->CollectLayout();
+    EXPECT_EQ(data.formPlacement->bounds, ui::Bounds(60, 60, 700, 500));
+    EXPECT_EQ(data.formPlacement->windowState, ui::wsMaximized);
 }
 
 TEST_F(DockingManagerTest, PanelsOnTopTabsHideTheirCaptionAndImagesNeedAValidIndex) {

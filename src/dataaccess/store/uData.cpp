@@ -441,7 +441,9 @@ void TData::ConvertToExternal(const TFieldDesc& field, void* source, void* desti
         DateTimeToExternal(3, LoadAs<double>(source), destination);
         break;
     case dtTime:
-        DateTimeToExternal(2, LoadAs<double>(source), destination);
+        // A server's time is a duration, signed and up to hundreds of hours: the days as they are,
+        // where the time of day of a time stamp would wrap it.
+        DateTimeToExternal(1, LoadAs<double>(source), destination);
         break;
     case dtDateTime:
         DateTimeToExternal(0, LoadAs<double>(source), destination);
@@ -522,7 +524,7 @@ void TData::ConvertToInternal(const TFieldDesc& field, const void* value, void* 
         StoreAs<double>(destination, DateTimeToInternal(3, value));
         break;
     case dtTime:
-        StoreAs<double>(destination, DateTimeToInternal(2, value));
+        StoreAs<double>(destination, DateTimeToInternal(1, value));
         break;
     case dtDateTime:
         StoreAs<double>(destination, DateTimeToInternal(0, value));

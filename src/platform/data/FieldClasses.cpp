@@ -87,6 +87,18 @@ std::string TimeText(const rtl::DateTimeParts& p) {
     return text;
 }
 
+// A time field holds a duration in days, as a server's TIME is one: a sign, and hours past 24 where
+// it has them ("-838:59:59"), where a time of day would wrap.
+std::string DurationText(rtl::TDateTime days) {
+    constexpr long long kMsPerHour = 3600000;
+    const long long ms = std::llround(std::fabs(days) * 24 * kMsPerHour);
+    rtl::DateTimeParts p;
+    p.minute = static_cast<int>(ms % kMsPerHour / 60000);
+    p.second = static_cast<int>(ms % 60000 / 1000);
+    p.millisecond = static_cast<int>(ms % 1000);
+    return (days < 0 && ms > 0 ? "-" : "") + rtl::Format("%.2d", ms / kMsPerHour) + TimeText(p).substr(2);
+}
+
 } // namespace
 
 // ---- TStringField ----
@@ -276,8 +288,8 @@ TWordField::TWordField(TComponent* owner)
     : TIntegerField(owner, ftWord, 0, std::numeric_limits<uint16_t>::max(), sizeof(uint16_t)) {}
 
 TLargeintField::TLargeintField(TComponent* owner)
-    : TIntegerField(owner, ftLargeint, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
-                    sizeof(int64_t)) {}
+    : TIntegerField(owner, ftLargeint, std::numeric_limits<int64_t>::min(),
+                    std::numeric_limits<int64_t>::max(), sizeof(int64_t)) {}
 
 TAutoIncField::TAutoIncField(TComponent* owner)
     : TIntegerField(owner, ftAutoInc, std::numeric_limits<int32_t>::min(),
@@ -293,9 +305,12 @@ int TIntegerField::GetDefaultWidth() const {
 bool TIntegerField::GetValue(int64_t& value) const {
     if (DataType() == ftWord) return ReadInteger<uint16_t>(*this, value);
     switch (dataSize_) {
-    case sizeof(int16_t): return ReadInteger<int16_t>(*this, value);
-    case sizeof(int32_t): return ReadInteger<int32_t>(*this, value);
-    default: return ReadInteger<int64_t>(*this, value);
+    case sizeof(int16_t):
+        return ReadInteger<int16_t>(*this, value);
+    case sizeof(int32_t):
+        return ReadInteger<int32_t>(*this, value);
+    default:
+        return ReadInteger<int64_t>(*this, value);
     }
 }
 
@@ -306,9 +321,12 @@ void TIntegerField::SetAsLargeInt(int64_t value) {
         RangeError(std::to_string(value), std::to_string(minValue_), std::to_string(maxValue_));
     if (DataType() == ftWord) return WriteInteger<uint16_t>(*this, value);
     switch (dataSize_) {
-    case sizeof(int16_t): return WriteInteger<int16_t>(*this, value);
-    case sizeof(int32_t): return WriteInteger<int32_t>(*this, value);
-    default: return WriteInteger<int64_t>(*this, value);
+    case sizeof(int16_t):
+        return WriteInteger<int16_t>(*this, value);
+    case sizeof(int32_t):
+        return WriteInteger<int32_t>(*this, value);
+    default:
+        return WriteInteger<int64_t>(*this, value);
     }
 }
 
@@ -639,7 +657,7 @@ int TDateTimeField::GetDefaultWidth() const {
     case ftDate:
         return 10;
     case ftTime:
-        return 8;
+        return 10; // "-838:59:59"
     default:
         return 19;
     }
@@ -672,12 +690,11 @@ void TDateTimeField::SetAsString(const std::string& value) {
 std::string TDateTimeField::GetAsString() const {
     rtl::TDateTime value = 0;
     if (!GetValue(value)) return std::string();
-    const rtl::DateTimeParts parts = rtl::DecodeDateTime(value);
     switch (DataType()) {
     case ftDate:
-        return DateText(parts);
+        return DateText(rtl::DecodeDateTime(value));
     case ftTime:
-        return TimeText(parts);
+        return DurationText(value);
     default:
         return rtl::DateTimeToString(value);
     }

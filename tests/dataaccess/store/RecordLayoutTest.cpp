@@ -224,8 +224,9 @@ TEST(FieldValueTest, ExternalFormsRoundTrip) {
     store.WriteFieldByNo(2, record, u"abcd");
     const int32_t day = 738945; // 2024-02-29
     store.WriteFieldByNo(3, record, &day);
-    const int32_t msecs = 3600000;
-    store.WriteFieldByNo(4, record, &msecs);
+    // A time is a signed duration in days, past 24 hours too.
+    const double duration = -(838.0 + 59.0 / 60 + 59.0 / 3600) / 24;
+    store.WriteFieldByNo(4, record, &duration);
     const double stamp = 738945.0 * 86400000 + 43200000;
     store.WriteFieldByNo(5, record, &stamp);
     const uint64_t big = 4000000000u;
@@ -237,7 +238,7 @@ TEST(FieldValueTest, ExternalFormsRoundTrip) {
     EXPECT_EQ(store.ReadFieldAsVariant(1, record), rtl::Variant("toolo"));
     EXPECT_EQ(store.ReadFieldAsVariant(2, record), rtl::Variant(u"abc"));
     EXPECT_EQ(store.ReadFieldAsVariant(3, record).AsDateTime(), rtl::EncodeDate(2024, 2, 29));
-    EXPECT_EQ(store.ReadFieldAsVariant(4, record).AsDateTime(), rtl::EncodeTime(1, 0, 0, 0));
+    EXPECT_EQ(store.ReadFieldAsVariant(4, record).AsDateTime(), duration);
     EXPECT_EQ(store.ReadFieldAsVariant(5, record).AsDateTime(), rtl::EncodeDate(2024, 2, 29) + 0.5);
     EXPECT_EQ(store.ReadFieldAsVariant(6, record), rtl::Variant(big));
 
@@ -249,6 +250,9 @@ TEST(FieldValueTest, ExternalFormsRoundTrip) {
     int32_t dayOut = 0;
     store.ReadFieldByNo(3, record, isNull, &dayOut);
     EXPECT_EQ(dayOut, day);
+    double durationOut = 0;
+    store.ReadFieldByNo(4, record, isNull, &durationOut);
+    EXPECT_EQ(durationOut, duration);
     double stampOut = 0;
     store.ReadFieldByNo(5, record, isNull, &stampOut);
     EXPECT_EQ(stampOut, stamp);

@@ -137,6 +137,27 @@ TEST(FieldValueTest, ValuesOfTheSixRows) {
     EXPECT_DOUBLE_EQ(ds.FieldByName("day")->AsDateTime(), rtl::EncodeDate(2024, 1, 1));
 }
 
+// A time is the server's duration: negative and past 24 hours it reads as the server writes it.
+TEST(FieldValueTest, ATimeReadsAsADurationWithItsSignAndAllItsHours) {
+    const auto days = [](double hours, double minutes, double seconds) {
+        return (hours + minutes / 60 + seconds / 3600) / 24;
+    };
+    const std::pair<double, const char*> cases[] = {
+        {days(12, 30, 0), "12:30:00"},       {-days(12, 30, 0), "-12:30:00"},    {days(36, 0, 0), "36:00:00"},
+        {-days(838, 59, 59), "-838:59:59"},  {days(0, 0, 1.25), "00:00:01.250"}, {-0.0, "00:00:00"},
+        {days(23, 59, 59.9996), "24:00:00"},
+    };
+    std::vector<std::vector<rtl::Variant>> rows;
+    for (const auto& [value, text] : cases)
+        rows.push_back({rtl::Variant::FromDateTime(value)});
+    ToyDataSet ds{nullptr, {{"time", ftTime}}, rows};
+    ds.Open();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        ds.SetRecNo(static_cast<int>(i) + 1);
+        EXPECT_EQ(ds.FieldByName("time")->AsString(), cases[i].second) << cases[i].first;
+    }
+}
+
 TEST(FieldValueTest, DataSizeAndDisplayWidthOfEachClass) {
     struct Case {
         TFieldType type;
@@ -148,7 +169,7 @@ TEST(FieldValueTest, DataSizeAndDisplayWidthOfEachClass) {
         {ftString, 12, 13, 12}, {ftWideString, 5, 12, 5}, {ftSmallint, 0, 2, 6},  {ftInteger, 0, 4, 11},
         {ftWord, 0, 2, 5},      {ftAutoInc, 0, 4, 11},    {ftLargeint, 0, 8, 20}, {ftFloat, 0, 8, 10},
         {ftCurrency, 0, 8, 10}, {ftBCD, 4, 8, 10},        {ftBoolean, 0, 2, 5},   {ftDate, 0, 8, 10},
-        {ftTime, 0, 8, 8},      {ftDateTime, 0, 8, 19},   {ftBytes, 3, 3, 10},    {ftVarBytes, 4, 6, 10},
+        {ftTime, 0, 8, 10},     {ftDateTime, 0, 8, 19},   {ftBytes, 3, 3, 10},    {ftVarBytes, 4, 6, 10},
         {ftMemo, 0, 0, 10},     {ftBlob, 0, 0, 10},       {ftGuid, 38, 39, 38},
     };
     for (const Case& c : cases) {
