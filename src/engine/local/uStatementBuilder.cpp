@@ -1,5 +1,6 @@
 #include "engine/local/uStatementBuilder.h"
 
+#include <utility>
 #include <vector>
 
 #include "core/uStringUtils.h"
@@ -8,6 +9,7 @@
 #include "parser/uSQLRoutines.h"
 #include "parser/uSQLStatements.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 
 namespace engine {
@@ -183,7 +185,13 @@ void TStatementBuilder::CompileRoutine(parser::TgrmCreateRoutine& routine) {
     }
     if (routine.IsFunction())
         Routine().SetReturnType(AtSymbol(routine, [&] { return routine.GetReturnType(); }));
+    const bool outer = std::exchange(definingRoutine_, true);
+    const rtl::ScopeExit restore([&] { definingRoutine_ = outer; });
     routine.GetBody()->Accept(*this);
+}
+
+bool TStatementBuilder::OutsideRoutineDefinition() const {
+    return routine_.Kind() != rkAnonymousBlock && !block_->GetParent() && !definingRoutine_;
 }
 
 // ---- statements

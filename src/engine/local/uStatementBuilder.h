@@ -117,6 +117,9 @@ protected:
                                               TParameterScope scope);
     // The parameters first, then the body into the current list.
     void CompileRoutine(parser::TgrmCreateRoutine& routine);
+    // A statement of a stored routine's text outside its CREATE: no statement of the routine (a
+    // header the server would refuse, such as one an unclosed quote runs to the end).
+    bool OutsideRoutineDefinition() const;
     // Declares in that block from now on, and resolves names there.
     virtual void MoveTo(const std::shared_ptr<IBlock>& block);
 
@@ -131,6 +134,7 @@ private:
     std::unique_ptr<TExpressionBuilder> expressionBuilder_;
     // The builder of the nested lists, moved from block to block as they come.
     std::unique_ptr<TStatementBuilder> nested_;
+    bool definingRoutine_ = false;
 };
 
 } // namespace engine

@@ -128,6 +128,7 @@ std::shared_ptr<IExpression> TDBAStatementBuilder::ResolveAssignable(const std::
 // ---- statements the server runs
 
 void TDBAStatementBuilder::AddServerSideStatement(parser::TSQLProduction& production) {
+    if (OutsideRoutineDefinition()) RaiseNotAllowed(production);
     TDBAVariables variables(false);
     TDBAVariables targets(false);
     std::string text = ServerSideText(production, Block(), variables, true, &DBAProgram(), &targets);

@@ -86,6 +86,22 @@ TEST_F(DBAProgramTest, LoadedRoutineWithACompileErrorRaisesItOnlyWhenAsked) {
     EXPECT_EQ(routine->Text(), u"CREATE PROCEDURE bad()\r\nBEGIN\r\n  USE other;\r\nEND");
 }
 
+// A stored routine's text is its definition. An unclosed quote in the header runs to the end of
+// the text, which then reads as one statement for the server: not the routine, but an error.
+TEST_F(DBAProgramTest, AStoredRoutinesTextMustBeItsDefinition) {
+    TRoutine& broken =
+        program.AddProcedure("`fake_db`.`broken`", u"CREATE PROCEDURE broken`()\nBEGIN\n  SELECT 1;\nEND");
+    EXPECT_EQ(testsupport::ErrorOf([&] { broken.Compile(); }),
+              "ENotAllowed: 'CREATE PROCEDURE broken`()\nBEGIN\n  SELECT 1;\nEND' is not allowed here");
+    EXPECT_FALSE(broken.Compiled());
+
+    // A body of one statement without BEGIN ... END is the definition's own.
+    TRoutine& single = program.AddProcedure("`fake_db`.`single`", u"CREATE PROCEDURE single() SELECT 1");
+    single.Compile();
+    EXPECT_TRUE(single.Compiled());
+    EXPECT_EQ(single.Block()->GetStatements()->Count(), 1);
+}
+
 TEST_F(DBAProgramTest, RoutineWithoutReadableTextIsNotLoaded) {
     // A user with EXECUTE only gets the routine's row with a NULL text.
     connection->AnswerRows("SHOW CREATE PROCEDURE `fake_db`.`hidden`", kShowCreateColumns,
