@@ -1,5 +1,7 @@
 #include "support/MariaDBConnection.h"
 
+#include "platform/rtl/Threads.h"
+
 #include "core/uMySQLTypes.h"
 
 #include <mysql.h>
@@ -86,6 +88,8 @@ void MariaDBConnection::RaiseLastError() {
 }
 
 std::vector<FetchedResult> MariaDBConnection::Run(const std::string& sql) {
+    if (rtl::IsMainThread() && runBusy_ && runBusy_())
+        throw rtl::Exception("The connection is in use by the running debugger: pause or stop it first");
     if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) RaiseLastError();
     // Every result is read now, so the session is ready for the next statement whatever the caller does.
     std::vector<FetchedResult> results;

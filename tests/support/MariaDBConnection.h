@@ -3,6 +3,7 @@
 #include "support/FetchingConnection.h"
 #include "support/TestServer.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,9 @@ struct st_mysql;
 
 namespace testsupport {
 
-// The database interfaces over a libmariadb session, for proving code against the real server.
-class MariaDBConnection : public FetchingConnection {
+// The database interfaces over a libmariadb session, for proving code against the real server. Like
+// the program's connection, it refuses work from the main thread while a run it serves is busy.
+class MariaDBConnection : public FetchingConnection, public core::IDBARunGuard {
 public:
     // Not yet connected; the database defaults to the server settings' one.
     explicit MariaDBConnection(const ServerSettings& settings, const std::string& database = {});
@@ -26,6 +28,8 @@ public:
     // The server's id of this session, for KILL.
     unsigned long ConnectionId() const;
 
+    void SetRunBusy(std::function<bool()> isBusy) override { runBusy_ = std::move(isBusy); }
+
 protected:
     std::vector<FetchedResult> Run(const std::string& sql) override;
 
@@ -34,6 +38,7 @@ private:
 
     ServerSettings settings_;
     st_mysql* mysql_ = nullptr;
+    std::function<bool()> runBusy_;
 };
 
 } // namespace testsupport

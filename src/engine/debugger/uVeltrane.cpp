@@ -163,9 +163,17 @@ bool TVeltrane::MayStop(int line) const {
 
 void TVeltrane::OnBreak(TDebugThread& thread) {
     if (thread.GetResumeMode() == rmTerminate) return;
-    KeepRoutineConditions();
-    pendingError_ = thread.Error();
-    if (runMode_ == rmStep || IsBreakpointHit() || !pendingError_.Empty()) {
+    bool stop = false;
+    {
+        // The thread waits here for the decision: until it is made, the connection is this thread's
+        // (for the routine's conditions and the breakpoints' own).
+        const bool wasBusy = busy_.exchange(false);
+        const rtl::ScopeExit restoreBusy([&] { busy_ = wasBusy; });
+        KeepRoutineConditions();
+        pendingError_ = thread.Error();
+        stop = runMode_ == rmStep || IsBreakpointHit() || !pendingError_.Empty();
+    }
+    if (stop) {
         busy_ = false;
         temporaryBreakPoints_.Clear();
         Notify(onPaused_);
@@ -179,9 +187,16 @@ void TVeltrane::OnBreak(TDebugThread& thread) {
 void TVeltrane::KeepRoutineConditions() {
     TDBAProgram& program = *program_;
     // A list still to be left again is the routine's; the server's is not.
-    std::vector<TStoreProblem> conditions = program.PendingServerConditions()
-                                                ? *program.PendingServerConditions()
-                                                : KeptWarnings(*connection_, program);
+    std::vector<TStoreProblem> conditions;
+    if (program.PendingServerConditions()) {
+        conditions = *program.PendingServerConditions();
+    } else {
+        try {
+            conditions = KeptWarnings(*connection_, program);
+        } catch (const rtl::Exception&) {
+            // The session failed: the run's next round trip reports it, at its statement.
+        }
+    }
     routineConditions_ = TRoutineConditions{program.ServerWarningsKept(), std::move(conditions),
                                             program.PendingCondition(), core::SentSQLCount()};
 }
@@ -196,13 +211,6 @@ void TVeltrane::RestoreRoutineConditions() {
 }
 
 bool TVeltrane::IsBreakpointHit() {
-    // Conditions are evaluated at the stop being decided, which needs the run not to be busy.
-    const bool wasBusy = busy_.exchange(false);
-    struct TRestoreBusy {
-        std::atomic<bool>& busy;
-        bool value;
-        ~TRestoreBusy() { busy = value; }
-    } restore{busy_, wasBusy};
     const TRoutine* routine = thread_->CurrentRoutine();
     if (!routine) return false;
     const int line = thread_->CurrentLine();

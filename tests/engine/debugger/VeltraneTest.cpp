@@ -214,6 +214,27 @@ TEST_F(VeltraneTest, WarningsOfTheUsersOwnExpressionsStayOutOfTheRoutine) {
 // What the debugger's own evaluations make the server say is no condition of the routine: it takes
 // none of the routine's handlers, and the server's warning list, which the routine reads after a
 // function call and with SHOW WARNINGS, is as the routine left it when the run goes on.
+// The stop after a statement that warned reads the routine's warnings while the run waits for it:
+// the connection, which refuses the user interface while the run is busy, is the stop's then.
+TEST_F(VeltraneTest, ABreakpointAfterAWarningStopsInEveryRun) {
+    CompileMain("BEGIN\n"
+                "  DECLARE x INT DEFAULT 1;\n"
+                "  SELECT 1 / 0 AS d;\n"
+                "  SET x = x + 1;\n"
+                "  SELECT x;\n"
+                "END");
+    veltrane->BreakPoints().Add("", rkAnonymousBlock, 4);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        veltrane->Start(false);
+        PumpUntil([&] { return !veltrane->Busy(); });
+        EXPECT_NO_THROW(veltrane->CheckError());
+        ASSERT_TRUE(veltrane->IsRunning());
+        EXPECT_EQ(veltrane->CurrentLine(), 4);
+        RunToTheEnd();
+    }
+}
+
 TEST_F(VeltraneTest, EvaluationsAtAStopLeaveTheRoutinesConditionsAsTheyWere) {
     session->Execute("DROP FUNCTION IF EXISTS veltranetest_twice");
     session->Execute("CREATE FUNCTION veltranetest_twice(n INT) RETURNS INT\nBEGIN\n  RETURN n * 2;\nEND");
