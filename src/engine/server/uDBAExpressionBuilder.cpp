@@ -4,6 +4,7 @@
 #include "engine/server/uDBAExpressions.h"
 #include "engine/server/uDBAProgram.h"
 #include "engine/server/uLocalVariableFinder.h"
+#include "parser/uMySqlGrammar.h"
 #include "parser/uSQLExpressions.h"
 #include "parser/uSQLQueries.h"
 #include "parser/uSQLValues.h"
@@ -21,6 +22,18 @@ bool IsNiladicFunction(std::string_view name) {
           "LOCALTIMESTAMP", "UTC_DATE", "UTC_TIME", "UTC_TIMESTAMP"}) {
         if (core::SameText(name, function)) return true;
     }
+    return false;
+}
+
+// Whether a string literal below the symbol names a character set or a collation: comparing with it
+// is the server's, which the client's comparison of text cannot follow (a binary collation tells
+// case, another compares bytes or refuses the mix).
+bool NamesACollation(const parser::TSymbol& symbol) {
+    if (symbol.Is<parser::TMyStringLiteralCharset>() || symbol.Is<parser::TMyStringLiteralCollation>())
+        return true;
+    if (!symbol.Is<parser::TProduction>()) return false;
+    for (const parser::TSymbol* child : static_cast<const parser::TProduction&>(symbol).Children())
+        if (child && NamesACollation(*child)) return true;
     return false;
 }
 
@@ -164,14 +177,20 @@ void TDBAExpressionBuilder::VisitFunction(parser::TSQLProduction* production) {
 
 void TDBAExpressionBuilder::VisitComparisonExp(parser::TSQLProduction* production) {
     RTL_ASSERT(production->Children().Count() == 3);
-    if (IsQuantifiedSubQuery(*production->Children().Items(2))) return BuildServerSide(*production);
+    if (IsQuantifiedSubQuery(*production->Children().Items(2)) || NamesACollation(*production))
+        return BuildServerSide(*production);
     TExpressionBuilder::VisitComparisonExp(production);
 }
 
 void TDBAExpressionBuilder::VisitInExp(parser::TSQLProduction* production) {
-    if (!static_cast<const parser::TInExp&>(*production).IsExpressionTuple())
+    if (!static_cast<const parser::TInExp&>(*production).IsExpressionTuple() || NamesACollation(*production))
         return BuildServerSide(*production);
     TExpressionBuilder::VisitInExp(production);
+}
+
+void TDBAExpressionBuilder::VisitBetweenExp(parser::TSQLProduction* production) {
+    if (NamesACollation(*production)) return BuildServerSide(*production);
+    TExpressionBuilder::VisitBetweenExp(production);
 }
 
 void TDBAExpressionBuilder::VisitSelectTuple(parser::TSQLProduction* production) {

@@ -48,6 +48,7 @@ public:
     // A comparison with ANY, SOME or ALL and a sub-select is the server's as a whole.
     void VisitComparisonExp(parser::TSQLProduction* production) override;
     void VisitInExp(parser::TSQLProduction* production) override;
+    void VisitBetweenExp(parser::TSQLProduction* production) override;
     void VisitSelectTuple(parser::TSQLProduction* production) override;
     void VisitSelectStatement(parser::TSQLProduction* production) override;
     void VisitSubQuery(parser::TSQLProduction* production) override;

@@ -283,6 +283,16 @@ const TAgreementCase kCases[] = {
      "SET a = 4; INSERT INTO t VALUES (a, 'x'); SET r = CONCAT(r, '+', ROW_COUNT()); END",
      {"r"},
      "+dup+1"},
+    // A collation or a character set named in a comparison is the server's to apply: a binary
+    // one tells case apart; one of another character set is refused.
+    {"ComparisonsFollowANamedCollation",
+     {},
+     "BEGIN DECLARE a, b, c, d INT; DECLARE s VARCHAR(10) DEFAULT 'abc'; "
+     "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SET d = -1; "
+     "SET a = s = 'ABC' COLLATE utf8mb4_bin; SET b = 'ABC' COLLATE utf8mb4_bin IN (s, 'x'); "
+     "SET c = _binary 'abc' BETWEEN 'ABC' AND 'ABD'; SET d = s = 'ABC' COLLATE latin1_bin; END",
+     {"a", "b", "c", "d"},
+     "0|0|0|-1"},
 };
 
 class DBAInterpreterServerAgreementTest : public testing::TestWithParam<TAgreementCase> {};
