@@ -42,7 +42,9 @@ void Run(core::IDBAConnection& connection, const engine::TQueryAnalyzingResult& 
     } else {
         execution.messages.push_back(Counted("%d row(s) affected (%s sec)", *result));
     }
-    if (result->HasMoreResults()) result->NextResult();
+    // Further results (a procedure's) are read and dropped; the first keeps its rows for the view.
+    for (auto next = result; next->HasMoreResults();)
+        next = next->GetNextResult();
 }
 
 } // namespace

@@ -43,6 +43,23 @@ TEST_F(SQLWindowTest, WithoutASessionItRunsLikeAPlainClient) {
     EXPECT_FALSE(rowless.result);
 }
 
+// A procedure's first result is shown; the others are read and dropped, leaving the session free.
+TEST_F(SQLWindowTest, ACallShowsItsFirstResult) {
+    session->Execute("CREATE OR REPLACE PROCEDURE sqlwindow_three() BEGIN SELECT 1 AS a, 'one' AS b; "
+                     "SELECT 2 AS c; SELECT 3 AS d; END");
+    auto call = ExecuteAtStop(*veltrane, u"CALL sqlwindow_three()");
+    ASSERT_EQ(call.messages.size(), 1u);
+    EXPECT_EQ(Text(call.messages[0]).rfind("1 row(s) returned (", 0), 0u) << Text(call.messages[0]);
+    ASSERT_TRUE(call.result);
+    data::TDataSet& rows = *call.result->GetDataSet();
+    EXPECT_EQ(rows.Fields()[0]->FieldName(), "a");
+    EXPECT_EQ(rows.Fields()[1]->AsString(), "one");
+    auto after = ExecuteAtStop(*veltrane, u"SELECT 4 AS e");
+    ASSERT_TRUE(after.result);
+    EXPECT_EQ(after.result->GetDataSet()->Fields()[0]->AsString(), "4");
+    session->Execute("DROP PROCEDURE sqlwindow_three");
+}
+
 TEST_F(SQLWindowTest, FailuresBecomeMessageLines) {
     auto missing = ExecuteAtStop(*veltrane, u"SELECT * FROM sqlwindow_nope");
     ASSERT_EQ(missing.messages.size(), 1u);

@@ -1221,7 +1221,9 @@ void TWinControl::HandleKey(TMessage& message) {
         if (p->WantsKeyPreview()) preview = p;
     for (TWinControl* target : {preview, this}) {
         if (!target) continue;
-        if (message.Msg == WM_CHAR || message.Msg == WM_SYSCHAR) {
+        // A character typed with Alt is no text: it only ever reaches the accelerators below.
+        if (message.Msg == WM_SYSCHAR) break;
+        if (message.Msg == WM_CHAR) {
             auto key = static_cast<char16_t>(message.WParam);
             target->KeyPress(key);
             message.WParam = key;

@@ -1,8 +1,10 @@
 #include "platform/ui/ToolBars.h"
 
 #include "platform/ui/Edges.h"
+#include "platform/ui/Menus.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace ui {
 
@@ -98,6 +100,17 @@ void TToolButton::WndProc(TMessage& message) {
         RequestAlign(); // a shown caption may widen the button
         Invalidate();
         break;
+    case CM_DIALOGCHAR: {
+        // A shown caption's accelerator clicks the button.
+        const TToolBar* bar = ToolBar();
+        const char hotkey = bar && bar->ShowCaptions() && !IsSeparator() ? GetHotkey(Caption()) : 0;
+        const auto typed = static_cast<char>(std::toupper(static_cast<int>(message.WParam & 0xFF)));
+        if (hotkey && message.WParam < 0x80 && hotkey == typed && Enabled()) {
+            Click();
+            message.Result = 1;
+        }
+        return;
+    }
     default:
         break;
     }

@@ -390,6 +390,8 @@ bool TWidgetBridge::Key(QKeyEvent* event, bool press) {
         TMessage message{alt ? WM_SYSCHAR : WM_CHAR, c, keyData, 0};
         reachedDefault = Dispatch(control_, message) && message.WParam == c && reachedDefault;
     }
+    // A character typed with Alt is an accelerator or nothing: a native edit must not type it.
+    if (alt && !chars.empty()) return true;
     // A key goes to the focused window alone; an own window has no default handling to pass it to.
     return !reachedDefault || dynamic_cast<TControlWidget*>(widget_.data());
 }

@@ -128,6 +128,35 @@ TEST_F(BarsTest, ToolButtonsLineUpClickAndFollowTheirGroup) {
     EXPECT_TRUE(buttons[3]->Down()) << "the group keeps one down";
 }
 
+// A tool bar that shows captions clicks a button on its caption's accelerator; one that shows none
+// leaves the key alone.
+TEST_F(BarsTest, AShownCaptionsAcceleratorClicksItsToolButton) {
+    TToolBar bar(&form);
+    bar.SetParent(&form);
+    bar.SetShowCaptions(true);
+    auto* watch = new TToolButton(&form);
+    watch->SetParent(&bar);
+    watch->SetCaption("&Watch");
+    int clicks = 0;
+    watch->OnClick = [&](TObject*) { ++clicks; };
+    TEdit edit(&form);
+    edit.SetParent(&form);
+    edit.SetTop(60);
+    form.Show();
+    edit.SetFocus();
+    QTest::keyClick(edit.Widget(), Qt::Key_W, Qt::AltModifier);
+    EXPECT_EQ(clicks, 1);
+    QTest::keyClick(edit.Widget(), Qt::Key_V, Qt::AltModifier);
+    EXPECT_EQ(clicks, 1) << "another letter";
+    watch->SetEnabled(false);
+    QTest::keyClick(edit.Widget(), Qt::Key_W, Qt::AltModifier);
+    watch->SetEnabled(true);
+    bar.SetShowCaptions(false);
+    QTest::keyClick(edit.Widget(), Qt::Key_W, Qt::AltModifier);
+    EXPECT_EQ(clicks, 1) << "disabled, then without captions";
+    EXPECT_EQ(edit.Text(), "") << "no letter typed";
+}
+
 TEST_F(BarsTest, ToolButtonsDrawTheirImagesHotImagesAndCaptions) {
     TImageList images(16, 16), hot(16, 16);
     for (auto [list, color] : {std::pair{&images, clBlue}, std::pair{&hot, clRed}}) {

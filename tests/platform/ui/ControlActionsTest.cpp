@@ -165,7 +165,9 @@ TEST_F(ControlActionsTest, TheKeyOfAFailedCommandTypesNothingEither) {
     EXPECT_EQ(typed, u"");
     run.SetShortCut(scNone);
     QTest::keyClick(editor.Widget(), Qt::Key_G, Qt::AltModifier);
-    EXPECT_EQ(typed, u"g") << "without the command the key types its letter";
+    EXPECT_EQ(typed, u"") << "without the command the key types no letter either: Alt types no text";
+    QTest::keyClick(editor.Widget(), Qt::Key_G);
+    EXPECT_EQ(typed, u"g");
 }
 
 // A key nothing on a tool window takes runs the main form's command, as it would on the main form;

@@ -141,6 +141,19 @@ TEST_F(EditsTest, MaxLengthCutsWhatIsTyped) {
     EXPECT_EQ(edit.Text(), "abcdef");
 }
 
+// A letter typed with Alt that no accelerator takes is no text: the native edit types nothing.
+TEST_F(EditsTest, AltWithALetterTypesNothing) {
+    TEdit edit(&form);
+    edit.SetParent(&form);
+    edit.SetText("14");
+    edit.HandleNeeded();
+    edit.SelectAll();
+    QTest::keyClick(edit.Widget(), Qt::Key_M, Qt::AltModifier);
+    EXPECT_EQ(edit.Text(), "14");
+    QTest::keyClick(edit.Widget(), Qt::Key_M);
+    EXPECT_EQ(edit.Text(), "m");
+}
+
 TEST_F(EditsTest, MemoLinesAreALiveViewOfTheText) {
     TMemo memo(&form);
     memo.SetParent(&form);

@@ -110,12 +110,13 @@ TEST_F(InputTest, KeysArriveWithVirtualKeyShiftStateAndCharacters) {
     QTest::keyClick(control.Widget(), Qt::Key_F5);
     QTest::keyClick(control.Widget(), Qt::Key_Asterisk, Qt::KeypadModifier, -1);
     QTest::keyClick(control.Widget(), Qt::Key_X, Qt::AltModifier);
-    // The modifier keys come as keys of their own, as they do natively.
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"keydown 10 shift", "keydown 11 shift ctrl",
-                                                   "keydown 41 shift ctrl", "char 01", "keyup 41 shift ctrl",
-                                                   "keyup 11 shift", "keyup 10", "keydown 74", "keyup 74",
-                                                   "keydown 6A", "char 2A", "keyup 6A", "keydown 12 alt",
-                                                   "keydown 58 alt", "char 78", "keyup 58 alt", "keyup 12"}));
+    // The modifier keys come as keys of their own, as they do natively; a letter typed with Alt is
+    // no character for the control (only for the accelerators).
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{"keydown 10 shift", "keydown 11 shift ctrl", "keydown 41 shift ctrl",
+                                        "char 01", "keyup 41 shift ctrl", "keyup 11 shift", "keyup 10",
+                                        "keydown 74", "keyup 74", "keydown 6A", "char 2A", "keyup 6A",
+                                        "keydown 12 alt", "keydown 58 alt", "keyup 58 alt", "keyup 12"}));
 }
 
 TEST_F(InputTest, TypedTextIsUtf16AndAHandlerCanSwallowOrChangeIt) {
