@@ -508,6 +508,8 @@ void TfmMain::BindActions() {
     bind("aSearchAgain", withTextEditor(&TfrmTextEditor::SearchAgain));
     bind("aGoToLine", withTextEditor(&TfrmTextEditor::GoToLine));
     bind("aShowMainPage", [this] {
+        // Also from a floating tool window: the keyboard comes back to this window.
+        Show();
         pcCodeEditors_->SetActivePageIndex(0);
         pcCodeEditorsChange();
         if (TfrmCodeEditor* editor = ActiveEditor()) editor->FocusEditor();

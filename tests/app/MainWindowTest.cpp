@@ -314,6 +314,18 @@ TEST_F(MainWindowTest, EachToolWindowFocusesItsMainControl) {
     EXPECT_EQ(testsupport::ErrorMessageOf([&] { main->ShowToolWindow(9); }), "Unknown tool type");
 }
 
+// Show Main from a floating tool window brings the keyboard back to the main block's editor.
+TEST_F(MainWindowTest, ShowMainTakesTheKeyboardBackFromAFloatingToolWindow) {
+    main->ShowToolWindow(6);
+    ui::TWinControl& sql = main->SQLWindow().TextEditor().Editor();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ui::GetParentForm(&sql)->Widget()));
+    ASSERT_NE(ui::GetParentForm(&sql), main) << "the SQL window floats";
+    main->Action("aShowMainPage").Execute();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main->Widget()));
+    uitest::ProcessEvents();
+    EXPECT_TRUE(MainEditor().EditorFocused());
+}
+
 // Shown by its command, the monitor floats and lists the statements a run sends.
 TEST_F(MainWindowTest, TheMonitorListsWhatARunSends) {
     Execute("aMonitor");

@@ -540,5 +540,7 @@ TControl* GetCaptureControl();
 void SetCaptureControl(TControl* control);
 // The shift state of the keyboard right now.
 TShiftState KeyboardShiftState();
+// Whether the left mouse button is down right now: a focus it brings is a click's.
+bool LeftButtonDown();
 
 } // namespace ui

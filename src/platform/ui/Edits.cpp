@@ -186,6 +186,11 @@ void TCustomEdit::WndProc(TMessage& message) {
         // With a window the native edit reports the change itself.
         if (!Widget()) Change();
         break;
+    case WM_SETFOCUS:
+        // Entered from the keyboard or by the program, a line offers its whole text to be typed
+        // over; a click places the caret.
+        if (qobject_cast<QLineEdit*>(Widget()) && !LeftButtonDown()) SelectAll();
+        break;
     default:
         break;
     }

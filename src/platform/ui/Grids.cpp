@@ -198,6 +198,10 @@ void TCustomGrid::WndProc(TMessage& message) {
         TCustomControl::WndProc(message);
         UpdateScrollRange();
         return;
+    case WM_GETDLGCODE:
+        // Tab moves between cells when the grid says so, instead of to the next control.
+        message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | (options_.Contains(goTabs) ? DLGC_WANTTAB : 0);
+        return;
     default:
         TCustomControl::WndProc(message);
         return;

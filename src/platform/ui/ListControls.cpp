@@ -95,6 +95,9 @@ void TCustomComboBox::WndProc(TMessage& message) {
         message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
         return;
     }
+    // As an edit's, the text offers itself to be typed over unless a click placed the caret.
+    if (message.Msg == WM_SETFOCUS && !LeftButtonDown())
+        if (auto* combo = qobject_cast<QComboBox*>(Widget()); combo && combo->isEditable()) SelectAll();
     TWinControl::WndProc(message);
 }
 

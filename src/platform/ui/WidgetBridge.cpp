@@ -6,6 +6,7 @@
 
 #include <QAbstractScrollArea>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
@@ -151,6 +152,10 @@ TShiftState KeyboardShiftState() {
     if (inputModifiers & Qt::ControlModifier) shift.Include(ssCtrl);
     if (inputModifiers & Qt::AltModifier) shift.Include(ssAlt);
     return shift;
+}
+
+bool LeftButtonDown() {
+    return QGuiApplication::mouseButtons() & Qt::LeftButton;
 }
 
 QWidget* CreateControlWidget(TWinControl* control, QWidget* parent) {

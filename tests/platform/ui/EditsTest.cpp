@@ -154,6 +154,23 @@ TEST_F(EditsTest, AltWithALetterTypesNothing) {
     EXPECT_EQ(edit.Text(), "m");
 }
 
+// Entered other than by a click, a line's text is selected to be typed over, as in a dialog that
+// opens with a preset text.
+TEST_F(EditsTest, ALineEnteredWithoutAClickSelectsItsText) {
+    TEdit first(&form), preset(&form);
+    for (TEdit* edit : {&first, &preset})
+        edit->SetParent(&form);
+    preset.SetTop(40);
+    preset.SetText("14");
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
+    first.SetFocus();
+    preset.SetFocus();
+    EXPECT_EQ(preset.SelText(), "14");
+    QTest::keyClicks(preset.Widget(), "27");
+    EXPECT_EQ(preset.Text(), "27");
+}
+
 TEST_F(EditsTest, MemoLinesAreALiveViewOfTheText) {
     TMemo memo(&form);
     memo.SetParent(&form);

@@ -120,6 +120,21 @@ TEST_F(DrawGridTest, KeysMoveTheCurrentCellAndScrollToShowIt) {
     EXPECT_EQ(grid.TopRow(), 1);
 }
 
+// With the option, Tab and Shift+Tab move between cells; without it Tab is not the grid's.
+TEST_F(DrawGridTest, TabMovesBetweenCellsWithTheOption) {
+    TGridOptions options = grid.Options();
+    options.Include(goTabs);
+    grid.SetOptions(options);
+    QTest::keyClick(grid.Widget(), Qt::Key_Tab);
+    QTest::keyClick(grid.Widget(), Qt::Key_Tab);
+    EXPECT_EQ(grid.Col(), 3);
+    QTest::keyClick(grid.Widget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(grid.Col(), 2);
+    options.Exclude(goTabs);
+    grid.SetOptions(options);
+    EXPECT_FALSE(grid.Perform(WM_GETDLGCODE) & DLGC_WANTTAB);
+}
+
 TEST_F(DrawGridTest, ScrollBarsShowWhatDoesNotFitAndScrollTheCells) {
     ASSERT_TRUE(grid.ScrollBarVisible(SB_HORZ));
     ASSERT_TRUE(grid.ScrollBarVisible(SB_VERT));
