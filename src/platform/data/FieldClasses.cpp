@@ -81,22 +81,15 @@ std::string DateText(const rtl::DateTimeParts& p) {
     return rtl::Format("%.4d-%.2d-%.2d", p.year, p.month, p.day);
 }
 
-std::string TimeText(const rtl::DateTimeParts& p) {
-    std::string text = rtl::Format("%.2d:%.2d:%.2d", p.hour, p.minute, p.second);
-    if (p.millisecond) text += rtl::Format(".%.3d", p.millisecond);
-    return text;
-}
-
 // A time field holds a duration in days, as a server's TIME is one: a sign, and hours past 24 where
 // it has them ("-838:59:59"), where a time of day would wrap.
 std::string DurationText(rtl::TDateTime days) {
     constexpr long long kMsPerHour = 3600000;
     const long long ms = std::llround(std::fabs(days) * 24 * kMsPerHour);
-    rtl::DateTimeParts p;
-    p.minute = static_cast<int>(ms % kMsPerHour / 60000);
-    p.second = static_cast<int>(ms % 60000 / 1000);
-    p.millisecond = static_cast<int>(ms % 1000);
-    return (days < 0 && ms > 0 ? "-" : "") + rtl::Format("%.2d", ms / kMsPerHour) + TimeText(p).substr(2);
+    std::string text = rtl::Format("%s%.2d:%.2d:%.2d", days < 0 && ms > 0 ? "-" : "", ms / kMsPerHour,
+                                   ms % kMsPerHour / 60000, ms % 60000 / 1000);
+    if (ms % 1000) text += rtl::Format(".%.3d", ms % 1000);
+    return text;
 }
 
 } // namespace

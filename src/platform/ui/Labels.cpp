@@ -2,8 +2,6 @@
 
 #include "platform/ui/Menus.h"
 
-#include <cctype>
-
 namespace ui {
 
 TCustomLabel::TCustomLabel(TComponent* owner) : TGraphicControl(owner) {
@@ -63,9 +61,7 @@ void TCustomLabel::WndProc(TMessage& message) {
         Invalidate();
         return;
     case CM_DIALOGCHAR: {
-        const char hotkey = showAccelChar_ ? GetHotkey(Caption()) : 0;
-        const auto typed = static_cast<char>(std::toupper(static_cast<int>(message.WParam & 0xFF)));
-        if (focusControl_ && hotkey && message.WParam < 0x80 && hotkey == typed &&
+        if (focusControl_ && showAccelChar_ && IsAccel(message.WParam, Caption()) &&
             focusControl_->CanFocus()) {
             focusControl_->SetFocus();
             message.Result = 1;

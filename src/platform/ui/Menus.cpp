@@ -39,6 +39,11 @@ char GetHotkey(const std::string& caption) {
     return 0;
 }
 
+bool IsAccel(uintptr_t charCode, const std::string& caption) {
+    const char hotkey = GetHotkey(caption);
+    return hotkey && charCode < 0x80 && hotkey == std::toupper(static_cast<int>(charCode));
+}
+
 namespace {
 
 bool SameCaption(const std::string& a, const std::string& b) {

@@ -4,6 +4,7 @@
 #include "platform/ui/Actions.h"
 #include "platform/ui/Types.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,8 @@ class TMenuItem;
 std::string StripHotkey(const std::string& caption);
 // The character after the single "&", or 0.
 char GetHotkey(const std::string& caption);
+// Whether a typed character (a dialog character's code) is the caption's hotkey, ignoring case.
+bool IsAccel(uintptr_t charCode, const std::string& caption);
 
 // Shows an action's state in its menu item.
 class TMenuActionLink : public TActionLink {

@@ -4,7 +4,6 @@
 #include "platform/ui/Menus.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace ui {
 
@@ -103,9 +102,7 @@ void TToolButton::WndProc(TMessage& message) {
     case CM_DIALOGCHAR: {
         // A shown caption's accelerator clicks the button.
         const TToolBar* bar = ToolBar();
-        const char hotkey = bar && bar->ShowCaptions() && !IsSeparator() ? GetHotkey(Caption()) : 0;
-        const auto typed = static_cast<char>(std::toupper(static_cast<int>(message.WParam & 0xFF)));
-        if (hotkey && message.WParam < 0x80 && hotkey == typed && Enabled()) {
+        if (bar && bar->ShowCaptions() && !IsSeparator() && Enabled() && IsAccel(message.WParam, Caption())) {
             Click();
             message.Result = 1;
         }
