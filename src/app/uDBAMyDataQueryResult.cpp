@@ -1,7 +1,9 @@
 #include "app/uDBAMyDataQueryResult.h"
 
 #include "components/uMyConnection.h"
+#include "dataaccess/mysql/uMySQLCommand.h"
 #include "dataaccess/mysql/uMySQLRecordset.h"
+#include "dataaccess/server/uCRAccess.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Threads.h"
 #include "widecontrols/uUcDB.h"
@@ -65,6 +67,13 @@ public:
     data::TDataSet* GetDataSet() override { return nullptr; }
     bool HasResultSet() override { return false; }
 };
+
+// The count of a statement run by the command alone as the data set reads it.
+std::int64_t RowsAffectedOf(components::TMyQuery& query) {
+    rtl::Variant count;
+    query.MyICommand()->GetProp(dataaccess::prRowsAffected, count);
+    return count.AsInt64();
+}
 
 int WarningCountOf(components::TMyQuery& query) {
     rtl::Variant count;
@@ -137,7 +146,16 @@ TMyDataQueryResultImp::ExecuteOn(std::unique_ptr<components::TMyQuery>& query,
                                  const std::shared_ptr<TQueryShelf>& shelf, TResultFields fields) {
     query->CheckRecordStore();
     query->MyRecordSet()->SetStoreLoneResult(true);
-    const std::uint32_t executionTime = RunQuery(*query, fields);
+    const std::uint64_t start = rtl::GetTickCount();
+    // Most statements of a run answer with a status alone, whose counts are all their result: they
+    // need none of the data set's execution.
+    const bool ran = query->SendAhead();
+    const auto sinceStart = [&] { return static_cast<std::uint32_t>(rtl::GetTickCount() - start); };
+    if (ran)
+        return std::make_shared<TRowlessQueryResult>(
+            RowsAffectedOf(*query), static_cast<int>(query->MyICommand()->WarningCount()), sinceStart());
+    RunQuery(*query, fields);
+    const std::uint32_t executionTime = sinceStart();
     if (std::unique_ptr<dataaccess::TMyStoredResult> stored = query->MyRecordSet()->TakeStoredResult())
         return std::make_shared<TStoredQueryResult>(std::move(stored), query->SQLText(), fields,
                                                     WarningCountOf(*query), executionTime);

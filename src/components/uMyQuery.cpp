@@ -150,6 +150,17 @@ dataaccess::TMySQLCommand* TCustomMyDataSet::MyICommand() const {
     return RecordSet() ? &MyRecordSet()->MyCommand() : nullptr;
 }
 
+bool TCustomMyDataSet::SendAhead() {
+    TCustomDAConnection* connection = UsedConnection();
+    if (!connection || !connection->Connected() || Active() || Executing() || Params().Count() > 0 ||
+        Options().AutoPrepare())
+        return false;
+    OperationScope operation(connection, dataaccess::clExecute, true);
+    BeginConnection(true);
+    const rtl::ScopeExit end([&] { EndConnection(); });
+    return !MyICommand()->GetPrepared() && MyICommand()->SendAhead();
+}
+
 void TCustomMyDataSet::CreateRecordStore() {
     TCustomDADataSet::CreateRecordStore();
     if (!RecordStore()) SetRecordStore(std::make_unique<dataaccess::TMySQLRecordset>());

@@ -80,6 +80,11 @@ public:
     void SetCommandTimeout(int value);
     dataaccess::TMySQLRecordset* MyRecordSet() const;
     dataaccess::TMySQLCommand* MyICommand() const;
+    // Sends the statement ahead of Execute. True when its whole reply is one statement's status: it
+    // has run, without the data set's execution, its events or output parameters, and MyICommand
+    // holds its counts. Otherwise Execute takes the waiting reply instead of sending the text again.
+    // False without sending where Execute would first connect, prepare or substitute parameters.
+    bool SendAhead();
     std::unique_ptr<TCustomDADataSet> CreateUpdateQuery() const override;
     // "There is no active record to lock" without records.
     void Lock() override;

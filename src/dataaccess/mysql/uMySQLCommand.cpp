@@ -251,6 +251,30 @@ void TMySQLCommand::Execute(int) {
     }
 }
 
+void TMySQLCommand::SendText(const std::string& text) {
+    if (OnTrace) OnTrace(text);
+    CheckStatus(connection_->API()->mysql_real_query(connection_->Handle(), text.data(),
+                                                     static_cast<unsigned long>(text.size())));
+}
+
+bool TMySQLCommand::SendAhead() {
+    RTL_ASSERT(connection_ && connection_->Handle() && ParamCount() == 0 && !prepared_ && !openNext_ &&
+               !replyPending_ && cursorState_ == csInactive);
+    canReadParams_ = false;
+    isSelectParams_ = false;
+    SetStatementTimeouts();
+    SendText(sql_);
+    TMySQLAPI& api = *connection_->API();
+    const PMYSQL_CON handle = connection_->Handle();
+    if (api.mysql_field_count(handle) != 0 || (connection_->IsClient41() && api.mysql_more_results(handle))) {
+        replyPending_ = true;
+        return false;
+    }
+    previousRowsAffected_ = rowsAffected_;
+    rowsAffected_ = GetRowsAffected();
+    return true;
+}
+
 unsigned int TMySQLCommand::WarningCount() const {
     RTL_ASSERT(connection_ && connection_->Handle());
     return connection_->API()->mysql_warning_count(connection_->Handle());
@@ -276,12 +300,13 @@ void TMySQLCommand::ExecuteText() {
     TMySQLAPI& api = *connection_->API();
     const PMYSQL_CON handle = connection_->Handle();
     if (!openNext_) {
-        // The text goes as it stands unless parameters are substituted: no copy of it per execution.
-        const bool substitute = ParamCount() > 0 && sql_.find('?') != std::string::npos;
-        const std::string built = substitute ? BuildFinalText() : std::string();
-        const std::string& text = substitute ? built : sql_;
-        if (OnTrace) OnTrace(text);
-        CheckStatus(api.mysql_real_query(handle, text.data(), static_cast<unsigned long>(text.size())));
+        if (!std::exchange(replyPending_, false)) {
+            // The text goes as it stands unless parameters are substituted: no copy of it per
+            // execution.
+            const bool substitute = ParamCount() > 0 && sql_.find('?') != std::string::npos;
+            const std::string built = substitute ? BuildFinalText() : std::string();
+            SendText(substitute ? built : sql_);
+        }
         previousRowsAffected_ = rowsAffected_;
         rowsAffected_ = GetRowsAffected();
     }

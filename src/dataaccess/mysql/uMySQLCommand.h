@@ -50,6 +50,13 @@ public:
     bool GetPrepared() const override { return prepared_; }
     // Runs only in cursor states 0 and 3; a statement stopped by BreakExec ends in a silent abort.
     void Execute(int iterations = 1) override;
+    // Sends the text (without parameters) ahead of Execute. True when the whole reply is one
+    // statement's status: the statement has run, RowsAffected and WarningCount are its counts and no
+    // Execute follows. Otherwise the reply waits for Execute, which takes it instead of sending the
+    // text again. BreakExec does not reach a statement sent this way.
+    bool SendAhead();
+    // A reply to a text sent ahead waits for Execute.
+    bool ReplyPending() const { return replyPending_; }
     void SetConnection(TCRConnection* connection) override;
     TCursorState GetCursorState() const override { return cursorState_; }
     void SetCursorState(TCursorState value) override { cursorState_ = value; }
@@ -120,6 +127,7 @@ public:
     std::function<void(const std::string& sql)> OnTrace;
 
 private:
+    void SendText(const std::string& text);
     void ExecuteText();
     void ExecutePrepared();
     // The final text with the parameter values written as literals.
@@ -147,6 +155,7 @@ private:
     bool prepared_ = false;
     PMYSQL_STMT stmt_ = nullptr;
     bool openNext_ = false;
+    bool replyPending_ = false;
     PMYSQL_RES sqlResult_ = nullptr;
     std::mutex breakLock_;
     bool waitForBreak_ = false;

@@ -387,7 +387,8 @@ void TMySQLRecordset::ExecCommand() {
     RefreshConnectionFacts();
     stored_.reset();
     firstRows_.reset();
-    if (!command.OpenNext()) DropPendingResults();
+    // A reply already waiting is this text's own.
+    if (!command.OpenNext() && !command.ReplyPending()) DropPendingResults();
     openNextState_ = onNotChecked;
     warningCountBeforeNext_ = -1;
     if (!FetchAllOption() && createConnection_) UseFetchConnection();
