@@ -44,6 +44,14 @@ bool IsTextual(TDataType kind) {
     return kind == dtString || kind == dtEnum || kind == dtSet;
 }
 
+// The unsigned number of a bit value's bytes, most significant first (BIT(64) at most).
+std::string BitValueText(std::string_view bytes) {
+    std::uint64_t number = 0;
+    for (const char byte : bytes)
+        number = (number << 8) | static_cast<unsigned char>(byte);
+    return std::to_string(number);
+}
+
 [[noreturn]] void UnsupportedType(TDataType kind) {
     throw rtl::Exception(rtl::Format("Unsupported type %s", DataTypeNames[kind]));
 }
@@ -510,6 +518,9 @@ std::string TDataConverter::ToSQL(const rtl::Variant& value, const TDatatypeChar
     case dtFloat:
         return ToStringValue(value, c).AsString();
     case dtString:
+        // A bit value is a number to the server wherever a number is read, as the routine's own
+        // BIT variable is: its bytes as text would not even be valid in the session's character set.
+        if (IsBitType(c)) return BitValueText(StringBytes(value, c));
         return StringLiteral(StringBytes(value, c), ResolveCodePage(c.CodePage));
     case dtBoolean:
         return VariantToBoolean(value) ? "TRUE" : "FALSE";
@@ -604,7 +615,8 @@ rtl::Variant TDataConverter::ToFloat(const rtl::Variant& value, const TDatatypeC
     if (value.IsNull()) return value;
     switch (c.DataType) {
     case dtString:
-        if (binaryLiteral && ResolveCodePage(c.CodePage) == rtl::kCodePageBinary)
+        // A hexadecimal or bit literal, and a BIT value, read as the number of their bytes.
+        if ((binaryLiteral && ResolveCodePage(c.CodePage) == rtl::kCodePageBinary) || IsBitType(c))
             return rtl::Variant(VariantToExtended(ToInteger(value, c, true)));
         try {
             return rtl::Variant(StrToExtended(StringBytes(value, c)));
@@ -657,7 +669,8 @@ rtl::Variant TDataConverter::ToInteger(const rtl::Variant& value, const TDatatyp
     case dtTimestamp:
         return FloatToInteger(VariantToExtended(value));
     case dtString:
-        if (binaryLiteral && ResolveCodePage(c.CodePage) == rtl::kCodePageBinary)
+        // A hexadecimal or bit literal, and a BIT value, read as the number of their bytes.
+        if ((binaryLiteral && ResolveCodePage(c.CodePage) == rtl::kCodePageBinary) || IsBitType(c))
             return IntegerVariant(static_cast<std::uint64_t>(HexToInt64(BytesToHex(StringBytes(value, c)))));
         try {
             return StrToInt64(StringBytes(value, c));

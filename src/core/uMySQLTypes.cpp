@@ -167,4 +167,11 @@ std::string MySQLTypeText(std::uint8_t typeCode, const std::vector<std::string>&
     return {};
 }
 
+bool IsBitType(const TDatatypeCharacteristics& characteristics) {
+    const std::string& name = characteristics.TypeName;
+    return characteristics.DataType == dtString && name.size() >= 3 &&
+           SameText(std::string_view(name).substr(0, 3), "BIT") &&
+           (name.size() == 3 || name[3] == '(' || name[3] == ' ');
+}
+
 } // namespace core

@@ -41,4 +41,7 @@ TDatatypeCharacteristics MySQLTypeCharacteristics(std::uint8_t typeCode,
 std::string MySQLTypeText(std::uint8_t typeCode, const std::vector<std::string>& values, bool isUnsigned,
                           std::int32_t codePage, std::int64_t length, std::uint8_t scale);
 
+// A BIT type, whose values the client holds as their bytes (TypeName "BIT" or "BIT(n)", any case).
+bool IsBitType(const TDatatypeCharacteristics& characteristics);
+
 } // namespace core

@@ -1,6 +1,7 @@
 #include "engine/local/uExpressionInterpreter.h"
 
 #include "core/uDBAConnection.h"
+#include "core/uMySQLTypes.h"
 #include "engine/local/uStrictAssignment.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Threads.h"
@@ -21,9 +22,12 @@ std::optional<bool> Compared(const core::IRODataValue& left, const std::shared_p
     return holds(left.Compare(right));
 }
 
-// Text that reads as a number by its characters; a hexadecimal or bit literal reads by its bytes.
+// Text that reads as a number by its characters; a hexadecimal or bit literal and a BIT value read
+// by their bytes.
 bool IsText(const core::IRODataValue& value) {
-    if (value.IsNull() || value.GetCharacteristics().DataType != core::dtString) return false;
+    if (value.IsNull() || value.GetCharacteristics().DataType != core::dtString ||
+        core::IsBitType(value.GetCharacteristics()))
+        return false;
     const auto* literal = dynamic_cast<const core::TRODataValue*>(&value);
     return !literal || !literal->IsBinaryLiteral();
 }

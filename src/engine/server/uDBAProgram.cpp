@@ -14,6 +14,7 @@
 #include "parser/uParser.h"
 #include "parser/uTokenizer.h"
 #include "parser/uTokens.h"
+#include "platform/data/Component.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Utf.h"
 
@@ -128,8 +129,11 @@ TRoutine* TDBAProgram::Load(const std::string& qualifiedName, TRoutineKind kind,
         TRoutineDefinition definition = LoadRoutineDefinition(*connection_, qualifiedName, kind);
         routine = kind == rkProcedure ? &AddProcedure(qualifiedName, u"") : &AddFunction(qualifiedName, u"");
         routine->SetServerText(definition.Text, std::move(definition.SqlMode));
+    } catch (const data::EAbort&) {
+        // A lost connection, reported already by its handler, ends the load too.
+        throw;
     } catch (const rtl::Exception&) {
-        // Not there, not readable or not reachable: the call runs on the server.
+        // Not there or not readable: the call runs on the server.
         return nullptr;
     }
     if (!compile) return routine;

@@ -293,6 +293,14 @@ const TAgreementCase kCases[] = {
      "SET c = _binary 'abc' BETWEEN 'ABC' AND 'ABD'; SET d = s = 'ABC' COLLATE latin1_bin; END",
      {"a", "b", "c", "d"},
      "0|0|0|-1"},
+    // A BIT variable is a number to the server (its byte 0xA0 is no valid utf8mb4 text).
+    {"ABitVariableIsANumberToTheServer",
+     {},
+     "BEGIN DECLARE c BIT(8) DEFAULT b'10100000'; DECLARE a VARCHAR(30); DECLARE d, e INT; "
+     "SET a = (SELECT CONCAT_WS('|', c + 0, BIN(c), c = 160)); SET d = (SELECT c | b'00001111'); "
+     "SET e = c + 0; END",
+     {"a", "d", "e"},
+     "160|10100000|1|175|160"},
 };
 
 class DBAInterpreterServerAgreementTest : public testing::TestWithParam<TAgreementCase> {};

@@ -72,6 +72,22 @@ TEST_F(DBAProgramTest, HandlerCallStackKeepsTheNewestFirst) {
     EXPECT_EQ(stack.Top(), nullptr);
 }
 
+// A routine the server does not give runs on the server; a lost connection ends the load instead (it
+// is reported once, by the connection's handler), not a "cannot load" of its own.
+TEST_F(DBAProgramTest, ALostConnectionEndsALoadWhereAMissingRoutineReadsAsNone) {
+    connection->Fail("SHOW CREATE PROCEDURE `fake_db`.`missing`", 1305, "42000",
+                     "PROCEDURE missing does not exist");
+    EXPECT_EQ(program.GetProcedure("missing", "fake_db", false), nullptr);
+
+    int lost = 0;
+    connection->SetOnConnectionLost([&](core::IDBAConnection*) { ++lost; });
+    connection->Fail("SHOW CREATE PROCEDURE `fake_db`.`p`", 2013, "HY000",
+                     "Lost connection to server during query");
+    EXPECT_THROW(program.GetProcedure("p", "fake_db", false), core::EDBAConnectionLost);
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(program.FindProcedure("`fake_db`.`p`"), nullptr);
+}
+
 TEST_F(DBAProgramTest, LoadedRoutineWithACompileErrorRaisesItOnlyWhenAsked) {
     connection->AnswerRows("SHOW CREATE PROCEDURE `fake_db`.`bad`", kShowCreateColumns,
                            {{"bad", "", "CREATE PROCEDURE bad()\nBEGIN\n  USE other;\nEND"}});
