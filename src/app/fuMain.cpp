@@ -39,6 +39,7 @@
 #include "lazytree/LazyStringTree.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Settings.h"
 #include "platform/rtl/Utf.h"
 #include "platform/ui/Actions.h"
@@ -66,14 +67,14 @@ constexpr const char* kDesktopKey = "Software\\Veltrane\\Desktop\\Layout";
 // The main tool bar's pictures, in image-index order.
 constexpr std::string_view kToolBarPictures[] = {"NEW_SESSION", "STORE",     "STORE_ALL", "COMPILE",
                                                  "RUN",         "STEP_INTO", "STEP_OVER", "PAUSE",
-                                                 "RESET",       "EVALUATE",  "SQL"};
+                                                 "RESET",       "EVALUATE",  "SQL",       "HELP"};
 
 // The tool bar's buttons by action, "-" for a separator, and each action's picture.
 constexpr std::pair<const char*, int> kToolBarButtons[] = {
     {"aNewDebugSession", 0}, {"-", -1},   {"aStoreToServer", 1}, {"aStoreAllToServer", 2}, {"-", -1},
     {"aCompile", 3},         {"aRun", 4}, {"aStepInto", 5},      {"aStepOver", 6},         {"aPause", 7},
     {"aReset", 8},           {"-", -1},   {"aEvaluate", 9},      {"aSQLWindow", 10},       {"-", -1},
-    {"aHelp", -1},
+    {"aHelp", 11},
 };
 
 imaging::TPngImageList* NewImageList(ui::TComponent* owner, const char* name, int size) {
@@ -444,6 +445,8 @@ void TfmMain::CreateToolBar() {
     tbMain_->SetButtonWidth(55);
     tbMain_->SetButtonHeight(54);
     tbMain_->SetHeight(58);
+    // Pictures alone: the hint names each button's command and its key.
+    tbMain_->SetShowHint(true);
     for (const auto& [name, image] : kToolBarButtons) {
         auto* button = new ui::TToolButton(this);
         const bool separator = std::string_view(name) == "-";
@@ -486,6 +489,11 @@ void TfmMain::BindActions() {
         TfrmCodeEditor* editor = ActiveEditor();
         if (!editor) return;
         AddRunToCursorBreakpoint(*veltrane_, editor->Routine(), editor->GetCaretLine());
+        // A run that does not start (a compile error, an empty main block) leaves no stop behind
+        // for a later one.
+        const rtl::ScopeExit forget([this] {
+            if (!veltrane_->IsRunning()) veltrane_->TemporaryBreakPoints().Clear();
+        });
         RunProgram();
     });
     bind("aPause", [this] { veltrane_->Pause(); });

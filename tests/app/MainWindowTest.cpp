@@ -42,6 +42,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -134,6 +135,18 @@ TEST_F(MainWindowTest, AtAStopTheSteppingCommandsAreOnAndRunningAgainEndsTheSess
     engine::PumpUntil([&] { return !main->Veltrane().IsRunning(); });
     application.Idle();
     EXPECT_FALSE(main->Action("aStepInto").Enabled());
+}
+
+TEST_F(MainWindowTest, ARunToCursorThatDoesNotStartLeavesNoStopBehind) {
+    TypeMainBlock(u"BEGIN\n  DECLARE i INT DEFAULT 1;\n  SET i = i + 1;\n  SELECT i +;\nEND");
+    MainEditor().TextEditor().SetCaretPos(0, 3);
+    EXPECT_ANY_THROW(main->Action("aRunToCursor").Execute()) << "the compile error";
+    ASSERT_FALSE(main->Veltrane().IsRunning());
+
+    TypeMainBlock(u"BEGIN\n  DECLARE i INT DEFAULT 1;\n  SET i = i + 1;\n  SELECT i;\nEND");
+    Execute("aRun");
+    engine::PumpUntil([&] { return !main->Veltrane().IsRunning(); });
+    EXPECT_FALSE(main->Veltrane().IsRunning()) << "stopped at line " << main->Veltrane().CurrentLine();
 }
 
 // Run waits for the debug thread in a loop of its own, where no idle time comes: the commands must
@@ -356,6 +369,22 @@ TEST_F(MainWindowTest, TheQuickStartButtonSaysShowHelpAndItsMenuItemQuickStart) 
     help.SetEnabled(false);
     EXPECT_EQ(button->Caption(), "Show help") << "a change of the command keeps the button's caption";
     help.SetEnabled(true);
+}
+
+// The bar shows pictures only: each button has one, and its hint names the command and its key.
+TEST_F(MainWindowTest, EveryToolButtonHasAPictureAndShowsItsHint) {
+    ui::TToolBar& bar = main->ToolBar();
+    EXPECT_TRUE(bar.ShowHint());
+    std::vector<std::string> hints;
+    for (int i = 0; i < bar.ButtonCount(); ++i) {
+        ui::TToolButton* button = bar.Buttons(i);
+        if (!button->Action()) continue;
+        EXPECT_GE(button->ImageIndex(), 0) << button->Hint();
+        EXPECT_TRUE(button->ShowHint());
+        hints.push_back(button->Hint());
+    }
+    EXPECT_NE(std::find(hints.begin(), hints.end(), "Run (F9)"), hints.end());
+    EXPECT_NE(std::find(hints.begin(), hints.end(), "Quick Start (online resource)"), hints.end());
 }
 
 TEST_F(MainWindowTest, ThePopupMenusOfTheSchemaBrowserAndTheTabs) {

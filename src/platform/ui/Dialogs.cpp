@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QWindow>
 
+#include <algorithm>
+#include <optional>
+
 namespace ui {
 
 namespace {
@@ -40,12 +43,21 @@ QMessageBox::Icon IconOf(TMsgDlgType type) {
 // The box on the screen, for a user to answer.
 TModalResult AskUser(const TMessageRequest& request) {
     QMessageBox box(IconOf(request.type), ToQString(request.caption), ToQString(request.text));
+    // Esc and the window's close button answer Cancel, else No (a question with no way out but Yes
+    // would leave Return, the destructive answer, as the only key), else the one button there is.
+    const auto offers = [&](TMsgDlgBtn button) {
+        return std::find(request.buttons.begin(), request.buttons.end(), button) != request.buttons.end();
+    };
+    const std::optional<TMsgDlgBtn> escape = offers(mbCancel)              ? std::optional(mbCancel)
+                                             : offers(mbNo)                ? std::optional(mbNo)
+                                             : request.buttons.size() == 1 ? std::optional(request.buttons[0])
+                                                                           : std::nullopt;
     std::vector<std::pair<QAbstractButton*, TMsgDlgBtn>> buttons;
     for (TMsgDlgBtn button : request.buttons) {
         QPushButton* widget = box.addButton(ToQString(ButtonCaption(button)), QMessageBox::ActionRole);
         buttons.emplace_back(widget, button);
         if (button == request.defaultButton) box.setDefaultButton(widget);
-        if (button == mbCancel || (request.buttons.size() == 1)) box.setEscapeButton(widget);
+        if (button == escape) box.setEscapeButton(widget);
     }
     // Above the window the question comes from, and above the tool windows that stay on top of the
     // others: hidden behind one, it would leave the program waiting for an answer nobody sees.

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Messages.h"
 #include "platform/ui/QtBridge.h"
+#include "platform/ui/WidgetBridge.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -24,6 +25,14 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != widget_) return false;
+        bool handled = false;
+        // A failing target is reported; its exception must not unwind through Qt.
+        RunGuarded([&] { handled = Deliver(event); });
+        return handled;
+    }
+
+private:
+    bool Deliver(QEvent* event) {
         switch (event->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {
@@ -52,7 +61,6 @@ protected:
         }
     }
 
-private:
     TPoint ScreenOf(const QDropEvent& event) const {
         return FromQPoint(widget_->mapToGlobal(event.position().toPoint()));
     }

@@ -66,7 +66,8 @@ public:
         if (mouse->modifiers() & Qt::ShiftModifier) keys |= MK_SHIFT;
         if (mouse->modifiers() & Qt::ControlModifier) keys |= MK_CONTROL;
         const TPoint client = FromQPoint(bar_->mapTo(bar_->parentWidget(), mouse->position().toPoint()));
-        control_->Perform(msg, keys, PointToLParam(client));
+        // An exception must not unwind through the bar's own event handling.
+        RunGuarded([&] { control_->Perform(msg, keys, PointToLParam(client)); });
         // The tab control decides what a click on a tab does.
         return msg != WM_MOUSEMOVE;
     }

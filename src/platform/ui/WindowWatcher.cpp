@@ -1,5 +1,7 @@
 #include "platform/ui/WindowWatcher.h"
 
+#include "platform/ui/WidgetBridge.h"
+
 #include <QEvent>
 #include <QPointer>
 #include <QWidget>
@@ -12,7 +14,7 @@ public:
         window->installEventFilter(this);
         connection_ = QObject::connect(window, &QObject::destroyed, this, [this] {
             window_ = nullptr;
-            handler_(weDestroy);
+            RunGuarded([this] { handler_(weDestroy); });
         });
     }
     ~TFilter() override {
@@ -24,21 +26,22 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != window_) return false;
+        const auto notify = [this](TWindowEvent what) { RunGuarded([&] { handler_(what); }); };
         switch (event->type()) {
         case QEvent::Move:
-            handler_(weMove);
+            notify(weMove);
             break;
         case QEvent::Resize:
-            handler_(weResize);
+            notify(weResize);
             break;
         case QEvent::Show:
-            handler_(weShow);
+            notify(weShow);
             break;
         case QEvent::Hide:
-            handler_(weHide);
+            notify(weHide);
             break;
         case QEvent::WindowStateChange:
-            handler_(weStateChange);
+            notify(weStateChange);
             break;
         default:
             break;

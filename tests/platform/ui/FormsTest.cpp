@@ -531,6 +531,32 @@ TEST_F(FormsTest, ADialogStaysAboveTheWindowItWasOpenedFrom) {
     EXPECT_TRUE(modalOnTop);
 }
 
+// Esc on the box on the screen: Cancel where there is one, else No, else the one button; a box of
+// other buttons stays open (it is then answered with its first button).
+TEST_F(FormsTest, EscAnswersAMessageBoxWithItsWayOut) {
+    struct TCase {
+        TMsgDlgButtons buttons;
+        TModalResult escaped;
+    };
+    const TCase cases[] = {{{mbYes, mbNo, mbCancel}, mrCancel},
+                           {{mbYes, mbNo}, mrNo},
+                           {{mbOK}, mrOk},
+                           {{mbAbort, mbRetry}, mrAbort}};
+    TDialogAnswers onScreen(nullptr);
+    for (const TCase& c : cases) {
+        QTimer::singleShot(0, [] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            QTest::keyClick(box, Qt::Key_Escape);
+            uitest::ProcessEvents();
+            // Still open: no way out but a button.
+            if (QApplication::activeModalWidget() == box)
+                QTest::keyClick(box->findChildren<QPushButton*>().front(), Qt::Key_Space);
+        });
+        EXPECT_EQ(MessageDlg("Drop it?", mtConfirmation, c.buttons), c.escaped);
+    }
+}
+
 // A form that never activates (a hint beside an editor) leaves the keyboard where it is, shown and
 // shown again.
 TEST_F(FormsTest, ANoActivateFormLeavesTheActiveFormActive) {

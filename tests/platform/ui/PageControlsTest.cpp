@@ -1,5 +1,7 @@
 #include "platform/ui/PageControls.h"
 
+#include "platform/data/Component.h"
+#include "platform/rtl/Exception.h"
 #include "platform/ui/Edits.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Panels.h"
@@ -83,6 +85,29 @@ TEST_F(PageControlsTest, AClickOnATabAsksOnChangingThenFiresOnChangeAndTheMouseE
     EXPECT_EQ(Bar()->currentIndex(), 0);
     EXPECT_THAT(events, ElementsAre("changing from Advanced", "change to &General", "down on tab 0",
                                     "changing from &General", "down on tab 2"));
+}
+
+TEST_F(PageControlsTest, AFailingMouseHandlerIsReportedAndTheBarKeepsWorking) {
+    std::vector<std::string> reported;
+    data::SetApplicationExceptionHandler([&](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            reported.push_back(e.what());
+        }
+    });
+    int downs = 0;
+    pages.OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) {
+        ++downs;
+        throw rtl::Exception("store failed");
+    };
+    form.Show();
+    QTest::mouseClick(Bar(), Qt::MiddleButton, {}, Bar()->tabRect(1).center());
+    ClickTab(2);
+    data::SetApplicationExceptionHandler(nullptr);
+    EXPECT_EQ(downs, 2);
+    EXPECT_THAT(reported, ElementsAre("store failed", "store failed"));
+    EXPECT_EQ(pages.ActivePageIndex(), 2);
 }
 
 TEST_F(PageControlsTest, FreeingTheActivePageShowsTheNextOne) {
