@@ -85,6 +85,9 @@ TSQLExecution ExecuteAtStop(engine::TVeltrane& veltrane, std::u16string_view sta
         if (variables.Count() > 0) engine::PullVariables(connection, variables);
     } catch (const core::EDBAConnectionException& error) {
         execution.messages.push_back(rtl::Utf8ToUtf16(error.what()));
+    } catch (const data::EAbort&) {
+        // A lost connection: its handler has told the user.
+        return execution;
     } catch (const std::exception& error) {
         execution.messages.push_back(rtl::Utf8ToUtf16(std::string("Error: ") + error.what()));
     }

@@ -37,8 +37,23 @@ std::string TRODataValue::AsSQL() const {
     return converter_->ToSQL(value_, characteristics_);
 }
 
+std::shared_ptr<TRODataValue> TRODataValue::WithWorkingDigits(long double value,
+                                                              const TDatatypeCharacteristics& characteristics,
+                                                              TDataConverter* converter,
+                                                              std::uint8_t digits) {
+    TDatatypeCharacteristics working = characteristics;
+    working.Scale = digits;
+    auto result = std::make_shared<TRODataValue>(rtl::Variant(value), working, converter);
+    result->characteristics_.Scale = characteristics.Scale;
+    return result;
+}
+
 std::shared_ptr<IRODataValue> TRODataValue::Clone() const {
-    return std::make_shared<TRODataValue>(value_, characteristics_, converter_);
+    // The payload as it is (it may hold more digits than the type shows); a literal's reading by
+    // its bytes stays with the literal.
+    auto copy = std::make_shared<TRODataValue>(rtl::Variant::Null(), characteristics_, converter_);
+    copy->value_ = value_;
+    return copy;
 }
 
 std::shared_ptr<IRODataValue> TRODataValue::ConvertTo(const TDatatypeCharacteristics& target) const {

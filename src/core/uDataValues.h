@@ -70,6 +70,11 @@ public:
     // made from a hexadecimal or bit literal: its bytes read as a big-endian number.
     TRODataValue(const rtl::Variant& value, const TDatatypeCharacteristics& characteristics,
                  TDataConverter* converter, bool binaryLiteral = false);
+    // A number that keeps more fraction digits than its type shows (the server's working digits of a
+    // quotient): a store or a DOUBLE reads them, its text shows the type's scale.
+    static std::shared_ptr<TRODataValue> WithWorkingDigits(long double value,
+                                                           const TDatatypeCharacteristics& characteristics,
+                                                           TDataConverter* converter, std::uint8_t digits);
 
     const TDatatypeCharacteristics& GetCharacteristics() const override { return characteristics_; }
     bool IsBinaryLiteral() const { return binaryLiteral_; }

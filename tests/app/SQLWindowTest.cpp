@@ -71,6 +71,17 @@ TEST_F(SQLWindowTest, FailuresBecomeMessageLines) {
     EXPECT_EQ(Text(refused.messages[0]).rfind("Error: ", 0), 0u) << Text(refused.messages[0]);
 }
 
+// The connection's handler tells the user of a lost connection, once: the window adds no error line.
+TEST_F(SQLWindowTest, ALostConnectionAddsNoMessageOfItsOwn) {
+    int lost = 0;
+    connection->SetOnConnectionLost([&](core::IDBAConnection*) { ++lost; });
+    session->Kill(connection->ConnectionId());
+    const auto after = ExecuteAtStop(*veltrane, u"SELECT 1");
+    EXPECT_EQ(lost, 1);
+    EXPECT_TRUE(after.messages.empty()) << Text(after.messages.at(0));
+    EXPECT_FALSE(after.result);
+}
+
 TEST_F(SQLWindowTest, AtAStopLocalVariablesAreMirroredBothWays) {
     CompileMain("BEGIN\n  DECLARE i INT DEFAULT 41;\n  SET @after = i;\nEND");
     veltrane->Start(true);

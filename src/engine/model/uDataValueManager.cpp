@@ -31,6 +31,12 @@ std::shared_ptr<core::IRODataValue> TDataValueManager::CreateFloat(std::uint8_t 
                                                 converter_);
 }
 
+std::shared_ptr<core::IRODataValue> TDataValueManager::CreateFloat(std::uint8_t scale, long double value,
+                                                                   std::uint8_t workingDigits) const {
+    return core::TRODataValue::WithWorkingDigits(value, core::FloatCharacteristics(scale), converter_,
+                                                 workingDigits);
+}
+
 std::shared_ptr<core::IRODataValue> TDataValueManager::CreateString(std::string_view text,
                                                                     std::int32_t codePage) const {
     return std::make_shared<core::TRODataValue>(

@@ -27,6 +27,9 @@ public:
     std::shared_ptr<core::IRODataValue> CreateInteger(std::int64_t value) const;
     // Scale 254 stays unspecified; any other scale above 18 becomes 18.
     std::shared_ptr<core::IRODataValue> CreateFloat(std::uint8_t scale, long double value) const;
+    // Shown with `scale`, kept to `workingDigits` fraction digits (a quotient's).
+    std::shared_ptr<core::IRODataValue> CreateFloat(std::uint8_t scale, long double value,
+                                                    std::uint8_t workingDigits) const;
     // Unlimited length.
     std::shared_ptr<core::IRODataValue> CreateString(std::string_view text, std::int32_t codePage) const;
     // A value holder of a declared type, holding NULL.

@@ -63,6 +63,8 @@ protected:
             {op(i(2), boMultiply, dec("3.00")), Text("6.00")},
             {op(dec("0.1"), boAdd, dec("0.2")), Text("0.3")},
             {op(dec("1.0"), boDivide, i(3)), Text("0.33333")},
+            {op(op(i(1), boDivide, i(3)), boMultiply, i(3)), Text("1.0000")},
+            {op(op(i(2), boDivide, i(3)), boAdd, dec("0.00001")), Text("0.66668")},
             {op(dbl("1e0"), boDivide, i(4)), Text("0.25")},
             {op(str("7"), boDivide, i(2)), Text("3.5")},
             {op(str("7"), boAdd, i(1)), Text("8")},

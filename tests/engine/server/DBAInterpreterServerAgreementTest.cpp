@@ -301,6 +301,14 @@ const TAgreementCase kCases[] = {
      "SET e = c + 0; END",
      {"a", "d", "e"},
      "160|10100000|1|175|160"},
+    // A quotient shows four more decimals than its dividend, but a store or a DOUBLE reads the nine
+    // the server works to.
+    {"AQuotientKeepsTheServersWorkingDigits",
+     {},
+     "BEGIN DECLARE d DECIMAL(10,6); DECLARE f DOUBLE; DECLARE i INT; DECLARE e DECIMAL(12,9); "
+     "SET d = 1/3, f = 2/3, i = 5/3, e = 0.3/0.1; END",
+     {"d", "f", "i", "e"},
+     "0.333333|0.666666666|2|3.000000000"},
 };
 
 class DBAInterpreterServerAgreementTest : public testing::TestWithParam<TAgreementCase> {};
