@@ -219,7 +219,8 @@ void TMySQLCommand::Execute(int) {
     isSelectParams_ = false;
     const TCursorState oldState = cursorState_;
     try {
-        SetStatementTimeouts();
+        // A text sent ahead set them already.
+        if (!replyPending_) SetStatementTimeouts();
         {
             std::lock_guard lock(breakLock_);
             executing_ = true;
