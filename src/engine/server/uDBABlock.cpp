@@ -89,8 +89,9 @@ TDBAHandler& TDBABlock::GetHandler(int index) const {
 int TDBABlock::AddCursor(const std::string& name, const std::string& selectText,
                          const TDBAVariables& variables) {
     if (FindLocalCursor(name)) throw rtl::Exception(rtl::Format("Duplicate cursor: '%s'", name));
-    cursors_.push_back(
-        std::make_unique<TDBACursor>(name, connection_->CreateQuery(selectText, false), variables));
+    cursors_.push_back(std::make_unique<TDBACursor>(
+        name, [connection = connection_, selectText] { return connection->CreateQuery(selectText, false); },
+        variables));
     return CursorCount() - 1;
 }
 

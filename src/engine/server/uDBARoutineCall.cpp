@@ -4,6 +4,8 @@
 
 #include "core/uStringUtils.h"
 #include "engine/local/uStrictAssignment.h"
+#include "engine/server/uDBABlock.h"
+#include "engine/server/uDBAExecutableLineFiller.h"
 #include "engine/server/uDBAInterpreter.h"
 #include "engine/server/uDBAProgram.h"
 #include "engine/server/uDebugSQLWriter.h"
@@ -94,6 +96,57 @@ public:
 private:
     const TRoutine& routine_;
     std::vector<std::shared_ptr<core::IRODataValue>> values_;
+};
+
+// Every block of a routine, nested ones and handler bodies too: the walk that finds its lines
+// meets them all.
+class TBlockCollector : public TDBAExecutableLineFiller {
+public:
+    TBlockCollector() : TDBAExecutableLineFiller(lines_) {}
+
+    void VisitBlock(const std::shared_ptr<IBlock>& block) override {
+        blocks.push_back(block);
+        TDBAExecutableLineFiller::VisitBlock(block);
+    }
+
+    std::vector<std::shared_ptr<IBlock>> blocks;
+
+private:
+    core::TIntegerList lines_;
+};
+
+// A routine entered again while it runs has locals and cursors of its own on every level, as on
+// the server: the running level's are put aside for the call and come back however it ends.
+// (Its parameters are TSavedParameters'.)
+class TSavedLevel {
+public:
+    explicit TSavedLevel(const TRoutine& routine) {
+        if (routine.Program().CallStack().CountOf(routine) == 0) return;
+        TBlockCollector collector;
+        routine.Block()->Accept(collector);
+        for (const std::shared_ptr<IBlock>& block : collector.blocks) {
+            if (block == routine.Block()) continue;
+            for (int i = 0; i < block->SymbolCount(); ++i)
+                if (const auto variable = std::dynamic_pointer_cast<ICustomVariable>(block->GetSymbol(i)))
+                    values_.emplace_back(variable, variable->GetValue()->Clone());
+            if (const auto dbaBlock = std::dynamic_pointer_cast<IDBABlock>(block))
+                for (int i = 0; i < dbaBlock->CursorCount(); ++i)
+                    cursors_.emplace_back(&dbaBlock->GetCursor(i), dbaBlock->GetCursor(i).PutAside());
+        }
+    }
+    ~TSavedLevel() {
+        // Stores mark the locals as not mirrored: the next statement that reads one sends it again.
+        for (auto& [variable, value] : values_)
+            variable->SetValue(value);
+        for (auto& [cursor, query] : cursors_)
+            cursor->Restore(std::move(query));
+    }
+    TSavedLevel(const TSavedLevel&) = delete;
+    TSavedLevel& operator=(const TSavedLevel&) = delete;
+
+private:
+    std::vector<std::pair<std::shared_ptr<ICustomVariable>, std::shared_ptr<core::IRODataValue>>> values_;
+    std::vector<std::pair<TDBACursor*, std::unique_ptr<data::TDataSet>>> cursors_;
 };
 
 // The call-stack entry, and for the time of the body the routine's schema as the current database
@@ -209,59 +262,75 @@ void CallRoutine(TRoutineCaller& caller, TRoutine& callingRoutine, const std::sh
     if (arguments->Count() != routine->Block()->SymbolCount())
         RaiseWrongArgumentCount(*routine, arguments->Count());
 
-    const TSavedParameters saved(*routine);
-    std::string argumentText;
-    for (int i = 0; i < arguments->Count(); ++i) {
-        const auto parameter = Parameter(*routine, i);
-        const auto argument = arguments->GetItem(i);
-        if (parameter->GetScope() != psIn && !std::dynamic_pointer_cast<IAssignable>(argument))
-            core::RaiseMySQLError(
-                rtl::Format("OUT or INOUT argument %d for routine %s is not a variable or NEW "
-                            "pseudo-variable in BEFORE trigger",
-                            i + 1, UnquotedQualifiedName(*routine)),
-                kErrorNotVariableArgument);
-        if (parameter->GetScope() == psOut)
-            parameter->SetValue(core::NullDataValue());
-        else
-            AssignStrictly(
-                *parameter,
-                EvaluateInContext(callingRoutine, block, debugger, argument, StoreEvaluationMode(*routine)),
-                *routine);
-        core::AppendWithDelimiter(argumentText, TSQLWriter::WriteExpression(parameter), ", ");
-    }
-    // Raised in the caller once the call has ended, as the server raises them for the CALL.
+    // What the OUT and INOUT parameters end with, taken before the caller's level comes back: in a
+    // recursive call the targets may be the caller's own locals and parameters.
+    std::vector<std::shared_ptr<core::IRODataValue>> results;
     std::vector<TStoreProblem> argumentWarnings;
-    argumentWarnings.swap(callingRoutine.Program().StoreWarnings());
     const auto raiseArgumentWarnings = [&] {
         std::vector<TStoreProblem>& warnings = callingRoutine.Program().StoreWarnings();
         warnings.insert(warnings.begin(), argumentWarnings.begin(), argumentWarnings.end());
     };
-
     {
-        // The call stack shows the call where the statement that makes it begins: the CALL, or the
-        // statement an expression of which calls a function.
-        const TCallFrame frame(connection, callingRoutine, *routine, argumentText,
-                               statement ? BeginLine(*statement) : -1);
-        try {
-            ExecuteInContext(*routine, routine->Block(), routine->Block()->GetStatements(), debugger);
-        } catch (core::EDBAConnectionException& error) {
-            // The caller's handlers have not seen it yet.
-            error.SetHandled(false);
-            throw;
-        } catch (const EReturn&) {
-            raiseArgumentWarnings();
-            throw;
+        const TSavedLevel level(*routine);
+        const TSavedParameters saved(*routine);
+        // Every argument is read before a parameter changes: in a recursive call they may read the
+        // caller's parameters, which are the same variables.
+        std::vector<std::shared_ptr<core::IRODataValue>> values;
+        for (int i = 0; i < arguments->Count(); ++i) {
+            const auto parameter = Parameter(*routine, i);
+            const auto argument = arguments->GetItem(i);
+            if (parameter->GetScope() != psIn && !std::dynamic_pointer_cast<IAssignable>(argument))
+                core::RaiseMySQLError(
+                    rtl::Format("OUT or INOUT argument %d for routine %s is not a variable or NEW "
+                                "pseudo-variable in BEFORE trigger",
+                                i + 1, UnquotedQualifiedName(*routine)),
+                    kErrorNotVariableArgument);
+            values.push_back(parameter->GetScope() == psOut
+                                 ? core::NullDataValue()
+                                 : EvaluateInContext(callingRoutine, block, debugger, argument,
+                                                     StoreEvaluationMode(*routine)));
         }
-        if (routine->Kind() == rkFunction)
-            core::RaiseMySQLError(rtl::Format("FUNCTION %s ended without RETURN", BareName(*routine)),
-                                  kErrorFunctionWithoutReturn);
+        std::string argumentText;
+        for (int i = 0; i < arguments->Count(); ++i) {
+            const auto parameter = Parameter(*routine, i);
+            if (parameter->GetScope() == psOut)
+                parameter->SetValue(values[i]);
+            else
+                AssignStrictly(*parameter, values[i], *routine);
+            core::AppendWithDelimiter(argumentText, TSQLWriter::WriteExpression(parameter), ", ");
+        }
+        // Raised in the caller once the call has ended, as the server raises them for the CALL.
+        argumentWarnings.swap(callingRoutine.Program().StoreWarnings());
+
+        {
+            // The call stack shows the call where the statement that makes it begins: the CALL, or
+            // the statement an expression of which calls a function.
+            const TCallFrame frame(connection, callingRoutine, *routine, argumentText,
+                                   statement ? BeginLine(*statement) : -1);
+            try {
+                ExecuteInContext(*routine, routine->Block(), routine->Block()->GetStatements(), debugger);
+            } catch (core::EDBAConnectionException& error) {
+                // The caller's handlers have not seen it yet.
+                error.SetHandled(false);
+                throw;
+            } catch (const EReturn&) {
+                raiseArgumentWarnings();
+                throw;
+            }
+            if (routine->Kind() == rkFunction)
+                core::RaiseMySQLError(rtl::Format("FUNCTION %s ended without RETURN", BareName(*routine)),
+                                      kErrorFunctionWithoutReturn);
+        }
+        for (int i = 0; i < arguments->Count(); ++i) {
+            const auto parameter = Parameter(*routine, i);
+            results.push_back(parameter->GetScope() == psIn ? nullptr : parameter->GetValue()->Clone());
+        }
     }
 
     for (int i = 0; i < arguments->Count(); ++i) {
-        const auto parameter = Parameter(*routine, i);
-        if (parameter->GetScope() == psIn) continue;
+        if (!results[i]) continue;
         const auto target = std::dynamic_pointer_cast<IAssignable>(arguments->GetItem(i));
-        AssignStrictly(*target, parameter->GetValue()->Clone(), callingRoutine);
+        AssignStrictly(*target, results[i], callingRoutine);
     }
     raiseArgumentWarnings();
 }

@@ -1,5 +1,7 @@
 #include "engine/server/uDBAStatements.h"
 
+#include <utility>
+
 #include "platform/rtl/Exception.h"
 
 namespace engine {
@@ -37,11 +39,19 @@ void TDBARoutineCall::Accept(TStatementVisitor& visitor) {
     visitor.VisitRoutineCall(SharedSelf(this));
 }
 
-TDBACursor::TDBACursor(std::string name, std::unique_ptr<data::TDataSet> dataSet,
-                       const TDBAVariables& variables)
-    : name_(std::move(name)), dataSet_(std::move(dataSet)) {
+TDBACursor::TDBACursor(std::string name, TQueryMaker makeQuery, const TDBAVariables& variables)
+    : name_(std::move(name)), makeQuery_(std::move(makeQuery)), dataSet_(makeQuery_()) {
     RTL_ASSERT(dataSet_);
     variables_.Assign(variables);
+}
+
+std::unique_ptr<data::TDataSet> TDBACursor::PutAside() {
+    return std::exchange(dataSet_, makeQuery_());
+}
+
+void TDBACursor::Restore(std::unique_ptr<data::TDataSet> query) {
+    RTL_ASSERT(query);
+    dataSet_ = std::move(query);
 }
 
 TDBACursorOperation::TDBACursorOperation(std::shared_ptr<IDebugInfo> debugInfo, TDBACursor* cursor)

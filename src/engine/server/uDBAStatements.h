@@ -1,6 +1,7 @@
 // Statements of the server-side layer: server-side SQL, routine calls and cursors.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -70,14 +71,21 @@ private:
 // mirrored variables its SELECT uses. It belongs to its block.
 class TDBACursor {
 public:
-    TDBACursor(std::string name, std::unique_ptr<data::TDataSet> dataSet, const TDBAVariables& variables);
+    using TQueryMaker = std::function<std::unique_ptr<data::TDataSet>()>;
+
+    TDBACursor(std::string name, TQueryMaker makeQuery, const TDBAVariables& variables);
 
     const std::string& Name() const { return name_; }
     data::TDataSet& DataSet() const { return *dataSet_; }
     const TDBAVariables& Variables() const { return variables_; }
+    // Each level of a recursive call has a cursor of its own: the query in use is handed out and a
+    // new unopened one takes its place until the query comes back.
+    std::unique_ptr<data::TDataSet> PutAside();
+    void Restore(std::unique_ptr<data::TDataSet> query);
 
 private:
     std::string name_;
+    TQueryMaker makeQuery_;
     std::unique_ptr<data::TDataSet> dataSet_;
     TDBAVariables variables_{false};
 };

@@ -219,6 +219,23 @@ const TAgreementCase kCases[] = {
      {},
      "error 1456: Recursive limit 0 (as set by the max_sp_recursion_depth variable) was exceeded for routine "
      "r1"},
+    // Every level of a recursion has its own locals, cursors and parameters; an OUT argument may be
+    // the caller's own parameter.
+    {"RecursionLevelsKeepTheirLocalsAndCursors",
+     {"CREATE TABLE tree (id INT PRIMARY KEY, parent INT)",
+      "INSERT INTO tree VALUES (1, NULL), (2, 1), (3, 1), (4, 2), (5, 2), (6, 3)",
+      "CREATE PROCEDURE sum_down(IN n INT, OUT r INT) BEGIN DECLARE mine INT DEFAULT 0; DECLARE sub INT; "
+      "SET mine = n * 10; IF n <= 1 THEN SET r = mine; ELSE CALL sum_down(n - 1, sub); SET r = mine + sub; "
+      "END IF; END",
+      "CREATE PROCEDURE walk(IN p INT, INOUT acc VARCHAR(200)) BEGIN DECLARE done INT DEFAULT 0; "
+      "DECLARE child INT; DECLARE c CURSOR FOR SELECT id FROM tree WHERE parent = p ORDER BY id; "
+      "DECLARE CONTINUE HANDLER FOR NOT FOUND SET done = 1; SET acc = CONCAT(acc, p, '('); OPEN c; "
+      "l: LOOP FETCH c INTO child; IF done THEN LEAVE l; END IF; CALL walk(child, acc); END LOOP; "
+      "CLOSE c; SET acc = CONCAT(acc, ')'); END"},
+     "BEGIN DECLARE r INT; DECLARE o VARCHAR(200) DEFAULT ''; SET max_sp_recursion_depth = 10; "
+     "CALL sum_down(3, r); CALL walk(1, o); SET max_sp_recursion_depth = 0; END",
+     {"r", "o"},
+     "60|1(2(4()5())3(6()))"},
     {"RecursiveFunction",
      {"CREATE FUNCTION fr(n INT) RETURNS INT BEGIN IF n > 0 THEN RETURN fr(n - 1); END IF; RETURN 0; END"},
      "BEGIN DECLARE r INT; SET r = fr(1); END",
