@@ -1,11 +1,14 @@
 #include "app/fruLocalVariables.h"
 
 #include "app/uFrameActions.h"
+#include "app/uWindowFileHelpers.h"
 #include "engine/debugger/uVeltrane.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Utf.h"
 #include "widecontrols/uUcClipboard.h"
 #include "widecontrols/uUcStdCtrls.h"
+
+#include <algorithm>
 
 namespace app {
 
@@ -54,10 +57,15 @@ void TfrmLocalVariables::Refresh() {
     items.BeginUpdate();
     items.Clear();
     variables_.clear();
+    lbVariables->SetScrollWidth(0);
+    // Long values scroll into view instead of ending in an ellipsis.
+    int widest = 0;
     for (auto& line : LocalVariableLines(*veltrane_)) {
+        widest = std::max(widest, TextWidthInFont(rtl::Utf16ToUtf8(line.text), lbVariables->Font()));
         items.Add(line.text);
         variables_.push_back(std::move(line.variable));
     }
+    lbVariables->SetScrollWidth(widest + 10);
     items.EndUpdate();
 }
 

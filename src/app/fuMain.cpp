@@ -983,6 +983,8 @@ void TfmMain::FormCloseQuery(bool& canClose) {
 
 void TfmMain::FormClose() {
     SaveSession();
+    // The program ends once the run's wait returns: a run that never stops by itself is stopped.
+    if (veltrane_->Busy()) veltrane_->Stop(false);
 }
 
 void TfmMain::SaveSession() {

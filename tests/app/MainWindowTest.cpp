@@ -38,6 +38,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -147,6 +148,27 @@ TEST_F(MainWindowTest, ARunToCursorThatDoesNotStartLeavesNoStopBehind) {
     Execute("aRun");
     engine::PumpUntil([&] { return !main->Veltrane().IsRunning(); });
     EXPECT_FALSE(main->Veltrane().IsRunning()) << "stopped at line " << main->Veltrane().CurrentLine();
+}
+
+// The run's wait serves the close: the run stops and the program can end.
+TEST_F(MainWindowTest, ClosingTheWindowDuringARunStopsTheRun) {
+    TypeMainBlock(
+        u"BEGIN\n  DECLARE x INT DEFAULT 0;\n  WHILE 1 = 1 DO\n    SET x = x + 1;\n  END WHILE;\nEND");
+    QTimer::singleShot(300, [&] { main->Close(); });
+    // Only so that a failure ends: the close must have stopped the run long before.
+    bool stoppedByGuard = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        stoppedByGuard = true;
+        main->Veltrane().Stop(false);
+    });
+    guard.start(20000);
+    main->Action("aRun").Execute();
+    EXPECT_FALSE(stoppedByGuard);
+    EXPECT_FALSE(main->Veltrane().Busy());
+    engine::PumpUntil([&] { return !main->Veltrane().IsRunning(); });
+    EXPECT_FALSE(main->Visible());
 }
 
 // Run waits for the debug thread in a loop of its own, where no idle time comes: the commands must

@@ -4,6 +4,7 @@
 #include "app/FrameServerFixture.h"
 #include "app/fruLocalVariables.h"
 #include "app/fruWatchList.h"
+#include "app/uWindowFileHelpers.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Clipboard.h"
 #include "widecontrols/uUcDialogs.h"
@@ -158,6 +159,9 @@ TEST_F(ValueFramesTest, LocalVariablesListTheInnermostBlockFirstAndCopyAValue) {
     StopInNestedBlock();
     variables.Refresh();
     EXPECT_EQ(Lines(*variables.lbVariables), (std::vector<std::u16string>{u"n: 8", u"n: 7", u"w: 'outer'"}));
+    EXPECT_EQ(variables.lbVariables->ScrollWidth(),
+              TextWidthInFont("w: 'outer'", variables.lbVariables->Font()) + 10)
+        << "the widest line scrolls into view";
 
     variables.alFrame->UpdateActions();
     EXPECT_FALSE(variables.aCopyValue->Enabled());

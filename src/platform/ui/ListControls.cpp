@@ -266,6 +266,20 @@ QWidget* TCustomListBox::CreateWidget(QWidget* parentWidget) {
     return list;
 }
 
+void TCustomListBox::SetScrollWidth(int width) {
+    scrollWidth_ = std::max(0, width);
+    ApplyScrollWidth();
+}
+
+void TCustomListBox::ApplyScrollWidth() {
+    auto* list = qobject_cast<QListWidget*>(Widget());
+    if (!list || list->count() == 0) return;
+    // Every item as wide as the scroll width: the view then scrolls across it.
+    const int height = list->sizeHintForRow(0);
+    for (int i = 0; i < list->count(); ++i)
+        list->item(i)->setSizeHint(scrollWidth_ > 0 ? QSize(scrollWidth_, height) : QSize());
+}
+
 void TCustomListBox::DestroyWnd() {
     topIndex_ = TopIndex();
     TWinControl::DestroyWnd();
@@ -275,6 +289,7 @@ void TCustomListBox::WndProc(TMessage& message) {
     TWinControl::WndProc(message);
     if (message.Msg == WM_CREATE) {
         // The selection and the scroll position go in once the items are there.
+        ApplyScrollWidth();
         ApplySelection();
         SetTopIndex(topIndex_);
     }
@@ -320,6 +335,7 @@ void TCustomListBox::ItemsChanged() {
         list->clear();
         list->addItems(ToQStringList(items_));
     }
+    ApplyScrollWidth();
     ApplySelection();
 }
 

@@ -104,6 +104,9 @@ public:
     int ItemAtPos(TPoint p, bool existing = true) const;
     TRect ItemRect(int index) const;
     int Count() const { return items_.Count(); }
+    // The width in pixels the items scroll across horizontally; 0 leaves it to the first item.
+    int ScrollWidth() const { return scrollWidth_; }
+    void SetScrollWidth(int width);
 
     // OnClick: the user changed the selection (mouse or keyboard).
 
@@ -118,11 +121,13 @@ private:
     void ApplySelectionMode();
     void ApplySelection();
     void UserChangedSelection();
+    void ApplyScrollWidth();
 
     rtl::TStringList items_;
     int itemIndex_ = -1;
     std::vector<bool> selected_;
     int topIndex_ = 0;
+    int scrollWidth_ = 0;
     bool multiSelect_ = false;
     bool extendedSelect_ = true;
     bool applying_ = false;

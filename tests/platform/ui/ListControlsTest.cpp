@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -158,6 +159,30 @@ TEST_F(ListControlsTest, ListBoxSelectionBeforeAndAfterTheWindow) {
     box.ClearSelection();
     EXPECT_EQ(box.SelCount(), 0);
     EXPECT_THROW(box.Selected(4), rtl::EListError);
+}
+
+// A long item scrolls into view across the scroll width instead of ending in an ellipsis, also
+// after the items change and the window is made again.
+TEST_F(ListControlsTest, ListBoxItemsScrollAcrossTheScrollWidth) {
+    form.SetBounds(0, 0, 200, 150);
+    TListBox box(&form);
+    box.SetParent(&form);
+    box.SetBounds(0, 0, 150, 100);
+    box.Items().SetCommaText(std::string(200, 'x') + ",a");
+    form.Show();
+    box.SetScrollWidth(1000);
+    uitest::ProcessEvents();
+    auto* list = qobject_cast<QListWidget*>(box.Handle());
+    EXPECT_GT(list->horizontalScrollBar()->maximum(), 800);
+
+    box.Items().Add("y");
+    box.RecreateWnd();
+    list = qobject_cast<QListWidget*>(box.Handle());
+    uitest::ProcessEvents();
+    EXPECT_GT(list->horizontalScrollBar()->maximum(), 800);
+    box.SetScrollWidth(100);
+    uitest::ProcessEvents();
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(ListControlsTest, ListBoxOnClickFollowsTheUser) {
