@@ -404,12 +404,14 @@ bool MySqlTypeToInternalType(int mySqlType, uint32_t length, uint32_t decimals, 
         dataType = dtDateTime;
         break;
     case MYSQL_TYPE_LONGLONG:
-        if (isUnsigned) {
+    case MYSQL_TYPE_BIT:
+        // The unsigned range above the signed one (BIGINT UNSIGNED, a BIT(64) with its top bit set)
+        // is kept as the number's text.
+        if ((mySqlType == MYSQL_TYPE_LONGLONG && isUnsigned) ||
+            (mySqlType == MYSQL_TYPE_BIT && length > 63)) {
             dataType = dtString;
             break;
         }
-        [[fallthrough]];
-    case MYSQL_TYPE_BIT:
         dataType = length < 12 && options.OptimizedBigInt ? dtInt32 : dtInt64;
         break;
     case MYSQL_TYPE_INT24:

@@ -1123,8 +1123,13 @@ void TMySQLRecordset::DecodeRow(void* record,
             continue;
         }
         bool isNull = false;
-        const std::string_view text(value.Data, value.Length);
         const bool bit = field.MySQLType == MYSQL_TYPE_BIT;
+        // A bit value kept as text is its unsigned number's.
+        const std::string bitText = bit && type != dtInt32 && type != dtInt64 && type != dtBoolean
+                                        ? std::to_string(static_cast<uint64_t>(
+                                              BitsToInt64(std::string_view(value.Data, value.Length))))
+                                        : std::string();
+        const std::string_view text = bitText.empty() ? std::string_view(value.Data, value.Length) : bitText;
         switch (type) {
         case dtString:
         case dtBytes: {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/uDBAConnection.h"
+#include "core/uMySQLTypes.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
 
@@ -73,7 +74,9 @@ TNumber ReadNumber(const core::IRODataValue& value) {
             return n;
         }
     }
-    if (IsExact(c.DataType)) {
+    // A BIT value is an unsigned integer.
+    const bool bits = core::IsBitType(c);
+    if (IsExact(c.DataType) || bits) {
         rtl::Variant converted;
         const rtl::Variant& i = core::IntegerOf(value, converted);
         n.kind = TNumberKind::Integer;
@@ -82,7 +85,7 @@ TNumber ReadNumber(const core::IRODataValue& value) {
             n.isUnsigned = true;
         } else {
             n.integer = i.AsInt64();
-            n.isUnsigned = c.DataType == core::dtInteger && c.MinValue >= 0;
+            n.isUnsigned = bits || (c.DataType == core::dtInteger && c.MinValue >= 0);
         }
         n.real = static_cast<long double>(n.integer);
         return n;

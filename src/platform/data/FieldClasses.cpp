@@ -81,6 +81,13 @@ std::string DateText(const rtl::DateTimeParts& p) {
     return rtl::Format("%.4d-%.2d-%.2d", p.year, p.month, p.day);
 }
 
+// A date and time shows its time at midnight too, as the server does ("2024-01-02 00:00:00").
+std::string DateTimeText(const rtl::DateTimeParts& p) {
+    std::string text = DateText(p) + rtl::Format(" %.2d:%.2d:%.2d", p.hour, p.minute, p.second);
+    if (p.millisecond) text += rtl::Format(".%.3d", p.millisecond);
+    return text;
+}
+
 // A time field holds a duration in days, as a server's TIME is one: a sign, and hours past 24 where
 // it has them ("-838:59:59"), where a time of day would wrap.
 std::string DurationText(rtl::TDateTime days) {
@@ -689,7 +696,7 @@ std::string TDateTimeField::GetAsString() const {
     case ftTime:
         return DurationText(value);
     default:
-        return rtl::DateTimeToString(value);
+        return DateTimeText(rtl::DecodeDateTime(value));
     }
 }
 

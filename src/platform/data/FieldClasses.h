@@ -166,6 +166,8 @@ public:
 protected:
     TFloatField(TComponent* owner, TFieldType dataType);
     int GetDataSize() const override { return sizeof(double); }
+    // Room for every digit of the precision, a sign, a point and an exponent ("-1.79769313486232E308").
+    int GetDefaultWidth() const override { return precision_ + 7; }
     rtl::Variant GetAsVariant() const override;
     void SetVarValue(const rtl::Variant& value) override;
     std::string GetAsString() const override;

@@ -1215,6 +1215,13 @@ void TWinControl::HandleKey(TMessage& message) {
             return;
         }
     }
+    // Ctrl+Tab is no control's text: the form offers it to its page controls first, the one around
+    // the keyboard turns the page (an editor that takes Tab keeps Tab alone).
+    if (message.Msg == WM_KEYDOWN && message.WParam == VK_TAB &&
+        (KeyDataToShiftState(message.LParam).Contains(ssCtrl) || KeyboardShiftState().Contains(ssCtrl)))
+        if (TCustomForm* form = GetParentForm(this);
+            form && form->Perform(CM_DIALOGKEY, message.WParam, message.LParam))
+            return;
     // The outermost window that previews keys sees them first, then this control.
     TWinControl* preview = nullptr;
     for (TWinControl* p = parent_; p; p = p->parent_)

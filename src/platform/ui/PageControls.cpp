@@ -437,9 +437,12 @@ void TPageControl::AlignControls(TControl* changed, TRect& rect) {
 }
 
 void TPageControl::WndProc(TMessage& message) {
-    if (message.Msg == WM_KEYDOWN && message.WParam == VK_TAB &&
-        (KeyDataToShiftState(message.LParam).Contains(ssCtrl) || KeyboardShiftState().Contains(ssCtrl))) {
+    // Ctrl+Tab (a dialog key, whichever control has the keyboard) turns the page while the keyboard
+    // is on this control or its page; Ctrl+Shift+Tab turns it back.
+    if (message.Msg == CM_DIALOGKEY && message.WParam == VK_TAB &&
+        (Focused() || HoldsKeyboard(activePage_))) {
         SelectNextPage(!KeyboardShiftState().Contains(ssShift));
+        message.Result = 1;
         return;
     }
     TCustomTabControl::WndProc(message);

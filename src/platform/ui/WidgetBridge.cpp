@@ -375,8 +375,10 @@ bool TWidgetBridge::Key(QKeyEvent* event, bool press) {
     const std::u16string chars = press ? CharactersOf(event) : std::u16string();
     if (vk == 0 && chars.empty()) return false;
 
-    // Tab moves the focus unless the control asks for it.
-    if (vk == VK_TAB && !(control_->Perform(WM_GETDLGCODE) & (DLGC_WANTTAB | DLGC_WANTALLKEYS))) return false;
+    // Tab moves the focus unless the control asks for it; Ctrl+Tab goes on to the dialog keys.
+    if (vk == VK_TAB && !(event->modifiers() & Qt::ControlModifier) &&
+        !(control_->Perform(WM_GETDLGCODE) & (DLGC_WANTTAB | DLGC_WANTALLKEYS)))
+        return false;
 
     intptr_t keyData = 1;
     if (alt) keyData |= KF_ALTDOWN_BIT;

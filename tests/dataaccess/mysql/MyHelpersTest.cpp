@@ -251,7 +251,9 @@ TEST(MyHelpersTest, MySqlTypeToInternalType) {
         {8, 20, 0, 63, false, false, none, dtInt64, false},
         {8, 11, 0, 63, false, false, {.OptimizedBigInt = true}, dtInt32, false},
         {8, 20, 0, 63, true, false, {.UseUnicode = true}, dtWideString, false},
-        {16, 64, 0, 63, true, false, none, dtInt64, false},
+        {16, 63, 0, 63, true, false, none, dtInt64, false},
+        // Sixty-four bits need the unsigned range: the number's text.
+        {16, 64, 0, 63, true, false, none, dtString, false},
         {9, 8, 0, 63, false, false, none, dtInt32, false},
         {4, 12, 31, 63, false, false, none, dtFloat, false},
         {7, 19, 0, 63, false, false, none, dtDateTime, false},

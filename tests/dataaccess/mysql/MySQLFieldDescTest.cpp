@@ -139,14 +139,14 @@ protected:
             " (flag TINYINT(1), small SMALLINT UNSIGNED, mid INT UNSIGNED, big BIGINT, "
             "ubig BIGINT UNSIGNED, money DECIMAL(10,2), d DATE, dt DATETIME(6), ts TIMESTAMP(3) NULL, "
             "t TIME, y YEAR, name VARCHAR(10), memo TEXT, binmemo TEXT COLLATE utf8mb4_bin, doc JSON, "
-            "raw BLOB, e ENUM('a','b'), b BIT(1), nothing INT) CHARSET utf8mb4");
+            "raw BLOB, e ENUM('a','b'), b BIT(1), b64 BIT(64), nothing INT) CHARSET utf8mb4");
         raw_->Execute(
             "INSERT INTO " + table_ +
             " VALUES (1, 65535, 4294967295, -9223372036854775808, 18446744073709551615, "
             "12345678.91, '2024-02-29', '2024-02-29 10:11:12.123456', '2024-05-06 07:08:09.123', "
             "'-01:30:00', "
             "2024, '\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82', 'text', 'bin text', '{\"k\": 1}', "
-            "x'00FF', 'b', b'1', NULL)");
+            "x'00FF', 'b', b'1', x'8000000000000001', NULL)");
     }
     void TearDown() override {
         if (raw_) raw_->Execute("DROP TABLE IF EXISTS " + table_);
@@ -210,6 +210,7 @@ TEST_F(MySQLColumnTypesTest, TypesAndValues) {
         {"raw", dtBlob, std::string("\x00\xFF", 2)},
         {"e", dtString, std::string("b")},
         {"b", dtInt64, 1},
+        {"b64", dtString, std::string("9223372036854775809")},
         {"nothing", dtInt32, rtl::Variant::Null()},
     };
     for (const auto& e : expected) {

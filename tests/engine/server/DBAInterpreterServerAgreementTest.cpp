@@ -318,6 +318,12 @@ const TAgreementCase kCases[] = {
      "SET e = c + 0; END",
      {"a", "d", "e"},
      "160|10100000|1|175|160"},
+    {"ABit64IsAnUnsignedNumber",
+     {},
+     "BEGIN DECLARE c BIT(64) DEFAULT x'FFFFFFFFFFFFFFFF'; DECLARE a, b VARCHAR(30); "
+     "SET a = c + 0; SET b = (SELECT c + 0); END",
+     {"a", "b"},
+     "18446744073709551615|18446744073709551615"},
     // A quotient shows four more decimals than its dividend, but a store or a DOUBLE reads the nine
     // the server works to.
     {"AQuotientKeepsTheServersWorkingDigits",

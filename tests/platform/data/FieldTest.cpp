@@ -167,8 +167,8 @@ TEST(FieldValueTest, DataSizeAndDisplayWidthOfEachClass) {
     };
     const std::vector<Case> cases = {
         {ftString, 12, 13, 12}, {ftWideString, 5, 12, 5}, {ftSmallint, 0, 2, 6},  {ftInteger, 0, 4, 11},
-        {ftWord, 0, 2, 5},      {ftAutoInc, 0, 4, 11},    {ftLargeint, 0, 8, 20}, {ftFloat, 0, 8, 10},
-        {ftCurrency, 0, 8, 10}, {ftBCD, 4, 8, 10},        {ftBoolean, 0, 2, 5},   {ftDate, 0, 8, 10},
+        {ftWord, 0, 2, 5},      {ftAutoInc, 0, 4, 11},    {ftLargeint, 0, 8, 20}, {ftFloat, 0, 8, 22},
+        {ftCurrency, 0, 8, 22}, {ftBCD, 4, 8, 10},        {ftBoolean, 0, 2, 5},   {ftDate, 0, 8, 10},
         {ftTime, 0, 8, 10},     {ftDateTime, 0, 8, 19},   {ftBytes, 3, 3, 10},    {ftVarBytes, 4, 6, 10},
         {ftMemo, 0, 0, 10},     {ftBlob, 0, 0, 10},       {ftGuid, 38, 39, 38},
     };
@@ -251,6 +251,7 @@ TEST_F(TypedFieldTest, TextIsReadBackOrRefusedWithTheFieldsMessage) {
         {"yes", "maybe", "'maybe' is not a valid boolean value for field 'yes'", true},
         {"time", "10:20:30", "10:20:30", false},
         {"stamp", "2024-02-29 23:59:59", "2024-02-29 23:59:59", false},
+        {"stamp", "2024-01-02", "2024-01-02 00:00:00", false}, // the time shows at midnight too
         {"stamp", "2024-02-30", "'2024-02-30' is not a valid date and time for field 'stamp'", true},
         {"day", "2024-02-29 12:00", "2024-02-29", false},
     };

@@ -151,6 +151,19 @@ TEST_F(PageControlsTest, TheKeyboardMovesWithThePageItWasOn) {
     pages.SetActivePageIndex(0);
     EXPECT_TRUE(beside->Focused()) << "the keyboard was not on the page";
 
+    // Ctrl+Tab from a control on a page turns the page, Ctrl+Shift+Tab turns it back; elsewhere it
+    // does nothing.
+    onFirst->SetFocus();
+    QTest::keyClick(onFirst->Widget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(pages.ActivePageIndex(), 1);
+    EXPECT_TRUE(earlier->Focused());
+    QTest::keyClick(earlier->Widget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(pages.ActivePageIndex(), 0);
+    EXPECT_TRUE(onFirst->Focused());
+    beside->SetFocus();
+    QTest::keyClick(beside->Widget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(pages.ActivePageIndex(), 0);
+
     onFirst->SetFocus();
     delete pages.Pages(0);
     EXPECT_TRUE(earlier->Focused()) << "a page that goes with the keyboard hands it on as well";
