@@ -26,16 +26,13 @@ bool IsNavigationKey(uint16_t key) {
     }
 }
 
-// The main keyboard's "+" and "-" mean what the keypad's do.
-uint16_t KeypadMeaning(uint16_t key) {
-    switch (key) {
-    case ui::VK_OEM_PLUS:
-        return ui::VK_ADD;
-    case ui::VK_OEM_MINUS:
-        return ui::VK_SUBTRACT;
-    default:
-        return key;
-    }
+// The main keyboard's "+" and "-" mean what the keypad's do; "=" and "_" on the same keys do not
+// (a routine's name typed into the tree must not collapse it).
+uint16_t KeypadMeaning(uint16_t key, ui::TShiftState shift) {
+    const bool shifted = shift.Contains(ui::ssShift);
+    if (key == ui::VK_OEM_PLUS && shifted) return ui::VK_ADD;
+    if (key == ui::VK_OEM_MINUS && !shifted) return ui::VK_SUBTRACT;
+    return key;
 }
 
 } // namespace
@@ -67,7 +64,7 @@ bool TBaseLazyTree::HandleKeyDown(uint16_t key, ui::TShiftState shift) {
     const bool searching = t.TreeStates().Contains(tsIncrementalSearching);
     const bool ctrl = shift.Contains(ui::ssCtrl);
     PLazyNode focused = t.FocusedNode();
-    switch (KeypadMeaning(key)) {
+    switch (KeypadMeaning(key, shift)) {
     case ui::VK_ESCAPE:
         if (t.IsMouseSelecting()) {
             t.StopDrawSelection();

@@ -457,6 +457,15 @@ TEST_F(StringTreeWidgetTest, ArrowsFocusExpandAndCollapse) {
     EXPECT_TRUE(model().Expanded(Top(0)));
     tree.HandleKeyDown(ui::VK_SUBTRACT, {});
     EXPECT_FALSE(model().Expanded(Top(0)));
+    // The main keyboard's "+" and "-" too, but not "=" and "_" on the same keys.
+    tree.HandleKeyDown(ui::VK_OEM_PLUS, {});
+    EXPECT_FALSE(model().Expanded(Top(0)));
+    tree.HandleKeyDown(ui::VK_OEM_PLUS, {ui::ssShift});
+    EXPECT_TRUE(model().Expanded(Top(0)));
+    tree.HandleKeyDown(ui::VK_OEM_MINUS, {ui::ssShift});
+    EXPECT_TRUE(model().Expanded(Top(0)));
+    tree.HandleKeyDown(ui::VK_OEM_MINUS, {});
+    EXPECT_FALSE(model().Expanded(Top(0)));
 }
 
 TEST_F(StringTreeWidgetTest, CtrlHomeScrollsToTheTopLeftWithoutMovingTheFocus) {

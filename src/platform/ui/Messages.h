@@ -208,6 +208,7 @@ inline constexpr uint16_t VK_SUBTRACT = 0x6D;
 inline constexpr uint16_t VK_DECIMAL = 0x6E;
 inline constexpr uint16_t VK_DIVIDE = 0x6F;
 inline constexpr uint16_t VK_F1 = 0x70; // through VK_F24 = 0x87
+inline constexpr uint16_t VK_F10 = 0x79;
 inline constexpr uint16_t VK_F2 = 0x71;
 inline constexpr uint16_t VK_F4 = 0x73;
 inline constexpr uint16_t VK_NUMLOCK = 0x90;

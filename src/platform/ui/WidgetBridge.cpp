@@ -391,6 +391,14 @@ bool TWidgetBridge::Key(QKeyEvent* event, bool press) {
         TMessage message{msg, vk, keyData, 0};
         reachedDefault = Dispatch(control_, message);
         if (message.Result == kKeyTakenByShortCut) return true;
+        // Shift+F10 that nobody took asks for the context menu, as the Menu key does.
+        if (press && vk == VK_F10 && reachedDefault && control_ &&
+            (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) ==
+                Qt::ShiftModifier) {
+            TMessage menu{WM_CONTEXTMENU, reinterpret_cast<uintptr_t>(widget_.data()), -1, 0};
+            Dispatch(control_, menu);
+            return true;
+        }
     }
     for (char16_t c : chars) {
         if (!control_) return true;

@@ -212,6 +212,13 @@ TEST_F(PopupMenuTest, AControlsPopupMenuShowsOnAContextMenuRequest) {
     const TPoint origin = list->ClientToScreen({0, 0});
     EXPECT_EQ(request(QContextMenuEvent::Keyboard, QPoint(0, 0)), QPoint(origin.X, origin.Y));
     EXPECT_EQ(popped, 2);
+    // Shift+F10 asks as the Menu key does.
+    QTest::keyClick(list->Handle(), Qt::Key_F10, Qt::ShiftModifier);
+    auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->pos(), QPoint(origin.X, origin.Y));
+    shown->close();
+    EXPECT_EQ(popped, 3);
 
     popup->SetAutoPopup(false);
     EXPECT_EQ(request(QContextMenuEvent::Mouse, QPoint(150, 140)), QPoint(-1, -1)) << "not by itself";
