@@ -10,6 +10,8 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/PostedCalls.h"
 
+#include <utility>
+
 #include "core/uDBAConnection.h"
 #include "core/uStringUtils.h"
 #include "engine/debugger/uVeltrane.h"
@@ -101,6 +103,17 @@ void TfrmOutput::AddMessage(const std::shared_ptr<engine::IDebuggMessageEvent>& 
     const TOutputLine line = OutputLine(*message);
     item->SetCaption(line.caption);
     item->SetImageIndex(line.imageIndex);
+    // Selecting and scrolling lay the whole list out: once for the lines that come together, or a
+    // run of thousands of result sets would keep the window from answering.
+    if (std::exchange(newestPending_, true)) return;
+    ui::PostCall(this, [this] { ShowNewest(); });
+}
+
+void TfrmOutput::ShowNewest() {
+    newestPending_ = false;
+    const int count = lvItems->Items().Count();
+    if (count == 0) return;
+    ui::TListItem* item = lvItems->Items()[count - 1];
     lvItems->SetItemFocused(item);
     lvItems->SetSelected(item);
     item->MakeVisible();

@@ -65,6 +65,8 @@ public:
 
 private:
     void AddMessage(const std::shared_ptr<engine::IDebuggMessageEvent>& message);
+    // Selects the newest line and scrolls to it.
+    void ShowNewest();
     const engine::IDebuggMessageEvent* SelectedMessage() const;
     void alFrameUpdate();
     void aGoToCodeExecute();
@@ -73,6 +75,7 @@ private:
     engine::TVeltrane* veltrane_;
     TGoToCodeEvent goToCode_;
     std::vector<std::shared_ptr<engine::IDebuggMessageEvent>> messages_;
+    bool newestPending_ = false;
 };
 
 } // namespace app

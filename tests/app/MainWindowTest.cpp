@@ -181,11 +181,14 @@ TEST_F(MainWindowTest, WhileARunGoesOnOnlyPauseAndResetAreOn) {
                   u"  END WHILE;\n"
                   u"END");
     std::map<std::string, bool> during;
-    // Looks from inside the wait, a turn after the run became busy, as a user's click comes, then
-    // resets the run.
+    // Looks from inside the wait, some turns after the run became busy, as a user's click comes,
+    // then resets the run. The wait's turns update the commands; a posted call can come twice
+    // between two updates.
     int busyTurns = 0;
     std::function<void()> look = [&] {
-        if (!main->Veltrane().Busy() || ++busyTurns < 2) return ui::PostCall(this, look);
+        if (!main->Veltrane().Busy() || ++busyTurns < 2 ||
+            (!main->Action("aPause").Enabled() && busyTurns < 100))
+            return ui::PostCall(this, look);
         for (const char* name :
              {"aRun", "aRunToCursor", "aStepInto", "aStepOver", "aCompile", "aPause", "aReset"})
             during[name] = main->Action(name).Enabled();

@@ -95,6 +95,16 @@ void TCustomComboBox::WndProc(TMessage& message) {
         message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
         return;
     }
+    // An editable box's text answers the clipboard messages as an edit's does.
+    if (message.Msg == WM_CUT || message.Msg == WM_COPY || message.Msg == WM_PASTE) {
+        auto* combo = qobject_cast<QComboBox*>(Widget());
+        if (QLineEdit* edit = combo ? combo->lineEdit() : nullptr) {
+            if (message.Msg == WM_CUT) edit->cut();
+            if (message.Msg == WM_COPY) edit->copy();
+            if (message.Msg == WM_PASTE) edit->paste();
+        }
+        return;
+    }
     // As an edit's, the text offers itself to be typed over unless a click placed the caret.
     if (message.Msg == WM_SETFOCUS && !LeftButtonDown())
         if (auto* combo = qobject_cast<QComboBox*>(Widget()); combo && combo->isEditable()) SelectAll();

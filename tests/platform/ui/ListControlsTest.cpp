@@ -1,6 +1,7 @@
 #include "platform/ui/ListControls.h"
 
 #include "platform/ui/Buttons.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Edits.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ListViews.h"
@@ -127,6 +128,20 @@ TEST_F(ListControlsTest, ComboEditSelection) {
     EXPECT_EQ(combo.SelText(), kEmoji);
     combo.SelectAll();
     EXPECT_EQ(combo.SelLength(), 4);
+
+    // The clipboard messages act on the selected text, as an edit's do.
+    combo.SetSelStart(1);
+    combo.SetSelLength(2);
+    combo.Perform(WM_CUT, 0, 0);
+    EXPECT_EQ(Clipboard().AsText(), kEmoji);
+    EXPECT_EQ(combo.Text(), "xy");
+    combo.SelectAll();
+    combo.Perform(WM_COPY, 0, 0);
+    EXPECT_EQ(Clipboard().AsText(), "xy");
+    combo.SetSelStart(2);
+    combo.SetSelLength(0);
+    combo.Perform(WM_PASTE, 0, 0);
+    EXPECT_EQ(combo.Text(), "xyxy");
 }
 
 std::vector<int> SelectedRows(QListWidget* list) {
