@@ -27,6 +27,7 @@ constexpr int kErrorCursorAlreadyOpen = 1325;
 constexpr int kErrorCursorNotOpen = 1326;
 constexpr int kErrorWrongFetchVariableCount = 1328;
 constexpr int kErrorNoData = 1329;
+constexpr int kErrorTooManyRows = 1172;
 constexpr int kErrorWrongValueForVariable = 1231;
 constexpr int kWarningConditionItemTruncated = 1647;
 constexpr int kErrorConditionItemTooLong = 1648;
@@ -793,8 +794,17 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
     core::IDBAConnection& connection = RoutineConnection(Routine());
     const TDBAVariables& variables = statement->Variables();
     const std::string& text = statement->Text();
-    const int replyWarningCount = ReportResults(ExecuteWithPush(connection, variables, text), variables,
-                                                Routine(), Debugger(), statement, true);
+    std::shared_ptr<core::IQueryResult> result;
+    try {
+        result = ExecuteWithPush(connection, variables, text);
+    } catch (const core::EDBAConnectionException& error) {
+        // A SELECT ... INTO of more than one row has stored the first one all the same.
+        if (error.ErrorCode() == kErrorTooManyRows && statement->Targets().Count() > 0)
+            PullVariables(connection, statement->Targets());
+        throw;
+    }
+    const int replyWarningCount =
+        ReportResults(std::move(result), variables, Routine(), Debugger(), statement, true);
     PullTargetsWithWarnings(connection, Routine(), Block(), Debugger(), statement, statement->Targets(),
                             IsSelect(text), replyWarningCount, 1);
     DispatchStoreWarnings(Routine(), Block(), Debugger(), statement);

@@ -318,6 +318,13 @@ const TAgreementCase kCases[] = {
      "SET e = c + 0; END",
      {"a", "d", "e"},
      "160|10100000|1|175|160"},
+    // More than one row for an INTO: the first is stored before the error.
+    {"TooManyRowsStoresTheFirstRow",
+     {},
+     "BEGIN DECLARE n INT DEFAULT 0; DECLARE e INT DEFAULT 0; DECLARE CONTINUE HANDLER FOR 1172 SET e = 1; "
+     "SELECT id INTO n FROM t ORDER BY id DESC; END",
+     {"n", "e"},
+     "3|1"},
     {"ABit64IsAnUnsignedNumber",
      {},
      "BEGIN DECLARE c BIT(64) DEFAULT x'FFFFFFFFFFFFFFFF'; DECLARE a, b VARCHAR(30); "
