@@ -46,7 +46,8 @@ void ShellOpen(const std::string& fileName) {
 }
 
 void OpenURL(const std::string& url) {
-    ui::ShellOpen(url);
+    // Without a browser to open it the user still learns where the page is.
+    if (!ui::ShellOpen(url)) throw rtl::Exception(rtl::Format("Cannot open %s in a web browser", url));
 }
 
 void StartNewInstance() {

@@ -3,6 +3,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Shell.h"
 #include "platform/ui/ShortCuts.h"
+#include "support/ErrorText.h"
 #include "support/UiTest.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,10 @@ TEST_F(WindowFileHelpersTest, ShellCallsOpenTheTarget) {
     OpenURL("http://host/page");
     ShellOpen("/tmp/file.txt");
     EXPECT_EQ(opened, (std::vector<std::string>{"http://host/page", "/tmp/file.txt"}));
+
+    ui::TShellOpenScope noBrowser([](const std::string&) { return false; });
+    EXPECT_EQ(testsupport::ErrorMessageOf([] { OpenURL("http://host/page"); }),
+              "Cannot open http://host/page in a web browser");
 }
 
 TEST(WindowFileHelpersFilesTest, TextFilesAndTemporaryFiles) {
