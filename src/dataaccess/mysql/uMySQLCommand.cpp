@@ -258,9 +258,32 @@ void TMySQLCommand::SendText(const std::string& text) {
                                                      static_cast<unsigned long>(text.size())));
 }
 
+void TMySQLCommand::DiscardReply() {
+    TMySQLAPI& api = *connection_->API();
+    const PMYSQL_CON handle = connection_->Handle();
+    // Freeing reads the rest of the rows; an error among them (an interrupted query) is kept by the
+    // handle.
+    const auto consume = [&] {
+        if (PMYSQL_RES result = api.mysql_use_result(handle)) {
+            api.mysql_free_result(result);
+            CheckLastError();
+        }
+    };
+    consume();
+    if (connection_->IsClient41()) {
+        int next;
+        while ((next = api.mysql_next_result(handle)) == 0)
+            consume();
+        if (next > 0) CheckLastError();
+    }
+}
+
 bool TMySQLCommand::SendAhead() {
     RTL_ASSERT(connection_ && connection_->Handle() && ParamCount() == 0 && !prepared_ && !openNext_ &&
-               !replyPending_ && cursorState_ == csInactive);
+               cursorState_ == csInactive);
+    // A reply no execution took (it failed before it reached the session) must not put the session
+    // out of step.
+    if (std::exchange(replyPending_, false)) DiscardReply();
     canReadParams_ = false;
     isSelectParams_ = false;
     SetStatementTimeouts();
@@ -313,21 +336,7 @@ void TMySQLCommand::ExecuteText() {
     }
 
     if (!requestResultSet_) {
-        // Freeing reads the rest of the rows; an error among them (an interrupted query) is kept
-        // by the handle.
-        const auto consume = [&] {
-            if (PMYSQL_RES result = api.mysql_use_result(handle)) {
-                api.mysql_free_result(result);
-                CheckLastError();
-            }
-        };
-        consume();
-        if (connection_->IsClient41()) {
-            int next;
-            while ((next = api.mysql_next_result(handle)) == 0)
-                consume();
-            if (next > 0) CheckLastError();
-        }
+        DiscardReply();
         return;
     }
     if (openNext_) return;

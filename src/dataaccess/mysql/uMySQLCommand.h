@@ -128,6 +128,8 @@ public:
 
 private:
     void SendText(const std::string& text);
+    // Reads and drops every result of the reply the session holds.
+    void DiscardReply();
     void ExecuteText();
     void ExecutePrepared();
     // The final text with the parameter values written as literals.

@@ -299,7 +299,7 @@ void TCustomListBox::WndProc(TMessage& message) {
     TWinControl::WndProc(message);
     if (message.Msg == WM_CREATE) {
         // The selection and the scroll position go in once the items are there.
-        ApplyScrollWidth();
+        if (scrollWidth_ > 0) ApplyScrollWidth();
         ApplySelection();
         SetTopIndex(topIndex_);
     }
@@ -345,7 +345,7 @@ void TCustomListBox::ItemsChanged() {
         list->clear();
         list->addItems(ToQStringList(items_));
     }
-    ApplyScrollWidth();
+    if (scrollWidth_ > 0) ApplyScrollWidth();
     ApplySelection();
 }
 
