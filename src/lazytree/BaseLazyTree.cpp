@@ -251,6 +251,14 @@ void TBaseLazyTree::WndProc(ui::TMessage& message) {
         MouseLeft();
         ui::TCustomControl::WndProc(message);
         break;
+    case ui::WM_CONTEXTMENU:
+        // Asked from the keyboard (Shift+F10): the focused node's menu, as the Menu key gives it.
+        if (message.LParam == -1 && tree_.FocusedNode()) {
+            PopupFocusedNodeMenu();
+            break;
+        }
+        ui::TCustomControl::WndProc(message);
+        break;
     default:
         ui::TCustomControl::WndProc(message);
         break;

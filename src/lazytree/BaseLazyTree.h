@@ -278,6 +278,8 @@ public:
     void HandleMouseDblClick(ui::TShiftState shift, ui::TPoint p, const TVTNodeHitInfo& hit);
     void HandleHotTrack(int x, int y);
     ui::TPopupMenu* DoGetPopupMenu(PLazyNode node, TColumnIndex column, ui::TPoint p);
+    // The focused node's menu at the node's middle (the Menu key, Shift+F10).
+    void PopupFocusedNodeMenu();
 
     // --- Keyboard -----------------------------------------------------------------------------------
     // The tree's reaction to a pressed key; false when the key meant nothing to it.

@@ -53,6 +53,13 @@ void TBaseLazyTree::HandleKeyUp(uint16_t key) {
     tree_.EndCheckPending(tree_.CheckNode() == tree_.FocusedNode());
 }
 
+void TBaseLazyTree::PopupFocusedNodeMenu() {
+    const PLazyNode focused = tree_.FocusedNode();
+    if (!focused) return;
+    const ui::TRect r = tree_.GetDisplayRect(focused, tree_.FocusedColumn(), true);
+    DoPopupMenu(focused, tree_.FocusedColumn(), {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+}
+
 bool TBaseLazyTree::HandleKeyDown(uint16_t key, ui::TShiftState shift) {
     bool doDefault = true;
     if (OnKeyAction) OnKeyAction(*this, key, shift, doDefault);
@@ -86,10 +93,7 @@ bool TBaseLazyTree::HandleKeyDown(uint16_t key, ui::TShiftState shift) {
         }
         break;
     case ui::VK_APPS:
-        if (focused) {
-            const ui::TRect r = t.GetDisplayRect(focused, t.FocusedColumn(), true);
-            DoPopupMenu(focused, t.FocusedColumn(), {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
-        }
+        PopupFocusedNodeMenu();
         return true;
     case ui::VK_MULTIPLY:
         if (searching) break;

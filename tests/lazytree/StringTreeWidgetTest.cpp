@@ -434,6 +434,14 @@ TEST_F(StringTreeWidgetTest, PopupMenuIsAskedUpTheParentsButNeverTheRoot) {
     };
     EXPECT_EQ(tree.DoGetPopupMenu(Top(0)->FirstChild, NoColumn, {}), nullptr);
     EXPECT_EQ(asked.size(), 1u);
+
+    // A context menu asked for from the keyboard (Shift+F10) is the focused node's.
+    asked.clear();
+    tree.OnGetPopupMenu = [&](TBaseLazyTree&, PLazyNode node, TColumnIndex, ui::TPoint, bool&,
+                              ui::TPopupMenu*&) { asked.push_back(node); };
+    model().SetFocusedNode(Top(0));
+    tree.Perform(ui::WM_CONTEXTMENU, 0, -1);
+    EXPECT_EQ(asked, (std::vector<PLazyNode>{Top(0)}));
 }
 
 // ---- Keyboard
