@@ -6,6 +6,7 @@
 
 #include <QAbstractScrollArea>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
@@ -391,12 +392,14 @@ bool TWidgetBridge::Key(QKeyEvent* event, bool press) {
         TMessage message{msg, vk, keyData, 0};
         reachedDefault = Dispatch(control_, message);
         if (message.Result == kKeyTakenByShortCut) return true;
-        // Shift+F10 that nobody took asks for the context menu, as the Menu key does.
+        // Shift+F10 that nobody took asks for the context menu as the Menu key does: the control's
+        // menu, else a native control's own.
         if (press && vk == VK_F10 && reachedDefault && control_ &&
             (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) ==
                 Qt::ShiftModifier) {
-            TMessage menu{WM_CONTEXTMENU, reinterpret_cast<uintptr_t>(widget_.data()), -1, 0};
-            Dispatch(control_, menu);
+            QContextMenuEvent ask(QContextMenuEvent::Keyboard, QPoint(0, 0),
+                                  widget_->mapToGlobal(QPoint(0, 0)));
+            QCoreApplication::sendEvent(widget_.data(), &ask);
             return true;
         }
     }

@@ -1,5 +1,6 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Edits.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ListControls.h"
 #include "support/UiTest.h"
@@ -219,6 +220,14 @@ TEST_F(PopupMenuTest, AControlsPopupMenuShowsOnAContextMenuRequest) {
     EXPECT_EQ(shown->pos(), QPoint(origin.X, origin.Y));
     shown->close();
     EXPECT_EQ(popped, 3);
+    // A native edit without a menu of its own shows the edit's own, as for the Menu key.
+    auto* edit = new TEdit(&form);
+    edit->SetParent(&form);
+    edit->SetBounds(10, 120, 100, 24);
+    QTest::keyClick(edit->Handle(), Qt::Key_F10, Qt::ShiftModifier);
+    auto* native = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(native);
+    native->close();
 
     popup->SetAutoPopup(false);
     EXPECT_EQ(request(QContextMenuEvent::Mouse, QPoint(150, 140)), QPoint(-1, -1)) << "not by itself";
