@@ -44,14 +44,6 @@ bool IsTextual(TDataType kind) {
     return kind == dtString || kind == dtEnum || kind == dtSet;
 }
 
-// The unsigned number of a bit value's bytes, most significant first (BIT(64) at most).
-std::string BitValueText(std::string_view bytes) {
-    std::uint64_t number = 0;
-    for (const char byte : bytes)
-        number = (number << 8) | static_cast<unsigned char>(byte);
-    return std::to_string(number);
-}
-
 [[noreturn]] void UnsupportedType(TDataType kind) {
     throw rtl::Exception(rtl::Format("Unsupported type %s", DataTypeNames[kind]));
 }
@@ -520,7 +512,7 @@ std::string TDataConverter::ToSQL(const rtl::Variant& value, const TDatatypeChar
     case dtString:
         // A bit value is a number to the server wherever a number is read, as the routine's own
         // BIT variable is: its bytes as text would not even be valid in the session's character set.
-        if (IsBitType(c)) return BitValueText(StringBytes(value, c));
+        if (IsBitType(c)) return IntegerText(ToInteger(value, c, true));
         return StringLiteral(StringBytes(value, c), ResolveCodePage(c.CodePage));
     case dtBoolean:
         return VariantToBoolean(value) ? "TRUE" : "FALSE";

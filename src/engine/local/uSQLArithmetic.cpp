@@ -220,12 +220,13 @@ TSQLArithmetic::TValue TSQLArithmetic::Divide(const TValue& left, const TValue& 
     // The server shows four more decimals than the dividend's but works to whole groups of nine
     // and cuts the rest: 2/3 shows 0.6667, and a store or a DOUBLE reads 0.666666666.
     const int scale = a.scale + 4;
-    const int working = (scale + 8) / 9 * 9;
+    // As many as a value carries (18).
+    const int working = std::min((scale + 8) / 9 * 9, 18);
     const long double unit = std::pow(10.0L, working);
     // Binary noise just below a decimal must not cut it: 0.3 / 0.1 is 3, not 2.999999999.
     const long double digits = std::trunc(std::round(a.real / b.real * unit * 1000) / 1000);
     return values_.CreateFloat(static_cast<std::uint8_t>(scale), digits / unit,
-                               static_cast<std::uint8_t>(std::min(working, 18)));
+                               static_cast<std::uint8_t>(working));
 }
 
 TSQLArithmetic::TValue TSQLArithmetic::IntegerDivide(const TValue& left, const TValue& right) const {
