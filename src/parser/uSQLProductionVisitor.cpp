@@ -7,7 +7,7 @@ namespace parser {
 namespace {
 
 #define PARSER_COUNT_SQL_VISIT(Name, Default) +1
-static_assert(0 PARSER_SQL_PRODUCTION_VISITS(PARSER_COUNT_SQL_VISIT) == 121,
+static_assert(0 PARSER_SQL_PRODUCTION_VISITS(PARSER_COUNT_SQL_VISIT) == 122,
               "one visit operation per SQL production class");
 #undef PARSER_COUNT_SQL_VISIT
 

@@ -117,6 +117,7 @@ class TSQLProduction;
     X(SQLStatement, VisitProduction)                                                                         \
     X(IntoClause, VisitProduction)                                                                           \
     X(GrmDishonestStatement, VisitProduction)                                                                \
+    X(GrmPreparedStatementCommand, VisitGrmDishonestStatement)                                               \
     X(SubQuery, VisitProduction)                                                                             \
     X(GrmServerSideExpression, VisitProduction)                                                              \
     X(InsertTarget, VisitProduction)                                                                         \

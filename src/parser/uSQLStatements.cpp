@@ -76,6 +76,9 @@ void TStatement::DefineRule(TRule& rule) {
         .Add<TgrmDoStatement>()
         .Add<TgrmSimpleCreateTableAsSelectStatement>()
         .Add<TgrmExplainStatement>()
+        .Add<TgrmServerSetStatement>()
+        .Add<TgrmPrepareStatement>()
+        .Add<TgrmExecuteStatement>()
         .Add<TgrmDishonestStatement>()
         .Add(Builder().SQLStatementClass());
 }
@@ -609,6 +612,62 @@ void TgrmExplainOption::DefineRule(TRule& rule) {
 
 void TgrmExplainFormat::DefineRule(TRule& rule) {
     rule.Const("FORMAT").Const("=").Add<TIdentifierTerminal>();
+}
+
+void TgrmServerSetStatement::DefineRule(TRule& rule) {
+    rule.Const("SET").Add<TgrmServerSetList>().Add<TgrmTakeAllUntilStatementDelimiter>();
+}
+
+void TgrmServerSetList::DefineRule(TRule& rule) {
+    rule.Add<TgrmServerSetItem>().Const(",").Add<TgrmServerSetList>();
+}
+
+void TgrmServerSetItem::DefineRule(TRule& rule) {
+    rule.Add<TgrmServerSetScope>(kOptional).Add<TgrmServerSetName>().Add<TgrmAssignmentOperator>().Add(
+        Builder().ExpressionClass());
+}
+
+void TgrmServerSetName::DefineRule(TRule& rule) {
+    rule.Add<TAnyTokenTerminal>().Add<TgrmServerSetNamePart>(kOptional);
+}
+
+void TgrmServerSetNamePart::DefineRule(TRule& rule) {
+    rule.Const(".").Add<TAnyTokenTerminal>();
+}
+
+void TgrmServerSetScope::DefineRule(TRule& rule) {
+    rule.Const("GLOBAL").Const("SESSION").Const("LOCAL");
+}
+
+void TgrmAssignmentOperator::DefineRule(TRule& rule) {
+    rule.Const("=").Const(":=");
+}
+
+void TgrmPrepareStatement::DefineRule(TRule& rule) {
+    rule.Const("PREPARE")
+        .Add<TAnyTokenTerminal>()
+        .Const("FROM")
+        .Add(Builder().ExpressionClass())
+        .Add<TgrmTakeAllUntilStatementDelimiter>();
+}
+
+void TgrmExecuteStatement::DefineRule(TRule& rule) {
+    rule.Const("EXECUTE")
+        .Add<TgrmExecuteSource>()
+        .Add<TgrmExecuteUsing>(kOptional)
+        .Add<TgrmTakeAllUntilStatementDelimiter>();
+}
+
+void TgrmExecuteSource::DefineRule(TRule& rule) {
+    rule.Add<TgrmExecuteImmediate>().Add<TAnyTokenTerminal>();
+}
+
+void TgrmExecuteImmediate::DefineRule(TRule& rule) {
+    rule.Const("IMMEDIATE").Add(Builder().ExpressionClass());
+}
+
+void TgrmExecuteUsing::DefineRule(TRule& rule) {
+    rule.Const("USING").Add<TExpressionList>();
 }
 
 void TgrmDishonestStatementEntry::DefineRule(TRule& rule) {

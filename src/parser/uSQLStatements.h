@@ -513,6 +513,79 @@ class TgrmExplainFormat : public TSQLProduction {
     PARSER_RULE(Sequence);
 };
 
+// A SET of server settings whose values the grammar reads, so that the locals in them are found
+// like anywhere else: [GLOBAL | SESSION | LOCAL] name = value, ... Only a SET that is no assignation
+// gets here; what follows the values passes as written.
+class TgrmServerSetStatement : public TgrmDishonestStatement {
+    PARSER_SYMBOL_CLASS(TgrmServerSetStatement, TgrmDishonestStatement)
+    PARSER_RULE(Sequence);
+};
+
+class TgrmServerSetList : public TSQLProduction {
+    PARSER_SYMBOL_CLASS(TgrmServerSetList, TSQLProduction)
+    PARSER_RULE(DelimitedList);
+};
+
+class TgrmServerSetItem : public TSQLProduction {
+    PARSER_SYMBOL_CLASS(TgrmServerSetItem, TSQLProduction)
+    PARSER_RULE(Sequence);
+};
+
+// A setting, @@name, @@scope.name or @name: the server's whatever it is.
+class TgrmServerSetName : public TSQLProduction {
+    PARSER_SYMBOL_CLASS(TgrmServerSetName, TSQLProduction)
+    PARSER_RULE(Sequence);
+};
+
+class TgrmServerSetNamePart : public TSQLProduction {
+    PARSER_SYMBOL_CLASS(TgrmServerSetNamePart, TSQLProduction)
+    PARSER_RULE(Sequence);
+};
+
+class TgrmServerSetScope : public TSQLProduction {
+    PARSER_SYMBOL_CLASS(TgrmServerSetScope, TSQLProduction)
+    PARSER_RULE(Choice);
+};
+
+class TgrmAssignmentOperator : public TSQLProduction {
+    PARSER_SYMBOL_CLASS(TgrmAssignmentOperator, TSQLProduction)
+    PARSER_RULE(Choice);
+};
+
+// PREPARE and EXECUTE of a prepared statement, read by the grammar so that the locals in their
+// texts and values are found like anywhere else; what follows passes as written.
+class TgrmPreparedStatementCommand : public TgrmDishonestStatement {
+    PARSER_SYMBOL_CLASS(TgrmPreparedStatementCommand, TgrmDishonestStatement)
+    PARSER_SQL_ACCEPT(GrmPreparedStatementCommand)
+};
+
+// PREPARE name FROM text
+class TgrmPrepareStatement : public TgrmPreparedStatementCommand {
+    PARSER_SYMBOL_CLASS(TgrmPrepareStatement, TgrmPreparedStatementCommand)
+    PARSER_RULE(Sequence);
+};
+
+// EXECUTE name [USING values] or EXECUTE IMMEDIATE text [USING values]
+class TgrmExecuteStatement : public TgrmPreparedStatementCommand {
+    PARSER_SYMBOL_CLASS(TgrmExecuteStatement, TgrmPreparedStatementCommand)
+    PARSER_RULE(Sequence);
+};
+
+class TgrmExecuteSource : public TSQLProduction {
+    PARSER_SYMBOL_CLASS(TgrmExecuteSource, TSQLProduction)
+    PARSER_RULE(Choice);
+};
+
+class TgrmExecuteImmediate : public TSQLProduction {
+    PARSER_SYMBOL_CLASS(TgrmExecuteImmediate, TSQLProduction)
+    PARSER_RULE(Sequence);
+};
+
+class TgrmExecuteUsing : public TSQLProduction {
+    PARSER_SYMBOL_CLASS(TgrmExecuteUsing, TSQLProduction)
+    PARSER_RULE(Sequence);
+};
+
 class TgrmDishonestStatementEntry : public TSQLProduction {
     PARSER_SYMBOL_CLASS(TgrmDishonestStatementEntry, TSQLProduction)
     PARSER_RULE(Choice);

@@ -116,9 +116,10 @@ TEST(StatementGrammarTest, SetListsItsAssignationsInOrder) {
     EXPECT_TRUE(static_cast<TSymbol*>(assignations.Objects(1))->Is<TExpression>());
 }
 
-// A SET that is not an assignation goes to the server as written only when it sets the server's
-// own settings; anything else would reach the server with a local's name unreplaced.
-TEST(StatementGrammarTest, SetThatIsNoAssignationPassesThroughOnlyForServerSettings) {
+// A SET that is not an assignation goes to the server only when it sets the server's own settings;
+// anything else would reach the server with a local's name unreplaced. The grammar reads its values
+// where it can, as it reads PREPARE's text and EXECUTE's values, for the locals in them.
+TEST(StatementGrammarTest, StatementsTheServerRunsAreReadWhereTheirValuesMayReadLocals) {
     struct TCase {
         const char* text;
         const char* statementClass;
@@ -131,21 +132,30 @@ TEST(StatementGrammarTest, SetThatIsNoAssignationPassesThroughOnlyForServerSetti
         {"SET NAMES utf8mb4 COLLATE utf8mb4_bin", "TSetNames"},
         {"SET CHARACTER SET latin1", "TSetCharacterSet"},
         {"SET CHARSET latin1", "TSetCharSet"},
-        {"SET GLOBAL max_connections = 10", "TgrmDishonestStatement"},
-        {"SET SESSION sql_mode = 'ANSI'", "TgrmDishonestStatement"},
-        {"SET LOCAL sql_notes = 0", "TgrmDishonestStatement"},
-        {"SET @@session.sql_notes = 1", "TgrmDishonestStatement"},
-        {"SET @@GLOBAL.max_connections = 10, @@x = 1", "TgrmDishonestStatement"},
-        {"SET PASSWORD = PASSWORD('x')", "TgrmDishonestStatement"},
-        {"SET password = 'x'", "TgrmDishonestStatement"},
+        {"SET GLOBAL max_connections = 10", "TgrmServerSetStatement"},
+        {"SET SESSION sql_mode = 'ANSI'", "TgrmServerSetStatement"},
+        {"SET LOCAL sql_notes = 0", "TgrmServerSetStatement"},
+        {"SET @@session.sql_notes = 1", "TgrmServerSetStatement"},
+        {"SET @@GLOBAL.max_connections = 10, @@x = 1", "TgrmServerSetStatement"},
+        {"SET PASSWORD = PASSWORD('x')", "TgrmServerSetStatement"},
+        {"SET password = 'x'", "TgrmServerSetStatement"},
         {"SET `password` = 'x'", "TAssignationStatement"},
         {"SET TRANSACTION ISOLATION LEVEL READ COMMITTED", "TgrmDishonestStatement"},
+        {"SET GLOBAL TRANSACTION READ ONLY", "TgrmDishonestStatement"},
+        {"SET PASSWORD FOR u = 'x'", "TgrmDishonestStatement"},
         {"SET ROLE NONE", "TgrmDishonestStatement"},
         {"SET STATEMENT max_statement_time = 1 FOR SELECT 1", "TgrmDishonestStatement"},
         {"SET NAMES 'utf8mb4'", "TgrmDishonestStatement"},
         {"SET NAMES 'utf8mb4' COLLATE 'utf8mb4_bin'", "TgrmDishonestStatement"},
         {"SET NAMES DEFAULT", "TgrmDishonestStatement"},
         {"SET CHARACTER SET 'latin1'", "TgrmDishonestStatement"},
+        {"PREPARE s FROM @q", "TgrmPrepareStatement"},
+        {"PREPARE s FROM CONCAT('SELECT ', v)", "TgrmPrepareStatement"},
+        {"EXECUTE s", "TgrmExecuteStatement"},
+        {"EXECUTE s USING @a, v + 1", "TgrmExecuteStatement"},
+        {"EXECUTE IMMEDIATE 'SELECT 1'", "TgrmExecuteStatement"},
+        {"EXECUTE IMMEDIATE v USING 1", "TgrmExecuteStatement"},
+        {"DEALLOCATE PREPARE s", "TgrmDishonestStatement"},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(ClassOfStatement(c.text), c.statementClass) << c.text;

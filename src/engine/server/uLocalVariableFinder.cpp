@@ -181,7 +181,7 @@ void TLocalVariableFinder::VisitIdentifierTerminal(parser::TIdentifierTerminal* 
     if (limitCount && limitParameters_) {
         terminal->Token()->SetText("?");
         limitParameters_->Add(variable);
-    } else if (limitCount || insideCall_ || reference == TReference::Write) {
+    } else if (limitCount || bareNames_ || reference == TReference::Write) {
         terminal->Token()->SetText(variable->SessionName());
     } else {
         terminal->Token()->SetText(variable->TypedRead());
@@ -226,10 +226,18 @@ void TLocalVariableFinder::VisitColumnItem(parser::TSQLProduction* production) {
     last->SetText(last->GetText() + " AS " + BackQuoted(name));
 }
 
+void TLocalVariableFinder::VisitWithBareNames(parser::TSQLProduction* production) {
+    bareNames_ = true;
+    VisitProduction(production);
+    bareNames_ = false;
+}
+
 void TLocalVariableFinder::VisitRoutineCallStatement(parser::TSQLProduction* production) {
-    insideCall_ = true;
-    TSQLProductionVisitor::VisitRoutineCallStatement(production);
-    insideCall_ = false;
+    VisitWithBareNames(production);
+}
+
+void TLocalVariableFinder::VisitGrmPreparedStatementCommand(parser::TSQLProduction* production) {
+    VisitWithBareNames(production);
 }
 
 std::string ServerSideText(parser::TSymbol& symbol, const std::shared_ptr<IBlock>& block,

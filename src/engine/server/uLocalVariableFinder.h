@@ -62,7 +62,8 @@ private:
 // target; a qualified name, an UPDATE ... SET column, an INSERT column and the argument of VALUES()
 // are the server's. Names the block does not declare as mirrored variables stay as written.
 // A read becomes a CAST of the session variable to the declared type where CAST has that type, so
-// that the server derives the same types from it; CALL arguments stay bare, as OUT arguments must. A
+// that the server derives the same types from it; CALL arguments stay bare, as OUT arguments must,
+// and so do the texts and values of PREPARE and EXECUTE, where the server takes a user variable. A
 // select list item that reads a local is named as the server names it, by its text as written.
 // Walk runs it.
 class TLocalVariableFinder : public TMirroredNameVisitor {
@@ -81,15 +82,19 @@ public:
     void VisitFunction(parser::TSQLProduction* production) override;
     void VisitColumnItem(parser::TSQLProduction* production) override;
     void VisitRoutineCallStatement(parser::TSQLProduction* production) override;
+    void VisitGrmPreparedStatementCommand(parser::TSQLProduction* production) override;
 
 private:
+    // Visits the production with its reads renamed to the bare session names.
+    void VisitWithBareNames(parser::TSQLProduction* production);
+
     TDBAVariables& variables_;
     TDBAVariables* limitParameters_;
     TDBAProgram* program_;
     TDBAVariables* targets_;
     // How many references were renamed so far.
     int renamed_ = 0;
-    bool insideCall_ = false;
+    bool bareNames_ = false;
 };
 
 // The source text of a statement or expression as the server must receive it, comments and line

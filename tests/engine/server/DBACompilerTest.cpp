@@ -137,6 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
                      {"x"}},
         TRewriteCase{"CREATE TABLE c AS SELECT x AS id", "CREATE TABLE c AS SELECT {x} AS id", {"x"}},
         TRewriteCase{"DROP TABLE x", "DROP TABLE x", {}},
+        // A server setting's name is the server's; its value reads locals. So do a prepared
+        // statement's text and values.
+        TRewriteCase{"SET SESSION x = x, @@y := y + 1", "SET SESSION x = {x}, @@y := {y} + 1", {"x", "y"}},
+        TRewriteCase{"PREPARE x FROM x", "PREPARE x FROM {x}", {"x"}},
+        TRewriteCase{"EXECUTE x USING y, n + 1", "EXECUTE x USING {y}, {n} + 1", {"y", "n"}},
+        TRewriteCase{"EXECUTE IMMEDIATE x USING y", "EXECUTE IMMEDIATE {x} USING {y}", {"x", "y"}},
         // The server takes no user variable in LIMIT: the count is the parameter of a prepared
         // statement, and the statement text reads back the same whatever the sql_mode.
         TRewriteCase{"SELECT id FROM t WHERE id > x LIMIT n",

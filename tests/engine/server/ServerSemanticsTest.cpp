@@ -366,6 +366,22 @@ const TBothWaysCase kCases[] = {
       "id,select_type,table,type,possible_keys,key,key_len,ref,rows,filtered,Extra:1|SIMPLE|NULL|NULL|NULL|"
       "NULL|NULL|NULL|NULL|NULL|No tables used",
       "Field,Type,Null,Key,Default,Extra:id|int(11)|NO|PRI|NULL|"}},
+    // The texts and values of prepared statements read locals, as do the values of server settings.
+    {"PreparedStatementsReadLocals",
+     {"CREATE PROCEDURE p() BEGIN DECLARE q VARCHAR(100) DEFAULT 'SELECT ? + 1 AS n'; DECLARE a INT DEFAULT "
+      "41; "
+      "PREPARE st FROM q; EXECUTE st USING a; DEALLOCATE PREPARE st; SET q = CONCAT('SELECT ', a, ' AS m'); "
+      "EXECUTE IMMEDIATE q; EXECUTE IMMEDIATE 'SELECT ? AS k' USING a * 2; END"},
+     {},
+     "CALL p()",
+     {"n:42", "m:41", "k:82"}},
+    {"ServerSettingsReadLocals",
+     {"CREATE PROCEDURE s() BEGIN DECLARE m VARCHAR(50) DEFAULT 'ANSI_QUOTES'; DECLARE old VARCHAR(500) "
+      "DEFAULT @@sql_mode; SET SESSION sql_mode = m, @u := LENGTH(m); SELECT @@sql_mode AS s, @u AS u; "
+      "SET LOCAL sql_mode = old; SELECT @@sql_mode = old AS back; END"},
+     {},
+     "CALL s()",
+     {"s,u:ANSI_QUOTES|11", "back:1"}},
     // A local keeps its name and, where CAST has its type, its type: as a column of CREATE TABLE ...
     // AS SELECT and in the scale of what is computed from it.
     {"LocalsKeepTheirNameAndType",
