@@ -22,9 +22,10 @@ core::TSearchFlags EngineFlags(TEditSearchOptions options) {
 
 } // namespace
 
-// Matches are found line by line as character indexes and shown as columns. A forward search goes on
-// after each replacement from the end of the new text, so later matches of the line, and text that
-// a multi-line replacement pushed down, are met where they now are.
+// Matches are found once per line, as character indexes of the line as it was, and shown as columns.
+// Looking again after a replacement would pair the matches up differently ("aaaa" has two "aa", the
+// "aaa" left after the first has one) and would meet the replacement's own text; so each later match
+// is moved to where the text before it now lies instead.
 int TWideCodeEditModel::SearchReplace(const std::u16string& search, const std::u16string& replace,
                                       TEditSearchOptions options) {
     if (search.empty() || content_.Count() == 0) return 0;
@@ -56,26 +57,25 @@ int TWideCodeEditModel::SearchReplace(const std::u16string& search, const std::u
     int found = 0;
     bool stopped = false;
     bool redrawOff = false;
-    // Forward: the next match starts at or after `resume` on line y.
     int y = backward ? to.Y : from.Y;
-    int resume = backward ? 0 : from.X;
     while (!stopped && y >= from.Y && y <= to.Y) {
-        TWCELine& line = *Line(y);
-        engine->FindAll(line.Text());
+        engine->FindAll(Line(y)->Text());
         std::vector<core::TSearchResult> matches;
         for (std::size_t i = 0; i < engine->Count(); ++i) {
             const core::TSearchResult& m = engine->GetResult(i);
             if ((y == from.Y && int(m.start) < from.X) || (y == to.Y && int(m.stop) > to.X)) continue;
-            if (!backward && int(m.start) < resume) continue;
             matches.push_back(m);
         }
         if (backward) std::reverse(matches.begin(), matches.end());
-        int nextLine = backward ? y - 1 : y + 1;
-        int nextResume = 0;
+        // Where the rest of the original line lies now: a forward replacement pushes it right, or down
+        // when it brings line breaks. Backwards, the text before a match never moves.
+        int at = y;
+        int shift = 0;
         for (const core::TSearchResult& m : matches) {
             ++found;
-            const TPoint start{line.CharToColumn(int(m.start)), y};
-            const TPoint stop{line.CharToColumn(int(m.stop)), y};
+            const TWCELine& line = *Line(at);
+            const TPoint start{line.CharToColumn(int(m.start) + shift), at};
+            const TPoint stop{line.CharToColumn(int(m.stop) + shift), at};
             SetBlockBegin(start);
             SetBlockEnd(stop);
             caret_ = backward ? start : stop;
@@ -87,7 +87,7 @@ int TWideCodeEditModel::SearchReplace(const std::u16string& search, const std::u
             TReplaceAction action = raReplace;
             if (asking) {
                 action = raCancel;
-                OnReplaceText(*this, search, replace, y, start.X, stop.X, action);
+                OnReplaceText(*this, search, replace, at, start.X, stop.X, action);
             }
             if (action == raCancel) {
                 stopped = true;
@@ -108,17 +108,12 @@ int TWideCodeEditModel::SearchReplace(const std::u16string& search, const std::u
                 break;
             }
             if (!backward) {
-                const int added = content_.Count() - linesBefore;
-                to.Y += added;
-                const TWCELine& now = *Line(caret_.Y);
-                if (added == 0 && to.Y == y) to.X += int(replace.size()) - int(m.stop - m.start);
-                nextLine = caret_.Y;
-                nextResume = now.ColumnToChar(caret_.X);
-                break; // look again from the end of the replacement
+                to.Y += content_.Count() - linesBefore;
+                at = caret_.Y;
+                shift = Line(at)->ColumnToChar(caret_.X) - int(m.stop);
             }
         }
-        y = nextLine;
-        resume = nextResume;
+        y = backward ? y - 1 : at + 1;
     }
     if (redrawOff) {
         view_->SetRedraw(true);

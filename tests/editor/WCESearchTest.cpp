@@ -11,13 +11,37 @@ using testing::TEditorFixture;
 
 class WCESearchTest : public ::testing::Test, public TEditorFixture {};
 
+// Every match of the line as it was is replaced once: adjacent repeats stay paired as found, and a
+// replacement holding the search text is not searched again.
 TEST_F(WCESearchTest, ReplaceAllKeepsLaterMatchesOfTheLineInPlace) {
-    Load(u"a a a");
-    EXPECT_EQ(editor.SearchReplace(u"a", u"bb", esoReplaceAll | esoWholeText), 3);
-    EXPECT_EQ(Text(), u"bb bb bb");
-    Load(u"aaa\r\nxa");
-    EXPECT_EQ(editor.SearchReplace(u"a", u"", esoReplaceAll | esoWholeText), 4);
-    EXPECT_EQ(Text(), u"\r\nx");
+    struct Case {
+        std::u16string text, search, replace;
+        TEditSearchOptions extra;
+        int count;
+        std::u16string result;
+    };
+    const Case cases[] = {
+        {u"a a a", u"a", u"bb", 0, 3, u"bb bb bb"},
+        {u"aaa\r\nxa", u"a", u"", 0, 4, u"\r\nx"},
+        {u"-- aaaa aa aaaaaa", u"aa", u"a", 0, 6, u"-- aa a aaa"},
+        {u"qqqqqq", u"qq", u"q", 0, 3, u"qqq"},
+        {u"aaa", u"aa", u"a", 0, 1, u"aa"},
+        {u"AaaA", u"aa", u"a", 0, 2, u"aa"},
+        {u"xxxx xx", u"xx", u"xxx", 0, 3, u"xxxxxx xxx"},
+        {u"aaaaaa", u"aa", u"aaa", 0, 3, u"aaaaaaaaa"},
+        {u"1 11", u"1", u"1+1", 0, 3, u"1+1 1+11+1"},
+        {u"aaaa", u"aa", u"a\r\n", 0, 2, u"a\r\na\r\n"},
+        {u"aaaa", u"aa", u"a", esoBackward, 2, u"aa"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const Case& c = cases[i];
+        Load(c.text);
+        EXPECT_EQ(editor.SearchReplace(c.search, c.replace, esoReplaceAll | esoWholeText | c.extra), c.count);
+        EXPECT_EQ(Text(), c.result);
+        UndoAll();
+        EXPECT_EQ(Text(), c.text);
+    }
 }
 
 TEST_F(WCESearchTest, ForwardSearchStartsAtTheCaretAndSelectsTheMatch) {
