@@ -982,7 +982,12 @@ void TfmMain::FormCloseQuery(bool& canClose) {
 }
 
 void TfmMain::FormClose() {
-    SaveSession();
+    try {
+        SaveSession();
+    } catch (const std::exception& error) {
+        // A session that cannot be stored is no reason to keep the program open.
+        ui::Application->ShowException(error);
+    }
     // The program ends once the run's wait returns: a run that never stops by itself is stopped.
     if (veltrane_->Busy()) veltrane_->Stop(false);
 }
@@ -1011,8 +1016,24 @@ std::vector<std::pair<const char*, ui::TCustomForm*>> TfmMain::PlacedForms() con
 
 void TfmMain::LoadSession() {
     rtl::TSettings settings;
-    const TSessionState state =
-        app::LoadSession(settings, connection_->GetDescription(), veltrane_->BreakPoints());
+    TSessionState state;
+    // Reading stops at a value that fails, which the user is shown; what was read before it applies.
+    try {
+        app::LoadSession(settings, connection_->GetDescription(), state, veltrane_->BreakPoints());
+    } catch (const std::exception& error) {
+        ui::Application->ShowException(error);
+        ApplySession(state);
+        return;
+    }
+    ApplySession(state);
+    try {
+        LoadDesktop(settings);
+    } catch (const std::exception& error) {
+        ui::Application->ShowException(error);
+    }
+}
+
+void TfmMain::ApplySession(const TSessionState& state) {
     TfrmCodeEditor* main = EditorOfTab(0);
     main->SetText(state.mainText);
     main->ClearUndo();
@@ -1026,6 +1047,9 @@ void TfmMain::LoadSession() {
         }
     }
     if (state.activeModule < TabCount()) pcCodeEditors_->SetActivePageIndex(state.activeModule);
+}
+
+void TfmMain::LoadDesktop(rtl::TSettings& settings) {
     if (settings.KeyExists(kDesktopKey)) {
         try {
             dockingManager_->LoadFromRegistry(kDesktopKey);

@@ -14,6 +14,10 @@
 #include <utility>
 #include <vector>
 
+namespace app {
+struct TSessionState;
+}
+
 namespace engine {
 class TBreakPoint;
 class TRoutine;
@@ -28,6 +32,10 @@ class TvzDockingSite;
 
 namespace imaging {
 class TPngImageList;
+}
+
+namespace rtl {
+class TSettings;
 }
 
 namespace ui {
@@ -165,6 +173,9 @@ private:
     void FormCloseQuery(bool& canClose);
     void FormClose();
     void LoadSession();
+    void ApplySession(const TSessionState& state);
+    // The docking layout, the places of the floating windows and the editor options.
+    void LoadDesktop(rtl::TSettings& settings);
     void SaveSession();
     // The floating windows whose places the desktop key keeps beside the docking layout, by value name.
     std::vector<std::pair<const char*, ui::TCustomForm*>> PlacedForms() const;

@@ -38,7 +38,6 @@ void SaveBreakpoints(rtl::TSettings& settings, const std::string& key,
 
 // Numbering has no gaps: the first missing subkey ends the list.
 void LoadBreakpoints(rtl::TSettings& settings, const std::string& key, engine::TBreakPoints& breakpoints) {
-    breakpoints.Clear();
     for (int i = 0; settings.OpenKey(SubKey(key, "Breakpoints", i), false); ++i) {
         engine::TBreakPoint& breakpoint =
             breakpoints.Add(settings.ReadString("ModuleIdentifier"),
@@ -126,10 +125,11 @@ void LoadEditorOptions(rtl::TSettings& settings) {
     settings.CloseKey();
 }
 
-TSessionState LoadSession(rtl::TSettings& settings, const std::string& connectionDescription,
-                          engine::TBreakPoints& breakpoints) {
+void LoadSession(rtl::TSettings& settings, const std::string& connectionDescription, TSessionState& state,
+                 engine::TBreakPoints& breakpoints) {
     const std::string key = SessionKey(connectionDescription);
-    TSessionState state;
+    state = TSessionState{DefaultMainText()};
+    breakpoints.Clear();
     state.mainText =
         rtl::Utf8ToUtf16(ReadRegString(settings, key, "Main", rtl::Utf16ToUtf8(DefaultMainText())));
     state.watches = ReadRegString(settings, key, "Watches", {});
@@ -140,7 +140,6 @@ TSessionState LoadSession(rtl::TSettings& settings, const std::string& connectio
     settings.CloseKey();
     state.activeModule = TextToIntOrZero(ReadRegString(settings, key, "ActiveModule", "0"));
     state.sqlText = rtl::Utf8ToUtf16(ReadRegString(settings, key, "SQL Window", {}));
-    return state;
 }
 
 } // namespace app

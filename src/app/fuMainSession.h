@@ -40,10 +40,11 @@ std::string SessionKey(const std::string& connectionDescription);
 void SaveSession(rtl::TSettings& settings, const std::string& connectionDescription,
                  const TSessionState& state, const engine::TBreakPoints& breakpoints);
 
-// Reads the session; the breakpoint list is replaced by the stored one. Missing values give the
-// defaults of a first run.
-TSessionState LoadSession(rtl::TSettings& settings, const std::string& connectionDescription,
-                          engine::TBreakPoints& breakpoints);
+// Reads the session into `state`, which starts as a first run's, and replaces the breakpoint list by
+// the stored one. Missing values keep the defaults. A value that cannot be read raises; what was
+// read before it stays in `state` and the list.
+void LoadSession(rtl::TSettings& settings, const std::string& connectionDescription, TSessionState& state,
+                 engine::TBreakPoints& breakpoints);
 
 // The editor and completion options (the process-wide switches the options dialog edits), under
 // their own key, the same for every connection. Loading leaves a switch without a stored value as it

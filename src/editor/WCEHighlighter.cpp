@@ -66,8 +66,8 @@ bool DecodeAttributes(const std::string& hex, TColor& foreground, TColor& backgr
 
 // A value of the legacy layout: text or integer.
 std::string ReadText(const rtl::TSettings& settings, const std::string& name) {
-    const std::string text = settings.ReadString(name);
-    return text.empty() && settings.ValueExists(name) ? std::to_string(settings.ReadInteger(name)) : text;
+    return settings.ValueIsInteger(name) ? std::to_string(settings.ReadInteger(name))
+                                         : settings.ReadString(name);
 }
 
 bool ReadBoolean(const rtl::TSettings& settings, const std::string& name) {

@@ -29,6 +29,13 @@ protected:
     std::string path;
 };
 
+TSessionState Loaded(rtl::TSettings& settings, const std::string& description,
+                     engine::TBreakPoints& breakpoints) {
+    TSessionState state;
+    LoadSession(settings, description, state, breakpoints);
+    return state;
+}
+
 // The options dialog's switches outlive the program, for every connection alike; a switch with no
 // stored value keeps the value it has.
 TEST_F(MainSessionTest, TheEditorOptionsComeBackFromTheirOwnKey) {
@@ -71,7 +78,7 @@ TEST_F(MainSessionTest, AFirstRunGetsTheDefaults) {
     rtl::TSettings settings(path);
     engine::TBreakPoints breakpoints;
     breakpoints.Add("", 0, 2);
-    const TSessionState state = LoadSession(settings, kDescription, breakpoints);
+    const TSessionState state = Loaded(settings, kDescription, breakpoints);
     EXPECT_EQ(state, (TSessionState{DefaultMainText(), "", {}, 0, u""}));
     EXPECT_EQ(breakpoints.Count(), 0);
     EXPECT_EQ(DefaultMainText().substr(0, 7), u"BEGIN\r\n");
@@ -97,7 +104,7 @@ TEST_F(MainSessionTest, ASavedSessionComesBackWholeAndPerConnection) {
 
     rtl::TSettings settings(path);
     engine::TBreakPoints loaded;
-    EXPECT_EQ(LoadSession(settings, kDescription, loaded), saved);
+    EXPECT_EQ(Loaded(settings, kDescription, loaded), saved);
     ASSERT_EQ(loaded.Count(), 2);
     EXPECT_EQ(loaded.Items(0).RoutineName(), "");
     EXPECT_EQ(loaded.Items(0).Line(), 3);
@@ -108,7 +115,7 @@ TEST_F(MainSessionTest, ASavedSessionComesBackWholeAndPerConnection) {
     EXPECT_FALSE(loaded.Items(1).Enabled());
 
     engine::TBreakPoints other;
-    EXPECT_EQ(LoadSession(settings, "db2 at localhost", other).mainText, DefaultMainText());
+    EXPECT_EQ(Loaded(settings, "db2 at localhost", other).mainText, DefaultMainText());
 }
 
 TEST_F(MainSessionTest, SavingAgainLeavesNothingOfTheOldSessionBehind) {
@@ -138,11 +145,36 @@ TEST_F(MainSessionTest, StoredListsEndAtTheFirstGapAndMissingValuesTakeDefaults)
     settings.WriteString("ActiveModule", "two");
 
     engine::TBreakPoints breakpoints;
-    EXPECT_EQ(LoadSession(settings, kDescription, breakpoints).activeModule, 0);
+    EXPECT_EQ(Loaded(settings, kDescription, breakpoints).activeModule, 0);
     ASSERT_EQ(breakpoints.Count(), 1);
     EXPECT_EQ(breakpoints.Items(0).Line(), 10);
     EXPECT_TRUE(breakpoints.Items(0).Enabled());
     EXPECT_EQ(breakpoints.Items(0).Condition(), u"");
+}
+
+// A value of the wrong kind (a hand-edited file) fails the load with the store's error; what was read
+// before it stays, and the value is not taken for a 0.
+TEST_F(MainSessionTest, AValueOfTheWrongKindFailsTheLoadAndKeepsWhatWasReadBefore) {
+    engine::TBreakPoints breakpoints;
+    breakpoints.Add("", 0, 3);
+    breakpoints.Add("", 0, 4);
+    rtl::TSettings settings(path);
+    SaveSession(settings, kDescription, {u"BEGIN END", "w", {}, 0, u"SELECT 1"}, breakpoints);
+    settings.OpenKey(SessionKey(kDescription) + "\\Breakpoints\\1", false);
+    settings.WriteString("Line", "abc");
+
+    TSessionState state;
+    engine::TBreakPoints loaded;
+    try {
+        LoadSession(settings, kDescription, state, loaded);
+        FAIL() << "the load went through";
+    } catch (const rtl::ERegistryException& error) {
+        EXPECT_EQ(error.Message(), "Invalid data type for 'Line'");
+    }
+    EXPECT_EQ(state.mainText, u"BEGIN END");
+    EXPECT_EQ(state.watches, "w");
+    ASSERT_EQ(loaded.Count(), 1);
+    EXPECT_EQ(loaded.Items(0).Line(), 3);
 }
 
 } // namespace

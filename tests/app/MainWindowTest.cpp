@@ -47,6 +47,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 
@@ -169,6 +170,25 @@ TEST_F(MainWindowTest, ClosingTheWindowDuringARunStopsTheRun) {
     EXPECT_FALSE(main->Veltrane().Busy());
     engine::PumpUntil([&] { return !main->Veltrane().IsRunning(); });
     EXPECT_FALSE(main->Visible());
+}
+
+// A session that cannot be stored is reported once, and the window closes all the same.
+TEST_F(MainWindowTest, ASessionThatCannotBeStoredDoesNotKeepTheWindowOpen) {
+    // A store below a plain file can be neither read nor written, even by the superuser.
+    std::ofstream(registry.string()) << "";
+    const std::string store = (registry / "registry").string();
+    setenv("VELTRANE_REGISTRY", store.c_str(), 1);
+    std::vector<std::string> messages;
+    const ui::TDialogAnswers answers([&](const ui::TMessageRequest& request) {
+        messages.push_back(request.text);
+        return ui::mrOk;
+    });
+    main->Close();
+    EXPECT_FALSE(main->Visible());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("Cannot write the settings file \"" + store + "\"", 0), 0u) << messages[0];
+    delete main;
+    main = nullptr;
 }
 
 // Run waits for the debug thread in a loop of its own, where no idle time comes: the commands must

@@ -277,7 +277,7 @@ TEST_F(ConnectDialogTest, SettingsKeepTypedValuesUnderCaseInsensitiveNames) {
     EXPECT_TRUE(again.ValueExists("name = ODD\\"));
     EXPECT_EQ(again.ReadString("Name = odd\\"), awkward);
     EXPECT_EQ(again.ReadInteger("count"), -42);
-    EXPECT_EQ(again.ReadString("Count"), "") << "another type reads empty";
+    EXPECT_THROW(again.ReadString("Count"), rtl::ERegistryException) << "another type is an error";
     EXPECT_FALSE(again.ValueExists("missing"));
     EXPECT_TRUE(again.DeleteValue("COUNT"));
     EXPECT_FALSE(again.DeleteValue("Count"));

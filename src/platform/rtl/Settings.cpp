@@ -150,26 +150,38 @@ const TSettings::TValues* TSettings::CurrentValues() const {
     return found == keys_.end() ? nullptr : &found->second;
 }
 
-bool TSettings::ValueExists(const std::string& name) const {
+const TSettings::TValue* TSettings::Find(const std::string& name) const {
     const TValues* values = CurrentValues();
-    return values && values->count(name) != 0;
+    if (!values) return nullptr;
+    auto found = values->find(name);
+    return found == values->end() ? nullptr : &found->second;
+}
+
+bool TSettings::ValueExists(const std::string& name) const {
+    return Find(name) != nullptr;
+}
+
+bool TSettings::ValueIsInteger(const std::string& name) const {
+    const TValue* value = Find(name);
+    return value && std::holds_alternative<int64_t>(*value);
+}
+
+template <class T>
+const T* TSettings::Read(const std::string& name) const {
+    const TValue* value = Find(name);
+    if (!value) return nullptr;
+    const T* typed = std::get_if<T>(value);
+    if (!typed) throw ERegistryException(Format("Invalid data type for '%s'", name));
+    return typed;
 }
 
 std::string TSettings::ReadString(const std::string& name) const {
-    const TValues* values = CurrentValues();
-    if (!values) return {};
-    auto found = values->find(name);
-    if (found == values->end()) return {};
-    const auto* text = std::get_if<std::string>(&found->second);
+    const std::string* text = Read<std::string>(name);
     return text ? *text : std::string();
 }
 
 int64_t TSettings::ReadInteger(const std::string& name) const {
-    const TValues* values = CurrentValues();
-    if (!values) return 0;
-    auto found = values->find(name);
-    if (found == values->end()) return 0;
-    const auto* number = std::get_if<int64_t>(&found->second);
+    const int64_t* number = Read<int64_t>(name);
     return number ? *number : 0;
 }
 
@@ -182,11 +194,8 @@ void TSettings::WriteInteger(const std::string& name, int64_t value) {
 }
 
 bool TSettings::ReadBinary(const std::string& name, std::string& bytes) const {
-    const TValues* values = CurrentValues();
-    if (!values) return false;
-    auto found = values->find(name);
-    if (found == values->end()) return false;
-    const auto* binary = std::get_if<TBinary>(&found->second);
+    const TValue* value = Find(name);
+    const auto* binary = value ? std::get_if<TBinary>(value) : nullptr;
     if (!binary) return false;
     bytes = binary->bytes;
     return true;
@@ -215,6 +224,9 @@ void TSettings::Write(const std::string& name, TValue value) {
 void TSettings::Load() {
     keys_.clear();
     std::ifstream in(path_);
+    // A store that is there but cannot be read is not an empty one: writing it would lose it.
+    if (!in && errno != ENOENT && errno != ENOTDIR)
+        throw EOSError(Format("Cannot read the settings file \"%s\". %s", path_, std::strerror(errno)));
     std::string line;
     TValues* values = nullptr;
     while (std::getline(in, line)) {
@@ -256,20 +268,21 @@ void TSettings::Save() const {
     std::error_code error;
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
     const std::string temporary = path_ + Format(".%d.tmp", static_cast<int>(getpid()));
+    const auto fail = [&](int code) {
+        std::remove(temporary.c_str());
+        throw EOSError(Format("Cannot write the settings file \"%s\". %s", path_, std::strerror(code)));
+    };
     {
         std::ofstream file(temporary, std::ios::trunc);
+        if (!file) fail(errno);
         // The store keeps the user's connections: for the user's eyes only, before anything is in it.
         std::filesystem::permissions(
             temporary, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
         file << out.str();
         file.flush();
-        if (!file) throw EOSError(Format("Cannot write the settings file \"%s\"", temporary));
+        if (!file) fail(errno ? errno : EIO);
     }
-    if (std::rename(temporary.c_str(), path_.c_str()) != 0) {
-        const int code = errno;
-        std::remove(temporary.c_str());
-        throw EOSError(Format("Cannot write the settings file \"%s\". %s", path_, std::strerror(code)));
-    }
+    if (std::rename(temporary.c_str(), path_.c_str()) != 0) fail(errno);
 }
 
 } // namespace rtl

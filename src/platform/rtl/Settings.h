@@ -6,12 +6,17 @@
 #include <string>
 #include <variant>
 
+#include "platform/rtl/Exception.h"
+
 namespace rtl {
+
+RTL_DECLARE_EXCEPTION(ERegistryException, Exception);
 
 // The user's settings store in place of the per-user registry: keys are backslash paths
 // ("Software\Vendor\Connect"), values are named strings, integers or binary data, and key and value
 // names compare ignoring case. Everything lives in one file, re-read when a key is opened and written
-// to a temporary file that is renamed into place, so a crash never leaves half a store.
+// to a temporary file that is renamed into place, so a crash never leaves half a store. A file that is
+// there but cannot be read raises EOSError at every use rather than being taken for an empty store.
 class TSettings {
 public:
     // Binary data, a value kind of its own (stored as hexadecimal text).
@@ -31,8 +36,10 @@ public:
     bool DeleteKey(const std::string& key);
     const std::string& CurrentKey() const { return current_; }
 
-    // Values of the open key. Reading a missing value, or one of the other type, answers empty / 0.
+    // Values of the open key. Reading a missing value answers empty / 0; reading one of another kind
+    // raises ERegistryException.
     bool ValueExists(const std::string& name) const;
+    bool ValueIsInteger(const std::string& name) const;
     std::string ReadString(const std::string& name) const;
     int64_t ReadInteger(const std::string& name) const;
     // Write through to the file at once; raise EOSError when it cannot be written.
@@ -55,6 +62,11 @@ private:
     void Load();
     void Save() const;
     const TValues* CurrentValues() const;
+    // The named value of the open key; null when there is none.
+    const TValue* Find(const std::string& name) const;
+    // The named value of the open key; null when there is none. Raises when it is of another kind.
+    template <class T>
+    const T* Read(const std::string& name) const;
     void Write(const std::string& name, TValue value);
 
     std::string path_;

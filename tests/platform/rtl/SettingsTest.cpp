@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace rtl {
 namespace {
@@ -53,7 +54,55 @@ TEST_F(SettingsTest, BinaryValuesKeepEveryByteAndAreAKindOfTheirOwn) {
     EXPECT_EQ(read, bytes);
     EXPECT_FALSE(reread.ReadBinary("Text", read));
     EXPECT_FALSE(reread.ReadBinary("Missing", read));
-    EXPECT_EQ(reread.ReadString("Docking"), "");
+    EXPECT_THROW(reread.ReadString("Docking"), ERegistryException);
+}
+
+// A value of another kind is an error, not an empty text or a 0; a missing one reads as either.
+TEST_F(SettingsTest, ReadingAValueOfAnotherKindRaises) {
+    TSettings settings(path);
+    ASSERT_TRUE(settings.OpenKey("S", true));
+    settings.WriteInteger("Line", 7);
+    settings.WriteString("Name", "x");
+    EXPECT_TRUE(settings.ValueIsInteger("Line"));
+    EXPECT_FALSE(settings.ValueIsInteger("Name"));
+    EXPECT_EQ(settings.ReadInteger("Line"), 7);
+    try {
+        settings.ReadString("Line");
+        FAIL() << "an integer read as text";
+    } catch (const ERegistryException& error) {
+        EXPECT_EQ(error.Message(), "Invalid data type for 'Line'");
+    }
+    EXPECT_THROW(settings.ReadInteger("Name"), ERegistryException);
+    EXPECT_EQ(settings.ReadString("Missing"), "");
+    EXPECT_EQ(settings.ReadInteger("Missing"), 0);
+}
+
+// A store that is there but cannot be read (here a link that leads nowhere but to itself, which even
+// the superuser cannot open) is never taken for an empty one and written over.
+TEST_F(SettingsTest, AStoreThatCannotBeReadIsNotWrittenOver) {
+    std::filesystem::create_symlink(path, path);
+    TSettings settings(path);
+    try {
+        settings.OpenKey("S", true);
+        FAIL() << "the store was opened";
+    } catch (const EOSError& error) {
+        EXPECT_NE(error.Message().find("Cannot read the settings file \"" + path + "\""), std::string::npos)
+            << error.Message();
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(path)) << "the store was replaced";
+}
+
+// A failed write names the store and the reason, never the temporary file it writes first.
+TEST_F(SettingsTest, AFailedWriteNamesTheStoreAndWhy) {
+    std::ofstream(path) << "[S]\n";
+    const std::string inside = path + "/registry";
+    TSettings settings(inside);
+    try {
+        settings.OpenKey("S", true);
+        FAIL() << "the store was written";
+    } catch (const EOSError& error) {
+        EXPECT_EQ(error.Message(), "Cannot write the settings file \"" + inside + "\". Not a directory");
+    }
 }
 
 } // namespace
