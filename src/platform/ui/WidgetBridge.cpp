@@ -122,6 +122,8 @@ std::u16string CharactersOf(const QKeyEvent* event) {
             return std::u16string(1, static_cast<char16_t>(event->key() - Qt::Key_A + 1));
         return {};
     }
+    // Shift+Tab types a tab as Tab does; Qt gives it no text.
+    if (event->key() == Qt::Key_Backtab) return u"\t";
     return ToUtf16(event->text());
 }
 

@@ -130,11 +130,16 @@ TEST_F(InputTest, TypedTextIsUtf16AndAHandlerCanSwallowOrChangeIt) {
     EXPECT_EQ(typed, u"aé😀_z");
 }
 
+// Shift+Tab is Tab too: it moves the focus back, or types a tab where Tab would.
 TEST_F(InputTest, TabMovesTheFocusUnlessTheControlAsksForIt) {
     int tabs = 0;
+    std::u16string typed;
     control.OnKeyDown = [&](TObject*, uint16_t& key, TShiftState) { tabs += key == VK_TAB; };
+    control.OnKeyPress = [&](TObject*, char16_t& key) { typed += key; };
     QTest::keyClick(control.Widget(), Qt::Key_Tab);
+    QTest::keyClick(control.Widget(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(tabs, 0);
+    EXPECT_EQ(typed, u"");
     auto previous = control.WindowProc;
     control.WindowProc = [&](TMessage& m) {
         if (m.Msg == WM_GETDLGCODE) {
@@ -144,7 +149,9 @@ TEST_F(InputTest, TabMovesTheFocusUnlessTheControlAsksForIt) {
         previous(m);
     };
     QTest::keyClick(control.Widget(), Qt::Key_Tab);
-    EXPECT_EQ(tabs, 1);
+    QTest::keyClick(control.Widget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(tabs, 2);
+    EXPECT_EQ(typed, u"\t\t");
     control.WindowProc = previous;
 }
 
