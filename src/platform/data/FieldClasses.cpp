@@ -390,7 +390,7 @@ TFloatField::TFloatField(TComponent* owner, TFieldType dataType) : TNumericField
 TCurrencyField::TCurrencyField(TComponent* owner) : TFloatField(owner, ftCurrency) {}
 
 void TFloatField::SetPrecision(int value) {
-    precision_ = std::clamp(value, 2, 15);
+    precision_ = std::clamp(value, 2, kDefaultPrecision);
 }
 
 bool TFloatField::GetValue(double& value) const {
@@ -418,7 +418,10 @@ void TFloatField::SetAsString(const std::string& value) {
 
 std::string TFloatField::GetAsString() const {
     double value = 0;
-    return GetValue(value) ? rtl::FloatToGeneral(value, precision_) : std::string();
+    if (!GetValue(value)) return std::string();
+    // A column of no declared precision shows the value as the server writes it.
+    return precision_ == kDefaultPrecision ? rtl::FloatToRoundTrip(value)
+                                           : rtl::FloatToGeneral(value, precision_);
 }
 
 int32_t TFloatField::GetAsInteger() const {

@@ -166,8 +166,8 @@ public:
 protected:
     TFloatField(TComponent* owner, TFieldType dataType);
     int GetDataSize() const override { return sizeof(double); }
-    // Room for every digit of the precision, a sign, a point and an exponent ("-1.79769313486232E308").
-    int GetDefaultWidth() const override { return precision_ + 7; }
+    // Room for every digit of the precision, a sign, a point and an exponent ("-1.7976931348623157E308").
+    int GetDefaultWidth() const override { return precision_ == kDefaultPrecision ? 24 : precision_ + 7; }
     rtl::Variant GetAsVariant() const override;
     void SetVarValue(const rtl::Variant& value) override;
     std::string GetAsString() const override;
@@ -176,7 +176,8 @@ protected:
     double GetAsFloat() const override;
 
 private:
-    int precision_ = 15;
+    static constexpr int kDefaultPrecision = 15;
+    int precision_ = kDefaultPrecision;
     double minValue_ = 0, maxValue_ = 0;
 };
 

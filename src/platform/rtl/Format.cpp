@@ -136,6 +136,15 @@ std::string FloatToGeneral(long double value, int digits) {
     return out;
 }
 
+std::string FloatToRoundTrip(double value) {
+    for (int digits = 15;; ++digits) {
+        std::string text = FloatToGeneral(value, digits);
+        double back = 0;
+        std::from_chars(text.data(), text.data() + text.size(), back);
+        if (digits == 17 || back == value) return text;
+    }
+}
+
 namespace {
 
 // "d.dddE+ddd" with `digits` significant digits and at least three exponent digits.

@@ -16,12 +16,12 @@ public:
     using Value = std::variant<long long, unsigned long long, long double, std::string, const void*>;
 
     template <class T>
-        requires(std::is_integral_v<T> && std::is_signed_v<T> && !std::is_same_v<T, bool>)
-    FormatArg(T v) : value_(static_cast<long long>(v)) {}
+    requires(std::is_integral_v<T>&& std::is_signed_v<T> && !std::is_same_v<T, bool>) FormatArg(T v)
+        : value_(static_cast<long long>(v)) {}
     template <class T>
-        requires(std::is_integral_v<T> && std::is_unsigned_v<T> && !std::is_same_v<T, bool> &&
-                 !std::is_same_v<T, char16_t>)
-    FormatArg(T v) : value_(static_cast<unsigned long long>(v)) {}
+    requires(std::is_integral_v<T>&& std::is_unsigned_v<T> && !std::is_same_v<T, bool> &&
+             !std::is_same_v<T, char16_t>) FormatArg(T v)
+        : value_(static_cast<unsigned long long>(v)) {}
     FormatArg(bool v) : value_(static_cast<long long>(v)) {}
     FormatArg(char v) : value_(std::string(1, v)) {}
     FormatArg(float v) : value_(static_cast<long double>(v)) {}
@@ -86,5 +86,8 @@ std::u16string WideFormat(std::u16string_view format, const Args&... args) {
 // `digits` or is below 0.00001. NaN and infinities give "NAN", "INF" and "-INF".
 std::string FloatToFixed(long double value, int decimals);
 std::string FloatToGeneral(long double value, int digits = 15);
+// FloatToGeneral with the fewest digits, 15 to 17, that read back as the very same double: no two
+// values share a text, as a server writes a DOUBLE ("0.30000000000000004" for 0.1 + 0.2).
+std::string FloatToRoundTrip(double value);
 
 } // namespace rtl

@@ -167,8 +167,8 @@ TEST(FieldValueTest, DataSizeAndDisplayWidthOfEachClass) {
     };
     const std::vector<Case> cases = {
         {ftString, 12, 13, 12}, {ftWideString, 5, 12, 5}, {ftSmallint, 0, 2, 6},  {ftInteger, 0, 4, 11},
-        {ftWord, 0, 2, 5},      {ftAutoInc, 0, 4, 11},    {ftLargeint, 0, 8, 20}, {ftFloat, 0, 8, 22},
-        {ftCurrency, 0, 8, 22}, {ftBCD, 4, 8, 10},        {ftBoolean, 0, 2, 5},   {ftDate, 0, 8, 10},
+        {ftWord, 0, 2, 5},      {ftAutoInc, 0, 4, 11},    {ftLargeint, 0, 8, 20}, {ftFloat, 0, 8, 24},
+        {ftCurrency, 0, 8, 24}, {ftBCD, 4, 8, 10},        {ftBoolean, 0, 2, 5},   {ftDate, 0, 8, 10},
         {ftTime, 0, 8, 10},     {ftDateTime, 0, 8, 19},   {ftBytes, 3, 3, 10},    {ftVarBytes, 4, 6, 10},
         {ftMemo, 0, 0, 10},     {ftBlob, 0, 0, 10},       {ftGuid, 38, 39, 38},
     };
@@ -320,7 +320,10 @@ TEST_F(TypedFieldTest, LimitsAndDisplayValues) {
     EXPECT_EQ(yes->DisplayWidth(), 4);
     EXPECT_THROW(yes->SetDisplayValues("Ja"), EDatabaseError);
 
+    // Without a precision of its own a float shows every digit the double needs, as a server writes it.
     auto* real = static_cast<TFloatField*>(Field("real"));
+    real->SetAsFloat(0.1 + 0.2);
+    EXPECT_EQ(real->AsString(), "0.30000000000000004");
     real->SetPrecision(4);
     real->SetAsFloat(3.14159);
     EXPECT_EQ(real->AsString(), "3.142");

@@ -147,6 +147,20 @@ TEST(FloatToGeneralTest, ShortestTextWithFifteenDigits) {
     });
 }
 
+// As many digits as tell the double from its neighbours, and no more.
+TEST(FloatToGeneralTest, RoundTripTextHasTheDigitsThatReadBackAsTheSameDouble) {
+    ExpectAll({
+        {rtl::FloatToRoundTrip(0.1), "0.1"},
+        {rtl::FloatToRoundTrip(0.1 + 0.2), "0.30000000000000004"},
+        {rtl::FloatToRoundTrip(1.0 / 3), "0.3333333333333333"},
+        {rtl::FloatToRoundTrip(3.141592653589793), "3.141592653589793"},
+        {rtl::FloatToRoundTrip(1.7976931348623157e308), "1.7976931348623157E308"},
+        {rtl::FloatToRoundTrip(-2.5), "-2.5"},
+        {rtl::FloatToRoundTrip(1e20), "1E20"},
+        {rtl::FloatToRoundTrip(0), "0"},
+    });
+}
+
 TEST(FloatToFixedTest, DecimalsAndLargeValues) {
     ExpectAll({
         {rtl::FloatToFixed(3.14159, 2), "3.14"},
