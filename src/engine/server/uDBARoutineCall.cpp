@@ -288,7 +288,7 @@ void CallRoutine(TRoutineCaller& caller, TRoutine& callingRoutine, const std::sh
             values.push_back(parameter->GetScope() == psOut
                                  ? core::NullDataValue()
                                  : EvaluateInContext(callingRoutine, block, debugger, argument,
-                                                     StoreEvaluationMode(*routine)));
+                                                     StoreEvaluationMode(*routine), statement));
         }
         std::string argumentText;
         for (int i = 0; i < arguments->Count(); ++i) {
@@ -353,8 +353,8 @@ void CallRoutineOnServer(TServerCallContext& context, TRoutineCaller& caller) {
         else if (std::dynamic_pointer_cast<IAssignable>(argument))
             piece = TSQLWriter::WriteExpression<TDebugSQLWriter>(argument);
         else
-            piece = TSQLWriter::WriteExpression<TDebugSQLWriter>(
-                std::make_shared<TLiteral>(EvaluateInContext(callingRoutine, block, debugger, argument)));
+            piece = TSQLWriter::WriteExpression<TDebugSQLWriter>(std::make_shared<TLiteral>(
+                EvaluateInContext(callingRoutine, block, debugger, argument, emDefault, context.Statement)));
         core::AppendWithDelimiter(argumentText, piece, ", ");
     }
     caller.CallOnServer(context, argumentText, variables);

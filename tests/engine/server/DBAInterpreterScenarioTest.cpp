@@ -341,6 +341,19 @@ TEST_F(DBAInterpreterScenarioTest, InterpretedFunctionCall) {
     EXPECT_THAT(runner->debugger->stack, ElementsAre("", "<Main>->f_add:3(2, 3)", ""));
 }
 
+// A function called in another call's argument is called, as any call in a statement, from the
+// statement's line.
+TEST_F(DBAInterpreterScenarioTest, AFunctionCalledInAnArgumentIsCalledFromItsStatementsLine) {
+    Start(VELTRANE_REQUIRE_SERVER());
+    EXPECT_EQ(Run("BEGIN\n"
+                  "  DECLARE r INT;\n"
+                  "  SET r = f_add(f_add(1, 2), 3);\n"
+                  "END"),
+              "");
+    EXPECT_EQ(runner->ValueOf("r"), "6");
+    EXPECT_THAT(runner->debugger->stack, ElementsAre("", "<Main>->f_add:3(1, 2)", "<Main>->f_add:3(3, 3)"));
+}
+
 TEST_F(DBAInterpreterScenarioTest, FunctionWithoutReturn) {
     Start(VELTRANE_REQUIRE_SERVER());
     database->Execute("CREATE FUNCTION f_noret(a INT) RETURNS INT BEGIN IF a > 0 THEN RETURN a; END IF; END");
