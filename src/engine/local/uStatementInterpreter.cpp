@@ -286,11 +286,7 @@ void TStatementInterpreter::VisitReturn(const std::shared_ptr<IReturn>& statemen
     const auto value =
         EvaluateExpression(statement->GetExpression(), typed ? StoreEvaluationMode(routine_) : emDefault);
     if (!typed) throw EReturn(value->Clone());
-    TProgram& program = routine_.Program();
-    const core::TIdentifierManager& identifiers = program.IdentifierManager();
-    const std::string name = identifiers.SplitIdentifier(routine_.Name(), program.GetDefaultSchema()).name;
-    if (StoresStrictly(routine_)) CheckStrictStore(*value, type, identifiers.UnquoteIdentifier(name) + "()");
-    throw EReturn(value->ConvertTo(type));
+    throw EReturn(StoredValue(value, type, nullptr, routine_)->ConvertTo(type));
 }
 
 void TStatementInterpreter::VisitDOStatement(const std::shared_ptr<IDOStatement>& statement) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -22,6 +23,9 @@ constexpr int kErrorOutOfRange = 1264;
 constexpr int kErrorIncorrectValue = 1366;
 constexpr int kErrorDataTooLong = 1406;
 
+// How the server's messages name the result of a function that a routine's expression calls.
+constexpr std::string_view kUnnamedColumn = "(null)";
+
 // Padded: a number followed by blanks only.
 enum class TTextNumber { Number, Padded, Truncated, Invalid };
 
@@ -35,8 +39,8 @@ bool IsDigit(char c) {
 
 // How the server reads text as a number: blanks before it are fine, blanks after it pad it, any
 // other text after it truncates, and text without a digit is no number. An integer has neither a
-// fraction nor an exponent.
-TTextNumber ReadTextNumber(std::string_view text, bool integer = false) {
+// fraction nor an exponent. `number` receives the number's text, its sign included.
+TTextNumber ReadTextNumber(std::string_view text, bool integer = false, std::string_view* number = nullptr) {
     std::size_t i = 0;
     auto digits = [&] {
         const std::size_t start = i;
@@ -46,6 +50,7 @@ TTextNumber ReadTextNumber(std::string_view text, bool integer = false) {
     };
     while (i < text.size() && IsBlank(text[i]))
         ++i;
+    const std::size_t start = i;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
     std::size_t mantissa = digits();
     if (!integer && i < text.size() && text[i] == '.') {
@@ -62,6 +67,7 @@ TTextNumber ReadTextNumber(std::string_view text, bool integer = false) {
         }
     }
     const std::size_t end = i;
+    if (number) *number = text.substr(start, end - start);
     while (i < text.size() && IsBlank(text[i]))
         ++i;
     if (i < text.size()) return TTextNumber::Truncated;
@@ -86,6 +92,10 @@ std::string MessageValue(const std::string& text) {
     return text.substr(0, end) + "...";
 }
 
+TStoreProblem DataTruncated(std::string_view column) {
+    return Problem(kErrorDataTruncated, rtl::Format("Data truncated for column '%s' at row 0", column));
+}
+
 TProblem CheckNumberText(const core::IRODataValue& value, const core::TDatatypeCharacteristics& target,
                          std::string_view column) {
     const std::string text = value.AsString().AsString();
@@ -100,7 +110,7 @@ TProblem CheckNumberText(const core::IRODataValue& value, const core::TDatatypeC
                                          MessageValue(text), column)};
     }
     case TTextNumber::Truncated:
-        return Problem(kErrorDataTruncated, rtl::Format("Data truncated for column '%s' at row 0", column));
+        return DataTruncated(column);
     case TTextNumber::Number:
     case TTextNumber::Padded:
         break;
@@ -110,6 +120,23 @@ TProblem CheckNumberText(const core::IRODataValue& value, const core::TDatatypeC
 
 TStoreProblem OutOfRange(std::string_view column) {
     return Problem(kErrorOutOfRange, rtl::Format("Out of range value for column '%s' at row 0", column));
+}
+
+// Text whose number no double holds: the server refuses it as out of range before it looks at what
+// follows the number. A number too small for a double is 0 and fits.
+bool BeyondDoubleRange(std::string_view text) {
+    std::string_view number;
+    if (ReadTextNumber(text, false, &number) == TTextNumber::Invalid) return false;
+    if (number.starts_with('+')) number.remove_prefix(1);
+    double ignored = 0;
+    const auto read = std::from_chars(number.data(), number.data() + number.size(), ignored);
+    return read.ec == std::errc::result_out_of_range && core::TDataConverter::StrToExtended(number) != 0;
+}
+
+// An ENUM keeps the empty value, index 0, for what names none of its members.
+bool NamesNoMember(const core::IRODataValue& value, const core::TDatatypeCharacteristics& target) {
+    const auto member = value.ConvertTo(target);
+    return !member->IsNull() && core::VariantToInt64(member->AsInteger()) == 0;
 }
 
 TProblem CheckIntegerRange(const core::IRODataValue& value, const core::TDatatypeCharacteristics& target,
@@ -191,8 +218,7 @@ TProblem RoundingNote(const core::IRODataValue& value, const core::TDatatypeChar
     const double original = value.AsFloat().AsDouble();
     const double rounded = value.ConvertTo(target)->AsFloat().AsDouble();
     if (std::fabs(rounded - original) <= 1e-12 * std::max(1.0, std::fabs(original))) return {};
-    TStoreProblem note =
-        Problem(kErrorDataTruncated, rtl::Format("Data truncated for column '%s' at row 0", column));
+    TStoreProblem note = DataTruncated(column);
     note.Note = true;
     return note;
 }
@@ -210,8 +236,7 @@ TProblem CheckTextLength(const core::IRODataValue& value, const core::TDatatypeC
         return Problem(kErrorDataTooLong, rtl::Format("Data too long for column '%s' at row 0", column));
     // A CHAR drops trailing blanks anyway; a VARCHAR that loses some notes it.
     if (kept == bytes.size() || IsFixedLengthText(target)) return {};
-    TStoreProblem blanks =
-        Problem(kErrorDataTruncated, rtl::Format("Data truncated for column '%s' at row 0", column));
+    TStoreProblem blanks = DataTruncated(column);
     blanks.Note = true;
     return blanks;
 }
@@ -298,26 +323,39 @@ bool StoredByTheServer(const core::IRODataValue& value, const core::TDatatypeCha
                                                   core::TemporalScale(source) != core::TemporalScale(target));
 }
 
+// The name the server's messages give the target.
+std::string ColumnName(const TVariable* variable, const TRoutine& routine) {
+    if (!variable) return std::string(kUnnamedColumn);
+    return routine.Program().IdentifierManager().UnquoteIdentifier(variable->GetName());
+}
+
 // Stores as the server does, leaving what it said among the program's store warnings; a strict
 // store that fails raises the server's error.
-void StoreOnTheServer(IAssignable& target, const core::IRODataValue& value,
-                      const core::TDatatypeCharacteristics& type, const std::string& column,
-                      const TRoutine& routine) {
+std::shared_ptr<core::IRODataValue> StoreOnTheServer(const core::IRODataValue& value,
+                                                     const core::TDatatypeCharacteristics& type,
+                                                     const TVariable* variable, const TRoutine& routine) {
     core::TDataConverter* converter = routine.Program().ValueFactory().Converter();
     core::TTemporalStore store;
     try {
-        store = converter->StoreTemporal(value.AsVariant(), value.GetCharacteristics(), type, column);
-    } catch (const core::EDBAConnectionException&) {
-        // A store the server refuses leaves the variable NULL.
-        target.SetValue(core::NullDataValue());
-        throw;
+        store = converter->StoreTemporal(value.AsVariant(), value.GetCharacteristics(), type,
+                                         ColumnName(variable, routine));
+    } catch (const core::EDBAConnectionException& error) {
+        // Where the target has no column name, the server's error about the value names none.
+        const std::string& message = error.ErrorMessage();
+        const std::string unnamed = rtl::Format(" for column ``.``.`%s` at row ", kUnnamedColumn);
+        const std::size_t suffix = message.find(unnamed);
+        constexpr std::string_view kIncorrect = "Incorrect ";
+        if (variable || !message.starts_with(kIncorrect) || suffix == std::string::npos) throw;
+        core::RaiseDBAError("Truncated incorrect " +
+                                message.substr(kIncorrect.size(), suffix - kIncorrect.size()),
+                            error.ErrorCode(), error.SQLState());
     }
-    target.SetValue(std::make_shared<core::TRODataValue>(store.Payload, type, converter));
     for (core::TStoreCondition& condition : store.Conditions) {
         TStoreProblem problem = Problem(condition.ErrorCode, std::move(condition.Message));
         problem.Note = condition.Note;
         routine.Program().StoreWarnings().push_back(std::move(problem));
     }
+    return std::make_shared<core::TRODataValue>(std::move(store.Payload), type, converter);
 }
 
 } // namespace
@@ -333,6 +371,7 @@ std::optional<TStoreProblem> FindStoreProblem(const core::IRODataValue& value,
             if (auto problem = CheckNumberText(value, target, column)) return problem;
         return CheckIntegerRange(value, target, column);
     case core::dtFloat: {
+        if (text && BeyondDoubleRange(value.AsString().AsString())) return OutOfRange(column);
         TProblem textProblem = text ? CheckNumberText(value, target, column) : TProblem();
         if (textProblem && textProblem->ErrorCode == kErrorIncorrectValue) return textProblem;
         if (PassedDecimalLimit(value, target)) return OutOfRange(column);
@@ -341,6 +380,9 @@ std::optional<TStoreProblem> FindStoreProblem(const core::IRODataValue& value,
     }
     case core::dtString:
         return CheckTextLength(value, target, column);
+    case core::dtEnum:
+        if (NamesNoMember(value, target)) return DataTruncated(column);
+        return {};
     default:
         return {};
     }
@@ -356,12 +398,6 @@ std::optional<TStoreProblem> FindTextConversionProblem(std::string_view text, TN
         rtl::Format("Truncated incorrect %s value: '%s'", kNames[reading], MessageValue(std::string(text)))};
     problem.Note = read == TTextNumber::Padded;
     return problem;
-}
-
-void CheckStrictStore(const core::IRODataValue& value, const core::TDatatypeCharacteristics& target,
-                      std::string_view column) {
-    if (const auto problem = FindStoreProblem(value, target, column); problem && !problem->Note)
-        core::RaiseDBAError(problem->Message, problem->ErrorCode, problem->SQLState);
 }
 
 bool IsTemporalType(core::TDataType kind) {
@@ -393,38 +429,40 @@ TEvaluationMode StoreEvaluationMode(const TRoutine& routine) {
     return HasSqlModeFlag(*routine.SqlMode(), "ERROR_FOR_DIVISION_BY_ZERO") ? emStrict : emStrictStore;
 }
 
+std::shared_ptr<core::IRODataValue> StoredValue(const std::shared_ptr<core::IRODataValue>& value,
+                                                const core::TDatatypeCharacteristics& type,
+                                                const TVariable* variable, const TRoutine& routine) {
+    if (IsTemporalType(type.DataType) && !value->IsNull())
+        if (auto payload = PayloadOfTheType(*value, type))
+            return std::make_shared<core::TRODataValue>(std::move(*payload), type,
+                                                        routine.Program().ValueFactory().Converter());
+    if (StoredByTheServer(*value, type)) return StoreOnTheServer(*value, type, variable, routine);
+    // The column name only goes into a problem's message, and most stores have none.
+    auto problem = FindStoreProblem(*value, type, {});
+    if (!problem) return FittedValue(value, type, routine);
+    const std::string column = ColumnName(variable, routine);
+    problem = FindStoreProblem(*value, type, column);
+    if (!problem->Note && StoresStrictly(routine))
+        core::RaiseDBAError(problem->Message, problem->ErrorCode, problem->SQLState);
+    // What does not fit is cut, and the server says so with its truncation warning.
+    if (problem->ErrorCode == kErrorDataTooLong) *problem = DataTruncated(column);
+    routine.Program().StoreWarnings().push_back(std::move(*problem));
+    return FittedValue(value, type, routine);
+}
+
 void AssignStrictly(IAssignable& target, const std::shared_ptr<core::IRODataValue>& value,
                     const TRoutine& routine) {
     const TVariable* variable = target.TypedVariable();
     if (value == core::DefaultDataValue() || !variable) return target.SetValue(value);
-    const core::TDatatypeCharacteristics& type = variable->GetValue()->GetCharacteristics();
-    if (IsTemporalType(type.DataType) && !value->IsNull())
-        if (auto payload = PayloadOfTheType(*value, type))
-            return target.SetValue(std::make_shared<core::TRODataValue>(
-                std::move(*payload), type, routine.Program().ValueFactory().Converter()));
-    if (StoredByTheServer(*value, type))
-        return StoreOnTheServer(target, *value, type,
-                                routine.Program().IdentifierManager().UnquoteIdentifier(variable->GetName()),
-                                routine);
-    // The column name only goes into a problem's message, and most stores have none.
-    auto problem = FindStoreProblem(*value, type, {});
-    std::string column;
-    if (problem) {
-        column = routine.Program().IdentifierManager().UnquoteIdentifier(variable->GetName());
-        problem = FindStoreProblem(*value, type, column);
-    }
-    if (problem && !problem->Note && StoresStrictly(routine)) {
+    std::shared_ptr<core::IRODataValue> stored;
+    try {
+        stored = StoredValue(value, variable->GetValue()->GetCharacteristics(), variable, routine);
+    } catch (const core::EDBAConnectionException&) {
         // A store the server refuses leaves the variable NULL.
         target.SetValue(core::NullDataValue());
-        core::RaiseDBAError(problem->Message, problem->ErrorCode, problem->SQLState);
+        throw;
     }
-    target.SetValue(FittedValue(value, type, routine));
-    if (!problem) return;
-    // What does not fit is cut, and the server says so with its truncation warning.
-    if (problem->ErrorCode == kErrorDataTooLong)
-        *problem =
-            Problem(kErrorDataTruncated, rtl::Format("Data truncated for column '%s' at row 0", column));
-    routine.Program().StoreWarnings().push_back(std::move(*problem));
+    target.SetValue(stored);
 }
 
 std::string ExactCastType(const core::TDatatypeCharacteristics& declared) {

@@ -16,21 +16,19 @@
 namespace engine {
 
 // What the server says of a value that does not fit the declared type of a routine's variable or
-// a function's result: 1366 for text that is no number, 1265 for a number followed by other text,
-// 1264 for a number outside the type's range, 1406 for text longer than the type (surplus blanks
-// are cut silently). Strict stores fail with it; other stores keep what fits (1406 becomes 1265,
-// "Data truncated") and go on with it as a warning. `column` names the target as the server's
-// messages do: the variable's name, or "f()" for the result of function f. NULL and types whose
-// limits a value does not carry (dates) pass.
+// a function's result: 1366 for text that is no number, 1265 for a number followed by other text or
+// for what names no member of an ENUM, 1264 for a number outside the type's range (text beyond a
+// double's range, whatever follows it), 1406 for text longer than the type (surplus blanks are cut
+// silently). Strict stores fail with it; other stores keep what fits (1406 becomes 1265, "Data
+// truncated") and go on with it as a warning. `column` names the target as the server's messages
+// do: the variable's name, or "(null)" for a function's result, which has none. NULL and types
+// whose limits a value does not carry (dates) pass.
 std::optional<TStoreProblem> FindStoreProblem(const core::IRODataValue& value,
                                               const core::TDatatypeCharacteristics& target,
                                               std::string_view column);
 // What the server says of text that is no number of the kind, 1292 "Truncated incorrect ... value":
 // a note where only blanks follow the number, a warning otherwise.
 std::optional<TStoreProblem> FindTextConversionProblem(std::string_view text, TNumberReading reading);
-// Raises the problem FindStoreProblem finds, as a strict store does.
-void CheckStrictStore(const core::IRODataValue& value, const core::TDatatypeCharacteristics& target,
-                      std::string_view column);
 
 // Whether the sql_mode has the flag, as one of its comma-separated names.
 bool HasSqlModeFlag(const std::string& sqlMode, std::string_view flag);
@@ -56,10 +54,15 @@ bool IsTypedVariable(const IAssignable& target);
 // set, and CHAR and BINARY become variable-length), ENUM, SET, BIT, YEAR, TIMESTAMP and spatial types.
 std::string ExactCastType(const core::TDatatypeCharacteristics& declared);
 
-// Assigns the value to the target, checking it first when the target is a typed variable: a strict
-// routine fails with the problem, any other converts the value as the type takes it (a DECIMAL out
-// of range becomes its nearest limit) and leaves the problem as a warning in the program's
-// StoreWarnings. The DEFAULT marker resets the target as usual.
+// What a store of the value into the type keeps: a strict routine fails with the problem, any other
+// converts the value as the type takes it (a DECIMAL out of range becomes its nearest limit) and
+// leaves the problem as a warning in the program's StoreWarnings. The server decides stores into
+// temporal types. `variable` is the target, none for a function's result.
+std::shared_ptr<core::IRODataValue> StoredValue(const std::shared_ptr<core::IRODataValue>& value,
+                                                const core::TDatatypeCharacteristics& type,
+                                                const TVariable* variable, const TRoutine& routine);
+// Assigns the value to the target, as StoredValue keeps it when the target is a typed variable; a
+// store that fails leaves the variable NULL. The DEFAULT marker resets the target as usual.
 void AssignStrictly(IAssignable& target, const std::shared_ptr<core::IRODataValue>& value,
                     const TRoutine& routine);
 

@@ -309,7 +309,7 @@ TEST_F(StatementInterpreterTest, ReturnConvertsToTheReturnType) {
             return {ValueText(*result.Value()), 0};
         } catch (const core::EDBAConnectionException& error) {
             EXPECT_EQ(error.ErrorCode() == 1264,
-                      error.ErrorMessage() == "Out of range value for column 'f()' at row 0");
+                      error.ErrorMessage() == "Out of range value for column '(null)' at row 0");
             return Error(error.ErrorCode());
         }
         return Text("no return");

@@ -751,3 +751,83 @@ INSTANTIATE_TEST_SUITE_P(RoutineWarnings, ServerSemanticsTest, testing::ValuesIn
 
 } // namespace
 } // namespace engine
+
+namespace engine {
+namespace {
+
+// What a function's RETURN, its parameters and locals keep of a value their types cannot hold. A
+// function called from a routine's expression has no column name: the server's messages say
+// "(null)", and its strict temporal errors name no column at all.
+const TBothWaysCase kFunctionStoreCases[] = {
+    {"StrictTimeResultRefusesHoursBeyondItsRange",
+     {"CREATE FUNCTION f() RETURNS TIME RETURN '900:00:00'",
+      "CREATE PROCEDURE p() BEGIN DECLARE v VARCHAR(40); SET v = f(); SELECT v; END"},
+     {},
+     "CALL p()",
+     {"error 1292: Truncated incorrect time value: '900:00:00'"}},
+    {"StrictDateResultRefusesAnImpossibleMonth",
+     {"CREATE FUNCTION f() RETURNS DATE RETURN '2024-13-01'",
+      "CREATE PROCEDURE p() BEGIN DECLARE v VARCHAR(40); SET v = f(); SELECT v; END"},
+     {},
+     "CALL p()",
+     {"error 1292: Truncated incorrect date value: '2024-13-01'"}},
+    {"StrictEnumResultRefusesANonMember",
+     {"CREATE FUNCTION f() RETURNS ENUM('a','b') RETURN 'zzz'",
+      "CREATE PROCEDURE p() BEGIN DECLARE v VARCHAR(40); SET v = f(); SELECT v; END"},
+     {},
+     "CALL p()",
+     {"error 1265: Data truncated for column '(null)' at row 0"}},
+    {"StrictIntegerResultRefusesText",
+     {"CREATE FUNCTION f() RETURNS INT RETURN 'abc'",
+      "CREATE PROCEDURE p() BEGIN DECLARE v VARCHAR(40); SET v = f(); SELECT v; END"},
+     {},
+     "CALL p()",
+     {"error 1366: Incorrect integer value: 'abc' for column ``.``.`(null)` at row 0"}},
+    // The result's warning is the caller's statement's.
+    {"NotStrictResultsKeepWhatFitsAndWarn",
+     {"SET sql_mode = ''", "CREATE FUNCTION t() RETURNS TIME RETURN '900:00:00'",
+      "CREATE FUNCTION d() RETURNS DATE RETURN '2024-13-01'",
+      "CREATE FUNCTION e() RETURNS ENUM('a','b') RETURN 'zzz'",
+      "CREATE FUNCTION s() RETURNS TIME(2) RETURN '10:11:12.345'",
+      "CREATE PROCEDURE p() BEGIN DECLARE v VARCHAR(40); SET v = t(); SHOW WARNINGS; SELECT v; "
+      "SET v = d(); SHOW WARNINGS; SELECT v; SET v = e(); SHOW WARNINGS; SELECT CONCAT('[', v, ']') AS v; "
+      "SET v = s(); SHOW WARNINGS; SELECT v; END"},
+     {},
+     "CALL p()",
+     {"Level,Code,Message:Warning|1264|Out of range value for column '(null)' at row 0", "v:838:59:59",
+      "Level,Code,Message:Warning|1265|Data truncated for column '(null)' at row 0", "v:0000-00-00",
+      "Level,Code,Message:Warning|1265|Data truncated for column '(null)' at row 0", "v:[]",
+      "Level,Code,Message:Warning|1265|Data truncated for column '(null)' at row 0", "v:10:11:12.34"}},
+    // A local's store follows the same rules: what names a member, in any case and with trailing
+    // blanks, or a number that is its index, fits.
+    {"StrictEnumStoreRefusesANonMember",
+     {"CREATE PROCEDURE p() BEGIN DECLARE e ENUM('a','b') DEFAULT 'b'; DECLARE CONTINUE HANDLER FOR 1265 "
+      "SELECT 'cut' AS w; SET e = 'A '; SELECT e; SET e = 2.5; SELECT e; "
+      "SET e = 'zzz'; SELECT e; SET e = 'a'; SET e = 3; SELECT e; END"},
+     {},
+     "CALL p()",
+     {"e:a", "e:b", "w:cut", "e:NULL", "w:cut", "e:NULL"}},
+    {"StrictDoubleParameterRefusesTextBeyondItsRange",
+     {"CREATE FUNCTION d(x DOUBLE) RETURNS DOUBLE RETURN x / 3",
+      "CREATE PROCEDURE p() BEGIN DECLARE a DOUBLE; SET a = d('1e308'); SET a = d('1e400'); SELECT a; END"},
+     {},
+     "CALL p()",
+     {"error 1264: Out of range value for column 'x' at row 0"}},
+    // Whatever follows the number, the largest double is kept; it is compared in the routine's own
+    // expressions, so that it never travels to the server as text.
+    {"NotStrictDoublesClampTextBeyondTheirRange",
+     {"SET sql_mode = ''", "CREATE FUNCTION d(x DOUBLE) RETURNS DOUBLE RETURN x / 3",
+      "CREATE PROCEDURE p() BEGIN DECLARE a DOUBLE; DECLARE k INT; SET a = d('-1e400'); SHOW WARNINGS; "
+      "SET k = a = -1.7976931348623157e308 / 3; SET a = ' 1e400x'; SHOW WARNINGS; "
+      "SET k = k + (a = 1.7976931348623157e308); SET a = '1e-400'; SELECT k, a; END"},
+     {},
+     "CALL p()",
+     {"Level,Code,Message:Warning|1264|Out of range value for column 'x' at row 0",
+      "Level,Code,Message:Warning|1264|Out of range value for column 'a' at row 0", "k,a:2|0"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(FunctionStores, ServerSemanticsTest, testing::ValuesIn(kFunctionStoreCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace engine
