@@ -529,6 +529,12 @@ int TMemDataSet::GetFieldDefSize(TFieldType fieldType, const TFieldDesc& desc) c
     case ftBytes:
     case ftVarBytes:
         return static_cast<int>(desc.ValueLength);
+    case ftDateTime:
+        // The digits of the seconds' fraction the column shows: the store keeps a date and time to the
+        // millisecond, a time as it is.
+        return std::min<int>(desc.DecimalPlaces, 3);
+    case ftTime:
+        return desc.DecimalPlaces;
     default:
         return 0;
     }

@@ -102,18 +102,42 @@ TEST(DBAMyDataConnectionTest, ResultsUseWideFieldsWithoutChangingTheDefaults) {
     EXPECT_EQ(result->GetDataSet()->Fields()[1]->Value().AsWideString().size(), 70000u);
 }
 
-// A result's time is the server's duration: its sign and all its hours show in the data view.
+// A date and time shows its fraction in its column's digits, up to the milliseconds it keeps, in a
+// column wide enough for them (before 1900 as after).
+TEST(DBAMyDataConnectionTest, ADateAndTimeShowsTheDigitsOfItsFraction) {
+    const auto& server = VELTRANE_REQUIRE_SERVER();
+    const auto connection = Connected(server);
+    const auto result = connection->Execute(
+        "select cast('2024-01-01 12:34:56.123456' as datetime(6)) as a, "
+        "cast('2024-01-01 12:34:56.5' as datetime(1)) as b, cast('2024-01-01 12:34:56' as datetime) as c, "
+        "cast('1000-01-01 23:59:59.999999' as datetime(6)) as d");
+    data::TDataSet& rows = *result->GetDataSet();
+    std::vector<std::string> texts;
+    std::vector<int> widths;
+    for (int i = 0; i < rows.FieldCount(); ++i) {
+        texts.push_back(rows.Fields()[i]->DisplayText());
+        widths.push_back(rows.Fields()[i]->DisplayWidth());
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"2024-01-01 12:34:56.123", "2024-01-01 12:34:56.5",
+                                               "2024-01-01 12:34:56", "1000-01-01 23:59:59.999"}));
+    EXPECT_EQ(widths, (std::vector<int>{23, 21, 19, 23}));
+}
+
+// A result's time is the server's duration: its sign, all its hours and the digits of its fraction
+// show in the data view.
 TEST(DBAMyDataConnectionTest, ATimeColumnShowsTheServersDuration) {
     const auto& server = VELTRANE_REQUIRE_SERVER();
     const auto connection = Connected(server);
     const auto result =
         connection->Execute("select cast('-12:30:00' as time) as a, cast('-838:59:59' as time) as b, "
-                            "cast('36:00:00.5' as time(1)) as c, cast('08:15:00' as time) as d");
+                            "cast('36:00:00.5' as time(1)) as c, cast('08:15:00' as time) as d, "
+                            "cast('-838:59:59.999999' as time(6)) as e");
     data::TDataSet& rows = *result->GetDataSet();
     std::vector<std::string> texts;
     for (int i = 0; i < rows.FieldCount(); ++i)
         texts.push_back(rows.Fields()[i]->DisplayText());
-    EXPECT_EQ(texts, (std::vector<std::string>{"-12:30:00", "-838:59:59", "36:00:00.500", "08:15:00"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"-12:30:00", "-838:59:59", "36:00:00.5", "08:15:00",
+                                               "-838:59:59.999999"}));
 }
 
 // The debug thread and the user interface share one connection: their calls must not interleave.

@@ -92,14 +92,15 @@ int CenturyYear(int twoDigits) {
     return twoDigits < 70 ? 2000 + twoDigits : 1900 + twoDigits;
 }
 
-// The fraction after the seconds (".ffffff" at `from`) in milliseconds.
-int Milliseconds(std::string_view text, size_t from) {
+// The fraction after the seconds (".ffffff" at `from`) in units of its first `digits` digits, the
+// rest cut: milliseconds for 3, microseconds for 6.
+int SecondsFraction(std::string_view text, size_t from, int digits) {
     if (from >= text.size() || text[from] != '.') return 0;
     int value = 0, scale = 0;
     for (size_t i = from + 1;
-         i < text.size() && scale < 3 && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++scale)
+         i < text.size() && scale < digits && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++scale)
         value = value * 10 + (text[i] - '0');
-    for (; scale < 3; ++scale)
+    for (; scale < digits; ++scale)
         value *= 10;
     return value;
 }
@@ -119,7 +120,7 @@ bool ParseIsoDateTime(std::string_view text, bool withTime, rtl::TDateTime& valu
     if (!withTime)
         return Combine(Digits(text, 0, 4), Digits(text, 5, 2), Digits(text, 8, 2), 0, 0, 0, 0, value);
     return Combine(Digits(text, 0, 4), Digits(text, 5, 2), Digits(text, 8, 2), Digits(text, 11, 2),
-                   Digits(text, 14, 2), Digits(text, 17, 2), Milliseconds(text, 19), value);
+                   Digits(text, 14, 2), Digits(text, 17, 2), SecondsFraction(text, 19, 3), value);
 }
 
 // The fixed-width TIMESTAMP forms of old servers, by the column length.
@@ -172,8 +173,9 @@ bool ParseTextDateTime(int mySqlType, std::string_view text, uint32_t fieldLengt
         const int hours = Digits(text, start, colon - start);
         const int minutes = Digits(text, colon + 1, 2);
         const int seconds = Digits(text, colon + 4, 2);
+        // A duration keeps its microseconds: the store holds it as it is.
         const double days =
-            hours / 24.0 + (minutes * 60 + seconds + Milliseconds(text, colon + 6) / 1000.0) / 86400.0;
+            hours / 24.0 + (minutes * 60 + seconds + SecondsFraction(text, colon + 6, 6) / 1e6) / 86400.0;
         value = negative ? -days : days;
         return true;
     }

@@ -919,6 +919,8 @@ void TMySQLRecordset::SetFieldSize(TFieldDesc& field, uint32_t length, uint32_t 
     case dtDateTime:
         field.ValueLength = length;
         field.ByteSize = 8;
+        // The digits of the seconds' fraction; more than six is the server's "not fixed".
+        field.DecimalPlaces = static_cast<uint16_t>(decimals <= 6 ? decimals : 0);
         break;
     case dtInt64:
         field.ByteSize = 8;

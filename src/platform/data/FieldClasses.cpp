@@ -88,15 +88,33 @@ std::string DateTimeText(const rtl::DateTimeParts& p) {
     return text;
 }
 
+constexpr long long kMicrosecondsPerSecond = 1000000;
+
+// The microseconds of a day's fraction (of a time of day, or of a duration), rounded to what
+// `digits` of a seconds' fraction show: to the microsecond past three, else to the millisecond, as a
+// date far from day 0 holds no more.
+long long Microseconds(double days, int digits) {
+    const double milliseconds = std::fabs(days) * 86400 * 1000;
+    return digits > 3 ? std::llround(milliseconds * 1000) : std::llround(milliseconds) * 1000;
+}
+
+// ".f" to ".ffffff": the first `digits` of the microseconds; with none, the milliseconds where there
+// are (the microseconds are whole milliseconds then).
+std::string FractionText(long long microseconds, int digits) {
+    const long long fraction = microseconds % kMicrosecondsPerSecond;
+    if (digits > 0) return "." + rtl::Format("%.6d", fraction).substr(0, digits);
+    return fraction ? rtl::Format(".%.3d", fraction / 1000) : std::string();
+}
+
 // A time field holds a duration in days, as a server's TIME is one: a sign, and hours past 24 where
 // it has them ("-838:59:59"), where a time of day would wrap.
-std::string DurationText(rtl::TDateTime days) {
-    constexpr long long kMsPerHour = 3600000;
-    const long long ms = std::llround(std::fabs(days) * 24 * kMsPerHour);
-    std::string text = rtl::Format("%s%.2d:%.2d:%.2d", days < 0 && ms > 0 ? "-" : "", ms / kMsPerHour,
-                                   ms % kMsPerHour / 60000, ms % 60000 / 1000);
-    if (ms % 1000) text += rtl::Format(".%.3d", ms % 1000);
-    return text;
+std::string DurationText(rtl::TDateTime days, int digits) {
+    constexpr long long kPerHour = 3600 * kMicrosecondsPerSecond;
+    const long long us = Microseconds(days, digits);
+    return rtl::Format("%s%.2d:%.2d:%.2d", days < 0 && us > 0 ? "-" : "", us / kPerHour,
+                       us % kPerHour / (60 * kMicrosecondsPerSecond),
+                       us % (60 * kMicrosecondsPerSecond) / kMicrosecondsPerSecond) +
+           FractionText(us, digits);
 }
 
 } // namespace
@@ -655,14 +673,19 @@ TDateField::TDateField(TComponent* owner) : TDateTimeField(owner, ftDate) {}
 
 TTimeField::TTimeField(TComponent* owner) : TDateTimeField(owner, ftTime) {}
 
+void TDateTimeField::CheckTypeSize(int size) const {
+    if (size < 0 || size > 6 || (size > 0 && DataType() == ftDate)) TField::CheckTypeSize(size);
+}
+
 int TDateTimeField::GetDefaultWidth() const {
+    const int fraction = Size() > 0 ? Size() + 1 : 0;
     switch (DataType()) {
     case ftDate:
         return 10;
     case ftTime:
-        return 10; // "-838:59:59"
+        return 10 + fraction; // "-838:59:59"
     default:
-        return 19;
+        return 19 + fraction;
     }
 }
 
@@ -697,10 +720,17 @@ std::string TDateTimeField::GetAsString() const {
     case ftDate:
         return DateText(rtl::DecodeDateTime(value));
     case ftTime:
-        return DurationText(value);
+        return DurationText(value, Size());
     default:
-        return DateTimeText(rtl::DecodeDateTime(value));
+        break;
     }
+    if (Size() == 0) return DateTimeText(rtl::DecodeDateTime(value));
+    // The whole seconds decode as any date and time; the fraction follows in the column's digits.
+    const rtl::TDateTime day = std::trunc(value);
+    const long long us = Microseconds(value - day, Size());
+    const double seconds = static_cast<double>(us / kMicrosecondsPerSecond) / 86400;
+    return DateTimeText(rtl::DecodeDateTime(value < 0 ? day - seconds : day + seconds)) +
+           FractionText(us, Size());
 }
 
 rtl::TDateTime TDateTimeField::GetAsDateTime() const {

@@ -260,6 +260,9 @@ public:
 protected:
     TDateTimeField(TComponent* owner, TFieldType dataType);
     int GetDataSize() const override { return sizeof(rtl::TDateTime); }
+    // The size is the digits of the seconds' fraction a date and time or a time shows (0 to 6); without
+    // them a fraction shows as milliseconds where there is one.
+    void CheckTypeSize(int size) const override;
     int GetDefaultWidth() const override;
     rtl::Variant GetAsVariant() const override;
     void SetVarValue(const rtl::Variant& value) override;
