@@ -186,9 +186,10 @@ std::string ScaledText(double value, int scale) {
     return text;
 }
 
-// The runtime's general float text with the exponent written as the server writes it (1e20).
+// The digits that read back as the very double, with the exponent written as the server writes it
+// (1e20): a DOUBLE sent to the server as its text arrives unchanged.
 std::string GeneralText(double value) {
-    std::string text = rtl::FloatToGeneral(value, 15);
+    std::string text = rtl::FloatToRoundTrip(value);
     std::replace(text.begin(), text.end(), 'E', 'e');
     return text;
 }

@@ -366,6 +366,13 @@ const TBothWaysCase kCases[] = {
       "id,select_type,table,type,possible_keys,key,key_len,ref,rows,filtered,Extra:1|SIMPLE|NULL|NULL|NULL|"
       "NULL|NULL|NULL|NULL|NULL|No tables used",
       "Field,Type,Null,Key,Default,Extra:id|int(11)|NO|PRI|NULL|"}},
+    // A DOUBLE reaches the server with every digit it has; a FLOAT as the float it is.
+    {"DoublesReachTheServerWhole",
+     {"CREATE PROCEDURE d() BEGIN DECLARE x DOUBLE DEFAULT 0.1; DECLARE f FLOAT DEFAULT 3.14; "
+      "SET x = x + 0.2; SELECT x = 0.1e0 + 0.2e0 AS same, f, f * 2 AS f2, x * 3 AS x3; END"},
+     {},
+     "CALL d()",
+     {"same,f,f2,x3:1|3.14|6.28000020980835|0.9000000000000001"}},
     // The texts and values of prepared statements read locals, as do the values of server settings.
     {"PreparedStatementsReadLocals",
      {"CREATE PROCEDURE p() BEGIN DECLARE q VARCHAR(100) DEFAULT 'SELECT ? + 1 AS n'; DECLARE a INT DEFAULT "
