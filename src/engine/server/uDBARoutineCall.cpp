@@ -288,15 +288,16 @@ void CallRoutine(TRoutineCaller& caller, TRoutine& callingRoutine, const std::sh
             values.push_back(parameter->GetScope() == psOut
                                  ? core::NullDataValue()
                                  : EvaluateInContext(callingRoutine, block, debugger, argument,
-                                                     StoreEvaluationMode(*routine), statement));
+                                                     StoreEvaluationMode(callingRoutine), statement));
         }
         std::string argumentText;
         for (int i = 0; i < arguments->Count(); ++i) {
             const auto parameter = Parameter(*routine, i);
+            // Arguments are bound under the caller's sql_mode, as the server binds them.
             if (parameter->GetScope() == psOut)
                 parameter->SetValue(values[i]);
             else
-                AssignStrictly(*parameter, values[i], *routine);
+                AssignStrictly(*parameter, values[i], callingRoutine);
             core::AppendWithDelimiter(argumentText, TSQLWriter::WriteExpression(parameter), ", ");
         }
         // Raised in the caller once the call has ended, as the server raises them for the CALL.

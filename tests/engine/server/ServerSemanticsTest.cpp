@@ -201,6 +201,19 @@ const TBothWaysCase kCases[] = {
      {},
      "CALL c()",
      {"w:cut", "x:xy", "s:ab", "w:cut"}},
+    // Arguments are bound under the caller's sql_mode, whatever the called routine's.
+    {"ArgumentsBindUnderTheCallersMode",
+     {"SET sql_mode = ''", "CREATE FUNCTION nf(x TINYINT) RETURNS INT RETURN x",
+      "SET sql_mode = 'STRICT_ALL_TABLES'", "CREATE FUNCTION sf(x TINYINT) RETURNS INT RETURN x",
+      "CREATE PROCEDURE sp() BEGIN DECLARE v, w INT; DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SET w = -2; "
+      "SET v = nf(300); SET w = sf(300); SELECT v, w; END",
+      "SET sql_mode = ''",
+      "CREATE PROCEDURE np() BEGIN DECLARE v, w INT; SET v = nf(300); SET w = sf(300); "
+      "SELECT v, w, @@warning_count AS c; END",
+      "CREATE PROCEDURE c() BEGIN CALL sp(); CALL np(); END"},
+     {},
+     "CALL c()",
+     {"v,w:NULL|-2", "v,w,c:127|127|1"}},
     {"StrictStoreRefusesDecimalOutOfRange",
      {"CREATE PROCEDURE c() BEGIN DECLARE v DECIMAL(1); SET v = 9.4; SET v = 10; SELECT v; END"},
      {"SET sql_mode = ''"},
