@@ -236,6 +236,13 @@ std::uint64_t DigitsValue(std::string_view digits) {
     return MaskOf(DecimalToInteger(ParseDecimal(digits)));
 }
 
+// The text without the spaces around it.
+std::string_view WithoutSpaces(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 // A temporal payload's number split at its point: the exact digits of a text, those of the
 // shortest decimal of a double.
 struct TTemporalDigits {
@@ -730,11 +737,12 @@ rtl::Variant TDataConverter::ToEnum(const rtl::Variant& value, const TDatatypeCh
     const std::size_t count = target.Values.size();
     std::uint64_t index = 0;
     if (IsTextual(source.DataType)) {
-        // A member's name wins over a text of digits, which is an index.
+        // A member's name wins over a text of digits, which is an index, spaces around it or not.
         const std::string text = ToStringValue(value, source).AsString();
         for (std::size_t i = 0; i < count; ++i)
             if (ServerCollationCompare(text, target.Values[i]) == 0) return rtl::Variant(std::int64_t(i + 1));
-        if (IsDigits(text)) index = DigitsValue(text);
+        if (const std::string_view digits = WithoutSpaces(text); IsDigits(digits))
+            index = DigitsValue(digits);
     } else {
         const rtl::Variant number = TruncatedInteger(value, source);
         index = number.Type() == rtl::varUInt64 || number.AsInt64() > 0 ? MaskOf(number) : 0;

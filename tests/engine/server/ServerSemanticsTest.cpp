@@ -201,6 +201,14 @@ const TBothWaysCase kCases[] = {
      {},
      "CALL c()",
      {"w:cut", "x:xy", "s:ab", "w:cut"}},
+    // A text of digits is an ENUM's index, spaces around it or not; other text names no member.
+    {"EnumIndexesMayHaveSpacesAround",
+     {"CREATE PROCEDURE e(t VARCHAR(10)) BEGIN DECLARE v ENUM('a','b'); DECLARE CONTINUE HANDLER FOR 1265 "
+      "SELECT 'cut' AS w; SET v = t; SELECT v; END",
+      "CREATE PROCEDURE c() BEGIN CALL e(' 2'); CALL e('02 '); CALL e('2x'); END"},
+     {},
+     "CALL c()",
+     {"v:b", "v:b", "w:cut", "v:NULL"}},
     // Arguments are bound under the caller's sql_mode, whatever the called routine's.
     {"ArgumentsBindUnderTheCallersMode",
      {"SET sql_mode = ''", "CREATE FUNCTION nf(x TINYINT) RETURNS INT RETURN x",
