@@ -15,7 +15,9 @@
 #include "platform/ui/Panels.h"
 #include "support/UiTest.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QTest>
 #include <QWidget>
 
 namespace app {
@@ -126,6 +128,40 @@ TEST_F(AboutAndOptionsTest, CancelLeavesTheOptionsAndOKAppliesTheCheckBoxes) {
         flipped.push_back(!value);
     EXPECT_EQ(OptionValues(), flipped);
     SetOptionValues(saved);
+}
+
+// Tab goes from the page down the check boxes, then to the buttons.
+TEST_F(AboutAndOptionsTest, TabWalksTheCheckBoxesBeforeTheButtons) {
+    TfmOptions dialog(nullptr);
+    const std::vector<ui::TWinControl*> order{dialog.chAutoCodeParameters,
+                                              dialog.chAutoCodeCompletion,
+                                              dialog.chTooltipExpressionEvaluation,
+                                              dialog.chCodeCompletionJoins,
+                                              dialog.chCodeCompletionJoinExpressions,
+                                              dialog.chCodeCompletionDatabases,
+                                              dialog.chCodeCompletionSystemFunctions,
+                                              dialog.chCodeCompletionKeywords,
+                                              dialog.buOk,
+                                              dialog.buCancel};
+    std::vector<std::string> visited;
+    const ui::TDialogAnswers answers(nullptr, [&](ui::TCustomForm&) {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.Widget()));
+        dialog.pcOptions->SetFocus();
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            std::string name = "?";
+            for (ui::TWinControl* control : order)
+                if (control->Widget() == focus) name = control->Name();
+            visited.push_back(name);
+        }
+        dialog.buCancel->Click();
+    });
+    dialog.ShowOptions();
+    std::vector<std::string> expected;
+    for (ui::TWinControl* control : order)
+        expected.push_back(control->Name());
+    EXPECT_EQ(visited, expected);
 }
 
 } // namespace

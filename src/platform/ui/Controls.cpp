@@ -771,12 +771,29 @@ void TWinControl::SetTabOrder(int order) {
     parent_->ApplyTabOrder();
 }
 
+namespace {
+
+// A window and the part of the focus chain right behind it that lies inside it: its children's.
+std::vector<QWidget*> FocusBlock(QWidget* widget) {
+    std::vector<QWidget*> block{widget};
+    for (QWidget* next = widget->nextInFocusChain(); next != widget && widget->isAncestorOf(next);
+         next = next->nextInFocusChain())
+        block.push_back(next);
+    return block;
+}
+
+} // namespace
+
 void TWinControl::ApplyTabOrder() {
+    // Each child goes behind the whole block of the one before it, its own block with it: Tab walks
+    // a control's children before the control's next sibling.
     QWidget* previous = nullptr;
     for (TWinControl* child : tabList_) {
         if (!child->widget_) continue;
-        if (previous) QWidget::setTabOrder(previous, child->widget_);
-        previous = child->widget_;
+        for (QWidget* widget : FocusBlock(child->widget_)) {
+            if (previous) QWidget::setTabOrder(previous, widget);
+            previous = widget;
+        }
     }
 }
 
