@@ -72,19 +72,24 @@ TEST_F(AboutAndOptionsTest, TheAboutBoxShowsTheVersionAndClosesWithOK) {
     EXPECT_EQ(about.ShowModal(), ui::mrOk);
 }
 
+// The dialog's check boxes, in the options' order.
+std::vector<ui::TCheckBox*> CheckBoxes(TfmOptions& dialog) {
+    return {dialog.chAutoCodeParameters,
+            dialog.chAutoCodeCompletion,
+            dialog.chTooltipExpressionEvaluation,
+            dialog.chCodeCompletionJoins,
+            dialog.chCodeCompletionJoinExpressions,
+            dialog.chCodeCompletionDatabases,
+            dialog.chCodeCompletionSystemFunctions,
+            dialog.chCodeCompletionKeywords};
+}
+
 TEST_F(AboutAndOptionsTest, CancelLeavesTheOptionsAndOKAppliesTheCheckBoxes) {
     const std::vector<bool> saved = OptionValues();
     const std::vector<bool> start{true, false, true, false, true, true, false, true};
     SetOptionValues(start);
     TfmOptions dialog(nullptr);
-    const std::vector<ui::TCheckBox*> boxes{dialog.chAutoCodeParameters,
-                                            dialog.chAutoCodeCompletion,
-                                            dialog.chTooltipExpressionEvaluation,
-                                            dialog.chCodeCompletionJoins,
-                                            dialog.chCodeCompletionJoinExpressions,
-                                            dialog.chCodeCompletionDatabases,
-                                            dialog.chCodeCompletionSystemFunctions,
-                                            dialog.chCodeCompletionKeywords};
+    const std::vector<ui::TCheckBox*> boxes = CheckBoxes(dialog);
     EXPECT_EQ(dialog.tsEditor->Caption(), "Editor");
     EXPECT_EQ(dialog.gbAutomaticFeatures->Caption(), " Automatic features ");
     EXPECT_EQ(dialog.gbCodeCompletion->Caption(), " Code completion ");
@@ -133,16 +138,11 @@ TEST_F(AboutAndOptionsTest, CancelLeavesTheOptionsAndOKAppliesTheCheckBoxes) {
 // Tab goes from the page down the check boxes, then to the buttons.
 TEST_F(AboutAndOptionsTest, TabWalksTheCheckBoxesBeforeTheButtons) {
     TfmOptions dialog(nullptr);
-    const std::vector<ui::TWinControl*> order{dialog.chAutoCodeParameters,
-                                              dialog.chAutoCodeCompletion,
-                                              dialog.chTooltipExpressionEvaluation,
-                                              dialog.chCodeCompletionJoins,
-                                              dialog.chCodeCompletionJoinExpressions,
-                                              dialog.chCodeCompletionDatabases,
-                                              dialog.chCodeCompletionSystemFunctions,
-                                              dialog.chCodeCompletionKeywords,
-                                              dialog.buOk,
-                                              dialog.buCancel};
+    std::vector<ui::TWinControl*> order;
+    for (ui::TCheckBox* box : CheckBoxes(dialog))
+        order.push_back(box);
+    order.push_back(dialog.buOk);
+    order.push_back(dialog.buCancel);
     std::vector<std::string> visited;
     const ui::TDialogAnswers answers(nullptr, [&](ui::TCustomForm&) {
         EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.Widget()));
