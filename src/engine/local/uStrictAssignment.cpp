@@ -198,6 +198,31 @@ std::optional<double> PassedDecimalLimit(const core::IRODataValue& value,
     return {};
 }
 
+// The limit of a single-precision FLOAT that the value passes; none when it fits or the type is
+// another.
+std::optional<double> PassedFloatLimit(const core::IRODataValue& value,
+                                       const core::TDatatypeCharacteristics& target) {
+    const std::string name = UpperTypeName(target);
+    if (!name.starts_with("FLOAT")) return {};
+    // FLOAT(p) beyond 24 bits of precision is a DOUBLE.
+    if (const std::size_t open = name.find('('); open != std::string::npos &&
+                                                 name.find(',', open) == std::string::npos &&
+                                                 std::atoi(name.c_str() + open + 1) > 24)
+        return {};
+    const double number = value.AsFloat().AsDouble();
+    constexpr double kLimit = std::numeric_limits<float>::max();
+    if (number > kLimit) return kLimit;
+    if (number < -kLimit) return -kLimit;
+    return {};
+}
+
+// The limit of the type that the value passes: a DECIMAL's digits or a FLOAT's range.
+std::optional<double> PassedLimit(const core::IRODataValue& value,
+                                  const core::TDatatypeCharacteristics& target) {
+    if (auto limit = PassedDecimalLimit(value, target)) return limit;
+    return PassedFloatLimit(value, target);
+}
+
 // The fraction digits of a temporal type, "(n)" as declared; empty for none.
 std::string FractionClause(const std::string& upperName) {
     const std::size_t open = upperName.find('(');
@@ -252,7 +277,7 @@ std::shared_ptr<core::IRODataValue> WithoutTrailingBlanks(const std::shared_ptr<
     return routine.Program().ValueFactory().CreateString(bytes, text->GetCharacteristics().CodePage);
 }
 
-// The value as a non-strict store keeps it: a DECIMAL beyond its type becomes the limit it passes,
+// The value as a non-strict store keeps it: a DECIMAL or FLOAT beyond its type becomes the limit it passes,
 // everything else as the value converter takes it.
 std::shared_ptr<core::IRODataValue> FittedValue(const std::shared_ptr<core::IRODataValue>& value,
                                                 const core::TDatatypeCharacteristics& target,
@@ -264,7 +289,7 @@ std::shared_ptr<core::IRODataValue> FittedValue(const std::shared_ptr<core::IROD
     if (value->GetCharacteristics().DataType == core::dtString &&
         ReadTextNumber(value->AsString().AsString()) == TTextNumber::Invalid)
         return value;
-    const auto limit = PassedDecimalLimit(*value, target);
+    const auto limit = PassedLimit(*value, target);
     return limit ? routine.Program().ValueFactory().CreateFloat(target.Scale, *limit) : value;
 }
 
@@ -374,7 +399,7 @@ std::optional<TStoreProblem> FindStoreProblem(const core::IRODataValue& value,
         if (text && BeyondDoubleRange(value.AsString().AsString())) return OutOfRange(column);
         TProblem textProblem = text ? CheckNumberText(value, target, column) : TProblem();
         if (textProblem && textProblem->ErrorCode == kErrorIncorrectValue) return textProblem;
-        if (PassedDecimalLimit(value, target)) return OutOfRange(column);
+        if (PassedLimit(value, target)) return OutOfRange(column);
         if (textProblem || !DecimalRange(target)) return textProblem;
         return RoundingNote(value, target, column);
     }
