@@ -11,6 +11,7 @@
 #include "core/uDataConverter.h"
 #include "core/uDBAConnection.h"
 #include "core/uStringUtils.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Utf.h"
 
@@ -114,6 +115,40 @@ TProblem CheckNumberText(const core::IRODataValue& value, const core::TDatatypeC
     case TTextNumber::Number:
     case TTextNumber::Padded:
         break;
+    }
+    return {};
+}
+
+// Bytes as the server's messages show them: printable ASCII as it is, others as \xHH, six at the
+// most.
+std::string PrintableBytes(std::string_view bytes) {
+    constexpr std::size_t kShown = 6;
+    std::string text;
+    for (const unsigned char byte : bytes.substr(0, kShown))
+        text += byte >= 0x20 && byte < 0x7F ? std::string(1, static_cast<char>(byte))
+                                            : rtl::Format("\\x%.2X", byte);
+    return bytes.size() > kShown ? text + "..." : text;
+}
+
+// Text with a character the target's character set lacks: the server refuses it from there on. Text
+// in the connection's character set, the default of a declaration without one, holds every character.
+TProblem CheckCharacters(const core::IRODataValue& value, const core::TDatatypeCharacteristics& target,
+                         std::string_view column) {
+    const int codePage = target.CodePage;
+    const int source = value.GetCharacteristics().CodePage;
+    if (codePage == core::kCodePageConnectionDefault || codePage == rtl::kCodePageBinary ||
+        core::TDataConverter::IsUnicodeCodePage(codePage) ||
+        (source != core::kCodePageConnectionDefault && !core::TDataConverter::IsUnicodeCodePage(source)))
+        return {};
+    const std::string text = value.AsString().AsString();
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = std::max<std::size_t>(rtl::Utf8PrefixBytes(text.substr(at), 1), 1);
+        const std::string_view character(text.data() + at, length);
+        if (core::CodePageToUtf8(core::Utf8ToCodePage(character, codePage), codePage) != character)
+            return TStoreProblem{kErrorIncorrectValue, "22007",
+                                 rtl::Format("Incorrect string value: '%s' for column ``.``.`%s` at row 0",
+                                             PrintableBytes(std::string_view(text).substr(at)), column)};
+        at += length;
     }
     return {};
 }
@@ -404,6 +439,7 @@ std::optional<TStoreProblem> FindStoreProblem(const core::IRODataValue& value,
         return RoundingNote(value, target, column);
     }
     case core::dtString:
+        if (auto problem = CheckCharacters(value, target, column)) return problem;
         return CheckTextLength(value, target, column);
     case core::dtEnum:
         if (NamesNoMember(value, target)) return DataTruncated(column);

@@ -235,6 +235,23 @@ const TBothWaysCase kCases[] = {
      {},
      "CALL s()",
      {"error 1264: Out of range value for column 'f' at row 0"}},
+    // A character the local's character set lacks fails a strict store and is a "?" in another.
+    {"NotStrictStoreMarksCharactersTheCharacterSetLacks",
+     {"SET sql_mode = ''", "CREATE PROCEDURE n() BEGIN DECLARE a VARCHAR(5) CHARACTER SET ascii; DECLARE l "
+                           "VARCHAR(5) CHARACTER SET "
+                           "latin1; SET a = 'x\u00fc\u65e5'; SET l = 'a\u00fc\u20ac'; SELECT HEX(a) AS a, "
+                           "HEX(l) AS l; SHOW WARNINGS; END"},
+     {},
+     "CALL n()",
+     {"a,l:783F3F|61FC80",
+      "Level,Code,Message:Warning|1366|Incorrect string value: '\\xC3\\xBC\\xE6\\x97\\xA5' for column "
+      "``.``.`a` at row 0"}},
+    {"StrictStoreRefusesCharactersTheCharacterSetLacks",
+     {"CREATE PROCEDURE s() BEGIN DECLARE l VARCHAR(5) CHARACTER SET latin1; SET l = 'a\u65e5b'; SELECT l; "
+      "END"},
+     {},
+     "CALL s()",
+     {"error 1366: Incorrect string value: '\\xE6\\x97\\xA5b' for column ``.``.`l` at row 0"}},
     {"StrictStoreRefusesDecimalOutOfRange",
      {"CREATE PROCEDURE c() BEGIN DECLARE v DECIMAL(1); SET v = 9.4; SET v = 10; SELECT v; END"},
      {"SET sql_mode = ''"},
