@@ -224,9 +224,13 @@ void TSettings::Write(const std::string& name, TValue value) {
 void TSettings::Load() {
     keys_.clear();
     std::ifstream in(path_);
-    // A store that is there but cannot be read is not an empty one: writing it would lose it.
-    if (!in && errno != ENOENT && errno != ENOTDIR)
-        throw EOSError(Format("Cannot read the settings file \"%s\". %s", path_, std::strerror(errno)));
+    const int openFailure = in ? 0 : errno;
+    // A store that is there but cannot be read is not an empty one: writing it would lose it. A folder
+    // opens as a file here and reads as nothing.
+    std::error_code error;
+    const int failure = std::filesystem::is_directory(path_, error) ? EISDIR : openFailure;
+    if (failure != 0 && failure != ENOENT && failure != ENOTDIR)
+        throw EOSError(Format("Cannot read the settings file \"%s\". %s", path_, std::strerror(failure)));
     std::string line;
     TValues* values = nullptr;
     while (std::getline(in, line)) {

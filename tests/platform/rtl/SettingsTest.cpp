@@ -77,19 +77,26 @@ TEST_F(SettingsTest, ReadingAValueOfAnotherKindRaises) {
     EXPECT_EQ(settings.ReadInteger("Missing"), 0);
 }
 
-// A store that is there but cannot be read (here a link that leads nowhere but to itself, which even
-// the superuser cannot open) is never taken for an empty one and written over.
+// A store that is there but cannot be read (a link that leads nowhere but to itself, which even the
+// superuser cannot open, or a folder) is never taken for an empty one and written over.
 TEST_F(SettingsTest, AStoreThatCannotBeReadIsNotWrittenOver) {
-    std::filesystem::create_symlink(path, path);
-    TSettings settings(path);
-    try {
-        settings.OpenKey("S", true);
-        FAIL() << "the store was opened";
-    } catch (const EOSError& error) {
-        EXPECT_NE(error.Message().find("Cannot read the settings file \"" + path + "\""), std::string::npos)
-            << error.Message();
+    for (const bool folder : {false, true}) {
+        std::filesystem::remove(path);
+        if (folder)
+            std::filesystem::create_directory(path);
+        else
+            std::filesystem::create_symlink(path, path);
+        TSettings settings(path);
+        try {
+            settings.OpenKey("S", true);
+            ADD_FAILURE() << "the store was opened";
+        } catch (const EOSError& error) {
+            EXPECT_EQ(error.Message().rfind("Cannot read the settings file \"" + path + "\". ", 0), 0u)
+                << error.Message();
+        }
+        EXPECT_EQ(std::filesystem::is_symlink(path), !folder) << "the store was replaced";
+        EXPECT_EQ(std::filesystem::is_directory(std::filesystem::symlink_status(path)), folder);
     }
-    EXPECT_TRUE(std::filesystem::is_symlink(path)) << "the store was replaced";
 }
 
 // A failed write names the store and the reason, never the temporary file it writes first.
