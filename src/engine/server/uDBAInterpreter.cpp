@@ -104,12 +104,6 @@ void ReplaceWholeName(std::string& text, const std::string& name, const std::str
     }
 }
 
-// Whether the statement is a query, which sets FOUND_ROWS().
-bool IsSelect(const std::string& text) {
-    const std::size_t start = text.find_first_not_of(" \t\r\n(");
-    return start != std::string::npos && core::SameText(text.substr(start, 6), "SELECT");
-}
-
 } // namespace
 
 TDBAProgram& DBAProgramOf(const TRoutine& routine) {
@@ -684,7 +678,7 @@ void TDBAExpressionInterpreter::VisitServerSideExpression(
                               rtl::Utf16ToUtf8(limited ? limited->RunText() : expression->Text()) +
                               ") as ExpressionValue";
     // The query's reply counts its own warnings, and an expression writes no local: nothing is read
-    // back but the mirrored counts. Its fields keep the server's exact text.
+    // back. Its fields keep the server's exact text.
     const auto result = SendWithPush(expression->Variables(), query, [&](const std::string& text) {
         return connection.ExecuteQueries(text).front();
     });
@@ -692,9 +686,11 @@ void TDBAExpressionInterpreter::VisitServerSideExpression(
     const auto value = row.Eof() ? core::NullDataValue() : connection.FieldDataValue(row.Fields()[0]);
     const int replyWarningCount = result->WarningCount();
     std::optional<std::vector<TStoreProblem>> listed;
+    // No program: a routine's SET or condition leaves the counts of its last statement as they are,
+    // whatever query evaluates it here.
     const int readBackWarningCount =
         RestoreKeptWarnings(connection, program, kept,
-                            PullVariablesWithWarningCount(connection, TDBAVariables(false), &program, false,
+                            PullVariablesWithWarningCount(connection, TDBAVariables(false), nullptr, false,
                                                           replyWarningCount, {}, &listed));
     ProcessReplyWarnings(connection, Routine(), Block(), Debugger(), WarningStatement(), replyWarningCount,
                          readBackWarningCount, std::move(listed));
@@ -806,7 +802,7 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
     const int replyWarningCount =
         ReportResults(std::move(result), variables, Routine(), Debugger(), statement, true);
     PullTargetsWithWarnings(connection, Routine(), Block(), Debugger(), statement, statement->Targets(),
-                            IsSelect(text), replyWarningCount, 1);
+                            statement->IsQuery(), replyWarningCount, 1);
     DispatchStoreWarnings(Routine(), Block(), Debugger(), statement);
 }
 

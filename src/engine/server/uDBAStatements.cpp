@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/uStringUtils.h"
 #include "platform/rtl/Exception.h"
 
 namespace engine {
@@ -21,10 +22,15 @@ void AcceptExtension(TStatementVisitor& visitor, const std::shared_ptr<Statement
 } // namespace
 
 TDBAServerSideStatement::TDBAServerSideStatement(std::shared_ptr<IDebugInfo> debugInfo, std::string text,
-                                                 TDBAVariables variables, TDBAVariables targets)
-    : TCustomStatement(std::move(debugInfo)), text_(std::move(text)) {
+                                                 TDBAVariables variables, TDBAVariables targets, bool query)
+    : TCustomStatement(std::move(debugInfo)), text_(std::move(text)), query_(query) {
     variables_.Assign(std::move(variables));
     targets_.Assign(std::move(targets));
+}
+
+bool IsSelectText(std::string_view text) {
+    const std::size_t start = text.find_first_not_of(" \t\r\n(");
+    return start != std::string_view::npos && core::SameText(text.substr(start, 6), "SELECT");
 }
 
 void TDBAServerSideStatement::Accept(TStatementVisitor& visitor) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/model/uStatements.h"
 #include "engine/server/uDBAExpressions.h"
@@ -37,12 +38,15 @@ public:
 // local variables, and those variables in order of first use. The text is kept as it is sent: UTF-8.
 class TDBAServerSideStatement : public TCustomStatement {
 public:
-    // Takes the lists over.
+    // Takes the lists over. `query` says whether the statement is a SELECT (see IsSelectText), which
+    // its text need not show: a LIMIT that reads a local runs it as a prepared statement.
     TDBAServerSideStatement(std::shared_ptr<IDebugInfo> debugInfo, std::string text, TDBAVariables variables,
-                            TDBAVariables targets);
+                            TDBAVariables targets, bool query);
 
     void Accept(TStatementVisitor& visitor) override;
     const std::string& Text() const { return text_; }
+    // A query sets FOUND_ROWS().
+    bool IsQuery() const { return query_; }
     const TDBAVariables& Variables() const { return variables_; }
     // The variables the statement can write (INTO and SET targets), which alone are read back.
     const TDBAVariables& Targets() const { return targets_; }
@@ -51,7 +55,11 @@ private:
     std::string text_;
     TDBAVariables variables_{false};
     TDBAVariables targets_{false};
+    bool query_;
 };
+
+// Whether the statement text is a SELECT, parentheses around it or not.
+bool IsSelectText(std::string_view text);
 
 // CALL with the routine name as written; the compiler appends the arguments to GetArguments.
 class TDBARoutineCall : public TCustomStatement, public virtual IRoutineCall {

@@ -286,6 +286,17 @@ const TBothWaysCase kCases[] = {
      {"SET sql_mode = ''"},
      "CALL c()",
      {"error 1365: Division by 0"}},
+    // A SET or a condition the debugger evaluates with a query of its own leaves the counts of the
+    // routine's last statement; a SELECT whose LIMIT reads a local sets FOUND_ROWS() all the same.
+    {"ServerEvaluatedExpressionsLeaveTheStatementCounts",
+     {"CREATE TABLE rc (n INT AUTO_INCREMENT PRIMARY KEY, w INT)",
+      "CREATE PROCEDURE r() BEGIN DECLARE x BIGINT DEFAULT 0; DECLARE lim INT DEFAULT 1; DECLARE a, b, f "
+      "BIGINT; INSERT INTO rc(w) VALUES (1), (2); SET x = LAST_INSERT_ID(); SET a = ROW_COUNT(); "
+      "IF LAST_INSERT_ID() > 0 THEN SET b = ROW_COUNT(); END IF; "
+      "SELECT SQL_CALC_FOUND_ROWS seq FROM seq_1_to_5 LIMIT lim; SET f = FOUND_ROWS(); SELECT a, b, f; END"},
+     {},
+     "CALL r()",
+     {"seq:1", "a,b,f:2|2|5"}},
     // What the routine reads of its statements' counts is what its own statements left.
     {"StatementCountsSeeOnlyTheRoutinesStatements",
      {"CREATE TABLE n (k INT PRIMARY KEY, m INT)", "INSERT INTO n VALUES (1, 0), (2, 0), (3, 0)",
