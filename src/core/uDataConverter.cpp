@@ -501,10 +501,25 @@ int TDataConverter::CompareNumbers(const rtl::Variant& value1, const rtl::Varian
         }
         return (i1.AsInt64() > i2.AsInt64()) - (i1.AsInt64() < i2.AsInt64());
     }
+    // Integers and decimals meet exactly: a long double holds any 64-bit integer and a decimal's
+    // double. Against a DOUBLE or text, both sides are doubles, to the last bit.
+    auto isDecimal = [](const TDatatypeCharacteristics& c) {
+        return c.DataType == dtFloat && c.Scale != kScaleNotSpecified;
+    };
+    if ((IsIntegral(k1) || isDecimal(c1)) && (IsIntegral(k2) || isDecimal(c2))) {
+        auto exact = [&](const rtl::Variant& v, const TDatatypeCharacteristics& c) -> long double {
+            if (!IsIntegral(c.DataType)) return VariantToExtended(v);
+            const rtl::Variant i = ToInteger(v, c, false);
+            if (i.Type() == rtl::varUInt64) return static_cast<long double>(i.AsUInt64());
+            return static_cast<long double>(i.AsInt64());
+        };
+        const long double e1 = exact(value1, c1);
+        const long double e2 = exact(value2, c2);
+        return (e1 > e2) - (e1 < e2);
+    }
     const double f1 = VariantToExtended(ToFloat(value1, c1, false));
     const double f2 = VariantToExtended(ToFloat(value2, c2, false));
-    if (std::fabs(f1 - f2) <= std::max(1e-16, 1e-16 * std::min(std::fabs(f1), std::fabs(f2)))) return 0;
-    return f1 < f2 ? -1 : 1;
+    return (f1 > f2) - (f1 < f2);
 }
 
 // ---- SQL literals and text

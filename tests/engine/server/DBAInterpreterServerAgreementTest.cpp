@@ -339,6 +339,23 @@ const TAgreementCase kCases[] = {
      "SET d = 1/3, f = 2/3, i = 5/3, e = 0.3/0.1; END",
      {"d", "f", "i", "e"},
      "0.333333|0.666666666|2|3.000000000"},
+    // A DOUBLE meets a DECIMAL as a double, to its last binary digit: f * 3 is 0.30000000000000004.
+    {"ADoubleComparesWithADecimalAsADouble",
+     {},
+     "BEGIN DECLARE f DOUBLE DEFAULT 0.1; DECLARE s, l, g, b, i, c INT; DECLARE r VARCHAR(4) DEFAULT ''; "
+     "SET s = f * 3 = 0.3, l = f * 3 < 0.3, g = f * 3 > 0.3, b = f * 3 BETWEEN 0.1 AND 0.3, "
+     "i = f * 3 IN (0.3), c = CASE f * 3 WHEN 0.3 THEN 1 ELSE 0 END; "
+     "IF f * 3 = 0.3 THEN SET r = 'then'; ELSE SET r = 'else'; END IF; END",
+     {"s", "l", "g", "b", "i", "r", "c"},
+     "0|0|1|0|0|else|0"},
+    // Integers and decimals compare exactly, beyond a double's 53 bits.
+    {"ExactNumbersCompareExactly",
+     {},
+     "BEGIN DECLARE de DECIMAL(5,1) DEFAULT 1.1; DECLARE a, b, c, d INT; "
+     "SET a = 0.1 + 0.2 = 0.3, b = de * 5 = 5.5, c = 9007199254740993 = 9007199254740992.0, "
+     "d = 9007199254740993 > 9007199254740992.0; END",
+     {"a", "b", "c", "d"},
+     "1|1|0|1"},
 };
 
 class DBAInterpreterServerAgreementTest : public testing::TestWithParam<TAgreementCase> {};
