@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "core/uDBAConnection.h"
 #include "core/uMySQLTypes.h"
@@ -100,6 +102,25 @@ TNumber ReadNumber(const core::IRODataValue& value) {
 
 bool IsZero(const TNumber& n) {
     return n.kind == TNumberKind::Integer ? n.integer == 0 : n.real == 0;
+}
+
+// An integer or a decimal as a whole number of 10^-scale units; none beyond what 128 bits hold.
+std::optional<int128> Scaled(const TNumber& n, int scale) {
+    const long double unit = std::pow(10.0L, scale);
+    if (n.kind == TNumberKind::Integer) return n.integer * static_cast<int128>(unit);
+    const long double units = std::round(n.real * unit);
+    if (!(std::fabs(units) < 1e37L)) return std::nullopt;
+    return static_cast<int128>(units);
+}
+
+// Both operands as units of the larger scale, when neither is a DOUBLE: DIV and MOD of decimals are
+// exact (5.5 MOD 1.1 is 0, where doubles leave 1.1).
+std::optional<std::pair<int128, int128>> ScaledPair(const TNumber& a, const TNumber& b, int scale) {
+    if (a.kind == TNumberKind::Double || b.kind == TNumberKind::Double) return std::nullopt;
+    const auto left = Scaled(a, scale);
+    const auto right = Scaled(b, scale);
+    if (!left || !right || *right == 0) return std::nullopt;
+    return std::pair{*left, *right};
 }
 
 bool Either(const TNumber& a, const TNumber& b, TNumberKind kind) {
@@ -235,7 +256,11 @@ TSQLArithmetic::TValue TSQLArithmetic::IntegerDivide(const TValue& left, const T
     if (IsZero(b)) return nullptr;
     if (a.kind == TNumberKind::Integer && b.kind == TNumberKind::Integer)
         return Integer(a.integer / b.integer, a.isUnsigned || b.isUnsigned);
-    const long double quotient = std::trunc(a.real / b.real);
+    long double quotient = 0;
+    if (const auto exact = ScaledPair(a, b, std::max(a.scale, b.scale)))
+        quotient = static_cast<long double>(exact->first / exact->second);
+    else
+        quotient = std::trunc(a.real / b.real);
     if (!(quotient >= -kTwoPow63 && quotient < kTwoPow63)) RaiseOutOfRange(false);
     return values_.CreateInteger(static_cast<std::int64_t>(quotient));
 }
@@ -246,9 +271,13 @@ TSQLArithmetic::TValue TSQLArithmetic::Modulo(const TValue& left, const TValue& 
     if (IsZero(b)) return nullptr;
     if (a.kind == TNumberKind::Integer && b.kind == TNumberKind::Integer)
         return Integer(a.integer % b.integer, a.isUnsigned);
+    const int scale = std::max(a.scale, b.scale);
+    if (const auto exact = ScaledPair(a, b, scale))
+        return Decimal(scale,
+                       static_cast<long double>(exact->first % exact->second) / std::pow(10.0L, scale));
     const long double remainder = std::fmod(a.real, b.real);
     if (Either(a, b, TNumberKind::Double)) return Double(remainder);
-    return Decimal(std::max(a.scale, b.scale), remainder);
+    return Decimal(scale, remainder);
 }
 
 TSQLArithmetic::TValue TSQLArithmetic::Negate(const TValue& operand) const {

@@ -70,6 +70,13 @@ protected:
             {op(str("7"), boAdd, i(1)), Text("8")},
             {op(i(7), boIntegerDivide, dec("0.4")), Text("17")},
             {op(i(7), boModulo, dec("0.4")), Text("0.2")},
+            // Decimals divide exactly; a DOUBLE operand keeps a double's remainder.
+            {op(dec("5.5"), boIntegerDivide, dec("1.1")), Text("5")},
+            {op(dec("-5.5"), boIntegerDivide, dec("1.1")), Text("-5")},
+            {op(dec("5.5"), boModulo, dec("1.1")), Text("0.0")},
+            {op(dec("0.3"), boModulo, dec("0.1")), Text("0.0")},
+            {op(dec("5.5000000000"), boModulo, dec("0.7")), Text("0.6000000000")},
+            {op(dec("5.5"), boModulo, dbl("1.1e0")), Text("1.0999999999999996")},
             {op(str("7"), boModulo, i(2)), Text("1")},
             {op(dbl("7.5e0"), boModulo, i(2)), Text("1.5")},
             {op(sql.Bool(true), boAdd, sql.Bool(true)), Text("2")},

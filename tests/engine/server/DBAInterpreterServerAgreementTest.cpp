@@ -356,6 +356,17 @@ const TAgreementCase kCases[] = {
      "d = 9007199254740993 > 9007199254740992.0; END",
      {"a", "b", "c", "d"},
      "1|1|0|1"},
+    // DIV and MOD of exact numbers are exact: 5.5 is five times 1.1; a DOUBLE operand keeps a
+    // double's remainder.
+    {"DivAndModOfDecimalsAreExact",
+     {},
+     "BEGIN DECLARE dd DECIMAL(20,10) DEFAULT 5.5; DECLARE de DECIMAL(5,1) DEFAULT 1.1; "
+     "DECLARE a, b, c, d, e, g, h, k, m, n, o VARCHAR(30); "
+     "SET a = 5.5 DIV 1.1, b = 5.5 MOD 1.1, c = 0.3 MOD 0.1, d = dd DIV de, e = dd MOD de, "
+     "g = -dd MOD 0.7, h = 7 MOD 2.5, k = 18446744073709551615 MOD 0.7, m = 5.5 MOD 1.1e0, "
+     "n = -5.5 DIV 1.1, o = 5.5 MOD -1.1; END",
+     {"a", "b", "c", "d", "e", "g", "h", "k", "m", "n", "o"},
+     "5|0.0|0.0|5|0.0000000000|-0.6000000000|2.0|0.3|1.0999999999999996|-5|0.0"},
 };
 
 class DBAInterpreterServerAgreementTest : public testing::TestWithParam<TAgreementCase> {};
