@@ -370,6 +370,8 @@ void TExpressionInterpreter::VisitInExpression(const std::shared_ptr<IInExpressi
             CheckComparedText(*tested, *item);
             textRead = true;
         }
+        // A text item is read as the number it is compared with: 2 IN ('2x') truncates '2x'.
+        if (!IsText(*tested) && IsText(*item)) CheckComparedText(*item, *tested);
         if (item->IsNull())
             sawNull = true;
         else if (tested->Equals(item))

@@ -367,6 +367,16 @@ const TAgreementCase kCases[] = {
      "n = -5.5 DIV 1.1, o = 5.5 MOD -1.1; END",
      {"a", "b", "c", "d", "e", "g", "h", "k", "m", "n", "o"},
      "5|0.0|0.0|5|0.0000000000|-0.6000000000|2.0|0.3|1.0999999999999996|-5|0.0"},
+    // A text item of IN is read as the number it meets: storing the result fails in a strict routine;
+    // in a condition the truncation is a warning, which a handler for its code takes instead of the IF.
+    {"TextInAnInListIsReadAsANumber",
+     {},
+     "BEGIN DECLARE r VARCHAR(100) DEFAULT ''; DECLARE x VARCHAR(30); DECLARE i INT DEFAULT 0; "
+     "DECLARE CONTINUE HANDLER FOR 1292 SET r = CONCAT(r, i, ':1292 '); "
+     "SET i = 1, x = 2 IN ('2x', 3); SET i = 2; IF 2 IN ('2x', 3) THEN SET r = CONCAT(r, 'then '); END IF; "
+     "SET i = 3, x = 2 IN ('2', 3); END",
+     {"r", "x"},
+     "1:1292 2:1292 |1"},
 };
 
 class DBAInterpreterServerAgreementTest : public testing::TestWithParam<TAgreementCase> {};
