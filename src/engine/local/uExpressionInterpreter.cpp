@@ -165,11 +165,14 @@ void TExpressionInterpreter::SetQuotient(std::shared_ptr<core::IRODataValue> quo
 
 void TExpressionInterpreter::CheckTextNumber(const core::IRODataValue& value, TNumberReading reading) {
     if (!IsText(value)) return;
-    auto problem = FindTextConversionProblem(value.AsString().AsString(), reading);
-    if (!problem) return;
-    if (!problem->Note && mode_ != emDefault)
-        core::RaiseDBAError(problem->Message, problem->ErrorCode, problem->SQLState);
-    routine_.Program().StoreWarnings().push_back(std::move(*problem));
+    if (auto problem = FindTextConversionProblem(value.AsString().AsString(), reading))
+        ReportConversionProblem(std::move(*problem));
+}
+
+void TExpressionInterpreter::ReportConversionProblem(TStoreProblem problem) {
+    if (!problem.Note && mode_ != emDefault)
+        core::RaiseDBAError(problem.Message, problem.ErrorCode, problem.SQLState);
+    routine_.Program().StoreWarnings().push_back(std::move(problem));
 }
 
 void TExpressionInterpreter::CheckComparedText(const core::IRODataValue& value,
@@ -392,6 +395,12 @@ void TExpressionInterpreter::VisitTypeCast(const std::shared_ptr<ITypeCast>& cas
     }
     if (target.DataType == core::dtFloat)
         CheckTextNumber(*result_, target.Scale == core::kScaleNotSpecified ? nrDouble : nrDecimal);
+    if (target.DataType == core::dtFloat && target.Scale != core::kScaleNotSpecified) {
+        std::optional<TStoreProblem> problem;
+        auto kept = CastToDecimal(result_, target, routine_, problem);
+        if (problem) ReportConversionProblem(std::move(*problem));
+        return SetResult(std::move(kept));
+    }
     if (target.DataType == core::dtString && target.Length == core::kNoLength)
         target.Length = result_->GetCharacteristics().Length;
     SetResult(result_->ConvertTo(target));

@@ -78,6 +78,8 @@ private:
     // Says of text read as a number what the server says: a strict store fails with it, any other
     // evaluation leaves it as a warning in the program's StoreWarnings.
     void CheckTextNumber(const core::IRODataValue& value, TNumberReading reading);
+    // A conversion's problem as CheckTextNumber says it.
+    void ReportConversionProblem(TStoreProblem problem);
     // How a comparison reads text against the other operand: against an integer as a DECIMAL,
     // against another number as a DOUBLE; none against text, dates and times.
     void CheckComparedText(const core::IRODataValue& value, const core::IRODataValue& other);

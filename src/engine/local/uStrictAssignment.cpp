@@ -511,6 +511,16 @@ std::shared_ptr<core::IRODataValue> StoredValue(const std::shared_ptr<core::IROD
     return FittedValue(value, type, routine);
 }
 
+std::shared_ptr<core::IRODataValue> CastToDecimal(const std::shared_ptr<core::IRODataValue>& value,
+                                                  const core::TDatatypeCharacteristics& type,
+                                                  const TRoutine& routine,
+                                                  std::optional<TStoreProblem>& problem) {
+    const auto limit = value->IsNull() ? std::nullopt : PassedDecimalLimit(*value, type);
+    if (!limit) return value->ConvertTo(type);
+    problem = OutOfRange(kUnnamedColumn);
+    return routine.Program().ValueFactory().CreateFloat(type.Scale, *limit)->ConvertTo(type);
+}
+
 void AssignStrictly(IAssignable& target, const std::shared_ptr<core::IRODataValue>& value,
                     const TRoutine& routine) {
     const TVariable* variable = target.TypedVariable();

@@ -61,6 +61,12 @@ std::string ExactCastType(const core::TDatatypeCharacteristics& declared);
 std::shared_ptr<core::IRODataValue> StoredValue(const std::shared_ptr<core::IRODataValue>& value,
                                                 const core::TDatatypeCharacteristics& type,
                                                 const TVariable* variable, const TRoutine& routine);
+// What a CAST of the value to a DECIMAL keeps: the type's nearest limit where the value passes it,
+// with the server's out-of-range problem in `problem`; else the value as the type takes it.
+std::shared_ptr<core::IRODataValue> CastToDecimal(const std::shared_ptr<core::IRODataValue>& value,
+                                                  const core::TDatatypeCharacteristics& type,
+                                                  const TRoutine& routine,
+                                                  std::optional<TStoreProblem>& problem);
 // Assigns the value to the target, as StoredValue keeps it when the target is a typed variable; a
 // store that fails leaves the variable NULL. The DEFAULT marker resets the target as usual.
 void AssignStrictly(IAssignable& target, const std::shared_ptr<core::IRODataValue>& value,

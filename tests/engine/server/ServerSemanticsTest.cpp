@@ -252,6 +252,22 @@ const TBothWaysCase kCases[] = {
      {},
      "CALL s()",
      {"error 1366: Incorrect string value: '\\xE6\\x97\\xA5b' for column ``.``.`l` at row 0"}},
+    // A CAST to a DECIMAL too narrow for the value gives the type's limit and says so: an error where
+    // a strict store takes it.
+    {"NotStrictDecimalCastKeepsItsLimit",
+     {"SET sql_mode = ''", "CREATE PROCEDURE n() BEGIN DECLARE d DECIMAL(10,2); DECLARE v VARCHAR(20); "
+                           "SET d = CAST(12345 AS DECIMAL(4,1)); SET v = CAST(-12345 AS DECIMAL(4,1)); "
+                           "SELECT CONCAT(d) AS d, v; SHOW WARNINGS; END"},
+     {},
+     "CALL n()",
+     {"d,v:999.90|-999.9",
+      "Level,Code,Message:Warning|1264|Out of range value for column '(null)' at row 0"}},
+    {"StrictDecimalCastRefusesTheValue",
+     {"CREATE PROCEDURE s() BEGIN DECLARE d DECIMAL(10,2); SET d = CAST(12345 AS DECIMAL(4,1)); SELECT d; "
+      "END"},
+     {},
+     "CALL s()",
+     {"error 1264: Out of range value for column '(null)' at row 0"}},
     {"StrictStoreRefusesDecimalOutOfRange",
      {"CREATE PROCEDURE c() BEGIN DECLARE v DECIMAL(1); SET v = 9.4; SET v = 10; SELECT v; END"},
      {"SET sql_mode = ''"},
