@@ -4,6 +4,7 @@
 #include "core/uMySQLTypes.h"
 #include "engine/local/uStrictAssignment.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/Threads.h"
 
 namespace engine {
@@ -12,6 +13,7 @@ namespace {
 
 constexpr int kErrorDivisionByZero = 1365;
 constexpr int kErrorStackOverrun = 1436;
+constexpr int kErrorTruncatedWrongValue = 1292;
 // Enough for one level of evaluation and for raising the error.
 constexpr std::size_t kEvaluationStackReserve = 256 * 1024;
 
@@ -403,7 +405,14 @@ void TExpressionInterpreter::VisitTypeCast(const std::shared_ptr<ITypeCast>& cas
     }
     if (target.DataType == core::dtString && target.Length == core::kNoLength)
         target.Length = result_->GetCharacteristics().Length;
-    SetResult(result_->ConvertTo(target));
+    auto converted = result_->ConvertTo(target);
+    // Text that is no date or time is NULL, and the server says so.
+    if (IsTemporalType(target.DataType) && IsText(*result_) && !result_->IsNull() && converted->IsNull())
+        ReportConversionProblem(TStoreProblem{
+            kErrorTruncatedWrongValue, "22007",
+            rtl::Format("Incorrect %s value: '%s'", target.DataType == core::dtTime ? "time" : "datetime",
+                        result_->AsString().AsString())});
+    SetResult(std::move(converted));
 }
 
 void TExpressionInterpreter::VisitAssignationExpression(

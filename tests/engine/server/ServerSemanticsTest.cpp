@@ -268,6 +268,20 @@ const TBothWaysCase kCases[] = {
      {},
      "CALL s()",
      {"error 1264: Out of range value for column '(null)' at row 0"}},
+    // A CAST of text that is no date or time is NULL with the server's 1292, an error in a strict store.
+    {"NotStrictTemporalCastOfNoDateIsNull",
+     {"SET sql_mode = ''", "CREATE PROCEDURE n() BEGIN DECLARE a, c VARCHAR(30); SET a = CAST('2020-02-30' "
+                           "AS DATE); SHOW WARNINGS; "
+                           "SET c = CAST('25:99:00' AS TIME); SHOW WARNINGS; SELECT a, c; END"},
+     {},
+     "CALL n()",
+     {"Level,Code,Message:Warning|1292|Incorrect datetime value: '2020-02-30'",
+      "Level,Code,Message:Warning|1292|Incorrect time value: '25:99:00'", "a,c:NULL|NULL"}},
+    {"StrictTemporalCastOfNoDateFails",
+     {"CREATE PROCEDURE s() BEGIN DECLARE a VARCHAR(30); SET a = CAST('2020-02-30' AS DATE); SELECT a; END"},
+     {},
+     "CALL s()",
+     {"error 1292: Incorrect datetime value: '2020-02-30'"}},
     {"StrictStoreRefusesDecimalOutOfRange",
      {"CREATE PROCEDURE c() BEGIN DECLARE v DECIMAL(1); SET v = 9.4; SET v = 10; SELECT v; END"},
      {"SET sql_mode = ''"},
