@@ -623,7 +623,7 @@ void TgrmServerSetList::DefineRule(TRule& rule) {
 }
 
 void TgrmServerSetItem::DefineRule(TRule& rule) {
-    rule.Add<TgrmServerSetScope>(kOptional).Add<TgrmServerSetName>().Add<TgrmAssignmentOperator>().Add(
+    rule.Add<TgrmServerSetScope>(kOptional).Add<TgrmServerSetName>().Add<TAssignOperator>().Add(
         Builder().ExpressionClass());
 }
 
@@ -637,10 +637,6 @@ void TgrmServerSetNamePart::DefineRule(TRule& rule) {
 
 void TgrmServerSetScope::DefineRule(TRule& rule) {
     rule.Const("GLOBAL").Const("SESSION").Const("LOCAL");
-}
-
-void TgrmAssignmentOperator::DefineRule(TRule& rule) {
-    rule.Const("=").Const(":=");
 }
 
 void TgrmPrepareStatement::DefineRule(TRule& rule) {

@@ -547,11 +547,6 @@ class TgrmServerSetScope : public TSQLProduction {
     PARSER_RULE(Choice);
 };
 
-class TgrmAssignmentOperator : public TSQLProduction {
-    PARSER_SYMBOL_CLASS(TgrmAssignmentOperator, TSQLProduction)
-    PARSER_RULE(Choice);
-};
-
 // PREPARE and EXECUTE of a prepared statement, read by the grammar so that the locals in their
 // texts and values are found like anywhere else; what follows passes as written.
 class TgrmPreparedStatementCommand : public TgrmDishonestStatement {

@@ -504,7 +504,7 @@ TEST(RoutineCorpusTrees, StayTheSame) {
         {"routinecorpus_ünïcode", "58e808c0109c3d48 97d949ec949761b0 7345cb4d0b99e383"},
         {"routinecorpus_characteristics", "92e6d83766c710f7 84a624df6f458307 84a624df6f458307"},
         {"routinecorpus_select", "d3d9f6483855b10b cd7892998bd04b4c b0514d3a171b1b66"},
-        {"routinecorpus_passthrough", "45847e9988cbc6f6 c54392adeee22953 c54392adeee22953"},
+        {"routinecorpus_passthrough", "fe04fa24c9eb6570 c54392adeee22953 c54392adeee22953"},
         {"routinecorpus_simple", "a9908797a9e63325 62976b1cbdb7b330 62976b1cbdb7b330"},
         {"routinecorpus_calls", "8937b0f08d3606f7 7308ec586ff0c9e8 7308ec586ff0c9e8"},
         {"routinecorpus_ifchain", "ff141bf67e2ac0a0 5edb4a7e947891d9 bec1d6ef2da1c81c"},

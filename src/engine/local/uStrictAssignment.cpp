@@ -93,6 +93,14 @@ std::string MessageValue(const std::string& text) {
     return text.substr(0, end) + "...";
 }
 
+// The server's refusal of a value that is no value of the kind at all; the SQLSTATE is the server's,
+// the error table of old servers does not know the error.
+TStoreProblem IncorrectValue(std::string_view kind, std::string_view value, std::string_view column) {
+    return TStoreProblem{
+        kErrorIncorrectValue, "22007",
+        rtl::Format("Incorrect %s value: '%s' for column ``.``.`%s` at row 0", kind, value, column)};
+}
+
 TStoreProblem DataTruncated(std::string_view column) {
     return Problem(kErrorDataTruncated, rtl::Format("Data truncated for column '%s' at row 0", column));
 }
@@ -105,10 +113,7 @@ TProblem CheckNumberText(const core::IRODataValue& value, const core::TDatatypeC
         const char* kind = target.DataType == core::dtInteger         ? "integer"
                            : target.Scale == core::kScaleNotSpecified ? "double"
                                                                       : "decimal";
-        // The SQLSTATE is the server's; the error table of old servers does not know the error.
-        return TStoreProblem{kErrorIncorrectValue, "22007",
-                             rtl::Format("Incorrect %s value: '%s' for column ``.``.`%s` at row 0", kind,
-                                         MessageValue(text), column)};
+        return IncorrectValue(kind, MessageValue(text), column);
     }
     case TTextNumber::Truncated:
         return DataTruncated(column);
@@ -145,9 +150,7 @@ TProblem CheckCharacters(const core::IRODataValue& value, const core::TDatatypeC
         const std::size_t length = std::max<std::size_t>(rtl::Utf8PrefixBytes(text.substr(at), 1), 1);
         const std::string_view character(text.data() + at, length);
         if (core::CodePageToUtf8(core::Utf8ToCodePage(character, codePage), codePage) != character)
-            return TStoreProblem{kErrorIncorrectValue, "22007",
-                                 rtl::Format("Incorrect string value: '%s' for column ``.``.`%s` at row 0",
-                                             PrintableBytes(std::string_view(text).substr(at)), column)};
+            return IncorrectValue("string", PrintableBytes(std::string_view(text).substr(at)), column);
         at += length;
     }
     return {};
