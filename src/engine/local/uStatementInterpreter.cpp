@@ -143,6 +143,11 @@ bool TStatementInterpreter::Holds(const std::shared_ptr<IExpression>& condition,
     return TExpressionInterpreter(routine_, debugger_, block_).Holds(condition, selector);
 }
 
+std::shared_ptr<core::IRODataValue>
+TStatementInterpreter::EvaluateSelector(const std::shared_ptr<IExpression>& selector) {
+    return EvaluateExpression(selector, emDefault);
+}
+
 void TStatementInterpreter::VisitStatement(const std::shared_ptr<IStatement>&) {
     throw rtl::Exception("Unknown statement");
 }
@@ -198,7 +203,7 @@ void TStatementInterpreter::VisitConditionChain(const std::shared_ptr<ICondition
 
 void TStatementInterpreter::VisitCase(const std::shared_ptr<ICase>& statement) {
     const auto selector = statement->GetSelector();
-    const auto selectorValue = selector ? EvaluateExpression(selector, emDefault) : nullptr;
+    const auto selectorValue = selector ? EvaluateSelector(selector) : nullptr;
     for (int i = 0; i < statement->Count(); ++i)
         if (Holds(statement->GetWhen(i), selectorValue)) return ExecuteNested(statement->GetThen(i));
     const auto otherwise = statement->GetElse();

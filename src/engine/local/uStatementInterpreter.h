@@ -58,6 +58,9 @@ protected:
     // TExpressionInterpreter::Holds).
     virtual bool Holds(const std::shared_ptr<IExpression>& condition,
                        const std::shared_ptr<core::IRODataValue>& selector = nullptr);
+    // The value a CASE statement compares its WHENs with.
+    virtual std::shared_ptr<core::IRODataValue>
+    EvaluateSelector(const std::shared_ptr<IExpression>& selector);
     // Whether the routine's own condition handlers took an error raised while the statement ran;
     // the base has none.
     virtual bool HandleException(rtl::Exception& exception, const std::shared_ptr<IStatement>& statement);

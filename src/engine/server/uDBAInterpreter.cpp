@@ -543,6 +543,7 @@ bool DispatchCondition(TRoutine& routine, const std::shared_ptr<IBlock>& block,
     // The handler's statements read the condition they handle, which replaces the list; after them
     // the routine reads no warnings.
     TDBAProgram& program = DBAProgramOf(routine);
+    program.CountHandlerTaken(routine);
     program.PendingCondition() = TDBAProgram::TPendingCondition{warning, condition};
     program.SetServerWarningsKept(true);
     {
@@ -716,13 +717,27 @@ TDBAStatementInterpreter::EvaluateExpression(const std::shared_ptr<IExpression>&
     return value;
 }
 
+template <class TDecide>
+auto TDBAStatementInterpreter::Deciding(const TDecide& decide) {
+    const TDBAProgram& program = DBAProgramOf(Routine());
+    const int takenBefore = program.HandlersTaken(Routine());
+    auto decision = decide();
+    DispatchStoreWarnings(Routine(), Block(), Debugger(), CurrentStatement());
+    if (program.HandlersTaken(Routine()) != takenBefore) throw EFlowStatementAbandoned();
+    return decision;
+}
+
 bool TDBAStatementInterpreter::Holds(const std::shared_ptr<IExpression>& condition,
                                      const std::shared_ptr<core::IRODataValue>& selector) {
-    const bool holds = TDBAExpressionInterpreter(Routine(), Debugger(), Block(), CurrentStatement())
-                           .Holds(condition, selector);
-    if (DispatchStoreWarnings(Routine(), Block(), Debugger(), CurrentStatement()))
-        throw EFlowStatementAbandoned();
-    return holds;
+    return Deciding([&] {
+        return TDBAExpressionInterpreter(Routine(), Debugger(), Block(), CurrentStatement())
+            .Holds(condition, selector);
+    });
+}
+
+std::shared_ptr<core::IRODataValue>
+TDBAStatementInterpreter::EvaluateSelector(const std::shared_ptr<IExpression>& selector) {
+    return Deciding([&] { return EvaluateExpression(selector, emDefault); });
 }
 
 bool TDBAStatementInterpreter::HandleException(rtl::Exception& exception,

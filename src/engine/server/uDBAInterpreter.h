@@ -79,11 +79,17 @@ protected:
                                                            TEvaluationMode mode) override;
     bool Holds(const std::shared_ptr<IExpression>& condition,
                const std::shared_ptr<core::IRODataValue>& selector) override;
+    std::shared_ptr<core::IRODataValue>
+    EvaluateSelector(const std::shared_ptr<IExpression>& selector) override;
     bool HandleException(rtl::Exception& exception, const std::shared_ptr<IStatement>& statement) override;
 
 private:
     // MYSQL_ERRNO and MESSAGE_TEXT, where the statement sets them, replace the code and the text.
     void ApplySignalItems(const TDBACustomSignal& statement, int& errorCode, std::string& message);
+    // What `decide` gives; as on the server, a CONTINUE handler taken while it decides a flow
+    // statement goes on after the whole statement.
+    template <class TDecide>
+    auto Deciding(const TDecide& decide);
 
     // Made at the first evaluation and kept for every later one in the block.
     std::optional<TDBAExpressionInterpreter> evaluator_;

@@ -78,6 +78,11 @@ bool TDBAProgram::IsStatementCount(std::string_view functionName) {
            (functionName.size() == kFoundRows.size() && core::SameText(functionName, kFoundRows));
 }
 
+int TDBAProgram::HandlersTaken(const TRoutine& routine) const {
+    const auto found = handlersTaken_.find(&routine);
+    return found == handlersTaken_.end() ? 0 : found->second;
+}
+
 std::shared_ptr<TDBAVariable> TDBAProgram::StatementCountVariable(std::string_view functionName) {
     if (!IsStatementCount(functionName)) return nullptr;
     const bool rowCount = core::SameText(functionName, "ROW_COUNT");

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/uDBAConnection.h"
@@ -91,6 +92,11 @@ public:
     // its caller's warning list as it was.
     int ConditionsRaised() const { return conditionsRaised_; }
     void CountRaisedConditions() { ++conditionsRaised_; }
+    // How many conditions raised in the routine its handlers took so far: a flow statement whose
+    // condition had one taken is abandoned. Per routine, so that a function called while deciding
+    // counts apart.
+    int HandlersTaken(const TRoutine& routine) const;
+    void CountHandlerTaken(const TRoutine& routine) { ++handlersTaken_[&routine]; }
     // While the debugger evaluates an expression of the user's at a stop, the call depth of the stop:
     // what the expression itself raises there is the user's, no condition of the routine's.
     std::optional<int>& UsersEvaluationDepth() { return usersEvaluationDepth_; }
@@ -119,6 +125,7 @@ private:
     std::optional<TPendingCondition> pendingCondition_;
     std::optional<std::vector<TStoreProblem>> pendingServerConditions_;
     int conditionsRaised_ = 0;
+    std::unordered_map<const TRoutine*, int> handlersTaken_;
     std::optional<int> usersEvaluationDepth_;
 };
 

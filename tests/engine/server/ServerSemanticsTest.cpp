@@ -788,6 +788,37 @@ const TBothWaysCase kRoutineWarningCases[] = {
      {},
      "CALL n()",
      {"k:3"}},
+    // Also when the server computes the condition, and when it fails: a loop is left as well.
+    // A handler of a function called there is the function's own.
+    {"ServerComputedConditionActivatesHandlers",
+     {"CREATE FUNCTION g() RETURNS INT BEGIN DECLARE CONTINUE HANDLER FOR SQLWARNING BEGIN END; "
+      "IF STR_TO_DATE('x', '%Y') IS NULL THEN RETURN 0; END IF; RETURN 1; END",
+      "CREATE PROCEDURE n() BEGIN DECLARE s VARCHAR(200) DEFAULT ''; DECLARE k INT DEFAULT 0; "
+      "BEGIN DECLARE CONTINUE HANDLER FOR SQLWARNING SET s = CONCAT(s, 'h'); "
+      "IF g() THEN SET s = CONCAT(s, 'g'); END IF; "
+      "IF STR_TO_DATE('x', '%Y') IS NULL THEN SET s = CONCAT(s, 'then'); END IF; "
+      "IF 0 THEN SET s = 'a'; ELSEIF STR_TO_DATE('x', '%Y') IS NULL THEN SET s = CONCAT(s, 'elseif'); END "
+      "IF; "
+      "CASE STR_TO_DATE('x', '%Y') IS NULL WHEN 1 THEN SET s = CONCAT(s, 'c'); END CASE; "
+      "CASE WHEN STR_TO_DATE('x', '%Y') IS NULL THEN SET s = CONCAT(s, 'w'); END CASE; "
+      "WHILE k < 3 AND STR_TO_DATE('x', '%Y') IS NULL DO SET k = k + 1; END WHILE; "
+      "REPEAT SET k = k + 10; UNTIL k > 30 OR STR_TO_DATE('x', '%Y') IS NOT NULL END REPEAT; "
+      "END; SELECT s, k; END"},
+     {},
+     "CALL n()",
+     {"s,k:ghhhhhh|10"}},
+    {"FailingConditionGoesOnAfterTheStatement",
+     {"CREATE PROCEDURE n() BEGIN DECLARE s VARCHAR(200) DEFAULT ''; DECLARE k INT DEFAULT 0; "
+      "BEGIN DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SET s = CONCAT(s, 'h'); "
+      "IF (SELECT 1 UNION SELECT 2) THEN SET s = CONCAT(s, 'then'); END IF; "
+      "WHILE k < 3 AND (SELECT 1 UNION SELECT 2) DO SET k = k + 1; END WHILE; "
+      "REPEAT SET k = k + 10; UNTIL k > 30 OR (SELECT 1 UNION SELECT 2) END REPEAT; "
+      "CASE (SELECT 1 UNION SELECT 2) WHEN 1 THEN SET s = CONCAT(s, 'c'); END CASE; "
+      "CASE 1 WHEN (SELECT 1 UNION SELECT 2) THEN SET s = CONCAT(s, 'w'); ELSE SET s = CONCAT(s, 'e'); "
+      "END CASE; END; SELECT s, k; END"},
+     {},
+     "CALL n()",
+     {"s,k:hhhhh|10"}},
     // A statement computed on the client leaves every note and warning it raised, in order, with its
     // level; an assignment's value says its part before the store.
     {"StatementLeavesAllItsConditionsInOrder",
