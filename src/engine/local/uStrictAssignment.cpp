@@ -268,11 +268,15 @@ std::string FractionClause(const std::string& upperName) {
                                      : "(" + std::to_string(std::atoi(upperName.c_str() + open + 1)) + ")";
 }
 
-// CHAR (not VARCHAR): the server pads it and reads it back without trailing blanks.
-bool IsFixedLengthText(const core::TDatatypeCharacteristics& target) {
+bool IsBinary(const core::TDatatypeCharacteristics& target) {
+    return target.CodePage == rtl::kCodePageBinary;
+}
+
+// CHAR or BINARY (not VARCHAR): the server pads it to its length.
+bool IsFixedLength(const core::TDatatypeCharacteristics& target) {
     const std::string name = UpperTypeName(target);
     return (name.starts_with("CHAR") && !name.starts_with("CHARACTER VARYING")) ||
-           name.starts_with("NCHAR") || name.starts_with("NATIONAL CHAR");
+           name.starts_with("NCHAR") || name.starts_with("NATIONAL CHAR") || name.starts_with("BINARY");
 }
 
 // A DECIMAL that loses digits by rounding notes it.
@@ -295,25 +299,36 @@ TProblem CheckTextLength(const core::IRODataValue& value, const core::TDatatypeC
     const std::size_t kept = core::TDataConverter::IsUnicodeCodePage(text->GetCharacteristics().CodePage)
                                  ? rtl::Utf8PrefixBytes(bytes, length)
                                  : std::min(length, bytes.size());
-    if (bytes.find_first_not_of(' ', kept) != std::string::npos)
+    // Blanks are bytes like any other to a binary string.
+    if (bytes.find_first_not_of(IsBinary(target) ? std::string_view() : " ", kept) != std::string::npos)
         return Problem(kErrorDataTooLong, rtl::Format("Data too long for column '%s' at row 0", column));
     // A CHAR drops trailing blanks anyway; a VARCHAR that loses some notes it.
-    if (kept == bytes.size() || IsFixedLengthText(target)) return {};
+    if (kept == bytes.size() || IsFixedLength(target)) return {};
     TStoreProblem blanks = DataTruncated(column);
     blanks.Note = true;
     return blanks;
 }
 
-std::shared_ptr<core::IRODataValue> WithoutTrailingBlanks(const std::shared_ptr<core::IRODataValue>& value,
-                                                          const core::TDatatypeCharacteristics& target,
-                                                          const TRoutine& routine) {
+} // namespace
+
+std::shared_ptr<core::IRODataValue> FixedLengthValue(const std::shared_ptr<core::IRODataValue>& value,
+                                                     const core::TDatatypeCharacteristics& target,
+                                                     const TRoutine& routine) {
+    if (value->IsNull() || target.DataType != core::dtString || !IsFixedLength(target)) return value;
     const auto text = value->ConvertTo(target);
     std::string bytes = text->AsVariant().AsString();
-    const std::size_t end = bytes.find_last_not_of(' ');
-    if (end + 1 == bytes.size()) return text;
-    bytes.erase(end == std::string::npos ? 0 : end + 1);
+    if (IsBinary(target)) {
+        if (target.Length < 0 || bytes.size() >= static_cast<std::uint64_t>(target.Length)) return text;
+        bytes.resize(static_cast<std::size_t>(target.Length), '\0');
+    } else {
+        const std::size_t end = bytes.find_last_not_of(' ');
+        if (end + 1 == bytes.size()) return text;
+        bytes.erase(end == std::string::npos ? 0 : end + 1);
+    }
     return routine.Program().ValueFactory().CreateString(bytes, text->GetCharacteristics().CodePage);
 }
+
+namespace {
 
 // The value as a non-strict store keeps it: a DECIMAL or FLOAT beyond its type becomes the limit it passes,
 // everything else as the value converter takes it.
@@ -321,8 +336,7 @@ std::shared_ptr<core::IRODataValue> FittedValue(const std::shared_ptr<core::IROD
                                                 const core::TDatatypeCharacteristics& target,
                                                 const TRoutine& routine) {
     if (value->IsNull()) return value;
-    if (target.DataType == core::dtString)
-        return IsFixedLengthText(target) ? WithoutTrailingBlanks(value, target, routine) : value;
+    if (target.DataType == core::dtString) return FixedLengthValue(value, target, routine);
     if (target.DataType != core::dtFloat) return value;
     if (value->GetCharacteristics().DataType == core::dtString &&
         ReadTextNumber(value->AsString().AsString()) == TTextNumber::Invalid)

@@ -67,6 +67,11 @@ std::shared_ptr<core::IRODataValue> CastToDecimal(const std::shared_ptr<core::IR
                                                   const core::TDatatypeCharacteristics& type,
                                                   const TRoutine& routine,
                                                   std::optional<TStoreProblem>& problem);
+// What a CHAR or BINARY of the type holds of the value: a CHAR reads back without trailing blanks, a
+// BINARY is padded with zero bytes to its length. Any other type or NULL: the value as it is.
+std::shared_ptr<core::IRODataValue> FixedLengthValue(const std::shared_ptr<core::IRODataValue>& value,
+                                                     const core::TDatatypeCharacteristics& target,
+                                                     const TRoutine& routine);
 // Assigns the value to the target, as StoredValue keeps it when the target is a typed variable; a
 // store that fails leaves the variable NULL. The DEFAULT marker resets the target as usual.
 void AssignStrictly(IAssignable& target, const std::shared_ptr<core::IRODataValue>& value,

@@ -200,8 +200,9 @@ std::string AtRow(std::string message, int row) {
 void StoreStatementTarget(TDBAVariable& target, const std::shared_ptr<core::IRODataValue>& value,
                           const TRoutine& routine, int row) {
     const TVariable* variable = target.TypedVariable();
-    if (!variable || !IsTemporalType(variable->GetValue()->GetCharacteristics().DataType))
-        return target.SetValue(value);
+    if (!variable) return target.SetValue(value);
+    const core::TDatatypeCharacteristics& type = variable->GetValue()->GetCharacteristics();
+    if (!IsTemporalType(type.DataType)) return target.SetValue(FixedLengthValue(value, type, routine));
     std::vector<TStoreProblem>& warnings = routine.Program().StoreWarnings();
     const std::size_t before = warnings.size();
     try {

@@ -194,6 +194,21 @@ const TBothWaysCase kCases[] = {
      "CALL c()",
      {"w:cut", "w:range", "w:incorrect", "w:cut", "w:range", "w:range", "w:range", "w:cut",
       "x,t,i,v,u:ab|127|12|99.9|0.0"}},
+    // A BINARY(n) holds n bytes however it is stored: what is shorter ends in zero bytes.
+    {"BinaryLocalIsPaddedWithZeros",
+     {"CREATE TABLE b (v BINARY(3), w VARBINARY(5))", "INSERT INTO b VALUES ('a', 'xy')",
+      "CREATE PROCEDURE c() BEGIN DECLARE b BINARY(4) DEFAULT 'ab'; DECLARE c BINARY(4); DECLARE d "
+      "BINARY(4); "
+      "DECLARE e BINARY(4); DECLARE f BINARY(2); DECLARE r CURSOR FOR SELECT v FROM b; "
+      "DECLARE CONTINUE HANDLER FOR 1406 SELECT 'long' AS w; "
+      "SELECT HEX(b) AS h, LENGTH(b) AS l, b = 'ab' AS short, b = 'ab\\0\\0' AS padded; "
+      "SET c = 'x'; SELECT w INTO d FROM b; OPEN r; FETCH r INTO e; CLOSE r; SET f = ''; "
+      "SELECT CONCAT_WS('|', HEX(c), HEX(d), HEX(e), HEX(f)) AS v; SET c = 5; SET d = 'ab  '; "
+      "SELECT CONCAT_WS('|', HEX(c), HEX(d)) AS v; SET f = 'ab '; SELECT f IS NULL AS n; END"},
+     {},
+     "CALL c()",
+     {"h,l,short,padded:61620000|4|0|1", "v:78000000|78790000|61000000|0000", "v:35000000|61622020", "w:long",
+      "n:1"}},
     {"NotStrictDeclarationAndArgumentWarn",
      {"SET sql_mode = ''", "CREATE PROCEDURE a(IN s CHAR(2)) SELECT s",
       "CREATE PROCEDURE c() BEGIN DECLARE CONTINUE HANDLER FOR 1265 SELECT 'cut' AS w; "
