@@ -369,9 +369,14 @@ rtl::Variant TDataConverter::NormalizeValue(const rtl::Variant& value, const TDa
         return rtl::Variant(v >= 1901 && v <= 2155 ? static_cast<std::int64_t>(v) : std::int64_t{0});
     }
     case dtFloat: {
-        const double v = VariantToExtended(value);
-        if (c.Scale == kScaleNotSpecified) return rtl::Variant(v);
-        return rtl::Variant(ParseFloat(ScaledText(v, c.Scale)).value_or(v));
+        double v = VariantToExtended(value);
+        if (c.Scale != kScaleNotSpecified) v = ParseFloat(ScaledText(v, c.Scale)).value_or(v);
+        // The server rounds to the digits first, then to what a FLOAT holds.
+        if (IsSinglePrecisionType(c)) {
+            constexpr double kLimit = std::numeric_limits<float>::max();
+            v = static_cast<float>(std::clamp(v, -kLimit, kLimit));
+        }
+        return rtl::Variant(v);
     }
     case dtBoolean:
         return rtl::Variant(VariantToBoolean(value));

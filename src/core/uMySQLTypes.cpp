@@ -1,5 +1,6 @@
 #include "core/uMySQLTypes.h"
 
+#include <cstdlib>
 #include <limits>
 
 #include "core/uStringUtils.h"
@@ -172,6 +173,17 @@ bool IsBitType(const TDatatypeCharacteristics& characteristics) {
     return characteristics.DataType == dtString && name.size() >= 3 &&
            SameText(std::string_view(name).substr(0, 3), "BIT") &&
            (name.size() == 3 || name[3] == '(' || name[3] == ' ');
+}
+
+bool IsSinglePrecisionType(const TDatatypeCharacteristics& characteristics) {
+    const std::string& name = characteristics.TypeName;
+    constexpr std::string_view kFloat = "FLOAT";
+    if (characteristics.DataType != dtFloat || name.size() < kFloat.size() ||
+        !SameText(std::string_view(name).substr(0, kFloat.size()), kFloat))
+        return false;
+    const std::size_t open = name.find('(');
+    return open == std::string::npos || name.find(',', open) != std::string::npos ||
+           std::atoi(name.c_str() + open + 1) <= 24;
 }
 
 } // namespace core

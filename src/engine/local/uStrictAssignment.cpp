@@ -10,6 +10,7 @@
 
 #include "core/uDataConverter.h"
 #include "core/uDBAConnection.h"
+#include "core/uMySQLTypes.h"
 #include "core/uStringUtils.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
@@ -240,13 +241,7 @@ std::optional<double> PassedDecimalLimit(const core::IRODataValue& value,
 // another.
 std::optional<double> PassedFloatLimit(const core::IRODataValue& value,
                                        const core::TDatatypeCharacteristics& target) {
-    const std::string name = UpperTypeName(target);
-    if (!name.starts_with("FLOAT")) return {};
-    // FLOAT(p) beyond 24 bits of precision is a DOUBLE.
-    if (const std::size_t open = name.find('('); open != std::string::npos &&
-                                                 name.find(',', open) == std::string::npos &&
-                                                 std::atoi(name.c_str() + open + 1) > 24)
-        return {};
+    if (!core::IsSinglePrecisionType(target)) return {};
     const double number = value.AsFloat().AsDouble();
     constexpr double kLimit = std::numeric_limits<float>::max();
     if (number > kLimit) return kLimit;

@@ -480,6 +480,17 @@ const TBothWaysCase kCases[] = {
      {},
      "CALL d()",
      {"same,f,f2,x3:1|3.14|6.28000020980835|0.9000000000000001"}},
+    // A FLOAT holds a single-precision number, which reads as a double everywhere but where the
+    // server shows a FLOAT.
+    {"FloatLocalHoldsASinglePrecisionNumber",
+     {"CREATE PROCEDURE d() BEGIN DECLARE f FLOAT DEFAULT 0.1; DECLARE d DOUBLE; DECLARE v VARCHAR(40); "
+      "DECLARE g FLOAT; DECLARE k INT DEFAULT 0; "
+      "IF f = 0.1 THEN SET k = 1; END IF; SET d = f; SET v = f; SELECT k, d, v; SET v = f * 3; "
+      "SET g = 16777217; SET d = g; SELECT v, d, f = 0.1 AS eq, f, CONCAT(f) AS c; END"},
+     {},
+     "CALL d()",
+     {"k,d,v:0|0.10000000149011612|0.10000000149011612",
+      "v,d,eq,f,c:0.30000000447034836|16777216|0|0.1|0.1"}},
     // The texts and values of prepared statements read locals, as do the values of server settings.
     {"PreparedStatementsReadLocals",
      {"CREATE PROCEDURE p() BEGIN DECLARE q VARCHAR(100) DEFAULT 'SELECT ? + 1 AS n'; DECLARE a INT DEFAULT "
