@@ -251,14 +251,14 @@ void TfrmCodeEditor::Compile() {
     ReadExecutableLines();
 }
 
-void TfrmCodeEditor::StoreToServer() {
+bool TfrmCodeEditor::StoreToServer() {
     const THourGlass hourGlass;
     try {
         Compile();
     } catch (const std::exception& e) {
         const std::string question =
             rtl::Format("An error occurred while compiling:\r\n\r\n%s\r\n\r\nStore anyway?", e.what());
-        if (ui::MessageDlg(question, ui::mtConfirmation, {ui::mbYes, ui::mbNo}) != ui::mrYes) return;
+        if (ui::MessageDlg(question, ui::mtConfirmation, {ui::mbYes, ui::mbNo}) != ui::mrYes) return false;
     }
     if (!IsStoredRoutine()) throw rtl::Exception(rtl::Format("Cannot store %s", KindName()));
     const std::u16string text = textEditor_->GetText();
@@ -286,6 +286,7 @@ void TfrmCodeEditor::StoreToServer() {
     }
     Reload(true);
     textEditor_->RepaintEditor();
+    return true;
 }
 
 // A failed read from the server passes on and leaves the editor as it is: the user must not take
@@ -332,8 +333,7 @@ bool TfrmCodeEditor::ConfirmStore() {
                                              routine_->Program().RoutineDisplayName(*routine_));
     switch (ui::MessageDlg(question, ui::mtConfirmation, ui::mbYesNoCancel)) {
     case ui::mrYes:
-        StoreToServer();
-        return true;
+        return StoreToServer();
     case ui::mrNo:
         return true;
     default:

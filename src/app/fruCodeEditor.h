@@ -59,7 +59,8 @@ extern bool TooltipExpressionEvaluation;
 // routine on the server, reloads it and asks before a modified routine is closed.
 class TfrmCodeEditor : public ui::TFrame {
 public:
-    using TOpenRoutineEvent = std::function<void(TfrmCodeEditor& sender, const std::string& name, int entityType)>;
+    using TOpenRoutineEvent =
+        std::function<void(TfrmCodeEditor& sender, const std::string& name, int entityType)>;
     using TRoutineEvent = std::function<void(engine::TRoutine& routine)>;
 
     // Entity types of OnOpenRoutine.
@@ -69,8 +70,8 @@ public:
     static constexpr ui::TColor kErrorLineForeground = 0xFFFFFF;
     static constexpr int kGutterExtraWidth = 32;
 
-    TfrmCodeEditor(ui::TComponent* owner, engine::TVeltrane* debugger, engine::TRoutine* routine, int debuggerState,
-                   bool isNew, ICodeCompletionPopup* completionPopup);
+    TfrmCodeEditor(ui::TComponent* owner, engine::TVeltrane* debugger, engine::TRoutine* routine,
+                   int debuggerState, bool isNew, ICodeCompletionPopup* completionPopup);
     ~TfrmCodeEditor() override;
 
     TfrmTextEditor& TextEditor() const { return *textEditor_; }
@@ -82,10 +83,12 @@ public:
 
     // Compiles the editor text; a syntax or compile error selects the offending text and passes on.
     void Compile();
-    void StoreToServer();
+    // False when the user declines to store a text that does not compile.
+    bool StoreToServer();
     void RefreshFromServer();
     bool CanClose();
-    // Asks whether a modified routine is stored before it closes; false for Cancel.
+    // Asks whether a modified routine is stored before it closes; false for Cancel and for a store
+    // that did not happen, so that the edits stay.
     bool ConfirmStore();
     void ToggleBreakpoint(int line);
     void ToggleBreakpointAtCaret();

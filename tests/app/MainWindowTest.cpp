@@ -41,6 +41,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -624,6 +625,53 @@ TEST_F(MainExplorerTest, ConfigureEnvironmentDropsAnEditThatWasNotStored) {
                   settings.database + "' AND ROUTINE_NAME = '" + procedure + "'"),
               "BEGIN\n  SET @a = 1;\nEND")
         << "nothing stored";
+}
+
+// Closing a modified routine's tab keeps it, with the user's text, whenever the store does not
+// happen: declined at the compile error or refused by the server.
+TEST_F(MainExplorerTest, ClosingKeepsTheTabAndItsEditsUnlessTheStoreHappens) {
+    session->Execute("CREATE PROCEDURE `" + procedure + "`()\nBEGIN\n  SET @a = 1;\nEND");
+    SelectRoutine(procedure);
+    const std::u16string header = u"CREATE PROCEDURE `" + rtl::Utf8ToUtf16(procedure) + u"`()\r\nBEGIN\r\n";
+    const std::u16string broken = header + u"  SET @a = ;\r\nEND";
+    const std::u16string sound = header + u"  SET @a = 3;\r\nEND";
+    struct Case {
+        const char* name;
+        std::u16string text;
+        ui::TModalResult storeAnyway;
+        const char* error;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"store declined at the compile error", broken, ui::mrNo, "no error", false},
+        {"store refused by the server", broken, ui::mrYes, "syntax", false},
+        {"store done", sound, ui::mrYes, "no error", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (main->TabCount() < 2) main->Action("aOpenSource").Execute();
+        ASSERT_EQ(main->TabCount(), 2);
+        main->ActiveEditor()->SetText(c.text);
+        main->ActiveEditor()->SetModified(true);
+        const ui::TDialogAnswers answers([&](const ui::TMessageRequest& request) {
+            return request.text.find("Store anyway?") != std::string::npos ? c.storeAnyway : ui::mrYes;
+        });
+        const std::string error = testsupport::ErrorMessageOf([&] { main->Action("aCloseTab").Execute(); });
+        EXPECT_THAT(error, testing::HasSubstr(c.error));
+        if (c.closes) {
+            EXPECT_EQ(main->TabCount(), 1);
+            continue;
+        }
+        ASSERT_EQ(main->TabCount(), 2);
+        EXPECT_EQ(main->ActiveEditor()->GetText(), c.text + u"\r\n");
+        EXPECT_TRUE(main->ActiveEditor()->GetModified());
+    }
+    EXPECT_NE(session
+                  ->Scalar("SELECT ROUTINE_DEFINITION FROM information_schema.ROUTINES WHERE "
+                           "ROUTINE_SCHEMA = '" +
+                           settings.database + "' AND ROUTINE_NAME = '" + procedure + "'")
+                  .find("SET @a = 3"),
+              std::string::npos);
 }
 
 // A right click on a tab makes it the tab the menu's commands act on.
