@@ -10,6 +10,7 @@
 #include "dataaccess/mysql/uMySQLFieldDesc.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Threads.h"
 #include "platform/rtl/Utf.h"
 
@@ -69,7 +70,8 @@ TDBAMyDataConnection::TDBAMyDataConnection(const std::string& server, const std:
         HandleError(error, fail);
     };
     // A query finding the component disconnected after a lost connection would connect it again: a
-    // new session without the run's session state, as if nothing had happened.
+    // new session without the run's session state, as if nothing had happened. New sessions come
+    // from Connect only (see Session).
     connection_->BeforeConnect = [this](data::TCustomConnection*) {
         if (connecting_) return;
         core::MonitorSQL("ERROR: Not connected");
@@ -92,7 +94,9 @@ void TDBAMyDataConnection::HandleError(dataaccess::EDAError& error, bool& fail) 
     const int code = myError->ErrorCode();
     const std::string sqlState =
         myError->SqlState().empty() ? core::MySQLErrorSQLState(code) : myError->SqlState();
-    if ((code == kServerGoneError || code == kServerLost) && onConnectionLost_) {
+    const bool lost = code == kServerGoneError || code == kServerLost;
+    if (lost) reopenAllowed_ = false;
+    if (lost && onConnectionLost_) {
         const core::TConnectionLostEvent handler = onConnectionLost_;
         handler(this);
         throw core::EDBAConnectionLost(myError->Message(), code, sqlState);
@@ -108,6 +112,15 @@ void TDBAMyDataConnection::CheckSessionAccess() const {
     // Only the user-interface thread sets and reads the predicate.
     if (rtl::IsMainThread() && runBusy_ && runBusy_())
         throw rtl::Exception("The connection is in use by the running debugger: pause or stop it first");
+}
+
+std::unique_lock<std::recursive_mutex> TDBAMyDataConnection::Session() {
+    CheckSessionAccess();
+    std::unique_lock guard(lock_);
+    // The user has been told of the loss and asked for a new session: the work that finds the
+    // failed reconnection's result tries once more rather than stay dead for good.
+    if (reopenAllowed_ && !connection_->Connected()) Connect();
+    return guard;
 }
 
 bool TDBAMyDataConnection::GetConnected() {
@@ -145,13 +158,11 @@ void TDBAMyDataConnection::Connect() {
     std::lock_guard guard(lock_);
     DropReusedQueries();
     connecting_ = true;
-    try {
-        connection_->Connect();
-    } catch (...) {
-        connecting_ = false;
-        throw;
-    }
-    connecting_ = false;
+    rtl::Finally([this] { connection_->Connect(); },
+                 [this] {
+                     connecting_ = false;
+                     reopenAllowed_ = true;
+                 });
     ExecSQL("SET NAMES utf8mb4");
     const auto charset = Evaluate(u"SHOW VARIABLES like 'character_set_database'", false, 1);
     const std::string name = charset->IsNull() ? std::string() : charset->AsString().AsString();
@@ -168,6 +179,7 @@ void TDBAMyDataConnection::Connect() {
 void TDBAMyDataConnection::Disconnect() {
     CheckSessionAccess();
     std::lock_guard guard(lock_);
+    reopenAllowed_ = false;
     DropReusedQueries();
     connection_->Disconnect();
 }
@@ -179,8 +191,7 @@ std::string TDBAMyDataConnection::GetDescription() {
 
 std::shared_ptr<core::IRODataValue> TDBAMyDataConnection::Evaluate(const std::u16string& text,
                                                                    bool asExpression, int fieldIndex) {
-    CheckSessionAccess();
-    std::lock_guard guard(lock_);
+    const auto session = Session();
     const std::string body = rtl::Utf16ToUtf8(text);
     const std::string sql = asExpression ? "select (" + body + ") as ExpressionValue" : body;
     components::TMyQuery& query = ReusedQuery(evaluationQuery_, sql);
@@ -259,8 +270,7 @@ void TDBAMyDataConnection::SetOnConnectionLost(core::TConnectionLostEvent handle
 }
 
 std::int64_t TDBAMyDataConnection::ExecSQL(const std::string& sql) {
-    CheckSessionAccess();
-    std::lock_guard guard(lock_);
+    const auto session = Session();
     core::MonitorSQL(sql);
     ReusedQuery(statementQuery_, sql).Execute();
     const std::int64_t rows = statementQuery_->RowsAffected();
@@ -270,8 +280,7 @@ std::int64_t TDBAMyDataConnection::ExecSQL(const std::string& sql) {
 }
 
 void TDBAMyDataConnection::ExecScript(const std::string& fileName) {
-    CheckSessionAccess();
-    std::lock_guard guard(lock_);
+    const auto session = Session();
     components::TMyScript script;
     script.SetConnection(connection_.get());
     script.ExecuteFile(fileName);
@@ -279,8 +288,7 @@ void TDBAMyDataConnection::ExecScript(const std::string& fileName) {
 
 std::unique_ptr<data::TDataSet> TDBAMyDataConnection::CreateQuery(const std::string& sql,
                                                                   bool unidirectional) {
-    CheckSessionAccess();
-    std::lock_guard guard(lock_);
+    const auto session = Session();
     core::MonitorSQL(sql);
     auto query = NewVerbatimQuery(connection_.get(), sql);
     // The server's text is the exact value: typed fields would lose the trailing digits of a
@@ -291,8 +299,7 @@ std::unique_ptr<data::TDataSet> TDBAMyDataConnection::CreateQuery(const std::str
 }
 
 std::shared_ptr<core::IQueryResult> TDBAMyDataConnection::Execute(const std::string& sql) {
-    CheckSessionAccess();
-    std::lock_guard guard(lock_);
+    const auto session = Session();
     core::MonitorSQL(sql);
     if (!statementQuery_) statementQuery_ = shelf_->Take(connection_.get());
     ReusedQuery(statementQuery_, sql);
@@ -301,8 +308,7 @@ std::shared_ptr<core::IQueryResult> TDBAMyDataConnection::Execute(const std::str
 
 std::vector<std::shared_ptr<core::IQueryResult>>
 TDBAMyDataConnection::ExecuteQueries(const std::string& sql) {
-    CheckSessionAccess();
-    std::lock_guard guard(lock_);
+    const auto session = Session();
     core::MonitorSQL(sql);
     std::vector<std::shared_ptr<core::IQueryResult>> results = {
         std::make_shared<TMyDataQueryResultImp>(connection_.get(), sql, TResultFields::ExactText)};
@@ -312,8 +318,7 @@ TDBAMyDataConnection::ExecuteQueries(const std::string& sql) {
 }
 
 bool TDBAMyDataConnection::IsSystemVariable(const std::string& name) {
-    CheckSessionAccess();
-    std::lock_guard guard(lock_);
+    const auto session = Session();
     if (systemVariables_.Count() == 0)
         core::QueryColumnToStrings(this, "show variables", 0, &systemVariables_);
     return systemVariables_.IndexOf(name) >= 0;

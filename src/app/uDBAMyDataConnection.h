@@ -4,6 +4,7 @@
 #include "core/uDBAConnection.h"
 #include "platform/rtl/StringList.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,7 +32,8 @@ public:
 };
 
 // The database interfaces over one TMyConnection. Every statement runs verbatim in its one session,
-// which only Connect opens: after a lost connection the calls fail until Connect is called again.
+// which only Connect opens: after a lost connection the calls fail until Connect is called again;
+// once it has been, failed or not, the calls that find no session call it themselves.
 // The debug thread and the user-interface thread share the object: every call holds its lock, so
 // calls from two threads never interleave on the session, and while a run is busy the user
 // interface's database work is refused.
@@ -72,6 +74,8 @@ private:
     // Raises when the calling thread may not use the session now: the user-interface thread while a
     // run is busy.
     void CheckSessionAccess() const;
+    // CheckSessionAccess and the lock, for work on the session; opens a new one when allowed.
+    std::unique_lock<std::recursive_mutex> Session();
     void HandleError(dataaccess::EDAError& error, bool& fail);
     // The query kept for reuse with its text set; made on first use.
     components::TMyQuery& ReusedQuery(std::unique_ptr<components::TMyQuery>& query, const std::string& sql);
@@ -91,6 +95,9 @@ private:
     core::TConnectionLostEvent onConnectionLost_;
     std::function<bool()> runBusy_;
     bool connecting_ = false;
+    // Set by Connect, failed or not; cleared by Disconnect and by a lost connection, which the user
+    // must be told of before a new session replaces the old one.
+    std::atomic<bool> reopenAllowed_ = false;
 };
 
 // The program's one way to make a connection; it is not yet connected.

@@ -11,6 +11,7 @@
 #include "support/ErrorText.h"
 #include "support/ServerConnection.h"
 #include "support/SQLMonitorLog.h"
+#include "support/TcpRelay.h"
 #include "support/TestServer.h"
 #include "widecontrols/uUcDB.h"
 
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -194,6 +196,52 @@ TEST(DBAMyDataConnectionTest, ReconnectingAfterALossLeavesEarlierResultsSound) {
     data::TDataSet* earlier = result->GetDataSet();
     EXPECT_TRUE(earlier->Active());
     EXPECT_EQ(earlier->Fields()[0]->AsString(), "1");
+}
+
+// The user is told of a lost connection before any work opens a new session. Once the reconnection
+// that message announces has been tried, failed or not, the next work of every kind connects again.
+TEST(DBAMyDataConnectionTest, AfterAFailedReconnectionTheNextWorkConnectsAgain) {
+    const auto& server = VELTRANE_REQUIRE_SERVER();
+    testsupport::TcpRelay relay(server.port);
+    const auto connection = CreateDBAConnection("127.0.0.1", server.user, server.password, server.database,
+                                                static_cast<int>(relay.Port()));
+    int lost = 0;
+    connection->SetOnConnectionLost([&](core::IDBAConnection*) { ++lost; });
+    connection->Connect();
+    const auto scalar = [](data::TDataSet& rows) { return rows.Fields()[0]->AsString(); };
+    const std::pair<const char*, std::function<std::string()>> works[] = {
+        {"ExecSQL", [&] { return std::to_string(connection->ExecSQL("do 1")); }},
+        {"Evaluate",
+         [&] { return connection->Evaluate(u"@@character_set_client", true, 0)->AsString().AsString(); }},
+        {"Execute", [&] { return scalar(*connection->Execute("select 2")->GetDataSet()); }},
+        {"ExecuteQueries",
+         [&] { return scalar(*connection->ExecuteQueries("select 3").at(0)->GetDataSet()); }},
+        {"CreateQuery",
+         [&] {
+             const auto query = connection->CreateQuery("select 4", false);
+             query->Open();
+             return scalar(*query);
+         }},
+    };
+    const std::string expected[] = {"0", "utf8mb4", "2", "3", "4"};
+    for (std::size_t i = 0; i < std::size(works); ++i) {
+        const auto& [name, work] = works[i];
+        SCOPED_TRACE(name);
+        relay.Stop();
+        EXPECT_THAT(ErrorMessageOf([&] { work(); }),
+                    testing::MatchesRegex("Error code: 20(06|13), SQLState: HY000, Message: .*"));
+        relay.Start();
+        EXPECT_EQ(ErrorMessageOf([&] { work(); }), "Not connected") << "nobody has been told of the loss";
+
+        relay.Stop();
+        connection->Disconnect();
+        const std::string refused = ErrorMessageOf([&] { connection->Connect(); });
+        EXPECT_THAT(refused, testing::StartsWith("Error code: 200")) << refused;
+        relay.Start();
+        EXPECT_EQ(work(), expected[i]);
+        EXPECT_TRUE(connection->GetConnected());
+    }
+    EXPECT_EQ(lost, int(std::size(works)));
 }
 
 const components::TCustomDADataSet& QueryOf(core::IQueryResult& result) {
