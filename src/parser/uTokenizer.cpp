@@ -604,20 +604,14 @@ int MatchingOpenParenthesis(const TCompositeToken& tokens, int index) {
     return -1;
 }
 
-// The significant token that holds the character at the position or, when that character is
-// whitespace, a comment or past the end, the one that ends right before it.
+// The first significant token that touches the position, its end included: a caret right after a
+// name takes the name, not the "(" or operator that follows it.
 int TokenAtPosition(const TCompositeToken& tokens, int position) {
-    auto usable = [](const TToken* t) { return IsSignificantToken(t) && !t->Is<TEOFToken>(); };
     for (int i = 0; i < tokens.Count(); ++i) {
         const TToken* t = tokens.Items(i);
-        if (t->GetStart() <= position && position < t->GetEnd()) {
-            if (usable(t)) return i;
-            break;
-        }
-    }
-    for (int i = 0; i < tokens.Count(); ++i) {
-        const TToken* t = tokens.Items(i);
-        if (usable(t) && t->GetEnd() == position && t->GetStart() < position) return i;
+        if (t->GetStart() <= position && position <= t->GetEnd() && IsSignificantToken(t) &&
+            !t->Is<TEOFToken>())
+            return i;
     }
     return -1;
 }

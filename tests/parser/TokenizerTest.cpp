@@ -449,26 +449,35 @@ TEST_P(ExpressionAtPosition, FindsTheNameOrCallUnderTheCaret) {
 }
 
 // "SET v = COUNT(x) + a.b;": C=8, (=13, x=14, )=15, blank=16, +=17, a=19, .=20, b=21, ;=22
-INSTANTIATE_TEST_SUITE_P(Cases, ExpressionAtPosition,
-                         ::testing::Values(TExpressionCase{u"SET v = COUNT(x) + a.b;", 21, u"a.b"},
-                                           TExpressionCase{u"SET v = COUNT(x) + a.b;", 19, u"a"},
-                                           TExpressionCase{u"SET v = COUNT(x) + a.b;", 20, u"a.b"},
-                                           // Right after ")" the caret still belongs to the call.
-                                           TExpressionCase{u"SET v = COUNT(x) + a.b;", 16, u"COUNT(x)"},
-                                           TExpressionCase{u"SET v = COUNT(x) + a.b;", 15, u"COUNT(x)"},
-                                           TExpressionCase{u"SET v = COUNT(x) + a.b;", 8, u"COUNT"},
-                                           TExpressionCase{u"SET v = COUNT(x) + a.b;", 14, u"x"},
-                                           TExpressionCase{u"SET v = COUNT(x) + a.b;", 13, u"x"},
-                                           TExpressionCase{u"SET v = COUNT(x) + a.b;", 4, u"v"},
-                                           TExpressionCase{u"SET v = COUNT(x) + a.b;", 17, u""},
-                                           TExpressionCase{u"SET v = COUNT(x) + a.b;", 23, u""},
-                                           TExpressionCase{u"SET v = COUNT(x) + a.b;", 99, u""},
-                                           TExpressionCase{u"a:=b", 3, u"a:=b"},
-                                           TExpressionCase{u"f(g(x), y)", 9, u"f(g(x), y)"},
-                                           TExpressionCase{u"v  ", 1, u"v"}, TExpressionCase{u"v  ", 2, u""},
-                                           TExpressionCase{u"v", 1, u"v"}, TExpressionCase{u"x)", 1, u""},
-                                           TExpressionCase{u"a /* c */ . b", 12, u"b"},
-                                           TExpressionCase{u"", 0, u""}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExpressionAtPosition,
+    ::testing::Values(TExpressionCase{u"SET v = COUNT(x) + a.b;", 21, u"a.b"},
+                      TExpressionCase{u"SET v = COUNT(x) + a.b;", 19, u"a"},
+                      // Where two tokens meet, the one that ends there wins.
+                      TExpressionCase{u"SET v = COUNT(x) + a.b;", 20, u"a"},
+                      // Right after ")" the caret still belongs to the call.
+                      TExpressionCase{u"SET v = COUNT(x) + a.b;", 16, u"COUNT(x)"},
+                      TExpressionCase{u"SET v = COUNT(x) + a.b;", 15, u"x"},
+                      TExpressionCase{u"SET v = COUNT(x) + a.b;", 8, u"COUNT"},
+                      TExpressionCase{u"SET v = COUNT(x) + a.b;", 14, u"x"},
+                      TExpressionCase{u"SET v = COUNT(x) + a.b;", 13, u"COUNT"},
+                      TExpressionCase{u"SET v = COUNT(x) + a.b;", 4, u"v"},
+                      TExpressionCase{u"SET v = COUNT(x) + a.b;", 17, u""},
+                      TExpressionCase{u"SET v = COUNT(x) + a.b;", 23, u""},
+                      TExpressionCase{u"SET v = COUNT(x) + a.b;", 99, u""},
+                      TExpressionCase{u"a:=b", 4, u"a:=b"}, TExpressionCase{u"f(g(x), y)", 10, u"f(g(x), y)"},
+                      TExpressionCase{u"v  ", 1, u"v"}, TExpressionCase{u"v  ", 2, u""},
+                      TExpressionCase{u"v", 1, u"v"}, TExpressionCase{u"x)", 2, u""},
+                      TExpressionCase{u"a /* c */ . b", 12, u"b"}, TExpressionCase{u"", 0, u""},
+                      // A routine name as Ctrl+Enter reads it from the caret.
+                      // "DO factorial(3);": f=3, (=12, 3=13.
+                      TExpressionCase{u"DO factorial(3);", 3, u"factorial"},
+                      TExpressionCase{u"DO factorial(3);", 7, u"factorial"},
+                      TExpressionCase{u"DO factorial(3);", 12, u"factorial"},
+                      TExpressionCase{u"DO factorial (3);", 12, u"factorial"},
+                      TExpressionCase{u"DO factorial(3);", 13, u"3"},
+                      TExpressionCase{u"CALL p(1, @x)", 6, u"p"}, TExpressionCase{u"SET @x=@x+1", 6, u"@x"},
+                      TExpressionCase{u"SET @x=@x+1", 9, u"@x"}));
 
 } // namespace
 } // namespace parser
