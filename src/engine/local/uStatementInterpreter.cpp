@@ -168,8 +168,16 @@ void TStatementInterpreter::VisitCompositeStatement(const std::shared_ptr<ICompo
 void TStatementInterpreter::VisitAssignation(const std::shared_ptr<IAssignation>& statement) {
     try {
         const auto target = statement->GetTarget();
-        const auto value = EvaluateExpression(
-            statement->GetExpression(), IsTypedVariable(*target) ? StoreEvaluationMode(routine_) : emDefault);
+        const bool typed = IsTypedVariable(*target);
+        std::shared_ptr<core::IRODataValue> value;
+        try {
+            value = EvaluateExpression(statement->GetExpression(),
+                                       typed ? StoreEvaluationMode(routine_) : emDefault);
+        } catch (const core::EDBAConnectionException&) {
+            // As on the server, a local whose new value failed is NULL, as after a refused store.
+            if (typed) target->SetValue(core::NullDataValue());
+            throw;
+        }
         // SET x = DEFAULT gives x what its declaration gives it.
         if (value == core::DefaultDataValue())
             if (const auto variable = std::dynamic_pointer_cast<ICustomVariable>(target))

@@ -267,6 +267,18 @@ std::vector<TStoreProblem> ServerWarnings(core::IDBAConnection& connection) {
     return WarningsOf(*query);
 }
 
+// The warnings of a reply that counted `replyWarningCount` of its own; `listed` holds "show
+// warnings" where it was asked already.
+std::vector<TStoreProblem> ReplyWarnings(core::IDBAConnection& connection, int replyWarningCount,
+                                         std::optional<std::vector<TStoreProblem>> listed) {
+    std::vector<TStoreProblem> warnings = listed ? std::move(*listed) : ServerWarnings(connection);
+    // A statement that reads no table adds its warnings to what the statements before it left.
+    const auto own = static_cast<std::size_t>(replyWarningCount);
+    if (warnings.size() > own)
+        warnings.erase(warnings.begin(), warnings.end() - static_cast<std::ptrdiff_t>(own));
+    return warnings;
+}
+
 } // namespace
 
 void PullVariables(core::IDBAConnection& connection, const TDBAVariables& variables) {
@@ -471,11 +483,8 @@ void ProcessReplyWarnings(core::IDBAConnection& connection, TRoutine& routine,
     if (replyWarningCount == kWarningCountUnknown)
         return ProcessServerWarnings(connection, routine, block, debugger, statement, readBackWarningCount);
     if (replyWarningCount == 0) return;
-    std::vector<TStoreProblem> warnings = listed ? std::move(*listed) : ServerWarnings(connection);
-    // A statement that reads no table adds its warnings to what the statements before it left.
-    const auto own = static_cast<std::size_t>(replyWarningCount);
-    if (warnings.size() > own)
-        warnings.erase(warnings.begin(), warnings.end() - static_cast<std::ptrdiff_t>(own));
+    const std::vector<TStoreProblem> warnings =
+        ReplyWarnings(connection, replyWarningCount, std::move(listed));
     DBAProgramOf(routine).SetServerWarningsKept(true);
     DispatchWarnings(routine, block, debugger, statement, warnings);
 }
@@ -694,6 +703,14 @@ void TDBAExpressionInterpreter::VisitServerSideExpression(
         RestoreKeptWarnings(connection, program, kept,
                             PullVariablesWithWarningCount(connection, TDBAVariables(false), nullptr, false,
                                                           replyWarningCount, {}, &listed));
+    // As the server's strict store, the store of the value fails with the first warning it raised.
+    const int ownWarningCount =
+        replyWarningCount == kWarningCountUnknown ? readBackWarningCount : replyWarningCount;
+    if (Mode() != emDefault && ownWarningCount > 0) {
+        listed = ReplyWarnings(connection, ownWarningCount, std::move(listed));
+        for (const TStoreProblem& warning : *listed)
+            if (!warning.Note) core::RaiseDBAError(warning.Message, warning.ErrorCode, warning.SQLState);
+    }
     ProcessReplyWarnings(connection, Routine(), Block(), Debugger(), WarningStatement(), replyWarningCount,
                          readBackWarningCount, std::move(listed));
     SetResult(value);

@@ -248,7 +248,8 @@ TEST_P(DBAInterpreterReplyCountTest, SendsTheFewestRoundTrips) {
         AnswerExpression(expected[0], "7", c.replyWarnings, true);
     else
         connection->Answer(expected[0], {reply});
-    const std::vector<FetchedRow> warnings = {{"Warning", "1265", "Data truncated for column 'v' at row 1"}};
+    // A note: a warning would fail the strict SET of a server-side expression.
+    const std::vector<FetchedRow> warnings = {{"Note", "1265", "Data truncated for column 'v' at row 1"}};
     Warnings(warnings);
     testsupport::FetchedResult readBack;
     readBack.hasResultSet = true;
@@ -263,7 +264,8 @@ TEST_P(DBAInterpreterReplyCountTest, SendsTheFewestRoundTrips) {
     EXPECT_EQ(runner.Run(), "");
     EXPECT_THAT(Sent(), ElementsAreArray(expected));
     const bool writes = !c.fails && (evaluates || std::string(c.body).find("INTO a") != std::string::npos);
-    EXPECT_EQ(runner.ValueOf("a"), writes ? "7" : "5");
+    // A SET whose value failed leaves the local NULL.
+    EXPECT_EQ(runner.ValueOf("a"), c.fails && evaluates ? "NULL" : writes ? "7" : "5");
     const auto warned = std::count_if(Outputs().begin(), Outputs().end(), [](const TOutputMessage& m) {
         return m.kind == mkError && m.text.find("Data truncated") != std::string::npos;
     });
@@ -319,7 +321,8 @@ TEST_F(DBAInterpreterRoundTripTest, ServerSideExpressionWarningsCarryTheStatemen
     const std::string a = Session("a");
     const std::string evaluation = "SET " + a + "=5;select (ABS(" + a + " - 10)) as ExpressionValue";
     AnswerExpression(evaluation, "5", 1, true);
-    Warnings({{"Warning", "1292", "Truncated"}});
+    // A note, which a strict SET keeps as the server does.
+    Warnings({{"Note", "1292", "Truncated"}});
     EXPECT_EQ(runner.Run(), "");
     EXPECT_THAT(Sent(), ElementsAre(evaluation, "show warnings"));
     EXPECT_THAT(Outputs(),

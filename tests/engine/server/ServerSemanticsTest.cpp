@@ -632,6 +632,25 @@ const TBothWaysCase kTemporalCases[] = {
      "CALL d()",
      // The note of the cut time part reads as a warning in the debugger (README says so).
      {"x,y,z:2020-01-02|2020-01-02 03:04:05|2000-01-23"}},
+    // A TIME computed beyond its range warns, which fails a strict store into any local.
+    {"StrictStoreRefusesATimeComputedBeyondItsRange",
+     {"CREATE PROCEDURE d() BEGIN DECLARE t TIME DEFAULT '01:00:00'; DECLARE v VARCHAR(40) DEFAULT 'x'; "
+      "DECLARE a DATETIME DEFAULT '2024-02-29 23:59:59'; DECLARE CONTINUE HANDLER FOR 1292 SHOW WARNINGS; "
+      "SET t = SEC_TO_TIME(99999999); SET v = TIMEDIFF(a, '2024-01-01 00:00:00'); SELECT t, v; "
+      "SET v = SEC_TO_TIME(100); SELECT v; END"},
+     {},
+     "CALL d()",
+     {"Level,Code,Message:Error|1292|Truncated incorrect seconds value: '99999999'",
+      "Level,Code,Message:Error|1292|Truncated incorrect time value: '1439:59:59'", "t,v:NULL|NULL",
+      "v:00:01:40"}},
+    {"NotStrictStoreClampsATimeComputedBeyondItsRange",
+     {"SET sql_mode = ''", "CREATE PROCEDURE d() BEGIN DECLARE t TIME; DECLARE v VARCHAR(40); "
+                           "SET t = SEC_TO_TIME(99999999); SHOW WARNINGS; SET v = SEC_TO_TIME(-99999999); "
+                           "SELECT t, v; END"},
+     {},
+     "CALL d()",
+     {"Level,Code,Message:Warning|1292|Truncated incorrect seconds value: '99999999'",
+      "t,v:838:59:59|-838:59:59"}},
     {"NotStrictTemporalStoresWarnAndKeepZeros",
      {"SET sql_mode = ''",
       "CREATE PROCEDURE d() BEGIN DECLARE x DATE; DECLARE y DATETIME; DECLARE t TIME; "
@@ -661,6 +680,14 @@ const TBothWaysCase kTemporalCases[] = {
      {},
      "CALL d()",
      {"w:bad", "x:NULL"}},
+    {"FailedValueLeavesNull",
+     {"CREATE PROCEDURE d() BEGIN DECLARE x INT DEFAULT 5; DECLARE s VARCHAR(5) DEFAULT 'abc'; "
+      "DECLARE r INT DEFAULT 7; DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END; SET @u = 3; "
+      "SET x = (SELECT 1 UNION SELECT 2); SET r = CASE s WHEN 1 THEN 1 ELSE 2 END; "
+      "SET @u = (SELECT 1 UNION SELECT 2); SELECT x, r, @u AS u; END"},
+     {},
+     "CALL d()",
+     {"x,r,u:NULL|NULL|3"}},
     {"RefusedStoreLeavesNull",
      {"CREATE PROCEDURE d() BEGIN DECLARE x INT DEFAULT 5; DECLARE CONTINUE HANDLER FOR 1264 "
       "SELECT 'bad' AS w; SET x = 1e20; SELECT x; END"},
