@@ -406,6 +406,9 @@ void TExpressionInterpreter::VisitTypeCast(const std::shared_ptr<ITypeCast>& cas
     if (target.DataType == core::dtString && target.Length == core::kNoLength)
         target.Length = result_->GetCharacteristics().Length;
     auto converted = result_->ConvertTo(target);
+    // A warning even in a strict store, as on the server.
+    if (auto cut = FindCastTruncation(*result_, target, *converted))
+        routine_.Program().StoreWarnings().push_back(std::move(*cut));
     // Text that is no date or time is NULL, and the server says so.
     if (IsTemporalType(target.DataType) && IsText(*result_) && !result_->IsNull() && converted->IsNull())
         ReportConversionProblem(TStoreProblem{

@@ -24,6 +24,9 @@ constexpr int kErrorDataTruncated = 1265;
 constexpr int kErrorOutOfRange = 1264;
 constexpr int kErrorIncorrectValue = 1366;
 constexpr int kErrorDataTooLong = 1406;
+constexpr int kErrorTruncatedValue = 1292;
+// How the server names the type of a CAST whose text it cut.
+constexpr std::string_view kCastTruncations[] = {"Truncated incorrect CHAR(", "Truncated incorrect BINARY("};
 
 // How the server's messages name the result of a function that a routine's expression calls.
 constexpr std::string_view kUnnamedColumn = "(null)";
@@ -462,7 +465,6 @@ std::optional<TStoreProblem> FindStoreProblem(const core::IRODataValue& value,
 }
 
 std::optional<TStoreProblem> FindTextConversionProblem(std::string_view text, TNumberReading reading) {
-    constexpr int kErrorTruncatedValue = 1292;
     static const char* const kNames[] = {"INTEGER", "DECIMAL", "DOUBLE"};
     const TTextNumber read = ReadTextNumber(text, reading == nrInteger);
     if (read == TTextNumber::Number) return {};
@@ -471,6 +473,25 @@ std::optional<TStoreProblem> FindTextConversionProblem(std::string_view text, TN
         rtl::Format("Truncated incorrect %s value: '%s'", kNames[reading], MessageValue(std::string(text)))};
     problem.Note = read == TTextNumber::Padded;
     return problem;
+}
+
+std::optional<TStoreProblem> FindCastTruncation(const core::IRODataValue& value,
+                                                const core::TDatatypeCharacteristics& target,
+                                                const core::IRODataValue& cast) {
+    if (value.IsNull() || target.DataType != core::dtString || target.Length < 0) return {};
+    const std::string text = value.AsString().AsString();
+    const auto whole = value.ConvertTo(core::StringCharacteristics(target.CodePage, core::kUnlimitedLength));
+    if (cast.AsVariant().AsString().size() >= whole->AsVariant().AsString().size()) return {};
+    const std::string_view prefix = kCastTruncations[IsBinary(target) ? 1 : 0];
+    return TStoreProblem{kErrorTruncatedValue, "22007",
+                         rtl::Format("%s%d) value: '%s'", prefix, target.Length, MessageValue(text))};
+}
+
+bool FailsStrictStore(const TStoreProblem& warning) {
+    if (warning.Note) return false;
+    if (warning.ErrorCode != kErrorTruncatedValue) return true;
+    return std::none_of(std::begin(kCastTruncations), std::end(kCastTruncations),
+                        [&](std::string_view prefix) { return warning.Message.starts_with(prefix); });
 }
 
 bool IsTemporalType(core::TDataType kind) {

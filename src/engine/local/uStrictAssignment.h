@@ -30,6 +30,15 @@ std::optional<TStoreProblem> FindStoreProblem(const core::IRODataValue& value,
 // a note where only blanks follow the number, a warning otherwise.
 std::optional<TStoreProblem> FindTextConversionProblem(std::string_view text, TNumberReading reading);
 
+// The server's 1292 warning "Truncated incorrect CHAR(n) value" (BINARY(n) for a binary type) when
+// `cast`, the value's CAST to the type, cut some of its text.
+std::optional<TStoreProblem> FindCastTruncation(const core::IRODataValue& value,
+                                                const core::TDatatypeCharacteristics& target,
+                                                const core::IRODataValue& cast);
+// Whether a warning raised computing a value fails its strict store, as most do; the server lets a
+// CAST cut text and notes pass.
+bool FailsStrictStore(const TStoreProblem& warning);
+
 // Whether the sql_mode has the flag, as one of its comma-separated names.
 bool HasSqlModeFlag(const std::string& sqlMode, std::string_view flag);
 // Whether stores under the sql_mode are strict: STRICT_TRANS_TABLES or STRICT_ALL_TABLES.

@@ -709,7 +709,8 @@ void TDBAExpressionInterpreter::VisitServerSideExpression(
     if (Mode() != emDefault && ownWarningCount > 0) {
         listed = ReplyWarnings(connection, ownWarningCount, std::move(listed));
         for (const TStoreProblem& warning : *listed)
-            if (!warning.Note) core::RaiseDBAError(warning.Message, warning.ErrorCode, warning.SQLState);
+            if (FailsStrictStore(warning))
+                core::RaiseDBAError(warning.Message, warning.ErrorCode, warning.SQLState);
     }
     ProcessReplyWarnings(connection, Routine(), Block(), Debugger(), WarningStatement(), replyWarningCount,
                          readBackWarningCount, std::move(listed));

@@ -872,6 +872,19 @@ const TBothWaysCase kRoutineWarningCases[] = {
      {},
      "CALL n()",
      {"s,k:hhhhh|10"}},
+    // A CAST that cuts text warns, even where the value fails a strict store on any other warning.
+    {"CastCuttingTextWarns",
+     {"CREATE PROCEDURE n() BEGIN DECLARE v VARCHAR(10); DECLARE w VARCHAR(10); "
+      "DECLARE CONTINUE HANDLER FOR SQLWARNING SHOW WARNINGS; "
+      "SET v = CAST('abcdef' AS CHAR(3)); SET w = (SELECT CAST('ghijkl' AS CHAR(2))); SELECT v, w; "
+      "SELECT CAST(123456 AS CHAR(3)) AS a, CAST('ab' AS CHAR(3)) AS c; "
+      "SET v = CAST('xyz' AS BINARY(2)); END"},
+     {},
+     "CALL n()",
+     {"Level,Code,Message:Warning|1292|Truncated incorrect CHAR(3) value: 'abcdef'",
+      "Level,Code,Message:Warning|1292|Truncated incorrect CHAR(2) value: 'ghijkl'", "v,w:abc|gh",
+      "a,c:123|ab", "Level,Code,Message:Warning|1292|Truncated incorrect CHAR(3) value: '123456'",
+      "Level,Code,Message:Warning|1292|Truncated incorrect BINARY(2) value: 'xyz'"}},
     // A statement computed on the client leaves every note and warning it raised, in order, with its
     // level; an assignment's value says its part before the store.
     {"StatementLeavesAllItsConditionsInOrder",
