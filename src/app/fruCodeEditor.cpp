@@ -272,7 +272,7 @@ bool TfrmCodeEditor::StoreToServer() {
     try {
         auto& dbaProgram = dynamic_cast<engine::TDBAProgram&>(program);
         if (isNew_)
-            dbaProgram.Connection()->ExecSQL(rtl::Utf16ToUtf8(text));
+            dbaProgram.Connection()->ExecSQL(rtl::Utf16ToUtf8(engine::WithServerLineBreaks(*routine_, text)));
         else
             engine::StoreRoutine(*dbaProgram.Connection(), *routine_, text);
     } catch (const rtl::Exception& e) {

@@ -263,6 +263,7 @@ TEST_F(CodeEditorTest, StoresANewProcedureAndReadsItBack) {
     EXPECT_TRUE(frame->GetModified()) << "a new routine starts modified";
     frame->StoreToServer();
     EXPECT_THAT(ServerText("ed_new_proc"), HasSubstr("SELECT 'é', 1;"));
+    EXPECT_EQ(ServerText("ed_new_proc").find('\r'), std::string::npos) << "LF only, as every later store";
     EXPECT_FALSE(frame->IsNew());
     EXPECT_FALSE(frame->GetModified());
     EXPECT_TRUE(frame->CanRefresh());

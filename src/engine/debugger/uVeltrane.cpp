@@ -396,16 +396,14 @@ void ReplaceRoutine(core::IDBAConnection& connection, const TRoutine& routine, c
         oldText);
 }
 
-// The text with the line breaks the routine's text has on the server where its lines are unchanged,
-// and LF elsewhere.
+} // namespace
+
 std::u16string WithServerLineBreaks(const TRoutine& routine, std::u16string_view text) {
     TLineBreaks written;
     const std::u16string lines = core::WideTrimSpaces(SplitLineBreaks(text, written));
     const TLineBreaks breaks = CarryLineBreaks(routine.Text(), routine.ServerLineBreaks(), lines);
     return rtl::Utf8ToUtf16(WithLineBreaks(rtl::Utf16ToUtf8(lines), breaks, 0));
 }
-
-} // namespace
 
 void StoreRoutine(core::IDBAConnection& connection, TRoutine& routine, std::u16string_view editedText) {
     const std::u16string newText = WithServerLineBreaks(routine, editedText);

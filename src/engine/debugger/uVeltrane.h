@@ -165,6 +165,9 @@ private:
 // The new text goes with the line breaks the routine's text has on the server wherever its lines are
 // unchanged, and LF elsewhere: a routine stored unedited is byte-identical on the server.
 void StoreRoutine(core::IDBAConnection& connection, TRoutine& routine, std::u16string_view editedText);
+// An edited text as it goes to the server: the line breaks the routine's text has there where its
+// lines are unchanged, and LF elsewhere (everywhere for a routine never stored).
+std::u16string WithServerLineBreaks(const TRoutine& routine, std::u16string_view text);
 
 // The monitor callback delivered on the user-interface thread, whichever thread sends the SQL: a
 // run sends its statements from the debug thread, and the monitor panel is a widget.
