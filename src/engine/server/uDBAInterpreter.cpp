@@ -147,12 +147,22 @@ std::string ConditionText(int errorCode, const std::string& sqlState, const std:
 namespace {
 
 // "SET a=<literal>,..." of the variables not mirrored yet; empty when all are.
+// The value a local's session variable takes. An unsigned local's is unsigned: the server then
+// computes with it as with the local, where 200 - 300 is out of range.
+std::string MirroredValueText(const std::shared_ptr<TDBAVariable>& variable) {
+    const std::string text = TSQLWriter::WriteExpression(variable);
+    const auto& value = *variable->GetValue();
+    const core::TDatatypeCharacteristics& type = value.GetCharacteristics();
+    if (value.IsNull() || type.DataType != core::dtInteger || type.MinValue != 0) return text;
+    return "CAST(" + text + " AS UNSIGNED)";
+}
+
 std::string PushText(const TDBAVariables& variables) {
     std::string assignments;
     for (const auto& variable : variables)
         if (!variable->Mirrored())
-            core::AppendWithDelimiter(
-                assignments, variable->SessionName() + "=" + TSQLWriter::WriteExpression(variable), ",");
+            core::AppendWithDelimiter(assignments,
+                                      variable->SessionName() + "=" + MirroredValueText(variable), ",");
     return assignments.empty() ? assignments : "SET " + assignments;
 }
 

@@ -491,6 +491,15 @@ const TBothWaysCase kCases[] = {
      "CALL d()",
      {"k,d,v:0|0.10000000149011612|0.10000000149011612",
       "v,d,eq,f,c:0.30000000447034836|16777216|0|0.1|0.1"}},
+    // An unsigned local stays unsigned in what the server computes with it.
+    {"UnsignedLocalStaysUnsignedOnTheServer",
+     {"CREATE PROCEDURE d() BEGIN DECLARE u TINYINT UNSIGNED DEFAULT 200; DECLARE k INT DEFAULT 0; "
+      "DECLARE v VARCHAR(40) DEFAULT 'x'; DECLARE w VARCHAR(40); DECLARE CONTINUE HANDLER FOR 1690 SET k = k "
+      "+ 1; "
+      "SET v = CONCAT(u - 300); SET w = CONCAT(u - 100, '|', u + 1); SELECT k, v, w; END"},
+     {},
+     "CALL d()",
+     {"k,v,w:1|NULL|100|201"}},
     // The texts and values of prepared statements read locals, as do the values of server settings.
     {"PreparedStatementsReadLocals",
      {"CREATE PROCEDURE p() BEGIN DECLARE q VARCHAR(100) DEFAULT 'SELECT ? + 1 AS n'; DECLARE a INT DEFAULT "
