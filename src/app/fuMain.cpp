@@ -1046,7 +1046,8 @@ void TfmMain::ApplySession(const TSessionState& state) {
             // A routine that is gone or refused is left out; its breakpoints stay.
         }
     }
-    if (state.activeModule < TabCount()) pcCodeEditors_->SetActivePageIndex(state.activeModule);
+    // Each opened tab came to the front; a saved place beyond the tabs now open means the main block.
+    pcCodeEditors_->SetActivePageIndex(state.activeModule < TabCount() ? state.activeModule : 0);
 }
 
 void TfmMain::LoadDesktop(rtl::TSettings& settings) {

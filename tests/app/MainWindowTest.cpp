@@ -675,6 +675,28 @@ TEST_F(MainExplorerTest, ClosingKeepsTheTabAndItsEditsUnlessTheStoreHappens) {
 }
 
 // A right click on a tab makes it the tab the menu's commands act on.
+// The saved active tab names a place in the saved list of tabs: when a routine before it is gone,
+// the place means nothing and the main block comes to the front.
+TEST_F(MainExplorerTest, ASessionWhoseActiveTabIsGoneOpensOnTheMainBlock) {
+    session->Execute("CREATE PROCEDURE `" + procedure + "`()\nBEGIN\n  SET @a = 1;\nEND");
+    session->Execute("CREATE FUNCTION `" + function + "`() RETURNS INT RETURN 1");
+    SelectRoutine(function);
+    main->Action("aOpenSource").Execute();
+    SelectRoutine(procedure);
+    main->Action("aOpenSource").Execute();
+    ASSERT_EQ(main->TabCount(), 3);
+    ASSERT_EQ(main->CodeEditors().ActivePageIndex(), 2);
+
+    ReopenMainWindow();
+    EXPECT_EQ(main->TabCount(), 3);
+    EXPECT_EQ(main->CodeEditors().ActivePageIndex(), 2) << "the saved tab while all are there";
+
+    session->Execute("DROP FUNCTION `" + function + "`");
+    ReopenMainWindow();
+    EXPECT_EQ(main->TabCount(), 2);
+    EXPECT_EQ(main->CodeEditors().ActivePageIndex(), 0);
+}
+
 TEST_F(MainExplorerTest, ARightClickOnATabActivatesItAndOpensTheTabsMenu) {
     session->Execute("CREATE PROCEDURE `" + procedure + "`()\nBEGIN\n  SET @a = 1;\nEND");
     SelectRoutine(procedure);
