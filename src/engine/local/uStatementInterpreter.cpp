@@ -95,9 +95,30 @@ bool TStatementInterpreter::HandleException(rtl::Exception&, const std::shared_p
 }
 
 void TStatementInterpreter::ResetBlockVariables(const std::shared_ptr<IBlock>& block) {
-    for (int i = 0; i < block->SymbolCount(); ++i)
-        if (const auto variable = std::dynamic_pointer_cast<ICustomVariable>(block->GetSymbol(i)))
+    for (int i = 0; i < block->SymbolCount(); ++i) {
+        const auto variable = std::dynamic_pointer_cast<ICustomVariable>(block->GetSymbol(i));
+        if (!variable) continue;
+        // Each declaration is a statement of its own: a CONTINUE handler that takes the error of its
+        // DEFAULT goes on with the next declaration.
+        try {
             ResetVariable(*variable, block);
+        } catch (rtl::Exception& exception) {
+            KeepFailedDefault(*variable);
+            if (!TryHandle(exception, block)) throw;
+        }
+    }
+}
+
+void TStatementInterpreter::KeepFailedDefault(ICustomVariable& variable) {
+    // As on the server, the variable keeps what its place held: its type's zero at the block's first
+    // entry (0, '', 0000-00-00), the last value at a later one.
+    const TVariable* typed = variable.TypedVariable();
+    if (!typed || !typed->GetValue()->IsNull()) return;
+    const core::TDatatypeCharacteristics& type = typed->GetValue()->GetCharacteristics();
+    const TDataValueManager& values = routine_.Program().ValueFactory();
+    const auto zero =
+        type.DataType == core::dtString ? values.CreateString("", type.CodePage) : values.CreateInteger(0);
+    variable.SetValue(zero->ConvertTo(type));
 }
 
 void TStatementInterpreter::ResetVariable(ICustomVariable& variable, const std::shared_ptr<IBlock>& block) {
