@@ -39,6 +39,10 @@ bool IsIntegral(TDataType kind) {
     return kind == dtInteger || kind == dtYear || kind == dtBoolean || kind == dtEnum || kind == dtSet;
 }
 
+bool IsNumber(TDataType kind) {
+    return kind == dtInteger || kind == dtFloat || kind == dtBoolean || kind == dtYear;
+}
+
 // Kinds read as text when matched against ENUM and SET members.
 bool IsTextual(TDataType kind) {
     return kind == dtString || kind == dtEnum || kind == dtSet;
@@ -71,6 +75,15 @@ rtl::Variant FloatToInteger(double value) {
 std::uint64_t MaskOf(const rtl::Variant& value) {
     if (value.Type() == rtl::varUInt64) return value.AsUInt64();
     return static_cast<std::uint64_t>(VariantToInt64(value));
+}
+
+// The bytes of a BIT(bits) value, the high byte first, as the server stores it.
+std::string BitBytes(std::uint64_t mask, std::int64_t bits) {
+    const auto count = static_cast<int>(std::clamp<std::int64_t>((bits + 7) / 8, 1, 8));
+    std::string bytes(count, '\0');
+    for (int i = count - 1; i >= 0; --i, mask >>= 8)
+        bytes[i] = static_cast<char>(mask & 0xFF);
+    return bytes;
 }
 
 std::string IntegerText(const rtl::Variant& value) {
@@ -399,6 +412,9 @@ rtl::Variant TDataConverter::ConvertValue(const rtl::Variant& value, const TData
         return ToBoolean(value, source);
     case dtString:
         if (source.DataType == dtString) return RecodeString(value, source.CodePage, target.CodePage);
+        // A BIT takes a number's bits, not its digits.
+        if (IsBitType(target) && IsNumber(source.DataType))
+            return rtl::Variant(BitBytes(MaskOf(ToInteger(value, source, false)), target.Length));
         return RecodeString(ToStringValue(value, source), rtl::kCodePageUtf8, target.CodePage);
     case dtTime:
         return ToTime(value, source);
@@ -573,11 +589,13 @@ std::string TDataConverter::StringLiteral(std::string_view bytes, std::int32_t c
                        (!unicode || IsValidUtf8(bytes));
     const bool defaultCharset = unicode ? IsUnicodeCodePage(defaultCodePage_) : codePage == defaultCodePage_;
     if (plain && defaultCharset) return QuoteEscapedBuffer(bytes, TEscapeMode::Quote);
-    const std::string introducer =
-        "_" +
-        std::string(unicode ? CharsetNames[kCharsetUtf8mb4] : CharsetNames[CharsetIndexByCodePage(codePage)]);
+    const std::string introducer = "_" + std::string(LiteralCharsetName(codePage));
     if (plain) return introducer + QuoteEscapedBuffer(bytes, TEscapeMode::Quote);
     return introducer + " X'" + BytesToHex(bytes) + "'";
+}
+
+std::string_view TDataConverter::LiteralCharsetName(std::int32_t codePage) {
+    return CharsetNames[IsUnicodeCodePage(codePage) ? kCharsetUtf8mb4 : CharsetIndexByCodePage(codePage)];
 }
 
 std::string TDataConverter::MemberText(const rtl::Variant& value, const TDatatypeCharacteristics& c) {

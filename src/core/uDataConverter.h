@@ -102,6 +102,8 @@ public:
 
     static bool IsNull(const rtl::Variant& value) { return value.IsNull(); }
     static bool IsUnicodeCodePage(std::int32_t codePage);
+    // The character set a literal of text in the code page names: utf8mb4 for every Unicode one.
+    static std::string_view LiteralCharsetName(std::int32_t codePage);
     std::int32_t ResolveCodePage(std::int32_t codePage) const;
     // The 1-based member's name, or empty text.
     static std::string EnumMemberName(std::int64_t index, const std::vector<std::string>& values);

@@ -175,6 +175,17 @@ bool IsBitType(const TDatatypeCharacteristics& characteristics) {
            (name.size() == 3 || name[3] == '(' || name[3] == ' ');
 }
 
+std::string DeclaredCollation(const TDatatypeCharacteristics& characteristics) {
+    constexpr std::string_view kCollate = "COLLATE ";
+    const std::string& name = characteristics.TypeName;
+    for (std::size_t at = 0; at + kCollate.size() < name.size(); ++at) {
+        if (!SameText(std::string_view(name).substr(at, kCollate.size()), kCollate)) continue;
+        const std::size_t start = at + kCollate.size();
+        return name.substr(start, name.find(' ', start) - start);
+    }
+    return {};
+}
+
 bool IsSinglePrecisionType(const TDatatypeCharacteristics& characteristics) {
     const std::string& name = characteristics.TypeName;
     constexpr std::string_view kFloat = "FLOAT";

@@ -581,16 +581,16 @@ std::string ExactCastType(const core::TDatatypeCharacteristics& declared) {
             return "UNSIGNED";
         return {};
     case core::dtFloat:
-        if (const auto range = DecimalRange(declared)) {
-            if (range->Unsigned) return {};
+        // An unsigned DECIMAL computes as a signed one: 12.34 UNSIGNED - 20 is -7.66.
+        if (const auto range = DecimalRange(declared))
             return rtl::Format("DECIMAL(%d,%d)", range->Precision, range->Scale);
-        }
         if (name == "FLOAT" || name == "DOUBLE") return name;
         if (name == "DOUBLE PRECISION") return "DOUBLE";
         return {};
     case core::dtDate:
         return "DATE";
     case core::dtDateTime:
+    case core::dtTimestamp:
         return "DATETIME" + FractionClause(name);
     case core::dtTime:
         return "TIME" + FractionClause(name);

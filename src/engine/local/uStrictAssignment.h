@@ -58,9 +58,10 @@ bool IsTypedVariable(const IAssignable& target);
 
 // The type that CAST gives exactly as the declared type of a local: the server then derives from the
 // cast what it derives from the local (a column's type, an operation's scale). Empty where CAST has
-// no such type: integers narrower than BIGINT, unsigned or zero-filled DECIMAL, FLOAT and DOUBLE
-// with digits or UNSIGNED, REAL, all text and binary types (CAST gives the connection's character
-// set, and CHAR and BINARY become variable-length), ENUM, SET, BIT, YEAR, TIMESTAMP and spatial types.
+// no such type: integers narrower than BIGINT, zero-filled DECIMAL, FLOAT and DOUBLE with digits or
+// UNSIGNED, REAL, all text and binary types (CAST gives the connection's character set, and CHAR and
+// BINARY become variable-length), ENUM, SET, BIT, YEAR and spatial types. A TIMESTAMP reads as the
+// DATETIME it holds.
 std::string ExactCastType(const core::TDatatypeCharacteristics& declared);
 
 // What a store of the value into the type keeps: a strict routine fails with the problem, any other

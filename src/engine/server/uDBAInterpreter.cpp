@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/uDataConverter.h"
+#include "core/uMySQLTypes.h"
 #include "core/uStringUtils.h"
 #include "engine/local/uStrictAssignment.h"
 #include "engine/server/uDBABlock.h"
@@ -14,6 +16,7 @@
 #include "engine/server/uDBAProgram.h"
 #include "engine/server/uDBARoutineCall.h"
 #include "engine/sql/uSQLWriter.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
@@ -146,17 +149,52 @@ std::string ConditionText(int errorCode, const std::string& sqlState, const std:
 
 namespace {
 
-// "SET a=<literal>,..." of the variables not mirrored yet; empty when all are.
-// The value a local's session variable takes. An unsigned local's is unsigned: the server then
-// computes with it as with the local, where 200 - 300 is out of range.
+// The type a NULL local's session variable takes, where a bare NULL, a binary string, would read
+// otherwise than the local: in IFNULL(v, 'A') it would compare 'a' as bytes. Empty for binary
+// strings and for the types the session variable is read back as by CAST.
+std::string NullCastType(const core::TDatatypeCharacteristics& type) {
+    switch (type.DataType) {
+    case core::dtInteger:
+        return type.MinValue == 0 ? "UNSIGNED" : "SIGNED";
+    case core::dtYear:
+    case core::dtBoolean:
+        return "SIGNED";
+    case core::dtFloat:
+        return "DOUBLE";
+    case core::dtString:
+        if (core::IsBitType(type)) return "UNSIGNED";
+        if (type.CodePage == rtl::kCodePageBinary) return {};
+        [[fallthrough]];
+    case core::dtEnum:
+    case core::dtSet:
+        return "CHAR CHARACTER SET " + std::string(core::TDataConverter::LiteralCharsetName(type.CodePage));
+    default:
+        return {};
+    }
+}
+
+// " COLLATE <name>" for text declared with a collation of the character set its literal names.
+std::string CollateClause(const core::TDatatypeCharacteristics& type) {
+    const std::string collation = core::DeclaredCollation(type);
+    if (collation.empty() || type.CodePage == rtl::kCodePageBinary) return {};
+    const std::string charset(core::TDataConverter::LiteralCharsetName(type.CodePage));
+    if (!core::SameText(std::string_view(collation).substr(0, charset.size() + 1), charset + "_")) return {};
+    return " COLLATE " + collation;
+}
+
+// The value a local's session variable takes: of the local's type where a literal alone would read
+// otherwise. An unsigned local's is unsigned, where 200 - 300 is out of range.
 std::string MirroredValueText(const std::shared_ptr<TDBAVariable>& variable) {
     const std::string text = TSQLWriter::WriteExpression(variable);
     const auto& value = *variable->GetValue();
     const core::TDatatypeCharacteristics& type = value.GetCharacteristics();
-    if (value.IsNull() || type.DataType != core::dtInteger || type.MinValue != 0) return text;
-    return "CAST(" + text + " AS UNSIGNED)";
+    const bool unsignedInteger = type.DataType == core::dtInteger && type.MinValue == 0;
+    const std::string castType = value.IsNull() ? NullCastType(type) : unsignedInteger ? "UNSIGNED" : "";
+    const std::string typed = castType.empty() ? text : "CAST(" + text + " AS " + castType + ")";
+    return typed + CollateClause(type);
 }
 
+// "SET a=<literal>,..." of the variables not mirrored yet; empty when all are.
 std::string PushText(const TDBAVariables& variables) {
     std::string assignments;
     for (const auto& variable : variables)

@@ -67,7 +67,7 @@ TEST_F(DBAInterpreterScenarioTest, MirroringOrderAndHeadings) {
                                // The reply counts the warnings; a statement that writes no local
                                // is one round trip, the SET of its changed locals in the same packet.
                                "SET {a}=5;INSERT INTO t VALUES ({a} + 10, 'new')",
-                               "SET {n}=NULL;SELECT COUNT(*) INTO {n} FROM t WHERE id > {a}",
+                               "SET {n}=CAST(NULL AS SIGNED);SELECT COUNT(*) INTO {n} FROM t WHERE id > {a}",
                                "SELECT {n}",
                                "SET {n}=1;SELECT {a} AS `a`, {n} AS `n`, v FROM t WHERE id = {a} + 10",
                            })));
@@ -124,13 +124,13 @@ TEST_F(DBAInterpreterScenarioTest, ShowWarningsAfterAStatementWithPushedLocals) 
     const std::string truncated = "Truncated incorrect INTEGER value: '2y'";
     const TOutputMessage warning =
         Message(mkError, "Error code: 1292, SQLState: 22007, Message: " + truncated, 4);
-    EXPECT_THAT(Monitor(),
-                ElementsAreArray(Expand({
-                    "SET {n}=NULL,{a}='2y';SELECT COUNT(*) INTO {n} FROM t WHERE id = CAST({a} AS SIGNED)",
-                    // The read-back and the statement's warnings in one round trip.
-                    "SELECT {n};show warnings",
-                    "SHOW WARNINGS",
-                })));
+    EXPECT_THAT(Monitor(), ElementsAreArray(Expand({
+                               "SET {n}=CAST(NULL AS SIGNED),{a}='2y';SELECT COUNT(*) INTO {n} FROM t WHERE "
+                               "id = CAST({a} AS SIGNED)",
+                               // The read-back and the statement's warnings in one round trip.
+                               "SELECT {n};show warnings",
+                               "SHOW WARNINGS",
+                           })));
     EXPECT_THAT(Outputs(), ElementsAre(Result(4), warning, warning,
                                        Result(5, {"Level", "Code", "Message"},
                                               {"Warning|1292|" + truncated, "Warning|1292|" + truncated})));

@@ -797,6 +797,56 @@ INSTANTIATE_TEST_SUITE_P(Temporal, ServerSemanticsTest, testing::ValuesIn(kTempo
 namespace engine {
 namespace {
 
+// Locals reach the server's statements with their declared types, NULL included.
+const TBothWaysCase kMirroredTypeCases[] = {
+    // A NULL local is no binary string: IFNULL(v, 'A') compares under the local's collation.
+    {"NullLocalKeepsItsType",
+     {"CREATE TABLE c (code VARCHAR(10), qty INT)", "INSERT INTO c (code) VALUES ('a'), ('b')",
+      "CREATE PROCEDURE d() BEGIN DECLARE v VARCHAR(10); DECLARE l VARCHAR(10) CHARACTER SET latin1; "
+      "DECLARE x INT; DECLARE u INT UNSIGNED; DECLARE f FLOAT(7,2); "
+      "UPDATE c SET qty = 99 WHERE code = IFNULL(v, 'A'); SELECT code, qty FROM c ORDER BY code; "
+      "SELECT CHARSET(IFNULL(v, 'N')) AS a, CHARSET(COALESCE(v, 'none')) AS b, CHARSET(IFNULL(l, 'N')) AS c, "
+      "CHARSET(IFNULL(x, 'N')) AS e, CHARSET(IFNULL(u, 'N')) AS g, CHARSET(IFNULL(f, 'N')) AS h; END"},
+     {},
+     "CALL d()",
+     {"code,qty:a|99;b|NULL", "a,b,c,e,g,h:utf8mb4|utf8mb4|latin1|utf8mb4|utf8mb4|utf8mb4"}},
+    {"UnsignedDecimalKeepsItsScale",
+     {"CREATE PROCEDURE d() BEGIN DECLARE v DECIMAL(10,2) UNSIGNED DEFAULT 12.34; "
+      "SELECT CONCAT_WS(',', v, v * 3, v / 4, v + 1, v - 20) AS v; END"},
+     {},
+     "CALL d()",
+     {"v:12.34,37.02,3.085000,13.34,-7.66"}},
+    // A number stored into a BIT keeps its bits; the server's BIT column comes back as its bits.
+    {"BitLocalHoldsTheNumbersBits",
+     {"CREATE TABLE s (b BIT(8))", "INSERT INTO s VALUES (b'10100101')", "CREATE TABLE o (b BIT(8))",
+      "CREATE PROCEDURE d() BEGIN DECLARE b1 BIT(8) DEFAULT 5; DECLARE b2 BIT(8) DEFAULT 165; "
+      "DECLARE b3 BIT(8); DECLARE c BIT(8); SET b3 = 5; SELECT b INTO c FROM s; SET c = c + 1; "
+      "SELECT HEX(b1) AS h1, b1 + 0 AS n1, HEX(b2) AS h2, b2 + 0 AS n2, HEX(b3) AS h3, HEX(c) AS hc; "
+      "DELETE FROM o; INSERT INTO o VALUES (b1), (b2); SELECT HEX(b) AS b FROM o ORDER BY b; END"},
+     {},
+     "CALL d()",
+     {"h1,n1,h2,n2,h3,hc:5|5|A5|165|5|A6", "b:5;A5"}},
+    {"TimestampLocalReadsAsItsTime",
+     {"CREATE PROCEDURE d() BEGIN DECLARE v TIMESTAMP DEFAULT '2030-05-06 07:08:09'; "
+      "DECLARE w TIMESTAMP(2) DEFAULT '2030-05-06 07:08:09.5'; "
+      "SELECT v + 0 AS n, v = 20300101000000 AS a, v = 20300506070809 AS b, CONCAT(w + 0) AS m; END"},
+     {},
+     "CALL d()",
+     {"n,a,b,m:20300506070809|0|1|20300506070809.50"}},
+    {"DeclaredCollationReachesTheServer",
+     {"CREATE PROCEDURE d() BEGIN DECLARE v VARCHAR(10) COLLATE utf8mb4_bin DEFAULT 'abc'; "
+      "DECLARE c CHAR(3) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin DEFAULT 'abc'; "
+      "DECLARE n VARCHAR(10) COLLATE utf8mb4_bin; "
+      "SELECT v = 'ABC' AS e, COLLATION(v) AS k, v LIKE 'A%' AS l, c = 'ABC' AS f, COLLATION(c) AS j, "
+      "COLLATION(IFNULL(n, 'N')) AS m; END"},
+     {},
+     "CALL d()",
+     {"e,k,l,f,j,m:0|utf8mb4_bin|0|0|utf8mb4_bin|utf8mb4_bin"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(MirroredTypes, ServerSemanticsTest, testing::ValuesIn(kMirroredTypeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // What the routine's own statements leave in its warning list when the debugger computes them.
 const TBothWaysCase kRoutineWarningCases[] = {
     // A CASE reads its selector and each WHEN as a comparison does; text against text reads no number.
