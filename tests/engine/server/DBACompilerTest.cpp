@@ -170,7 +170,7 @@ TEST_F(DBACompilerTest, ReadsOfLocalsCarryTheirDeclaredTypeWhereCastHasIt) {
         {"DECIMAL(6,3)", "CAST({v} AS DECIMAL(6,3))"},
         {"numeric", "CAST({v} AS DECIMAL(10,0))"},
         {"DECIMAL(30, 20)", "CAST({v} AS DECIMAL(30,20))"},
-        {"DEC(5) UNSIGNED", "{v}"},
+        {"DEC(5) UNSIGNED", "CAST({v} AS DECIMAL(5,0))"},
         {"BIGINT", "CAST({v} AS SIGNED)"},
         {"BIGINT UNSIGNED", "CAST({v} AS UNSIGNED)"},
         {"BIGINT ZEROFILL", "{v}"},
@@ -183,7 +183,8 @@ TEST_F(DBACompilerTest, ReadsOfLocalsCarryTheirDeclaredTypeWhereCastHasIt) {
         {"DATE", "CAST({v} AS DATE)"},
         {"DATETIME(2)", "CAST({v} AS DATETIME(2))"},
         {"TIME", "CAST({v} AS TIME)"},
-        {"TIMESTAMP", "{v}"},
+        // A TIMESTAMP reads as the date and time it holds.
+        {"TIMESTAMP", "CAST({v} AS DATETIME)"},
         {"VARCHAR(10)", "{v}"},
     };
     for (const TCase& c : cases) {

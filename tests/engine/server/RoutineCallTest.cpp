@@ -154,8 +154,8 @@ TEST(RoutineCallServerTest, RoutineWithoutReadableBodyRunsOnTheServer) {
         const std::string a = runner.Variable("a")->SessionName();
         EXPECT_THAT(runner.monitor->lines, ElementsAreArray(std::vector<std::string>{
                                                "SHOW CREATE PROCEDURE `" + database.name + "`.`p_out`",
-                                               "SET " + a + "=NULL;CALL p_out(" + a + ")", "SELECT " + a,
-                                               "SET " + a + "=42;SELECT " + a + " AS `a`"}));
+                                               "SET " + a + "=CAST(NULL AS SIGNED);CALL p_out(" + a + ")",
+                                               "SELECT " + a, "SET " + a + "=42;SELECT " + a + " AS `a`"}));
         EXPECT_THAT(runner.debugger->outputs, ElementsAre(Result(4, {"a"}, {"42"})));
 
         TDBAProgramRunner userVariable(connection);
