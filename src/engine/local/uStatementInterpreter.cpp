@@ -153,6 +153,8 @@ void TStatementInterpreter::CallLeaveBlock(const std::shared_ptr<IBlock>& block)
 bool TStatementInterpreter::TryHandle(rtl::Exception& exception,
                                       const std::shared_ptr<IStatement>& statement) {
     if (IsFlowControlException(exception)) return false;
+    // An error of a session being ended takes no handler on its way out.
+    CheckTerminate();
     if (HandleException(exception, statement)) return true;
     bool handled = false;
     debugger_->OnException(exception, routine_, handled, statement);

@@ -254,6 +254,36 @@ TEST_F(DBAInterpreterScenarioTest, ExitHandlerAndUnhandledError) {
         ElementsAre("9: Error code: 1062, SQLState: 23000, Message: Duplicate entry '2' for key 'PRIMARY'"));
 }
 
+// The user ends the session at the stop an error made.
+class TResettingDebugger : public TRecordingDebugger {
+public:
+    TResumeMode GetResumeMode() override { return mode_; }
+    void OnException(rtl::Exception& exception, TRoutine& routine, bool& handled,
+                     const std::shared_ptr<IStatement>& statement) override {
+        TRecordingDebugger::OnException(exception, routine, handled, statement);
+        mode_ = rmTerminate;
+    }
+
+private:
+    TResumeMode mode_ = rmNone;
+};
+
+// On its way out of a session being ended, the error takes no handler of a caller's: none runs and
+// none is reported as taken.
+TEST_F(DBAInterpreterScenarioTest, TheErrorOfASessionBeingEndedTakesNoHandler) {
+    Start(VELTRANE_REQUIRE_SERVER());
+    database->Execute("CREATE PROCEDURE p_fail() SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'inner'");
+    runner->debugger = std::make_shared<TResettingDebugger>();
+    Run("BEGIN\n"
+        "  DECLARE EXIT HANDLER FOR SQLSTATE '45000' SET @handled = 1;\n"
+        "  CALL p_fail();\n"
+        "END");
+    EXPECT_THAT(runner->debugger->errors,
+                ElementsAre("2: Error code: 1644, SQLState: 45000, Message: inner"));
+    EXPECT_THAT(Outputs(), testing::IsEmpty());
+    EXPECT_THAT(Monitor(), testing::Not(testing::Contains("SET @handled = 1")));
+}
+
 TEST_F(DBAInterpreterScenarioTest, InterpretedProcedureCall) {
     Start(VELTRANE_REQUIRE_SERVER());
     EXPECT_EQ(Run("BEGIN\n"
