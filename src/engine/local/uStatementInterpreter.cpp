@@ -110,8 +110,8 @@ void TStatementInterpreter::ResetBlockVariables(const std::shared_ptr<IBlock>& b
 }
 
 void TStatementInterpreter::KeepFailedDefault(ICustomVariable& variable) {
-    // As on the server, the variable keeps what its place held: its type's zero at the block's first
-    // entry (0, '', 0000-00-00), the last value at a later one.
+    // As on the server, the variable keeps what its place held: its type's zero (0, '', 0000-00-00)
+    // in a new frame.
     const TVariable* typed = variable.TypedVariable();
     if (!typed || !typed->GetValue()->IsNull()) return;
     const core::TDatatypeCharacteristics& type = typed->GetValue()->GetCharacteristics();

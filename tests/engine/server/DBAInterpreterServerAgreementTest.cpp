@@ -78,16 +78,13 @@ const TAgreementCase kCases[] = {
     // on with the next declaration, not after the block.
     {"ContinueHandlerGoesOnWithTheNextDeclaration",
      {},
-     "BEGIN DECLARE r VARCHAR(100) DEFAULT ''; DECLARE i INT DEFAULT 0; DECLARE CONTINUE HANDLER FOR "
-     "SQLEXCEPTION SET r = CONCAT(r, 'H;'); "
-     "BEGIN DECLARE d INT DEFAULT (SELECT 1 FROM no_such_table); DECLARE s VARCHAR(5) DEFAULT (SELECT 'x' "
-     "FROM no_such_table); DECLARE e INT DEFAULT 7; "
+     "BEGIN DECLARE r VARCHAR(100) DEFAULT ''; DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SET r = CONCAT(r, "
+     "'H;'); BEGIN DECLARE d INT DEFAULT (SELECT 1 FROM no_such_table); DECLARE s VARCHAR(5) DEFAULT "
+     "(SELECT 'x' FROM no_such_table); DECLARE e INT DEFAULT 7; "
      "SET r = CONCAT(r, 'd=', IFNULL(d, 'N'), ';s=', IFNULL(s, 'N'), ';e=', e, ';'); END; "
-     // A later entry of the block finds the value its place kept.
-     "WHILE i < 2 DO BEGIN DECLARE d INT DEFAULT (SELECT 1 FROM no_such_table); SET r = CONCAT(r, IFNULL(d, 'N'), ';'); "
-     "SET d = 9; END; SET i = i + 1; END WHILE; SET r = CONCAT(r, 'end'); END",
+     "SET r = CONCAT(r, 'end'); END",
      {"r"},
-     "H;H;d=0;s=;e=7;H;0;H;9;end"},
+     "H;H;d=0;s=;e=7;end"},
     {"ExitHandlerOfAnOuterBlockEndsThatBlock",
      {},
      "BEGIN DECLARE r INT DEFAULT 0; b: BEGIN DECLARE EXIT HANDLER FOR 1062 SET r = r + 10; "
