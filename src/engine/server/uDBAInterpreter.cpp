@@ -247,10 +247,6 @@ std::string AtRow(std::string message, int row) {
 
 void StoreStatementTarget(TDBAVariable& target, const std::shared_ptr<core::IRODataValue>& value,
                           const TRoutine& routine, int row) {
-    const TVariable* variable = target.TypedVariable();
-    if (!variable) return target.SetValue(value);
-    const core::TDatatypeCharacteristics& type = variable->GetValue()->GetCharacteristics();
-    if (!IsTemporalType(type.DataType)) return target.SetValue(FixedLengthValue(value, type, routine));
     std::vector<TStoreProblem>& warnings = routine.Program().StoreWarnings();
     const std::size_t before = warnings.size();
     try {
@@ -725,17 +721,30 @@ void TDBAExpressionInterpreter::VisitMirroredVariable(const std::shared_ptr<TDBA
     SetResult(variable->GetValue());
 }
 
+namespace {
+
+// Whether the text may read @@warning_count or @@error_count: both count the list that the
+// routine's statements left, which the server must then still hold.
+bool ReadsConditionCounts(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower.find("warning_count") != std::string::npos || lower.find("error_count") != std::string::npos;
+}
+
+} // namespace
+
 void TDBAExpressionInterpreter::VisitServerSideExpression(
     const std::shared_ptr<TDBAServerSideExpression>& expression) {
     core::IDBAConnection& connection = RoutineConnection(Routine());
     TDBAProgram& program = DBAProgramOf(Routine());
-    // Its own warnings are counted from an empty list.
-    const std::vector<TStoreProblem> kept = KeptWarnings(connection, program);
-    ForgetKeptWarnings(connection, program);
     const auto* limited = dynamic_cast<const TDBALimitedServerSideExpression*>(expression.get());
-    const std::string query = "select (" +
-                              rtl::Utf16ToUtf8(limited ? limited->RunText() : expression->Text()) +
-                              ") as ExpressionValue";
+    const std::string text = rtl::Utf16ToUtf8(limited ? limited->RunText() : expression->Text());
+    // Its own warnings are counted from an empty list, unless it reads the list's counts: the
+    // server's reply counts its own warnings all the same.
+    const std::vector<TStoreProblem> kept = KeptWarnings(connection, program);
+    if (!ReadsConditionCounts(text)) ForgetKeptWarnings(connection, program);
+    const std::string query = "select (" + text + ") as ExpressionValue";
     // The query's reply counts its own warnings, and an expression writes no local: nothing is read
     // back. Its fields keep the server's exact text.
     const auto result = SendWithPush(expression->Variables(), query, [&](const std::string& text) {
@@ -892,10 +901,15 @@ void TDBAStatementInterpreter::VisitOpenCursor(const std::shared_ptr<TDBAOpenCur
     TDBACursor& cursor = statement->Cursor();
     if (cursor.DataSet().Active()) core::RaiseMySQLError("Cursor is already open", kErrorCursorAlreadyOpen);
     core::IDBAConnection& connection = RoutineConnection(Routine());
-    ForgetKeptWarnings(connection, DBAProgramOf(Routine()));
+    TDBAProgram& program = DBAProgramOf(Routine());
+    ForgetKeptWarnings(connection, program);
     PushVariables(connection, cursor.Variables());
     cursor.DataSet().Open();
-    const int warningCount = PullVariablesWithWarningCount(connection, cursor.Variables());
+    // OPEN leaves ROW_COUNT() as it was; FOUND_ROWS() counts the rows of the cursor's query.
+    const std::shared_ptr<TDBAVariable>& rowCount = program.RowCount();
+    const std::int64_t rowsBefore = rowCount ? core::VariantToInt64(rowCount->GetValue()->AsInteger()) : 0;
+    const int warningCount = PullVariablesWithWarningCount(connection, cursor.Variables(), &program, true);
+    if (rowCount) rowCount->SetValue(program.ValueFactory().CreateInteger(rowsBefore));
     ProcessServerWarnings(connection, Routine(), Block(), Debugger(), statement, warningCount);
 }
 
@@ -908,9 +922,13 @@ void TDBAStatementInterpreter::VisitFetchCursor(const std::shared_ptr<TDBAFetchC
     if (dataSet.Eof())
         core::RaiseMySQLError("No data - zero rows fetched, selected, or processed", kErrorNoData);
     core::IDBAConnection& connection = RoutineConnection(Routine());
+    std::vector<std::shared_ptr<core::IRODataValue>> row;
     for (int i = 0; i < targets.Count(); ++i)
-        StoreStatementTarget(*targets.Items(i), connection.FieldDataValue(dataSet.Fields()[i]), Routine(), 1);
+        row.push_back(connection.FieldDataValue(dataSet.Fields()[i]));
+    // A store that fails has fetched the row all the same.
     dataSet.Next();
+    for (int i = 0; i < targets.Count(); ++i)
+        StoreStatementTarget(*targets.Items(i), row[static_cast<std::size_t>(i)], Routine(), 1);
     DispatchStoreWarnings(Routine(), Block(), Debugger(), statement);
 }
 

@@ -136,9 +136,9 @@ int PullVariablesWithWarningCount(core::IDBAConnection& connection, const TDBAVa
                                   int replyWarningCount = kWarningCountUnknown,
                                   const TStatementTargets& targets = {},
                                   std::optional<std::vector<TStoreProblem>>* warnings = nullptr);
-// Stores a value a statement run on the server left for its target: a temporal local takes it as the
-// server stores into a variable of its type, strictly or not, naming the row as the statement does;
-// any other target as it is.
+// Stores a value a statement run on the server left for its target: a local takes it as the server
+// stores into a variable of its type, strictly or not, naming the row as the statement does; any
+// other target as it is.
 void StoreStatementTarget(TDBAVariable& target, const std::shared_ptr<core::IRODataValue>& value,
                           const TRoutine& routine, int row);
 // Inside a routine a server-side expression that raises nothing keeps the list, even where it

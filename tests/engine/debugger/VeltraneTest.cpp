@@ -87,6 +87,14 @@ protected:
         main.Compile();
     }
 
+    // Starts the run, which stops at the breakpoint on the line of the main block.
+    void StartToTheBreakpointAt(int line) {
+        veltrane->BreakPoints().Add("", rkAnonymousBlock, line);
+        veltrane->Start(false);
+        ASSERT_TRUE(veltrane->IsRunning());
+        ASSERT_EQ(veltrane->CurrentLine(), line);
+    }
+
     // Runs from the stop to the end, which raises nothing.
     void RunToTheEnd() {
         veltrane->Run();
@@ -293,15 +301,25 @@ TEST_F(VeltraneTest, AHandlerStillReadsItsConditionAfterAnEvaluationAtItsFirstSt
                 "  END;\n"
                 "  DO '3a' + 0;\n"
                 "END");
-    veltrane->BreakPoints().Add("", rkAnonymousBlock, 4);
-    veltrane->Start(false);
-    ASSERT_TRUE(veltrane->IsRunning());
-    ASSERT_EQ(veltrane->CurrentLine(), 4);
+    ASSERT_NO_FATAL_FAILURE(StartToTheBreakpointAt(4));
     EXPECT_THAT(rtl::Utf16ToUtf8(veltrane->EvaluateToText(u"(SELECT nosuch FROM DUAL)")),
                 ::testing::HasSubstr("Unknown column 'nosuch'"));
     RunToTheEnd();
     ASSERT_EQ(results.size(), 1u);
     ExpectTheRoutinesOwnWarningIn(0);
+}
+
+// An expression evaluated at a stop, the server's or the debugger's, reads the counts of the list
+// the routine's last statement left.
+TEST_F(VeltraneTest, EvaluationsAtAStopReadTheRoutinesConditionCounts) {
+    CompileMain("BEGIN\n"
+                "  SET @w = '3a' + '4b';\n"
+                "  SELECT 1 AS one;\n"
+                "END");
+    ASSERT_NO_FATAL_FAILURE(StartToTheBreakpointAt(3));
+    EXPECT_EQ(veltrane->EvaluateToText(u"@@warning_count"), u"2");
+    EXPECT_EQ(veltrane->EvaluateToText(u"CONCAT(@@warning_count, '/', @@error_count)"), u"2/0");
+    RunToTheEnd();
 }
 
 TEST_F(VeltraneTest, AnInvalidConditionStopsWithItsError) {

@@ -1086,3 +1086,96 @@ INSTANTIATE_TEST_SUITE_P(FunctionStores, ServerSemanticsTest, testing::ValuesIn(
 
 } // namespace
 } // namespace engine
+
+namespace engine {
+namespace {
+
+// What the statements the debugger has the server run leave for the routine: the values their
+// targets keep, the counts and the warning list.
+const TBothWaysCase kServerStatementCases[] = {
+    // A target keeps what its type holds, as a SET does: a strict store fails and leaves it NULL.
+    {"StrictSelectIntoRefusesWhatTheLocalCannotHold",
+     {"CREATE PROCEDURE p() BEGIN DECLARE t TINYINT DEFAULT 5; DECLARE s VARCHAR(3) DEFAULT 'x'; "
+      "DECLARE i INT DEFAULT 1; DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SHOW WARNINGS; "
+      "SELECT 320 INTO t; SELECT 'abcdef' INTO s; SELECT 'abc' INTO i; SELECT 'ab  ', 2.5 INTO s, t; "
+      "SELECT t, s, i; SELECT 1, 320 INTO s, t; SELECT t, s; END"},
+     {},
+     "CALL p()",
+     {"Level,Code,Message:Error|1264|Out of range value for column 't' at row 1",
+      "Level,Code,Message:Error|1406|Data too long for column 's' at row 1",
+      "Level,Code,Message:Error|1366|Incorrect integer value: 'abc' for column ``.``.`i` at row 1",
+      "t,s,i:3|ab |NULL", "Level,Code,Message:Error|1264|Out of range value for column 't' at row 1",
+      "t,s:NULL|1"}},
+    {"StrictSelectIntoFailsTheCall",
+     {"CREATE PROCEDURE p() BEGIN DECLARE s VARCHAR(3); SELECT 'abcdef' INTO s; SELECT s; END"},
+     {},
+     "CALL p()",
+     {"error 1406: Data too long for column 's' at row 1"}},
+    {"StrictFetchRefusesWhatTheLocalCannotHold",
+     {"CREATE TABLE r (id INT, n INT, txt VARCHAR(10))",
+      "INSERT INTO r VALUES (1, 300, 'ab'), (2, 7, 'abcdef')",
+      "CREATE PROCEDURE p() BEGIN DECLARE t TINYINT DEFAULT 5; DECLARE s VARCHAR(3) DEFAULT 'x'; "
+      "DECLARE cur CURSOR FOR SELECT n, txt FROM r ORDER BY id; "
+      "DECLARE EXIT HANDLER FOR SQLEXCEPTION SELECT 'exit' AS h, t, s; "
+      "BEGIN DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SELECT 'continue' AS h, t, s; "
+      "OPEN cur; FETCH cur INTO t, s; END; FETCH cur INTO t, s; END"},
+     {},
+     "CALL p()",
+     {"h,t,s:continue|NULL|x", "h,t,s:exit|7|NULL"}},
+    // Not strict: what fits is kept, with the server's warning.
+    {"NotStrictSelectIntoAndFetchKeepWhatFits",
+     {"SET sql_mode = ''", "CREATE TABLE r (id INT, n INT, txt VARCHAR(10))",
+      "INSERT INTO r VALUES (1, -300, 'abcdef')",
+      "CREATE PROCEDURE p() BEGIN DECLARE t TINYINT; DECLARE s VARCHAR(3); "
+      "DECLARE cur CURSOR FOR SELECT n, txt FROM r ORDER BY id; "
+      "SELECT 320 INTO t; SHOW WARNINGS; SELECT t; SELECT 'abcdef' INTO s; SHOW WARNINGS; SELECT s; "
+      "OPEN cur; FETCH cur INTO t, s; SELECT @@warning_count AS w, t, s; END"},
+     {},
+     "CALL p()",
+     {"Level,Code,Message:Warning|1264|Out of range value for column 't' at row 1", "t:127",
+      "Level,Code,Message:Warning|1265|Data truncated for column 's' at row 1", "s:abc", "w,t,s:2|-128|abc"}},
+    // An expression the server computes reads the counts of the list the last statement left.
+    {"ServerExpressionsReadTheConditionCounts",
+     {"CREATE TABLE w (id INT AUTO_INCREMENT PRIMARY KEY, code VARCHAR(5) NOT NULL, qty INT, UNIQUE (code))",
+      "CREATE PROCEDURE p() BEGIN DECLARE s1, s2, e VARCHAR(20); DECLARE w INT; "
+      "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SET e = CONCAT(@@error_count, '/', @@warning_count); "
+      "DELETE FROM w; INSERT IGNORE INTO w (code, qty) VALUES ('a', 1), ('a', 2), (NULL, 3); "
+      "SET s1 = CONCAT(ROW_COUNT(), '/', @@warning_count); "
+      "SET s2 = CONCAT(@@warning_count, '', @@error_count); SET w = @@warning_count; "
+      "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'boom'; SELECT s1, s2, w, e; END"},
+     {},
+     "CALL p()",
+     {"s1,s2,w,e:2/2|20|2|1/1"}},
+    // OPEN runs the cursor's query, which FOUND_ROWS() then counts, and leaves ROW_COUNT() as it was.
+    {"OpenLeavesTheCursorsFoundRows",
+     {"CREATE TABLE w (id INT AUTO_INCREMENT PRIMARY KEY, code VARCHAR(5), qty INT DEFAULT 0)",
+      "INSERT INTO w (code) VALUES ('a'), ('b'), ('c'), ('d')",
+      "CREATE PROCEDURE p() BEGIN DECLARE c VARCHAR(5); DECLARE fr1, fr2, fr3, rc INT; "
+      "DECLARE cur CURSOR FOR SELECT code FROM w ORDER BY id; "
+      "DECLARE cur2 CURSOR FOR SELECT SQL_CALC_FOUND_ROWS code FROM w ORDER BY id LIMIT 1; "
+      "SELECT code INTO c FROM w WHERE id = 1; UPDATE w SET qty = qty + 1 WHERE id < 3; "
+      "OPEN cur; SET rc = ROW_COUNT(); SET fr1 = FOUND_ROWS(); FETCH cur INTO c; SET fr2 = FOUND_ROWS(); "
+      "OPEN cur2; SET fr3 = FOUND_ROWS(); SELECT fr1, fr2, fr3, rc; END"},
+     {},
+     "CALL p()",
+     {"fr1,fr2,fr3,rc:4|4|4|2"}},
+    // A strict store fails with what the server says computing its value, whatever reads it after.
+    {"StrictSetFailsWithTheWarningOfAnOperand",
+     {"CREATE PROCEDURE p() BEGIN DECLARE v INT; DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SHOW WARNINGS; "
+      "SET v = STR_TO_DATE('x', '%Y') IS NULL; SELECT v; END"},
+     {},
+     "CALL p()",
+     {"Level,Code,Message:Error|1411|Incorrect datetime value: 'x' for function str_to_date", "v:NULL"}},
+    {"StrictReturnFailsWithTheWarningOfAnOperand",
+     {"CREATE FUNCTION f() RETURNS INT RETURN STR_TO_DATE('x', '%Y') IS NULL",
+      "CREATE PROCEDURE p() BEGIN DECLARE v INT; SET v = f(); SELECT v; END"},
+     {},
+     "CALL p()",
+     {"error 1411: Incorrect datetime value: 'x' for function str_to_date"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(ServerStatements, ServerSemanticsTest, testing::ValuesIn(kServerStatementCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace engine
