@@ -470,9 +470,13 @@ int TDataConverter::Compare(const rtl::Variant& value1, const rtl::Variant& valu
     if (IsTextual(c1.DataType) && IsTextual(c2.DataType)) {
         const bool binary = ResolveCodePage(c1.CodePage) == rtl::kCodePageBinary ||
                             ResolveCodePage(c2.CodePage) == rtl::kCodePageBinary;
-        if (!binary)
-            return ServerCollationCompare(ToStringValue(value1, c1).AsString(),
-                                          ToStringValue(value2, c2).AsString());
+        if (!binary) {
+            // A collation declared on either side decides, as a local's does over a literal's.
+            const auto compare = HasBinaryCollation(c1) || HasBinaryCollation(c2)
+                                     ? ServerBinaryCollationCompare
+                                     : ServerCollationCompare;
+            return compare(ToStringValue(value1, c1).AsString(), ToStringValue(value2, c2).AsString());
+        }
         auto bytes = [&](const rtl::Variant& v, const TDatatypeCharacteristics& c) {
             return c.DataType == dtString ? StringBytes(v, c) : MemberText(v, c);
         };

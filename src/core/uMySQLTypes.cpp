@@ -186,6 +186,13 @@ std::string DeclaredCollation(const TDatatypeCharacteristics& characteristics) {
     return {};
 }
 
+bool HasBinaryCollation(const TDatatypeCharacteristics& characteristics) {
+    constexpr std::string_view kBinary = "_bin";
+    const std::string collation = DeclaredCollation(characteristics);
+    return collation.size() > kBinary.size() &&
+           SameText(std::string_view(collation).substr(collation.size() - kBinary.size()), kBinary);
+}
+
 bool IsSinglePrecisionType(const TDatatypeCharacteristics& characteristics) {
     const std::string& name = characteristics.TypeName;
     constexpr std::string_view kFloat = "FLOAT";

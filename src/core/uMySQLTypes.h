@@ -45,6 +45,8 @@ std::string MySQLTypeText(std::uint8_t typeCode, const std::vector<std::string>&
 bool IsBitType(const TDatatypeCharacteristics& characteristics);
 // The collation a text type names after COLLATE, as written; empty when it names none.
 std::string DeclaredCollation(const TDatatypeCharacteristics& characteristics);
+// Whether that collation is a binary one (utf8mb4_bin).
+bool HasBinaryCollation(const TDatatypeCharacteristics& characteristics);
 // A FLOAT, FLOAT(M,D) or FLOAT(p) up to 24 bits, whose values are single-precision numbers; a wider
 // FLOAT(p) is a DOUBLE.
 bool IsSinglePrecisionType(const TDatatypeCharacteristics& characteristics);

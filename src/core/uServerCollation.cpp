@@ -285,4 +285,14 @@ int ServerCollationCompare(std::string_view a, std::string_view b) {
     return 0;
 }
 
+int ServerBinaryCollationCompare(std::string_view a, std::string_view b) {
+    const std::size_t n = std::max(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(i < a.size() ? a[i] : ' ');
+        const auto y = static_cast<unsigned char>(i < b.size() ? b[i] : ' ');
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
 } // namespace core

@@ -14,5 +14,8 @@ std::uint16_t ServerCollationWeight(char32_t codePoint);
 // the shorter text counts as padded with spaces, so trailing spaces never matter while leading
 // ones do. Returns negative, 0 or positive.
 int ServerCollationCompare(std::string_view a, std::string_view b);
+// The same under a binary collation (utf8mb4_bin, latin1_bin): by code point, which is the order of
+// the bytes, still with PAD SPACE.
+int ServerBinaryCollationCompare(std::string_view a, std::string_view b);
 
 } // namespace core

@@ -842,6 +842,16 @@ const TBothWaysCase kMirroredTypeCases[] = {
      {},
      "CALL d()",
      {"e,k,l,f,j,m:0|utf8mb4_bin|0|0|utf8mb4_bin|utf8mb4_bin"}},
+    // The debugger's own comparisons follow it too: code points, trailing blanks aside.
+    {"DeclaredBinaryCollationDecidesTheDebuggersComparisons",
+     {"CREATE PROCEDURE d() BEGIN DECLARE v VARCHAR(10) COLLATE utf8mb4_bin DEFAULT 'abc'; "
+      "DECLARE r VARCHAR(20) DEFAULT ''; DECLARE e, p, o, c INT; "
+      "IF v = 'ABC' THEN SET r = 'case-blind'; ELSE SET r = 'binary'; END IF; "
+      "SET e = v = 'ABC', p = v = 'abc  ', o = v < 'B', c = v IN ('ABC', 'x'); "
+      "SELECT CONCAT_WS('|', r, e, p, o, c) AS x; END"},
+     {},
+     "CALL d()",
+     {"x:binary|0|1|0|0"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(MirroredTypes, ServerSemanticsTest, testing::ValuesIn(kMirroredTypeCases),
