@@ -151,6 +151,8 @@ private:
 
 // The call-stack entry, and for the time of the body the routine's schema as the current database
 // and the sql_mode the routine was created under as the session's, as the server runs a routine.
+// As the server does, the end of the call also gives back the session's character sets, which a SET
+// NAMES in the body would otherwise leave changed under the debugger's own UTF-8 text.
 class TCallFrame {
 public:
     TCallFrame(core::IDBAConnection& connection, TRoutine& callingRoutine, TRoutine& routine,
@@ -161,11 +163,13 @@ public:
             previousDatabase_ = connection_.GetCurrentDatabase();
             connection_.UseDatabase(GetRoutineSchema(routine));
             if (routine.SqlMode()) {
-                // One saved mode per call depth: a nested call saves its caller's.
-                savedSqlMode_ = rtl::Format("@debugger_internal_sql_mode_%d", program_.CallStack().Count());
-                connection_.ExecSQL(
-                    rtl::Format("SET %s = @@sql_mode, sql_mode = %s", savedSqlMode_,
-                                core::QuoteEscapedBuffer(*routine.SqlMode(), core::TEscapeMode::Quote)));
+                // One saved state per call depth: a nested call saves its caller's.
+                savedAt_ = program_.CallStack().Count();
+                connection_.ExecSQL(rtl::Format(
+                    "SET %s = @@sql_mode, %s = @@character_set_client, %s = @@collation_connection, "
+                    "sql_mode = %s",
+                    Saved("sql_mode"), Saved("character_set_client"), Saved("collation_connection"),
+                    core::QuoteEscapedBuffer(*routine.SqlMode(), core::TEscapeMode::Quote)));
             }
         } catch (...) {
             program_.CallStack().Pop();
@@ -174,7 +178,11 @@ public:
     }
     ~TCallFrame() {
         try {
-            if (!savedSqlMode_.empty()) connection_.ExecSQL("SET sql_mode = " + savedSqlMode_);
+            if (savedAt_ > 0)
+                connection_.ExecSQL(rtl::Format("SET sql_mode = %s, character_set_client = %s, "
+                                                "collation_connection = %s",
+                                                Saved("sql_mode"), Saved("character_set_client"),
+                                                Saved("collation_connection")));
             // Without a current database before the call there is nothing to go back to.
             if (!previousDatabase_.empty()) connection_.UseDatabase(previousDatabase_);
         } catch (const rtl::Exception&) {
@@ -185,10 +193,16 @@ public:
     TCallFrame& operator=(const TCallFrame&) = delete;
 
 private:
+    // The user variable that keeps the caller's value of a session setting.
+    std::string Saved(const char* setting) const {
+        return rtl::Format("@debugger_internal_%s_%d", setting, savedAt_);
+    }
+
     core::IDBAConnection& connection_;
     TProgram& program_;
     std::string previousDatabase_;
-    std::string savedSqlMode_;
+    // The call depth whose settings were saved; 0 when none were.
+    int savedAt_ = 0;
 };
 
 } // namespace

@@ -20,6 +20,17 @@ using testing::ElementsAreArray;
 const char* const kNoData =
     "Error code: 1329, SQLState: 02000, Message: No data - zero rows fetched, selected, or processed";
 
+// What a call of a routine created under the server's default sql_mode sends around its body: the
+// caller's settings saved and the routine's mode set, then the caller's settings back.
+const char* const kCallSettingsSaved =
+    "SET @debugger_internal_sql_mode_1 = @@sql_mode, @debugger_internal_character_set_client_1 = "
+    "@@character_set_client, @debugger_internal_collation_connection_1 = @@collation_connection, sql_mode = "
+    "'STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_AUTO_CREATE_USER,NO_ENGINE_SUBSTITUTION'";
+const char* const kCallSettingsRestored =
+    "SET sql_mode = @debugger_internal_sql_mode_1, character_set_client = "
+    "@debugger_internal_character_set_client_1, collation_connection = "
+    "@debugger_internal_collation_connection_1";
+
 class DBAInterpreterScenarioTest : public testing::Test {
 protected:
     void Start(const testsupport::ServerSettings& settings) {
@@ -297,10 +308,8 @@ TEST_F(DBAInterpreterScenarioTest, InterpretedProcedureCall) {
                                "select (database()) as ExpressionValue",
                                "use `{db}`",
                                // The routine runs under the sql_mode it was created under.
-                               "SET @debugger_internal_sql_mode_1 = @@sql_mode, sql_mode = "
-                               "'STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_AUTO_CREATE_USER,"
-                               "NO_ENGINE_SUBSTITUTION'",
-                               "SET sql_mode = @debugger_internal_sql_mode_1",
+                               kCallSettingsSaved,
+                               kCallSettingsRestored,
                                // Back to the database before the call, quoted as any name.
                                "use `{db}`",
                                "SET {a}=15;SELECT {a} AS `a`",
@@ -358,10 +367,8 @@ TEST_F(DBAInterpreterScenarioTest, InterpretedFunctionCall) {
                                "select (database()) as ExpressionValue",
                                "use `{db}`",
                                // The routine runs under the sql_mode it was created under.
-                               "SET @debugger_internal_sql_mode_1 = @@sql_mode, sql_mode = "
-                               "'STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_AUTO_CREATE_USER,"
-                               "NO_ENGINE_SUBSTITUTION'",
-                               "SET sql_mode = @debugger_internal_sql_mode_1",
+                               kCallSettingsSaved,
+                               kCallSettingsRestored,
                                // Back to the database before the call, quoted as any name.
                                "use `{db}`",
                                "show warnings",

@@ -98,10 +98,17 @@ TEST_F(RoutineCallTest, NoCurrentDatabaseBeforeTheCallIsNotSwitchedBackTo) {
     connection->AnswerRows("select (database()) as ExpressionValue", {{"ExpressionValue"}}, {{std::nullopt}});
     AnswerProcedure("pok", "CREATE PROCEDURE pok() BEGIN END");
     EXPECT_EQ(Run("BEGIN\nCALL pok();\nEND"), "");
-    EXPECT_THAT(connection->Statements(),
-                ElementsAre("SHOW CREATE PROCEDURE `fake_db`.`pok`", "select (database()) as ExpressionValue",
-                            "use `fake_db`", "SET @debugger_internal_sql_mode_1 = @@sql_mode, sql_mode = ''",
-                            "SET sql_mode = @debugger_internal_sql_mode_1"));
+    EXPECT_THAT(
+        connection->Statements(),
+        ElementsAre(
+            "SHOW CREATE PROCEDURE `fake_db`.`pok`", "select (database()) as ExpressionValue",
+            "use `fake_db`",
+            "SET @debugger_internal_sql_mode_1 = @@sql_mode, @debugger_internal_character_set_client_1 = "
+            "@@character_set_client, @debugger_internal_collation_connection_1 = @@collation_connection, "
+            "sql_mode = ''",
+            "SET sql_mode = @debugger_internal_sql_mode_1, character_set_client = "
+            "@debugger_internal_character_set_client_1, collation_connection = "
+            "@debugger_internal_collation_connection_1"));
 }
 
 TEST_F(RoutineCallTest, RecursionThroughAnotherRoutineIsRefused) {

@@ -842,6 +842,15 @@ const TBothWaysCase kMirroredTypeCases[] = {
      {},
      "CALL d()",
      {"e,k,l,f,j,m:0|utf8mb4_bin|0|0|utf8mb4_bin|utf8mb4_bin"}},
+    // A SET NAMES in a called routine ends with the call: the text after it arrives as sent.
+    {"CharacterSetsComeBackAfterACall",
+     {"CREATE TABLE w (s VARCHAR(20)) CHARSET utf8mb4", "CREATE PROCEDURE n() SET NAMES latin1",
+      "CREATE PROCEDURE d() BEGIN DECLARE v VARCHAR(20) DEFAULT 'ñ€'; CALL n(); DELETE FROM w; "
+      "INSERT INTO w VALUES (v), ('ñ€'); SELECT GROUP_CONCAT(HEX(s)) AS h, @@character_set_client AS c "
+      "FROM w; END"},
+     {},
+     "CALL d()",
+     {"h,c:C3B1E282AC,C3B1E282AC|utf8mb4"}},
     // The debugger's own comparisons follow it too: code points, trailing blanks aside.
     {"DeclaredBinaryCollationDecidesTheDebuggersComparisons",
      {"CREATE PROCEDURE d() BEGIN DECLARE v VARCHAR(10) COLLATE utf8mb4_bin DEFAULT 'abc'; "
