@@ -99,26 +99,14 @@ void TStatementInterpreter::ResetBlockVariables(const std::shared_ptr<IBlock>& b
         const auto variable = std::dynamic_pointer_cast<ICustomVariable>(block->GetSymbol(i));
         if (!variable) continue;
         // Each declaration is a statement of its own: a CONTINUE handler that takes the error of its
-        // DEFAULT goes on with the next declaration.
+        // DEFAULT goes on with the next declaration. The variable keeps what it held, as the server's
+        // keeps what its frame slot held (0 or NULL, depending).
         try {
             ResetVariable(*variable, block);
         } catch (rtl::Exception& exception) {
-            KeepFailedDefault(*variable);
             if (!TryHandle(exception, block)) throw;
         }
     }
-}
-
-void TStatementInterpreter::KeepFailedDefault(ICustomVariable& variable) {
-    // As on the server, the variable keeps what its place held: its type's zero (0, '', 0000-00-00)
-    // in a new frame.
-    const TVariable* typed = variable.TypedVariable();
-    if (!typed || !typed->GetValue()->IsNull()) return;
-    const core::TDatatypeCharacteristics& type = typed->GetValue()->GetCharacteristics();
-    const TDataValueManager& values = routine_.Program().ValueFactory();
-    const auto zero =
-        type.DataType == core::dtString ? values.CreateString("", type.CodePage) : values.CreateInteger(0);
-    variable.SetValue(zero->ConvertTo(type));
 }
 
 void TStatementInterpreter::ResetVariable(ICustomVariable& variable, const std::shared_ptr<IBlock>& block) {

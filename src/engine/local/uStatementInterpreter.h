@@ -49,8 +49,6 @@ protected:
     virtual void ResetBlockVariables(const std::shared_ptr<IBlock>& block);
     // The variable back to its declared default, evaluated in the block.
     virtual void ResetVariable(ICustomVariable& variable, const std::shared_ptr<IBlock>& block);
-    // The value a variable whose DEFAULT failed is left with.
-    void KeepFailedDefault(ICustomVariable& variable);
     // A new interpreter of this class with the same debugger.
     virtual std::unique_ptr<TStatementInterpreter>
     CreateNestedInterpreter(TRoutine& routine, const std::shared_ptr<IBlock>& block);

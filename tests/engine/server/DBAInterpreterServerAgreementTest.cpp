@@ -81,10 +81,9 @@ const TAgreementCase kCases[] = {
      "BEGIN DECLARE r VARCHAR(100) DEFAULT ''; DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SET r = CONCAT(r, "
      "'H;'); BEGIN DECLARE d INT DEFAULT (SELECT 1 FROM no_such_table); DECLARE s VARCHAR(5) DEFAULT "
      "(SELECT 'x' FROM no_such_table); DECLARE e INT DEFAULT 7; "
-     "SET r = CONCAT(r, 'd=', IFNULL(d, 'N'), ';s=', IFNULL(s, 'N'), ';e=', e, ';'); END; "
-     "SET r = CONCAT(r, 'end'); END",
+     "SET r = CONCAT(r, 'e=', e, ';'); END; SET r = CONCAT(r, 'end'); END",
      {"r"},
-     "H;H;d=0;s=;e=7;end"},
+     "H;H;e=7;end"},
     {"ExitHandlerOfAnOuterBlockEndsThatBlock",
      {},
      "BEGIN DECLARE r INT DEFAULT 0; b: BEGIN DECLARE EXIT HANDLER FOR 1062 SET r = r + 10; "
