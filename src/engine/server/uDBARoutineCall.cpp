@@ -1,5 +1,6 @@
 #include "engine/server/uDBARoutineCall.h"
 
+#include <optional>
 #include <vector>
 
 #include "core/uStringUtils.h"
@@ -152,24 +153,22 @@ private:
 // The call-stack entry, and for the time of the body the routine's schema as the current database
 // and the sql_mode the routine was created under as the session's, as the server runs a routine.
 // As the server does, the end of the call also gives back the session's character sets, which a SET
-// NAMES in the body would otherwise leave changed under the debugger's own UTF-8 text.
+// NAMES in the body would otherwise leave changed under the debugger's own UTF-8 text, and after a
+// function the caller's LAST_INSERT_ID(): a function runs within its caller's statement.
 class TCallFrame {
 public:
     TCallFrame(core::IDBAConnection& connection, TRoutine& callingRoutine, TRoutine& routine,
                std::string arguments, int line)
-        : connection_(connection), program_(routine.Program()) {
+        : connection_(connection), program_(routine.Program()), sqlMode_(routine.SqlMode()),
+          function_(routine.Kind() == rkFunction) {
         program_.CallStack().Push(callingRoutine, routine, std::move(arguments), line);
         try {
             previousDatabase_ = connection_.GetCurrentDatabase();
             connection_.UseDatabase(GetRoutineSchema(routine));
-            if (routine.SqlMode()) {
+            if (sqlMode_ || function_) {
                 // One saved state per call depth: a nested call saves its caller's.
                 savedAt_ = program_.CallStack().Count();
-                connection_.ExecSQL(rtl::Format(
-                    "SET %s = @@sql_mode, %s = @@character_set_client, %s = @@collation_connection, "
-                    "sql_mode = %s",
-                    Saved("sql_mode"), Saved("character_set_client"), Saved("collation_connection"),
-                    core::QuoteEscapedBuffer(*routine.SqlMode(), core::TEscapeMode::Quote)));
+                connection_.ExecSQL("SET " + SaveAssignments());
             }
         } catch (...) {
             program_.CallStack().Pop();
@@ -178,11 +177,7 @@ public:
     }
     ~TCallFrame() {
         try {
-            if (savedAt_ > 0)
-                connection_.ExecSQL(rtl::Format("SET sql_mode = %s, character_set_client = %s, "
-                                                "collation_connection = %s",
-                                                Saved("sql_mode"), Saved("character_set_client"),
-                                                Saved("collation_connection")));
+            if (savedAt_ > 0) connection_.ExecSQL("SET " + RestoreAssignments());
             // Without a current database before the call there is nothing to go back to.
             if (!previousDatabase_.empty()) connection_.UseDatabase(previousDatabase_);
         } catch (const rtl::Exception&) {
@@ -193,6 +188,32 @@ public:
     TCallFrame& operator=(const TCallFrame&) = delete;
 
 private:
+    std::string SaveAssignments() const {
+        std::string assignments;
+        if (sqlMode_)
+            assignments = rtl::Format(
+                "%s = @@sql_mode, %s = @@character_set_client, %s = @@collation_connection, sql_mode = %s",
+                Saved("sql_mode"), Saved("character_set_client"), Saved("collation_connection"),
+                core::QuoteEscapedBuffer(*sqlMode_, core::TEscapeMode::Quote));
+        if (function_)
+            core::AppendWithDelimiter(assignments, Saved("last_insert_id") + " = LAST_INSERT_ID()", ", ");
+        return assignments;
+    }
+    std::string RestoreAssignments() const {
+        std::string assignments;
+        if (sqlMode_)
+            assignments =
+                rtl::Format("sql_mode = %s, character_set_client = %s, collation_connection = %s",
+                            Saved("sql_mode"), Saved("character_set_client"), Saved("collation_connection"));
+        // LAST_INSERT_ID(n) sets what LAST_INSERT_ID() returns, and a SET changes no count the
+        // routine reads: the debugger keeps its own ROW_COUNT() and FOUND_ROWS().
+        if (function_)
+            core::AppendWithDelimiter(
+                assignments,
+                rtl::Format("%s = LAST_INSERT_ID(%s)", Saved("last_insert_id"), Saved("last_insert_id")),
+                ", ");
+        return assignments;
+    }
     // The user variable that keeps the caller's value of a session setting.
     std::string Saved(const char* setting) const {
         return rtl::Format("@debugger_internal_%s_%d", setting, savedAt_);
@@ -200,6 +221,8 @@ private:
 
     core::IDBAConnection& connection_;
     TProgram& program_;
+    const std::optional<std::string> sqlMode_;
+    const bool function_;
     std::string previousDatabase_;
     // The call depth whose settings were saved; 0 when none were.
     int savedAt_ = 0;

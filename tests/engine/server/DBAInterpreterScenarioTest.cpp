@@ -30,6 +30,12 @@ const char* const kCallSettingsRestored =
     "SET sql_mode = @debugger_internal_sql_mode_1, character_set_client = "
     "@debugger_internal_character_set_client_1, collation_connection = "
     "@debugger_internal_collation_connection_1";
+// A function also gives its caller's LAST_INSERT_ID() back.
+const std::string kFunctionSettingsSaved =
+    std::string(kCallSettingsSaved) + ", @debugger_internal_last_insert_id_1 = LAST_INSERT_ID()";
+const std::string kFunctionSettingsRestored =
+    std::string(kCallSettingsRestored) +
+    ", @debugger_internal_last_insert_id_1 = LAST_INSERT_ID(@debugger_internal_last_insert_id_1)";
 
 class DBAInterpreterScenarioTest : public testing::Test {
 protected:
@@ -367,8 +373,8 @@ TEST_F(DBAInterpreterScenarioTest, InterpretedFunctionCall) {
                                "select (database()) as ExpressionValue",
                                "use `{db}`",
                                // The routine runs under the sql_mode it was created under.
-                               kCallSettingsSaved,
-                               kCallSettingsRestored,
+                               kFunctionSettingsSaved,
+                               kFunctionSettingsRestored,
                                // Back to the database before the call, quoted as any name.
                                "use `{db}`",
                                "show warnings",

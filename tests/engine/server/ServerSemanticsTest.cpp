@@ -1198,3 +1198,35 @@ INSTANTIATE_TEST_SUITE_P(ServerStatements, ServerSemanticsTest, testing::ValuesI
 
 } // namespace
 } // namespace engine
+
+namespace engine {
+namespace {
+
+// A stored function runs as part of its caller's statement: what it changes of the session's state
+// is given back when it returns, a procedure's stays.
+const TBothWaysCase kFunctionCallCases[] = {
+    // The insert ids differ between the two runs of a case: each is compared with the caller's own.
+    {"FunctionGivesBackTheCallersInsertId",
+     {"CREATE TABLE r (id INT AUTO_INCREMENT PRIMARY KEY, k VARCHAR(10), v INT)",
+      "CREATE TABLE lg (id INT AUTO_INCREMENT PRIMARY KEY, msg VARCHAR(10)) AUTO_INCREMENT = 500",
+      "CREATE FUNCTION f(m VARCHAR(10)) RETURNS INT BEGIN INSERT INTO lg(msg) VALUES (m); "
+      "RETURN LAST_INSERT_ID(); END",
+      "CREATE PROCEDURE ins() INSERT INTO lg(msg) VALUES ('p')",
+      "CREATE FUNCTION g() RETURNS INT BEGIN CALL ins(); RETURN LAST_INSERT_ID(); END",
+      "CREATE PROCEDURE p() BEGIN DECLARE a, own, kept, cond, nested INT; "
+      "INSERT INTO r(k) VALUES ('x'); SET own = LAST_INSERT_ID(); SET a = f('m'); "
+      "INSERT INTO r(k, v) VALUES ('lid', LAST_INSERT_ID()); SET kept = LAST_INSERT_ID(); "
+      "IF f('y') > 0 THEN SET cond = LAST_INSERT_ID(); END IF; SET nested = g(); "
+      "SELECT a >= 500 AS a, kept = own + 1 AS kept, cond = kept AS cond, nested > a AS nested, "
+      "LAST_INSERT_ID() = kept AS after, (SELECT v FROM r WHERE id = kept) = own AS stored; "
+      "CALL ins(); SELECT LAST_INSERT_ID() > nested AS after_procedure; END"},
+     {},
+     "CALL p()",
+     {"a,kept,cond,nested,after,stored:1|1|1|1|1|1", "after_procedure:1"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(FunctionCalls, ServerSemanticsTest, testing::ValuesIn(kFunctionCallCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace engine
