@@ -553,8 +553,12 @@ std::string TDataConverter::ToSQL(const rtl::Variant& value, const TDatatypeChar
     if (value.IsNull()) return "NULL";
     switch (c.DataType) {
     case dtInteger:
-    case dtYear:
         return IntegerText(ToInteger(value, c, false));
+    case dtYear: {
+        // As text the server shows the zero year as 0000 (CONCAT), and text of zeros reads as 0.
+        const rtl::Variant year = ToInteger(value, c, false);
+        return year.AsInt64() == 0 ? "'0000'" : IntegerText(year);
+    }
     case dtFloat:
         return ToStringValue(value, c).AsString();
     case dtString:

@@ -357,6 +357,8 @@ TEST_F(DataConverterTest, SqlLiterals) {
              Case{kInt, Variant(-42), "-42"},
              Case{kBigIntUnsigned, Variant(kUInt64Max), "18446744073709551615"},
              Case{kYear, Variant(69), "69"},
+             // Text, which CONCAT shows as the server shows the zero year.
+             Case{kYear, Variant(0), "'0000'"},
              Case{FloatCharacteristics(2), Variant(3.14159), "3.14"},
              Case{FloatCharacteristics(254), Variant(0.1), "0.1"},
              Case{Bare(dtBoolean), Variant(true), "TRUE"},

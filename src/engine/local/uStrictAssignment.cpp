@@ -25,6 +25,7 @@ constexpr int kErrorOutOfRange = 1264;
 constexpr int kErrorIncorrectValue = 1366;
 constexpr int kErrorDataTooLong = 1406;
 constexpr int kErrorTruncatedValue = 1292;
+constexpr double kFirstYear = 1901, kLastYear = 2155, kLastTwoDigitYear = 99;
 // How the server names the type of a CAST whose text it cut.
 constexpr std::string_view kCastTruncations[] = {"Truncated incorrect CHAR(", "Truncated incorrect BINARY("};
 
@@ -114,9 +115,9 @@ TProblem CheckNumberText(const core::IRODataValue& value, const core::TDatatypeC
     const std::string text = value.AsString().AsString();
     switch (ReadTextNumber(text)) {
     case TTextNumber::Invalid: {
-        const char* kind = target.DataType == core::dtInteger         ? "integer"
-                           : target.Scale == core::kScaleNotSpecified ? "double"
-                                                                      : "decimal";
+        const char* kind = target.DataType == core::dtInteger || target.DataType == core::dtYear ? "integer"
+                           : target.Scale == core::kScaleNotSpecified                            ? "double"
+                                                                                                 : "decimal";
         return IncorrectValue(kind, MessageValue(text), column);
     }
     case TTextNumber::Truncated:
@@ -190,6 +191,38 @@ TProblem CheckIntegerRange(const core::IRODataValue& value, const core::TDatatyp
             : core::IntegerOf(value, converted);
     const __int128 n = number.Type() == rtl::varUInt64 ? __int128(number.AsUInt64()) : number.AsInt64();
     if (n < target.MinValue || n > __int128(target.MaxValue)) return OutOfRange(column);
+    return {};
+}
+
+// The whole number a YEAR is given, as the server reads it: text and a DECIMAL rounded, a DOUBLE cut
+// (one beyond 2155 or below 0 counts as -1, out of range however it would be cut).
+double YearNumber(const core::IRODataValue& value) {
+    const core::TDatatypeCharacteristics source = value.GetCharacteristics();
+    if (source.DataType == core::dtString) {
+        std::string_view number;
+        const std::string text = value.AsString().AsString();
+        if (ReadTextNumber(text, false, &number) == TTextNumber::Invalid) return 0;
+        return std::round(core::TDataConverter::StrToExtended(number));
+    }
+    if (source.DataType != core::dtFloat) {
+        rtl::Variant converted;
+        const rtl::Variant& number = core::IntegerOf(value, converted);
+        return number.Type() == rtl::varUInt64 ? static_cast<double>(number.AsUInt64())
+                                               : static_cast<double>(number.AsInt64());
+    }
+    const double number = value.AsFloat().AsDouble();
+    if (source.Scale != core::kScaleNotSpecified) return std::round(number);
+    return number < 0 || number > kLastYear ? -1 : std::trunc(number);
+}
+
+// A YEAR holds the zero year, 1901 to 2155, and 1 to 99, which it widens; the range decides before
+// the text does.
+TProblem CheckYear(const core::IRODataValue& value, const core::TDatatypeCharacteristics& target,
+                   std::string_view column) {
+    const double year = YearNumber(value);
+    if (year < 0 || (year > kLastTwoDigitYear && year < kFirstYear) || year > kLastYear)
+        return OutOfRange(column);
+    if (value.GetCharacteristics().DataType == core::dtString) return CheckNumberText(value, target, column);
     return {};
 }
 
@@ -456,6 +489,8 @@ std::optional<TStoreProblem> FindStoreProblem(const core::IRODataValue& value,
     case core::dtString:
         if (auto problem = CheckCharacters(value, target, column)) return problem;
         return CheckTextLength(value, target, column);
+    case core::dtYear:
+        return CheckYear(value, target, column);
     case core::dtEnum:
         if (NamesNoMember(value, target)) return DataTruncated(column);
         return {};

@@ -1223,6 +1223,50 @@ const TBothWaysCase kFunctionCallCases[] = {
      {},
      "CALL p()",
      {"a,kept,cond,nested,after,stored:1|1|1|1|1|1", "after_procedure:1"}},
+    // A YEAR holds 1901 to 2155 and the zero year; 1 to 99 widen, whatever else fails a strict store.
+    {"StrictYearLocalRefusesWhatNoYearHolds",
+     {"CREATE PROCEDURE p() BEGIN DECLARE y YEAR; DECLARE s TEXT DEFAULT ''; "
+      "DECLARE CONTINUE HANDLER FOR 1264 SET s = CONCAT(s, '1264='); "
+      "DECLARE CONTINUE HANDLER FOR 1366 SET s = CONCAT(s, '1366='); "
+      "SET y = 2156; SET s = CONCAT(s, IFNULL(y, 'NULL'), ' '); SET y = 1900; SET s = CONCAT(s, IFNULL(y, "
+      "'NULL'), ' '); SET y = 100; SET s = CONCAT(s, IFNULL(y, 'NULL'), ' '); SET y = -1; "
+      "SET s = CONCAT(s, IFNULL(y, 'NULL'), ' '); SET y = 'abc'; SET s = CONCAT(s, IFNULL(y, 'NULL'), ' '); "
+      "SET y = '2156'; SET s = CONCAT(s, IFNULL(y, 'NULL'), ' '); SET y = 2155; "
+      "SET s = CONCAT(s, y, ' '); SET y = 1901; SET s = CONCAT(s, y, ' '); SET y = 99; "
+      "SET s = CONCAT(s, y, ' '); SET y = 0; SET s = CONCAT(s, y, ' '); SET y = '0'; SET s = CONCAT(s, y); "
+      "SELECT s; END"},
+     {},
+     "CALL p()",
+     {"s:1264=NULL 1264=NULL 1264=NULL 1264=NULL 1366=NULL 1264=NULL 2155 1901 1999 0000 2000"}},
+    {"StrictYearParameterRefusesWhatNoYearHolds",
+     {"CREATE FUNCTION py(p YEAR) RETURNS VARCHAR(20) RETURN CONCAT('y', p)",
+      "CREATE PROCEDURE p() BEGIN DECLARE a VARCHAR(20); DECLARE CONTINUE HANDLER FOR 1264 SET a = 'caught'; "
+      "SET a = py(0); SELECT a; SET a = py(70); SELECT a; SET a = py(2156); SELECT a; END"},
+     {},
+     "CALL p()",
+     {"a:y0000", "a:y1970", "a:caught"}},
+    {"StrictYearParameterErrorEndsTheCall",
+     {"CREATE FUNCTION py(p YEAR) RETURNS VARCHAR(20) RETURN CONCAT('y', p)",
+      "CREATE PROCEDURE p() BEGIN DECLARE a VARCHAR(20); SET a = py(2156); SELECT a; END"},
+     {},
+     "CALL p()",
+     {"error 1264: Out of range value for column 'p' at row 0"}},
+    {"NotStrictYearLocalKeepsTheZeroYear",
+     {"SET sql_mode = ''",
+      "CREATE PROCEDURE p() BEGIN DECLARE y YEAR; DECLARE s TEXT DEFAULT ''; "
+      "DECLARE CONTINUE HANDLER FOR 1264 SET s = CONCAT(s, '1264='); "
+      "DECLARE CONTINUE HANDLER FOR 1366 SET s = CONCAT(s, '1366='); "
+      "SET y = 2156; SET s = CONCAT(s, y, ' '); SET y = -1; SET s = CONCAT(s, y, ' '); "
+      "SET y = 'abc'; SET s = CONCAT(s, y, ' '); SET y = 2155; SET s = CONCAT(s, y); SELECT s; END"},
+     {},
+     "CALL p()",
+     {"s:1264=0000 1264=0000 1366=0000 2155"}},
+    {"ZeroYearIsTextOfFourZerosAndTheNumberZero",
+     {"CREATE PROCEDURE p() BEGIN DECLARE y YEAR DEFAULT 0; DECLARE z YEAR DEFAULT 1999; "
+      "SELECT CONCAT(y, '/', z) AS t, y + 1 AS n, y = 0 AS zero, y < z AS less, IF(y, 'y', 'n') AS b; END"},
+     {},
+     "CALL p()",
+     {"t,n,zero,less,b:0000/1999|1|1|1|n"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(FunctionCalls, ServerSemanticsTest, testing::ValuesIn(kFunctionCallCases),
