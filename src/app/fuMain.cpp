@@ -334,7 +334,7 @@ void TfmMain::ListenToSQL(bool on) {
 }
 
 void TfmMain::MonitorLine(const std::string& text) {
-    edMonitor_->Lines().Add(text);
+    edMonitor_->AppendLine(text);
 }
 
 // Each tool window's frame, client-aligned in its panel.

@@ -339,20 +339,44 @@ std::vector<std::string> LinesOf(const rtl::TStringList& list) {
 } // namespace
 
 bool TMemo::AppendAddedLines() {
-    auto* memo = qobject_cast<QPlainTextEdit*>(Widget());
     const int shown = static_cast<int>(shownLines_.size());
-    if (!memo || lines_.Count() <= shown) return false;
+    if (!Widget() || lines_.Count() <= shown) return false;
     for (int i = 0; i < shown; ++i)
         if (lines_[i] != shownLines_[static_cast<std::size_t>(i)]) return false;
-    QString added;
-    for (int i = shown; i < lines_.Count(); ++i) {
-        // A line holding a break becomes several lines: the list takes the text back whole.
+    // A line holding a break becomes several lines: the list takes the text back whole.
+    for (int i = shown; i < lines_.Count(); ++i)
         if (lines_[i].find_first_of("\r\n") != std::string::npos) return false;
+    ShowLinesFrom(shown);
+    return true;
+}
+
+void TMemo::AppendLine(std::string_view text) {
+    // Where the window shows the list as it is, the lines go in without comparing the ones before:
+    // a log of many thousand lines must not slow down with every line it holds.
+    if (!Widget() || shownLines_.size() != static_cast<std::size_t>(lines_.Count())) {
+        lines_.Add(text);
+        return;
+    }
+    const int first = lines_.Count();
+    {
+        syncing_ = true;
+        const rtl::ScopeExit done([this] { syncing_ = false; });
+        rtl::TStringList pieces;
+        pieces.SetText(text);
+        if (pieces.Count() == 0) pieces.Add("");
+        lines_.AddStrings(pieces);
+    }
+    ShowLinesFrom(first);
+}
+
+void TMemo::ShowLinesFrom(int first) {
+    auto* memo = qobject_cast<QPlainTextEdit*>(Widget());
+    QString added;
+    for (int i = first; i < lines_.Count(); ++i) {
         if (i > 0) added += u'\n';
         added += ToQString(lines_[i]);
-    }
-    for (int i = shown; i < lines_.Count(); ++i)
         shownLines_.push_back(lines_[i]);
+    }
     appending_ = true;
     const rtl::ScopeExit done([this] { appending_ = false; });
     QTextCursor cursor(memo->document());
@@ -365,7 +389,6 @@ bool TMemo::AppendAddedLines() {
     memo->setTextCursor(cursor);
     memo->ensureCursorVisible();
     sideways->setValue(left);
-    return true;
 }
 
 QWidget* TMemo::CreateWidget(QWidget* parentWidget) {

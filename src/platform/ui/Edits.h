@@ -88,6 +88,9 @@ public:
 
     // Changing the list changes the text and the other way round.
     rtl::TStringList& Lines() { return lines_; }
+    // Lines().Add of a text (split at its line breaks) in the time of the text alone, however many
+    // lines the memo holds: for logs.
+    void AppendLine(std::string_view text);
 
     TScrollStyle ScrollBars() const { return scrollBars_; }
     void SetScrollBars(TScrollStyle style);
@@ -120,6 +123,8 @@ private:
     // native memo's Lines.Add leaves it: a log that grows a line at a time must not be set again
     // whole each time. False when the list changed otherwise.
     bool AppendAddedLines();
+    // The lines of the list from `first` on, added to the window's text.
+    void ShowLinesFrom(int first);
 
     rtl::TStringList lines_;
     // The lines the window shows, as of the last change that went through it.

@@ -243,6 +243,32 @@ TEST_F(EditsTest, LinesAddedToAMemoAppearAtItsEndInView) {
     EXPECT_EQ(widget->horizontalScrollBar()->value(), 0) << "a long line leaves the sideways scroll alone";
 }
 
+// A log's lines go in as Lines().Add puts them, without the memo comparing the lines it holds (a
+// monitor of many thousand statements slowed down with every line): a statement of several lines
+// becomes several lines, the earlier text stays as it is.
+TEST_F(EditsTest, AppendedLinesGoInAsLinesAddPutsThem) {
+    TMemo memo(&form);
+    memo.AppendLine("before the window");
+    memo.SetParent(&form);
+    memo.SetBounds(0, 0, 300, 100);
+    form.Show();
+    auto* widget = qobject_cast<QPlainTextEdit*>(memo.Widget());
+    ASSERT_NE(widget, nullptr);
+    memo.AppendLine("first");
+    const QTextBlock first = widget->document()->firstBlock();
+    memo.AppendLine("SELECT 1\r\nFROM t");
+    EXPECT_EQ(widget->document()->firstBlock(), first) << "the earlier text was not set again";
+    EXPECT_EQ(memo.Lines().Count(), 4);
+    EXPECT_EQ(memo.Lines()[3], "FROM t");
+    EXPECT_EQ(widget->toPlainText(), "before the window\nfirst\nSELECT 1\nFROM t");
+
+    // After a change of another kind the lines are set again whole, and appending goes on.
+    memo.Lines().SetString(0, "changed");
+    memo.AppendLine("last");
+    EXPECT_EQ(widget->toPlainText(), "changed\nfirst\nSELECT 1\nFROM t\nlast");
+    EXPECT_EQ(memo.Lines().Count(), 5);
+}
+
 TEST_F(EditsTest, MemoLayoutAndKeysFollowItsProperties) {
     TMemo memo(&form);
     memo.SetParent(&form);
