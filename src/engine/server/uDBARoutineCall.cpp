@@ -24,6 +24,7 @@ constexpr int kErrorFunctionWithoutReturn = 1321;
 constexpr int kErrorNotVariableArgument = 1414;
 constexpr int kErrorRecursiveFunction = 1424;
 constexpr int kErrorRecursionLimit = 1456;
+constexpr int kErrorResultSetFromFunction = 1415;
 
 // The routine compiled, or left uncompiled with the error in `compileError` while its text does not
 // compile, so that every call of it runs on the server alike; with the program's RaiseCompileErrors
@@ -99,22 +100,52 @@ private:
     std::vector<std::shared_ptr<core::IRODataValue>> values_;
 };
 
-// Every block of a routine, nested ones and handler bodies too: the walk that finds its lines
-// meets them all.
-class TBlockCollector : public TDBAExecutableLineFiller {
+// Every statement of a routine, in nested blocks and handler bodies too, whether it runs or not:
+// the walk that finds its lines meets them all.
+class TRoutineWalker : public TDBAExecutableLineFiller {
 public:
-    TBlockCollector() : TDBAExecutableLineFiller(lines_) {}
-
-    void VisitBlock(const std::shared_ptr<IBlock>& block) override {
-        blocks.push_back(block);
-        TDBAExecutableLineFiller::VisitBlock(block);
-    }
-
-    std::vector<std::shared_ptr<IBlock>> blocks;
+    TRoutineWalker() : TDBAExecutableLineFiller(lines_) {}
 
 private:
     core::TIntegerList lines_;
 };
+
+class TBlockCollector : public TRoutineWalker {
+public:
+    void VisitBlock(const std::shared_ptr<IBlock>& block) override {
+        blocks.push_back(block);
+        TRoutineWalker::VisitBlock(block);
+    }
+
+    std::vector<std::shared_ptr<IBlock>> blocks;
+};
+
+class TResultSetFinder : public TRoutineWalker {
+public:
+    void VisitServerSideStatement(const std::shared_ptr<TDBAServerSideStatement>& statement) override {
+        found = found || statement->ReturnsRows();
+    }
+
+    bool found = false;
+};
+
+bool RunsInAFunction(TProgram& program) {
+    const TCallStack& stack = program.CallStack();
+    for (int i = 0; i < stack.Count(); ++i)
+        if (stack.GetEntry(i).Called->Kind() == rkFunction) return true;
+    return false;
+}
+
+// A function may call no procedure that has a statement sending a result set, whether that
+// statement would run or not: the server refuses the CALL before the procedure runs.
+void CheckResultSetsAllowed(TRoutine& routine) {
+    if (routine.Kind() != rkProcedure || !RunsInAFunction(routine.Program())) return;
+    TResultSetFinder finder;
+    routine.Block()->Accept(finder);
+    if (finder.found)
+        core::RaiseMySQLError("Not allowed to return a result set from a function",
+                              kErrorResultSetFromFunction);
+}
 
 // A routine entered again while it runs has locals and cursors of its own on every level, as on
 // the server: the running level's are put aside for the call and come back however it ends.
@@ -295,6 +326,7 @@ void CallRoutine(TRoutineCaller& caller, TRoutine& callingRoutine, const std::sh
     }
 
     CheckRecursion(connection, callingRoutine, *routine);
+    CheckResultSetsAllowed(*routine);
     const auto arguments = caller.GetArguments();
     if (arguments->Count() != routine->Block()->SymbolCount())
         RaiseWrongArgumentCount(*routine, arguments->Count());

@@ -127,7 +127,7 @@ std::shared_ptr<IExpression> TDBAStatementBuilder::ResolveAssignable(const std::
 
 // ---- statements the server runs
 
-void TDBAStatementBuilder::AddServerSideStatement(parser::TSQLProduction& production) {
+void TDBAStatementBuilder::AddServerSideStatement(parser::TSQLProduction& production, bool returnsRows) {
     if (OutsideRoutineDefinition()) RaiseNotAllowed(production);
     TDBAVariables variables(false);
     TDBAVariables targets(false);
@@ -135,21 +135,24 @@ void TDBAStatementBuilder::AddServerSideStatement(parser::TSQLProduction& produc
     // The statement as written: its text may be the prepared statement that runs it.
     const bool query = IsSelectText(SourceTextOf(production));
     AddStatement(std::make_shared<TDBAServerSideStatement>(DebugInfoOf(production), std::move(text),
-                                                           std::move(variables), std::move(targets), query));
+                                                           std::move(variables), std::move(targets), query,
+                                                           returnsRows));
 }
 
 void TDBAStatementBuilder::VisitSQLStatement(parser::TSQLProduction* production) {
-    AddServerSideStatement(*production);
+    AddServerSideStatement(*production, IsSelectText(SourceTextOf(*production)) &&
+                                            !parser::FindChildSymbol<parser::TIntoClause>(*production));
 }
 
 void TDBAStatementBuilder::VisitGrmSimpleServerSideStatement(parser::TSQLProduction* production) {
-    AddServerSideStatement(*production);
+    AddServerSideStatement(*production, false);
 }
 
 void TDBAStatementBuilder::VisitGrmDishonestStatement(parser::TSQLProduction* production) {
     // A routine may not switch the database; the server refuses USE inside one.
-    if (As<parser::TgrmDishonestStatement>(production).IsUse()) RaiseNotAllowed(*production);
-    AddServerSideStatement(*production);
+    const auto& statement = As<parser::TgrmDishonestStatement>(production);
+    if (statement.IsUse()) RaiseNotAllowed(*production);
+    AddServerSideStatement(*production, statement.ReturnsResult());
 }
 
 void TDBAStatementBuilder::VisitRoutineCallStatement(parser::TSQLProduction* production) {

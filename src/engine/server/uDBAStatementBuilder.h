@@ -64,7 +64,7 @@ private:
 
     TDBAProgram& DBAProgram() const;
     IDBABlock& DBABlock() const;
-    void AddServerSideStatement(parser::TSQLProduction& production);
+    void AddServerSideStatement(parser::TSQLProduction& production, bool returnsRows);
     // The cursor an enclosing block declares under the statement's name.
     TDBACursor* Cursor(parser::TSQLProduction& production) const;
     std::unique_ptr<TConditionValue> ConditionValue(int kind, const std::string& text,

@@ -22,8 +22,10 @@ void AcceptExtension(TStatementVisitor& visitor, const std::shared_ptr<Statement
 } // namespace
 
 TDBAServerSideStatement::TDBAServerSideStatement(std::shared_ptr<IDebugInfo> debugInfo, std::string text,
-                                                 TDBAVariables variables, TDBAVariables targets, bool query)
-    : TCustomStatement(std::move(debugInfo)), text_(std::move(text)), query_(query) {
+                                                 TDBAVariables variables, TDBAVariables targets, bool query,
+                                                 bool returnsRows)
+    : TCustomStatement(std::move(debugInfo)), text_(std::move(text)), query_(query),
+      returnsRows_(returnsRows) {
     variables_.Assign(std::move(variables));
     targets_.Assign(std::move(targets));
 }

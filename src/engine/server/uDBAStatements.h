@@ -40,13 +40,15 @@ class TDBAServerSideStatement : public TCustomStatement {
 public:
     // Takes the lists over. `query` says whether the statement is a SELECT (see IsSelectText), which
     // its text need not show: a LIMIT that reads a local runs it as a prepared statement.
+    // `returnsRows`: whether it sends a result set (a SELECT without INTO, SHOW and the like).
     TDBAServerSideStatement(std::shared_ptr<IDebugInfo> debugInfo, std::string text, TDBAVariables variables,
-                            TDBAVariables targets, bool query);
+                            TDBAVariables targets, bool query, bool returnsRows);
 
     void Accept(TStatementVisitor& visitor) override;
     const std::string& Text() const { return text_; }
     // A query sets FOUND_ROWS().
     bool IsQuery() const { return query_; }
+    bool ReturnsRows() const { return returnsRows_; }
     const TDBAVariables& Variables() const { return variables_; }
     // The variables the statement can write (INTO and SET targets), which alone are read back.
     const TDBAVariables& Targets() const { return targets_; }
@@ -56,6 +58,7 @@ private:
     TDBAVariables variables_{false};
     TDBAVariables targets_{false};
     bool query_;
+    bool returnsRows_;
 };
 
 // Whether the statement text is a SELECT, parentheses around it or not.

@@ -557,7 +557,7 @@ TEST_F(DBABlockTest, StatementsReachTheExtensionOrTheGenericOperation) {
         const char* plain;
     } cases[] = {
         {std::make_shared<TDBAServerSideStatement>(NoPosition(), "DO 1", TDBAVariables(false),
-                                                   TDBAVariables(false), false),
+                                                   TDBAVariables(false), false, false),
          "ServerSide", "Statement"},
         {std::make_shared<TDBAOpenCursor>(NoPosition(), cursor), "Open", "Statement"},
         {std::make_shared<TDBAFetchCursor>(NoPosition(), cursor), "Fetch", "Statement"},
@@ -581,7 +581,7 @@ TEST_F(DBABlockTest, StatementsKeepTheirParts) {
     TDBAVariables used(false);
     used.Add(x);
     const TDBAServerSideStatement statement(std::make_shared<TDebugInfo>(3, 4), "UPDATE t SET a = @x", used,
-                                            TDBAVariables(false), false);
+                                            TDBAVariables(false), false, false);
     used.Add(Variable("y"));
     EXPECT_EQ(statement.Text(), "UPDATE t SET a = @x");
     EXPECT_EQ(statement.Variables().Count(), 1); // a copy

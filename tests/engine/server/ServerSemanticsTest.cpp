@@ -1267,6 +1267,37 @@ const TBothWaysCase kFunctionCallCases[] = {
      {},
      "CALL p()",
      {"t,n,zero,less,b:0000/1999|1|1|1|n"}},
+    // A function may call no procedure that can return a result set, whether it would or not: the
+    // CALL fails before the procedure runs, in the function, whose handlers may take it.
+    {"FunctionCallsProcedureWithResultSet",
+     {"CREATE TABLE r (k VARCHAR(20), v INT)", "CREATE PROCEDURE s() BEGIN SELECT 1 AS one; END",
+      "CREATE FUNCTION cs() RETURNS INT BEGIN CALL s(); RETURN 1; END",
+      "CREATE PROCEDURE p() BEGIN DECLARE a INT DEFAULT 5; SET a = cs(); INSERT INTO r(k, v) VALUES "
+      "('callsel', a); END"},
+     {},
+     "CALL p()",
+     {"error 1415: Not allowed to return a result set from a function"}},
+    {"HandlersTakeTheResultSetErrorWhereTheServerRaisesIt",
+     {"CREATE TABLE r (k VARCHAR(20), v INT)", "CREATE PROCEDURE s() BEGIN SELECT 1 AS one; END",
+      "CREATE FUNCTION cs() RETURNS INT BEGIN CALL s(); RETURN 1; END",
+      "CREATE PROCEDURE sh() BEGIN DECLARE CONTINUE HANDLER FOR SQLEXCEPTION INSERT INTO r VALUES "
+      "('sh handled', 0); INSERT INTO r VALUES ('sh ran', 0); SELECT 1 AS one; END",
+      "CREATE PROCEDURE dead() BEGIN INSERT INTO r VALUES ('dead ran', 0); IF FALSE THEN SHOW WARNINGS; "
+      "END IF; END",
+      "CREATE PROCEDURE si() BEGIN DECLARE x INT; DECLARE c CURSOR FOR SELECT 5; SELECT 3 INTO x; "
+      "OPEN c; FETCH c INTO x; CLOSE c; INSERT INTO r VALUES ('si', x); END",
+      "CREATE PROCEDURE outer1() BEGIN DECLARE CONTINUE HANDLER FOR 1415 INSERT INTO r VALUES "
+      "('outer handled', 0); CALL s(); INSERT INTO r VALUES ('outer after', 0); END",
+      "CREATE FUNCTION f(which INT) RETURNS INT BEGIN DECLARE EXIT HANDLER FOR 1415 RETURN -which; "
+      "CASE which WHEN 1 THEN CALL sh(); WHEN 2 THEN CALL dead(); WHEN 3 THEN CALL si(); "
+      "ELSE CALL outer1(); END CASE; RETURN which; END",
+      "CREATE PROCEDURE p() BEGIN DECLARE a, b, c, d, e INT; "
+      "DECLARE CONTINUE HANDLER FOR 1415 SET e = -5; DELETE FROM r; "
+      "SET a = f(1); SET b = f(2); SET c = f(3); SET d = f(4); SET e = cs(); "
+      "SELECT a, b, c, d, e; SELECT k, v FROM r ORDER BY k; CALL s(); END"},
+     {},
+     "CALL p()",
+     {"a,b,c,d,e:-1|-2|3|4|-5", "k,v:outer after|0;outer handled|0;si|5", "one:1"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(FunctionCalls, ServerSemanticsTest, testing::ValuesIn(kFunctionCallCases),
