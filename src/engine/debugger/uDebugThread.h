@@ -64,6 +64,8 @@ public:
 
     // From the user-interface thread: go on (rmRun) or end the session (rmTerminate).
     void RequestResume(TResumeMode mode);
+    // On the user-interface thread: hands every waiting message to the output callback now.
+    void DeliverOutput();
 
     // Where the run was at its last hand-over (a stop being decided, or an error). Null, null, null
     // and -1 before the first and after the run. Read while the run runs, they may be behind it.
@@ -88,8 +90,6 @@ private:
     // Publishes the place of the hook for the user-interface thread, hands over and waits.
     void WaitForResume(const std::shared_ptr<IStatement>& statement);
     bool IsLastReported(const rtl::Exception& exception) const;
-    // On the user-interface thread: hands every waiting message to the output callback.
-    void DeliverOutput();
 
     TProgram& program_;
     TOutputEvent onOutput_;

@@ -126,8 +126,11 @@ void TVeltrane::Stop(bool wait) {
         return;
     }
     if (!thread_ || thread_->GetResumeMode() == rmTerminate) return;
-    OutputMainMessage(mkError, u"Debugging interrupted by user", true);
     Resume(rmTerminate);
+    // What ran before the stop is told before it, though its messages still wait for this thread;
+    // only the statement running at the stop may end after it.
+    thread_->DeliverOutput();
+    OutputMainMessage(mkError, u"Debugging interrupted by user", true);
     if (wait) WaitWhileBusy();
 }
 

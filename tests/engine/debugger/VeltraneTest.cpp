@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -368,6 +369,31 @@ TEST_F(VeltraneTest, PauseStopsARunningLoopAndStopWithoutWaitEndsIt) {
     veltrane->Stop(false);
     PumpUntil([&] { return !veltrane->IsRunning(); });
     EXPECT_EQ(stopped, 1);
+}
+
+// What ran before the stop is reported before its message: at most the statement running when the
+// user stopped comes after it.
+TEST_F(VeltraneTest, StatementsThatRanBeforeAStopAreReportedBeforeIt) {
+    CompileMain("BEGIN\n"
+                "  DECLARE i INT DEFAULT 0;\n"
+                "  WHILE i < 1000000 DO\n"
+                "    SET i = i + 1;\n"
+                "    SELECT i;\n"
+                "  END WHILE;\n"
+                "END");
+    veltrane->BreakPoints().Add("", rkAnonymousBlock, 1);
+    veltrane->Start(false);
+    veltrane->Run();
+    // The user-interface thread is busy meanwhile: the run's messages wait for it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    veltrane->Stop(false);
+    PumpUntil([&] { return !veltrane->IsRunning(); });
+    const auto stop = std::find_if(messages.begin(), messages.end(), [](const TMessage& message) {
+        return message.text == "Debugging interrupted by user";
+    });
+    ASSERT_NE(stop, messages.end());
+    EXPECT_GT(stop - messages.begin(), 2) << "statements ran before the stop";
+    EXPECT_LE(messages.end() - stop, 3) << "at most one statement's line between the stop and the end";
 }
 
 TEST_F(VeltraneTest, BreakpointsChangedDuringARunAreSeenByIt) {
