@@ -338,20 +338,22 @@ void TvzInsideContainer::Paint() {
 void TvzInsideContainer::MouseDown(ui::TMouseButton button, ui::TShiftState shift, int x, int y) {
     TvzCustomDockingManager* manager = DockingManager();
     mouseDownPoint_ = {x, y};
+    // The strip's buttons first: they lie beside the tabs, over none of them.
+    const auto inButton = [&](int left) { return left >= 0 && x >= left && x < left + ButtonWidth(); };
+    const ui::TRect strip = TabStripRect();
+    if (button == ui::mbLeft && manager && !manager->Operation() && y >= strip.Top && y < strip.Bottom) {
+        if (inButton(layout_.scrollLeftLeft) && layout_.scrollLeftEnabled) return ScrollBy(-1);
+        if (inButton(layout_.scrollRightLeft) && layout_.scrollRightEnabled) return ScrollBy(1);
+        if (inButton(layout_.listButtonLeft)) {
+            FillTabList(tabListMenu_->Items());
+            const ui::TPoint at = ClientToScreen({layout_.listButtonLeft, strip.Bottom});
+            tabListMenu_->Popup(at.X, at.Y);
+            return;
+        }
+    }
     const int tab = TabAt({x, y});
     if (tab < 0 || !manager || manager->Operation()) {
         TvzCustomDockingContainer::MouseDown(button, shift, x, y);
-        return;
-    }
-    const auto inButton = [&](int left) { return left >= 0 && x >= left && x < left + ButtonWidth(); };
-    if (button == ui::mbLeft && inButton(layout_.scrollLeftLeft) && layout_.scrollLeftEnabled)
-        return ScrollBy(-1);
-    if (button == ui::mbLeft && inButton(layout_.scrollRightLeft) && layout_.scrollRightEnabled)
-        return ScrollBy(1);
-    if (button == ui::mbLeft && inButton(layout_.listButtonLeft)) {
-        FillTabList(tabListMenu_->Items());
-        const ui::TPoint at = ClientToScreen({layout_.listButtonLeft, TabStripRect().Bottom});
-        tabListMenu_->Popup(at.X, at.Y);
         return;
     }
     TvzCustomDockingControl* panel = children_[static_cast<std::size_t>(tab)];

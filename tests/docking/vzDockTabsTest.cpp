@@ -4,8 +4,11 @@
 #include "docking/vzDockTexts.h"
 #include "platform/ui/Messages.h"
 
-#include <gtest/gtest.h>
+#include <QApplication>
 #include <QCursor>
+#include <QWidget>
+
+#include <gtest/gtest.h>
 
 namespace docking::testing {
 namespace {
@@ -230,6 +233,23 @@ TEST_F(TabContainerTest, TheTabListMenuIsSortedAndChecksTheCurrentTab) {
     EXPECT_TRUE(items->Items(1)->Checked());
     items->Items(2)->Click();
     EXPECT_EQ(tabs->CurrentTab(), 0);
+}
+
+// The button at the strip's end lies beside the tabs, over none of them: a click there opens the list.
+TEST_F(TabContainerTest, TheListButtonOpensTheTabList) {
+    TvzInsideContainer* tabs = RootTabs({"Watch list", "Call stack", "Output"});
+    tabs->SetOrientation(uistyle::dtoBottom);
+    site->Refresh();
+    int popups = 0;
+    tabs->TabListMenu()->OnPopup = [&](ui::TObject*) { ++popups; };
+    const ui::TRect strip = tabs->TabStripRect();
+    const ui::TPoint button{tabs->StripLayout().listButtonLeft + 3, (strip.Top + strip.Bottom) / 2};
+    ASSERT_LT(tabs->TabAt(button), 0);
+    tabs->Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MakeLParam(button.X, button.Y));
+    tabs->Perform(ui::WM_LBUTTONUP, 0, ui::MakeLParam(button.X, button.Y));
+    EXPECT_EQ(popups, 1);
+    EXPECT_EQ(tabs->TabListMenu()->Items()->Count(), 3);
+    if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
 }
 
 TEST_F(TabContainerTest, APanelTwoTabContainersDeepIsBroughtIntoView) {
