@@ -222,10 +222,12 @@ private:
     std::string SaveAssignments() const {
         std::string assignments;
         if (sqlMode_)
-            assignments = rtl::Format(
-                "%s = @@sql_mode, %s = @@character_set_client, %s = @@collation_connection, sql_mode = %s",
-                Saved("sql_mode"), Saved("character_set_client"), Saved("collation_connection"),
-                core::QuoteEscapedBuffer(*sqlMode_, core::TEscapeMode::Quote));
+            assignments =
+                rtl::Format("%s = @@sql_mode, %s = @@character_set_client, %s = @@collation_connection, "
+                            "%s = @@character_set_results, sql_mode = %s",
+                            Saved("sql_mode"), Saved("character_set_client"), Saved("collation_connection"),
+                            Saved("character_set_results"),
+                            core::QuoteEscapedBuffer(*sqlMode_, core::TEscapeMode::Quote));
         if (function_)
             core::AppendWithDelimiter(assignments, Saved("last_insert_id") + " = LAST_INSERT_ID()", ", ");
         return assignments;
@@ -233,9 +235,12 @@ private:
     std::string RestoreAssignments() const {
         std::string assignments;
         if (sqlMode_)
-            assignments =
-                rtl::Format("sql_mode = %s, character_set_client = %s, collation_connection = %s",
-                            Saved("sql_mode"), Saved("character_set_client"), Saved("collation_connection"));
+            // The results too, which the server leaves as the body set them: this connection reads
+            // every result as the character set it connected with.
+            assignments = rtl::Format("sql_mode = %s, character_set_client = %s, collation_connection = %s, "
+                                      "character_set_results = %s",
+                                      Saved("sql_mode"), Saved("character_set_client"),
+                                      Saved("collation_connection"), Saved("character_set_results"));
         // LAST_INSERT_ID(n) sets what LAST_INSERT_ID() returns, and a SET changes no count the
         // routine reads: the debugger keeps its own ROW_COUNT() and FOUND_ROWS().
         if (function_)

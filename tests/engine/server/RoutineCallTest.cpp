@@ -105,10 +105,11 @@ TEST_F(RoutineCallTest, NoCurrentDatabaseBeforeTheCallIsNotSwitchedBackTo) {
             "use `fake_db`",
             "SET @debugger_internal_sql_mode_1 = @@sql_mode, @debugger_internal_character_set_client_1 = "
             "@@character_set_client, @debugger_internal_collation_connection_1 = @@collation_connection, "
-            "sql_mode = ''",
+            "@debugger_internal_character_set_results_1 = @@character_set_results, sql_mode = ''",
             "SET sql_mode = @debugger_internal_sql_mode_1, character_set_client = "
             "@debugger_internal_character_set_client_1, collation_connection = "
-            "@debugger_internal_collation_connection_1"));
+            "@debugger_internal_collation_connection_1, character_set_results = "
+            "@debugger_internal_character_set_results_1"));
 }
 
 TEST_F(RoutineCallTest, RecursionThroughAnotherRoutineIsRefused) {

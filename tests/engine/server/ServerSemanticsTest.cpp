@@ -845,12 +845,13 @@ const TBothWaysCase kMirroredTypeCases[] = {
     // A SET NAMES in a called routine ends with the call: the text after it arrives as sent.
     {"CharacterSetsComeBackAfterACall",
      {"CREATE TABLE w (s VARCHAR(20)) CHARSET utf8mb4", "CREATE PROCEDURE n() SET NAMES latin1",
-      "CREATE PROCEDURE d() BEGIN DECLARE v VARCHAR(20) DEFAULT 'ñ€'; CALL n(); DELETE FROM w; "
-      "INSERT INTO w VALUES (v), ('ñ€'); SELECT GROUP_CONCAT(HEX(s)) AS h, @@character_set_client AS c "
-      "FROM w; END"},
+      "CREATE PROCEDURE d() BEGIN DECLARE v VARCHAR(20) DEFAULT 'ñ€'; "
+      "DECLARE l VARCHAR(20) CHARACTER SET latin1 DEFAULT 'äö'; CALL n(); DELETE FROM w; "
+      "INSERT INTO w VALUES (v), ('ñ€'); SET l = CONCAT(l, 'ß'); "
+      "SELECT GROUP_CONCAT(HEX(s)) AS h, @@character_set_client AS c, HEX(l) AS x FROM w; END"},
      {},
      "CALL d()",
-     {"h,c:C3B1E282AC,C3B1E282AC|utf8mb4"}},
+     {"h,c,x:C3B1E282AC,C3B1E282AC|utf8mb4|E4F6DF"}},
     // The debugger's own comparisons follow it too: code points, trailing blanks aside.
     {"DeclaredBinaryCollationDecidesTheDebuggersComparisons",
      {"CREATE PROCEDURE d() BEGIN DECLARE v VARCHAR(10) COLLATE utf8mb4_bin DEFAULT 'abc'; "
