@@ -239,6 +239,9 @@ void TCustomComboBox::Select() {
 
 void TCustomComboBox::DropDown() {
     if (OnDropDown) OnDropDown(this);
+    // As the native list, an edit's list opens on the item its text names, or on none: Return in the
+    // list keeps the text instead of taking the first item of a list filled just now.
+    if (Editable()) SetWindowText(text_);
 }
 
 void TCustomComboBox::CloseUp() {

@@ -119,6 +119,26 @@ TEST_F(ListControlsTest, ComboEventsComeFromTheUserNotFromCode) {
                 ElementsAre("change a", "change ab", "dropdown", "click", "change gamma", "click", "select"));
 }
 
+// The list filled as it opens shows the item the text names: the text is what the list offers.
+TEST_F(ListControlsTest, ComboListOpensOnTheItemItsTextNames) {
+    TComboBox combo(&form);
+    combo.SetParent(&form);
+    combo.OnDropDown = [&](TObject*) { combo.Items().SetCommaText("information_schema,mysql,sample"); };
+    combo.SetText("sample");
+    form.Show();
+    auto* widget = qobject_cast<QComboBox*>(combo.Widget());
+    combo.SetDroppedDown(true);
+    EXPECT_EQ(widget->currentIndex(), 2);
+    EXPECT_EQ(combo.Text(), "sample");
+    combo.SetDroppedDown(false);
+
+    combo.SetText("other");
+    combo.SetDroppedDown(true);
+    EXPECT_EQ(widget->currentIndex(), -1);
+    EXPECT_EQ(combo.Text(), "other");
+    combo.SetDroppedDown(false);
+}
+
 TEST_F(ListControlsTest, ComboEditSelection) {
     TComboBox combo(&form);
     combo.SetParent(&form);
