@@ -1,5 +1,7 @@
 #include "app/fruDataView.h"
 
+#include "app/fuToolForm.h"
+
 #include "core/uDBAConnection.h"
 #include "core/uStringUtils.h"
 #include "platform/data/DataSet.h"
@@ -42,6 +44,14 @@ TfrmDataView::TfrmDataView(ui::TComponent* owner, std::shared_ptr<core::IQueryRe
         dbgResultDrawColumnCell(rect, column, state);
     };
     dbgResult->SetDataSource(dsResult);
+    // A Data window of its own is looked at and put away: Esc closes it, as it closes Evaluate. A
+    // view inside another window leaves Esc to that window.
+    dbgResult->OnKeyDown = [this](ui::TObject*, uint16_t& key, ui::TShiftState) {
+        auto* window = dynamic_cast<TfmToolForm*>(ui::GetParentForm(this));
+        if (key != ui::VK_ESCAPE || !window) return;
+        key = 0;
+        window->Close();
+    };
     dataSet->First();
     sbResult->Panels()[0]->SetText(std::to_string(result_->RowCount()) + " row(s) returned (" +
                                    core::FormatMilliseconds(result_->ExecutionTime()) + " sec)");

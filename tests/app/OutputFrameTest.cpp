@@ -177,7 +177,10 @@ TEST_F(OutputFrameTest, EachShowResultsOpensItsOwnDataWindowThatFreesItselfOnClo
     first->Close();
     uitest::ProcessEvents();
     EXPECT_EQ(ui::Screen->FormCount(), before + 1) << "a Data window frees itself";
-    delete second;
+    // Esc in its grid closes it too.
+    dynamic_cast<TfrmDataView*>(second->Frame())->dbgResult->Perform(ui::WM_KEYDOWN, ui::VK_ESCAPE, 0);
+    uitest::ProcessEvents();
+    EXPECT_EQ(ui::Screen->FormCount(), before);
 }
 
 // The program's connection keeps a statement's rows apart from any data set until a view asks.
