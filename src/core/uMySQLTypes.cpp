@@ -193,6 +193,10 @@ bool HasBinaryCollation(const TDatatypeCharacteristics& characteristics) {
            SameText(std::string_view(collation).substr(collation.size() - kBinary.size()), kBinary);
 }
 
+bool IsUnsignedIntegerType(const TDatatypeCharacteristics& characteristics) {
+    return characteristics.DataType == dtInteger && characteristics.MinValue == 0;
+}
+
 bool IsSinglePrecisionType(const TDatatypeCharacteristics& characteristics) {
     const std::string& name = characteristics.TypeName;
     constexpr std::string_view kFloat = "FLOAT";

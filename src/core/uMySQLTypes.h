@@ -50,5 +50,7 @@ bool HasBinaryCollation(const TDatatypeCharacteristics& characteristics);
 // A FLOAT, FLOAT(M,D) or FLOAT(p) up to 24 bits, whose values are single-precision numbers; a wider
 // FLOAT(p) is a DOUBLE.
 bool IsSinglePrecisionType(const TDatatypeCharacteristics& characteristics);
+// Whether the type is an integer without negative values (INT UNSIGNED and the like).
+bool IsUnsignedIntegerType(const TDatatypeCharacteristics& characteristics);
 
 } // namespace core

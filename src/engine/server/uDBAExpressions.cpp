@@ -5,8 +5,8 @@
 #include <typeinfo>
 
 #include "core/uIdentifierManager.h"
+#include "core/uMySQLTypes.h"
 #include "engine/local/uStrictAssignment.h"
-#include "engine/sql/uSQLWriter.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Utf.h"
@@ -94,18 +94,19 @@ void TDBAVariables::Assign(TDBAVariables&& source) {
     source.items_.clear();
 }
 
+std::string ValueLiteral(const std::shared_ptr<core::IRODataValue>& value) {
+    const std::string literal = value->AsSQL();
+    if (value->IsNull() || !core::IsUnsignedIntegerType(value->GetCharacteristics())) return literal;
+    return "CAST(" + literal + " AS UNSIGNED)";
+}
+
 TDBAExternalVariable::TDBAExternalVariable(std::string name, std::shared_ptr<core::IDBAConnection> connection)
     : TCustomVariable(std::move(name), core::NullDataValue()), connection_(std::move(connection)) {
     RTL_ASSERT(connection_);
 }
 
 void TDBAExternalVariable::StoreValue(const std::shared_ptr<core::IRODataValue>& value) {
-    std::string literal = TSQLWriter::WriteExpression(std::make_shared<TLiteral>(value));
-    // A number literal reads as signed: an unsigned value keeps its type.
-    const core::TDatatypeCharacteristics type = value->GetCharacteristics();
-    if (!value->IsNull() && type.DataType == core::dtInteger && type.MinValue == 0)
-        literal = "CAST(" + literal + " AS UNSIGNED)";
-    connection_->ExecSQL(rtl::Format("SET %s = %s", GetName(), literal));
+    connection_->ExecSQL(rtl::Format("SET %s = %s", GetName(), ValueLiteral(value)));
 }
 
 std::shared_ptr<core::IRODataValue> TDBAUserVariable::GetValue() const {

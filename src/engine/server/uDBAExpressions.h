@@ -107,6 +107,10 @@ private:
     std::vector<std::shared_ptr<TDBAVariable>> items_;
 };
 
+// The value's SQL literal; an unsigned number's keeps its type, which a bare number would lose (200
+// - 300 is out of range for an unsigned 200).
+std::string ValueLiteral(const std::shared_ptr<core::IRODataValue>& value);
+
 // A variable that lives on the server: every read asks the server, every write sends SET. Its name
 // is as written in the source. Creating it does not reset it.
 class TDBAExternalVariable : public TCustomVariable {

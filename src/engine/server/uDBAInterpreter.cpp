@@ -155,7 +155,7 @@ namespace {
 std::string NullCastType(const core::TDatatypeCharacteristics& type) {
     switch (type.DataType) {
     case core::dtInteger:
-        return type.MinValue == 0 ? "UNSIGNED" : "SIGNED";
+        return core::IsUnsignedIntegerType(type) ? "UNSIGNED" : "SIGNED";
     case core::dtYear:
     case core::dtBoolean:
         return "SIGNED";
@@ -183,15 +183,13 @@ std::string CollateClause(const core::TDatatypeCharacteristics& type) {
 }
 
 // The value a local's session variable takes: of the local's type where a literal alone would read
-// otherwise. An unsigned local's is unsigned, where 200 - 300 is out of range.
+// otherwise.
 std::string MirroredValueText(const std::shared_ptr<TDBAVariable>& variable) {
-    const std::string text = TSQLWriter::WriteExpression(variable);
-    const auto& value = *variable->GetValue();
-    const core::TDatatypeCharacteristics& type = value.GetCharacteristics();
-    const bool unsignedInteger = type.DataType == core::dtInteger && type.MinValue == 0;
-    const std::string castType = value.IsNull() ? NullCastType(type) : unsignedInteger ? "UNSIGNED" : "";
-    const std::string typed = castType.empty() ? text : "CAST(" + text + " AS " + castType + ")";
-    return typed + CollateClause(type);
+    const auto value = variable->GetValue();
+    const core::TDatatypeCharacteristics& type = value->GetCharacteristics();
+    const std::string nullType = value->IsNull() ? NullCastType(type) : std::string();
+    const std::string text = nullType.empty() ? ValueLiteral(value) : "CAST(NULL AS " + nullType + ")";
+    return text + CollateClause(type);
 }
 
 // "SET a=<literal>,..." of the variables not mirrored yet; empty when all are.
