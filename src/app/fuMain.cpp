@@ -314,6 +314,9 @@ void TfmMain::BuildDefaultLayout() {
     top->SetContainer(column);
     bottom->SetContainer(column);
     bottom->SetAlignment(docking::alnBottom);
+    // The hidden ones float when first shown: big enough for a statement and its messages.
+    Panel("dcSQL").Placement().floatSize = {640, 440};
+    Panel("dcMonitor").Placement().floatSize = {640, 360};
     Panel("dcSchemaBrowser").SetScreenRect(ui::Bounds(0, 0, 240, 300));
     Panel("dcOutput").SetScreenRect(ui::Bounds(0, 0, 420, 200));
     bottom->SetScreenRect(ui::Bounds(0, 0, 1000, 200));

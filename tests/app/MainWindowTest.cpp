@@ -373,6 +373,19 @@ TEST_F(MainWindowTest, EachToolWindowFocusesItsMainControl) {
     EXPECT_EQ(testsupport::ErrorMessageOf([&] { main->ShowToolWindow(9); }), "Unknown tool type");
 }
 
+// The SQL window and the monitor start hidden and float when first shown, big enough to read a
+// statement and its messages, not at the framework's 450 x 200.
+TEST_F(MainWindowTest, HiddenToolWindowsFloatAtAReadableSize) {
+    for (const auto& [tool, panel] : {std::pair{6, "dcSQL"}, std::pair{7, "dcMonitor"}}) {
+        main->ShowToolWindow(tool);
+        uitest::ProcessEvents();
+        ASSERT_EQ(main->Panel(panel).DockState(), docking::dsFloating) << panel;
+        const ui::TCustomForm* form = ui::GetParentForm(&main->Panel(panel));
+        EXPECT_GE(form->Width(), 640) << panel;
+        EXPECT_GE(form->Height(), 360) << panel;
+    }
+}
+
 // Show Main from a floating tool window brings the keyboard back to the main block's editor.
 TEST_F(MainWindowTest, ShowMainTakesTheKeyboardBackFromAFloatingToolWindow) {
     main->ShowToolWindow(6);
