@@ -30,7 +30,6 @@ constexpr int kErrorCursorAlreadyOpen = 1325;
 constexpr int kErrorCursorNotOpen = 1326;
 constexpr int kErrorWrongFetchVariableCount = 1328;
 constexpr int kErrorNoData = 1329;
-constexpr int kErrorTooManyRows = 1172;
 constexpr int kErrorWrongValueForVariable = 1231;
 constexpr int kWarningConditionItemTruncated = 1647;
 constexpr int kErrorConditionItemTooLong = 1648;
@@ -385,8 +384,11 @@ void ForgetKeptWarnings(core::IDBAConnection& connection, TDBAProgram& program) 
 
 namespace {
 
-// The first error number of the client library's own: the connection, not the statement, failed.
-constexpr int kFirstClientError = 2000;
+// The client library's own error numbers: the connection, not the statement, failed. Server errors
+// lie below and above them (CHECK constraints 4025, a SIGNAL's MYSQL_ERRNO up to 65535).
+bool IsClientError(int errorCode) {
+    return errorCode >= 2000 && errorCode < 3000;
+}
 
 // Runs a statement of the debugger's own, unseen by the monitor; the server's refusal is what some
 // of them are sent for. Where the run sends it on its way to its own statement, any other failure
@@ -397,7 +399,7 @@ void ExecUnmonitored(core::IDBAConnection& connection, const std::string& sql, b
     try {
         connection.ExecSQL(sql);
     } catch (const core::EDBAConnectionException& error) {
-        if (forTheRun && error.ErrorCode() >= kFirstClientError) throw;
+        if (forTheRun && IsClientError(error.ErrorCode())) throw;
     } catch (const rtl::Exception&) {
         if (forTheRun) throw;
     }
@@ -883,8 +885,10 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
     try {
         result = ExecuteWithPush(connection, variables, text);
     } catch (const core::EDBAConnectionException& error) {
-        // A SELECT ... INTO of more than one row has stored the first one all the same.
-        if (error.ErrorCode() == kErrorTooManyRows && statement->Targets().Count() > 0)
+        // The server stores a SELECT ... INTO's values as it computes them: one that failed leaves
+        // its target NULL and those before it stored, a row too many the first row stored. The
+        // targets went with the statement, so those it did not reach read back as they were.
+        if (!IsClientError(error.ErrorCode()) && statement->Targets().Count() > 0)
             PullVariables(connection, statement->Targets());
         throw;
     }

@@ -1268,6 +1268,29 @@ const TBothWaysCase kFunctionCallCases[] = {
      {},
      "CALL p()",
      {"t,n,zero,less,b:0000/1999|1|1|1|n"}},
+    // A SELECT ... INTO stores its values one by one: the one whose value fails gets NULL, those
+    // before it are stored; a statement that fails before a row (its table, its WHERE) stores none.
+    {"FailingSelectIntoValueStoresNull",
+     {"CREATE TABLE t1 (id INT)", "INSERT INTO t1 VALUES (1)",
+      "CREATE FUNCTION f(x INT) RETURNS INT BEGIN IF x < 0 THEN SIGNAL SQLSTATE '45000' SET "
+      "MYSQL_ERRNO = 5100; END IF; RETURN x * 2; END",
+      "CREATE PROCEDURE p() BEGIN DECLARE a, b INT DEFAULT 8; DECLARE s TEXT DEFAULT ''; "
+      "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SET s = CONCAT(s, 'h;'); "
+      "SELECT f(-1) INTO a; SET s = CONCAT(s, 'a:', IFNULL(a, 'NULL'), ';'); "
+      "SET a = 8, b = 8; SELECT 7, f(-1) INTO a, b; "
+      "SET s = CONCAT(s, 'ab:', IFNULL(a, 'NULL'), ',', IFNULL(b, 'NULL'), ';'); "
+      "SET a = 8; SELECT f(-id) INTO a FROM t1; SET s = CONCAT(s, 'from:', IFNULL(a, 'NULL'), ';'); "
+      "SET a = 8; SELECT id INTO a FROM missing_table; SET s = CONCAT(s, 'missing:', IFNULL(a, 'NULL'), "
+      "';'); "
+      "SET a = 8; SELECT id INTO a FROM t1 WHERE f(-id) > 0; SET s = CONCAT(s, 'where:', IFNULL(a, 'NULL'), "
+      "';'); "
+      "SET a = 8; SELECT (SELECT id FROM t1 UNION SELECT 2) INTO a; "
+      "SET s = CONCAT(s, 'sub:', IFNULL(a, 'NULL'), ';'); "
+      "SELECT 5 INTO a; SET a = 9; SELECT id INTO a FROM t1 WHERE id < 0; "
+      "SET s = CONCAT(s, 'none:', IFNULL(a, 'NULL')); SELECT s; END"},
+     {},
+     "CALL p()",
+     {"s:h;a:NULL;h;ab:7,NULL;h;from:NULL;h;missing:8;h;where:8;h;sub:NULL;none:9"}},
     // A function may call no procedure that can return a result set, whether it would or not: the
     // CALL fails before the procedure runs, in the function, whose handlers may take it.
     {"FunctionCallsProcedureWithResultSet",
