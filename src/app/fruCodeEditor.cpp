@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <numeric>
 
 namespace app {
 
@@ -98,6 +99,7 @@ TfrmCodeEditor::TfrmCodeEditor(ui::TComponent* owner, engine::TVeltrane* debugge
     textEditor_->SetCodeParameters(
         [this](rtl::TStringList& parameters, int& index) { FillParameters(parameters, index); });
     ReadExecutableLines();
+    TrackLinesFromText();
     SetDebuggerState(debuggerState);
     textEditor_->SetModified(isNew);
     textEditor_->ClearUndo();
@@ -146,6 +148,19 @@ void TfrmCodeEditor::ToggleBreakpointAtCaret() {
     ToggleBreakpoint(textEditor_->GetCaretLine());
 }
 
+void TfrmCodeEditor::MoveBreakpoints(const std::function<int(int line)>& move) {
+    engine::TBreakPoints& breakPoints = debugger_->BreakPoints();
+    for (int k = breakPoints.Count() - 1; k >= 0; --k) {
+        engine::TBreakPoint& b = breakPoints.Items(k);
+        if (b.RoutineName() != routine_->Name() || b.RoutineKind() != routine_->Kind()) continue;
+        const int line = move(b.Line());
+        if (line == 0)
+            breakPoints.Remove(b.RoutineName(), b.RoutineKind(), b.Line());
+        else
+            b.SetLine(line);
+    }
+}
+
 void TfrmCodeEditor::ShiftLines(const std::function<int(int line)>& move) {
     try {
         for (int k = executableLines_.Count() - 1; k >= 0; --k) {
@@ -155,19 +170,30 @@ void TfrmCodeEditor::ShiftLines(const std::function<int(int line)>& move) {
             else
                 executableLines_.Put(k, line);
         }
-        engine::TBreakPoints& breakPoints = debugger_->BreakPoints();
-        for (int k = breakPoints.Count() - 1; k >= 0; --k) {
-            engine::TBreakPoint& b = breakPoints.Items(k);
-            if (b.RoutineName() != routine_->Name() || b.RoutineKind() != routine_->Kind()) continue;
-            const int line = move(b.Line());
-            if (line == 0)
-                breakPoints.Remove(b.RoutineName(), b.RoutineKind(), b.Line());
-            else
-                b.SetLine(line);
+        MoveBreakpoints(move);
+        std::vector<int> moved(static_cast<std::size_t>(textEditor_->GetLineCount()), 0);
+        for (std::size_t k = 0; k < linesFromText_.size(); ++k) {
+            const int line = move(static_cast<int>(k) + 1);
+            // Two lines joined: the upper one's origin stays.
+            if (line > 0 && line <= static_cast<int>(moved.size()) && moved[line - 1] == 0)
+                moved[line - 1] = linesFromText_[k];
         }
+        linesFromText_ = std::move(moved);
     } catch (const std::exception&) {
         // The marks stay where they were; the edit itself went through.
     }
+}
+
+void TfrmCodeEditor::TrackLinesFromText() {
+    linesFromText_.resize(static_cast<std::size_t>(textEditor_->GetLineCount()));
+    std::iota(linesFromText_.begin(), linesFromText_.end(), 1);
+}
+
+void TfrmCodeEditor::PutBreakpointsBack() {
+    MoveBreakpoints([this](int line) {
+        const auto index = static_cast<std::size_t>(line) - 1;
+        return index < linesFromText_.size() ? linesFromText_[index] : 0;
+    });
 }
 
 void TfrmCodeEditor::LinesDeleted(int firstLine, int count) {
@@ -223,6 +249,7 @@ std::u16string TfrmCodeEditor::GetSelectionOrWord() const {
 void TfrmCodeEditor::SetText(std::u16string_view text) {
     textEditor_->SetText(text);
     executableLines_.Clear();
+    TrackLinesFromText();
 }
 
 void TfrmCodeEditor::SetDebuggerState(int state) {
@@ -284,16 +311,17 @@ bool TfrmCodeEditor::StoreToServer() {
         program.RenameRoutine(*routine_, name);
         if (OnRoutineRenamed) OnRoutineRenamed(*routine_);
     }
-    Reload(true);
+    Reload(true, false);
     textEditor_->RepaintEditor();
     return true;
 }
 
 // A failed read from the server passes on and leaves the editor as it is: the user must not take
 // the old text for the server's.
-void TfrmCodeEditor::Reload(bool compile) {
+void TfrmCodeEditor::Reload(bool compile, bool discardEdits) {
     if (!IsStoredRoutine()) throw rtl::Exception(rtl::Format("Cannot refresh %s", KindName()));
     routine_->Reload(false);
+    if (discardEdits) PutBreakpointsBack();
     if (compile) {
         try {
             routine_->Compile();
@@ -320,7 +348,7 @@ void TfrmCodeEditor::RefreshFromServer() {
         if (ui::MessageDlg(question, ui::mtWarning, {ui::mbYes, ui::mbNo}) != ui::mrYes) return;
     }
     const THourGlass hourGlass;
-    Reload(compile);
+    Reload(compile, true);
 }
 
 bool TfrmCodeEditor::CanClose() {
@@ -335,6 +363,7 @@ bool TfrmCodeEditor::ConfirmStore() {
     case ui::mrYes:
         return StoreToServer();
     case ui::mrNo:
+        PutBreakpointsBack();
         return true;
     default:
         return false;

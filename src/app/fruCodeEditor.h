@@ -123,10 +123,19 @@ public:
     TRoutineEvent OnRoutineRenamed;
 
 private:
-    void Reload(bool compile);
+    // `discardEdits`: the editor's edits are thrown away, not stored.
+    void Reload(bool compile, bool discardEdits);
     void ReadExecutableLines();
-    // Walks this routine's marks from the last to the first: `move` gives a mark's new line, 0 drops it.
+    // Walks this routine's breakpoints from the last to the first: `move` gives a breakpoint's new
+    // line, 0 drops it.
+    void MoveBreakpoints(const std::function<int(int line)>& move);
+    // The same for all of this routine's marks, as an edit moved its lines.
     void ShiftLines(const std::function<int(int line)>& move);
+    // The editor's text is the routine's own again: each line comes from itself.
+    void TrackLinesFromText();
+    // Edits are thrown away: the breakpoints they moved go back to their lines of the routine's text,
+    // those set on lines the edits added go.
+    void PutBreakpointsBack();
     void EditorCaretChanged();
     void GetTooltip(const std::u16string& text, std::u16string& tooltip);
     TCodeInsightRequest InsightRequest() const;
@@ -142,6 +151,8 @@ private:
     TfrmTextEditor* textEditor_;
     std::unique_ptr<editor::TSQLScriptEditorPlugin> scriptPlugin_;
     core::TIntegerList executableLines_;
+    // For each line of the editor, the line of the routine's text it was (0: a line the edits added).
+    std::vector<int> linesFromText_;
     int errorLine_ = -1;
     bool isNew_;
     int debuggerState_ = -1;

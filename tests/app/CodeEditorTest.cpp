@@ -152,6 +152,37 @@ TEST_F(CodeEditorTest, BreakpointsOfOtherRoutinesStayWhereTheyAre) {
     EXPECT_THAT(Breakpoints(), ElementsAre(8));
 }
 
+// Edits thrown away, by closing without storing or by Refresh, take back the moves they made: a
+// breakpoint goes back to its statement, one set on a line they added goes. Storing keeps the moves.
+TEST_F(CodeEditorTest, ThrowingEditsAwayPutsTheirBreakpointsBack) {
+    const auto edit = [&](const std::string& name) {
+        debugger->BreakPoints().Clear();
+        delete frame;
+        OpenProcedure(name, "BEGIN\n  SELECT 1;\n  SELECT 2;\n  SELECT 3;\nEND");
+        AddBreakpoints({4});
+        frame->TextEditor().SetCaretPos(0, 3);
+        QTest::keyClick(EditorWidget(), Qt::Key_Return);
+        QTest::keyClick(EditorWidget(), Qt::Key_Return);
+        AddBreakpoints({3});
+        ASSERT_THAT(Breakpoints(), ElementsAre(3, 6));
+    };
+    answer = ui::mrNo;
+    edit("ed_bp_close");
+    EXPECT_TRUE(frame->CanClose());
+    EXPECT_THAT(Breakpoints(), ElementsAre(4)) << "closed without storing";
+
+    answer = ui::mrYes;
+    edit("ed_bp_refresh");
+    frame->RefreshFromServer();
+    EXPECT_THAT(Breakpoints(), ElementsAre(4)) << "refreshed";
+
+    edit("ed_bp_store");
+    ASSERT_TRUE(frame->StoreToServer());
+    EXPECT_THAT(Breakpoints(), ElementsAre(3, 6)) << "stored";
+    frame->RefreshFromServer();
+    EXPECT_THAT(Breakpoints(), ElementsAre(3, 6)) << "refreshed after storing";
+}
+
 // ---- the gutter
 
 TEST_F(CodeEditorTest, GutterClickTogglesABreakpointShownInTheLineColour) {
