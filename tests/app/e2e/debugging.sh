@@ -37,8 +37,7 @@ keys "$sql" key ctrl+Return
 wait_for "SELECT 6 \* 7 AS answer" "$work/general.log"
 sleep 0.5
 "$camera" "$shots/sql-window.png"
-keys "$sql" key alt+F4
-sleep 0.3
+close_floating "$sql" '^SQL$'
 keys "$main" key F7
 sleep 0.5
 keys "$main" key F8

@@ -68,6 +68,18 @@ window() {
   done
   return 1
 }
+# Closes a floating tool window as a user does with no window manager: by the close button at the
+# right end of its own caption; waits until it has gone.
+close_floating() {
+  local WIDTH HEIGHT X Y SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xdotool mousemove --window "$1" $((WIDTH - 15)) 10 click 1
+  for _ in $(seq 1 50); do
+    xdotool search --onlyvisible --name "$2" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  fail "the floating window $2 did not close"
+}
 # Types keys into the window that has the focus.
 keys() {
   xdotool windowfocus --sync "$1"
