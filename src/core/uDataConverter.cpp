@@ -199,10 +199,21 @@ std::string ScaledText(double value, int scale) {
     return text;
 }
 
-// The digits that read back as the very double, with the exponent written as the server writes it
-// (1e20): a DOUBLE sent to the server as its text arrives unchanged.
+// The digits that read back as the very double, written as the server writes them (1e20, and small
+// numbers in full down to 1e-15: 0.000001234): a DOUBLE sent to the server as its text arrives
+// unchanged, and one stored into text reads as there.
 std::string GeneralText(double value) {
     std::string text = rtl::FloatToRoundTrip(value);
+    if (const std::size_t mark = text.find('E'); mark != std::string::npos) {
+        const int exponent = std::stoi(text.substr(mark + 1));
+        if (exponent < 0 && exponent >= -15) {
+            const bool negative = text[0] == '-';
+            std::string digits = text.substr(negative ? 1 : 0, mark - (negative ? 1 : 0));
+            std::erase(digits, '.');
+            return (negative ? "-0." : "0.") + std::string(static_cast<std::size_t>(-exponent - 1), '0') +
+                   digits;
+        }
+    }
     std::replace(text.begin(), text.end(), 'E', 'e');
     return text;
 }

@@ -287,6 +287,12 @@ TEST_F(DataConverterTest, TextForms) {
              Case{FloatCharacteristics(2), Variant(3.14159), "3.14"},
              Case{FloatCharacteristics(254), Variant(3.14159), "3.14159"},
              Case{FloatCharacteristics(254), Variant(1e20), "1e20"},
+             // The server writes small numbers in full down to 1e-15, and with an exponent below.
+             Case{FloatCharacteristics(254), Variant(0.000001234), "0.000001234"},
+             Case{FloatCharacteristics(254), Variant(-1.5e-7), "-0.00000015"},
+             Case{FloatCharacteristics(254), Variant(1.5e-15), "0.0000000000000015"},
+             Case{FloatCharacteristics(254), Variant(1e-16), "1e-16"},
+             Case{FloatCharacteristics(254), Variant(1.234e-30), "1.234e-30"},
              Case{FloatCharacteristics(254), Variant(-0.5), "-0.5"},
              Case{FloatCharacteristics(3), Variant(2.0), "2.000"},
              Case{FloatCharacteristics(0), Variant(2.5), "3"},

@@ -609,6 +609,14 @@ const TBothWaysCase kCases[] = {
      {"SET sql_mode = 'STRICT_ALL_TABLES'"},
      "CALL m()",
      {"c,mode:ab|PIPES_AS_CONCAT"}},
+    // A DOUBLE turned into text is written as the server writes it, small numbers in full.
+    {"DoubleIntoTextAsTheServerWritesIt",
+     {"CREATE PROCEDURE d() BEGIN DECLARE db DOUBLE; DECLARE a, b, c VARCHAR(60); "
+      "SET db = 0.000001234; SET a = db; SET db = 1e-16; SET b = db; SET db = 1e15; SET c = db; "
+      "SELECT a, b, c; END"},
+     {},
+     "CALL d()",
+     {"a,b,c:0.000001234|1e-16|1e15"}},
 };
 
 // Stores into DATE, DATETIME, TIMESTAMP and TIME locals keep what the server keeps and say what it says.
