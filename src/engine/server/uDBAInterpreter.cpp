@@ -1004,9 +1004,9 @@ void TDBAStatementInterpreter::RaiseCondition(const std::shared_ptr<IStatement>&
     if (!warning && !sqlState.starts_with("01"))
         core::RaiseDBAError(message.substr(0, rtl::Utf8PrefixBytes(message, kMaxClientErrorMessage)),
                             errorCode, sqlState);
-    if (!DispatchCondition(Routine(), Block(), statement, true, {errorCode, sqlState, message}, Debugger()))
-        Debugger()->Output(mkError, rtl::Utf8ToUtf16(ConditionText(errorCode, sqlState, message)), nullptr,
-                           statement, Routine());
+    // A warning is the statement's list, which the next statement may read, as a store's warnings are.
+    Routine().Program().StoreWarnings().push_back({errorCode, sqlState, message});
+    DispatchStoreWarnings(Routine(), Block(), Debugger(), statement);
 }
 
 } // namespace engine

@@ -877,6 +877,16 @@ INSTANTIATE_TEST_SUITE_P(MirroredTypes, ServerSemanticsTest, testing::ValuesIn(k
 
 // What the routine's own statements leave in its warning list when the debugger computes them.
 const TBothWaysCase kRoutineWarningCases[] = {
+    // A warning SIGNAL no handler takes stays in the list for the next statement to read; one that a
+    // CONTINUE handler takes is gone once the handler ran.
+    {"SignalledWarningStaysInTheList",
+     {"CREATE PROCEDURE n() BEGIN SIGNAL SQLSTATE '01000' SET MYSQL_ERRNO = 1999, MESSAGE_TEXT = 'w1'; "
+      "SHOW WARNINGS; SIGNAL SQLSTATE '01234' SET MYSQL_ERRNO = 3333, MESSAGE_TEXT = 'w2'; "
+      "SELECT @@warning_count AS w; BEGIN DECLARE CONTINUE HANDLER FOR SQLWARNING SET @h = 1; "
+      "SIGNAL SQLSTATE '01000' SET MESSAGE_TEXT = 'w3'; SHOW WARNINGS; END; END"},
+     {},
+     "CALL n()",
+     {"Level,Code,Message:Warning|1999|w1", "w:1", "Level,Code,Message:"}},
     // A CASE reads its selector and each WHEN as a comparison does; text against text reads no number.
     // Each WHEN of a CASE statement is a statement of its own, whose warning replaces the list.
     {"CaseStatementComparesTextAsNumbers",
