@@ -589,6 +589,12 @@ bool TgrmDishonestStatement::IsUse() const {
     return core::SameText(ChildText(*this, 0), "USE");
 }
 
+bool TgrmDishonestStatement::IsSetStatement() const {
+    const auto* entry = dynamic_cast<const TProduction*>(ChildOrNone(*this, 0));
+    const auto* set = entry ? dynamic_cast<const TProduction*>(ChildOrNone(*entry, 0)) : nullptr;
+    return set && set->Is<TgrmPassThroughSet>() && core::SameText(ChildText(*set, 1), "STATEMENT");
+}
+
 bool TgrmDishonestStatement::ReturnsResult() const {
     std::string entry = ChildText(*this, 0);
     for (const char* word :

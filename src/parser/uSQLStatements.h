@@ -487,6 +487,8 @@ class TgrmDishonestStatement : public TgrmSimpleServerSideStatement {
     PARSER_RULE(Sequence);
     PARSER_SQL_ACCEPT(GrmDishonestStatement)
     bool IsUse() const;
+    // SET STATEMENT settings FOR statement: a statement taken as it stands.
+    bool IsSetStatement() const;
     // Whether the statement returns rows (SHOW, ANALYZE, CHECK, EXPLAIN and the like).
     bool ReturnsResult() const;
 };

@@ -152,6 +152,8 @@ void TDBAStatementBuilder::VisitGrmDishonestStatement(parser::TSQLProduction* pr
     // A routine may not switch the database; the server refuses USE inside one.
     const auto& statement = As<parser::TgrmDishonestStatement>(production);
     if (statement.IsUse()) RaiseNotAllowed(*production);
+    // The statement after FOR goes as written: a local it reads could not reach the server.
+    if (statement.IsSetStatement() && NamesMirroredLocal(*production, *Block())) RaiseNotAllowed(*production);
     AddServerSideStatement(*production, statement.ReturnsResult());
 }
 

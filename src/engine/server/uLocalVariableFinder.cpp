@@ -134,6 +134,20 @@ void TMirroredNameVisitor::Walk(parser::TSymbol& symbol) {
     symbol.Accept(*this);
 }
 
+bool NamesMirroredLocal(parser::TSymbol& symbol, const IBlock& block) {
+    // The names in the tokens are the answer: the tree need not be entered.
+    class TNameScan : public TMirroredNameVisitor {
+    public:
+        explicit TNameScan(const IBlock& block) : TMirroredNameVisitor(block, false) {}
+        bool Scan(parser::TSymbol& symbol) {
+            Walk(symbol);
+            return FoundNames();
+        }
+        void VisitProduction(parser::TProduction*) override {}
+    };
+    return TNameScan(block).Scan(symbol);
+}
+
 void TMirroredNameVisitor::VisitProduction(parser::TProduction* production) {
     if (!pruning_) return TSQLProductionVisitor::VisitProduction(production);
     int from = from_;

@@ -36,6 +36,8 @@ protected:
         : block_(block), statementCounts_(statementCounts) {}
 
     const IBlock& Block() const { return block_; }
+    // Whether the last walk found a name in the tokens.
+    bool FoundNames() const { return !names_.empty(); }
 
 private:
     bool IsName(std::string_view text) const;
@@ -55,6 +57,10 @@ private:
     // The first token of the production whose children are walked next.
     int from_ = 0;
 };
+
+// Whether a token of the symbol names one of the block's mirrored locals, wherever the grammar put
+// it: in text taken as it stands, no local can be renamed for the server.
+bool NamesMirroredLocal(parser::TSymbol& symbol, const IBlock& block);
 
 // Finds the names in a parse tree that refer to mirrored local variables and renames their tokens,
 // in the tree itself, to the variables' session variable names, so that the tree's source text is

@@ -304,6 +304,11 @@ INSTANTIATE_TEST_SUITE_P(
     Errors, DBACompilerErrorTest,
     ::testing::Values(
         TCompileErrorCase{"BEGIN USE dbg; END", "'USE dbg' is not allowed here", "USE dbg"},
+        // The statement after FOR goes as written, with no local renamed for the server.
+        TCompileErrorCase{
+            "BEGIN DECLARE c INT DEFAULT 7; SET STATEMENT max_statement_time=1 FOR SELECT c + 1; END",
+            "'SET STATEMENT max_statement_time=1 FOR SELECT c + 1' is not allowed here",
+            "SET STATEMENT max_statement_time=1 FOR SELECT c + 1"},
         TCompileErrorCase{"BEGIN DECLARE c CONDITION FOR 1062; SIGNAL c; END",
                           "SIGNAL/RESIGNAL can only use a CONDITION defined with SQLSTATE", "SIGNAL c"},
         TCompileErrorCase{"BEGIN DECLARE CONTINUE HANDLER FOR nosuch BEGIN END; END",
@@ -324,6 +329,14 @@ INSTANTIATE_TEST_SUITE_P(
         TCompileErrorCase{"BEGIN DECLARE c CURSOR FOR SELECT 1; FETCH c INTO @u; END",
                           "Undeclared variable: @u", "@u"},
         TCompileErrorCase{"BEGIN SET nosuch = 1; END", "Undeclared identifier: 'nosuch'", "nosuch"}));
+
+// Without a local in it, SET STATEMENT ... FOR is the server's to run as written; other statements
+// taken as they stand may name a local's name for something else, as a column of a new table.
+TEST_F(DBACompilerTest, PassThroughStatementsWithoutLocalsCompile) {
+    Compile("BEGIN DECLARE c, id INT; SET STATEMENT max_statement_time=1 FOR SELECT 1; "
+            "CREATE TEMPORARY TABLE tmp (id INT); END");
+    EXPECT_TRUE(program.MainRoutine().Compiled());
+}
 
 TEST_F(DBACompilerTest, DeclarationsCursorsHandlersAndSignalsBuildTheServerSideModel) {
     testsupport::SQLMonitorLog monitor;
