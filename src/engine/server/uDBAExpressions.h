@@ -39,6 +39,8 @@ public:
     // Whether the session variable holds the value, as the last push left it: every store clears it.
     bool Mirrored() const { return mirrored_; }
     void SetMirrored() { mirrored_ = true; }
+    // The server may have written the session variable: the next push sends the value again.
+    void ForgetMirror() { mirrored_ = false; }
 
 protected:
     void StoreValue(const std::shared_ptr<core::IRODataValue>& value) override;

@@ -271,6 +271,9 @@ std::string ReadBackText(const TDBAVariables& variables, const std::string& more
 void StoreReadBack(core::IDBAConnection& connection, data::TDataSet& query, const TDBAVariables& variables,
                    const TStatementTargets& targets) {
     RTL_ASSERT(query.FieldCount() >= variables.Count());
+    // A store that fails leaves the variables after it as they were, though the server wrote them.
+    for (const auto& variable : variables)
+        variable->ForgetMirror();
     for (int i = 0; i < variables.Count(); ++i) {
         const auto value = connection.FieldDataValue(query.Fields()[i]);
         if (targets.Routine)

@@ -1309,6 +1309,16 @@ const TBothWaysCase kFunctionCallCases[] = {
      {},
      "CALL p()",
      {"s:h;a:NULL;h;ab:7,NULL;h;from:NULL;h;missing:8;h;where:8;h;sub:NULL;none:9"}},
+    // A value the target cannot hold fails its store under strict mode: the targets after it keep
+    // what they held.
+    {"RefusedSelectIntoStoreStopsTheStores",
+     {"CREATE PROCEDURE p() BEGIN DECLARE a, b, c TINYINT DEFAULT 7; DECLARE s TEXT DEFAULT ''; "
+      "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SET s = CONCAT(s, 'h;'); "
+      "SELECT 1, 300, 3 INTO a, b, c; "
+      "SET s = CONCAT(s, IFNULL(a, 'NULL'), ',', IFNULL(b, 'NULL'), ',', IFNULL(c, 'NULL')); SELECT s; END"},
+     {},
+     "CALL p()",
+     {"s:h;1,NULL,7"}},
     // A function may call no procedure that can return a result set, whether it would or not: the
     // CALL fails before the procedure runs, in the function, whose handlers may take it.
     {"FunctionCallsProcedureWithResultSet",
