@@ -1,6 +1,7 @@
 #include "engine/debugger/uVeltrane.h"
 
 #include "core/uDataTypes.h"
+#include "core/uMySQLTypes.h"
 #include "core/uStringUtils.h"
 #include "engine/debugger/uDebugMessages.h"
 #include "engine/local/uCompiler.h"
@@ -479,6 +480,8 @@ core::TSQLMonitorCallback SQLMonitorOnUserInterfaceThread(core::TSQLMonitorCallb
 std::u16string DataValueToDisplayText(const core::IRODataValue& value) {
     if (value.IsNull()) return u"NULL";
     const core::TDatatypeCharacteristics type = value.GetCharacteristics();
+    // A BIT value's bytes are no text: its literal is the number.
+    if (core::IsBitType(type)) return rtl::Utf8ToUtf16(value.AsSQL());
     switch (type.DataType) {
     case core::dtString:
     case core::dtEnum:

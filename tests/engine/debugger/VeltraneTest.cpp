@@ -694,6 +694,10 @@ TEST(DataValueToDisplayTextTest, QuotesTextOnly) {
     EXPECT_EQ(text(core::StringCharacteristics(rtl::kCodePageBinary, 10), rtl::Variant("raw")), "raw");
     EXPECT_EQ(text(core::BareCharacteristics(core::dtInteger), rtl::Variant(std::int64_t{42})), "42");
     EXPECT_EQ(text(core::FloatCharacteristics(2), rtl::Variant(1.5)), "1.50");
+    // A BIT value is held as its bytes and shown as its number.
+    core::TDatatypeCharacteristics bits = core::StringCharacteristics(rtl::kCodePageBinary, 8);
+    bits.TypeName = "BIT(16)";
+    EXPECT_EQ(text(bits, rtl::Variant(std::string("\x01\x05", 2))), "261");
 }
 
 TEST_F(VeltraneTest, FindsTheExpressionUnderThePosition) {
