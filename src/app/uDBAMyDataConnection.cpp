@@ -19,9 +19,9 @@ namespace app {
 namespace {
 
 // MySQL column type codes that FieldDataValue and FieldDataType treat apart.
-constexpr std::uint8_t kDecimal = 0, kFloat = 4, kDouble = 5, kTimestamp = 7, kDate = 10, kTime = 11,
-                       kDateTime = 12, kNewDate = 14, kNewDecimal = 246, kEnum = 247, kSet = 248,
-                       kString = 254;
+constexpr std::uint8_t kDecimal = 0, kFloat = 4, kDouble = 5, kTimestamp = 7, kLongLong = 8, kDate = 10,
+                       kTime = 11, kDateTime = 12, kNewDate = 14, kBit = 16, kNewDecimal = 246, kEnum = 247,
+                       kSet = 248, kString = 254;
 
 // The client errors of a lost connection: "server has gone away", "lost connection during query".
 constexpr int kServerGoneError = 2006;
@@ -224,6 +224,13 @@ std::shared_ptr<core::IRODataValue> TDBAMyDataConnection::FieldDataValue(data::T
     case kTime:
         value = core::TimeTextToNumber(field->AsString());
         break;
+    case kBit:
+        // The record store keeps a BIT value as its number's text: it is that number, which a BIT
+        // local stores as its bits (as text it would store the digits' bytes).
+        return std::make_shared<core::TRODataValue>(
+            rtl::Variant(static_cast<std::uint64_t>(std::stoull(field->AsString()))),
+            core::MySQLTypeCharacteristics(kLongLong, {""}, true, rtl::kCodePageUtf8, 20, 0, ""),
+            converter_.get(), false);
     default:
         value = field->Value();
         break;

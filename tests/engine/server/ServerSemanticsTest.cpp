@@ -1309,6 +1309,16 @@ const TBothWaysCase kFunctionCallCases[] = {
      {},
      "CALL p()",
      {"s:h;a:NULL;h;ab:7,NULL;h;from:NULL;h;missing:8;h;where:8;h;sub:NULL;none:9"}},
+    // A BIT column read by a cursor or by SELECT ... INTO keeps its bits in a BIT local.
+    {"FetchedBitKeepsItsBits",
+     {"CREATE TABLE bits (b BIT(4), w BIT(16))", "INSERT INTO bits VALUES (b'0101', 258)",
+      "CREATE PROCEDURE p() BEGIN DECLARE v1, v2 BIT(4); DECLARE w1, w2 BIT(16); "
+      "DECLARE c CURSOR FOR SELECT b, w FROM bits; SELECT b, w INTO v1, w1 FROM bits; "
+      "OPEN c; FETCH c INTO v2, w2; CLOSE c; "
+      "SELECT v1 + 0 AS a, v2 + 0 AS b, HEX(v2) AS h, v1 = v2 AS same, w1 + 0 AS c, w2 + 0 AS d; END"},
+     {},
+     "CALL p()",
+     {"a,b,h,same,c,d:5|5|5|1|258|258"}},
     // A value the target cannot hold fails its store under strict mode: the targets after it keep
     // what they held.
     {"RefusedSelectIntoStoreStopsTheStores",
