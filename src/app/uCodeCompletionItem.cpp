@@ -1,5 +1,7 @@
 #include "app/uCodeCompletionItem.h"
 
+#include "app/uCodeCompletionUtils.h"
+
 #include <array>
 
 namespace app {
@@ -38,15 +40,33 @@ ui::TColor CodeCompletionItemColor(TCodeCompletionItemKind kind) {
     return kKindLooks.at(kind).Color;
 }
 
+namespace {
+
+// What accepting an item without an insert text types: the name as a statement must hold it. Words
+// of the language and built-in functions stay bare, reserved or not.
+std::string NameInsertText(TCodeCompletionItemKind kind, std::string_view name) {
+    switch (kind) {
+    case ckKeyword:
+    case ckBuiltinFunction:
+    case ckJoinCondition:
+    case ckJoin:
+        return std::string(name);
+    default:
+        return SqlName(name);
+    }
+}
+
+} // namespace
+
 bool TCodeCompletionItems::Add(TCodeCompletionItemKind kind, std::string_view name, std::string_view detail,
                                std::string_view insertText, std::string_view context) {
     // Separated, so that kind 1 with name "1id" and kind 11 with name "id" stay two items.
     std::string key = std::to_string(kind);
     key.append(1, '\0').append(name).append(1, '\0').append(context);
     if (!keys_.insert(std::move(key)).second) return false;
-    items_.push_back(std::make_unique<TCodeCompletionItem>(
-        TCodeCompletionItem{kind, std::string(name), std::string(detail),
-                            std::string(insertText.empty() ? name : insertText), std::string(context)}));
+    items_.push_back(std::make_unique<TCodeCompletionItem>(TCodeCompletionItem{
+        kind, std::string(name), std::string(detail),
+        insertText.empty() ? NameInsertText(kind, name) : std::string(insertText), std::string(context)}));
     return true;
 }
 

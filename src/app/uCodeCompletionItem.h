@@ -51,7 +51,8 @@ struct TCodeCompletionItem {
 // context of one already present (compared exactly) is not added again.
 class TCodeCompletionItems {
 public:
-    // An empty insert text inserts the name. False when an equal item was there already.
+    // An empty insert text inserts the name, in backquotes where a bare word would not read as it
+    // (keywords and built-in functions stay bare). False when an equal item was there already.
     bool Add(TCodeCompletionItemKind kind, std::string_view name, std::string_view detail = {},
              std::string_view insertText = {}, std::string_view context = {});
     void Clear();

@@ -26,6 +26,10 @@ inline constexpr int kMaxAnalysedStatementLength = 50000;
 // operator the caret stands right behind, and operators are never offered as keywords.
 bool IsOperatorText(std::string_view text);
 
+// The name as a statement must hold it: in backquotes where a bare word would not read as that name
+// (a blank or other mark in it, only digits, a reserved word), else as it is.
+std::string SqlName(std::string_view name);
+
 // What fits at the caret, as the grammar sees it.
 struct TCompletionContext {
     bool Functions = false;

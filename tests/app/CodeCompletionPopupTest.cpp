@@ -1,6 +1,7 @@
 // The completion pop-up and the parameter-hint window as the user meets them: keys typed into an
 // editor frame, what the pop-up lists and what accepting puts into the text.
 #include "app/fuCodeCompletion.h"
+#include "app/uCodeCompletionUtils.h"
 
 #include "app/EditorFrameTesting.h"
 #include "app/fuCodeParameters.h"
@@ -46,6 +47,23 @@ TEST(CompletionWords, PrefixAndWordAroundTheCaret) {
         EXPECT_TRUE(IsCompletionSeparator(separator)) << int(separator);
     EXPECT_FALSE(IsCompletionSeparator(u'`'));
     EXPECT_FALSE(IsCompletionSeparator(u'_'));
+}
+
+// A name goes into the statement in backquotes where a bare word would not read as it.
+TEST(CompletionWords, NamesAreQuotedWhereABareWordWouldNotDo) {
+    for (const auto& [name, text] :
+         std::initializer_list<std::pair<const char*, const char*>>{{"customer_id", "customer_id"},
+                                                                    {"stra\u00dfe", "stra\u00dfe"},
+                                                                    {"$x1", "$x1"},
+                                                                    {"full name", "`full name`"},
+                                                                    {"order", "`order`"},
+                                                                    {"Select", "`Select`"},
+                                                                    {"key", "`key`"},
+                                                                    {"2024", "`2024`"},
+                                                                    {"2024q", "2024q"},
+                                                                    {"a-b", "`a-b`"},
+                                                                    {"it`s", "`it``s`"}})
+        EXPECT_EQ(SqlName(name), text) << name;
 }
 
 // A frame over the real pop-up, with candidates given by the test.
@@ -142,6 +160,28 @@ TEST_F(CompletionPopupTest, ASeparatorAcceptsTheWholeWordThenTypesItself) {
     frame->Model().Undo();
     frame->Model().Undo();
     EXPECT_EQ(Line(), "select cuXYZ, 1");
+}
+
+TEST_F(CompletionPopupTest, ANameThatNeedsThemIsInsertedInBackquotes) {
+    frame->SetCodeCompletion(popup, [](TCodeCompletionItems& items, bool&) {
+        items.Clear();
+        items.Add(ckColumn, "order", "int(11)", {}, "orders");
+        items.Add(ckKeyword, "ORDER");
+    });
+    frame->SetText(u"select or");
+    frame->SetCaretPos(9, 1);
+    Open();
+    ASSERT_EQ(FocusedName(), "order");
+    QTest::keyClick(Keys(), Qt::Key_Return);
+    EXPECT_EQ(Line(), "select `order`");
+
+    frame->SetText(u"select 1 OR");
+    frame->SetCaretPos(11, 1);
+    Open();
+    QTest::keyClick(Keys(), Qt::Key_Down);
+    ASSERT_EQ(FocusedName(), "ORDER");
+    QTest::keyClick(Keys(), Qt::Key_Return);
+    EXPECT_EQ(Line(), "select 1 ORDER") << "a keyword stays bare";
 }
 
 TEST_F(CompletionPopupTest, EnterInsertsAndEscapeClosesWithoutChange) {
