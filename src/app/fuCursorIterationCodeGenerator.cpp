@@ -7,6 +7,7 @@
 
 #include "app/fruCodeEditor.h"
 #include "app/fruTextEditor.h"
+#include "app/uCodeCompletionUtils.h"
 #include "core/uDataConverter.h"
 #include "core/uDBAConnection.h"
 #include "core/uMySQLTypes.h"
@@ -64,7 +65,7 @@ std::vector<TColumnInfo> TableColumns(core::IDBAConnection& connection, const st
     for (rows.First(); !rows.Eof(); rows.Next()) {
         data::TField& collation = *rows.Fields()[2];
         columns.push_back(
-            {std::string(variablesPrefix) + rows.Fields()[0]->AsString(),
+            {SqlName(std::string(variablesPrefix) + rows.Fields()[0]->AsString()),
              ColumnTypeText(rows.Fields()[1]->AsString(),
                             collation.IsNull() ? std::nullopt
                                                : std::optional<std::string>(collation.AsString()),

@@ -4,13 +4,13 @@
 #include "app/fruTextEditor.h"
 #include "app/fuCodeGenerator.h"
 #include "app/fuCursorIterationCodeGenerator.h"
-#include "platform/ui/Panels.h"
 #include "core/uMySQLTypes.h"
 #include "platform/ui/Actions.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Edits.h"
 #include "platform/ui/Labels.h"
+#include "platform/ui/Panels.h"
 #include "support/ErrorText.h"
 #include "support/SQLMonitorLog.h"
 
@@ -92,6 +92,14 @@ TEST_F(CodeGeneratorTest, CursorLoopOverTheColumnsOfASelect) {
     EXPECT_EQ(session->Scalar("SELECT COUNT(*) FROM information_schema.tables WHERE table_name LIKE "
                               "'veltrane_temp_table_%'"),
               "0");
+}
+
+// A column whose variable would not read as a bare word gets it in backquotes, so the loop compiles.
+TEST_F(CodeGeneratorTest, VariablesOfColumnsThatNeedQuotesAreQuoted) {
+    session->Execute("CREATE TABLE " + table + " (`my col` INT, `order` INT, k INT)");
+    const auto columns = ReadCursorColumns(*connection, rtl::Utf8ToUtf16("SELECT * FROM " + table), "");
+    EXPECT_EQ(columns,
+              (std::vector<TColumnInfo>{{"`my col`", "INT(11)"}, {"`order`", "INT(11)"}, {"k", "INT(11)"}}));
 }
 
 TEST_F(CodeGeneratorTest, EveryUseBuildsItsColumnsInANewTemporaryTable) {
