@@ -148,16 +148,19 @@ void TfrmCodeEditor::ToggleBreakpointAtCaret() {
     ToggleBreakpoint(textEditor_->GetCaretLine());
 }
 
-void TfrmCodeEditor::MoveBreakpoints(const std::function<int(int line)>& move) {
+void TfrmCodeEditor::MoveBreakpoints(const std::function<int(int line)>& move,
+                                     const std::function<void(const engine::TBreakPoint&)>& dropping) {
     engine::TBreakPoints& breakPoints = debugger_->BreakPoints();
     for (int k = breakPoints.Count() - 1; k >= 0; --k) {
         engine::TBreakPoint& b = breakPoints.Items(k);
         if (b.RoutineName() != routine_->Name() || b.RoutineKind() != routine_->Kind()) continue;
         const int line = move(b.Line());
-        if (line == 0)
-            breakPoints.Remove(b.RoutineName(), b.RoutineKind(), b.Line());
-        else
+        if (line != 0) {
             b.SetLine(line);
+            continue;
+        }
+        if (dropping) dropping(b);
+        breakPoints.Remove(b.RoutineName(), b.RoutineKind(), b.Line());
     }
 }
 
@@ -170,7 +173,11 @@ void TfrmCodeEditor::ShiftLines(const std::function<int(int line)>& move) {
             else
                 executableLines_.Put(k, line);
         }
-        MoveBreakpoints(move);
+        MoveBreakpoints(move, [this](const engine::TBreakPoint& b) {
+            const auto index = static_cast<std::size_t>(b.Line()) - 1;
+            if (index < linesFromText_.size() && linesFromText_[index] != 0)
+                droppedBreakpoints_.push_back({linesFromText_[index], b.Condition(), b.Enabled()});
+        });
         std::vector<int> moved(static_cast<std::size_t>(textEditor_->GetLineCount()), 0);
         for (std::size_t k = 0; k < linesFromText_.size(); ++k) {
             const int line = move(static_cast<int>(k) + 1);
@@ -187,6 +194,7 @@ void TfrmCodeEditor::ShiftLines(const std::function<int(int line)>& move) {
 void TfrmCodeEditor::TrackLinesFromText() {
     linesFromText_.resize(static_cast<std::size_t>(textEditor_->GetLineCount()));
     std::iota(linesFromText_.begin(), linesFromText_.end(), 1);
+    droppedBreakpoints_.clear();
 }
 
 void TfrmCodeEditor::PutBreakpointsBack() {
@@ -194,6 +202,14 @@ void TfrmCodeEditor::PutBreakpointsBack() {
         const auto index = static_cast<std::size_t>(line) - 1;
         return index < linesFromText_.size() ? linesFromText_[index] : 0;
     });
+    engine::TBreakPoints& breakPoints = debugger_->BreakPoints();
+    for (const TDroppedBreakpoint& dropped : droppedBreakpoints_) {
+        if (breakPoints.Exists(routine_->Name(), routine_->Kind(), dropped.line)) continue;
+        engine::TBreakPoint& b = breakPoints.Add(routine_->Name(), routine_->Kind(), dropped.line);
+        b.SetCondition(dropped.condition);
+        b.SetEnabled(dropped.enabled);
+    }
+    droppedBreakpoints_.clear();
 }
 
 void TfrmCodeEditor::LinesDeleted(int firstLine, int count) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace core {
 class TIdentifierManager;
@@ -18,6 +19,7 @@ namespace editor {
 class TSQLScriptEditorPlugin;
 }
 namespace engine {
+class TBreakPoint;
 class TRoutine;
 class TVeltrane;
 } // namespace engine
@@ -127,8 +129,9 @@ private:
     void Reload(bool compile, bool discardEdits);
     void ReadExecutableLines();
     // Walks this routine's breakpoints from the last to the first: `move` gives a breakpoint's new
-    // line, 0 drops it.
-    void MoveBreakpoints(const std::function<int(int line)>& move);
+    // line, 0 drops it, after `dropping` saw it.
+    void MoveBreakpoints(const std::function<int(int line)>& move,
+                         const std::function<void(const engine::TBreakPoint&)>& dropping = {});
     // The same for all of this routine's marks, as an edit moved its lines.
     void ShiftLines(const std::function<int(int line)>& move);
     // The editor's text is the routine's own again: each line comes from itself.
@@ -153,6 +156,13 @@ private:
     core::TIntegerList executableLines_;
     // For each line of the editor, the line of the routine's text it was (0: a line the edits added).
     std::vector<int> linesFromText_;
+    // The breakpoints the edits dropped with their lines, at their lines of the routine's text.
+    struct TDroppedBreakpoint {
+        int line;
+        std::u16string condition;
+        bool enabled;
+    };
+    std::vector<TDroppedBreakpoint> droppedBreakpoints_;
     int errorLine_ = -1;
     bool isNew_;
     int debuggerState_ = -1;

@@ -176,6 +176,23 @@ TEST_F(CodeEditorTest, ThrowingEditsAwayPutsTheirBreakpointsBack) {
     frame->RefreshFromServer();
     EXPECT_THAT(Breakpoints(), ElementsAre(4)) << "refreshed";
 
+    // One whose line the edits deleted comes back with its condition and state.
+    edit("ed_bp_deleted");
+    debugger->BreakPoints().Find(Qualified("ed_bp_deleted"), 1, 6)->SetCondition(u"@a = 1");
+    debugger->BreakPoints().Find(Qualified("ed_bp_deleted"), 1, 6)->SetEnabled(false);
+    TfrmTextEditor& text = frame->TextEditor();
+    text.SetCaretPos(int(text.Model().Content().GetLine(4)->Length()), 5);
+    text.Model().SetBlockBegin(text.GetCaretXY());
+    text.Model().SetBlockEnd({int(text.Model().Content().GetLine(5)->Length()), 6});
+    QTest::keyClick(EditorWidget(), Qt::Key_Delete);
+    ASSERT_THAT(Breakpoints(), ElementsAre(3)) << "the line of the breakpoint at 6 went";
+    frame->RefreshFromServer();
+    EXPECT_THAT(Breakpoints(), ElementsAre(4));
+    const engine::TBreakPoint* back = debugger->BreakPoints().Find(Qualified("ed_bp_deleted"), 1, 4);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Condition(), u"@a = 1");
+    EXPECT_FALSE(back->Enabled());
+
     edit("ed_bp_store");
     ASSERT_TRUE(frame->StoreToServer());
     EXPECT_THAT(Breakpoints(), ElementsAre(3, 6)) << "stored";
