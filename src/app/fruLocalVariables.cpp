@@ -23,7 +23,8 @@ std::vector<TVariableLine> LocalVariableLines(engine::TVeltrane& veltrane) {
         for (int i = 0; i < block->SymbolCount(); ++i) {
             auto variable = std::dynamic_pointer_cast<engine::ICustomVariable>(block->GetSymbol(i));
             if (!variable) continue;
-            lines.push_back({rtl::Utf8ToUtf16(variable->GetName()) + u": " + VariableValueText(*variable),
+            lines.push_back({rtl::Utf8ToUtf16(variable->GetName()) + u": " +
+                                 engine::CutForDisplay(VariableValueText(*variable)),
                              std::move(variable)});
         }
     }

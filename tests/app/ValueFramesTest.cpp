@@ -178,5 +178,30 @@ TEST_F(ValueFramesTest, LocalVariablesListTheInnermostBlockFirstAndCopyAValue) {
     EXPECT_TRUE(Lines(*variables.lbVariables).empty());
 }
 
+// A value of megabytes shows its start in a row of the list's height, at once; Copy value copies it
+// whole.
+TEST_F(ValueFramesTest, AHugeValueShowsItsStartAndCopiesWhole) {
+    TfrmLocalVariables variables(&form, veltrane.get());
+    variables.SetParent(&form);
+    CompileMain("BEGIN\n"
+                "  DECLARE s LONGTEXT DEFAULT REPEAT('x', 5000000);\n"
+                "  SET s = CONCAT(s, 'y');\n"
+                "END");
+    veltrane->BreakPoints().Add("", 0, 3);
+    veltrane->Start(false);
+    ASSERT_EQ(veltrane->CurrentLine(), 3);
+    form.Show();
+    variables.Refresh();
+    uitest::ProcessEvents();
+    const std::u16string line = Lines(*variables.lbVariables).at(0);
+    EXPECT_EQ(line,
+              u"s: '" + std::u16string(engine::kMaxDisplayLength - 1, u'x') + u"... (5000002 characters)");
+    EXPECT_LE(variables.lbVariables->ItemRect(0).Height(), 20) << "one text line";
+    variables.lbVariables->SetItemIndex(0);
+    variables.aCopyValue->Execute();
+    EXPECT_EQ(ui::Clipboard().AsWideText().size(), 5000002u);
+    veltrane->Stop(true);
+}
+
 } // namespace
 } // namespace app

@@ -311,7 +311,7 @@ std::u16string TVeltrane::EvaluateToText(std::u16string_view text) {
 
 std::u16string TVeltrane::EvaluateForDisplay(std::u16string_view text, bool showErrors) {
     try {
-        return DataValueToDisplayText(*EvaluateExpression(text));
+        return CutForDisplay(DataValueToDisplayText(*EvaluateExpression(text)));
     } catch (const rtl::Exception& error) {
         return showErrors ? rtl::Utf8ToUtf16(error.Message()) : std::u16string();
     }
@@ -475,6 +475,13 @@ core::TSQLMonitorCallback SQLMonitorOnUserInterfaceThread(core::TSQLMonitorCallb
             if (const auto alive = weak.lock()) alive->Deliver();
         });
     };
+}
+
+std::u16string CutForDisplay(std::u16string text) {
+    if (text.size() <= kMaxDisplayLength) return text;
+    const std::size_t length = text.size();
+    text.resize(kMaxDisplayLength);
+    return text + u"... (" + rtl::Utf8ToUtf16(std::to_string(length)) + u" characters)";
 }
 
 std::u16string DataValueToDisplayText(const core::IRODataValue& value) {

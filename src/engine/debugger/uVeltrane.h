@@ -82,7 +82,8 @@ public:
     std::shared_ptr<core::IRODataValue> EvaluateExpression(std::u16string_view text);
     // "NULL" or the value's text; an error's message in place of the value.
     std::u16string EvaluateToText(std::u16string_view text);
-    // DataValueToDisplayText of the value; on an error its message when errors are shown, else empty.
+    // DataValueToDisplayText of the value, cut for display; on an error its message when errors are
+    // shown, else empty.
     std::u16string EvaluateForDisplay(std::u16string_view text, bool showErrors);
 
     void GetExecutableLines(const TRoutine& routine, core::TIntegerList& lines);
@@ -175,5 +176,11 @@ core::TSQLMonitorCallback SQLMonitorOnUserInterfaceThread(core::TSQLMonitorCallb
 
 // "NULL"; text values between single quotes (binary ones without); any other value as its SQL literal.
 std::u16string DataValueToDisplayText(const core::IRODataValue& value);
+
+// The longest text a value shows in the debugging windows: a list row, the evaluate box and a hint
+// take seconds to lay out a line of some hundred thousand characters, and nobody reads it there.
+inline constexpr std::size_t kMaxDisplayLength = 10000;
+// The text cut to kMaxDisplayLength characters, followed by "..." and its whole length.
+std::u16string CutForDisplay(std::u16string text);
 
 } // namespace engine

@@ -700,6 +700,14 @@ TEST(DataValueToDisplayTextTest, QuotesTextOnly) {
     EXPECT_EQ(text(bits, rtl::Variant(std::string("\x01\x05", 2))), "261");
 }
 
+// A value's text longer than a window can lay out quickly is cut, and says how long it was.
+TEST(DataValueToDisplayTextTest, LongTextIsCutForDisplay) {
+    const std::u16string shortText(kMaxDisplayLength, u'x');
+    EXPECT_EQ(CutForDisplay(shortText), shortText);
+    const std::u16string cut = CutForDisplay(std::u16string(5000002, u'y'));
+    EXPECT_EQ(cut, std::u16string(kMaxDisplayLength, u'y') + u"... (5000002 characters)");
+}
+
 TEST_F(VeltraneTest, FindsTheExpressionUnderThePosition) {
     const std::u16string text = u"SET total = total + cur_id;";
     EXPECT_EQ(veltrane->GetExpressionAt(text, 14), u"total");
