@@ -17,16 +17,21 @@ namespace {
 
 class ValueFramesTest : public FrameServerTest {
 protected:
+    // Runs the main block to a breakpoint at the line.
+    void StopAt(const std::string& mainBlock, int line) {
+        CompileMain(mainBlock);
+        veltrane->BreakPoints().Add("", 0, line);
+        veltrane->Start(false);
+        ASSERT_EQ(veltrane->CurrentLine(), line);
+    }
     // Stops inside a block whose `n` hides the outer one.
     void StopInNestedBlock() {
-        CompileMain("BEGIN\n"
-                    "  DECLARE n INT DEFAULT 7;\n"
-                    "  DECLARE w VARCHAR(9) DEFAULT 'outer';\n"
-                    "  BEGIN DECLARE n INT DEFAULT 8; SET w = 'x'; END;\n"
-                    "END");
-        veltrane->BreakPoints().Add("", 0, 4);
-        veltrane->Start(false);
-        ASSERT_EQ(veltrane->CurrentLine(), 4);
+        StopAt("BEGIN\n"
+               "  DECLARE n INT DEFAULT 7;\n"
+               "  DECLARE w VARCHAR(9) DEFAULT 'outer';\n"
+               "  BEGIN DECLARE n INT DEFAULT 8; SET w = 'x'; END;\n"
+               "END",
+               4);
     }
 
     // The next input dialog gets `text` and the answer `result`; its caption is kept.
@@ -183,13 +188,11 @@ TEST_F(ValueFramesTest, LocalVariablesListTheInnermostBlockFirstAndCopyAValue) {
 TEST_F(ValueFramesTest, AHugeValueShowsItsStartAndCopiesWhole) {
     TfrmLocalVariables variables(&form, veltrane.get());
     variables.SetParent(&form);
-    CompileMain("BEGIN\n"
-                "  DECLARE s LONGTEXT DEFAULT REPEAT('x', 5000000);\n"
-                "  SET s = CONCAT(s, 'y');\n"
-                "END");
-    veltrane->BreakPoints().Add("", 0, 3);
-    veltrane->Start(false);
-    ASSERT_EQ(veltrane->CurrentLine(), 3);
+    StopAt("BEGIN\n"
+           "  DECLARE s LONGTEXT DEFAULT REPEAT('x', 5000000);\n"
+           "  SET s = CONCAT(s, 'y');\n"
+           "END",
+           3);
     form.Show();
     variables.Refresh();
     uitest::ProcessEvents();
