@@ -1,6 +1,7 @@
 #include "app/uCodeCompletionUtils.h"
 
 #include "app/uCodeCompletionItem.h"
+#include "core/uIdentifierManager.h"
 #include "core/uStringUtils.h"
 #include "parser/uMySqlGrammar.h"
 #include "parser/uMySqlStatements.h"
@@ -645,6 +646,12 @@ std::string TypeText(const TSymbol* type) {
     return text;
 }
 
+// A declared name as the routine means it: without the backquotes it may be written with.
+std::string DeclaredName(std::string_view written) {
+    static const core::TIdentifierManager identifiers("`", ".", "`");
+    return identifiers.UnquoteIdentifier(written);
+}
+
 class TLocalSymbolsExtractor : public TSQLProductionVisitor {
 public:
     TLocalSymbolsExtractor(TCodeCompletionItems& items, TLocalSymbolsMode mode)
@@ -659,16 +666,17 @@ public:
         declaration->GetNames(names);
         const std::string type = TypeText(FindChildSymbol<TgrmDataType>(*declaration));
         for (int i = 0; i < names.Count(); ++i)
-            items_.Add(ckVariable, names[i], type);
+            items_.Add(ckVariable, DeclaredName(names[i]), type);
     }
     void VisitCursorDeclaration(TSQLProduction* production) override {
         if (mode_ == lsmCursors)
-            items_.Add(ckCursor, static_cast<TCursorDeclaration*>(production)->GetCursorName());
+            items_.Add(ckCursor, DeclaredName(static_cast<TCursorDeclaration*>(production)->GetCursorName()));
     }
     void VisitConditionDeclaration(TSQLProduction* production) override {
         auto* declaration = static_cast<TConditionDeclaration*>(production);
         if (mode_ == lsmConditions)
-            items_.Add(ckCondition, declaration->GetConditionName(), declaration->GetValueText());
+            items_.Add(ckCondition, DeclaredName(declaration->GetConditionName()),
+                       declaration->GetValueText());
     }
     // A closed block's declarations are out of scope where the text ends.
     void VisitBlockStatement(TSQLProduction* production) override {
@@ -682,7 +690,7 @@ private:
             std::vector<TgrmParameterDefinition*> parameters;
             routine->GetParameters(&parameters);
             for (auto* parameter : parameters)
-                items_.Add(ckParameter, parameter->GetName(),
+                items_.Add(ckParameter, DeclaredName(parameter->GetName()),
                            TypeText(FindChildSymbol<TgrmDataType>(*parameter)));
         }
         if (TStatement* body = routine->GetBody()) body->Accept(*this);

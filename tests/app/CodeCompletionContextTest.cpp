@@ -144,5 +144,19 @@ TEST(CompletionLocalSymbols, ParametersAndDeclarationsOfTheOpenBlocks) {
     EXPECT_THAT(LocalsOf("", lsmVariables), ElementsAre());
 }
 
+// A name declared in backquotes is the name without them; accepting it quotes it once.
+TEST(CompletionLocalSymbols, NamesDeclaredInBackquotesAreTheirNames) {
+    TCodeCompletionItems items;
+    ExtractLocalSymbols(u"CREATE PROCEDURE p(`in put` INT) BEGIN DECLARE `order`, `my var` INT; "
+                        u"DECLARE `my cur` CURSOR FOR SELECT 1; SET ",
+                        items, lsmVariables);
+    ExtractLocalSymbols(u"BEGIN DECLARE `my cur` CURSOR FOR SELECT 1; OPEN ", items, lsmCursors);
+    std::vector<std::string> found;
+    for (int i = 0; i < items.Count(); ++i)
+        found.push_back(items[i].Name + " -> " + items[i].InsertText);
+    EXPECT_THAT(found, ElementsAre("in put -> `in put`", "order -> `order`", "my var -> `my var`",
+                                   "my cur -> `my cur`"));
+}
+
 } // namespace
 } // namespace app
