@@ -270,6 +270,11 @@ constexpr std::string_view kServerReservedWords[] = {"ACCESSIBLE",
                                                      "YEAR_MONTH",
                                                      "ZEROFILL"};
 
+const core::TIdentifierManager& BackquoteIdentifiers() {
+    static const core::TIdentifierManager identifiers("`", ".", "`");
+    return identifiers;
+}
+
 bool IsReservedName(std::string_view name) {
     std::string upper(name);
     std::transform(upper.begin(), upper.end(), upper.begin(),
@@ -313,11 +318,7 @@ std::string SqlName(std::string_view name) {
         !name.empty() && std::all_of(name.begin(), name.end(), plain) &&
         !std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isdigit(c); }) &&
         !IsReservedName(name);
-    if (bare) return std::string(name);
-    std::string quoted = "`";
-    for (const char c : name)
-        quoted += c == '`' ? std::string("``") : std::string(1, c);
-    return quoted + "`";
+    return bare ? std::string(name) : BackquoteIdentifiers().QuoteIdentifier(name);
 }
 
 bool IsOperatorText(std::string_view text) {
@@ -648,8 +649,7 @@ std::string TypeText(const TSymbol* type) {
 
 // A declared name as the routine means it: without the backquotes it may be written with.
 std::string DeclaredName(std::string_view written) {
-    static const core::TIdentifierManager identifiers("`", ".", "`");
-    return identifiers.UnquoteIdentifier(written);
+    return BackquoteIdentifiers().UnquoteIdentifier(written);
 }
 
 class TLocalSymbolsExtractor : public TSQLProductionVisitor {
