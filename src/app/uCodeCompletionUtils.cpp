@@ -299,6 +299,24 @@ void MatchTolerantly(TGrammar& grammar) {
     }
 }
 
+// Tokenizes the statement as completion reads it: a backquoted name the caret stands in that was
+// never closed ends at the caret, where it would otherwise take the rest of the statement.
+void TokenizeForCaret(TGrammar& grammar, std::u16string_view statement, int caret) {
+    const auto& parser = GrammarParserCache().GetParser<TMySqlGrammar>();
+    parser.Tokenize(grammar.Tokens(), statement);
+    const TCompositeToken& tokens = grammar.Tokens();
+    for (int i = 0; i < tokens.Count(); ++i) {
+        const TToken* token = tokens.Items(i);
+        if (token->StartPosition() >= caret || token->EndPosition() < caret) continue;
+        const std::string text = token->GetText();
+        if (!token->Is<TQuotedIdentifierToken>() || (text.size() > 1 && text.back() == '`')) return;
+        std::u16string closed(statement);
+        closed.insert(static_cast<std::size_t>(caret), u"`");
+        parser.Tokenize(grammar.Tokens(), closed);
+        return;
+    }
+}
+
 bool OnlyTrailingTokens(const TCompositeToken& tokens, int from) {
     for (int i = from; i < tokens.Count(); ++i) {
         const TToken* token = tokens.Items(i);
@@ -344,7 +362,7 @@ TCursorToken* PlaceCursorToken(TCompositeToken& tokens, int caret, bool tolerate
 bool ParseToCursor(std::u16string_view statement, TGrammar& grammar, int caret, bool tolerateStrings,
                    bool tolerateNumbers, std::vector<TSymbol*>& symbols) {
     std::lock_guard lock(ParseLock());
-    GrammarParserCache().GetParser<TMySqlGrammar>().Tokenize(grammar.Tokens(), statement);
+    TokenizeForCaret(grammar, statement, caret);
     TCursorToken* cursor = PlaceCursorToken(grammar.Tokens(), caret, tolerateNumbers, tolerateStrings);
     if (!cursor) return false;
     MatchTolerantly(grammar);
@@ -560,7 +578,7 @@ private:
 
 void ExtractRelations(std::u16string_view statement, TGrammar& grammar, int caret, TRelations& relations) {
     std::lock_guard lock(ParseLock());
-    GrammarParserCache().GetParser<TMySqlGrammar>().Tokenize(grammar.Tokens(), statement);
+    TokenizeForCaret(grammar, statement, caret);
     MatchTolerantly(grammar);
     TRelationExtractor extractor(caret, relations);
     grammar.Accept(extractor);

@@ -44,6 +44,16 @@ TRelations RelationsAt(std::string_view text) {
     return relations;
 }
 
+// A backquote opened before the caret is closed there for the analysis, whatever follows it.
+TEST(CompletionContext, AnOpenBackquoteEndsAtTheCaret) {
+    for (const char* text : {"SELECT `ke| FROM t1", "SELECT `ke|", "SELECT s.`gr| FROM t1 s"}) {
+        const TCompletionContext context = ContextAt(text);
+        EXPECT_TRUE(context.Columns) << text;
+        EXPECT_FALSE(context.Nothing) << text;
+    }
+    EXPECT_THAT(RelationsAt("SELECT `ke| FROM t1").size(), 1u);
+}
+
 TEST(CompletionContext, WhatFitsAtTheCaret) {
     const auto fromDatabase = ContextAt("SELECT * FROM db1.|");
     EXPECT_TRUE(fromDatabase.Tables);

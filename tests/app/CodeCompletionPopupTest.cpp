@@ -182,6 +182,14 @@ TEST_F(CompletionPopupTest, ANameThatNeedsThemIsInsertedInBackquotes) {
     ASSERT_EQ(FocusedName(), "ORDER");
     QTest::keyClick(Keys(), Qt::Key_Return);
     EXPECT_EQ(Line(), "select 1 ORDER") << "a keyword stays bare";
+
+    // A backquote the user typed is part of the word the name replaces.
+    frame->SetText(u"select `or from t");
+    frame->SetCaretPos(10, 1);
+    Open();
+    ASSERT_EQ(FocusedName(), "order");
+    QTest::keyClick(Keys(), Qt::Key_Return);
+    EXPECT_EQ(Line(), "select `order` from t");
 }
 
 TEST_F(CompletionPopupTest, EnterInsertsAndEscapeClosesWithoutChange) {
