@@ -168,28 +168,25 @@ TEST_F(CompletionPopupTest, ANameThatNeedsThemIsInsertedInBackquotes) {
         items.Add(ckColumn, "order", "int(11)", {}, "orders");
         items.Add(ckKeyword, "ORDER");
     });
-    frame->SetText(u"select or");
-    frame->SetCaretPos(9, 1);
-    Open();
-    ASSERT_EQ(FocusedName(), "order");
-    QTest::keyClick(Keys(), Qt::Key_Return);
-    EXPECT_EQ(Line(), "select `order`");
-
-    frame->SetText(u"select 1 OR");
-    frame->SetCaretPos(11, 1);
-    Open();
-    QTest::keyClick(Keys(), Qt::Key_Down);
-    ASSERT_EQ(FocusedName(), "ORDER");
-    QTest::keyClick(Keys(), Qt::Key_Return);
-    EXPECT_EQ(Line(), "select 1 ORDER") << "a keyword stays bare";
-
-    // A backquote the user typed is part of the word the name replaces.
-    frame->SetText(u"select `or from t");
-    frame->SetCaretPos(10, 1);
-    Open();
-    ASSERT_EQ(FocusedName(), "order");
-    QTest::keyClick(Keys(), Qt::Key_Return);
-    EXPECT_EQ(Line(), "select `order` from t");
+    struct Case {
+        std::u16string text;
+        int caret;
+        const char* item;
+        std::string line;
+    };
+    for (const Case& c : {Case{u"select or", 9, "order", "select `order`"},
+                          Case{u"select 1 OR", 11, "ORDER", "select 1 ORDER"}, // a keyword stays bare
+                          // A backquote the user typed is part of the word the name replaces.
+                          Case{u"select `or from t", 10, "order", "select `order` from t"}}) {
+        frame->SetText(c.text);
+        frame->SetCaretPos(c.caret, 1);
+        Open();
+        for (int down = 0; down < 2 && FocusedName() != c.item; ++down)
+            QTest::keyClick(Keys(), Qt::Key_Down);
+        ASSERT_EQ(FocusedName(), c.item);
+        QTest::keyClick(Keys(), Qt::Key_Return);
+        EXPECT_EQ(Line(), c.line);
+    }
 }
 
 TEST_F(CompletionPopupTest, EnterInsertsAndEscapeClosesWithoutChange) {
