@@ -422,13 +422,28 @@ std::optional<rtl::Variant> PayloadOfTheType(const core::IRODataValue& value,
     return payload;
 }
 
+// Whether the payload holds more fraction digits than `scale`: the digits its text has, or those its
+// number has. A server's result may say no digits where its value has some (FROM_UNIXTIME(1.5)).
+bool FractionBeyond(const rtl::Variant& payload, int scale) {
+    if (payload.Type() == rtl::varString) {
+        const std::string text = payload.AsString();
+        const std::size_t dot = text.find('.');
+        return dot != std::string::npos && static_cast<int>(text.size() - dot - 1) > scale;
+    }
+    const long double value = std::fabs(static_cast<long double>(core::VariantToExtended(payload)));
+    long double beyond = (value - std::floor(value)) * std::pow(10.0L, scale);
+    beyond -= std::floor(beyond);
+    return beyond > 1e-6L && beyond < 1 - 1e-6L;
+}
+
 // Whether the server decides what a store into a temporal variable keeps: for every value but one of
-// the very type.
+// the very type and digits.
 bool StoredByTheServer(const core::IRODataValue& value, const core::TDatatypeCharacteristics& target) {
     if (!IsTemporalType(target.DataType) || value.IsNull()) return false;
     const core::TDatatypeCharacteristics source = value.GetCharacteristics();
-    return source.DataType != target.DataType || (value.AsVariant().Type() == rtl::varString &&
-                                                  core::TemporalScale(source) != core::TemporalScale(target));
+    const rtl::Variant payload = value.AsVariant();
+    return source.DataType != target.DataType || FractionBeyond(payload, core::TemporalScale(target)) ||
+           (payload.Type() == rtl::varString && core::TemporalScale(source) != core::TemporalScale(target));
 }
 
 // The name the server's messages give the target.

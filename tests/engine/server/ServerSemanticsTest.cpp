@@ -621,6 +621,17 @@ const TBothWaysCase kCases[] = {
 
 // Stores into DATE, DATETIME, TIMESTAMP and TIME locals keep what the server keeps and say what it says.
 const TBothWaysCase kTemporalCases[] = {
+    // A value the server computes with a fraction keeps only the digits the local's type has.
+    {"ServerComputedFractionIsCutToTheLocalsDigits",
+     {"CREATE PROCEDURE d() BEGIN DECLARE dt3 DATETIME(3) DEFAULT '2024-02-29 23:59:59.123'; "
+      "DECLARE dt DATETIME DEFAULT '2024-01-31 00:00:00'; DECLARE dt2 DATETIME; DECLARE t2 TIME; "
+      "DECLARE t1 TIME(1); DECLARE r1, r2, r3, r4, r5 VARCHAR(100); "
+      "SET dt2 = DATE_ADD(dt3, INTERVAL 0 SECOND); SET r1 = dt2; SET r2 = (dt2 = '2024-02-29 23:59:59'); "
+      "SET t2 = SEC_TO_TIME(1.5); SET r3 = t2; SET t2 = TIMEDIFF(dt3, dt); SET r4 = t2; "
+      "SET t1 = TIMEDIFF(dt3, dt); SET r5 = t1; SELECT r1, r2, r3, r4, r5; END"},
+     {},
+     "CALL d()",
+     {"r1,r2,r3,r4,r5:2024-02-29 23:59:59|1|00:00:01|719:59:59|719:59:59.1"}},
     {"StrictDateStoreRefusesAnImpossibleDay",
      {"CREATE PROCEDURE d() BEGIN DECLARE x DATE; SET x = '2020-02-30'; SELECT x; END"},
      {},
