@@ -164,9 +164,13 @@ TTemporalStore TServerDataConverter::StoreTemporal(const rtl::Variant& value,
     for (const char c : variable)
         name += c == '`' ? std::string("``") : std::string(1, c);
     name += "`";
+    // A time goes in as a time: as text the server would read it as a date (10:00:00 as 2010-00-00),
+    // where a time stored into a date is today's at that time.
+    std::string literal = ToSQL(value, source);
+    if (source.DataType == dtTime && target.DataType != dtTime) literal = "CAST(" + literal + " AS TIME(6))";
     const std::string sql = rtl::Format(
         "BEGIN NOT ATOMIC DECLARE %s %s; SET %s = %s; SELECT CAST(%s AS CHAR), @@warning_count; END", name,
-        target.TypeName, name, ToSQL(value, source), name);
+        target.TypeName, name, literal, name);
     const std::unique_ptr<data::TDataSet> stored = connection_.CreateQuery(sql, true);
     stored->Open();
     const std::string text = stored->Fields()[0]->AsString();

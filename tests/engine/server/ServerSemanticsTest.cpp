@@ -621,6 +621,14 @@ const TBothWaysCase kCases[] = {
 
 // Stores into DATE, DATETIME, TIMESTAMP and TIME locals keep what the server keeps and say what it says.
 const TBothWaysCase kTemporalCases[] = {
+    // A time stored into a date and time is today's date at that time, also beyond 24 hours.
+    {"TimeIntoDateTimeIsTodayAtThatTime",
+     {"CREATE PROCEDURE d() BEGIN DECLARE t TIME; DECLARE dt DATETIME; SET t = '10:00:00'; SET dt = t; "
+      "SELECT dt = CONCAT(CURRENT_DATE, ' 10:00:00') AS today; SET t = '838:59:59'; SET dt = t; "
+      "SELECT TIMESTAMPDIFF(MINUTE, CURRENT_DATE, dt) AS m; END"},
+     {},
+     "CALL d()",
+     {"today:1", "m:50339"}},
     // A value the server computes with a fraction keeps only the digits the local's type has.
     {"ServerComputedFractionIsCutToTheLocalsDigits",
      {"CREATE PROCEDURE d() BEGIN DECLARE dt3 DATETIME(3) DEFAULT '2024-02-29 23:59:59.123'; "
