@@ -405,6 +405,10 @@ void TExpressionInterpreter::VisitTypeCast(const std::shared_ptr<ITypeCast>& cas
     }
     if (target.DataType == core::dtString && target.Length == core::kNoLength)
         target.Length = result_->GetCharacteristics().Length;
+    // CAST AS TIME or DATETIME names no fraction digits: it keeps none.
+    if ((target.DataType == core::dtTime || target.DataType == core::dtDateTime) &&
+        target.TypeName.find('(') == std::string::npos)
+        target.TypeName += "(0)";
     auto converted = result_->ConvertTo(target);
     // A warning even in a strict store, as on the server.
     if (auto cut = FindCastTruncation(*result_, target, *converted))

@@ -621,6 +621,15 @@ const TBothWaysCase kCases[] = {
 
 // Stores into DATE, DATETIME, TIMESTAMP and TIME locals keep what the server keeps and say what it says.
 const TBothWaysCase kTemporalCases[] = {
+    // CAST to a time or a date and time keeps the fraction digits it names, none by default.
+    {"CastKeepsTheFractionDigitsItNames",
+     {"CREATE PROCEDURE d() BEGIN DECLARE dt3 DATETIME(3) DEFAULT '2024-02-29 23:59:59.123'; "
+      "DECLARE t6 TIME(6) DEFAULT '-10:00:00.987654'; DECLARE a, b, c, e VARCHAR(40); "
+      "SET a = CAST(dt3 AS TIME); SET b = CAST(dt3 AS DATETIME); SET c = CAST(t6 AS TIME(2)); "
+      "SET e = CAST(dt3 AS TIME(1)); SELECT a, b, c, e; END"},
+     {},
+     "CALL d()",
+     {"a,b,c,e:23:59:59|2024-02-29 23:59:59|-10:00:00.98|23:59:59.1"}},
     // A time stored into a date and time is today's date at that time, also beyond 24 hours.
     {"TimeIntoDateTimeIsTodayAtThatTime",
      {"CREATE PROCEDURE d() BEGIN DECLARE t TIME; DECLARE dt DATETIME; SET t = '10:00:00'; SET dt = t; "
