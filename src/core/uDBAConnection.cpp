@@ -127,10 +127,21 @@ void QueryColumnToStrings(IDBAConnection* connection, const std::string& sql, in
 
 // ---- TServerDataConverter
 
+namespace {
+
+// The value's literal, a time as a time: as text the server reads a time as a date (10:00:00 as
+// 2010-00-00), where a time made a date is today's at that time.
+std::string TypedLiteral(const std::string& literal, const TDatatypeCharacteristics& characteristics) {
+    return characteristics.DataType == dtTime ? "cast(" + literal + " as time(6))" : literal;
+}
+
+} // namespace
+
 std::shared_ptr<IRODataValue>
 TServerDataConverter::ServerCast(const char* expression, const rtl::Variant& value,
                                  const TDatatypeCharacteristics& characteristics) {
-    const std::string sql = rtl::Format(expression, ToSQL(value, characteristics));
+    const std::string sql =
+        rtl::Format(expression, TypedLiteral(ToSQL(value, characteristics), characteristics));
     return connection_.Evaluate(rtl::Utf8ToUtf16(sql), true, 0);
 }
 
@@ -164,13 +175,9 @@ TTemporalStore TServerDataConverter::StoreTemporal(const rtl::Variant& value,
     for (const char c : variable)
         name += c == '`' ? std::string("``") : std::string(1, c);
     name += "`";
-    // A time goes in as a time: as text the server would read it as a date (10:00:00 as 2010-00-00),
-    // where a time stored into a date is today's at that time.
-    std::string literal = ToSQL(value, source);
-    if (source.DataType == dtTime && target.DataType != dtTime) literal = "CAST(" + literal + " AS TIME(6))";
     const std::string sql = rtl::Format(
         "BEGIN NOT ATOMIC DECLARE %s %s; SET %s = %s; SELECT CAST(%s AS CHAR), @@warning_count; END", name,
-        target.TypeName, name, literal, name);
+        target.TypeName, name, TypedLiteral(ToSQL(value, source), source), name);
     const std::unique_ptr<data::TDataSet> stored = connection_.CreateQuery(sql, true);
     stored->Open();
     const std::string text = stored->Fields()[0]->AsString();

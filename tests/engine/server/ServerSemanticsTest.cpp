@@ -638,6 +638,17 @@ const TBothWaysCase kTemporalCases[] = {
      {},
      "CALL d()",
      {"today:1", "m:50339"}},
+    // So is a time the debugger casts to a date and time or a date itself.
+    {"TimeCastToDateTimeIsTodayAtThatTime",
+     {"CREATE PROCEDURE d() BEGIN DECLARE t TIME DEFAULT '10:00:00'; DECLARE t1 TIME(1) DEFAULT "
+      "'-30:20:10.5'; "
+      "DECLARE d DATETIME; DECLARE e DATE; DECLARE a6 DATETIME(6); "
+      "SET d = CAST(t AS DATETIME); SET e = CAST(t AS DATE); SET a6 = CAST(t1 AS DATETIME); "
+      "SELECT d = CONCAT(CURRENT_DATE, ' 10:00:00') AS d, e = CURRENT_DATE AS e, "
+      "TIMESTAMPDIFF(MINUTE, CURRENT_DATE, a6) AS m; END"},
+     {},
+     "CALL d()",
+     {"d,e,m:1|1|-1820"}},
     // A value the server computes with a fraction keeps only the digits the local's type has.
     {"ServerComputedFractionIsCutToTheLocalsDigits",
      {"CREATE PROCEDURE d() BEGIN DECLARE dt3 DATETIME(3) DEFAULT '2024-02-29 23:59:59.123'; "
