@@ -410,9 +410,14 @@ void TExpressionInterpreter::VisitTypeCast(const std::shared_ptr<ITypeCast>& cas
         target.TypeName.find('(') == std::string::npos)
         target.TypeName += "(0)";
     auto converted = result_->ConvertTo(target);
-    // A warning even in a strict store, as on the server.
-    if (auto cut = FindCastTruncation(*result_, target, *converted))
-        routine_.Program().StoreWarnings().push_back(std::move(*cut));
+    // Cut text is a warning even in a strict store; a number's or a date's text cut fails the store,
+    // as on the server.
+    if (auto cut = FindCastTruncation(*result_, target, *converted)) {
+        if (IsText(*result_))
+            routine_.Program().StoreWarnings().push_back(std::move(*cut));
+        else
+            ReportConversionProblem(std::move(*cut));
+    }
     // Text that is no date or time is NULL, and the server says so.
     if (IsTemporalType(target.DataType) && IsText(*result_) && !result_->IsNull() && converted->IsNull())
         ReportConversionProblem(TStoreProblem{

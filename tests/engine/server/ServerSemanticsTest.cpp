@@ -1021,6 +1021,16 @@ const TBothWaysCase kRoutineWarningCases[] = {
       "Level,Code,Message:Warning|1292|Truncated incorrect CHAR(2) value: 'ghijkl'", "v,w:abc|gh",
       "a,c:123|ab", "Level,Code,Message:Warning|1292|Truncated incorrect CHAR(3) value: '123456'",
       "Level,Code,Message:Warning|1292|Truncated incorrect BINARY(2) value: 'xyz'"}},
+    // A CAST that cuts a number's or a date's text fails a strict store, where cut text only warns.
+    {"CastCuttingANumberFailsAStrictStore",
+     {"CREATE PROCEDURE n() BEGIN DECLARE v VARCHAR(10) DEFAULT 'init'; DECLARE iu INT UNSIGNED "
+      "DEFAULT 4000000000; DECLARE d DATE DEFAULT '2024-02-03'; DECLARE s TEXT DEFAULT ''; "
+      "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SET s = CONCAT(s, 'h;'); "
+      "SET v = CAST(iu AS CHAR(3)); SET s = CONCAT(s, IFNULL(v, 'NULL'), ';'); "
+      "SET v = 'init'; SET v = CAST(d AS CHAR(4)); SET s = CONCAT(s, IFNULL(v, 'NULL')); SELECT s; END"},
+     {},
+     "CALL n()",
+     {"s:h;NULL;h;NULL"}},
     // A statement computed on the client leaves every note and warning it raised, in order, with its
     // level; an assignment's value says its part before the store.
     {"StatementLeavesAllItsConditionsInOrder",
