@@ -985,14 +985,16 @@ void TfmMain::FormCloseQuery(bool& canClose) {
 }
 
 void TfmMain::FormClose() {
+    // The program ends once the run's wait returns: a run that never stops by itself is stopped,
+    // first, since storing the session waits for the connection the statement in progress holds, and
+    // the statements after it must not run meanwhile.
+    if (veltrane_->Busy()) veltrane_->Stop(false);
     try {
         SaveSession();
     } catch (const std::exception& error) {
         // A session that cannot be stored is no reason to keep the program open.
         ui::Application->ShowException(error);
     }
-    // The program ends once the run's wait returns: a run that never stops by itself is stopped.
-    if (veltrane_->Busy()) veltrane_->Stop(false);
 }
 
 void TfmMain::SaveSession() {

@@ -12,6 +12,7 @@
 #include "app/fruWatchList.h"
 #include "app/fuMain.h"
 #include "app/uCodeCompletionOptions.h"
+#include "app/uDBAMyDataConnection.h"
 #include "docking/vzDockingManager.h"
 #include "docking/vzDockingVS2005.h"
 #include "docking/vzDockPanel.h"
@@ -69,8 +70,10 @@ protected:
         OpenMainWindow();
     }
 
-    void OpenMainWindow() {
-        auto connection = std::make_shared<testsupport::MariaDBConnection>(settings, settings.database);
+    // Over the test client's connection unless given another.
+    void OpenMainWindow(std::shared_ptr<core::IDBAConnection> connection = nullptr) {
+        if (!connection)
+            connection = std::make_shared<testsupport::MariaDBConnection>(settings, settings.database);
         connection->Connect();
         GlobalConnection = connection;
         main = new TfmMain(&application);
@@ -171,6 +174,25 @@ TEST_F(MainWindowTest, ClosingTheWindowDuringARunStopsTheRun) {
     EXPECT_FALSE(main->Veltrane().Busy());
     engine::PumpUntil([&] { return !main->Veltrane().IsRunning(); });
     EXPECT_FALSE(main->Visible());
+}
+
+// The close stops the run before anything else: no statement after the one in progress runs, though
+// storing the session waits for that one.
+TEST_F(MainWindowTest, ClosingTheWindowDuringAStatementRunsNoStatementAfterIt) {
+    testsupport::RawSession session(settings, settings.database);
+    session.Execute("DROP TABLE IF EXISTS mw_after_close");
+    session.Execute("CREATE TABLE mw_after_close (v INT)");
+    // The program's own connection, whose session the statement in progress holds.
+    main->Close();
+    delete main;
+    OpenMainWindow(CreateDBAConnection(settings.host, settings.user, settings.password, settings.database,
+                                       static_cast<int>(settings.port)));
+    TypeMainBlock(u"BEGIN\n  DO SLEEP(1);\n  INSERT INTO mw_after_close VALUES (1);\nEND");
+    QTimer::singleShot(300, [&] { main->Close(); });
+    main->Action("aRun").Execute();
+    engine::PumpUntil([&] { return !main->Veltrane().IsRunning(); });
+    EXPECT_EQ(session.Scalar("SELECT COUNT(*) FROM mw_after_close"), "0");
+    session.Execute("DROP TABLE mw_after_close");
 }
 
 // A session that cannot be stored is reported once, and the window closes all the same.
