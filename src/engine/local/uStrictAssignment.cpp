@@ -1,6 +1,7 @@
 #include "engine/local/uStrictAssignment.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -321,6 +322,27 @@ TProblem RoundingNote(const core::IRODataValue& value, const core::TDatatypeChar
     return note;
 }
 
+// A value with more significant bits than a BIT holds, a number's or text's bytes read as one.
+TProblem CheckBitWidth(const core::IRODataValue& value, const core::TDatatypeCharacteristics& target,
+                       std::string_view column) {
+    if (value.IsNull() || target.Length <= 0 || target.Length >= 64) return {};
+    std::int64_t bits = 0;
+    if (value.GetCharacteristics().DataType == core::dtString) {
+        const std::string bytes = value.AsVariant().AsString();
+        const std::size_t first = bytes.find_first_not_of('\0');
+        if (first == std::string::npos) return {};
+        bits = static_cast<std::int64_t>(bytes.size() - first - 1) * 8 +
+               std::bit_width(static_cast<unsigned char>(bytes[first]));
+    } else {
+        rtl::Variant converted;
+        const rtl::Variant& number = core::IntegerOf(value, converted);
+        bits = std::bit_width(number.Type() == rtl::varUInt64 ? number.AsUInt64()
+                                                              : static_cast<std::uint64_t>(number.AsInt64()));
+    }
+    if (bits <= target.Length) return {};
+    return Problem(kErrorDataTooLong, rtl::Format("Data too long for column '%s' at row 0", column));
+}
+
 TProblem CheckTextLength(const core::IRODataValue& value, const core::TDatatypeCharacteristics& target,
                          std::string_view column) {
     if (target.Length < 0 || target.Length == core::kUnlimitedLength) return {};
@@ -581,6 +603,9 @@ std::shared_ptr<core::IRODataValue> StoredValue(const std::shared_ptr<core::IROD
             return std::make_shared<core::TRODataValue>(std::move(*payload), type,
                                                         routine.Program().ValueFactory().Converter());
     if (StoredByTheServer(*value, type)) return StoreOnTheServer(*value, type, variable, routine);
+    if (core::IsBitType(type) && StoresStrictly(routine))
+        if (auto wide = CheckBitWidth(*value, type, ColumnName(variable, routine)))
+            core::RaiseDBAError(wide->Message, wide->ErrorCode, wide->SQLState);
     // The column name only goes into a problem's message, and most stores have none.
     auto problem = FindStoreProblem(*value, type, {});
     if (!problem) return FittedValue(value, type, routine);

@@ -1368,6 +1368,15 @@ const TBothWaysCase kFunctionCallCases[] = {
      {},
      "CALL p()",
      {"a,b,h,same,c,d:5|5|5|1|258|258"}},
+    // A strict BIT takes no more bits than it has, of a number or of text's bytes.
+    {"BitLocalRefusesMoreBitsThanItHas",
+     {"CREATE PROCEDURE p() BEGIN DECLARE b BIT(8); DECLARE s TEXT DEFAULT ''; "
+      "DECLARE CONTINUE HANDLER FOR 1406 SET s = CONCAT(s, '1406;'); "
+      "SET b = 300; SET b = 'abc'; SET b = -1; SET b = b'111111111'; "
+      "SET b = 255; SET s = CONCAT(s, b + 0, ';'); SET b = '3'; SET s = CONCAT(s, b + 0); SELECT s; END"},
+     {},
+     "CALL p()",
+     {"s:1406;1406;1406;1406;255;51"}},
     // A value the target cannot hold fails its store under strict mode: the targets after it keep
     // what they held.
     {"RefusedSelectIntoStoreStopsTheStores",
