@@ -12,6 +12,7 @@
 #include "core/uDataConverter.h"
 #include "core/uDBAConnection.h"
 #include "core/uMySQLTypes.h"
+#include "core/uServerCollation.h"
 #include "core/uStringUtils.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
@@ -181,6 +182,26 @@ bool BeyondDoubleRange(std::string_view text) {
 bool NamesNoMember(const core::IRODataValue& value, const core::TDatatypeCharacteristics& target) {
     const auto member = value.ConvertTo(target);
     return !member->IsNull() && core::VariantToInt64(member->AsInteger()) == 0;
+}
+
+// Whether text given to a SET has an item that is no member (an empty one between commas too), or,
+// as digits, bits beyond its members.
+bool NamesNoSetMember(const core::IRODataValue& value, const core::TDatatypeCharacteristics& target) {
+    if (value.IsNull() || value.GetCharacteristics().DataType != core::dtString) return false;
+    const std::string text = value.AsString().AsString();
+    if (text.empty()) return false;
+    const auto isMember = [&](std::string_view item) {
+        return std::any_of(target.Values.begin(), target.Values.end(), [&](const std::string& member) {
+            return core::ServerCollationCompare(item, member) == 0;
+        });
+    };
+    if (std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }) &&
+        !isMember(text)) {
+        const std::size_t members = std::min<std::size_t>(target.Values.size(), 64);
+        return members < 64 && (text.size() > 20 || std::stoull(text) >> members != 0);
+    }
+    const core::TStringArray items = core::SplitString(text, ",");
+    return !std::all_of(items.begin(), items.end(), isMember);
 }
 
 TProblem CheckIntegerRange(const core::IRODataValue& value, const core::TDatatypeCharacteristics& target,
@@ -530,6 +551,9 @@ std::optional<TStoreProblem> FindStoreProblem(const core::IRODataValue& value,
         return CheckYear(value, target, column);
     case core::dtEnum:
         if (NamesNoMember(value, target)) return DataTruncated(column);
+        return {};
+    case core::dtSet:
+        if (NamesNoSetMember(value, target)) return DataTruncated(column);
         return {};
     default:
         return {};

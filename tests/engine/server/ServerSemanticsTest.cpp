@@ -1368,6 +1368,18 @@ const TBothWaysCase kFunctionCallCases[] = {
      {},
      "CALL p()",
      {"a,b,h,same,c,d:5|5|5|1|258|258"}},
+    // A SET takes text whose every item is a member, in any case and with trailing blanks, or the
+    // digits of a mask within its members.
+    {"SetLocalRefusesTextNamingNoMember",
+     {"CREATE PROCEDURE p() BEGIN DECLARE m SET('a','b','c'); DECLARE s TEXT DEFAULT ''; "
+      "DECLARE CONTINUE HANDLER FOR 1265 SET s = CONCAT(s, '1265;'); "
+      "SET m = 'abc'; SET m = 'a,zz'; SET m = 'a,,b'; SET m = '9'; "
+      "SET m = 'A'; SET s = CONCAT(s, m, ';'); SET m = 'a '; SET s = CONCAT(s, m, ';'); "
+      "SET m = '7'; SET s = CONCAT(s, m, ';'); SET m = 'a,b,a'; SET s = CONCAT(s, m, ';'); "
+      "SET m = ''; SET s = CONCAT(s, '[', m, ']'); SELECT s; END"},
+     {},
+     "CALL p()",
+     {"s:1265;1265;1265;1265;a;a;a,b,c;a,b;[]"}},
     // A strict BIT takes no more bits than it has, of a number or of text's bytes.
     {"BitLocalRefusesMoreBitsThanItHas",
      {"CREATE PROCEDURE p() BEGIN DECLARE b BIT(8); DECLARE s TEXT DEFAULT ''; "
