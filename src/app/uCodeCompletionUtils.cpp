@@ -332,10 +332,8 @@ bool OnlyTrailingTokens(const TCompositeToken& tokens, int from) {
 std::string SqlName(std::string_view name) {
     // Letters, digits, _ and $ of ASCII, and every character beyond it, make a bare name.
     const auto plain = [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80; };
-    const bool bare =
-        !name.empty() && std::all_of(name.begin(), name.end(), plain) &&
-        !std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isdigit(c); }) &&
-        !IsReservedName(name);
+    const bool bare = !name.empty() && std::all_of(name.begin(), name.end(), plain) &&
+                      !core::IsDigits(name) && !IsReservedName(name);
     return bare ? std::string(name) : BackquoteIdentifiers().QuoteIdentifier(name);
 }
 

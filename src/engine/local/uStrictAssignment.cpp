@@ -195,8 +195,7 @@ bool NamesNoSetMember(const core::IRODataValue& value, const core::TDatatypeChar
             return core::ServerCollationCompare(item, member) == 0;
         });
     };
-    if (std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }) &&
-        !isMember(text)) {
+    if (core::IsDigits(text) && !isMember(text)) {
         const std::size_t members = std::min<std::size_t>(target.Values.size(), 64);
         return members < 64 && (text.size() > 20 || std::stoull(text) >> members != 0);
     }
@@ -447,24 +446,6 @@ bool InRange(std::string_view text, core::TDataType kind) {
            (Digits(text, 11, 2) < 24 && Digits(text, 14, 2) < 60 && Digits(text, 17, 2) < 60);
 }
 
-// The payload of text that already is a value of the temporal type as the server shows it, with no
-// more fraction digits than the type keeps: storing it changes nothing, so the server need not be
-// asked. TIMESTAMP's range depends on the time zone, so it always asks.
-std::optional<rtl::Variant> PayloadOfTheType(const core::IRODataValue& value,
-                                             const core::TDatatypeCharacteristics& target) {
-    if (value.GetCharacteristics().DataType != core::dtString || target.DataType == core::dtTimestamp)
-        return {};
-    const std::string text = value.AsString().AsString();
-    const std::size_t dot = text.find('.');
-    if (dot != std::string::npos && static_cast<int>(text.size() - dot - 1) > core::TemporalScale(target))
-        return {};
-    const rtl::Variant payload = target.DataType == core::dtTime   ? core::TimeTextToNumber(text)
-                                 : target.DataType == core::dtDate ? core::DateTextToNumber(text)
-                                                                   : core::DateTimeTextToNumber(text);
-    if (core::TemporalText(payload, target) != text || !InRange(text, target.DataType)) return {};
-    return payload;
-}
-
 // Whether the payload holds more fraction digits than `scale`: the digits its text has, or those its
 // number has. A server's result may say no digits where its value has some (FROM_UNIXTIME(1.5)).
 bool FractionBeyond(const rtl::Variant& payload, int scale) {
@@ -477,6 +458,22 @@ bool FractionBeyond(const rtl::Variant& payload, int scale) {
     long double beyond = (value - std::floor(value)) * std::pow(10.0L, scale);
     beyond -= std::floor(beyond);
     return beyond > 1e-6L && beyond < 1 - 1e-6L;
+}
+
+// The payload of text that already is a value of the temporal type as the server shows it, with no
+// more fraction digits than the type keeps: storing it changes nothing, so the server need not be
+// asked. TIMESTAMP's range depends on the time zone, so it always asks.
+std::optional<rtl::Variant> PayloadOfTheType(const core::IRODataValue& value,
+                                             const core::TDatatypeCharacteristics& target) {
+    if (value.GetCharacteristics().DataType != core::dtString || target.DataType == core::dtTimestamp)
+        return {};
+    const std::string text = value.AsString().AsString();
+    if (FractionBeyond(rtl::Variant(text), core::TemporalScale(target))) return {};
+    const rtl::Variant payload = target.DataType == core::dtTime   ? core::TimeTextToNumber(text)
+                                 : target.DataType == core::dtDate ? core::DateTextToNumber(text)
+                                                                   : core::DateTimeTextToNumber(text);
+    if (core::TemporalText(payload, target) != text || !InRange(text, target.DataType)) return {};
+    return payload;
 }
 
 // Whether the server decides what a store into a temporal variable keeps: for every value but one of
