@@ -60,30 +60,43 @@ const parser::TToken* LastTokenOf(const parser::TSymbol& symbol) {
     return parser::ParserFactory().LastToken(&symbol);
 }
 
-std::string SourceTextOf(const parser::TSymbol& symbol) {
+std::string SourceTextOf(const parser::TSymbol& symbol, size_t limit) {
     const parser::TToken* first = parser::ParserFactory().FirstToken(&symbol);
     const parser::TToken* last = LastTokenOf(symbol);
     if (!first || !last || !first->Owner() || first->Owner() != last->Owner()) return {};
     const parser::TCompositeToken& tokens = *first->Owner();
     // Sized once and copied in place: a statement's text runs to hundreds of tokens. Only tokens of
     // no text of their own make a string for it.
+    int end = first->Index();
     size_t size = 0;
-    for (int i = first->Index(); i <= last->Index(); ++i) {
-        const parser::TToken& token = *tokens.Items(i);
+    for (; end <= last->Index() && size < limit; ++end) {
+        const parser::TToken& token = *tokens.At(end);
         const auto* textToken = token.As<parser::TCustomTextToken>();
         size += textToken ? textToken->Text().size() : token.GetText().size();
     }
     std::string text(size, '\0');
     char* at = text.data();
-    for (int i = first->Index(); i <= last->Index(); ++i) {
-        const parser::TToken& token = *tokens.Items(i);
+    // The texts of neighbouring tokens lie one after another in the list's buffer unless one was
+    // replaced (a restored line break, a renamed local): a statement is a few copies, not one per token.
+    const char* run = nullptr;
+    const char* runEnd = nullptr;
+    for (int i = first->Index(); i < end; ++i) {
+        const parser::TToken& token = *tokens.At(i);
         if (const auto* textToken = token.As<parser::TCustomTextToken>()) {
-            at = std::copy(textToken->Text().begin(), textToken->Text().end(), at);
+            const std::string_view own = textToken->Text();
+            if (own.data() != runEnd) {
+                at = std::copy(run, runEnd, at);
+                run = own.data();
+            }
+            runEnd = own.data() + own.size();
         } else {
+            at = std::copy(run, runEnd, at);
+            run = runEnd = nullptr;
             const std::string own = token.GetText();
             at = std::copy(own.begin(), own.end(), at);
         }
     }
+    std::copy(run, runEnd, at);
     return text;
 }
 

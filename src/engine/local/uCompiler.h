@@ -55,8 +55,10 @@ public:
 // The symbol's last token: the last significant one before its end index, where its match left the
 // tokens (past the blanks and comments after it). Cheaper than a walk down the tree's right edge.
 const parser::TToken* LastTokenOf(const parser::TSymbol& symbol);
-// The symbol's text as written: its tokens, with the blanks and comments between them.
-std::string SourceTextOf(const parser::TSymbol& symbol);
+// The symbol's text as written: its tokens, with the blanks and comments between them. With a
+// limit, only its first tokens, up to the one that reaches the limit (for a caller that reads the
+// text's head).
+std::string SourceTextOf(const parser::TSymbol& symbol, size_t limit = SIZE_MAX);
 // The terminal's text: a view of its token's own text where it has one (most do, and a literal or
 // name is read once per use), else `buffer` holding it.
 std::string_view TerminalText(const parser::TTerminal& terminal, std::string& buffer);

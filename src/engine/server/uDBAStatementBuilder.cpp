@@ -33,6 +33,17 @@ int ErrorCodeOf(const std::string& text, const parser::TSymbol& symbol) {
     return code;
 }
 
+// IsSelectText of the statement as written, read from as much of its head as decides it: a
+// statement's whole text was made twice over for its first word.
+bool IsSelectStatement(const parser::TSymbol& statement) {
+    for (size_t head = 64;; head *= 8) {
+        const std::string text = SourceTextOf(statement, head);
+        const size_t start = text.find_first_not_of(" \t\r\n(");
+        if (text.size() < head || (start != std::string::npos && start + 6 <= text.size()))
+            return IsSelectText(text);
+    }
+}
+
 } // namespace
 
 TDBAStatementBuilder::TDBAStatementBuilder(TRoutine& routine, std::shared_ptr<ICompositeStatement> statements,
@@ -133,14 +144,14 @@ void TDBAStatementBuilder::AddServerSideStatement(parser::TSQLProduction& produc
     TDBAVariables targets(false);
     std::string text = ServerSideText(production, Block(), variables, true, &DBAProgram(), &targets);
     // The statement as written: its text may be the prepared statement that runs it.
-    const bool query = IsSelectText(SourceTextOf(production));
+    const bool query = IsSelectStatement(production);
     AddStatement(std::make_shared<TDBAServerSideStatement>(DebugInfoOf(production), std::move(text),
                                                            std::move(variables), std::move(targets), query,
                                                            returnsRows));
 }
 
 void TDBAStatementBuilder::VisitSQLStatement(parser::TSQLProduction* production) {
-    AddServerSideStatement(*production, IsSelectText(SourceTextOf(*production)) &&
+    AddServerSideStatement(*production, IsSelectStatement(*production) &&
                                             !parser::FindChildSymbol<parser::TIntoClause>(*production));
 }
 
