@@ -545,14 +545,14 @@ struct TMatching {
             }
         }
         if (!symbol.DoMatch(iterator)) {
-            symbol.MatchFailed(iterator);
+            if (symbol.terminal_) static_cast<TTerminal&>(symbol).MatchFailed();
             return false;
         }
         if (entry) {
             entry->symbol = &symbol;
             ++symbol.grammar_->kept_;
         }
-        symbol.MatchSucceeded(iterator);
+        if (symbol.terminal_) static_cast<TTerminal&>(symbol).MatchSucceeded(iterator);
         symbol.endIndex_ = iterator.Position();
         return true;
     }
@@ -741,7 +741,11 @@ namespace {
         const int i = std::countr_zero(left);
         if (i >= count) return false;
         if (iterator.Eof()) return false;
-        if (matches(i, looked)) return true;
+        bool mayStart = looked;
+        // A short choice is not looked up: its elements are start-checked here, sparing the call of
+        // each that cannot start.
+        if (!looked && !TMatching::MayStartHere(rule, i, iterator, mayStart)) continue;
+        if (matches(i, mayStart)) return true;
     }
     for (int i = 64; i < count; ++i) {
         if (iterator.Eof()) return false;
@@ -861,6 +865,7 @@ TRule& TRule::ReservedOr(std::string_view words, bool required) {
     TGrammar::TKeptRule& kept = grammar.KeptRule(definer_);
     kept.Items = std::move(own_);
     kept.Count = static_cast<int>(kept.Items.size());
+    kept.Strategy = &definer_.StrategyClass();
     kept.Kept = true;
     return true;
 }
@@ -954,8 +959,15 @@ uint64_t TRule::LookUpCandidates(const TTokenIterator& iterator) const {
         if (item.Word >= 0 && token.Is<TCustomTextToken>()) return TokenWordNumber(token) == item.Word;
         return TConstantTerminal::TextMatches(token, static_cast<const TInternedText*>(item.Ref)->Text);
     }
-    // Most checks that pass do so by the token's kind: answered here, the rest by the whole check.
-    if (item.Start && (item.Start->Kinds >> static_cast<int>(token.Kind()) & 1)) return true;
+    // Most checks that pass do so by the token's kind, most of the rest by its word: answered here,
+    // without a call; the whole check finds the set the first time and answers tolerant parses.
+    if (const TStartSet* start = item.Start) {
+        if (start->Kinds >> static_cast<int>(token.Kind()) & 1) return true;
+        if (!start->Any && !start->Empty && !owner_.GetGrammar()->tolerant_) {
+            const int number = TokenWordNumber(token);
+            return number >= 0 && start->HasWord(number);
+        }
+    }
     return owner_.GetGrammar()->CanStart(item, token);
 }
 
@@ -1013,7 +1025,8 @@ bool TProduction::DoMatch(TTokenIterator& iterator) {
     children_.Clear();
     TRule rule(*this);
     rule.Define();
-    const TProductionMatchingStrategy& strategy = StrategyClass();
+    const TProductionMatchingStrategy& strategy =
+        rule.KeptStrategy() ? *rule.KeptStrategy() : StrategyClass();
     bool matched;
     if (&strategy == &kSequence)
         matched = MatchSequence(*this, rule, iterator);

@@ -229,7 +229,13 @@ public:
     bool Is() const {
         static_assert(std::is_same_v<decltype(&T::ClassType), const TSymbolClass& (T::*)() const>,
                       "the class declares its own class reference");
-        return InheritsFrom(T::StaticClass());
+        // Every symbol is one or the other, and the tree walks ask which at every node.
+        if constexpr (std::is_same_v<T, TTerminal>)
+            return terminal_;
+        else if constexpr (std::is_same_v<T, TProduction>)
+            return !terminal_;
+        else
+            return InheritsFrom(T::StaticClass());
     }
     // The symbol itself or its nearest owner of that class or a descendant.
     TSymbol* FindOwner(const TSymbolClass& cls);
@@ -238,8 +244,6 @@ public:
 
     // Copies the matched state of a symbol with the same key (used on a memo hit).
     virtual void Assign(const TSymbol& source);
-    virtual void MatchFailed(TTokenIterator& iterator) {}
-    virtual void MatchSucceeded(TTokenIterator& iterator) {}
     // The match itself, without the memo; see Match.
     virtual bool DoMatch(TTokenIterator& iterator) = 0;
     // Whether results are remembered per token. Terminals are cheaper to match again; a symbol
@@ -256,6 +260,9 @@ protected:
     const TInternedText* KeyText() const {
         return keyedByText_ ? static_cast<const TInternedText*>(key_) : nullptr;
     }
+    // Only a terminal keeps anything of a match beyond its end index: the match tells it by this
+    // rather than by a virtual call on every symbol.
+    void SetTerminal() { terminal_ = true; }
     void SetEndIndex(int index) { endIndex_ = index; }
 
 private:
@@ -278,6 +285,7 @@ private:
     int endIndex_ = -1;
     bool required_ = true;
     bool keyedByText_ = false;
+    bool terminal_ = false;
 };
 
 // The memoised match: answers a repeated attempt of the same key at the same token from the
@@ -288,15 +296,17 @@ bool Match(TSymbol& symbol, TTokenIterator& iterator);
 
 // ---- terminals
 
+// Every symbol is a terminal or a production (see TSymbol::Is).
 class TTerminal : public TSymbol {
     PARSER_SYMBOL_CLASS(TTerminal, TSymbol)
     TToken* Token() const { return token_; }
     // Once matched, the key text is the token's text.
     std::string GetKey() const override;
     void Assign(const TSymbol& source) override;
-    void MatchFailed(TTokenIterator& iterator) override { token_ = nullptr; }
+    TTerminal() { SetTerminal(); }
+    void MatchFailed() { token_ = nullptr; }
     // Inline: every constant taken without a match of its own takes its token here.
-    void MatchSucceeded(TTokenIterator& iterator) override {
+    void MatchSucceeded(TTokenIterator& iterator) {
         token_ = iterator.Current();
         iterator.Next();
     }
@@ -505,6 +515,8 @@ public:
     TProduction& Owner() const { return owner_; }
     TProduction& Definer() const { return definer_; }
     int Count() const { return count_; }
+    // The definer's strategy where the rule is kept; null otherwise.
+    const TProductionMatchingStrategy* KeptStrategy() const { return strategy_; }
     bool Required(int index) const { return items_[index].Required; }
     // The class of an element given by class; null for the others.
     const TSymbolClass* ElementClass(int index) const {
@@ -571,6 +583,8 @@ private:
     // The elements: the grammar's kept copy, or own_ while DefineRule builds them.
     const TItem* items_ = nullptr;
     int count_ = 0;
+    // The kept rule's strategy, which spares a virtual call per attempt; null for the others.
+    const TProductionMatchingStrategy* strategy_ = nullptr;
     std::vector<TItem> own_;
     std::array<TSymbol*, kInline> created_{};
     TSymbol** moreCreated_ = nullptr; // past kInline, in the grammar's storage
@@ -787,6 +801,8 @@ private:
         bool Kept = false;
         int Count = 0;
         std::vector<TRule::TItem> Items;
+        // The definer's: the same for every instance of a class, or of a key text.
+        const TProductionMatchingStrategy* Strategy = nullptr;
     };
     // What every grammar of one class shares for the life of the process, as the rules are the same
     // for each: the interned texts, and the rules of the productions, built once for each parse
@@ -882,6 +898,7 @@ inline void TRule::Define() {
     }
     items_ = kept->Items.data();
     count_ = kept->Count;
+    strategy_ = kept->Strategy;
 }
 
 inline void TProduction::AddChild(TSymbol* symbol, int expected) {

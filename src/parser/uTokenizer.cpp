@@ -542,9 +542,9 @@ private:
 
     bool ReadCompositeOperation() {
         if (!MayStart(kOperationStart)) return false;
+        const char first = AsciiUpper(s_[pos_]);
         for (const auto& op : tz_.compositeOperations_) {
-            if (!op.Text.empty() && AsciiUpper(op.Text[0]) == AsciiUpper(s_[pos_]) &&
-                MatchesAt(pos_, op.Text, true)) {
+            if (!op.Text.empty() && AsciiUpper(op.Text[0]) == first && MatchesAt(pos_, op.Text, true)) {
                 Emit(op.TokenClass, pos_ + op.Text.size());
                 return true;
             }
