@@ -529,7 +529,7 @@ struct TMatching {
             }
             token = nullptr; // nothing is remembered at the cursor
         }
-        if (!symbol.Memoised()) token = nullptr;
+        if (!symbol.memoisedAlways_ && !symbol.Memoised()) token = nullptr;
         TSymbolMemo::Entry* entry = nullptr;
         if (token) {
             // Added as failed while it runs, so that a rule reaching itself at the same token fails

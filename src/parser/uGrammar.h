@@ -286,6 +286,9 @@ private:
     bool required_ = true;
     bool keyedByText_ = false;
     bool terminal_ = false;
+    // Set by ConstructSymbol for a class that keeps TSymbol's Memoised: the match then knows the answer
+    // without a virtual call.
+    bool memoisedAlways_ = false;
 };
 
 // The memoised match: answers a repeated attempt of the same key at the same token from the
@@ -774,12 +777,14 @@ private:
     friend TSymbol* ConstructSymbol(const TSymbolClass& cls, TProduction& owner, bool required);
 
     // Sets up a symbol just constructed for the owner in the grammar's storage.
-    void Adopt(TSymbol& symbol, const TSymbolClass& cls, TProduction& owner, bool required) {
+    void Adopt(TSymbol& symbol, const TSymbolClass& cls, TProduction& owner, bool required,
+               bool memoisedAlways) {
         // The constructor is the class's own: no virtual call to learn it.
         symbol.key_ = &cls;
         symbol.owner_ = &owner;
         symbol.grammar_ = this;
         symbol.required_ = required;
+        symbol.memoisedAlways_ = memoisedAlways;
         ++symbolCount_;
     }
     // A symbol whose class needs destruction, and how to destroy it.
@@ -874,7 +879,8 @@ template <class T>
 TSymbol* ConstructSymbol(const TSymbolClass& cls, TProduction& owner, bool required) {
     TGrammar& grammar = *owner.GetGrammar();
     T* symbol = new (grammar.Storage()->Allocate(sizeof(T), alignof(T))) T();
-    grammar.Adopt(*symbol, cls, owner, required);
+    grammar.Adopt(*symbol, cls, owner, required,
+                  std::is_same_v<decltype(&T::Memoised), bool (TSymbol::*)() const>);
     // The others go with the storage, unvisited.
     if constexpr (!std::is_trivially_destructible_v<T>)
         grammar.destroyed_.push_back({symbol, [](TSymbol& s) { static_cast<T&>(s).~T(); }});
