@@ -76,7 +76,9 @@ TSymbol* MatchPrefixes(TProduction& owner, TCustomPrefixExp& level, TRule& rule,
 // where the last matched symbol ends. Strict parses leave out the levels that hold only an operand.
 TProduction* NewNode(TProduction& owner, const TSymbolClass& cls, std::initializer_list<TSymbol*> parts,
                      const TSymbols& moreParts, const TSymbol& last) {
-    TSymbol* created = ParserFactory().CreateSymbol(cls, &owner);
+    // Straight to the class's constructor: a strict parse makes a node for every value.
+    RTL_ASSERT(cls.Construct != nullptr);
+    TSymbol* created = cls.Construct(cls, owner, true);
     RTL_ASSERT(created->Is<TProduction>());
     auto* node = static_cast<TProduction*>(created);
     const bool strict = !owner.GetGrammar()->Tolerant();
