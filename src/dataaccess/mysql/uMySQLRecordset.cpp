@@ -544,7 +544,7 @@ void TMySQLRecordset::UseFetchConnection() {
     if (command.GetCursorState() == csExecuted || mainConnection_) return;
     TMySQLConnection* main = command.MyConnection();
     RTL_ASSERT(main && main->IsConnected());
-    SetMySQLTimeouts(*main->API(), main->Handle(), static_cast<unsigned int>(command.CommandTimeout()));
+    main->SetTimeouts(static_cast<unsigned int>(command.CommandTimeout()));
     main->CheckStatus(main->API()->mysql_ping(main->Handle()), OwnerComponent());
     TMySQLConnection* fetch;
     if (main->OnGetFetchConnection) {
