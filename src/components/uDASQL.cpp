@@ -177,10 +177,7 @@ void TCustomDASQL::SetPrepared(bool value) {
 }
 
 bool TCustomDASQL::Executing() const {
-    if (!iCommand_) return false;
-    rtl::Variant value;
-    iCommand_->GetProp(dataaccess::prExecuting, value);
-    return value.AsBoolean();
+    return iCommand_ && iCommand_->Executing();
 }
 
 int TCustomDASQL::RowsAffected() const {
