@@ -516,6 +516,8 @@ void TCustomDASQL::WriteParams(bool withValues) {
 
 void TCustomDASQL::ReadOutParams() {
     RTL_ASSERT(iCommand_);
+    // Most statements have no parameters; every execution clears the flag read below anyway.
+    if (params_->Count() == 0) return;
     rtl::Variant canRead;
     iCommand_->GetProp(dataaccess::prCanReadParams, canRead);
     if (!canRead.AsBoolean()) return;
