@@ -153,9 +153,7 @@ std::shared_ptr<core::IQueryResult> RowlessResult(std::int64_t rowCount, int war
 }
 
 int WarningCountOf(components::TMyQuery& query) {
-    rtl::Variant count;
-    return query.RecordSet()->GetProp(dataaccess::prWarningCount, count) ? static_cast<int>(count.AsInt64())
-                                                                         : core::kWarningCountUnknown;
+    return query.MyRecordSet()->WarningCount();
 }
 
 void SetFields(components::TMyQuery& query, TResultFields fields) {

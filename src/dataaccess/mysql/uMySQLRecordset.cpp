@@ -256,6 +256,11 @@ bool TMySQLRecordset::SetProp(int prop, const rtl::Variant& value) {
     return true;
 }
 
+int TMySQLRecordset::WarningCount() {
+    return warningCountBeforeNext_ >= 0 ? warningCountBeforeNext_
+                                        : static_cast<int>(MyCommand().WarningCount());
+}
+
 bool TMySQLRecordset::GetProp(int prop, rtl::Variant& value) {
     switch (prop) {
     case prRecordCount:
@@ -271,8 +276,7 @@ bool TMySQLRecordset::GetProp(int prop, rtl::Variant& value) {
         value = openNextState_ == onMoreResults;
         break;
     case prWarningCount:
-        value = warningCountBeforeNext_ >= 0 ? warningCountBeforeNext_
-                                             : static_cast<int>(MyCommand().WarningCount());
+        value = WarningCount();
         break;
     default:
         return TCRRecordSet::GetProp(prop, value);
