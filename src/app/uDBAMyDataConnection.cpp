@@ -7,6 +7,7 @@
 #include "core/uIdentifierManager.h"
 #include "core/uMySQLTypes.h"
 #include "dataaccess/mysql/uMyError.h"
+#include "dataaccess/mysql/uMySQLCommand.h"
 #include "dataaccess/mysql/uMySQLFieldDesc.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
@@ -279,7 +280,11 @@ void TDBAMyDataConnection::SetOnConnectionLost(core::TConnectionLostEvent handle
 std::int64_t TDBAMyDataConnection::ExecSQL(const std::string& sql) {
     const auto session = Session();
     core::MonitorSQL(sql);
-    ReusedQuery(statementQuery_, sql).Execute();
+    components::TMyQuery& query = ReusedQuery(statementQuery_, sql);
+    // Most statements answer with a status alone, whose count is all they leave: they need none of
+    // the data set's execution.
+    if (query.SendAhead()) return query.MyICommand()->AffectedRowCount();
+    query.Execute();
     const std::int64_t rows = statementQuery_->RowsAffected();
     // A statement that returned rows must not keep its result open in the one session.
     statementQuery_->Close();

@@ -353,6 +353,13 @@ void TCustomDAConnection::FreeServerConnection() {
 // ---- counted use
 
 void TCustomDAConnection::AcquireConnection() {
+    // What the connect below leaves when the connection is open already, without its round of
+    // prompt settings: every statement acquires the connection.
+    if (GetConnected()) {
+        ++connectCount_;
+        promptFlag_ = false;
+        return;
+    }
     int count = ++connectCount_;
     const bool loginPrompt = LoginPrompt();
     // The login prompt shows only for the first connect after an explicit disconnect.

@@ -681,10 +681,7 @@ void TCustomDADataSet::GetCurrentKeys(std::vector<TField*>& fields, rtl::Variant
 // ---- Execute
 
 bool TCustomDADataSet::Executing() const {
-    if (!recordSet_) return false;
-    rtl::Variant value;
-    recordSet_->Command()->GetProp(dataaccess::prExecuting, value);
-    return value.AsBoolean();
+    return recordSet_ && recordSet_->Command()->Executing();
 }
 
 bool TCustomDADataSet::IsQuery() const {

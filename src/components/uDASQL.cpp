@@ -177,10 +177,7 @@ void TCustomDASQL::SetPrepared(bool value) {
 }
 
 bool TCustomDASQL::Executing() const {
-    if (!iCommand_) return false;
-    rtl::Variant value;
-    iCommand_->GetProp(dataaccess::prExecuting, value);
-    return value.AsBoolean();
+    return iCommand_ && iCommand_->Executing();
 }
 
 int TCustomDASQL::RowsAffected() const {
@@ -519,6 +516,8 @@ void TCustomDASQL::WriteParams(bool withValues) {
 
 void TCustomDASQL::ReadOutParams() {
     RTL_ASSERT(iCommand_);
+    // Most statements have no parameters; every execution clears the flag read below anyway.
+    if (params_->Count() == 0) return;
     rtl::Variant canRead;
     iCommand_->GetProp(dataaccess::prCanReadParams, canRead);
     if (!canRead.AsBoolean()) return;

@@ -21,7 +21,7 @@ constexpr const char* SConnectionOpen = "Cannot perform this operation on an ope
 // The first column of every row of a query, read through the connection's own client handle.
 std::vector<std::string> QueryFirstColumn(TMySQLConnection& connection, const std::string& sql, int timeout) {
     TMySQLAPI& api = *connection.API();
-    SetMySQLTimeouts(api, connection.Handle(), static_cast<unsigned>(timeout));
+    connection.SetTimeouts(static_cast<unsigned>(timeout));
     connection.CheckStatus(
         api.mysql_real_query(connection.Handle(), sql.data(), static_cast<unsigned long>(sql.size())),
         connection.Component());

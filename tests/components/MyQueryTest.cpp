@@ -163,6 +163,18 @@ TEST_F(MyQueryTest, StatementsWithoutRowsLeaveTheQueryClosed) {
     EXPECT_EQ(query->Fields()[0]->AsInteger(), 0);
 }
 
+// The session keeps the timeouts of the statement before; each statement runs under its own query's.
+TEST_F(MyQueryTest, EachStatementRunsUnderItsOwnQuerysTimeout) {
+    TMyQuery patient;
+    patient.SetConnection(connection.get());
+    query->SetCommandTimeout(1);
+    Run("DO 1");
+    patient.SetSQL("DO SLEEP(2)");
+    EXPECT_NO_THROW(patient.Execute()) << "no timeout of its own, none of the query before";
+    query->SetSQL("DO SLEEP(3)");
+    EXPECT_FALSE(ErrorMessageOf([&] { query->Execute(); }).empty()) << "its one second again";
+}
+
 TEST_F(MyQueryTest, AfterExecuteReportsTheOutcome) {
     std::vector<bool> results;
     query->AfterExecute = [&](TCustomDADataSet*, bool result) { results.push_back(result); };

@@ -204,9 +204,7 @@ void TMySQLCommand::CheckStmtStatus(int value) {
 }
 
 void TMySQLCommand::SetStatementTimeouts() {
-    if (connection_->IsClient41())
-        SetMySQLTimeouts(*connection_->API(), connection_->Handle(),
-                         static_cast<unsigned int>(commandTimeout_));
+    if (connection_->IsClient41()) connection_->SetTimeouts(static_cast<unsigned int>(commandTimeout_));
 }
 
 void TMySQLCommand::Execute(int) {
@@ -784,17 +782,20 @@ bool TMySQLCommand::SetProp(int prop, const rtl::Variant& value) {
     return true;
 }
 
+int32_t TMySQLCommand::AffectedRowCount() const {
+    int32_t count = rowsAffected_;
+    if (isSelectParams_) {
+        RTL_ASSERT(storedProc_);
+        count = previousRowsAffected_;
+    }
+    return count == -1 ? 0 : count;
+}
+
 bool TMySQLCommand::GetProp(int prop, rtl::Variant& value) {
     switch (prop) {
-    case prRowsAffected: {
-        int32_t count = rowsAffected_;
-        if (isSelectParams_) {
-            RTL_ASSERT(storedProc_);
-            count = previousRowsAffected_;
-        }
-        value = count == -1 ? 0 : count;
+    case prRowsAffected:
+        value = AffectedRowCount();
         break;
-    }
     case prCanReadParams:
         value = canReadParams_;
         break;

@@ -78,6 +78,9 @@ public:
 
     // Reads the affected-row count of the last statement; cursor state 7 when it returned columns.
     int32_t GetRowsAffected();
+    // The count GetProp gives as prRowsAffected (no -1, a procedure's for its SELECT of parameters),
+    // without a variant.
+    int32_t AffectedRowCount() const;
     // Whether `name` is a function, its return type and its parameter list, from the server's catalog.
     void DescribeRoutine(const std::string& name, bool& isFunction, TMyParamBlockResult& description);
     // Parameter infos (and descriptors, with `params`) of a routine's parameter list or return type.

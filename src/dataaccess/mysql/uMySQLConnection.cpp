@@ -109,6 +109,7 @@ void TMySQLConnection::Connect(const std::string& connectString) {
         embeddedServer_ = embeddedServer;
         handle_ = api_->mysql_init(nullptr);
         RTL_ASSERT_MSG(handle_, "mysql_init"); // fails only when out of memory
+        handleTimeouts_ = std::make_shared<std::optional<unsigned int>>();
         SetConnectionOptions();
         const std::string host = server_.empty() ? "localhost" : server_;
         CheckHandle(api_->mysql_real_connect(handle_, host.c_str(), username_.c_str(), password_.c_str(),
@@ -162,6 +163,7 @@ unsigned long TMySQLConnection::ClientFlags() const {
 void TMySQLConnection::Disconnect() {
     if (handle_ && ownsHandle_) api_->mysql_close(handle_);
     handle_ = nullptr;
+    handleTimeouts_.reset();
     connected_ = false;
     // The shared embedded server stops with its last client.
     if (embeddedServer_) std::exchange(embeddedServer_, nullptr)->FreeLib();
@@ -175,6 +177,7 @@ void TMySQLConnection::AssignConnect(TCRConnection* source) {
     RTL_ASSERT(other);
     CopySettings(*other);
     handle_ = other->handle_;
+    handleTimeouts_ = other->handleTimeouts_;
     serverVersionText_ = other->serverVersionText_;
     serverVersion_ = other->serverVersion_;
     connected_ = true;
@@ -281,9 +284,16 @@ void TMySQLConnection::ApplyCharset() {
     }
 }
 
+void TMySQLConnection::SetTimeouts(unsigned int seconds) {
+    RTL_ASSERT(handle_);
+    if (handleTimeouts_ && *handleTimeouts_ == seconds) return;
+    SetMySQLTimeouts(*api_, handle_, seconds);
+    if (handleTimeouts_) *handleTimeouts_ = seconds;
+}
+
 void TMySQLConnection::ExecSQL(const std::string& sql) {
     RTL_ASSERT(connected_ && handle_);
-    SetMySQLTimeouts(*api_, handle_, connectionTimeout_);
+    SetTimeouts(connectionTimeout_);
     CheckStatus(api_->mysql_real_query(handle_, sql.data(), static_cast<unsigned long>(sql.size())),
                 Component());
     for (;;) {

@@ -6,6 +6,8 @@
 #include "dataaccess/server/uCRTransaction.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,9 @@ public:
     // Runs the statements of `sql` (UTF-8) and drops their results, with the connection timeout
     // as the read and write timeouts.
     void ExecSQL(const std::string& sql);
+    // Sets the handle's read and write timeouts (0: none), unless it holds them already: most
+    // statements run with the timeouts of the one before.
+    void SetTimeouts(unsigned int seconds);
     // The client library, the embedded server or the library's own wire protocol, by the Embedded
     // and Direct properties.
     virtual void SelectAPI();
@@ -132,6 +137,9 @@ private:
     std::string chipherList_, caCert_, key_, cert_;
     std::string serverVersionText_;
     TMySqlVersion serverVersion_;
+    // The timeouts the handle holds, once SetTimeouts has set them; one per handle, shared with the
+    // connections that borrow it (AssignConnect), which set them too.
+    std::shared_ptr<std::optional<unsigned int>> handleTimeouts_;
 };
 
 // A transaction on exactly one MySQL connection, with SQL statements.

@@ -256,6 +256,11 @@ bool TMySQLRecordset::SetProp(int prop, const rtl::Variant& value) {
     return true;
 }
 
+int TMySQLRecordset::WarningCount() {
+    return warningCountBeforeNext_ >= 0 ? warningCountBeforeNext_
+                                        : static_cast<int>(MyCommand().WarningCount());
+}
+
 bool TMySQLRecordset::GetProp(int prop, rtl::Variant& value) {
     switch (prop) {
     case prRecordCount:
@@ -271,8 +276,7 @@ bool TMySQLRecordset::GetProp(int prop, rtl::Variant& value) {
         value = openNextState_ == onMoreResults;
         break;
     case prWarningCount:
-        value = warningCountBeforeNext_ >= 0 ? warningCountBeforeNext_
-                                             : static_cast<int>(MyCommand().WarningCount());
+        value = WarningCount();
         break;
     default:
         return TCRRecordSet::GetProp(prop, value);
@@ -544,7 +548,7 @@ void TMySQLRecordset::UseFetchConnection() {
     if (command.GetCursorState() == csExecuted || mainConnection_) return;
     TMySQLConnection* main = command.MyConnection();
     RTL_ASSERT(main && main->IsConnected());
-    SetMySQLTimeouts(*main->API(), main->Handle(), static_cast<unsigned int>(command.CommandTimeout()));
+    main->SetTimeouts(static_cast<unsigned int>(command.CommandTimeout()));
     main->CheckStatus(main->API()->mysql_ping(main->Handle()), OwnerComponent());
     TMySQLConnection* fetch;
     if (main->OnGetFetchConnection) {

@@ -143,6 +143,8 @@ public:
     bool ReturnsRows() const override;
     bool SetProp(int prop, const rtl::Variant& value) override;
     bool GetProp(int prop, rtl::Variant& value) override;
+    // The warnings of the result's statement, as prWarningCount gives them, without a variant.
+    int WarningCount();
     bool ExactStringMatch() const override { return false; }
     void SetToEnd() override;
 

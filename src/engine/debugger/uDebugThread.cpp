@@ -1,12 +1,19 @@
 #include "engine/debugger/uDebugThread.h"
 
+#include "platform/rtl/ScopeExit.h"
+
 #include <utility>
 
 namespace engine {
 
 TDebugThread::TDebugThread(TProgram& program, TOutputEvent onOutput, TStopEvent onStop, TStopFilter mayStop)
     : program_(program), onOutput_(std::move(onOutput)), onStop_(std::move(onStop)),
-      mayStop_(std::move(mayStop)) {}
+      mayStop_(std::move(mayStop)) {
+    // Room for the messages of a few milliseconds of statements, so that a run does not grow it.
+    constexpr std::size_t kOutputRoom = 256;
+    pendingOutput_.reserve(kOutputRoom);
+    spareOutput_.reserve(kOutputRoom);
+}
 
 TDebugThread::~TDebugThread() {
     RequestResume(rmTerminate);
@@ -92,7 +99,7 @@ void TDebugThread::Output(TDebugMessageKind kind, const std::u16string& text,
     {
         // The routine belongs to the program, which outlives the thread and so every queued message.
         std::lock_guard lock(outputMutex_);
-        pendingOutput_.push_back({kind, text, result, statement, &routine});
+        pendingOutput_.emplace_back(kind, text, result, statement, &routine);
         if (std::exchange(outputQueued_, true)) return;
     }
     // Queued before any later stop of this thread, so the messages still come first.
@@ -105,8 +112,15 @@ void TDebugThread::DeliverOutput() {
     {
         std::lock_guard lock(outputMutex_);
         batch.swap(pendingOutput_);
+        pendingOutput_.swap(spareOutput_);
         outputQueued_ = false;
     }
+    // The messages go here, on this thread, their storage back to the spare for reuse.
+    const rtl::ScopeExit keepStorage([&] {
+        batch.clear();
+        std::lock_guard lock(outputMutex_);
+        if (batch.capacity() > spareOutput_.capacity()) spareOutput_.swap(batch);
+    });
     // A handler that fails does not keep the later messages from the others.
     std::exception_ptr failure;
     for (const TPendingOutput& message : batch) {

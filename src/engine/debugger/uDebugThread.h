@@ -124,6 +124,9 @@ private:
     };
     std::mutex outputMutex_;
     std::vector<TPendingOutput> pendingOutput_;
+    // A delivered batch's storage, emptied, for the next messages: growing a fresh vector for every
+    // batch cost the debug thread an allocation and moves per message or two.
+    std::vector<TPendingOutput> spareOutput_;
     bool outputQueued_ = false;
 
     // The error last stopped at, kept alive so that its address cannot be taken by a later error

@@ -251,7 +251,8 @@ void TVeltrane::OnThreadTerminate() {
 void TVeltrane::OutputMessage(TDebugMessageKind kind, const std::u16string& text,
                               const std::shared_ptr<core::IQueryResult>& result,
                               const std::shared_ptr<IStatement>& statement, TRoutine& routine) {
-    const auto info = statement ? statement->GetDebugInfo() : nullptr;
+    static const std::shared_ptr<IDebugInfo> kNoInfo;
+    const std::shared_ptr<IDebugInfo>& info = statement ? statement->GetDebugInfo() : kNoInfo;
     messages_.NotifyEvent(std::make_shared<TDebuggMessageEvent>(
         this, result, info ? info->GetBeginLine() : -1, routine.Kind(), routine.Name(), text, kind));
 }

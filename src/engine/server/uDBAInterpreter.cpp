@@ -210,6 +210,8 @@ void SetMirrored(const TDBAVariables& variables) {
 // steps over the SET's reply, which has no rows, to the statement's.
 template <typename TSend>
 auto SendWithPush(const TDBAVariables& variables, const std::string& sql, TSend send) {
+    // Most statements read no local.
+    if (variables.Count() == 0) return send(sql);
     const std::string push = PushText(variables);
     auto reply = push.empty() ? send(sql) : send(push + ";" + sql);
     // Not reached after an error, whether the SET or the statement failed: the SET goes again.
@@ -333,8 +335,8 @@ int PullVariablesWithWarningCount(core::IDBAConnection& connection, const TDBAVa
                                   TDBAProgram* program, bool selected, int replyWarningCount,
                                   const TStatementTargets& targets,
                                   std::optional<std::vector<TStoreProblem>>* warnings) {
-    const std::shared_ptr<TDBAVariable> rowCount = program ? program->RowCount() : nullptr;
-    const std::shared_ptr<TDBAVariable> foundRows = program ? program->FoundRows() : nullptr;
+    TDBAVariable* const rowCount = program ? program->RowCount().get() : nullptr;
+    TDBAVariable* const foundRows = program ? program->FoundRows().get() : nullptr;
     const bool counts = rowCount || foundRows;
     if (variables.Count() == 0 && !counts) return replyWarningCount;
     const bool askCount = replyWarningCount == kWarningCountUnknown;
@@ -540,9 +542,12 @@ void PullTargetsWithWarnings(core::IDBAConnection& connection, TRoutine& routine
                              const std::shared_ptr<IBlock>& block, const std::shared_ptr<IDebugger>& debugger,
                              const std::shared_ptr<IStatement>& statement, const TDBAVariables& targets,
                              bool selected, int replyWarningCount, int row) {
+    TDBAProgram& program = DBAProgramOf(routine);
+    // Most statements write no local and warn of nothing: nothing to read back or dispatch.
+    if (targets.Count() == 0 && !program.RowCount() && !program.FoundRows() && replyWarningCount == 0) return;
     std::optional<std::vector<TStoreProblem>> warnings;
-    const int warningCount = PullVariablesWithWarningCount(
-        connection, targets, &DBAProgramOf(routine), selected, replyWarningCount, {&routine, row}, &warnings);
+    const int warningCount = PullVariablesWithWarningCount(connection, targets, &program, selected,
+                                                           replyWarningCount, {&routine, row}, &warnings);
     ProcessReplyWarnings(connection, routine, block, debugger, statement, replyWarningCount, warningCount,
                          std::move(warnings));
 }
@@ -895,11 +900,13 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
             PullVariables(connection, statement->Targets());
         throw;
     }
+    // Converted once for the calls below, not once for each.
+    const std::shared_ptr<IStatement> asStatement = statement;
     const int replyWarningCount =
-        ReportResults(std::move(result), variables, Routine(), Debugger(), statement, true);
-    PullTargetsWithWarnings(connection, Routine(), Block(), Debugger(), statement, statement->Targets(),
+        ReportResults(std::move(result), variables, Routine(), Debugger(), asStatement, true);
+    PullTargetsWithWarnings(connection, Routine(), Block(), Debugger(), asStatement, statement->Targets(),
                             statement->IsQuery(), replyWarningCount, 1);
-    DispatchStoreWarnings(Routine(), Block(), Debugger(), statement);
+    DispatchStoreWarnings(Routine(), Block(), Debugger(), asStatement);
 }
 
 void TDBAStatementInterpreter::VisitOpenCursor(const std::shared_ptr<TDBAOpenCursor>& statement) {
