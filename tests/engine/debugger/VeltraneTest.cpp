@@ -215,8 +215,9 @@ TEST_F(VeltraneTest, WarningsOfTheUsersOwnExpressionsStayOutOfTheRoutine) {
         messages,
         ElementsAre(
             kStarted,
-            TMessage{mkError,
-                     "Error code: 1292, SQLState: 22007, Message: Truncated incorrect DOUBLE value: '3a'", 4},
+            TMessage{mkWarning,
+                     "Warning code: 1292, SQLState: 22007, Message: Truncated incorrect DOUBLE value: '3a'",
+                     4},
             TMessage{mkInformation, "Debugging completed", 5}));
 }
 
@@ -280,15 +281,16 @@ TEST_F(VeltraneTest, EvaluationsAtAStopLeaveTheRoutinesConditionsAsTheyWere) {
     data::TDataSet& row = *results[1]->GetDataSet();
     EXPECT_EQ(row.Fields()[0]->AsString(), "11");
     EXPECT_EQ(row.Fields()[1]->AsString(), "0") << "no handler ran for an evaluation's condition";
-    EXPECT_THAT(messages,
-                ElementsAre(kStarted,
-                            TMessage{mkError,
-                                     "Error code: 1292, SQLState: 22007, Message: Truncated incorrect DOUBLE "
-                                     "value: '3a'",
-                                     8},
-                            ::testing::Field(&TMessage::kind, mkQueryResult),
-                            ::testing::Field(&TMessage::kind, mkQueryResult),
-                            TMessage{mkInformation, "Debugging completed", 11}));
+    EXPECT_THAT(
+        messages,
+        ElementsAre(kStarted,
+                    TMessage{mkWarning,
+                             "Warning code: 1292, SQLState: 22007, Message: Truncated incorrect DOUBLE "
+                             "value: '3a'",
+                             8},
+                    ::testing::Field(&TMessage::kind, mkQueryResult),
+                    ::testing::Field(&TMessage::kind, mkQueryResult),
+                    TMessage{mkInformation, "Debugging completed", 11}));
     session->Execute("DROP FUNCTION veltranetest_twice");
 }
 
