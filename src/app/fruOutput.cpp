@@ -26,7 +26,10 @@ namespace app {
 TOutputLine OutputLine(const engine::IDebuggMessageEvent& message) {
     const int kind = message.GetKind();
     if (kind < engine::mkQueryResult) return {rtl::Utf16ToUtf8(message.GetText()), kind};
-    if (kind > engine::mkQueryResult) throw rtl::Exception("Unknown message type");
+    // The statement results take images 3 and 4.
+    if (kind == engine::mkWarning) return {rtl::Utf16ToUtf8(message.GetText()), 5};
+    if (kind == engine::mkNote) return {rtl::Utf16ToUtf8(message.GetText()), 6};
+    if (kind != engine::mkQueryResult) throw rtl::Exception("Unknown message type");
 
     const auto result = message.GetQueryResult();
     const std::string rows = std::to_string(result->RowCount());
@@ -47,7 +50,8 @@ TfrmOutput::TfrmOutput(ui::TComponent* owner, engine::TVeltrane* veltrane, TGoTo
     SetName("frmOutput");
     SetBounds(0, 0, 420, 160);
     ilMessages->SetName("ilMessages");
-    AddArtworkImages(*ilMessages, {"MESSAGE_0", "MESSAGE_1", "MESSAGE_2", "MESSAGE_3", "MESSAGE_4"});
+    AddArtworkImages(*ilMessages, {"MESSAGE_0", "MESSAGE_1", "MESSAGE_2", "MESSAGE_3", "MESSAGE_4",
+                                   "MESSAGE_5", "MESSAGE_6"});
     lvItems->SetName("lvItems");
     lvItems->SetParent(this);
     lvItems->SetAlign(ui::alClient);

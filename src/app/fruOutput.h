@@ -35,8 +35,8 @@ struct TOutputLine {
     bool operator==(const TOutputLine&) const = default;
 };
 
-// Warnings, errors and information show their text; statement results their row count and time.
-// A kind the window does not know raises "Unknown message type".
+// Errors, warnings, notes and information show their text, each with its own image; statement
+// results their row count and time. A kind the window does not know raises "Unknown message type".
 TOutputLine OutputLine(const engine::IDebuggMessageEvent& message);
 
 // Opens a statement's routine at its line.

@@ -47,6 +47,21 @@ void Run(core::IDBAConnection& connection, const engine::TQueryAnalyzingResult& 
         next = next->GetNextResult();
 }
 
+// The locals take what the statement left in their session variables by their own store rules, as a
+// SET of the routine would: a value they cannot hold fails, and what a store warns of is told.
+void PullLocals(core::IDBAConnection& connection, const engine::TRoutine& routine,
+                const engine::TDBAVariables& variables, TSQLExecution& execution) {
+    std::vector<engine::TStoreProblem>& warnings = routine.Program().StoreWarnings();
+    const std::size_t before = warnings.size();
+    // They are no conditions of the routine's.
+    const rtl::ScopeExit forget([&warnings, before] {
+        warnings.erase(warnings.begin() + static_cast<std::ptrdiff_t>(before), warnings.end());
+    });
+    engine::PullVariablesWithWarningCount(connection, variables, nullptr, false, 0, {&routine, 0});
+    for (std::size_t i = before; i < warnings.size(); ++i)
+        execution.messages.push_back(rtl::Utf8ToUtf16(engine::WarningText(warnings[i])));
+}
+
 } // namespace
 
 std::u16string SQLWindowIntroText() {
@@ -82,7 +97,7 @@ TSQLExecution ExecuteAtStop(engine::TVeltrane& veltrane, std::u16string_view sta
             query.Kind != engine::qkReturnsNoRows)
             throw rtl::Exception("Unknown query type");
         Run(connection, query, variables, execution);
-        if (variables.Count() > 0) engine::PullVariables(connection, variables);
+        if (variables.Count() > 0) PullLocals(connection, *veltrane.CurrentRoutine(), variables, execution);
     } catch (const core::EDBAConnectionException& error) {
         execution.messages.push_back(rtl::Utf8ToUtf16(error.what()));
     } catch (const data::EAbort&) {

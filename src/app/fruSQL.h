@@ -45,9 +45,9 @@ struct TSQLExecution {
 };
 
 // Runs one statement in the context of the stop, with the local variables it uses mirrored into
-// session variables before and copied back after, as the engine's own statements are. Failures become
-// message lines; the server's warning list is emptied at the end. The caller refuses while the debug
-// thread is busy.
+// session variables before and stored back after by the routine's own rules. Failures and the
+// stores' warnings become message lines; the server's warning list is emptied at the end. The caller refuses
+// while the debug thread is busy.
 TSQLExecution ExecuteAtStop(engine::TVeltrane& veltrane, std::u16string_view statement);
 
 class ICodeCompletionPopup;

@@ -772,7 +772,7 @@ void TfmMain::UpdateActionStates() {
 }
 
 void TfmMain::ConnectionLost() {
-    if (veltrane_ && veltrane_->IsRunning()) veltrane_->Stop(false);
+    if (veltrane_ && veltrane_->IsRunning()) veltrane_->Stop(false, true);
     connectionLost_.Set();
 }
 

@@ -70,16 +70,37 @@ protected:
 };
 
 // A message of a kind the window does not know.
-class TStrangeMessage : public engine::IDebuggMessageEvent {
+// A message of any kind with text and no statement.
+class TTextMessage : public engine::IDebuggMessageEvent {
 public:
+    explicit TTextMessage(int kind, std::u16string text = u"strange") : kind_(kind), text_(std::move(text)) {}
     void* GetSender() const override { return nullptr; }
-    std::u16string GetText() const override { return u"strange"; }
+    std::u16string GetText() const override { return text_; }
     std::string GetRoutineName() const override { return ""; }
     std::uint8_t GetRoutineKind() const override { return 0; }
     int GetLine() const override { return 0; }
     std::shared_ptr<core::IQueryResult> GetQueryResult() const override { return nullptr; }
-    engine::TDebugMessageKind GetKind() const override { return static_cast<engine::TDebugMessageKind>(4); }
+    engine::TDebugMessageKind GetKind() const override {
+        return static_cast<engine::TDebugMessageKind>(kind_);
+    }
+
+private:
+    int kind_;
+    std::u16string text_;
 };
+
+// A note (a DROP TABLE IF EXISTS of no table) or a warning must not look like a failure.
+TEST(OutputLineTest, ErrorsWarningsNotesAndInformationEachHaveTheirOwnImage) {
+    const struct {
+        engine::TDebugMessageKind kind;
+        int image;
+    } cases[] = {
+        {engine::mkError, 1}, {engine::mkInformation, 2}, {engine::mkWarning, 5}, {engine::mkNote, 6}};
+    for (const auto& c : cases)
+        EXPECT_EQ(OutputLine(TTextMessage(c.kind, u"Note code: 1051")),
+                  (TOutputLine{"Note code: 1051", c.image}))
+            << int(c.kind);
+}
 
 TEST_F(OutputFrameTest, ARunListsEveryMessageWithItsImageAndTheActionsFollowTheSelection) {
     std::vector<TWhere> jumps;
@@ -103,7 +124,7 @@ TEST_F(OutputFrameTest, ARunListsEveryMessageWithItsImageAndTheActionsFollowTheS
     EXPECT_EQ(captions[4], "Debugging completed");
     EXPECT_EQ(ImageIndexes(output), (std::vector<int>{2, 4, 3, 4, 2}));
     EXPECT_EQ(output.lvItems->SmallImages(), output.ilMessages);
-    EXPECT_EQ(output.ilMessages->Count(), 5) << "one per message kind";
+    EXPECT_EQ(output.ilMessages->Count(), 7) << "one per image a line can show";
     EXPECT_EQ(output.lvItems->ItemIndex(), 4) << "the newest line is selected";
 
     output.lvItems->SetItemIndex(2);
@@ -134,7 +155,9 @@ TEST_F(OutputFrameTest, ARunListsEveryMessageWithItsImageAndTheActionsFollowTheS
 TEST_F(OutputFrameTest, AnUnknownKindIsRefusedAfterItsLineWasAdded) {
     TfrmOutput output(nullptr, veltrane.get(), nullptr);
     EXPECT_THROW(
-        try { output.DebugMessage(std::make_shared<TStrangeMessage>()); } catch (const rtl::Exception& e) {
+        try {
+            output.DebugMessage(std::make_shared<TTextMessage>(engine::mkNote + 1));
+        } catch (const rtl::Exception& e) {
             EXPECT_STREQ(e.what(), "Unknown message type");
             throw;
         },

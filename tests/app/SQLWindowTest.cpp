@@ -98,6 +98,32 @@ TEST_F(SQLWindowTest, AtAStopLocalVariablesAreMirroredBothWays) {
     EXPECT_EQ(veltrane->EvaluateForDisplay(u"i", true), u"7");
 }
 
+// The routine's own SET refuses a value its local cannot hold: a write from the window must not
+// clamp or convert it silently.
+TEST_F(SQLWindowTest, ALocalTakesWhatTheWindowLeftByItsOwnStoreRules) {
+    CompileMain("BEGIN\n  DECLARE i INT DEFAULT 41;\n  SET @after = i;\nEND");
+    veltrane->Start(true);
+    veltrane->StepInto();
+    ASSERT_TRUE(veltrane->IsRunning());
+    const struct {
+        const char16_t* statement;
+        const char* error;
+    } cases[] = {
+        {u"SET i = 99999999999",
+         "Error code: 1264, SQLState: 22003, Message: Out of range value for column 'i'"},
+        {u"SET i = 'abc'", "Error code: 1366, SQLState: 22007, Message: Incorrect integer value: 'abc'"},
+    };
+    for (const auto& c : cases) {
+        const auto execution = ExecuteAtStop(*veltrane, c.statement);
+        ASSERT_EQ(execution.messages.size(), 2u) << Text(c.statement);
+        EXPECT_EQ(Text(execution.messages[0]).rfind("0 row(s) affected (", 0), 0u);
+        EXPECT_EQ(Text(execution.messages[1]).rfind(c.error, 0), 0u) << Text(execution.messages[1]);
+        // As after the routine's own SET that failed, not the clamped or converted value.
+        EXPECT_EQ(veltrane->EvaluateForDisplay(u"i", true), u"NULL");
+    }
+    EXPECT_TRUE(veltrane->MainRoutine().Program().StoreWarnings().empty()) << "none left for the routine";
+}
+
 TEST(SQLWindowIntroTest, TeachesTheKeysAndTheDelimiter) {
     const std::u16string intro = SQLWindowIntroText();
     EXPECT_EQ(intro.substr(0, 44), u"Press Ctrl+Enter to execute the statement.\r\n");

@@ -436,7 +436,7 @@ std::vector<Picture> AllPictures() {
     all.push_back(notice);
     all.push_back(Cylinder("STATUS_DATABASE", 16, Hex(0x3C86D8), Hex(0x9CC4F0)));
 
-    // Output messages by kind: 0 none, 1 error or warning, 2 information, 3 statement, 4 rows.
+    // Output messages: 0 none, 1 error, 2 information, 3 statement, 4 rows, 5 warning, 6 note.
     all.push_back(Picture("MESSAGE_0", 16, 16).Fill(Disc(0.5, 0.5, 0.2), Hex(0x9AA4AE)));
     all.push_back(Picture("MESSAGE_1", 16, 16)
                       .Fill(Disc(0.5, 0.5, 0.44), Hex(0xF05A4F), Hex(0xB81F1F))
@@ -451,6 +451,14 @@ std::vector<Picture> AllPictures() {
     for (double y : {0.34, 0.5, 0.66})
         rows.Fill(Box(0.16, y - 0.03, 0.84, y + 0.03), Hex(0x7A8A9A));
     all.push_back(rows);
+    Picture warning("MESSAGE_5", 16, 16);
+    warning.Fill(Polygon({{0.5, 0.06}, {0.96, 0.9}, {0.04, 0.9}}), Hex(0xFFD23F), Hex(0xE89A00))
+        .Fill(Box(0.44, 0.32, 0.56, 0.64, 0.04), kOutline)
+        .Fill(Disc(0.5, 0.76, 0.07), kOutline);
+    all.push_back(warning);
+    all.push_back(Picture("MESSAGE_6", 16, 16)
+                      .Fill(Disc(0.5, 0.5, 0.44), Hex(0xB8C2CC), Hex(0x7A8A9A))
+                      .Text("N", 5, 3, 2, Hex(0xFFFFFF)));
 
     // The evaluate window's tool bar and the help window.
     all.push_back(LetterTile("EVALUATE_EVALUATE", 16, "=", Hex(0xF2B233), Hex(0xC07A10)));

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "platform/rtl/Utf.h"
+
 namespace engine {
 
 TDebugThread::TDebugThread(TProgram& program, TOutputEvent onOutput, TStopEvent onStop, TStopFilter mayStop)
@@ -72,6 +74,8 @@ void TDebugThread::OnException(rtl::Exception& exception, TRoutine& routine, boo
         hookRoutine_ = &routine;
         lastReported_ = std::current_exception();
         lastReportedAddress_ = &exception;
+        lastReportedRoutine_ = &routine;
+        lastReportedStatement_ = statement;
         WaitForResume(statement);
     }
     // The enclosing statements see the same exception pass; it was reported here, once.
@@ -133,6 +137,14 @@ void TDebugThread::DeliverOutput() {
     if (failure) std::rethrow_exception(failure);
 }
 
+void TDebugThread::OutputRunError(const std::string& message, TRoutine* routine,
+                                  const std::shared_ptr<IStatement>& statement) {
+    // A stopped run ends by whatever the stop broke off; the stop has told why.
+    if (resumeMode_.load() == rmTerminate) return;
+    endedByError_ = true;
+    if (routine) Output(mkError, rtl::Utf8ToUtf16(message), nullptr, statement, *routine);
+}
+
 TRoutine* TDebugThread::CurrentRoutine() const {
     std::lock_guard lock(mutex_);
     return routine_;
@@ -170,16 +182,23 @@ void TDebugThread::Execute() {
     try {
         RunProgram(program_, GetInterface<IDebugger>());
     } catch (const rtl::Exception& exception) {
-        // An error already shown at its stop, or the end of the session, is no error of the run.
-        if (!IsFlowControlException(exception) && !IsLastReported(exception))
-            error = {exception.Message(), exception.ClassName()};
+        if (!IsFlowControlException(exception)) {
+            // The stop's box goes away: the output keeps the error that ended the run.
+            const bool reported = IsLastReported(exception);
+            OutputRunError(exception.Message(), reported ? lastReportedRoutine_ : hookRoutine_,
+                           reported ? lastReportedStatement_ : nullptr);
+            // An error already shown at its stop is not shown again.
+            if (!reported) error = {exception.Message(), exception.ClassName()};
+        }
     } catch (const std::exception& exception) {
+        OutputRunError(exception.what(), hookRoutine_, nullptr);
         error = {exception.what(), "Exception"};
     }
     // The queued messages reach the user-interface thread before the run counts as ended.
     Synchronize([] {});
     lastReported_ = nullptr;
     lastReportedAddress_ = nullptr;
+    lastReportedStatement_ = nullptr;
     hookContext_ = nullptr;
     std::lock_guard lock(mutex_);
     error_ = error;

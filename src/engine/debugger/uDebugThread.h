@@ -75,6 +75,8 @@ public:
     int CurrentLine() const;
     // The error of the stop being decided, or the error that ended the run.
     TExceptionInfo Error() const;
+    // Set once the run has ended by an error, whether or not it was shown at its stop.
+    bool EndedByError() const { return endedByError_.load(); }
 
 protected:
     void Execute() override;
@@ -90,6 +92,9 @@ private:
     // Publishes the place of the hook for the user-interface thread, hands over and waits.
     void WaitForResume(const std::shared_ptr<IStatement>& statement);
     bool IsLastReported(const rtl::Exception& exception) const;
+    // Writes the error that ends the run at the statement that raised it, when it is known.
+    void OutputRunError(const std::string& message, TRoutine* routine,
+                        const std::shared_ptr<IStatement>& statement);
 
     TProgram& program_;
     TOutputEvent onOutput_;
@@ -133,6 +138,10 @@ private:
     // while the enclosing statements see it pass.
     std::exception_ptr lastReported_;
     const rtl::Exception* lastReportedAddress_ = nullptr;
+    // Where it was raised: an error that ends the run is written there.
+    TRoutine* lastReportedRoutine_ = nullptr;
+    std::shared_ptr<IStatement> lastReportedStatement_;
+    std::atomic<bool> endedByError_{false};
 };
 
 } // namespace engine

@@ -118,12 +118,12 @@ void TVeltrane::Pause() {
     WaitWhileBusy();
 }
 
-void TVeltrane::Stop(bool wait) {
+void TVeltrane::Stop(bool wait, bool connectionLost) {
     // A lost-connection handler stops the run from the debug thread, inside the statement that lost
     // it: the stop belongs to the user-interface thread, and waiting there would wait for itself.
     if (!rtl::IsMainThread()) {
         RTL_ASSERT_MSG(!wait, "only the user-interface thread waits for a run to stop");
-        rtl::Synchronize([this] { Stop(false); });
+        rtl::Synchronize([this, connectionLost] { Stop(false, connectionLost); });
         return;
     }
     if (!thread_ || thread_->GetResumeMode() == rmTerminate) return;
@@ -131,7 +131,10 @@ void TVeltrane::Stop(bool wait) {
     // What ran before the stop is told before it, though its messages still wait for this thread;
     // only the statement running at the stop may end after it.
     thread_->DeliverOutput();
-    OutputMainMessage(mkError, u"Debugging interrupted by user", true);
+    OutputMainMessage(mkError,
+                      connectionLost ? u"Debugging interrupted: the connection to the server was lost"
+                                     : u"Debugging interrupted by user",
+                      true);
     if (wait) WaitWhileBusy();
 }
 
@@ -244,7 +247,10 @@ void TVeltrane::OnThreadTerminate() {
     endedThread_ = std::move(thread_);
     busy_ = false;
     temporaryBreakPoints_.Clear();
-    OutputMainMessage(mkInformation, u"Debugging completed", true);
+    if (endedThread_->EndedByError())
+        OutputMainMessage(mkError, u"Debugging completed with an error", true);
+    else
+        OutputMainMessage(mkInformation, u"Debugging completed", true);
     Notify(onStopped_);
 }
 

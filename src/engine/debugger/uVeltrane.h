@@ -63,8 +63,9 @@ public:
     void StepInto();
     // The next hook stops.
     void Pause();
-    // Also from another thread without waiting, as a lost-connection handler does during a run.
-    void Stop(bool wait);
+    // Also from another thread without waiting, as a lost-connection handler does during a run;
+    // `connectionLost` says so in the output instead of an interruption by the user.
+    void Stop(bool wait, bool connectionLost = false);
     // Raises "process not accessible" without a run; else waits until it stops.
     void CheckPaused();
 

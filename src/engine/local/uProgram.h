@@ -124,6 +124,8 @@ struct TStoreProblem {
     std::string Message;
     // A note (blanks cut) fails no store, strict or not.
     bool Note = false;
+    // An error row of the server's list, which a statement that went on may leave.
+    bool Error = false;
 };
 
 class TProgram {

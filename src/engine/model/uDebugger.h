@@ -23,9 +23,11 @@ enum TResumeMode : std::uint8_t {
 
 // The kinds of output messages.
 enum TDebugMessageKind : std::uint8_t {
-    mkError = 1, // a warning or an error
+    mkError = 1,
     mkInformation = 2,
     mkQueryResult = 3, // the result of an executed statement
+    mkWarning = 4,
+    mkNote = 5,
 };
 
 // The hooks through which the interpreters meet the debugger. Every hook may block until the user

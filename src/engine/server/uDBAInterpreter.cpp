@@ -144,6 +144,16 @@ std::string ConditionText(int errorCode, const std::string& sqlState, const std:
     return core::EDBAConnectionException(message, errorCode, sqlState).Message();
 }
 
+TDebugMessageKind WarningKind(const TStoreProblem& warning) {
+    return warning.Error ? mkError : warning.Note ? mkNote : mkWarning;
+}
+
+std::string WarningText(const TStoreProblem& warning) {
+    if (warning.Error) return ConditionText(warning.ErrorCode, warning.SQLState, warning.Message);
+    return rtl::Format("%s code: %d, SQLState: %s, Message: %s", warning.Note ? "Note" : "Warning",
+                       warning.ErrorCode, warning.SQLState, warning.Message);
+}
+
 // ---- round trips
 
 namespace {
@@ -298,8 +308,9 @@ std::vector<TStoreProblem> WarningsOf(data::TDataSet& query) {
     std::vector<TStoreProblem> warnings;
     for (; !query.Eof(); query.Next()) {
         const int errorCode = query.Fields()[1]->AsInteger();
+        const std::string level = query.Fields()[0]->AsString();
         warnings.push_back({errorCode, core::MySQLErrorSQLState(errorCode), query.Fields()[2]->AsString(),
-                            query.Fields()[0]->AsString() == "Note"});
+                            level == "Note", level == "Error"});
     }
     return warnings;
 }
@@ -565,9 +576,8 @@ bool DispatchWarnings(TRoutine& routine, const std::shared_ptr<IBlock>& block,
     for (const TStoreProblem& warning : warnings)
         if (DispatchCondition(routine, block, statement, true, warning, debugger)) return true;
     for (const TStoreProblem& warning : warnings)
-        debugger->Output(
-            mkError, rtl::Utf8ToUtf16(ConditionText(warning.ErrorCode, warning.SQLState, warning.Message)),
-            nullptr, statement, routine);
+        debugger->Output(WarningKind(warning), rtl::Utf8ToUtf16(WarningText(warning)), nullptr, statement,
+                         routine);
     return false;
 }
 

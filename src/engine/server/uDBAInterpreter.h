@@ -212,6 +212,10 @@ int ReportResults(std::shared_ptr<core::IQueryResult> result, const TDBAVariable
                   const std::shared_ptr<IStatement>& statement, bool reportRowless);
 // "Error code: %d, SQLState: %s, Message: %s".
 std::string ConditionText(int errorCode, const std::string& sqlState, const std::string& message);
+// A row of the warning list as the output shows it: an error row as an error, a warning or a note
+// in the same form led by the server's level word ("Warning code: %d, ...").
+TDebugMessageKind WarningKind(const TStoreProblem& warning);
+std::string WarningText(const TStoreProblem& warning);
 
 std::shared_ptr<core::IRODataValue> EvaluateInContext(TRoutine& routine, const std::shared_ptr<IBlock>& block,
                                                       const std::shared_ptr<IDebugger>& debugger,

@@ -33,7 +33,7 @@ namespace {
 using ::testing::ElementsAre;
 
 constexpr const char* kStarted = "Debugging started";
-constexpr const char* kInterrupted = "Debugging interrupted by user";
+constexpr const char* kInterrupted = "Debugging interrupted: the connection to the server was lost";
 constexpr const char* kCompleted = "Debugging completed";
 
 // A run whose third line keeps the server busy for a while.
@@ -68,7 +68,7 @@ protected:
         veltrane->Messages().AddHandler(core::TEventHandler::Of<&LostConnectionTest::Message>(this));
         connection->SetOnConnectionLost([this](core::IDBAConnection*) {
             ++lostCalls;
-            if (veltrane->IsRunning()) veltrane->Stop(false);
+            if (veltrane->IsRunning()) veltrane->Stop(false, true);
             lost = true;
         });
     }
@@ -207,7 +207,11 @@ TEST_F(LostConnectionTest, WithoutAHandlerTheRunStopsAtTheLossWithTheServerMessa
     PumpUntil([&] { return !veltrane->IsRunning(); });
     EXPECT_NO_THROW(veltrane->CheckError());
     EXPECT_EQ(stopped, 1);
-    EXPECT_EQ(messages.back(), kCompleted);
+    // The loss ended the run: the output keeps its error, which the stop's box showed.
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_THAT(messages[messages.size() - 2],
+                ::testing::MatchesRegex("Error code: 20(06|13), SQLState: HY000, Message: .*"));
+    EXPECT_EQ(messages.back(), "Debugging completed with an error");
     PumpUntil([&] { return ThreadCount() == threadsBefore; });
 }
 

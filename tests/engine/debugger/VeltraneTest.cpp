@@ -215,8 +215,9 @@ TEST_F(VeltraneTest, WarningsOfTheUsersOwnExpressionsStayOutOfTheRoutine) {
         messages,
         ElementsAre(
             kStarted,
-            TMessage{mkError,
-                     "Error code: 1292, SQLState: 22007, Message: Truncated incorrect DOUBLE value: '3a'", 4},
+            TMessage{mkWarning,
+                     "Warning code: 1292, SQLState: 22007, Message: Truncated incorrect DOUBLE value: '3a'",
+                     4},
             TMessage{mkInformation, "Debugging completed", 5}));
 }
 
@@ -280,15 +281,16 @@ TEST_F(VeltraneTest, EvaluationsAtAStopLeaveTheRoutinesConditionsAsTheyWere) {
     data::TDataSet& row = *results[1]->GetDataSet();
     EXPECT_EQ(row.Fields()[0]->AsString(), "11");
     EXPECT_EQ(row.Fields()[1]->AsString(), "0") << "no handler ran for an evaluation's condition";
-    EXPECT_THAT(messages,
-                ElementsAre(kStarted,
-                            TMessage{mkError,
-                                     "Error code: 1292, SQLState: 22007, Message: Truncated incorrect DOUBLE "
-                                     "value: '3a'",
-                                     8},
-                            ::testing::Field(&TMessage::kind, mkQueryResult),
-                            ::testing::Field(&TMessage::kind, mkQueryResult),
-                            TMessage{mkInformation, "Debugging completed", 11}));
+    EXPECT_THAT(
+        messages,
+        ElementsAre(kStarted,
+                    TMessage{mkWarning,
+                             "Warning code: 1292, SQLState: 22007, Message: Truncated incorrect DOUBLE "
+                             "value: '3a'",
+                             8},
+                    ::testing::Field(&TMessage::kind, mkQueryResult),
+                    ::testing::Field(&TMessage::kind, mkQueryResult),
+                    TMessage{mkInformation, "Debugging completed", 11}));
     session->Execute("DROP FUNCTION veltranetest_twice");
 }
 
@@ -456,15 +458,54 @@ TEST_F(VeltraneTest, AnErrorStopsOnceAndIsNotRaisedAgainAtTheEnd) {
     EXPECT_NO_THROW(veltrane->CheckError());
     EXPECT_THAT(
         messages,
-        ElementsAre(kStarted,
-                    TMessage{mkInformation,
-                             "[HANDLED]Error code: 1062, SQLState: 23000, Message: Duplicate entry '1' for "
-                             "key 'PRIMARY'",
-                             5},
-                    TMessage{mkQueryResult, "", 8}, TMessage{mkInformation, "Debugging completed", 11}));
+        ElementsAre(
+            kStarted,
+            TMessage{mkInformation,
+                     "[HANDLED]Error code: 1062, SQLState: 23000, Message: Duplicate entry '1' for "
+                     "key 'PRIMARY'",
+                     5},
+            TMessage{mkQueryResult, "", 8},
+            TMessage{mkError,
+                     "Error code: 1062, SQLState: 23000, Message: Duplicate entry '2' for key 'PRIMARY'", 9},
+            TMessage{mkError, "Debugging completed with an error", 11}));
     ASSERT_EQ(results.size(), 1u);
     EXPECT_TRUE(results[0]->HasResultSet());
     session->Execute("DROP TABLE veltranetest_dup");
+}
+
+// Conditions no handler took keep their level: a note or a warning is no failure. An error that
+// ends the run is written at its statement, and the end says the run failed.
+TEST_F(VeltraneTest, TheOutputTellsNotesWarningsAndTheErrorThatEndedTheRun) {
+    session->Execute("DROP TABLE IF EXISTS veltranetest_levels");
+    session->Execute("CREATE TABLE veltranetest_levels (id INT PRIMARY KEY, v VARCHAR(2))");
+    CompileMain("BEGIN\n"
+                "  DROP TABLE IF EXISTS veltranetest_no_such_table;\n"
+                "  INSERT IGNORE INTO veltranetest_levels VALUES (1, 'abc');\n"
+                "  INSERT INTO veltranetest_levels VALUES (1, 'x');\n"
+                "  SELECT 'never';\n"
+                "END");
+    veltrane->Start(false);
+    ASSERT_TRUE(veltrane->IsRunning());
+    EXPECT_EQ(veltrane->CurrentLine(), 4);
+    veltrane->Run();
+    PumpUntil([&] { return !veltrane->IsRunning(); });
+    EXPECT_NO_THROW(veltrane->CheckError()) << "shown at its stop already";
+    const std::string duplicate =
+        "Error code: 1062, SQLState: 23000, Message: Duplicate entry '1' for key 'PRIMARY'";
+    EXPECT_THAT(messages,
+                ElementsAre(kStarted, TMessage{mkQueryResult, "", 2},
+                            TMessage{mkNote,
+                                     "Note code: 1051, SQLState: 42S02, Message: Unknown table '" +
+                                         settings.database + ".veltranetest_no_such_table'",
+                                     2},
+                            TMessage{mkQueryResult, "", 3},
+                            TMessage{mkWarning,
+                                     "Warning code: 1265, SQLState: 01000, Message: Data truncated for "
+                                     "column 'v' at row 1",
+                                     3},
+                            TMessage{mkError, duplicate, 4},
+                            TMessage{mkError, "Debugging completed with an error", 6}));
+    session->Execute("DROP TABLE veltranetest_levels");
 }
 
 TEST_F(VeltraneTest, StartingInStepModeStopsAtTheFirstBlock) {

@@ -136,8 +136,8 @@ TEST_F(DBAInterpreterRoundTripTest, WarningsAreReportedAndLeftForTheRoutine) {
     EXPECT_THAT(
         Outputs(),
         ElementsAre(Result(2),
-                    Message(mkError,
-                            "Error code: 1265, SQLState: 01000, Message: Data truncated for column 'v' at "
+                    Message(mkWarning,
+                            "Warning code: 1265, SQLState: 01000, Message: Data truncated for column 'v' at "
                             "row 1",
                             2),
                     Message(mkError,
@@ -267,7 +267,7 @@ TEST_P(DBAInterpreterReplyCountTest, SendsTheFewestRoundTrips) {
     // A SET whose value failed leaves the local NULL.
     EXPECT_EQ(runner.ValueOf("a"), c.fails && evaluates ? "NULL" : writes ? "7" : "5");
     const auto warned = std::count_if(Outputs().begin(), Outputs().end(), [](const TOutputMessage& m) {
-        return m.kind == mkError && m.text.find("Data truncated") != std::string::npos;
+        return m.kind == mkNote && m.text.find("Data truncated") != std::string::npos;
     });
     EXPECT_EQ(warned, c.replyWarnings > 0 ? 1 : 0);
 }
@@ -326,7 +326,7 @@ TEST_F(DBAInterpreterRoundTripTest, ServerSideExpressionWarningsCarryTheStatemen
     EXPECT_EQ(runner.Run(), "");
     EXPECT_THAT(Sent(), ElementsAre(evaluation, "show warnings"));
     EXPECT_THAT(Outputs(),
-                ElementsAre(Message(mkError, "Error code: 1292, SQLState: 22007, Message: Truncated", 4)));
+                ElementsAre(Message(mkNote, "Note code: 1292, SQLState: 22007, Message: Truncated", 4)));
 }
 
 TEST_F(DBAInterpreterRoundTripTest, FunctionThatCannotBeLoadedRunsOnTheServer) {

@@ -123,10 +123,11 @@ TEST_F(DBAInterpreterScenarioTest, OneRoundTripForAStatementThatWritesNoLocal) {
                                "show warnings",
                                "SET {n}=2;SELECT {n} AS `n`, {k} AS `k`",
                            })));
-    EXPECT_THAT(Outputs(),
-                ElementsAre(Result(7), Result(8), Result(7), Result(8), Result(10, {"q"}, {"NULL"}),
-                            Message(mkError, "Error code: 1365, SQLState: 22012, Message: Division by 0", 10),
-                            Result(11, {"n", "k"}, {"2|2"})));
+    EXPECT_THAT(
+        Outputs(),
+        ElementsAre(Result(7), Result(8), Result(7), Result(8), Result(10, {"q"}, {"NULL"}),
+                    Message(mkWarning, "Warning code: 1365, SQLState: 22012, Message: Division by 0", 10),
+                    Result(11, {"n", "k"}, {"2|2"})));
 }
 
 // The routine's SHOW WARNINGS lists what the statement itself raised, its pushed SET sent alongside.
@@ -142,7 +143,7 @@ TEST_F(DBAInterpreterScenarioTest, ShowWarningsAfterAStatementWithPushedLocals) 
     // The server, as it runs the same block, warns twice: the condition is evaluated twice.
     const std::string truncated = "Truncated incorrect INTEGER value: '2y'";
     const TOutputMessage warning =
-        Message(mkError, "Error code: 1292, SQLState: 22007, Message: " + truncated, 4);
+        Message(mkWarning, "Warning code: 1292, SQLState: 22007, Message: " + truncated, 4);
     EXPECT_THAT(Monitor(), ElementsAreArray(Expand({
                                "SET {n}=CAST(NULL AS SIGNED),{a}='2y';SELECT COUNT(*) INTO {n} FROM t WHERE "
                                "id = CAST({a} AS SIGNED)",
@@ -211,10 +212,12 @@ TEST_F(DBAInterpreterScenarioTest, WarningPassUnhandledAndHandled) {
     EXPECT_THAT(Monitor(), ElementsAreArray(Expand({"SELECT 1/0 AS q", "show warnings", "SELECT 1/0 AS q",
                                                     "show warnings", "SET {w}=1;SELECT {w} AS `w`"})));
     const std::string division = "Error code: 1365, SQLState: 22012, Message: Division by 0";
-    EXPECT_THAT(Outputs(),
-                ElementsAre(Result(3, {"q"}, {"NULL"}), Message(mkError, division, 3),
-                            Result(6, {"q"}, {"NULL"}), Message(mkInformation, "[HANDLED]" + division, 6),
-                            Result(8, {"w"}, {"1"})));
+    EXPECT_THAT(
+        Outputs(),
+        ElementsAre(Result(3, {"q"}, {"NULL"}),
+                    Message(mkWarning, "Warning code: 1365, SQLState: 22012, Message: Division by 0", 3),
+                    Result(6, {"q"}, {"NULL"}), Message(mkInformation, "[HANDLED]" + division, 6),
+                    Result(8, {"w"}, {"1"})));
 }
 
 TEST_F(DBAInterpreterScenarioTest, SelectIntoWithoutRows) {
@@ -224,7 +227,10 @@ TEST_F(DBAInterpreterScenarioTest, SelectIntoWithoutRows) {
                   "  SELECT id INTO x FROM t WHERE id < 0;\n"
                   "END"),
               "");
-    EXPECT_THAT(Outputs(), ElementsAre(Result(3), Message(mkError, kNoData, 3)));
+    EXPECT_THAT(Outputs(), ElementsAre(Result(3), Message(mkWarning,
+                                                          "Warning code: 1329, SQLState: 02000, Message: No "
+                                                          "data - zero rows fetched, selected, or processed",
+                                                          3)));
     EXPECT_EQ(runner->ValueOf("x"), "7");
 
     runner = std::make_unique<TDBAProgramRunner>(database->Connect());
@@ -446,8 +452,8 @@ TEST_F(DBAInterpreterScenarioTest, SignalAndResignal) {
     EXPECT_THAT(
         Outputs(),
         ElementsAre(Message(mkInformation, "[HANDLED]Error code: 5001, SQLState: 45000, Message: boom", 5),
-                    Message(mkError,
-                            "Error code: 1642, SQLState: 01000, Message: Unhandled user-defined warning "
+                    Message(mkWarning,
+                            "Warning code: 1642, SQLState: 01000, Message: Unhandled user-defined warning "
                             "condition",
                             7),
                     Result(8, {"msg"}, {"caught"})));
