@@ -796,8 +796,11 @@ rtl::Variant TDataConverter::ToEnum(const rtl::Variant& value, const TDatatypeCh
     if (IsTextual(source.DataType)) {
         // A member's name wins over a text of digits, which is an index, spaces around it or not.
         const std::string text = ToStringValue(value, source).AsString();
+        // Members are named under the ENUM's own collation.
+        const auto compare =
+            HasBinaryCollation(target) ? ServerBinaryCollationCompare : ServerCollationCompare;
         for (std::size_t i = 0; i < count; ++i)
-            if (ServerCollationCompare(text, target.Values[i]) == 0) return rtl::Variant(std::int64_t(i + 1));
+            if (compare(text, target.Values[i]) == 0) return rtl::Variant(std::int64_t(i + 1));
         if (const std::string_view digits = WithoutSpaces(text); IsDigits(digits))
             index = DigitsValue(digits);
     } else {

@@ -186,6 +186,36 @@ std::string DeclaredCollation(const TDatatypeCharacteristics& characteristics) {
     return {};
 }
 
+TDatatypeCharacteristics WithDatabaseCollation(TDatatypeCharacteristics type, std::string_view collation) {
+    const bool text =
+        type.DataType == dtEnum || type.DataType == dtSet || (type.DataType == dtString && !IsBitType(type));
+    if (!text || collation.empty() || type.CodePage != kCodePageConnectionDefault ||
+        !DeclaredCollation(type).empty())
+        return type;
+    const std::string_view charset = collation.substr(0, collation.find('_'));
+    for (std::size_t i = 0; i < kCharsetCount; ++i) {
+        if (!SameText(CharsetNames[i], charset) || CharsetCodePages[i] == rtl::kCodePageBinary) continue;
+        type.CodePage = CharsetCodePages[i];
+        type.TypeName += " COLLATE " + std::string(collation);
+        break;
+    }
+    return type;
+}
+
+bool ComparesExactly(const TDatatypeCharacteristics& characteristics) {
+    const bool text = characteristics.DataType == dtEnum || characteristics.DataType == dtSet ||
+                      (characteristics.DataType == dtString &&
+                       characteristics.CodePage != rtl::kCodePageBinary && !IsBitType(characteristics));
+    if (!text) return true;
+    if (characteristics.CodePage != rtl::kCodePageUtf8) return false;
+    const std::string collation = DeclaredCollation(characteristics);
+    if (collation.empty()) return true;
+    for (std::string_view exact : {"utf8mb4_general_ci", "utf8mb4_bin", "utf8mb3_general_ci", "utf8mb3_bin",
+                                   "utf8_general_ci", "utf8_bin"})
+        if (SameText(collation, exact)) return true;
+    return false;
+}
+
 bool HasBinaryCollation(const TDatatypeCharacteristics& characteristics) {
     constexpr std::string_view kBinary = "_bin";
     const std::string collation = DeclaredCollation(characteristics);

@@ -45,6 +45,13 @@ std::string MySQLTypeText(std::uint8_t typeCode, const std::vector<std::string>&
 bool IsBitType(const TDatatypeCharacteristics& characteristics);
 // The collation a text type names after COLLATE, as written; empty when it names none.
 std::string DeclaredCollation(const TDatatypeCharacteristics& characteristics);
+// The type a routine's local, parameter or result takes when it names neither a character set nor
+// a collation: those of the routine's database, as it was when the routine was created. Kept as it
+// is for a character set the client does not hold as text.
+TDatatypeCharacteristics WithDatabaseCollation(TDatatypeCharacteristics type, std::string_view collation);
+// Whether the client compares values of the type as the server does: text only in UTF-8 with the
+// general_ci or _bin collation, whose trailing blanks both ignore. The code page is a value's, resolved.
+bool ComparesExactly(const TDatatypeCharacteristics& characteristics);
 // Whether that collation is a binary one (utf8mb4_bin).
 bool HasBinaryCollation(const TDatatypeCharacteristics& characteristics);
 // A FLOAT, FLOAT(M,D) or FLOAT(p) up to 24 bits, whose values are single-precision numbers; a wider

@@ -28,13 +28,16 @@ void TRoutine::SetText(std::u16string_view text) {
     compiled_ = false;
 }
 
-void TRoutine::SetServerText(std::u16string_view text, std::string sqlMode) {
+void TRoutine::SetServerText(std::u16string_view text, std::string sqlMode, std::string databaseCollation) {
     TLineBreaks breaks;
     std::u16string trimmed = core::WideTrimSpaces(SplitLineBreaks(text, breaks));
-    if (trimmed == text_ && breaks == serverLineBreaks_ && sqlMode == sqlMode_) return;
+    if (trimmed == text_ && breaks == serverLineBreaks_ && sqlMode == sqlMode_ &&
+        databaseCollation == databaseCollation_)
+        return;
     text_ = std::move(trimmed);
     serverLineBreaks_ = std::move(breaks);
     sqlMode_ = std::move(sqlMode);
+    databaseCollation_ = std::move(databaseCollation);
     compiled_ = false;
 }
 

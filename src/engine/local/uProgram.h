@@ -63,12 +63,14 @@ public:
     // Blanks and control characters at both ends do not count: only a real change of the text makes
     // the routine uncompiled. The server's line breaks stay with the lines the change left alone.
     void SetText(std::u16string_view text);
-    // The text and the sql_mode as the server keeps them.
-    void SetServerText(std::u16string_view text, std::string sqlMode);
+    // The text, the sql_mode and the database collation as the server keeps them.
+    void SetServerText(std::u16string_view text, std::string sqlMode, std::string databaseCollation = {});
     // The line breaks of the text on the server; none for a routine the program wrote.
     const TLineBreaks& ServerLineBreaks() const { return serverLineBreaks_; }
     // The sql_mode the routine was created under; none for one the program wrote.
     const std::optional<std::string>& SqlMode() const { return sqlMode_; }
+    // The collation of the routine's database when it was created; empty for one the program wrote.
+    const std::string& DatabaseCollation() const { return databaseCollation_; }
     bool Compiled() const { return compiled_; }
     void SetCompiled(bool compiled) { compiled_ = compiled; }
     // The RETURNS type of a function.
@@ -87,6 +89,7 @@ private:
     std::u16string text_;
     TLineBreaks serverLineBreaks_;
     std::optional<std::string> sqlMode_;
+    std::string databaseCollation_;
     bool compiled_ = false;
     core::TDatatypeCharacteristics returnType_;
 };

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/uMySQLTypes.h"
 #include "core/uStringUtils.h"
 #include "parser/uParser.h"
 #include "parser/uSQLExpressions.h"
@@ -149,7 +150,7 @@ std::shared_ptr<ICompositeStatement> TStatementBuilder::BuildList(parser::TSymbo
 std::shared_ptr<ISymbol> TStatementBuilder::DeclareVariable(const std::string& name,
                                                             const core::TDatatypeCharacteristics& type,
                                                             std::shared_ptr<IExpression> defaultExpression) {
-    return CreateVariable(name, Program().ValueFactory().CreateVariableValue(type),
+    return CreateVariable(name, Program().ValueFactory().CreateVariableValue(RoutineType(type)),
                           std::move(defaultExpression));
 }
 
@@ -157,7 +158,13 @@ std::shared_ptr<ISymbol>
 TStatementBuilder::DeclareParameter(const std::string& name, const core::TDatatypeCharacteristics& type,
                                     const parser::TgrmParameterDefinition& definition,
                                     TParameterScope scope) {
-    return CreateParameter(name, Program().ValueFactory().CreateVariableValue(type), definition, scope);
+    return CreateParameter(name, Program().ValueFactory().CreateVariableValue(RoutineType(type)), definition,
+                           scope);
+}
+
+core::TDatatypeCharacteristics
+TStatementBuilder::RoutineType(const core::TDatatypeCharacteristics& type) const {
+    return core::WithDatabaseCollation(type, routine_.DatabaseCollation());
 }
 
 std::string TStatementBuilder::Label(const std::string& text) const {
@@ -184,7 +191,7 @@ void TStatementBuilder::CompileRoutine(parser::TgrmCreateRoutine& routine) {
         AddSymbol(std::move(parameter), *definition);
     }
     if (routine.IsFunction())
-        Routine().SetReturnType(AtSymbol(routine, [&] { return routine.GetReturnType(); }));
+        Routine().SetReturnType(RoutineType(AtSymbol(routine, [&] { return routine.GetReturnType(); })));
     const bool outer = std::exchange(definingRoutine_, true);
     const rtl::ScopeExit restore([&] { definingRoutine_ = outer; });
     routine.GetBody()->Accept(*this);

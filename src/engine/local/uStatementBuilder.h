@@ -108,6 +108,8 @@ protected:
     void BuildNested(parser::TSymbol* symbol, const std::shared_ptr<IBlock>& block,
                      const std::shared_ptr<ICompositeStatement>& list);
     std::shared_ptr<ICompositeStatement> BuildList(parser::TSymbol* symbol);
+    // A declared type as the routine's database completes it.
+    core::TDatatypeCharacteristics RoutineType(const core::TDatatypeCharacteristics& type) const;
     std::shared_ptr<ISymbol> DeclareVariable(const std::string& name,
                                              const core::TDatatypeCharacteristics& type,
                                              std::shared_ptr<IExpression> defaultExpression);

@@ -142,12 +142,66 @@ std::string PrintableBytes(std::string_view bytes) {
     return bytes.size() > kShown ? text + "..." : text;
 }
 
+std::string UpperTypeName(const core::TDatatypeCharacteristics& target);
+
+// Where the bytes stop being UTF-8 a utf8mb4 text holds, or a utf8mb3 one (no character beyond
+// three bytes); npos when they do not.
+std::size_t InvalidUtf8At(std::string_view bytes, bool threeBytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[at]);
+        const std::size_t size = lead < 0x80                   ? 1
+                                 : lead >= 0xC2 && lead < 0xE0 ? 2
+                                 : lead >= 0xE0 && lead < 0xF0 ? 3
+                                 : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                               : 0;
+        if (size == 0 || (size == 4 && threeBytes) || at + size > bytes.size()) return at;
+        for (std::size_t k = 1; k < size; ++k)
+            if ((static_cast<unsigned char>(bytes[at + k]) & 0xC0) != 0x80) return at;
+        const auto second = static_cast<unsigned char>(bytes[at + 1 < bytes.size() ? at + 1 : at]);
+        // Overlong forms, surrogates and code points beyond U+10FFFF.
+        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
+            (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90))
+            return at;
+        at += size;
+    }
+    return std::string_view::npos;
+}
+
+// A utf8mb3 text: its type names that character set, or utf8 (its old name), or a collation of it.
+bool IsUtf8mb3(const core::TDatatypeCharacteristics& target) {
+    const std::string name = UpperTypeName(target);
+    for (std::string_view charset : {"UTF8MB3", "CHARACTER SET UTF8", "CHARSET UTF8", "COLLATE UTF8_"}) {
+        const std::size_t at = name.find(charset);
+        if (at == std::string::npos) continue;
+        const std::size_t end = at + charset.size();
+        if (charset.ends_with('_') || end == name.size() || name.compare(end, 2, "MB") != 0) return true;
+    }
+    return false;
+}
+
+// Text in UTF-8 that the server's character set refuses: bytes that are no UTF-8 (a binary string's),
+// or a four-byte character for utf8mb3.
+TProblem CheckUtf8(const core::IRODataValue& value, const core::TDatatypeCharacteristics& target,
+                   std::string_view column) {
+    const int source = value.GetCharacteristics().CodePage;
+    const bool threeBytes = IsUtf8mb3(target);
+    if (!threeBytes && source != rtl::kCodePageBinary) return {};
+    const std::string text = value.AsString().AsString();
+    const std::size_t at = InvalidUtf8At(text, threeBytes);
+    if (at == std::string_view::npos) return {};
+    return IncorrectValue("string", PrintableBytes(std::string_view(text).substr(at)), column);
+}
+
 // Text with a character the target's character set lacks: the server refuses it from there on. Text
 // in the connection's character set, the default of a declaration without one, holds every character.
 TProblem CheckCharacters(const core::IRODataValue& value, const core::TDatatypeCharacteristics& target,
                          std::string_view column) {
     const int codePage = target.CodePage;
     const int source = value.GetCharacteristics().CodePage;
+    // A BIT holds bytes.
+    if (core::IsBitType(target)) return {};
+    if (codePage == rtl::kCodePageUtf8 || (codePage == core::kCodePageConnectionDefault && IsUtf8mb3(target)))
+        return CheckUtf8(value, target, column);
     if (codePage == core::kCodePageConnectionDefault || codePage == rtl::kCodePageBinary ||
         core::TDataConverter::IsUnicodeCodePage(codePage) ||
         (source != core::kCodePageConnectionDefault && !core::TDataConverter::IsUnicodeCodePage(source)))
@@ -324,6 +378,13 @@ bool IsBinary(const core::TDatatypeCharacteristics& target) {
     return target.CodePage == rtl::kCodePageBinary;
 }
 
+// TINYTEXT, TEXT, MEDIUMTEXT or LONGTEXT.
+bool IsTextBlob(const core::TDatatypeCharacteristics& target) {
+    const std::string name = UpperTypeName(target);
+    return name.starts_with("TINYTEXT") || name.starts_with("TEXT") || name.starts_with("MEDIUMTEXT") ||
+           name.starts_with("LONGTEXT");
+}
+
 // CHAR or BINARY (not VARCHAR): the server pads it to its length.
 bool IsFixedLength(const core::TDatatypeCharacteristics& target) {
     const std::string name = UpperTypeName(target);
@@ -369,9 +430,17 @@ TProblem CheckTextLength(const core::IRODataValue& value, const core::TDatatypeC
     const auto text = value.ConvertTo(core::StringCharacteristics(target.CodePage, core::kUnlimitedLength));
     const std::string bytes = text->AsVariant().AsString();
     const auto length = static_cast<std::size_t>(target.Length);
-    const std::size_t kept = core::TDataConverter::IsUnicodeCodePage(text->GetCharacteristics().CodePage)
-                                 ? rtl::Utf8PrefixBytes(bytes, length)
-                                 : std::min(length, bytes.size());
+    const bool unicode = core::TDataConverter::IsUnicodeCodePage(text->GetCharacteristics().CodePage);
+    std::size_t kept = std::min(length, bytes.size());
+    if (unicode && !IsTextBlob(target)) {
+        kept = rtl::Utf8PrefixBytes(bytes, length);
+    } else if (unicode) {
+        // A TEXT's limit is in bytes: a character it cuts in two is refused as no character.
+        while (kept > 0 && kept < bytes.size() && (static_cast<unsigned char>(bytes[kept]) & 0xC0) == 0x80)
+            --kept;
+        if (kept < length && kept < bytes.size())
+            return IncorrectValue("string", PrintableBytes(std::string_view(bytes).substr(kept)), column);
+    }
     // Blanks are bytes like any other to a binary string.
     if (bytes.find_first_not_of(IsBinary(target) ? std::string_view() : " ", kept) != std::string::npos)
         return Problem(kErrorDataTooLong, rtl::Format("Data too long for column '%s' at row 0", column));

@@ -1,6 +1,9 @@
 #include "engine/server/uDBAExpressionBuilder.h"
 
+#include "core/uMySQLTypes.h"
 #include "core/uStringUtils.h"
+#include "engine/local/uCompiler.h"
+#include "engine/local/uStrictAssignment.h"
 #include "engine/server/uDBAExpressions.h"
 #include "engine/server/uDBAProgram.h"
 #include "engine/server/uLocalVariableFinder.h"
@@ -25,16 +28,41 @@ bool IsNiladicFunction(std::string_view name) {
     return false;
 }
 
-// Whether a string literal below the symbol names a character set or a collation: comparing with it
-// is the server's, which the client's comparison of text cannot follow (a binary collation tells
-// case, another compares bytes or refuses the mix).
-bool NamesACollation(const parser::TSymbol& symbol) {
-    if (symbol.Is<parser::TMyStringLiteralCharset>() || symbol.Is<parser::TMyStringLiteralCollation>())
-        return true;
+// Whether the symbol is or holds a symbol of one of the kinds.
+template <class... TKinds>
+bool Holds(const parser::TSymbol& symbol) {
+    if ((symbol.Is<TKinds>() || ...)) return true;
     if (!symbol.Is<parser::TProduction>()) return false;
     for (const parser::TSymbol* child : static_cast<const parser::TProduction&>(symbol).Children())
-        if (child && NamesACollation(*child)) return true;
+        if (child && Holds<TKinds...>(*child)) return true;
     return false;
+}
+
+// Whether a literal below the symbol is read by the server otherwise than by the client in a
+// comparison: a string naming a character set or a collation (a binary collation tells case,
+// another compares bytes or refuses the mix), or hexadecimal or bit digits, a number beside one.
+bool HoldsServerLiteral(const parser::TSymbol& symbol) {
+    return Holds<parser::TMyStringLiteralCharset, parser::TMyStringLiteralCollation,
+                 parser::THexadecimalTerminal, parser::TBinaryTerminal>(symbol);
+}
+
+// Whether the symbol reads a local whose values the client does not compare as the server does
+// (another character set, a collation of its own): the server compares them, or refuses the mix.
+bool ReadsInexactLocal(parser::TSymbol& symbol, const IBlock* block) {
+    class TInexactLocalScan : public TMirroredNameVisitor {
+    public:
+        explicit TInexactLocalScan(const IBlock& block) : TMirroredNameVisitor(block, false) {}
+        void VisitIdentifierTerminal(parser::TIdentifierTerminal* terminal) override {
+            std::string buffer;
+            const auto variable = AsDBAVariable(Block().FindSymbol(TerminalText(*terminal, buffer)));
+            if (variable && !core::ComparesExactly(variable->GetValue()->GetCharacteristics())) found = true;
+        }
+        bool found = false;
+    };
+    if (!block) return false;
+    TInexactLocalScan scan(*block);
+    scan.Walk(symbol);
+    return scan.found;
 }
 
 // Whether the operand is a sub-select quantified by ANY, SOME or ALL, which only a comparison reads.
@@ -122,15 +150,23 @@ std::shared_ptr<IExpression> ResolveUserVariable(TDBAProgram& program, const std
     return std::make_shared<TDBAUserVariable>(name, program.Connection());
 }
 
-TDBAExpressionBuilder::TDBAExpressionBuilder(TDBAProgram& program, std::shared_ptr<IBlock> block)
-    : TExpressionBuilder(program, std::move(block)) {}
+TDBAExpressionBuilder::TDBAExpressionBuilder(TDBAProgram& program, std::shared_ptr<IBlock> block,
+                                             const std::string& sqlMode)
+    : TExpressionBuilder(program, std::move(block)),
+      pipesAsConcat_(HasSqlModeFlag(sqlMode, "PIPES_AS_CONCAT")),
+      highNotPrecedence_(HasSqlModeFlag(sqlMode, "HIGH_NOT_PRECEDENCE")),
+      noBackslashEscapes_(HasSqlModeFlag(sqlMode, "NO_BACKSLASH_ESCAPES")) {}
 
 TDBAProgram& TDBAExpressionBuilder::DBAProgram() const {
     return static_cast<TDBAProgram&>(Program());
 }
 
 std::unique_ptr<TExpressionBuilder> TDBAExpressionBuilder::CreateNestedBuilder() {
-    return std::make_unique<TDBAExpressionBuilder>(DBAProgram(), Block());
+    auto nested = std::make_unique<TDBAExpressionBuilder>(DBAProgram(), Block());
+    nested->pipesAsConcat_ = pipesAsConcat_;
+    nested->highNotPrecedence_ = highNotPrecedence_;
+    nested->noBackslashEscapes_ = noBackslashEscapes_;
+    return nested;
 }
 
 std::shared_ptr<IExpression> TDBAExpressionBuilder::ResolveIdentifier(const std::string& name,
@@ -139,6 +175,10 @@ std::shared_ptr<IExpression> TDBAExpressionBuilder::ResolveIdentifier(const std:
     if (IsNiladicFunction(name) && !(Block() && Block()->FindSymbol(name)))
         return std::make_shared<TDBAServerSideExpression>(rtl::Utf8ToUtf16(name));
     return TExpressionBuilder::ResolveIdentifier(name, symbol);
+}
+
+bool TDBAExpressionBuilder::ComparesOnServer(parser::TSymbol& comparison) const {
+    return HoldsServerLiteral(comparison) || ReadsInexactLocal(comparison, Block().get());
 }
 
 void TDBAExpressionBuilder::BuildServerSide(parser::TSymbol& symbol) {
@@ -177,20 +217,49 @@ void TDBAExpressionBuilder::VisitFunction(parser::TSQLProduction* production) {
 
 void TDBAExpressionBuilder::VisitComparisonExp(parser::TSQLProduction* production) {
     RTL_ASSERT(production->Children().Count() == 3);
-    if (IsQuantifiedSubQuery(*production->Children().Items(2)) || NamesACollation(*production))
+    if (IsQuantifiedSubQuery(*production->Children().Items(2)) || ComparesOnServer(*production))
         return BuildServerSide(*production);
     TExpressionBuilder::VisitComparisonExp(production);
 }
 
 void TDBAExpressionBuilder::VisitInExp(parser::TSQLProduction* production) {
-    if (!static_cast<const parser::TInExp&>(*production).IsExpressionTuple() || NamesACollation(*production))
+    if (!static_cast<const parser::TInExp&>(*production).IsExpressionTuple() || ComparesOnServer(*production))
         return BuildServerSide(*production);
     TExpressionBuilder::VisitInExp(production);
 }
 
 void TDBAExpressionBuilder::VisitBetweenExp(parser::TSQLProduction* production) {
-    if (NamesACollation(*production)) return BuildServerSide(*production);
+    if (ComparesOnServer(*production)) return BuildServerSide(*production);
     TExpressionBuilder::VisitBetweenExp(production);
+}
+
+void TDBAExpressionBuilder::VisitStringLiteral(parser::TSQLProduction* production) {
+    // An introducer reads the digits or the bytes in its character set.
+    if (Holds<parser::TMyStringLiteralCharset>(*production)) return BuildServerSide(*production);
+    TExpressionBuilder::VisitStringLiteral(production);
+}
+
+void TDBAExpressionBuilder::VisitTextTerminal(parser::TTextTerminal* terminal) {
+    std::string buffer;
+    const std::string_view text = TerminalText(*terminal, buffer);
+    if (noBackslashEscapes_ && core::IsQuotedString(text) && text.find('\\') != std::string_view::npos)
+        return BuildServerSide(*terminal);
+    TExpressionBuilder::VisitTextTerminal(terminal);
+}
+
+void TDBAExpressionBuilder::VisitOrOperation(parser::TSQLProduction* production) {
+    // Under PIPES_AS_CONCAT `||` joins text.
+    if (pipesAsConcat_)
+        for (const parser::TSymbol* child : production->Children())
+            if (child && child->Is<parser::TOrOperator>() && parser::GetSymbolText(*child) == "||")
+                return BuildServerSide(*production);
+    TExpressionBuilder::VisitOrOperation(production);
+}
+
+void TDBAExpressionBuilder::VisitNotExp(parser::TSQLProduction* production) {
+    // Under HIGH_NOT_PRECEDENCE NOT binds before the operators after its operand.
+    if (highNotPrecedence_) return BuildServerSide(*production);
+    TExpressionBuilder::VisitNotExp(production);
 }
 
 void TDBAExpressionBuilder::VisitSelectTuple(parser::TSQLProduction* production) {

@@ -35,8 +35,10 @@ private:
 // variable. Everything else is built locally.
 class TDBAExpressionBuilder : public TExpressionBuilder {
 public:
-    // The block may be null; then server-side texts keep every name as written.
-    TDBAExpressionBuilder(TDBAProgram& program, std::shared_ptr<IBlock> block);
+    // The block may be null; then server-side texts keep every name as written. The sql_mode is
+    // the routine's: the server reads what it changes, `||`, NOT and backslashes in literals.
+    TDBAExpressionBuilder(TDBAProgram& program, std::shared_ptr<IBlock> block,
+                          const std::string& sqlMode = {});
 
     std::unique_ptr<TExpressionBuilder> CreateNestedBuilder() override;
     // Also the functions the server calls without parentheses, such as CURRENT_DATE, unless the
@@ -52,6 +54,10 @@ public:
     void VisitSelectTuple(parser::TSQLProduction* production) override;
     void VisitSelectStatement(parser::TSQLProduction* production) override;
     void VisitSubQuery(parser::TSQLProduction* production) override;
+    void VisitStringLiteral(parser::TSQLProduction* production) override;
+    void VisitTextTerminal(parser::TTextTerminal* terminal) override;
+    void VisitOrOperation(parser::TSQLProduction* production) override;
+    void VisitNotExp(parser::TSQLProduction* production) override;
     void VisitGrmRegexpExpression(parser::TSQLProduction* production) override;
     void VisitGrmLikeExp(parser::TSQLProduction* production) override;
     void VisitGrmDateTimeBinaryExp(parser::TSQLProduction* production) override;
@@ -60,6 +66,13 @@ public:
 private:
     TDBAProgram& DBAProgram() const;
     void BuildServerSide(parser::TSymbol& symbol);
+    // Whether the server compares for the client: a character set or collation is named, or a local
+    // of one the client does not follow is read.
+    bool ComparesOnServer(parser::TSymbol& comparison) const;
+
+    bool pipesAsConcat_ = false;
+    bool highNotPrecedence_ = false;
+    bool noBackslashEscapes_ = false;
 };
 
 // "@name" as a user variable of the connection; null for any other name.

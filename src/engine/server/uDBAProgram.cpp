@@ -25,6 +25,7 @@ namespace {
 // Fields of SHOW CREATE PROCEDURE and SHOW CREATE FUNCTION.
 constexpr int kSqlModeField = 1;
 constexpr int kCreateTextField = 2;
+constexpr int kDatabaseCollationField = 5;
 
 core::IDBAConnection& Required(const std::shared_ptr<core::IDBAConnection>& connection) {
     RTL_ASSERT(connection);
@@ -124,7 +125,8 @@ void TDBAProgram::Parse(TRoutine& routine) {
 
 void TDBAProgram::ReloadRoutine(TRoutine& routine, bool compile) {
     TRoutineDefinition definition = LoadRoutineDefinition(*connection_, routine.Name(), routine.Kind());
-    routine.SetServerText(definition.Text, std::move(definition.SqlMode));
+    routine.SetServerText(definition.Text, std::move(definition.SqlMode),
+                          std::move(definition.DatabaseCollation));
     if (compile) Compile(routine);
 }
 
@@ -133,7 +135,8 @@ TRoutine* TDBAProgram::Load(const std::string& qualifiedName, TRoutineKind kind,
     try {
         TRoutineDefinition definition = LoadRoutineDefinition(*connection_, qualifiedName, kind);
         routine = kind == rkProcedure ? &AddProcedure(qualifiedName, u"") : &AddFunction(qualifiedName, u"");
-        routine->SetServerText(definition.Text, std::move(definition.SqlMode));
+        routine->SetServerText(definition.Text, std::move(definition.SqlMode),
+                               std::move(definition.DatabaseCollation));
     } catch (const data::EAbort&) {
         // A lost connection, reported already by its handler, ends the load too.
         throw;
@@ -199,6 +202,8 @@ TRoutineDefinition LoadRoutineDefinition(core::IDBAConnection& connection, const
         // a routine without parameters that does nothing.
         if (!text->IsNull()) definition.Text = core::VariantToWideString(text->AsWideString());
         definition.SqlMode = query->Fields()[kSqlModeField]->AsString();
+        if (query->FieldCount() > kDatabaseCollationField)
+            definition.DatabaseCollation = query->Fields()[kDatabaseCollationField]->AsString();
     }
     if (definition.Text.empty())
         throw ERoutineTextUnavailable(

@@ -133,6 +133,7 @@ private:
 struct TRoutineDefinition {
     std::u16string Text; // exactly as the server keeps it
     std::string SqlMode;
+    std::string DatabaseCollation;
 };
 
 // "PROCEDURE" or "FUNCTION", as the statements about routines spell them.
@@ -144,7 +145,8 @@ std::u16string LoadRoutineText(core::IDBAConnection& connection, const std::stri
 // re-creates the routine unchanged.
 std::u16string LoadRawRoutineText(core::IDBAConnection& connection, const std::string& name,
                                   TRoutineKind kind);
-// The raw text with the sql_mode the routine was created under. Raises as LoadRoutineText does.
+// The raw text with the sql_mode and the database collation the routine was created under. Raises as
+// LoadRoutineText does.
 TRoutineDefinition LoadRoutineDefinition(core::IDBAConnection& connection, const std::string& name,
                                          TRoutineKind kind);
 // The text with every double-quoted piece of it written as a back-quoted identifier, as the server

@@ -909,6 +909,103 @@ const TBothWaysCase kMirroredTypeCases[] = {
      {},
      "CALL d()",
      {"x:binary|0|1|0|0"}},
+    // A routine keeps its database's collation from its creation: its locals meet columns of that
+    // collation without a mix, and compare by it (ss = ß).
+    {"LocalsTakeTheRoutinesDatabaseCollation",
+     {"ALTER DATABASE CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci", "CREATE TABLE w (w VARCHAR(20))",
+      "INSERT INTO w VALUES ('Straße'), ('STRASSE'), ('apple')",
+      "CREATE PROCEDURE d() BEGIN DECLARE v VARCHAR(20) DEFAULT 'strasse'; DECLARE n, e INT; "
+      "DECLARE r VARCHAR(10); SELECT COUNT(*) INTO n FROM w WHERE w = v; SET e = v = 'straße'; "
+      "IF v = 'STRAßE' THEN SET r = 'then'; ELSE SET r = 'else'; END IF; "
+      "SELECT n, COLLATION(v) AS k, e, r; END",
+      "ALTER DATABASE CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci"},
+     {},
+     "CALL d()",
+     {"n,k,e,r:2|utf8mb4_unicode_ci|1|then"}},
+    {"LocalsTakeTheRoutinesDatabaseCharacterSet",
+     {"ALTER DATABASE CHARACTER SET latin1 COLLATE latin1_swedish_ci",
+      "CREATE PROCEDURE d() BEGIN DECLARE v VARCHAR(20) DEFAULT 'Grüße'; DECLARE e INT; "
+      "DECLARE r VARCHAR(10) DEFAULT 'kept'; DECLARE w VARCHAR(20) DEFAULT 'x'; "
+      "DECLARE CONTINUE HANDLER FOR 1366 SET r = 'refused'; "
+      "SET e = v = 'GRÜSSE', w = 'Жук'; SELECT HEX(v) AS h, LENGTH(v) AS n, COLLATION(v) AS k, e, r, w; END",
+      "ALTER DATABASE CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci"},
+     {},
+     "CALL d()",
+     {"h,n,k,e,r,w:4772FCDF65|5|latin1_swedish_ci|0|refused|NULL"}},
+    // Comparisons the debugger would compute itself, with locals of collations it does not follow.
+    {"ComparisonsFollowTheLocalsCollation",
+     {"CREATE PROCEDURE d() BEGIN DECLARE l VARCHAR(10) CHARACTER SET latin1 DEFAULT 'ü'; "
+      "DECLARE u VARCHAR(10) COLLATE utf8mb4_unicode_ci DEFAULT 'ß'; "
+      "DECLARE n VARCHAR(10) COLLATE utf8mb4_nopad_bin DEFAULT 'a'; "
+      "DECLARE b VARCHAR(5) CHARACTER SET latin1 COLLATE latin1_bin DEFAULT '€'; "
+      "DECLARE r VARCHAR(10); DECLARE b1, b2, b3, b4, b5, b6 INT; "
+      "SET b1 = (l = 'y'), b2 = (u = 'ss'), b3 = (n = 'a '), b4 = (b < 'ÿ'), b5 = l IN ('y', 'x'), "
+      "b6 = n BETWEEN 'a ' AND 'b'; IF l = 'y' THEN SET r = 'then'; ELSE SET r = 'else'; END IF; "
+      "SELECT CONCAT_WS('|', b1, b2, b3, b4, b5, b6, r) AS x; END"},
+     {},
+     "CALL d()",
+     {"x:1|1|0|1|1|0|then"}},
+    // An introducer reads hexadecimal digits or the text's bytes in its character set; hexadecimal
+    // and bit literals compare with a number as numbers.
+    {"IntroducedAndHexadecimalLiteralsReadAsOnTheServer",
+     {"CREATE PROCEDURE d() BEGIN DECLARE s, t, u, g VARCHAR(20); DECLARE r1, r2, r3 INT; "
+      "SET s = _utf8mb4 x'D096', t = _latin1 x'E9', u = _binary 0x41, g = _latin1'Grüße'; "
+      "SET r1 = (0x41 = 65), r2 = (b'1000001' = 65), r3 = 0x41 + 0; "
+      "SELECT HEX(s) AS s, HEX(t) AS t, HEX(u) AS u, HEX(g) AS g, CONCAT_WS('|', r1, r2, r3) AS r; END"},
+     {},
+     "CALL d()",
+     {"s,t,u,g,r:D096|C3A9|41|4772C383C2BCC383C5B865|1|1|65"}},
+    // A TEXT's limit is in bytes, and a character it would cut is refused as no character; UTF-8
+    // locals refuse bytes that are no UTF-8, utf8mb3 ones a four-byte character.
+    {"TextLocalsRefuseWhatTheirCharacterSetCannotHold",
+     {"CREATE PROCEDURE d() BEGIN DECLARE r TEXT DEFAULT ''; DECLARE tt, ta TINYTEXT; DECLARE t TEXT; "
+      "DECLARE u VARCHAR(10) CHARACTER SET utf8mb3 DEFAULT 'ok'; DECLARE s VARCHAR(10) DEFAULT 'ok'; "
+      "DECLARE CONTINUE HANDLER FOR 1366 SET r = CONCAT(r, '1366 '); "
+      "DECLARE CONTINUE HANDLER FOR 1406 SET r = CONCAT(r, '1406 '); "
+      "SET tt = REPEAT('Ж', 200); SET tt = REPEAT('Ж', 127); SET ta = CONCAT(REPEAT('a', 253), 'Жx'); "
+      "SET t = REPEAT('Ω', 32768); SET t = REPEAT('Ω', 32767); "
+      "SET u = 'x😀y'; SET s = x'FF'; SET s = x'C3A4'; "
+      "SELECT r, CHAR_LENGTH(tt) AS a, ta, CHAR_LENGTH(t) AS b, u, HEX(s) AS s; END"},
+     {},
+     "CALL d()",
+     {"r,a,ta,b,u,s:1366 1406 1366 1366 1366 |127|NULL|32767|NULL|C3A4"}},
+    {"Utf8mb3LocalRefusesAFourByteCharacter",
+     {"CREATE PROCEDURE d() BEGIN DECLARE u VARCHAR(10) CHARACTER SET utf8mb3 DEFAULT 'ok'; "
+      "SET u = 'x😀y'; END"},
+     {},
+     "CALL d()",
+     {"error 1366: Incorrect string value: '\\xF0\\x9F\\x98\\x80y' for column ``.``.`u` at row 0"}},
+    {"TinyTextRefusesACharacterItWouldCut",
+     {"CREATE PROCEDURE d() BEGIN DECLARE t TINYTEXT; SET t = CONCAT(REPEAT('a', 254), 'Жx'); END"},
+     {},
+     "CALL d()",
+     {"error 1366: Incorrect string value: '\\xD0\\x96x' for column ``.``.`t` at row 0"}},
+    // What the routine's stored sql_mode changes in the expressions the debugger would compute.
+    {"ExpressionsFollowTheRoutinesSqlMode",
+     {"SET sql_mode = 'STRICT_TRANS_TABLES,PIPES_AS_CONCAT,NO_BACKSLASH_ESCAPES,HIGH_NOT_PRECEDENCE'",
+      "CREATE PROCEDURE d() BEGIN DECLARE r VARCHAR(100) DEFAULT ''; "
+      "DECLARE s VARCHAR(40) DEFAULT 'C:\\temp\\new'; DECLARE x VARCHAR(10); "
+      "SET x = 'x\\ty'; SET r = r || 'pipes=' || ('a' || 'b'); "
+      "IF NOT 1 BETWEEN -5 AND 5 THEN SET r = CONCAT(r, ' not-true'); ELSE SET r = CONCAT(r, ' not-false'); "
+      "END IF; SELECT r, HEX(s) AS s, LENGTH(s) AS n, HEX(x) AS x; END"},
+     {},
+     "CALL d()",
+     {"r,s,n,x:pipes=ab not-true|433A5C74656D705C6E6577|11|785C7479"}},
+    {"EnumMembersAreNamedUnderItsCollation",
+     {"CREATE PROCEDURE d() BEGIN DECLARE e ENUM('Äpfel', 'äpfel') COLLATE utf8mb4_bin; "
+      "DECLARE a, b VARCHAR(10); DECLARE r VARCHAR(20) DEFAULT ''; "
+      "DECLARE CONTINUE HANDLER FOR 1265 SET r = CONCAT(r, '1265 '); "
+      "SET e = 'äpfel'; SET a = e; SET e = 'ÄPFEL'; SET b = e; SELECT a, b, r; END"},
+     {},
+     "CALL d()",
+     {"a,b,r:äpfel|NULL|1265 "}},
+    {"LocalsOfCharacterSetsThatDoNotMixAreRefused",
+     {"CREATE PROCEDURE d() BEGIN DECLARE a VARCHAR(5) CHARACTER SET latin1 DEFAULT 'a'; "
+      "DECLARE b VARCHAR(5) CHARACTER SET cp1251 DEFAULT 'a'; IF a = b THEN SELECT 'then' AS x; END IF; END"},
+     {},
+     "CALL d()",
+     {"error 1267: Illegal mix of collations (latin1_swedish_ci,IMPLICIT) and (cp1251_general_ci,IMPLICIT) "
+      "for operation '='"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(MirroredTypes, ServerSemanticsTest, testing::ValuesIn(kMirroredTypeCases),
