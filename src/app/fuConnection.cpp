@@ -10,6 +10,8 @@
 #include "core/uStringUtils.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/StringList.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Dialogs.h"
 
@@ -161,41 +163,65 @@ std::shared_ptr<core::IDBAConnection> TfmConnection::CreateConnection() const {
     return CreateDBAConnection(edHost->Text(), edLogin->Text(), edPassword->Text(), edDatabase->Text(), port);
 }
 
+void TfmConnection::WhileConnecting(const std::function<void()>& work) {
+    const auto setCursor = [](ui::TCursor cursor) {
+        if (ui::Screen) ui::Screen->SetCursor(cursor);
+    };
+    setCursor(ui::crSQLWait);
+    // Disabling the dialog takes the focus from its field: it goes back there, so that a refused
+    // password can be typed again at once.
+    ui::TWinControl* focused = ActiveControl();
+    SetEnabled(false);
+    const rtl::ScopeExit restore([&] {
+        SetEnabled(true);
+        if (focused) SetActiveControl(focused);
+        setCursor(ui::crDefault);
+    });
+    if (ui::Application)
+        ui::Application->ServeMessagesWhile(work);
+    else
+        work();
+}
+
 void TfmConnection::TestConnection() {
     if (components::TrimBlanks(edDatabase->Text()).empty()) {
         SetActiveControl(edDatabase);
         throw rtl::Exception("No database specified");
     }
+    tested_ = nullptr;
     const std::shared_ptr<core::IDBAConnection> connection = CreateConnection();
-    connection->Connect();
-    const std::string version =
-        connection->Evaluate(u"SHOW VARIABLES LIKE 'version'", false, 1)->AsString().AsString();
+    std::string version;
+    WhileConnecting([&] {
+        connection->Connect();
+        version = connection->Evaluate(u"SHOW VARIABLES LIKE 'version'", false, 1)->AsString().AsString();
+    });
     if (!SupportedServerVersion(version))
         throw rtl::Exception("Unsupported server version. Version 5.0 or above is required.");
     if (!connection->GetConnected()) throw rtl::Exception("Not connected");
+    tested_ = connection;
 }
 
+// Closing the dialog while it connects cancels it: the answer does not overrule that.
 void TfmConnection::buTestConnectClick(ui::TObject*) {
     TestConnection();
-    ui::MessageDlg("Connection succeeded!", ui::mtInformation, {ui::mbOK});
+    if (ModalResult() == ui::mrNone) ui::MessageDlg("Connection succeeded!", ui::mtInformation, {ui::mbOK});
 }
 
 void TfmConnection::buOkClick(ui::TObject*) {
     TestConnection();
-    SetModalResult(ui::mrOk);
+    if (ModalResult() == ui::mrNone) SetModalResult(ui::mrOk);
 }
 
 void TfmConnection::edDatabaseDropDown(ui::TObject*) {
-    const auto setCursor = [](ui::TCursor cursor) {
-        if (ui::Screen) ui::Screen->SetCursor(cursor);
-    };
-    setCursor(ui::crSQLWait);
-    const rtl::ScopeExit restoreCursor([&] { setCursor(ui::crDefault); });
     edDatabase->Items().Clear();
     try {
         const std::shared_ptr<core::IDBAConnection> connection = CreateConnection();
-        connection->Connect();
-        core::QueryColumnToStrings(connection.get(), "SHOW DATABASES", 0, &edDatabase->Items());
+        rtl::TStringList names; // filled off the UI thread, so not the control's own list
+        WhileConnecting([&] {
+            connection->Connect();
+            core::QueryColumnToStrings(connection.get(), "SHOW DATABASES", 0, &names);
+        });
+        edDatabase->Items().Assign(names);
     } catch (const std::exception&) {
         // The list is a convenience: what could not be listed is simply not offered.
     }
@@ -210,8 +236,8 @@ std::shared_ptr<core::IDBAConnection> ShowConnectionDialog() {
     dialog.laHome->SetCaption(GetSiteName());
     MakeHyperlinkLabel(dialog.laHome);
     if (dialog.ShowModal() != ui::mrOk) return nullptr;
-    std::shared_ptr<core::IDBAConnection> connection = dialog.CreateConnection();
-    connection->Connect();
+    // OK closes the dialog only after its test connected: that connection is the session.
+    std::shared_ptr<core::IDBAConnection> connection = dialog.TestedConnection();
     CheckUpdates(GetCheckUpdatesURL());
     return connection;
 }

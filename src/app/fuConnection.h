@@ -9,6 +9,7 @@
 #include "platform/ui/Labels.h"
 #include "platform/ui/ListControls.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,7 +24,9 @@ public:
     // conversion error before any connection is made.
     std::shared_ptr<core::IDBAConnection> CreateConnection() const;
     // Refuses a blank database, connects and refuses a server older than 5.0; raises what failed.
+    // The connection made is kept (TestedConnection) until the next test.
     void TestConnection();
+    const std::shared_ptr<core::IDBAConnection>& TestedConnection() const { return tested_; }
 
     void buTestConnectClick(ui::TObject* sender);
     void buOkClick(ui::TObject* sender);
@@ -42,6 +45,12 @@ public:
     imaging::TFormStorage* FormStorage;
 
 private:
+    // Runs `work` (a wait for the server) with the dialog disabled under a wait cursor, its windows
+    // still painted and movable.
+    void WhileConnecting(const std::function<void()>& work);
+
+    std::shared_ptr<core::IDBAConnection> tested_;
+
     ui::TEdit* AddField(const char* name, const char* label, const char* text, int row);
     ui::TButton* AddButton(const char* name, const char* caption, int left, int width);
 };

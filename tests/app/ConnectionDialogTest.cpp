@@ -125,6 +125,42 @@ TEST_F(ConnectionDialogTest, TestsAgainstTheServer) {
                 StartsWith("Error code: 1049, SQLState: 42000, Message: Unknown database"));
 }
 
+// A server that takes its time: the window goes on being served, disabled under the wait cursor,
+// while the connection waits. This listener lives on the test's thread, so it sees the connection
+// only if that thread serves its events during the connect; it then hangs up.
+TEST_F(ConnectionDialogTest, TheWindowIsServedWhileTheServerIsSlowToAnswer) {
+    ui::TApplication application;
+    QTcpServer slowServer;
+    ASSERT_TRUE(slowServer.listen(QHostAddress::LocalHost, 0));
+    TfmConnection form(nullptr);
+    form.edHost->SetText("127.0.0.1");
+    form.edPort->SetText(std::to_string(slowServer.serverPort()));
+    form.edDatabase->SetText("test");
+    form.Show();
+    form.SetActiveControl(form.edPassword);
+    struct TSeen {
+        bool waitCursor;
+        bool formEnabled;
+    };
+    std::vector<TSeen> seen;
+    QObject::connect(&slowServer, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = slowServer.nextPendingConnection()) {
+            seen.push_back({ui::Screen->Cursor() == ui::crSQLWait, form.Enabled()});
+            socket->abort();
+            socket->deleteLater();
+        }
+    });
+
+    EXPECT_THAT(TestFailure(form), StartsWith("Error code: 2013"));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].waitCursor);
+    EXPECT_FALSE(seen[0].formEnabled);
+    EXPECT_TRUE(form.Enabled());
+    EXPECT_EQ(form.ActiveControl(), form.edPassword);
+    EXPECT_EQ(ui::Screen->Cursor(), ui::crDefault);
+    EXPECT_FALSE(form.TestedConnection());
+}
+
 TEST_F(ConnectionDialogTest, TheDropDownListsTheDatabasesAndSwallowsFailures) {
     const auto& server = VELTRANE_REQUIRE_SERVER();
     ui::TApplication application; // the screen, whose cursor shows the wait

@@ -486,9 +486,13 @@ core::TSQLMonitorCallback SQLMonitorOnUserInterfaceThread(core::TSQLMonitorCallb
 
 std::u16string CutForDisplay(std::u16string text) {
     if (text.size() <= kMaxDisplayLength) return text;
-    const std::size_t length = text.size();
-    text.resize(kMaxDisplayLength);
-    return text + u"... (" + rtl::Utf8ToUtf16(std::to_string(length)) + u" characters)";
+    const std::size_t characters = rtl::Utf16Length(text);
+    if (characters <= kMaxDisplayLength) return text;
+    // The length told is the value's: the quotes around a text value are no part of it.
+    const bool quoted = text.size() >= 2 && text.front() == u'\'' && text.back() == u'\'';
+    text.resize(rtl::Utf16PrefixUnits(text, kMaxDisplayLength));
+    return text + u"... (" + rtl::Utf8ToUtf16(std::to_string(characters - (quoted ? 2 : 0))) +
+           u" characters)";
 }
 
 std::u16string DataValueToDisplayText(const core::IRODataValue& value) {

@@ -162,4 +162,18 @@ size_t Utf8PrefixBytes(std::string_view text, size_t count) {
     return pos;
 }
 
+size_t Utf16Length(std::u16string_view text) {
+    size_t count = 0;
+    for (size_t i = 0; i < text.size(); ++count)
+        NextUtf16(text, i);
+    return count;
+}
+
+size_t Utf16PrefixUnits(std::u16string_view text, size_t count) {
+    size_t i = 0;
+    for (; count > 0 && i < text.size(); --count)
+        NextUtf16(text, i);
+    return i;
+}
+
 } // namespace rtl

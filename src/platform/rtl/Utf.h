@@ -25,5 +25,8 @@ std::u16string Utf32ToUtf16(std::u32string_view text);
 // (so text can be cut at character boundaries).
 size_t Utf8Length(std::string_view text);
 size_t Utf8PrefixBytes(std::string_view text, size_t count);
+// The same for UTF-16: a surrogate pair is one code point, and is never cut in two.
+size_t Utf16Length(std::u16string_view text);
+size_t Utf16PrefixUnits(std::u16string_view text, size_t count);
 
 } // namespace rtl

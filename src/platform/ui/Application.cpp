@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace ui {
 
@@ -146,6 +148,28 @@ void TApplication::Run() {
 void TApplication::ProcessMessages() {
     rtl::CheckSynchronize();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TApplication::ServeMessagesWhile(const std::function<void()>& work) {
+    std::atomic<bool> done = false;
+    std::exception_ptr failure;
+    // This thread's dispatcher: the worker has none of its own to wake.
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+        if (dispatcher) dispatcher->wakeUp();
+    });
+    while (!done) {
+        rtl::CheckSynchronize();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    worker.join();
+    if (failure) std::rethrow_exception(failure);
 }
 
 void TApplication::HandleMessage() {

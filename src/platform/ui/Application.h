@@ -47,6 +47,10 @@ public:
     void ProcessMessages();
     // Handles what is waiting; with nothing waiting, runs the idle work and waits for a message.
     void HandleMessage();
+    // Runs `work` on a thread of its own while this one goes on handling messages, so that a long
+    // wait (a connect to a host that does not answer) leaves the windows painted and movable; what
+    // input may do meanwhile is the caller's to limit. Returns when `work` ends, raising what it raised.
+    void ServeMessagesWhile(const std::function<void()>& work);
     void Terminate();
     bool Terminated() const { return terminated_; }
     // The idle work, once: OnIdle, then the action updates of the showing forms and of what registered.

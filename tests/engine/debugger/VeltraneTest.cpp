@@ -747,6 +747,16 @@ TEST(DataValueToDisplayTextTest, LongTextIsCutForDisplay) {
     EXPECT_EQ(CutForDisplay(shortText), shortText);
     const std::u16string cut = CutForDisplay(std::u16string(5000002, u'y'));
     EXPECT_EQ(cut, std::u16string(kMaxDisplayLength, u'y') + u"... (5000002 characters)");
+
+    // Characters, not UTF-16 units: 6,000 emoji are not cut, and a cut never halves a pair; the
+    // quotes of a text value are not counted.
+    std::u16string emoji;
+    for (int i = 0; i < 6000; ++i)
+        emoji += u"\U0001F600";
+    EXPECT_EQ(CutForDisplay(emoji), emoji);
+    const std::u16string quoted = u"'" + emoji + emoji + u"'";
+    EXPECT_EQ(CutForDisplay(quoted),
+              quoted.substr(0, 1 + 2 * (kMaxDisplayLength - 1)) + u"... (12000 characters)");
 }
 
 TEST_F(VeltraneTest, FindsTheExpressionUnderThePosition) {
