@@ -124,6 +124,10 @@ struct TStoreProblem {
     std::string Message;
     // A note (blanks cut) fails no store, strict or not.
     bool Note = false;
+    // In the server's warning list already, as the statement left it.
+    bool Listed = false;
+    // Reported as unhandled already, by the called routine that raised it.
+    bool Reported = false;
 };
 
 class TProgram {

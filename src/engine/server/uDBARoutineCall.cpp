@@ -340,8 +340,12 @@ void CallRoutine(TRoutineCaller& caller, TRoutine& callingRoutine, const std::sh
     // recursive call the targets may be the caller's own locals and parameters.
     std::vector<std::shared_ptr<core::IRODataValue>> results;
     std::vector<TStoreProblem> argumentWarnings;
+    // What a procedure's statements left unhandled in its list: the CALL raises it again in the
+    // caller, after the arguments' and before the OUT arguments' stores.
+    std::vector<TStoreProblem> calleeWarnings;
     const auto raiseArgumentWarnings = [&] {
         std::vector<TStoreProblem>& warnings = callingRoutine.Program().StoreWarnings();
+        warnings.insert(warnings.begin(), calleeWarnings.begin(), calleeWarnings.end());
         warnings.insert(warnings.begin(), argumentWarnings.begin(), argumentWarnings.end());
     };
     {
@@ -382,6 +386,8 @@ void CallRoutine(TRoutineCaller& caller, TRoutine& callingRoutine, const std::sh
             // the statement an expression of which calls a function.
             const TCallFrame frame(connection, callingRoutine, *routine, argumentText,
                                    statement ? BeginLine(*statement) : -1);
+            TDBAProgram& program = DBAProgramOf(callingRoutine);
+            const int raisedBefore = program.ConditionsRaised();
             try {
                 ExecuteInContext(*routine, routine->Block(), routine->Block()->GetStatements(), debugger);
             } catch (core::EDBAConnectionException& error) {
@@ -395,6 +401,12 @@ void CallRoutine(TRoutineCaller& caller, TRoutine& callingRoutine, const std::sh
             if (routine->Kind() == rkFunction)
                 core::RaiseMySQLError(rtl::Format("FUNCTION %s ended without RETURN", BareName(*routine)),
                                       kErrorFunctionWithoutReturn);
+            // A procedure that raised nothing leaves the caller's list, which is not raised again.
+            if (program.ConditionsRaised() != raisedBefore) {
+                calleeWarnings = KeptWarnings(connection, program);
+                for (TStoreProblem& warning : calleeWarnings)
+                    warning.Listed = warning.Reported = true;
+            }
         }
         for (int i = 0; i < arguments->Count(); ++i) {
             const auto parameter = Parameter(*routine, i);
