@@ -133,10 +133,10 @@ void TDBAStatementBuilder::AddServerSideStatement(parser::TSQLProduction& produc
     TDBAVariables targets(false);
     std::string text = ServerSideText(production, Block(), variables, true, &DBAProgram(), &targets);
     // The statement as written: its text may be the prepared statement that runs it.
-    const bool query = IsSelectText(SourceTextOf(production));
-    AddStatement(std::make_shared<TDBAServerSideStatement>(DebugInfoOf(production), std::move(text),
-                                                           std::move(variables), std::move(targets), query,
-                                                           returnsRows));
+    const std::string written = SourceTextOf(production);
+    AddStatement(std::make_shared<TDBAServerSideStatement>(
+        DebugInfoOf(production), std::move(text), std::move(variables), std::move(targets),
+        IsSelectText(written), returnsRows, FunctionRefusal(written)));
 }
 
 void TDBAStatementBuilder::VisitSQLStatement(parser::TSQLProduction* production) {

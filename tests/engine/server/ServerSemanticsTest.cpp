@@ -1372,6 +1372,32 @@ namespace {
 // A stored function runs as part of its caller's statement: what it changes of the session's state
 // is given back when it returns, a procedure's stays.
 const TBothWaysCase kFunctionCallCases[] = {
+    // Under a function the server refuses a procedure with dynamic SQL or a statement that commits or
+    // ends a transaction, whether it would run or not, before its first statement; not one that
+    // makes a temporary table.
+    {"FunctionRefusesProcedureThatCommits",
+     {"CREATE PROCEDURE pc() BEGIN INSERT INTO t VALUES (11, 'pc'); COMMIT; END",
+      "CREATE PROCEDURE ps() BEGIN IF FALSE THEN START TRANSACTION; END IF; END",
+      "CREATE PROCEDURE pr() BEGIN IF FALSE THEN ROLLBACK; END IF; END",
+      "CREATE PROCEDURE pa() BEGIN INSERT INTO t VALUES (12, 'pa'); IF FALSE THEN ALTER TABLE t COMMENT 'x'; "
+      "END IF; END",
+      "CREATE PROCEDURE pd() BEGIN INSERT INTO t VALUES (13, 'pd'); EXECUTE IMMEDIATE 'SELECT 1 INTO @q'; "
+      "END",
+      "CREATE PROCEDURE pk() BEGIN CREATE TEMPORARY TABLE tt (a INT); DROP TEMPORARY TABLE tt; END",
+      "CREATE FUNCTION fc() RETURNS INT BEGIN CALL pc(); RETURN 1; END",
+      "CREATE FUNCTION fs() RETURNS INT BEGIN CALL ps(); RETURN 2; END",
+      "CREATE FUNCTION fr() RETURNS INT BEGIN CALL pr(); RETURN 3; END",
+      "CREATE FUNCTION fa() RETURNS INT BEGIN CALL pa(); RETURN 4; END",
+      "CREATE FUNCTION fd() RETURNS INT BEGIN CALL pd(); RETURN 5; END",
+      "CREATE FUNCTION fk() RETURNS INT BEGIN CALL pk(); RETURN 6; END",
+      "CREATE PROCEDURE n() BEGIN DECLARE r TEXT DEFAULT ''; DECLARE x INT DEFAULT 0; "
+      "DECLARE CONTINUE HANDLER FOR 1422 SET r = CONCAT(r, '1422;'); "
+      "DECLARE CONTINUE HANDLER FOR 1336 SET r = CONCAT(r, '1336;'); "
+      "SET x = fc(); SET x = fs(); SET x = fr(); SET x = fa(); SET x = fd(); SET x = IFNULL(x, 0) + fk(); "
+      "SELECT r, x, (SELECT COUNT(*) FROM t) AS n; END"},
+     {},
+     "CALL n()",
+     {"r,x,n:1422;1422;1422;1422;1336;|6|3"}},
     // The insert ids differ between the two runs of a case: each is compared with the caller's own.
     {"FunctionGivesBackTheCallersInsertId",
      {"CREATE TABLE r (id INT AUTO_INCREMENT PRIMARY KEY, k VARCHAR(10), v INT)",
