@@ -357,7 +357,10 @@ int PullVariablesWithWarningCount(core::IDBAConnection& connection, const TDBAVa
         query = ownQuery.get();
     }
     const int countsField = variables.Count() + (askCount ? 1 : 0);
-    if (rowCount) rowCount->SetValue(connection.FieldDataValue(query->Fields()[countsField]));
+    if (rowCount) {
+        rowCount->SetValue(connection.FieldDataValue(query->Fields()[countsField]));
+        program->CountRowsAffected(query->Fields()[countsField]->AsLargeInt());
+    }
     if (foundRows && selected)
         foundRows->SetValue(connection.FieldDataValue(query->Fields()[countsField + 1]));
     return askCount ? query->Fields()[variables.Count()]->AsInteger() : replyWarningCount;

@@ -403,6 +403,7 @@ void CallRoutine(TRoutineCaller& caller, TRoutine& callingRoutine, const std::sh
                                    statement ? BeginLine(*statement) : -1);
             TDBAProgram& program = DBAProgramOf(callingRoutine);
             const int raisedBefore = program.ConditionsRaised();
+            const std::int64_t rowsBefore = program.RowsAffected();
             try {
                 ExecuteInContext(*routine, routine->Block(), routine->Block()->GetStatements(), debugger);
             } catch (core::EDBAConnectionException& error) {
@@ -416,6 +417,8 @@ void CallRoutine(TRoutineCaller& caller, TRoutine& callingRoutine, const std::sh
             if (routine->Kind() == rkFunction)
                 core::RaiseMySQLError(rtl::Format("FUNCTION %s ended without RETURN", BareName(*routine)),
                                       kErrorFunctionWithoutReturn);
+            if (const auto& rowCount = program.RowCount())
+                rowCount->SetValue(program.ValueFactory().CreateInteger(program.RowsAffected() - rowsBefore));
             // A procedure that raised nothing leaves the caller's list, which is not raised again.
             if (program.ConditionsRaised() != raisedBefore) {
                 calleeWarnings = KeptWarnings(connection, program);

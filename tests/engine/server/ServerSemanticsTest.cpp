@@ -1279,6 +1279,22 @@ namespace {
 // What the statements the debugger has the server run leave for the routine: the values their
 // targets keep, the counts and the warning list.
 const TBothWaysCase kServerStatementCases[] = {
+    // After a CALL, ROW_COUNT() counts the rows of all the procedure's statements, nested calls too.
+    {"RowCountAfterCallSumsTheProceduresStatements",
+     {"CREATE TABLE rc (x INT)", "CREATE PROCEDURE r1() BEGIN INSERT INTO rc VALUES (1),(2); END",
+      "CREATE PROCEDURE r2() BEGIN DECLARE v INT; INSERT INTO rc VALUES (1),(2); SET v = 5; DO 1; END",
+      "CREATE PROCEDURE r3() BEGIN DECLARE v INT; INSERT INTO rc VALUES (1),(2); SELECT 1 INTO v; "
+      "UPDATE rc SET x = x WHERE x = 99; END",
+      "CREATE PROCEDURE r4() BEGIN INSERT INTO rc VALUES (1),(2); CALL r1(); END",
+      "CREATE PROCEDURE r5() BEGIN DECLARE v INT; DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SET v = 1; "
+      "INSERT INTO rc VALUES (1),(2); INSERT INTO nosuch VALUES (1); END",
+      "CREATE PROCEDURE n() BEGIN DECLARE r TEXT DEFAULT ''; CALL r1(); SET r = CONCAT(r, ROW_COUNT(), ';'); "
+      "CALL r2(); SET r = CONCAT(r, ROW_COUNT(), ';'); CALL r3(); SET r = CONCAT(r, ROW_COUNT(), ';'); "
+      "CALL r4(); SET r = CONCAT(r, ROW_COUNT(), ';'); CALL r5(); SET r = CONCAT(r, ROW_COUNT(), ';'); "
+      "SELECT r; END"},
+     {},
+     "CALL n()",
+     {"r:2;2;3;4;2;"}},
     // A target keeps what its type holds, as a SET does: a strict store fails and leaves it NULL.
     {"StrictSelectIntoRefusesWhatTheLocalCannotHold",
      {"CREATE PROCEDURE p() BEGIN DECLARE t TINYINT DEFAULT 5; DECLARE s VARCHAR(3) DEFAULT 'x'; "
