@@ -162,6 +162,12 @@ void TExpressionInterpreter::SetTruth(std::optional<bool> value) {
 void TExpressionInterpreter::SetQuotient(std::shared_ptr<core::IRODataValue> quotient) {
     if (quotient) return SetResult(std::move(quotient));
     if (mode_ == emStrict) core::RaiseMySQLError("Division by 0", kErrorDivisionByZero);
+    // Outside a strict store the flag makes it a warning, in a condition too; a routine without a
+    // mode of its own runs under the server's default, which has the flag.
+    const auto& sqlMode = routine_.SqlMode();
+    if (!sqlMode || HasSqlModeFlag(*sqlMode, "ERROR_FOR_DIVISION_BY_ZERO"))
+        routine_.Program().StoreWarnings().push_back(
+            {kErrorDivisionByZero, core::MySQLErrorSQLState(kErrorDivisionByZero), "Division by 0"});
     SetNull();
 }
 

@@ -129,6 +129,10 @@ struct TStoreProblem {
     bool Note = false;
     // An error row of the server's list, which a statement that went on may leave.
     bool Error = false;
+    // In the server's warning list already, as the statement left it.
+    bool Listed = false;
+    // Reported as unhandled already, by the called routine that raised it.
+    bool Reported = false;
 };
 
 class TProgram {

@@ -37,10 +37,11 @@ const TConditionValue& TDBAHandler::GetCondition(int index) const {
     return *ItemAt(conditions_, index);
 }
 
-bool TDBAHandler::Matches(int priority, int errorCode, std::string_view sqlState, bool warning) const {
+bool TDBAHandler::Matches(int priority, int errorCode, std::string_view sqlState,
+                          TConditionLevel level) const {
     for (const auto& condition : conditions_) {
         if (condition->Priority() == priority &&
-            (condition->MatchesCode(errorCode) || condition->MatchesState(sqlState, warning)))
+            (condition->MatchesCode(errorCode) || condition->MatchesState(sqlState, level)))
             return true;
     }
     return false;
@@ -134,19 +135,20 @@ TDBAHandler& TDBABlock::AddHandler(THandlerKind kind, std::unique_ptr<TCondition
     return *handlers_.back();
 }
 
-TDBAHandler* TDBABlock::FindLocalHandler(int errorCode, std::string_view sqlState, bool warning) const {
+TDBAHandler* TDBABlock::FindLocalHandler(int errorCode, std::string_view sqlState,
+                                         TConditionLevel level) const {
     for (int priority = 0; priority <= kLowestPriority; ++priority) {
         for (const auto& handler : handlers_) {
-            if (handler->Matches(priority, errorCode, sqlState, warning)) return handler.get();
+            if (handler->Matches(priority, errorCode, sqlState, level)) return handler.get();
         }
     }
     return nullptr;
 }
 
-TDBAHandler* TDBABlock::FindHandler(int errorCode, std::string_view sqlState, bool warning) const {
-    if (auto* handler = FindLocalHandler(errorCode, sqlState, warning)) return handler;
+TDBAHandler* TDBABlock::FindHandler(int errorCode, std::string_view sqlState, TConditionLevel level) const {
+    if (auto* handler = FindLocalHandler(errorCode, sqlState, level)) return handler;
     const auto parent = Parent();
-    return parent ? parent->FindHandler(errorCode, sqlState, warning) : nullptr;
+    return parent ? parent->FindHandler(errorCode, sqlState, level) : nullptr;
 }
 
 } // namespace engine

@@ -41,7 +41,7 @@ public:
     THandlerKind Kind() const { return kind_; }
 
     // Whether one of its condition values of that priority takes the condition.
-    bool Matches(int priority, int errorCode, std::string_view sqlState, bool warning) const;
+    bool Matches(int priority, int errorCode, std::string_view sqlState, TConditionLevel level) const;
 
 private:
     std::weak_ptr<IDBABlock> block_;
@@ -79,7 +79,8 @@ public:
     // matching handler decides, and in it an error code beats an SQLSTATE, which beats SQLWARNING,
     // NOT FOUND and SQLEXCEPTION; among equals the earliest declaration wins. Null when no block of
     // the routine has one. Excluding handlers that are running is the caller's business.
-    virtual TDBAHandler* FindHandler(int errorCode, std::string_view sqlState, bool warning) const = 0;
+    virtual TDBAHandler* FindHandler(int errorCode, std::string_view sqlState,
+                                     TConditionLevel level) const = 0;
     virtual int HandlerCount() const = 0;
 };
 
@@ -106,14 +107,14 @@ public:
     int ConditionCount() const override { return static_cast<int>(conditions_.size()); }
     TDBAHandler& AddHandler(THandlerKind kind, std::unique_ptr<TConditionValue> firstCondition,
                             std::shared_ptr<IStatement> body) override;
-    TDBAHandler* FindHandler(int errorCode, std::string_view sqlState, bool warning) const override;
+    TDBAHandler* FindHandler(int errorCode, std::string_view sqlState, TConditionLevel level) const override;
     int HandlerCount() const override { return static_cast<int>(handlers_.size()); }
 
 private:
     std::shared_ptr<IDBABlock> Parent() const;
     TDBACursor* FindLocalCursor(std::string_view name) const;
     // The most specific handler of this block alone.
-    TDBAHandler* FindLocalHandler(int errorCode, std::string_view sqlState, bool warning) const;
+    TDBAHandler* FindLocalHandler(int errorCode, std::string_view sqlState, TConditionLevel level) const;
 
     // Declared so that handlers, which may name the conditions, go first, and the cursors' queries
     // go before the connection.

@@ -31,7 +31,7 @@ bool TSQLStateConditionValue::IsEqual(const TConditionValue& other) const {
     return state && state->sqlState_ == sqlState_;
 }
 
-bool TSQLStateConditionValue::MatchesState(std::string_view sqlState, bool) const {
+bool TSQLStateConditionValue::MatchesState(std::string_view sqlState, TConditionLevel) const {
     return core::SameText(sqlState, sqlState_);
 }
 
@@ -39,16 +39,18 @@ bool TCustomSQLStateShorthandConditionValue::IsEqual(const TConditionValue& othe
     return typeid(other) == typeid(*this);
 }
 
-bool TNotFoundConditionValue::MatchesState(std::string_view sqlState, bool) const {
+bool TNotFoundConditionValue::MatchesState(std::string_view sqlState, TConditionLevel) const {
     return InClass(sqlState, "02");
 }
 
-bool TSQLWarningConditionValue::MatchesState(std::string_view sqlState, bool warning) const {
-    return warning || InClass(sqlState, "01");
+bool TSQLWarningConditionValue::MatchesState(std::string_view sqlState, TConditionLevel level) const {
+    // The notes of DROP ... IF EXISTS (42S02) and CREATE ... IF NOT EXISTS (42S01) are no warnings.
+    return level == TConditionLevel::Warning || InClass(sqlState, "01");
 }
 
-bool TSQLExceptionConditionValue::MatchesState(std::string_view sqlState, bool warning) const {
-    return !warning && !InClass(sqlState, "00") && !InClass(sqlState, "01") && !InClass(sqlState, "02");
+bool TSQLExceptionConditionValue::MatchesState(std::string_view sqlState, TConditionLevel level) const {
+    return level == TConditionLevel::Error && !InClass(sqlState, "00") && !InClass(sqlState, "01") &&
+           !InClass(sqlState, "02");
 }
 
 TNamedCondition::TNamedCondition(std::string name, const std::string& sqlState, int errorCode)

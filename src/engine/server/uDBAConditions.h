@@ -10,6 +10,9 @@ namespace engine {
 
 // The conditions a handler declaration names, and the conditions a block declares.
 
+// The level a condition is raised at, as SHOW WARNINGS names it.
+enum class TConditionLevel { Note, Warning, Error };
+
 // Priority 0 is the most specific: an error code; 1 an SQLSTATE; 2 a class of SQLSTATEs.
 class TConditionValue {
 public:
@@ -17,8 +20,7 @@ public:
 
     virtual bool IsEqual(const TConditionValue& other) const { return false; }
     virtual bool MatchesCode(int errorCode) const { return false; }
-    // `warning` is set for a condition raised at warning level, whatever its SQLSTATE.
-    virtual bool MatchesState(std::string_view sqlState, bool warning) const { return false; }
+    virtual bool MatchesState(std::string_view sqlState, TConditionLevel level) const { return false; }
     virtual int Priority() const { return 2; }
 
     // The duplicate test of handler declarations: a named condition on the other side stands for the
@@ -45,7 +47,7 @@ public:
     explicit TSQLStateConditionValue(std::string sqlState) : sqlState_(std::move(sqlState)) {}
 
     bool IsEqual(const TConditionValue& other) const override;
-    bool MatchesState(std::string_view sqlState, bool warning) const override;
+    bool MatchesState(std::string_view sqlState, TConditionLevel level) const override;
     int Priority() const override { return 1; }
     const std::string& SQLState() const { return sqlState_; }
 
@@ -62,19 +64,19 @@ public:
 // SQLSTATE class "02".
 class TNotFoundConditionValue : public TCustomSQLStateShorthandConditionValue {
 public:
-    bool MatchesState(std::string_view sqlState, bool warning) const override;
+    bool MatchesState(std::string_view sqlState, TConditionLevel level) const override;
 };
 
-// A warning-level condition, or SQLSTATE class "01".
+// A warning-level condition whatever its SQLSTATE; a note only of SQLSTATE class "01".
 class TSQLWarningConditionValue : public TCustomSQLStateShorthandConditionValue {
 public:
-    bool MatchesState(std::string_view sqlState, bool warning) const override;
+    bool MatchesState(std::string_view sqlState, TConditionLevel level) const override;
 };
 
 // An error-level condition outside the classes "00", "01" and "02".
 class TSQLExceptionConditionValue : public TCustomSQLStateShorthandConditionValue {
 public:
-    bool MatchesState(std::string_view sqlState, bool warning) const override;
+    bool MatchesState(std::string_view sqlState, TConditionLevel level) const override;
 };
 
 // DECLARE name CONDITION FOR SQLSTATE '...' or FOR an error code.
@@ -99,8 +101,8 @@ public:
 
     bool IsEqual(const TConditionValue& other) const override { return condition_.Value().IsEqual(other); }
     bool MatchesCode(int errorCode) const override { return condition_.Value().MatchesCode(errorCode); }
-    bool MatchesState(std::string_view sqlState, bool warning) const override {
-        return condition_.Value().MatchesState(sqlState, warning);
+    bool MatchesState(std::string_view sqlState, TConditionLevel level) const override {
+        return condition_.Value().MatchesState(sqlState, level);
     }
     int Priority() const override { return condition_.Value().Priority(); }
     const TNamedCondition& Condition() const { return condition_; }

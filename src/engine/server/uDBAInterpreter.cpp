@@ -1,6 +1,8 @@
 #include "engine/server/uDBAInterpreter.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <typeinfo>
@@ -368,7 +370,10 @@ int PullVariablesWithWarningCount(core::IDBAConnection& connection, const TDBAVa
         query = ownQuery.get();
     }
     const int countsField = variables.Count() + (askCount ? 1 : 0);
-    if (rowCount) rowCount->SetValue(connection.FieldDataValue(query->Fields()[countsField]));
+    if (rowCount) {
+        rowCount->SetValue(connection.FieldDataValue(query->Fields()[countsField]));
+        program->CountRowsAffected(query->Fields()[countsField]->AsLargeInt());
+    }
     if (foundRows && selected)
         foundRows->SetValue(connection.FieldDataValue(query->Fields()[countsField + 1]));
     return askCount ? query->Fields()[variables.Count()]->AsInteger() : replyWarningCount;
@@ -525,28 +530,46 @@ void LeaveServerCondition(core::IDBAConnection& connection, bool warning, const 
     ExecUnmonitored(connection, SignalText("SIGNAL", "45000", condition.ErrorCode, condition.Message));
 }
 
+namespace {
+
+// "show warnings" unless the count is known to be 0; the list stays on the server.
+std::vector<TStoreProblem> ListedServerWarnings(core::IDBAConnection& connection, TRoutine& routine,
+                                                int warningCount) {
+    if (warningCount == 0) return {};
+    LeavePendingServerConditions(DBAProgramOf(routine));
+    std::vector<TStoreProblem> warnings = ServerWarnings(connection);
+    if (!warnings.empty()) DBAProgramOf(routine).SetServerWarningsKept(true);
+    return warnings;
+}
+
+// The conditions of a statement whose reply counted its own, as ProcessReplyWarnings finds them.
+std::vector<TStoreProblem> OwnReplyWarnings(core::IDBAConnection& connection, TRoutine& routine,
+                                            int replyWarningCount, int readBackWarningCount,
+                                            std::optional<std::vector<TStoreProblem>> listed) {
+    if (replyWarningCount == kWarningCountUnknown)
+        return ListedServerWarnings(connection, routine, readBackWarningCount);
+    if (replyWarningCount == 0) return {};
+    std::vector<TStoreProblem> warnings = ReplyWarnings(connection, replyWarningCount, std::move(listed));
+    DBAProgramOf(routine).SetServerWarningsKept(true);
+    return warnings;
+}
+
+} // namespace
+
 void ProcessServerWarnings(core::IDBAConnection& connection, TRoutine& routine,
                            const std::shared_ptr<IBlock>& block, const std::shared_ptr<IDebugger>& debugger,
                            const std::shared_ptr<IStatement>& statement, int warningCount) {
-    if (warningCount == 0) return;
-    LeavePendingServerConditions(DBAProgramOf(routine));
-    const std::vector<TStoreProblem> warnings = ServerWarnings(connection);
-    if (warnings.empty()) return;
-    DBAProgramOf(routine).SetServerWarningsKept(true);
-    DispatchWarnings(routine, block, debugger, statement, warnings);
+    const std::vector<TStoreProblem> warnings = ListedServerWarnings(connection, routine, warningCount);
+    if (!warnings.empty()) DispatchWarnings(routine, block, debugger, statement, warnings);
 }
 
 void ProcessReplyWarnings(core::IDBAConnection& connection, TRoutine& routine,
                           const std::shared_ptr<IBlock>& block, const std::shared_ptr<IDebugger>& debugger,
                           const std::shared_ptr<IStatement>& statement, int replyWarningCount,
                           int readBackWarningCount, std::optional<std::vector<TStoreProblem>> listed) {
-    if (replyWarningCount == kWarningCountUnknown)
-        return ProcessServerWarnings(connection, routine, block, debugger, statement, readBackWarningCount);
-    if (replyWarningCount == 0) return;
     const std::vector<TStoreProblem> warnings =
-        ReplyWarnings(connection, replyWarningCount, std::move(listed));
-    DBAProgramOf(routine).SetServerWarningsKept(true);
-    DispatchWarnings(routine, block, debugger, statement, warnings);
+        OwnReplyWarnings(connection, routine, replyWarningCount, readBackWarningCount, std::move(listed));
+    if (!warnings.empty()) DispatchWarnings(routine, block, debugger, statement, warnings);
 }
 
 void PullTargetsWithWarnings(core::IDBAConnection& connection, TRoutine& routine,
@@ -563,52 +586,34 @@ void PullTargetsWithWarnings(core::IDBAConnection& connection, TRoutine& routine
                          std::move(warnings));
 }
 
-bool DispatchWarnings(TRoutine& routine, const std::shared_ptr<IBlock>& block,
-                      const std::shared_ptr<IDebugger>& debugger,
-                      const std::shared_ptr<IStatement>& statement,
-                      const std::vector<TStoreProblem>& warnings) {
-    TDBAProgram& program = DBAProgramOf(routine);
-    // The user's own expression takes no handler of the routine's, nor counts as its statement.
-    if (program.UsersEvaluationDepth() == program.CallStack().Count()) return false;
-    program.CountRaisedConditions();
-    // As on the server, one statement activates one handler at most: the first warning that a
-    // handler takes, and the handler's statements leave none of the others behind.
-    for (const TStoreProblem& warning : warnings)
-        if (DispatchCondition(routine, block, statement, true, warning, debugger)) return true;
-    for (const TStoreProblem& warning : warnings)
-        debugger->Output(WarningKind(warning), rtl::Utf8ToUtf16(WarningText(warning)), nullptr, statement,
-                         routine);
-    return false;
+namespace {
+
+TConditionLevel LevelOf(bool warning, const TStoreProblem& condition) {
+    if (!warning) return TConditionLevel::Error;
+    return condition.Note ? TConditionLevel::Note : TConditionLevel::Warning;
 }
 
-bool DispatchStoreWarnings(TRoutine& routine, const std::shared_ptr<IBlock>& block,
-                           const std::shared_ptr<IDebugger>& debugger,
-                           const std::shared_ptr<IStatement>& statement) {
-    if (routine.Program().StoreWarnings().empty()) return false;
-    std::vector<TStoreProblem> warnings;
-    warnings.swap(routine.Program().StoreWarnings());
-    // As on the server, they replace the list, which the statement leaving them empties first.
-    LeaveServerConditions(RoutineConnection(routine), warnings);
-    DBAProgramOf(routine).SetServerWarningsKept(true);
-    return DispatchWarnings(routine, block, debugger, statement, warnings);
+// The handler that takes the condition raised in the block, leaving out the blocks whose handler is
+// running; null for none.
+TDBAHandler* HandlerFor(TRoutine& routine, std::shared_ptr<IBlock> block, bool warning,
+                        const TStoreProblem& condition) {
+    const THandlerCallStack& handlers = ActiveHandlers(routine);
+    while (const auto dbaBlock = std::dynamic_pointer_cast<IDBABlock>(block)) {
+        TDBAHandler* handler =
+            dbaBlock->FindHandler(condition.ErrorCode, condition.SQLState, LevelOf(warning, condition));
+        if (!handler || !IsHandlerBlockActive(handlers, *handler->Block())) return handler;
+        block = handler->Block()->GetParent();
+    }
+    return nullptr;
 }
 
-bool DispatchCondition(TRoutine& routine, const std::shared_ptr<IBlock>& block,
-                       const std::shared_ptr<IStatement>& statement, bool warning,
-                       const TStoreProblem& condition, const std::shared_ptr<IDebugger>& debugger) {
-    const auto dbaBlock = std::dynamic_pointer_cast<IDBABlock>(block);
-    if (!dbaBlock) return false;
+// "[HANDLED]" output, the handler's body in its declaring block, then EExitBlock for an EXIT handler.
+void RunHandler(TRoutine& routine, TDBAHandler& handler, const std::shared_ptr<IStatement>& statement,
+                bool warning, const TStoreProblem& condition, const std::shared_ptr<IDebugger>& debugger) {
     const std::string& sqlState = condition.SQLState;
     const int errorCode = condition.ErrorCode;
     const std::string& message = condition.Message;
-    TDBAHandler* handler = dbaBlock->FindHandler(errorCode, sqlState, warning);
-    if (!handler) return false;
-    const std::shared_ptr<IDBABlock> declaringBlock = handler->Block();
-    THandlerCallStack& handlers = ActiveHandlers(routine);
-    if (IsHandlerBlockActive(handlers, *declaringBlock))
-        return DispatchCondition(routine, declaringBlock->GetParent(), statement, warning, condition,
-                                 debugger);
-
+    const std::shared_ptr<IDBABlock> declaringBlock = handler.Block();
     debugger->Output(mkInformation,
                      rtl::Utf8ToUtf16("[HANDLED]" + ConditionText(errorCode, sqlState, message)), nullptr,
                      statement, routine);
@@ -621,17 +626,70 @@ bool DispatchCondition(TRoutine& routine, const std::shared_ptr<IBlock>& block,
     {
         // If the body ends by an error, whatever takes over next may read the list.
         rtl::UndoGuard leaveCondition([&program] { LeavePendingCondition(program); });
-        const TActiveHandlerGuard active(handlers, *handler, message, warning, sqlState, errorCode);
+        const TActiveHandlerGuard active(ActiveHandlers(routine), handler, message, warning, sqlState,
+                                         errorCode);
         // In a list of its own, so that the debugger stops on the body as on any statement.
         const auto body = std::make_shared<TCompositeStatement>();
-        body->Add(handler->Body());
+        body->Add(handler.Body());
         ExecuteInContext(routine, declaringBlock, body, debugger);
         leaveCondition.Dismiss();
     }
     // Not read: the list goes empty below all the same.
     program.PendingCondition().reset();
     ForgetKeptWarnings(*program.Connection(), program);
-    if (handler->Kind() == hkExit) throw EExitBlock(declaringBlock->GetIdentity());
+    if (handler.Kind() == hkExit) throw EExitBlock(declaringBlock->GetIdentity());
+}
+
+} // namespace
+
+bool DispatchWarnings(TRoutine& routine, const std::shared_ptr<IBlock>& block,
+                      const std::shared_ptr<IDebugger>& debugger,
+                      const std::shared_ptr<IStatement>& statement,
+                      const std::vector<TStoreProblem>& warnings) {
+    TDBAProgram& program = DBAProgramOf(routine);
+    // The user's own expression takes no handler of the routine's, nor counts as its statement.
+    if (program.UsersEvaluationDepth() == program.CallStack().Count()) return false;
+    program.CountRaisedConditions();
+    // As on the server, one statement activates one handler at most: the one found for the last
+    // condition that has one, which the server takes for the most substantial.
+    TDBAHandler* chosen = nullptr;
+    const TStoreProblem* taken = nullptr;
+    for (const TStoreProblem& warning : warnings)
+        if (TDBAHandler* handler = HandlerFor(routine, block, true, warning)) {
+            chosen = handler;
+            taken = &warning;
+        }
+    if (chosen) {
+        RunHandler(routine, *chosen, statement, true, *taken, debugger);
+        return true;
+    }
+    for (const TStoreProblem& warning : warnings)
+        if (!warning.Reported)
+            debugger->Output(WarningKind(warning), rtl::Utf8ToUtf16(WarningText(warning)), nullptr, statement,
+                             routine);
+    return false;
+}
+
+bool DispatchStoreWarnings(TRoutine& routine, const std::shared_ptr<IBlock>& block,
+                           const std::shared_ptr<IDebugger>& debugger,
+                           const std::shared_ptr<IStatement>& statement) {
+    if (routine.Program().StoreWarnings().empty()) return false;
+    std::vector<TStoreProblem> warnings;
+    warnings.swap(routine.Program().StoreWarnings());
+    // As on the server, they replace the list, which the statement leaving them empties first.
+    const auto listed = [](const TStoreProblem& warning) { return warning.Listed; };
+    if (!std::all_of(warnings.begin(), warnings.end(), listed))
+        LeaveServerConditions(RoutineConnection(routine), warnings);
+    DBAProgramOf(routine).SetServerWarningsKept(true);
+    return DispatchWarnings(routine, block, debugger, statement, warnings);
+}
+
+bool DispatchCondition(TRoutine& routine, const std::shared_ptr<IBlock>& block,
+                       const std::shared_ptr<IStatement>& statement, bool warning,
+                       const TStoreProblem& condition, const std::shared_ptr<IDebugger>& debugger) {
+    TDBAHandler* handler = HandlerFor(routine, block, warning, condition);
+    if (!handler) return false;
+    RunHandler(routine, *handler, statement, warning, condition, debugger);
     return true;
 }
 
@@ -787,8 +845,15 @@ void TDBAExpressionInterpreter::VisitServerSideExpression(
             if (FailsStrictStore(warning))
                 core::RaiseDBAError(warning.Message, warning.ErrorCode, warning.SQLState);
     }
-    ProcessReplyWarnings(connection, Routine(), Block(), Debugger(), WarningStatement(), replyWarningCount,
-                         readBackWarningCount, std::move(listed));
+    // As on the server, a handler runs once the whole statement has run, its store too: what the
+    // expression raised waits with what the statement's stores raise.
+    std::vector<TStoreProblem> warnings =
+        OwnReplyWarnings(connection, Routine(), replyWarningCount, readBackWarningCount, std::move(listed));
+    for (TStoreProblem& warning : warnings)
+        warning.Listed = true;
+    std::vector<TStoreProblem>& statementWarnings = Routine().Program().StoreWarnings();
+    statementWarnings.insert(statementWarnings.end(), std::make_move_iterator(warnings.begin()),
+                             std::make_move_iterator(warnings.end()));
     SetResult(value);
 }
 

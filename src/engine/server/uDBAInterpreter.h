@@ -185,8 +185,9 @@ void PullTargetsWithWarnings(core::IDBAConnection& connection, TRoutine& routine
                              const std::shared_ptr<IBlock>& block, const std::shared_ptr<IDebugger>& debugger,
                              const std::shared_ptr<IStatement>& statement, const TDBAVariables& targets,
                              bool selected, int replyWarningCount, int row);
-// Offers the warnings of one statement to the handlers: the first that a handler takes runs it,
-// and when none does, each is reported for the statement. Whether a handler took one.
+// Offers the warnings and notes of one statement to the handlers: the handler found for the last
+// one that has a handler runs, and when none has, each is reported for the statement. Whether a
+// handler took one.
 bool DispatchWarnings(TRoutine& routine, const std::shared_ptr<IBlock>& block,
                       const std::shared_ptr<IDebugger>& debugger,
                       const std::shared_ptr<IStatement>& statement,

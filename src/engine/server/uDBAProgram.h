@@ -68,6 +68,10 @@ public:
     // compiled statement first reads them; null before.
     const std::shared_ptr<TDBAVariable>& RowCount() const { return rowCount_; }
     const std::shared_ptr<TDBAVariable>& FoundRows() const { return foundRows_; }
+    // The rows the statements counted in ROW_COUNT() so far, each statement's if it counted any: a
+    // CALL counts the rows of all its procedure's statements.
+    std::int64_t RowsAffected() const { return rowsAffected_; }
+    void CountRowsAffected(std::int64_t rows) { rowsAffected_ += rows > 0 ? rows : 0; }
     // Whether the function is ROW_COUNT() or FOUND_ROWS(), whose counts the program mirrors.
     static bool IsStatementCount(std::string_view functionName);
     // The mirror of ROW_COUNT() or FOUND_ROWS() for a compiled statement that reads it; null for any
@@ -125,6 +129,7 @@ private:
     std::optional<TPendingCondition> pendingCondition_;
     std::optional<std::vector<TStoreProblem>> pendingServerConditions_;
     int conditionsRaised_ = 0;
+    std::int64_t rowsAffected_ = 0;
     std::unordered_map<const TRoutine*, int> handlersTaken_;
     std::optional<int> usersEvaluationDepth_;
 };

@@ -25,6 +25,8 @@ constexpr int kErrorNotVariableArgument = 1414;
 constexpr int kErrorRecursiveFunction = 1424;
 constexpr int kErrorRecursionLimit = 1456;
 constexpr int kErrorResultSetFromFunction = 1415;
+constexpr int kErrorDynamicSqlInFunction = 1336;
+constexpr int kErrorCommitInFunction = 1422;
 
 // The routine compiled, or left uncompiled with the error in `compileError` while its text does not
 // compile, so that every call of it runs on the server alike; with the program's RaiseCompileErrors
@@ -120,13 +122,19 @@ public:
     std::vector<std::shared_ptr<IBlock>> blocks;
 };
 
-class TResultSetFinder : public TRoutineWalker {
+class TFunctionRefusalFinder : public TRoutineWalker {
 public:
     void VisitServerSideStatement(const std::shared_ptr<TDBAServerSideStatement>& statement) override {
-        found = found || statement->ReturnsRows();
+        resultSet = resultSet || statement->ReturnsRows();
+        if (statement->RefusedInFunction() == kErrorDynamicSqlInFunction)
+            dynamicSql = true;
+        else if (statement->RefusedInFunction() != 0)
+            commits = true;
     }
 
-    bool found = false;
+    bool resultSet = false;
+    bool dynamicSql = false;
+    bool commits = false;
 };
 
 bool RunsInAFunction(TProgram& program) {
@@ -136,15 +144,22 @@ bool RunsInAFunction(TProgram& program) {
     return false;
 }
 
-// A function may call no procedure that has a statement sending a result set, whether that
-// statement would run or not: the server refuses the CALL before the procedure runs.
-void CheckResultSetsAllowed(TRoutine& routine) {
+// A function may call no procedure that has a statement running dynamic SQL, sending a result set
+// or ending a transaction, whether that statement would run or not: the server refuses the CALL
+// before the procedure runs, and says the first of these that it finds.
+void CheckAllowedInFunction(TRoutine& routine) {
     if (routine.Kind() != rkProcedure || !RunsInAFunction(routine.Program())) return;
-    TResultSetFinder finder;
+    TFunctionRefusalFinder finder;
     routine.Block()->Accept(finder);
-    if (finder.found)
+    if (finder.dynamicSql)
+        core::RaiseMySQLError("Dynamic SQL is not allowed in stored function or trigger",
+                              kErrorDynamicSqlInFunction);
+    if (finder.resultSet)
         core::RaiseMySQLError("Not allowed to return a result set from a function",
                               kErrorResultSetFromFunction);
+    if (finder.commits)
+        core::RaiseMySQLError("Explicit or implicit commit is not allowed in stored function or trigger",
+                              kErrorCommitInFunction);
 }
 
 // A routine entered again while it runs has locals and cursors of its own on every level, as on
@@ -331,7 +346,7 @@ void CallRoutine(TRoutineCaller& caller, TRoutine& callingRoutine, const std::sh
     }
 
     CheckRecursion(connection, callingRoutine, *routine);
-    CheckResultSetsAllowed(*routine);
+    CheckAllowedInFunction(*routine);
     const auto arguments = caller.GetArguments();
     if (arguments->Count() != routine->Block()->SymbolCount())
         RaiseWrongArgumentCount(*routine, arguments->Count());
@@ -340,8 +355,12 @@ void CallRoutine(TRoutineCaller& caller, TRoutine& callingRoutine, const std::sh
     // recursive call the targets may be the caller's own locals and parameters.
     std::vector<std::shared_ptr<core::IRODataValue>> results;
     std::vector<TStoreProblem> argumentWarnings;
+    // What a procedure's statements left unhandled in its list: the CALL raises it again in the
+    // caller, after the arguments' and before the OUT arguments' stores.
+    std::vector<TStoreProblem> calleeWarnings;
     const auto raiseArgumentWarnings = [&] {
         std::vector<TStoreProblem>& warnings = callingRoutine.Program().StoreWarnings();
+        warnings.insert(warnings.begin(), calleeWarnings.begin(), calleeWarnings.end());
         warnings.insert(warnings.begin(), argumentWarnings.begin(), argumentWarnings.end());
     };
     {
@@ -382,6 +401,9 @@ void CallRoutine(TRoutineCaller& caller, TRoutine& callingRoutine, const std::sh
             // the statement an expression of which calls a function.
             const TCallFrame frame(connection, callingRoutine, *routine, argumentText,
                                    statement ? BeginLine(*statement) : -1);
+            TDBAProgram& program = DBAProgramOf(callingRoutine);
+            const int raisedBefore = program.ConditionsRaised();
+            const std::int64_t rowsBefore = program.RowsAffected();
             try {
                 ExecuteInContext(*routine, routine->Block(), routine->Block()->GetStatements(), debugger);
             } catch (core::EDBAConnectionException& error) {
@@ -395,6 +417,14 @@ void CallRoutine(TRoutineCaller& caller, TRoutine& callingRoutine, const std::sh
             if (routine->Kind() == rkFunction)
                 core::RaiseMySQLError(rtl::Format("FUNCTION %s ended without RETURN", BareName(*routine)),
                                       kErrorFunctionWithoutReturn);
+            if (const auto& rowCount = program.RowCount())
+                rowCount->SetValue(program.ValueFactory().CreateInteger(program.RowsAffected() - rowsBefore));
+            // A procedure that raised nothing leaves the caller's list, which is not raised again.
+            if (program.ConditionsRaised() != raisedBefore) {
+                calleeWarnings = KeptWarnings(connection, program);
+                for (TStoreProblem& warning : calleeWarnings)
+                    warning.Listed = warning.Reported = true;
+            }
         }
         for (int i = 0; i < arguments->Count(); ++i) {
             const auto parameter = Parameter(*routine, i);

@@ -33,14 +33,15 @@ int ErrorCodeOf(const std::string& text, const parser::TSymbol& symbol) {
     return code;
 }
 
-// IsSelectText of the statement as written, read from as much of its head as decides it: a
-// statement's whole text was made twice over for its first word.
-bool IsSelectStatement(const parser::TSymbol& statement) {
+// The head of the statement as written, long enough for its first words to decide what it is
+// (IsSelectText, FunctionRefusal): a statement's whole text was made twice over for its first word.
+std::string WrittenHead(const parser::TSymbol& statement) {
+    constexpr size_t kDecidingBytes = 48;
     for (size_t head = 64;; head *= 8) {
-        const std::string text = SourceTextOf(statement, head);
+        std::string text = SourceTextOf(statement, head);
         const size_t start = text.find_first_not_of(" \t\r\n(");
-        if (text.size() < head || (start != std::string::npos && start + 6 <= text.size()))
-            return IsSelectText(text);
+        if (text.size() < head || (start != std::string::npos && start + kDecidingBytes <= text.size()))
+            return text;
     }
 }
 
@@ -144,14 +145,14 @@ void TDBAStatementBuilder::AddServerSideStatement(parser::TSQLProduction& produc
     TDBAVariables targets(false);
     std::string text = ServerSideText(production, Block(), variables, true, &DBAProgram(), &targets);
     // The statement as written: its text may be the prepared statement that runs it.
-    const bool query = IsSelectStatement(production);
-    AddStatement(std::make_shared<TDBAServerSideStatement>(DebugInfoOf(production), std::move(text),
-                                                           std::move(variables), std::move(targets), query,
-                                                           returnsRows));
+    const std::string head = WrittenHead(production);
+    AddStatement(std::make_shared<TDBAServerSideStatement>(
+        DebugInfoOf(production), std::move(text), std::move(variables), std::move(targets),
+        IsSelectText(head), returnsRows, FunctionRefusal(head)));
 }
 
 void TDBAStatementBuilder::VisitSQLStatement(parser::TSQLProduction* production) {
-    AddServerSideStatement(*production, IsSelectStatement(*production) &&
+    AddServerSideStatement(*production, IsSelectText(WrittenHead(*production)) &&
                                             !parser::FindChildSymbol<parser::TIntoClause>(*production));
 }
 

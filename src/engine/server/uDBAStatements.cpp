@@ -1,6 +1,8 @@
 #include "engine/server/uDBAStatements.h"
 
+#include <cctype>
 #include <utility>
+#include <vector>
 
 #include "core/uStringUtils.h"
 #include "platform/rtl/Exception.h"
@@ -23,9 +25,9 @@ void AcceptExtension(TStatementVisitor& visitor, const std::shared_ptr<Statement
 
 TDBAServerSideStatement::TDBAServerSideStatement(std::shared_ptr<IDebugInfo> debugInfo, std::string text,
                                                  TDBAVariables variables, TDBAVariables targets, bool query,
-                                                 bool returnsRows)
+                                                 bool returnsRows, int refusedInFunction)
     : TCustomStatement(std::move(debugInfo)), text_(std::move(text)), query_(query),
-      returnsRows_(returnsRows) {
+      returnsRows_(returnsRows), refusedInFunction_(refusedInFunction) {
     variables_.Assign(std::move(variables));
     targets_.Assign(std::move(targets));
 }
@@ -33,6 +35,41 @@ TDBAServerSideStatement::TDBAServerSideStatement(std::shared_ptr<IDebugInfo> deb
 bool IsSelectText(std::string_view text) {
     const std::size_t start = text.find_first_not_of(" \t\r\n(");
     return start != std::string_view::npos && core::SameText(text.substr(start, 6), "SELECT");
+}
+
+int FunctionRefusal(std::string_view text) {
+    constexpr int kErrorDynamicSqlInFunction = 1336;
+    constexpr int kErrorCommitInFunction = 1422;
+    // The first words decide.
+    std::vector<std::string_view> words;
+    std::size_t position = 0;
+    while (words.size() < 4) {
+        position = text.find_first_not_of(" \t\r\n(", position);
+        if (position == std::string_view::npos) break;
+        std::size_t end = position;
+        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+            ++end;
+        if (end == position) break;
+        words.push_back(text.substr(position, end - position));
+        position = end;
+    }
+    const auto is = [&words](std::size_t index, std::string_view word) {
+        return index < words.size() && core::SameText(words[index], word);
+    };
+    const auto later = [&](std::string_view word) {
+        for (std::size_t i = 1; i < words.size(); ++i)
+            if (is(i, word)) return true;
+        return false;
+    };
+    if (is(0, "PREPARE") || is(0, "EXECUTE") || is(0, "DEALLOCATE") || (is(0, "DROP") && is(1, "PREPARE")))
+        return kErrorDynamicSqlInFunction;
+    if (is(0, "COMMIT") || (is(0, "START") && is(1, "TRANSACTION")) || is(0, "ALTER") || is(0, "RENAME") ||
+        is(0, "TRUNCATE") || is(0, "GRANT") || is(0, "REVOKE"))
+        return kErrorCommitInFunction;
+    // ROLLBACK TO a savepoint ends no transaction.
+    if (is(0, "ROLLBACK")) return later("TO") ? 0 : kErrorCommitInFunction;
+    if (is(0, "CREATE") || is(0, "DROP")) return later("TEMPORARY") ? 0 : kErrorCommitInFunction;
+    return 0;
 }
 
 void TDBAServerSideStatement::Accept(TStatementVisitor& visitor) {

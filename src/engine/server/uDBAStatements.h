@@ -41,14 +41,16 @@ public:
     // Takes the lists over. `query` says whether the statement is a SELECT (see IsSelectText), which
     // its text need not show: a LIMIT that reads a local runs it as a prepared statement.
     // `returnsRows`: whether it sends a result set (a SELECT without INTO, SHOW and the like).
+    // `refusedInFunction`: see FunctionRefusal.
     TDBAServerSideStatement(std::shared_ptr<IDebugInfo> debugInfo, std::string text, TDBAVariables variables,
-                            TDBAVariables targets, bool query, bool returnsRows);
+                            TDBAVariables targets, bool query, bool returnsRows, int refusedInFunction = 0);
 
     void Accept(TStatementVisitor& visitor) override;
     const std::string& Text() const { return text_; }
     // A query sets FOUND_ROWS().
     bool IsQuery() const { return query_; }
     bool ReturnsRows() const { return returnsRows_; }
+    int RefusedInFunction() const { return refusedInFunction_; }
     const TDBAVariables& Variables() const { return variables_; }
     // The variables the statement can write (INTO and SET targets), which alone are read back.
     const TDBAVariables& Targets() const { return targets_; }
@@ -59,10 +61,15 @@ private:
     TDBAVariables targets_{false};
     bool query_;
     bool returnsRows_;
+    int refusedInFunction_;
 };
 
 // Whether the statement text is a SELECT, parentheses around it or not.
 bool IsSelectText(std::string_view text);
+// The error with which the server refuses to run, under a stored function, a procedure that has
+// the statement as written: 1336 for dynamic SQL, 1422 for one that commits or ends a transaction
+// (DDL but on temporary tables); 0 for any other.
+int FunctionRefusal(std::string_view text);
 
 // CALL with the routine name as written; the compiler appends the arguments to GetArguments.
 class TDBARoutineCall : public TCustomStatement, public virtual IRoutineCall {

@@ -93,31 +93,38 @@ TEST(ConditionValueTest, MatchesAndPriorities) {
         const TConditionValue& value;
         int priority;
         bool code1062, code1329;
-        // SQLSTATE and warning flag: HY000 error, hy000 error, 02000 error, 01000 error, 23000 warning,
-        // 00000 error
-        bool states[6];
+        // SQLSTATE and level: HY000 error, hy000 error, 02000 error, 01000 error, 23000 warning,
+        // 00000 error, 42S02 note, 01000 note
+        bool states[8];
     } cases[] = {
-        {"1062", code, 0, true, false, {false, false, false, false, false, false}},
-        {"SQLSTATE 'HY000'", state, 1, false, false, {true, true, false, false, false, false}},
-        {"NOT FOUND", notFound, 2, false, false, {false, false, true, false, false, false}},
-        {"SQLWARNING", warning, 2, false, false, {false, false, false, true, true, false}},
-        {"SQLEXCEPTION", exception, 2, false, false, {true, true, false, false, false, false}},
-        {"c FOR 1329", namedCode, 0, false, true, {false, false, false, false, false, false}},
-        {"s FOR SQLSTATE '02000'", namedState, 1, false, false, {false, false, true, false, false, false}},
+        {"1062", code, 0, true, false, {false, false, false, false, false, false, false, false}},
+        {"SQLSTATE 'HY000'", state, 1, false, false, {true, true, false, false, false, false, false, false}},
+        {"NOT FOUND", notFound, 2, false, false, {false, false, true, false, false, false, false, false}},
+        {"SQLWARNING", warning, 2, false, false, {false, false, false, true, true, false, false, true}},
+        {"SQLEXCEPTION", exception, 2, false, false, {true, true, false, false, false, false, false, false}},
+        {"c FOR 1329", namedCode, 0, false, true, {false, false, false, false, false, false, false, false}},
+        {"s FOR SQLSTATE '02000'",
+         namedState,
+         1,
+         false,
+         false,
+         {false, false, true, false, false, false, false, false}},
     };
-    const std::pair<const char*, bool> conditions[] = {{"HY000", false}, {"hy000", false}, {"02000", false},
-                                                       {"01000", false}, {"23000", true},  {"00000", false}};
+    using enum TConditionLevel;
+    const std::pair<const char*, TConditionLevel> conditions[] = {
+        {"HY000", Error},   {"hy000", Error}, {"02000", Error}, {"01000", Error},
+        {"23000", Warning}, {"00000", Error}, {"42S02", Note},  {"01000", Note}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.value.Priority(), c.priority);
         EXPECT_EQ(c.value.MatchesCode(1062), c.code1062);
         EXPECT_EQ(c.value.MatchesCode(1329), c.code1329);
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < 8; ++i)
             EXPECT_EQ(c.value.MatchesState(conditions[i].first, conditions[i].second), c.states[i])
                 << conditions[i].first;
     }
     // The class of an SQLSTATE is its first two characters exactly.
-    EXPECT_FALSE(notFound.MatchesState("2000", false));
+    EXPECT_FALSE(notFound.MatchesState("2000", Error));
 }
 
 TEST(ConditionValueTest, Sameness) {
@@ -312,7 +319,7 @@ struct TLookupCase {
     std::string expected;
     int depth = 1;
     std::vector<TDeclaredCondition> conditions;
-    bool warning = false;
+    TConditionLevel level = TConditionLevel::Error;
     // Declarations of the innermost block before its handlers, and the statement that raises the
     // condition on the server: by default a SIGNAL of the code and SQLSTATE; "" runs no server check.
     std::string innerDeclarations;
@@ -325,7 +332,10 @@ struct TLookupCase {
         return With([&](TLookupCase& c) { c.conditions = value; });
     }
     TLookupCase AsWarning() const {
-        return With([](TLookupCase& c) { c.warning = true; });
+        return With([](TLookupCase& c) { c.level = TConditionLevel::Warning; });
+    }
+    TLookupCase AsNote() const {
+        return With([](TLookupCase& c) { c.level = TConditionLevel::Note; });
     }
     TLookupCase RaisedBy(std::string statement, std::string declarations = {}) const {
         return With([&](TLookupCase& c) {
@@ -419,6 +429,22 @@ const TLookupCase kLookupCases[] = {
         .Depth(2)
         .AsWarning()
         .RaisedBy(kTruncation),
+    // A note is a warning only in the class "01"; a handler of its code or SQLSTATE takes it all the same.
+    TLookupCase{"SQLWarningLeavesANoteOfAnotherClass",
+                {{0, {"SQLWARNING"}}, {1, {"SQLEXCEPTION"}}},
+                1051,
+                "42S02",
+                "none"}
+        .Depth(2)
+        .AsNote()
+        .RaisedBy("DROP TABLE IF EXISTS DBABlockTest_missing"),
+    TLookupCase{"ACodeHandlerTakesANote", {{0, {"SQLWARNING"}}, {0, {"1051"}}}, 1051, "42S02", "h1"}
+        .AsNote()
+        .RaisedBy("DROP TABLE IF EXISTS DBABlockTest_missing"),
+    TLookupCase{
+        "SQLWarningTakesANoteOfClass01", {{0, {"SQLEXCEPTION"}}, {0, {"SQLWARNING"}}}, 1265, "01000", "h1"}
+        .AsNote()
+        .RaisedBy("SET d = 1.25", "DECLARE d DECIMAL(5,1);"),
     TLookupCase{"SQLExceptionNeverTakesAWarning", {{0, {"SQLEXCEPTION"}}}, 1000, "01234", "none"}.AsWarning(),
     TLookupCase{"SQLExceptionDoesNotTakeNotFound", {{0, {"SQLEXCEPTION"}}}, 1643, "02000", "none"},
     TLookupCase{
@@ -443,7 +469,7 @@ protected:
         for (size_t i = 0; i < c.handlers.size(); ++i)
             labels[&Handler(*blocks.at(c.handlers[i].block), c.handlers[i].conditions)] =
                 "h" + std::to_string(i);
-        const TDBAHandler* chosen = blocks.back()->FindHandler(c.code, c.sqlState, c.warning);
+        const TDBAHandler* chosen = blocks.back()->FindHandler(c.code, c.sqlState, c.level);
         return chosen ? labels.at(chosen) : "none";
     }
 
@@ -507,7 +533,7 @@ TEST_P(HandlerLookupServerTest, TheServerChoosesTheSameHandler) {
     // An error no handler takes ends the block with the condition that was raised.
     if (c.expected != "none") {
         EXPECT_EQ(unhandled, 0u);
-    } else if (!c.warning) {
+    } else if (c.level == TConditionLevel::Error) {
         EXPECT_EQ(unhandled, static_cast<unsigned>(c.code));
     }
 }

@@ -146,9 +146,10 @@ TEST_F(DBAInterpreterRoundTripTest, WarningsAreReportedAndLeftForTheRoutine) {
                             2)));
 }
 
-// As on the server, a statement activates one handler at most, for the first warning one takes; the
-// others are gone with the handler's statements.
-TEST_F(DBAInterpreterRoundTripTest, ContinueHandlerTakesTheFirstWarningItCanOnly) {
+// As on the server, a statement activates one handler at most, for the last condition one takes (a
+// note of a class other than "01" is no SQLWARNING); the others are gone with the handler's
+// statements.
+TEST_F(DBAInterpreterRoundTripTest, ContinueHandlerTakesTheLastWarningItCanOnly) {
     Compile("BEGIN\nDECLARE w INT DEFAULT 0;\nDECLARE CONTINUE HANDLER FOR SQLWARNING SET w = w + 1;\n"
             "DELETE FROM t;\nSET w = w * 10;\nEND");
     Warnings({{"Warning", "1265", "first"}, {"Note", "1051", "second"}});
@@ -167,8 +168,8 @@ TEST_F(DBAInterpreterRoundTripTest, ExitHandlerStopsTheWarningPass) {
     EXPECT_EQ(runner.Run(), "");
     EXPECT_THAT(
         Outputs(),
-        ElementsAre(Result(5),
-                    Message(mkInformation, "[HANDLED]Error code: 1265, SQLState: 01000, Message: first", 5)));
+        ElementsAre(Result(5), Message(mkInformation,
+                                       "[HANDLED]Error code: 1265, SQLState: 01000, Message: second", 5)));
     EXPECT_EQ(runner.ValueOf("w"), "1");
 }
 

@@ -1188,6 +1188,105 @@ const TBothWaysCase kRoutineWarningCases[] = {
 INSTANTIATE_TEST_SUITE_P(RoutineWarnings, ServerSemanticsTest, testing::ValuesIn(kRoutineWarningCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Which handler the warnings and notes of a statement activate, and when.
+const TBothWaysCase kWarningHandlerCases[] = {
+    // A note is a warning only in the class "01": DROP ... IF EXISTS and CREATE ... IF NOT EXISTS leave
+    // an EXIT handler for SQLWARNING alone, a handler of the note's own code takes it.
+    {"NoteOfAnotherClassIsNoSQLWarning",
+     {"SET sql_mode = ''",
+      "CREATE PROCEDURE n() BEGIN DECLARE r TEXT DEFAULT ''; DECLARE d DECIMAL(5,1); "
+      "BEGIN DECLARE EXIT HANDLER FOR SQLWARNING SET r = CONCAT(r, 'exit;'); "
+      "DROP TABLE IF EXISTS missing_x; SET r = CONCAT(r, 'a;'); CREATE TABLE IF NOT EXISTS t (id INT); "
+      "SET r = CONCAT(r, 'b;'); BEGIN DECLARE CONTINUE HANDLER FOR 1051 SET r = CONCAT(r, '1051;'); "
+      "DROP TEMPORARY TABLE IF EXISTS missing_y; END; SET d = 1.25; SET r = CONCAT(r, 'c;'); END; "
+      "SELECT r; END"},
+     {},
+     "CALL n()",
+     {"r:a;b;1051;exit;"}},
+    // Of a statement's conditions, the last that has a handler decides, each found innermost block
+    // first.
+    {"LastConditionWithAHandlerDecides",
+     {"SET sql_mode = ''", "CREATE TABLE w (a TINYINT, b VARCHAR(3))",
+      "CREATE PROCEDURE n() BEGIN DECLARE r TEXT DEFAULT ''; "
+      "BEGIN DECLARE CONTINUE HANDLER FOR 1264 SET r = CONCAT(r, 'h1264;'); "
+      "DECLARE CONTINUE HANDLER FOR 1265 SET r = CONCAT(r, 'h1265;'); "
+      "INSERT INTO w VALUES (1, 'abcdef'), (1000, 'x'); INSERT INTO w VALUES (1000, 'x'), (1, 'abcdef'); "
+      "END; BEGIN DECLARE CONTINUE HANDLER FOR 1264 SET r = CONCAT(r, 'o1264;'); "
+      "DECLARE CONTINUE HANDLER FOR SQLWARNING SET r = CONCAT(r, 'W;'); "
+      "INSERT INTO w VALUES (1, 'abcdef'), (1000, 'x'); "
+      "BEGIN DECLARE CONTINUE HANDLER FOR 1265 SET r = CONCAT(r, 'i1265;'); "
+      "INSERT INTO w VALUES (1000, 'x'), (1, 'abcdef'), (5, 'y'); END; END; SELECT r; END"},
+     {},
+     "CALL n()",
+     {"r:h1264;h1265;o1264;i1265;"}},
+    // A warning of the value the server computes for a SET activates the handler once the SET has
+    // stored it; with the store's own warning, the statement activates one handler.
+    {"HandlerRunsAfterTheStoreOnce",
+     {"SET sql_mode = ''",
+      "CREATE PROCEDURE n() BEGIN DECLARE r TEXT; DECLARE v VARCHAR(3); "
+      "BEGIN DECLARE CONTINUE HANDLER FOR SQLWARNING SET r = CONCAT(IFNULL(r, ''), 'W', IFNULL(v, 'N'), "
+      "';'); "
+      "SET r = CONCAT('x', CAST('1a' AS SIGNED)); SET r = CONCAT(r, (SELECT CAST('2b' AS SIGNED))); "
+      "SET v = CONCAT('x', CAST('9q' AS SIGNED), 'yyyy'); END; "
+      "BEGIN DECLARE EXIT HANDLER FOR SQLWARNING SET r = CONCAT(r, '|exit'); "
+      "SET r = CONCAT(r, '|', CAST('3c' AS SIGNED)); SET r = CONCAT(r, '|notreached'); END; "
+      "SELECT r, v; END"},
+     {},
+     "CALL n()",
+     {"r,v:x1WN;2WN;Wx9y;|3|exit|x9y"}},
+    // What a procedure's statements leave unhandled in its list the CALL raises again, after the OUT
+    // arguments' stores: not what a later statement reading a table emptied, nor what the callee
+    // handled, nor the caller's list from before the CALL.
+    {"CalleesUnhandledConditionsReachTheCaller",
+     {"SET sql_mode = ''",
+      "CREATE PROCEDURE iA(OUT x INT) BEGIN INSERT INTO t VALUES (21, 'abcdefghijklmnopqrstuvwxyz'); "
+      "SET x = 5; END",
+      "CREATE PROCEDURE iB(OUT x INT) BEGIN INSERT INTO t VALUES (22, 'abcdefghijklmnopqrstuvwxyz'); "
+      "SELECT COUNT(*) INTO x FROM t; END",
+      "CREATE PROCEDURE iC(OUT x INT) BEGIN DECLARE CONTINUE HANDLER FOR SQLWARNING SET x = 7; "
+      "INSERT INTO t VALUES (23, 'abcdefghijklmnopqrstuvwxyz'); END",
+      "CREATE PROCEDURE iD(OUT x INT) BEGIN SELECT id INTO x FROM t WHERE id = 99; SET x = 3; END",
+      "CREATE PROCEDURE iE(OUT x INT) BEGIN DROP TABLE IF EXISTS nosuch_tbl; SET x = 4; END",
+      "CREATE PROCEDURE iG(OUT x INT) BEGIN SET x = 1; END",
+      "CREATE PROCEDURE n() BEGIN DECLARE r TEXT DEFAULT ''; DECLARE y INT; DELETE FROM t WHERE id > 3; "
+      "BEGIN DECLARE CONTINUE HANDLER FOR SQLWARNING SET r = CONCAT(r, 'W', y, ';'); "
+      "CALL iA(y); CALL iB(y); CALL iC(y); END; "
+      "INSERT INTO t VALUES (30, 'abcdefghijklmnopqrstuvwxyz'); "
+      "BEGIN DECLARE CONTINUE HANDLER FOR SQLWARNING SET r = CONCAT(r, 'G;'); CALL iG(y); END; "
+      "BEGIN DECLARE CONTINUE HANDLER FOR NOT FOUND SET r = CONCAT(r, 'NF', y, ';'); "
+      "DECLARE CONTINUE HANDLER FOR 1051 SET r = CONCAT(r, '1051-', y, ';'); CALL iD(y); CALL iE(y); END; "
+      "SELECT r, y; END"},
+     {},
+     "CALL n()",
+     {"r,y:W5;NF3;1051-4;|4"}},
+    // A division by zero the debugger computes warns where the server's does: in a condition under
+    // the default mode, in every store under ERROR_FOR_DIVISION_BY_ZERO alone, nowhere without it.
+    {"DivisionByZeroWarnsUnderItsFlag",
+     {"CREATE PROCEDURE d1() BEGIN DECLARE z INT DEFAULT 0; DECLARE r TEXT DEFAULT ''; DECLARE x INT DEFAULT "
+      "9; "
+      "DECLARE CONTINUE HANDLER FOR SQLWARNING SET r = CONCAT(r, 'W;'); "
+      "IF 7 / z IS NULL THEN SET r = CONCAT(r, 'then;'); END IF; "
+      "WHILE x / z IS NULL AND x < 12 DO SET x = x + 1; END WHILE; SELECT r, x; END",
+      "SET sql_mode = 'ERROR_FOR_DIVISION_BY_ZERO'",
+      "CREATE PROCEDURE d2() BEGIN DECLARE z INT DEFAULT 0; DECLARE r TEXT DEFAULT ''; DECLARE x INT DEFAULT "
+      "9; "
+      "DECLARE CONTINUE HANDLER FOR SQLWARNING SET r = CONCAT(r, 'W', IFNULL(x, 'N'), ';'); "
+      "SET x = x / z; SET x = 5; SET x = 7 DIV z; SET x = 5; SET x = 7 % z; SET x = 5; SET x = MOD(7, z); "
+      "SET x = 5; SET x = z / z + 1; SELECT r, x; END",
+      "SET sql_mode = 'STRICT_ALL_TABLES'",
+      "CREATE PROCEDURE d3() BEGIN DECLARE z INT DEFAULT 0; DECLARE r TEXT DEFAULT ''; DECLARE x INT DEFAULT "
+      "9; "
+      "DECLARE CONTINUE HANDLER FOR SQLWARNING SET r = CONCAT(r, 'W;'); SET x = x / z; "
+      "IF 7 / z IS NULL THEN SET r = CONCAT(r, 'then;'); END IF; SELECT r, x; END",
+      "CREATE PROCEDURE d() BEGIN CALL d1(); CALL d2(); CALL d3(); END"},
+     {},
+     "CALL d()",
+     {"r,x:W;W;|9", "r,x:WN;WN;WN;WN;WN;|NULL", "r,x:then;|NULL"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(WarningHandlers, ServerSemanticsTest, testing::ValuesIn(kWarningHandlerCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace engine
 
@@ -1277,6 +1376,22 @@ namespace {
 // What the statements the debugger has the server run leave for the routine: the values their
 // targets keep, the counts and the warning list.
 const TBothWaysCase kServerStatementCases[] = {
+    // After a CALL, ROW_COUNT() counts the rows of all the procedure's statements, nested calls too.
+    {"RowCountAfterCallSumsTheProceduresStatements",
+     {"CREATE TABLE rc (x INT)", "CREATE PROCEDURE r1() BEGIN INSERT INTO rc VALUES (1),(2); END",
+      "CREATE PROCEDURE r2() BEGIN DECLARE v INT; INSERT INTO rc VALUES (1),(2); SET v = 5; DO 1; END",
+      "CREATE PROCEDURE r3() BEGIN DECLARE v INT; INSERT INTO rc VALUES (1),(2); SELECT 1 INTO v; "
+      "UPDATE rc SET x = x WHERE x = 99; END",
+      "CREATE PROCEDURE r4() BEGIN INSERT INTO rc VALUES (1),(2); CALL r1(); END",
+      "CREATE PROCEDURE r5() BEGIN DECLARE v INT; DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SET v = 1; "
+      "INSERT INTO rc VALUES (1),(2); INSERT INTO nosuch VALUES (1); END",
+      "CREATE PROCEDURE n() BEGIN DECLARE r TEXT DEFAULT ''; CALL r1(); SET r = CONCAT(r, ROW_COUNT(), ';'); "
+      "CALL r2(); SET r = CONCAT(r, ROW_COUNT(), ';'); CALL r3(); SET r = CONCAT(r, ROW_COUNT(), ';'); "
+      "CALL r4(); SET r = CONCAT(r, ROW_COUNT(), ';'); CALL r5(); SET r = CONCAT(r, ROW_COUNT(), ';'); "
+      "SELECT r; END"},
+     {},
+     "CALL n()",
+     {"r:2;2;3;4;2;"}},
     // A target keeps what its type holds, as a SET does: a strict store fails and leaves it NULL.
     {"StrictSelectIntoRefusesWhatTheLocalCannotHold",
      {"CREATE PROCEDURE p() BEGIN DECLARE t TINYINT DEFAULT 5; DECLARE s VARCHAR(3) DEFAULT 'x'; "
@@ -1370,6 +1485,32 @@ namespace {
 // A stored function runs as part of its caller's statement: what it changes of the session's state
 // is given back when it returns, a procedure's stays.
 const TBothWaysCase kFunctionCallCases[] = {
+    // Under a function the server refuses a procedure with dynamic SQL or a statement that commits or
+    // ends a transaction, whether it would run or not, before its first statement; not one that
+    // makes a temporary table.
+    {"FunctionRefusesProcedureThatCommits",
+     {"CREATE PROCEDURE pc() BEGIN INSERT INTO t VALUES (11, 'pc'); COMMIT; END",
+      "CREATE PROCEDURE ps() BEGIN IF FALSE THEN START TRANSACTION; END IF; END",
+      "CREATE PROCEDURE pr() BEGIN IF FALSE THEN ROLLBACK; END IF; END",
+      "CREATE PROCEDURE pa() BEGIN INSERT INTO t VALUES (12, 'pa'); IF FALSE THEN ALTER TABLE t COMMENT 'x'; "
+      "END IF; END",
+      "CREATE PROCEDURE pd() BEGIN INSERT INTO t VALUES (13, 'pd'); EXECUTE IMMEDIATE 'SELECT 1 INTO @q'; "
+      "END",
+      "CREATE PROCEDURE pk() BEGIN CREATE TEMPORARY TABLE tt (a INT); DROP TEMPORARY TABLE tt; END",
+      "CREATE FUNCTION fc() RETURNS INT BEGIN CALL pc(); RETURN 1; END",
+      "CREATE FUNCTION fs() RETURNS INT BEGIN CALL ps(); RETURN 2; END",
+      "CREATE FUNCTION fr() RETURNS INT BEGIN CALL pr(); RETURN 3; END",
+      "CREATE FUNCTION fa() RETURNS INT BEGIN CALL pa(); RETURN 4; END",
+      "CREATE FUNCTION fd() RETURNS INT BEGIN CALL pd(); RETURN 5; END",
+      "CREATE FUNCTION fk() RETURNS INT BEGIN CALL pk(); RETURN 6; END",
+      "CREATE PROCEDURE n() BEGIN DECLARE r TEXT DEFAULT ''; DECLARE x INT DEFAULT 0; "
+      "DECLARE CONTINUE HANDLER FOR 1422 SET r = CONCAT(r, '1422;'); "
+      "DECLARE CONTINUE HANDLER FOR 1336 SET r = CONCAT(r, '1336;'); "
+      "SET x = fc(); SET x = fs(); SET x = fr(); SET x = fa(); SET x = fd(); SET x = IFNULL(x, 0) + fk(); "
+      "SELECT r, x, (SELECT COUNT(*) FROM t) AS n; END"},
+     {},
+     "CALL n()",
+     {"r,x,n:1422;1422;1422;1422;1336;|6|3"}},
     // The insert ids differ between the two runs of a case: each is compared with the caller's own.
     {"FunctionGivesBackTheCallersInsertId",
      {"CREATE TABLE r (id INT AUTO_INCREMENT PRIMARY KEY, k VARCHAR(10), v INT)",
