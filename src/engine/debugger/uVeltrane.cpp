@@ -90,6 +90,7 @@ void TVeltrane::Start(bool step) {
     if (thread_) throw EDebuggerException("Debugging process is already started");
     endedThread_.reset();
     connection_->UseDatabase(connection_->GetDatabase());
+    ReloadLoadedRoutines();
     runMode_ = step ? rmStep : rmContinue;
     pendingError_.Clear();
     ClearServerWarnings(*connection_);
@@ -110,6 +111,26 @@ void TVeltrane::Start(bool step) {
     Notify(onStarted_);
     OutputMainMessage(mkInformation, u"Debugging started", false);
     WaitWhileBusy();
+}
+
+void TVeltrane::ReloadLoadedRoutines() {
+    std::vector<TRoutine*> loaded;
+    for (int i = 0; i < program_->ProcedureCount(); ++i)
+        loaded.push_back(&program_->Procedures(i));
+    for (int i = 0; i < program_->FunctionCount(); ++i)
+        loaded.push_back(&program_->Functions(i));
+    for (TRoutine* routine : loaded) {
+        if (keepRoutine_ && keepRoutine_(*routine)) continue;
+        try {
+            // Compiled again only when its text changed.
+            routine->Reload(false);
+        } catch (const data::EAbort&) {
+            throw;
+        } catch (const rtl::Exception&) {
+            // Gone from the server or no longer readable: loaded on its first call, or run there.
+            program_->RemoveRoutine(*routine);
+        }
+    }
 }
 
 void TVeltrane::Run() {

@@ -57,6 +57,10 @@ public:
     // Every output message of the facade and of its runs, delivered on the user-interface thread.
     core::TMultiNotifier& Messages() { return messages_; }
 
+    // Whether a loaded procedure or function stays as it is for the next run (a tab of the user
+    // interface shows it); every other one is read from the server again at the start of each run,
+    // since it may have changed there. Without one, none stays.
+    void SetKeepRoutine(std::function<bool(const TRoutine&)> keep) { keepRoutine_ = std::move(keep); }
     // Returns at the first stop or when the run has already ended.
     void Start(bool step);
     // Resumes a stopped run without waiting.
@@ -96,6 +100,7 @@ public:
 private:
     enum TRunMode : std::uint8_t { rmStep = 0, rmContinue = 1 };
 
+    void ReloadLoadedRoutines();
     void Resume(TResumeMode mode);
     void WaitWhileBusy();
     // Where the breakpoints of both lists stop in a routine, kept for the run. A breakpoint on a line
@@ -136,6 +141,7 @@ private:
     TVeltraneEvent onStopped_;
     TVeltraneEvent onTick_;
     TVeltraneEvent onAfterResume_;
+    std::function<bool(const TRoutine&)> keepRoutine_;
     TBreakPoints breakPoints_;
     TBreakPoints temporaryBreakPoints_;
     core::TMultiNotifier messages_;

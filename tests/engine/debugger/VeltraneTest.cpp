@@ -656,6 +656,39 @@ TEST_F(VeltraneTest, ABreakpointOnALineWithoutAStatementStopsAtTheNextOne) {
     }
 }
 
+// A routine changed on the server runs as changed in the next run, unless the user interface keeps
+// it (a tab shows it).
+TEST_F(VeltraneTest, EachRunLoadsTheCalledRoutinesAgainUnlessKept) {
+    const auto create = [&](int value) {
+        session->Execute("DROP PROCEDURE IF EXISTS veltranetest_changed");
+        session->Execute("CREATE PROCEDURE veltranetest_changed(OUT r INT) SET r = " + std::to_string(value));
+    };
+    const auto runAndRead = [&] {
+        veltrane->BreakPoints().Add("", rkAnonymousBlock, 5);
+        veltrane->Start(false);
+        EXPECT_TRUE(veltrane->IsRunning());
+        std::u16string r = veltrane->EvaluateToText(u"r");
+        veltrane->Stop(true);
+        return r;
+    };
+    CompileMain("BEGIN\n"
+                "  DECLARE r INT;\n"
+                "  CALL veltranetest_changed(r);\n"
+                "  SET @r = r;\n"
+                "END");
+    create(1);
+    EXPECT_EQ(runAndRead(), u"1");
+    create(2);
+    EXPECT_EQ(runAndRead(), u"2");
+
+    veltrane->SetKeepRoutine([](const TRoutine&) { return true; });
+    create(3);
+    EXPECT_EQ(runAndRead(), u"2") << "a kept routine runs as it is";
+    veltrane->SetKeepRoutine(nullptr);
+    EXPECT_EQ(runAndRead(), u"3");
+    session->Execute("DROP PROCEDURE veltranetest_changed");
+}
+
 class StoreRoutineTest : public VeltraneTest {};
 
 TEST_F(StoreRoutineTest, ATextTheServerRefusesLeavesTheOldRoutineUntouched) {
