@@ -116,6 +116,9 @@ TfmMain::TfmMain(ui::TComponent* owner) : ui::TForm(owner) {
         connection_, [this](engine::TVeltrane&) { DebuggerPaused(); },
         [this](engine::TVeltrane&) { DebuggerStarted(); }, [this](engine::TVeltrane&) { DebuggerStopped(); },
         [this](engine::TVeltrane&) { DebuggerIdle(); }, [this](engine::TVeltrane&) { DebuggerProgress(); });
+    // What a tab shows is what runs; the others run as the server has them now.
+    veltrane_->SetKeepRoutine(
+        [this](const engine::TRoutine& routine) { return FindRoutineTab(&routine) >= 0; });
 
     // Step 6: the one completion pop-up of every editor.
     fmCodeCompletion_ = InstallCodeCompletion(this);

@@ -78,8 +78,10 @@ void StepOver(engine::TVeltrane& veltrane) {
     if (routine) veltrane.GetExecutableLines(*routine, lines);
     int lastLine = -1;
     for (int i = 0; i < lines.Count(); ++i) {
-        veltrane.TemporaryBreakPoints().Add(routine->Name(), static_cast<std::uint8_t>(routine->Kind()),
-                                            lines.Get(i));
+        // Not in a recursive call that the statement makes.
+        veltrane.TemporaryBreakPoints()
+            .Add(routine->Name(), static_cast<std::uint8_t>(routine->Kind()), lines.Get(i))
+            .SetMaxDepth(veltrane.CallDepth());
         lastLine = std::max(lastLine, lines.Get(i));
     }
     if (veltrane.CurrentLine() < lastLine)

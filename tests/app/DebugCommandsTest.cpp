@@ -93,6 +93,46 @@ TEST_F(DebugCommandsServerTest, StepOverRunsToTheNextLineAndLeavesFromTheLast) {
     EXPECT_FALSE(veltrane->IsRunning()) << "stepping from the last line leaves the main block";
 }
 
+TEST_F(DebugCommandsServerTest, StepOverARecursiveCallStopsInTheSameCall) {
+    const std::string name = Unique("dbgcmd_rec");
+    session->Execute("DROP PROCEDURE IF EXISTS " + name);
+    session->Execute("CREATE PROCEDURE " + name +
+                     "(IN n INT, INOUT acc INT)\n"
+                     "BEGIN\n"
+                     "  IF n > 0 THEN\n"
+                     "    SET acc = acc + n;\n"
+                     "    CALL " +
+                     name +
+                     "(n - 1, acc);\n"
+                     "  END IF;\n"
+                     "  SET acc = acc * 1;\n"
+                     "END");
+    CompileMain("BEGIN\n"
+                "  DECLARE a INT DEFAULT 0;\n"
+                "  SET max_sp_recursion_depth = 10;\n"
+                "  CALL " +
+                name +
+                "(3, a);\n"
+                "  SET @a = a;\n"
+                "END");
+    const std::string qualified = "`" + settings.database + "`.`" + name + "`";
+    veltrane->BreakPoints().Add(qualified, engine::rkProcedure, 5);
+    veltrane->Start(false);
+    ASSERT_TRUE(veltrane->IsRunning());
+    ASSERT_EQ(veltrane->CallDepth(), 1);
+    veltrane->BreakPoints().Clear();
+
+    StepOver(*veltrane);
+    Settle();
+    ASSERT_TRUE(veltrane->IsRunning());
+    EXPECT_EQ(veltrane->CallDepth(), 1) << "not inside the nested call";
+    EXPECT_EQ(veltrane->CurrentLine(), 7);
+    EXPECT_EQ(veltrane->EvaluateToText(u"n"), u"3");
+    EXPECT_EQ(veltrane->EvaluateToText(u"acc"), u"6");
+    veltrane->Stop(true);
+    session->Execute("DROP PROCEDURE " + name);
+}
+
 TEST_F(DebugCommandsServerTest, RunToCursorStopsAtTheCaretLine) {
     CompileMain("BEGIN\n"
                 "  SET @a = 1;\n"

@@ -33,6 +33,12 @@ void TBreakPoint::SetEnabled(bool enabled) {
     Changed();
 }
 
+void TBreakPoint::SetMaxDepth(int depth) {
+    if (depth == maxDepth_) return;
+    maxDepth_ = depth;
+    Changed();
+}
+
 bool TBreakPoint::Matches(std::string_view routineName, std::uint8_t routineKind, int line) const {
     return line == line_ && routineKind == routineKind_ && core::SameText(routineName, routineName_);
 }
@@ -80,21 +86,22 @@ TBreakPoint& TBreakPoints::Items(int index) const {
 }
 
 void TBreakPoints::Changed() {
-    std::vector<int> lines;
+    std::vector<TStopPlace> places;
     for (const auto& item : items_)
-        if (item->Enabled()) lines.push_back(item->Line());
+        if (item->Enabled())
+            places.push_back({item->RoutineName(), item->Line(), item->MaxDepth(), item->RoutineKind()});
     {
-        std::lock_guard lock(linesLock_);
-        anyEnabled_.store(!lines.empty(), std::memory_order_release);
-        enabledLines_ = std::move(lines);
+        std::lock_guard lock(placesLock_);
+        anyEnabled_.store(!places.empty(), std::memory_order_release);
+        enabledPlaces_ = std::move(places);
+        generation_.fetch_add(1, std::memory_order_acq_rel);
     }
     notifier_.Notify();
 }
 
-bool TBreakPoints::AnyEnabledAt(int line) const {
-    if (!anyEnabled_.load(std::memory_order_acquire)) return false;
-    std::lock_guard lock(linesLock_);
-    return std::find(enabledLines_.begin(), enabledLines_.end(), line) != enabledLines_.end();
+std::vector<TStopPlace> TBreakPoints::EnabledPlaces() const {
+    std::lock_guard lock(placesLock_);
+    return enabledPlaces_;
 }
 
 } // namespace engine

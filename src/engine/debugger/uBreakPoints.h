@@ -30,11 +30,15 @@ public:
     // Empty when the breakpoint always holds.
     const std::u16string& Condition() const { return condition_; }
     bool Enabled() const { return enabled_; }
+    // The deepest call (0 the main routine) in which it stops; -1 in every call. Step over stops only
+    // in the call it started in or an outer one, not in a recursive call of the same routine.
+    int MaxDepth() const { return maxDepth_; }
 
     // Each setter reports a change only when the value really changes.
     void SetLine(int line);
     void SetCondition(std::u16string condition);
     void SetEnabled(bool enabled);
+    void SetMaxDepth(int depth);
 
     // The routine names compare ignoring case.
     bool Matches(std::string_view routineName, std::uint8_t routineKind, int line) const;
@@ -48,6 +52,15 @@ private:
     TChangeEvent onChange_;
     std::u16string condition_;
     bool enabled_ = true;
+    int maxDepth_ = -1;
+};
+
+// An enabled breakpoint as the debug thread sees it.
+struct TStopPlace {
+    std::string RoutineName;
+    int Line;
+    int MaxDepth;
+    std::uint8_t RoutineKind;
 };
 
 // The breakpoints in the order they were set. Every change of the list or of one of its breakpoints
@@ -75,19 +88,22 @@ public:
     TBreakPoint& Items(int index) const;
     core::TMultiNotifier& Notifier() { return notifier_; }
 
-    // Whether an enabled breakpoint of any routine is at the line. Safe from any thread: the debug
-    // thread asks it at every hook while the list changes on the user-interface thread.
-    bool AnyEnabledAt(int line) const;
+    // Safe from any thread: the debug thread asks them while the list changes on the user-interface
+    // thread. It keeps what it derives from the places until the generation changes.
+    bool AnyEnabled() const { return anyEnabled_.load(std::memory_order_acquire); }
+    std::vector<TStopPlace> EnabledPlaces() const;
+    std::uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }
 
 private:
-    // Renews the enabled lines, then notifies.
+    // Renews the enabled places, then notifies.
     void Changed();
 
     std::vector<std::unique_ptr<TBreakPoint>> items_;
     core::TMultiNotifier notifier_;
-    mutable std::mutex linesLock_;
-    std::vector<int> enabledLines_;
-    // Spares the lock in the common case of a run without breakpoints.
+    mutable std::mutex placesLock_;
+    std::vector<TStopPlace> enabledPlaces_;
+    std::atomic<std::uint64_t> generation_{0};
+    // Spares the debug thread any work in the common case of a run without breakpoints.
     std::atomic<bool> anyEnabled_{false};
 };
 

@@ -18,6 +18,7 @@
 #include "platform/rtl/Threads.h"
 #include "platform/rtl/Utf.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,6 +41,16 @@ int FirstStatementLine(const TRoutine& routine, bool atEnd) {
     const auto info = statements->GetStatement(0)->GetDebugInfo();
     if (!info) return -1;
     return atEnd ? info->GetEndLine() : info->GetBeginLine();
+}
+
+// The line where a breakpoint on `line` stops: its own, or the next one with a statement.
+int StopLine(const std::vector<int>& executableLines, int line) {
+    const auto next = std::lower_bound(executableLines.begin(), executableLines.end(), line);
+    return next == executableLines.end() ? line : *next;
+}
+
+bool InDepth(int maxDepth, int depth) {
+    return maxDepth < 0 || depth <= maxDepth;
 }
 
 } // namespace
@@ -79,10 +90,12 @@ void TVeltrane::Start(bool step) {
     if (thread_) throw EDebuggerException("Debugging process is already started");
     endedThread_.reset();
     connection_->UseDatabase(connection_->GetDatabase());
+    ReloadLoadedRoutines();
     runMode_ = step ? rmStep : rmContinue;
     pendingError_.Clear();
     ClearServerWarnings(*connection_);
     program_->PendingServerConditions().reset();
+    routineStops_.clear();
     thread_ = std::make_unique<TDebugThread>(
         *program_,
         [this](TDebugMessageKind kind, const std::u16string& text,
@@ -90,7 +103,7 @@ void TVeltrane::Start(bool step) {
                const std::shared_ptr<IStatement>& statement,
                TRoutine& routine) { OutputMessage(kind, text, result, statement, routine); },
         [this](TDebugThread& thread) { OnBreak(thread); },
-        [this](const TRoutine&, int line) { return MayStop(line); });
+        [this](const TRoutine& routine, int line) { return MayStop(routine, line); });
     thread_->OnTerminate = [this](rtl::TThread&) { OnThreadTerminate(); };
     // The thread reaches this thread only when it is served below, so what follows comes first.
     thread_->Start();
@@ -98,6 +111,26 @@ void TVeltrane::Start(bool step) {
     Notify(onStarted_);
     OutputMainMessage(mkInformation, u"Debugging started", false);
     WaitWhileBusy();
+}
+
+void TVeltrane::ReloadLoadedRoutines() {
+    std::vector<TRoutine*> loaded;
+    for (int i = 0; i < program_->ProcedureCount(); ++i)
+        loaded.push_back(&program_->Procedures(i));
+    for (int i = 0; i < program_->FunctionCount(); ++i)
+        loaded.push_back(&program_->Functions(i));
+    for (TRoutine* routine : loaded) {
+        if (keepRoutine_ && keepRoutine_(*routine)) continue;
+        try {
+            // Compiled again only when its text changed.
+            routine->Reload(false);
+        } catch (const data::EAbort&) {
+            throw;
+        } catch (const rtl::Exception&) {
+            // Gone from the server or no longer readable: loaded on its first call, or run there.
+            program_->RemoveRoutine(*routine);
+        }
+    }
 }
 
 void TVeltrane::Run() {
@@ -163,9 +196,41 @@ void TVeltrane::WaitWhileBusy() {
     }
 }
 
-bool TVeltrane::MayStop(int line) const {
-    return runMode_.load() == rmStep || breakPoints_.AnyEnabledAt(line) ||
-           temporaryBreakPoints_.AnyEnabledAt(line);
+const TVeltrane::TRoutineStops& TVeltrane::StopsOf(const TRoutine& routine) {
+    auto [entry, added] = routineStops_.try_emplace(&routine);
+    TRoutineStops& stops = entry->second;
+    if (added) {
+        core::TIntegerList lines;
+        program_->GetExecutableLines(routine, lines);
+        for (int i = 0; i < lines.Count(); ++i)
+            stops.ExecutableLines.push_back(lines.Get(i));
+        std::sort(stops.ExecutableLines.begin(), stops.ExecutableLines.end());
+    }
+    // Read before the places: a change in between only derives them once more.
+    const std::uint64_t generation = breakPoints_.Generation() + temporaryBreakPoints_.Generation();
+    if (stops.Generation == generation) return stops;
+    stops.Generation = generation;
+    stops.Stops.clear();
+    for (const TBreakPoints* list : {&breakPoints_, &temporaryBreakPoints_}) {
+        for (const TStopPlace& place : list->EnabledPlaces()) {
+            if (place.RoutineKind != routine.Kind() || !core::SameText(place.RoutineName, routine.Name()))
+                continue;
+            stops.Stops.push_back({place.Line, place.MaxDepth});
+            const int line = StopLine(stops.ExecutableLines, place.Line);
+            if (line != place.Line) stops.Stops.push_back({line, place.MaxDepth});
+        }
+    }
+    return stops;
+}
+
+bool TVeltrane::MayStop(const TRoutine& routine, int line) {
+    if (runMode_.load() == rmStep) return true;
+    if (!breakPoints_.AnyEnabled() && !temporaryBreakPoints_.AnyEnabled()) return false;
+    const int depth = program_->CallStack().Count();
+    const auto& stops = StopsOf(routine).Stops;
+    return std::any_of(stops.begin(), stops.end(), [&](const TRoutineStops::TStop& stop) {
+        return stop.Line == line && InDepth(stop.MaxDepth, depth);
+    });
 }
 
 void TVeltrane::OnBreak(TDebugThread& thread) {
@@ -221,14 +286,18 @@ bool TVeltrane::IsBreakpointHit() {
     const TRoutine* routine = thread_->CurrentRoutine();
     if (!routine) return false;
     const int line = thread_->CurrentLine();
-    return ScanBreakpoints(breakPoints_, *routine, line) ||
-           ScanBreakpoints(temporaryBreakPoints_, *routine, line);
+    const int depth = program_->CallStack().Count();
+    return ScanBreakpoints(breakPoints_, *routine, line, depth) ||
+           ScanBreakpoints(temporaryBreakPoints_, *routine, line, depth);
 }
 
-bool TVeltrane::ScanBreakpoints(const TBreakPoints& list, const TRoutine& routine, int line) {
+bool TVeltrane::ScanBreakpoints(const TBreakPoints& list, const TRoutine& routine, int line, int depth) {
+    const std::vector<int>& executableLines = StopsOf(routine).ExecutableLines;
     for (int i = 0; i < list.Count(); ++i) {
         const TBreakPoint& point = list.Items(i);
-        if (!point.Enabled() || !point.Matches(routine.Name(), routine.Kind(), line)) continue;
+        if (!point.Enabled() || !InDepth(point.MaxDepth(), depth)) continue;
+        const bool here = point.Line() == line || StopLine(executableLines, point.Line()) == line;
+        if (!here || !point.Matches(routine.Name(), routine.Kind(), point.Line())) continue;
         if (point.Condition().empty()) return true;
         try {
             if (IsTrue(*EvaluateExpression(point.Condition()))) return true;

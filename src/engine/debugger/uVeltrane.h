@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/uContainers.h"
@@ -56,6 +57,10 @@ public:
     // Every output message of the facade and of its runs, delivered on the user-interface thread.
     core::TMultiNotifier& Messages() { return messages_; }
 
+    // Whether a loaded procedure or function stays as it is for the next run (a tab of the user
+    // interface shows it); every other one is read from the server again at the start of each run,
+    // since it may have changed there. Without one, none stays.
+    void SetKeepRoutine(std::function<bool(const TRoutine&)> keep) { keepRoutine_ = std::move(keep); }
     // Returns at the first stop or when the run has already ended.
     void Start(bool step);
     // Resumes a stopped run without waiting.
@@ -74,6 +79,8 @@ public:
     TRoutine* CurrentRoutine() const;
     std::shared_ptr<IBlock> GetCurrentContext() const;
     int CurrentLine() const;
+    // The call depth of the stop: 0 in the main routine, one more for each call inside it.
+    int CallDepth() const { return program_->CallStack().Count(); }
     TRoutine& MainRoutine() const { return program_->MainRoutine(); }
     // Raises the error that stopped or ended the run, once.
     void CheckError();
@@ -94,17 +101,31 @@ public:
 private:
     enum TRunMode : std::uint8_t { rmStep = 0, rmContinue = 1 };
 
+    void ReloadLoadedRoutines();
     void Resume(TResumeMode mode);
     void WaitWhileBusy();
+    // Where the breakpoints of both lists stop in a routine, kept for the run. A breakpoint on a line
+    // without a statement (a DECLARE, a comment, a blank) stops at the routine's next one.
+    struct TRoutineStops {
+        struct TStop {
+            int Line;
+            int MaxDepth;
+        };
+        std::vector<int> ExecutableLines;             // ascending
+        std::uint64_t Generation = ~std::uint64_t(0); // of both lists when Stops were derived
+        std::vector<TStop> Stops;
+    };
+    // On the debug thread, or on the user-interface thread while the debug thread waits at a hook.
+    const TRoutineStops& StopsOf(const TRoutine& routine);
     // On the debug thread: whether the hook at the line can be a stop at all, so that only those reach
     // the user-interface thread.
-    bool MayStop(int line) const;
+    bool MayStop(const TRoutine& routine, int line);
     // The stop decision, on the user-interface thread.
     void OnBreak(TDebugThread& thread);
     bool IsBreakpointHit();
     void KeepRoutineConditions();
     void RestoreRoutineConditions();
-    bool ScanBreakpoints(const TBreakPoints& list, const TRoutine& routine, int line);
+    bool ScanBreakpoints(const TBreakPoints& list, const TRoutine& routine, int line, int depth);
     void OnThreadTerminate();
     void OutputMessage(TDebugMessageKind kind, const std::u16string& text,
                        const std::shared_ptr<core::IQueryResult>& result,
@@ -121,6 +142,7 @@ private:
     TVeltraneEvent onStopped_;
     TVeltraneEvent onTick_;
     TVeltraneEvent onAfterResume_;
+    std::function<bool(const TRoutine&)> keepRoutine_;
     TBreakPoints breakPoints_;
     TBreakPoints temporaryBreakPoints_;
     core::TMultiNotifier messages_;
@@ -138,6 +160,8 @@ private:
         std::uint64_t SentBefore;
     };
     std::optional<TRoutineConditions> routineConditions_;
+    // Emptied at every start: routines compile again between runs.
+    std::unordered_map<const TRoutine*, TRoutineStops> routineStops_;
     // Declared last: a thread ends before what it uses goes. The one that ended is joined later,
     // because its end handler runs while the thread waits for it.
     std::unique_ptr<TDebugThread> thread_;

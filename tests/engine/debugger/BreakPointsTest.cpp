@@ -3,12 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "core/uMultiNotifier.h"
 #include "engine/debugger/uDebugMessages.h"
 #include "support/ErrorText.h"
 
 namespace engine {
 namespace {
+
+using ::testing::ElementsAre;
 
 // Counts the list's notifications and checks their sender.
 class BreakPointsTest : public ::testing::Test {
@@ -86,22 +92,35 @@ TEST_F(BreakPointsTest, ABreakPointNotifiesThroughItsListOnlyOnRealChanges) {
     EXPECT_TRUE(list.Exists("", 0, 7));
 }
 
-// The debug thread's check follows every change of the list: adding, disabling, moving, clearing.
-TEST_F(BreakPointsTest, AnyEnabledAtFollowsTheEnabledLines) {
-    EXPECT_FALSE(list.AnyEnabledAt(3));
+// What the debug thread reads follows every change of the list: adding, disabling, moving, a depth,
+// clearing; each change is a new generation.
+TEST_F(BreakPointsTest, EnabledPlacesFollowTheList) {
+    const auto places = [&] {
+        std::vector<std::string> texts;
+        for (const TStopPlace& place : list.EnabledPlaces())
+            texts.push_back(place.RoutineName + ":" + std::to_string(place.RoutineKind) + ":" +
+                            std::to_string(place.Line) + ":" + std::to_string(place.MaxDepth));
+        return texts;
+    };
+    EXPECT_FALSE(list.AnyEnabled());
     TBreakPoint& point = list.Add("`dbg`.`p`", 1, 3);
     list.Add("", 0, 7).SetEnabled(false);
-    EXPECT_TRUE(list.AnyEnabledAt(3));
-    EXPECT_FALSE(list.AnyEnabledAt(7)) << "a disabled breakpoint";
+    EXPECT_TRUE(list.AnyEnabled());
+    EXPECT_THAT(places(), ElementsAre("`dbg`.`p`:1:3:-1")) << "a disabled breakpoint is no place";
+    std::uint64_t generation = list.Generation();
     point.SetLine(4);
-    EXPECT_FALSE(list.AnyEnabledAt(3));
-    EXPECT_TRUE(list.AnyEnabledAt(4));
+    point.SetMaxDepth(2);
+    EXPECT_GT(list.Generation(), generation);
+    EXPECT_THAT(places(), ElementsAre("`dbg`.`p`:1:4:2"));
     point.SetEnabled(false);
-    EXPECT_FALSE(list.AnyEnabledAt(4)) << "none enabled";
+    EXPECT_FALSE(list.AnyEnabled()) << "none enabled";
     list.Items(1).SetEnabled(true);
-    EXPECT_TRUE(list.AnyEnabledAt(7));
+    EXPECT_THAT(places(), ElementsAre(":0:7:-1"));
+    generation = list.Generation();
     list.Clear();
-    EXPECT_FALSE(list.AnyEnabledAt(7));
+    EXPECT_GT(list.Generation(), generation);
+    EXPECT_FALSE(list.AnyEnabled());
+    EXPECT_TRUE(places().empty());
 }
 
 TEST(DebuggMessageEventTest, KeepsWhatItCarries) {

@@ -620,6 +620,116 @@ TEST_F(VeltraneTest, BreakpointsMatchRoutineNamesIgnoringCase) {
     session->Execute("DROP PROCEDURE veltranetest_scale");
 }
 
+// A breakpoint stops its own routine only, and one with a depth only in calls no deeper: none of
+// these stops the called loop, and none of its hooks is handed to this thread.
+TEST_F(VeltraneTest, BreakpointsOfOtherRoutinesAndDeeperCallsHandNoHookOver) {
+    session->Execute("DROP PROCEDURE IF EXISTS veltranetest_loop");
+    session->Execute("CREATE PROCEDURE veltranetest_loop()\n"
+                     "BEGIN\n"
+                     "  DECLARE i INT DEFAULT 0;\n"
+                     "  WHILE i < 2000 DO\n"
+                     "    SET i = i + 1;\n"
+                     "  END WHILE;\n"
+                     "END");
+    CompileMain("BEGIN\n"
+                "  CALL veltranetest_loop();\n"
+                "  SET @x = 1;\n"
+                "  SET @x = 2;\n"
+                "  SET @x = 3;\n"
+                "END");
+    const std::string loop = "`" + settings.database + "`.`veltranetest_loop`";
+    veltrane->BreakPoints().Add("`" + settings.database + "`.`veltranetest_other`", rkProcedure, 5);
+    veltrane->BreakPoints().Add(loop, rkFunction, 5);
+    veltrane->TemporaryBreakPoints().Add(loop, rkProcedure, 5).SetMaxDepth(0);
+    veltrane->TemporaryBreakPoints().Add("", rkAnonymousBlock, 4);
+    veltrane->Start(false);
+    ASSERT_TRUE(veltrane->IsRunning());
+    EXPECT_EQ(veltrane->CurrentRoutine(), &veltrane->MainRoutine());
+    EXPECT_EQ(veltrane->CurrentLine(), 4);
+    EXPECT_EQ(resumed, 0);
+    EXPECT_EQ(veltrane->EvaluateToText(u"@x"), u"1");
+
+    veltrane->BreakPoints().Add(loop, rkProcedure, 5).SetMaxDepth(1);
+    veltrane->Stop(true);
+    CompileMain("BEGIN\n"
+                "  CALL veltranetest_loop();\n"
+                "END");
+    veltrane->Start(false);
+    ASSERT_TRUE(veltrane->IsRunning()) << "the same place at its own depth stops";
+    EXPECT_EQ(veltrane->CurrentRoutine()->Name(), loop);
+    EXPECT_EQ(veltrane->EvaluateToText(u"i"), u"0");
+    veltrane->Stop(true);
+    session->Execute("DROP PROCEDURE veltranetest_loop");
+}
+
+// A breakpoint on a line without a statement stops at the next statement of its routine.
+TEST_F(VeltraneTest, ABreakpointOnALineWithoutAStatementStopsAtTheNextOne) {
+    constexpr const char* kText = "BEGIN\n"
+                                  "  DECLARE x INT DEFAULT 1;\n"
+                                  "  BEGIN\n"
+                                  "    DECLARE y INT DEFAULT 2;\n"
+                                  "\n"
+                                  "    -- a comment\n"
+                                  "    SET x = x + y;\n"
+                                  "  END;\n"
+                                  "  SET @x = x;\n"
+                                  "END";
+    struct TCase {
+        int line;
+        bool temporary;
+        int stop;
+    };
+    const TCase cases[] = {
+        {2, false, 3}, {4, false, 7}, {5, true, 7}, {6, false, 7}, {7, true, 7}, {8, false, 8},
+    };
+    for (const TCase& c : cases) {
+        CompileMain(kText);
+        TBreakPoints& list = c.temporary ? veltrane->TemporaryBreakPoints() : veltrane->BreakPoints();
+        list.Add("", rkAnonymousBlock, c.line);
+        veltrane->Start(false);
+        ASSERT_TRUE(veltrane->IsRunning()) << c.line;
+        EXPECT_EQ(veltrane->CurrentLine(), c.stop) << c.line;
+        // Once: the statement it stopped at is no second stop.
+        veltrane->Run();
+        PumpUntil([&] { return !veltrane->IsRunning() || !veltrane->Busy(); });
+        EXPECT_FALSE(veltrane->IsRunning()) << c.line;
+        veltrane->BreakPoints().Clear();
+    }
+}
+
+// A routine changed on the server runs as changed in the next run, unless the user interface keeps
+// it (a tab shows it).
+TEST_F(VeltraneTest, EachRunLoadsTheCalledRoutinesAgainUnlessKept) {
+    const auto create = [&](int value) {
+        session->Execute("DROP PROCEDURE IF EXISTS veltranetest_changed");
+        session->Execute("CREATE PROCEDURE veltranetest_changed(OUT r INT) SET r = " + std::to_string(value));
+    };
+    const auto runAndRead = [&] {
+        veltrane->BreakPoints().Add("", rkAnonymousBlock, 5);
+        veltrane->Start(false);
+        EXPECT_TRUE(veltrane->IsRunning());
+        std::u16string r = veltrane->EvaluateToText(u"r");
+        veltrane->Stop(true);
+        return r;
+    };
+    CompileMain("BEGIN\n"
+                "  DECLARE r INT;\n"
+                "  CALL veltranetest_changed(r);\n"
+                "  SET @r = r;\n"
+                "END");
+    create(1);
+    EXPECT_EQ(runAndRead(), u"1");
+    create(2);
+    EXPECT_EQ(runAndRead(), u"2");
+
+    veltrane->SetKeepRoutine([](const TRoutine&) { return true; });
+    create(3);
+    EXPECT_EQ(runAndRead(), u"2") << "a kept routine runs as it is";
+    veltrane->SetKeepRoutine(nullptr);
+    EXPECT_EQ(runAndRead(), u"3");
+    session->Execute("DROP PROCEDURE veltranetest_changed");
+}
+
 class StoreRoutineTest : public VeltraneTest {};
 
 TEST_F(StoreRoutineTest, ATextTheServerRefusesLeavesTheOldRoutineUntouched) {
