@@ -171,6 +171,19 @@ TEST_F(VeltraneTest, StepsFromABreakpointThroughEveryHook) {
     EXPECT_EQ(messages.back(), (TMessage{mkInformation, "Debugging completed", 6}));
 }
 
+// Blank lines above the text count, as the editor's gutter and breakpoints count them.
+TEST_F(VeltraneTest, LinesCountTheBlankLinesAboveTheText) {
+    CompileMain("\r\n  \r\nBEGIN\r\nDECLARE v INT DEFAULT 1;\r\nSET v = v + 1;\r\nSET v = v * 10;\r\n"
+                "SELECT v;\r\nEND");
+    core::TIntegerList lines;
+    veltrane->GetExecutableLines(veltrane->MainRoutine(), lines);
+    EXPECT_TRUE(lines.Contains(6));
+    EXPECT_FALSE(lines.Contains(1));
+    StartToTheBreakpointAt(6);
+    EXPECT_EQ(veltrane->EvaluateToText(u"v"), u"2") << "stopped before SET v = v * 10";
+    RunToTheEnd();
+}
+
 TEST_F(VeltraneTest, AConditionStopsOnlyWhereItHoldsAndEvaluatesAtTheStop) {
     CompileMain(kLoop);
     veltrane->BreakPoints().Add("", rkAnonymousBlock, 4).SetCondition(u"i = 1");
