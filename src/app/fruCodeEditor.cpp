@@ -3,9 +3,11 @@
 #include "app/fuCodeGenerator.h"
 #include "core/uRegExpr.h"
 #include "core/uStringUtils.h"
+#include "core/uUnicode.h"
 #include "editor/uSQLScriptEditorPlugin.h"
 #include "engine/debugger/uVeltrane.h"
 #include "engine/local/uCompiler.h"
+#include "engine/local/uStrictAssignment.h"
 #include "engine/server/uDBAProgram.h"
 #include "parser/uParser.h"
 #include "platform/rtl/Format.h"
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cctype>
 #include <numeric>
+#include <utility>
 
 namespace app {
 
@@ -35,12 +38,15 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
                       [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
-// The line a server error names ("... near 'x' at line 3"), or -1.
-int ServerErrorLine(const std::string& message) {
+// The editor line a server error names ("... near 'x' at line 3"), or -1. The server counts from
+// the text's first non-blank line, the editor from its first.
+int ServerErrorLine(const std::string& message, std::u16string_view text) {
     core::TRegExpr expression;
     expression.SetExpression("' at line (\\d+)");
     if (!expression.Exec(message)) return -1;
-    return std::stoi(expression.SubMatchText(1));
+    const std::u16string_view blanksAbove = text.substr(0, text.find_first_not_of(u" \t\r\n"));
+    return std::stoi(expression.SubMatchText(1)) +
+           static_cast<int>(std::count(blanksAbove.begin(), blanksAbove.end(), u'\n'));
 }
 
 // Each line of `code` indented by `blanks`, the first line's leading blanks trimmed: the caret
@@ -56,6 +62,34 @@ std::u16string IndentedAtCaret(const std::u16string& code, int blanks) {
         start = end + 1;
     }
     return text.substr(std::min(text.find_first_not_of(u' '), text.size()));
+}
+
+// How many lines at the end two CR LF texts share.
+int SharedLastLines(std::u16string_view a, std::u16string_view b) {
+    int lines = 0;
+    while (true) {
+        const std::size_t aStart = a.rfind(u"\r\n");
+        const std::size_t bStart = b.rfind(u"\r\n");
+        const auto lastLine = [](std::u16string_view text, std::size_t start) {
+            return start == std::u16string_view::npos ? text : text.substr(start + 2);
+        };
+        if (lastLine(a, aStart) != lastLine(b, bStart)) return lines;
+        ++lines;
+        if (aStart == std::u16string_view::npos || bStart == std::u16string_view::npos) return lines;
+        a = a.substr(0, aStart);
+        b = b.substr(0, bStart);
+    }
+}
+
+// Where a line of `before` stands in `after` (CR LF texts): the lines they share at the end keep
+// theirs counted from the end, the others their numbers.
+std::function<int(int)> LinesCountedFromTheEnd(std::u16string_view before, std::u16string_view after) {
+    const auto lineCount = [](std::u16string_view text) {
+        return static_cast<int>(std::count(text.begin(), text.end(), u'\n')) + 1;
+    };
+    const int shift = lineCount(after) - lineCount(before);
+    const int firstShared = lineCount(before) - SharedLastLines(before, after) + 1;
+    return [shift, firstShared](int line) { return line >= firstShared ? line + shift : line; };
 }
 
 } // namespace
@@ -306,7 +340,11 @@ bool TfrmCodeEditor::StoreToServer() {
     if (!IsStoredRoutine()) throw rtl::Exception(rtl::Format("Cannot store %s", KindName()));
     const std::u16string text = textEditor_->GetText();
     std::string name, type;
-    ParseRoutineHeader(text, name, type, nullptr);
+    // Read as the compiler reads it: the server names a routine made under ANSI_QUOTES in double quotes.
+    if (engine::HasSqlModeFlag(routine_->SqlMode().value_or(""), "ANSI_QUOTES"))
+        ParseRoutineHeader(engine::DoubleQuotesAsIdentifiers(text), name, type, nullptr);
+    else
+        ParseRoutineHeader(text, name, type, nullptr);
     engine::TProgram& program = routine_->Program();
     const bool sameRoutine = program.IdentifierManager().SameQualifiedName(
         name, routine_->Name(), engine::GetRoutineSchema(*routine_));
@@ -319,7 +357,7 @@ bool TfrmCodeEditor::StoreToServer() {
         else
             engine::StoreRoutine(*dbaProgram.Connection(), *routine_, text);
     } catch (const rtl::Exception& e) {
-        if (const int line = ServerErrorLine(e.Message()); line > 0) SetErrorLine(line);
+        if (const int line = ServerErrorLine(e.Message(), text); line > 0) SetErrorLine(line);
         throw;
     }
     isNew_ = false;
@@ -345,9 +383,19 @@ void TfrmCodeEditor::Reload(bool compile, bool discardEdits) {
             // Stored as it is; the next compile shows the error.
         }
     }
-    const ui::TPoint caret = textEditor_->GetCaretXY();
-    SetText(routine_->Text());
-    textEditor_->SetCaretXY(caret);
+    const std::u16string stored = core::WideTrimRightUnicode(textEditor_->GetText());
+    if (stored == routine_->Text()) {
+        TrackLinesFromText();
+    } else {
+        const ui::TPoint caret = textEditor_->GetCaretXY();
+        SetText(routine_->Text());
+        // No undo step: undoing the reload would take every line away, and their breakpoints with them.
+        textEditor_->ClearUndo();
+        textEditor_->SetCaretXY(caret);
+        // The server writes the header again (the blank lines above it go) but keeps the body: the
+        // stored body's breakpoints stay on their statements.
+        if (!discardEdits) MoveBreakpoints(LinesCountedFromTheEnd(stored, routine_->Text()));
+    }
     textEditor_->SetModified(false);
     ReadExecutableLines();
 }
@@ -372,6 +420,7 @@ bool TfrmCodeEditor::CanClose() {
 }
 
 bool TfrmCodeEditor::ConfirmStore() {
+    discardOnClose_ = false;
     if (!textEditor_->GetModified()) return true;
     const std::string question = rtl::Format("Store the changes in %s '%s' before closing?", KindName(),
                                              routine_->Program().RoutineDisplayName(*routine_));
@@ -379,11 +428,15 @@ bool TfrmCodeEditor::ConfirmStore() {
     case ui::mrYes:
         return StoreToServer();
     case ui::mrNo:
-        PutBreakpointsBack();
+        discardOnClose_ = true;
         return true;
     default:
         return false;
     }
+}
+
+void TfrmCodeEditor::CloseConfirmed() {
+    if (std::exchange(discardOnClose_, false)) PutBreakpointsBack();
 }
 
 // ---- tooltips, Ctrl+Enter, completion and parameter hints

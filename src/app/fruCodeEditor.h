@@ -92,6 +92,9 @@ public:
     // Asks whether a modified routine is stored before it closes; false for Cancel and for a store
     // that did not happen, so that the edits stay.
     bool ConfirmStore();
+    // Every tab asked agreed to close: edits answered No give up their breakpoint moves. Until then
+    // a later tab may still cancel the close, and the edits stay with their breakpoints.
+    void CloseConfirmed();
     void ToggleBreakpoint(int line);
     void ToggleBreakpointAtCaret();
     // -1 clears the mark.
@@ -165,6 +168,8 @@ private:
     std::vector<TDroppedBreakpoint> droppedBreakpoints_;
     int errorLine_ = -1;
     bool isNew_;
+    // Answered No at a close that has not happened yet.
+    bool discardOnClose_ = false;
     int debuggerState_ = -1;
     ui::TPopupMenu* contextMenu_ = nullptr;
     ui::TMenuItem* miCursorIteration_ = nullptr;

@@ -864,7 +864,10 @@ void TfmMain::CloseTab(int index, bool force) {
     // Also reached by a middle click: the closing routine would be stored or reloaded under the run.
     if (!DebugCommandStates(veltrane_->IsRunning(), veltrane_->Busy()).changeRoutines) return;
     TWaitCursor wait;
-    if (EditorOfTab(index)->CanClose()) DiscardTab(index, force);
+    TfrmCodeEditor* editor = EditorOfTab(index);
+    if (!editor->CanClose()) return;
+    editor->CloseConfirmed();
+    DiscardTab(index, force);
 }
 
 void TfmMain::DiscardTab(int index, bool force) {
@@ -966,6 +969,8 @@ void TfmMain::ConfigureDebugEnvironment() {
 bool TfmMain::CanCloseAllTabs() {
     for (int i = 0; i < TabCount(); ++i)
         if (!EditorOfTab(i)->CanClose()) return false;
+    for (int i = 0; i < TabCount(); ++i)
+        EditorOfTab(i)->CloseConfirmed();
     return true;
 }
 

@@ -165,6 +165,7 @@ private:
     void OpenEditorRoutine(TfrmCodeEditor& frame, const std::string& name, int entityKind);
     void ShowBreakpointSource(const engine::TBreakPoint& breakpoint);
     void ShowMessageSource(const std::string& routineName, int routineKind, int line);
+    // Asks every tab; once all agree, each lets go of the edits it was told to throw away.
     bool CanCloseAllTabs();
     // Frees the tab without asking; its routine leaves the program or is reloaded as closing decides.
     void DiscardTab(int index, bool force);

@@ -169,6 +169,8 @@ TEST_F(CodeEditorTest, ThrowingEditsAwayPutsTheirBreakpointsBack) {
     answer = ui::mrNo;
     edit("ed_bp_close");
     EXPECT_TRUE(frame->CanClose());
+    EXPECT_THAT(Breakpoints(), ElementsAre(3, 6)) << "another tab may still cancel the close";
+    frame->CloseConfirmed();
     EXPECT_THAT(Breakpoints(), ElementsAre(4)) << "closed without storing";
 
     answer = ui::mrYes;
@@ -198,6 +200,43 @@ TEST_F(CodeEditorTest, ThrowingEditsAwayPutsTheirBreakpointsBack) {
     EXPECT_THAT(Breakpoints(), ElementsAre(3, 6)) << "stored";
     frame->RefreshFromServer();
     EXPECT_THAT(Breakpoints(), ElementsAre(3, 6)) << "refreshed after storing";
+}
+
+// Storing and refreshing are no undo steps: undoing after them takes back the user's own edits, and the
+// breakpoints stay.
+TEST_F(CodeEditorTest, UndoAfterStoreOrRefreshKeepsTheBreakpoints) {
+    OpenProcedure("ed_bp_undo", "BEGIN\n  SELECT 1;\n  SELECT 2;\nEND");
+    AddBreakpoints({2, 4});
+    TfrmTextEditor& text = frame->TextEditor();
+    text.SetCaretPos(int(text.Model().Content().GetLine(2)->Length()), 3);
+    text.SetSelectedText(u" -- d");
+    ASSERT_TRUE(frame->StoreToServer());
+    frame->TextEditor().Model().Undo();
+    EXPECT_THAT(Breakpoints(), ElementsAre(2, 4)) << "after storing";
+    EXPECT_THAT(rtl::Utf16ToUtf8(frame->GetText()), testing::Not(HasSubstr("-- d"))) << "the typing undone";
+
+    frame->SetModified(false);
+    session->Execute("DROP PROCEDURE ed_bp_undo");
+    session->Execute("CREATE PROCEDURE ed_bp_undo()\nBEGIN\n  SELECT 1;\n  SELECT 3;\nEND");
+    frame->RefreshFromServer();
+    ASSERT_THAT(rtl::Utf16ToUtf8(frame->GetText()), HasSubstr("SELECT 3;"));
+    frame->TextEditor().Model().Undo();
+    EXPECT_THAT(Breakpoints(), ElementsAre(2, 4)) << "after refreshing";
+    EXPECT_THAT(rtl::Utf16ToUtf8(frame->GetText()), HasSubstr("SELECT 3;"));
+}
+
+// The server gives the text back without the blank lines above it: the breakpoints stay on their
+// statements.
+TEST_F(CodeEditorTest, StoringWithBlankLinesAboveKeepsTheBreakpointsOnTheirStatements) {
+    OpenProcedure("ed_bp_blank", "BEGIN\n  SELECT 1;\n  SELECT 2;\nEND");
+    AddBreakpoints({4});
+    frame->TextEditor().SetCaretPos(0, 1);
+    QTest::keyClick(EditorWidget(), Qt::Key_Return);
+    QTest::keyClick(EditorWidget(), Qt::Key_Return);
+    ASSERT_THAT(Breakpoints(), ElementsAre(6));
+    ASSERT_TRUE(frame->StoreToServer());
+    EXPECT_THAT(rtl::Utf16ToUtf8(frame->GetText()), testing::StartsWith("CREATE"));
+    EXPECT_THAT(Breakpoints(), ElementsAre(4));
 }
 
 // ---- the gutter
@@ -279,12 +318,24 @@ TEST_F(CodeEditorTest, TheCursorIterationIsInsertedAtTheCaretsIndentationAndOnly
 // ---- compiling
 
 TEST_F(CodeEditorTest, ACompileErrorSelectsTheOffendingTextAndPassesOn) {
-    OpenMain(u"BEGIN\r\n  SET @a = ;\r\nEND");
-    EXPECT_THROW(frame->Compile(), parser::EGrammarError);
-    TfrmTextEditor& text = frame->TextEditor();
-    ASSERT_TRUE(text.SelectionAvailable());
-    EXPECT_EQ(text.GetCaretLine(), 2);
-    EXPECT_EQ(text.GetSelectedText(), u";");
+    struct Case {
+        std::u16string_view text;
+        int line;
+    };
+    const Case cases[] = {
+        {u"BEGIN\r\n  SET @a = ;\r\nEND", 2},
+        {u"\r\n  \r\nBEGIN\r\n  SET @a = ;\r\nEND", 4}, // blank lines above count
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        delete frame;
+        OpenMain(c.text);
+        EXPECT_THROW(frame->Compile(), parser::EGrammarError);
+        TfrmTextEditor& text = frame->TextEditor();
+        ASSERT_TRUE(text.SelectionAvailable());
+        EXPECT_EQ(text.GetCaretLine(), c.line);
+        EXPECT_EQ(text.GetSelectedText(), u";");
+    }
 }
 
 // ---- storing on the server
@@ -361,6 +412,33 @@ TEST_F(CodeEditorTest, AServerErrorMarksItsLineInDarkRedUntilTheCaretMoves) {
     frame->TextEditor().SetCaretPos(1, 3);
     EXPECT_EQ(frame->ErrorLine(), -1);
     EXPECT_EQ(LineBackground(3), ui::clWhite);
+}
+
+// The server gives a routine made under ANSI_QUOTES with its names in double quotes: it is stored as
+// it came, and under its own sql_mode, in which its body means what it meant.
+TEST_F(CodeEditorTest, StoresARoutineMadeUnderAnsiQuotesAsTheServerGaveIt) {
+    session->Execute("SET SESSION sql_mode = 'PIPES_AS_CONCAT,ANSI_QUOTES'");
+    OpenProcedure("ed_ansi", "BEGIN\n  SELECT 'b' || '-x' AS r;\nEND");
+    session->Execute("SET SESSION sql_mode = DEFAULT");
+    ASSERT_THAT(rtl::Utf16ToUtf8(frame->GetText()), HasSubstr("PROCEDURE \"ed_ansi\""));
+    TfrmTextEditor& text = frame->TextEditor();
+    text.SetCaretPos(int(text.Model().Content().GetLine(1)->Length()), 2);
+    QTest::keyClicks(EditorWidget(), " -- note");
+    EXPECT_TRUE(frame->StoreToServer());
+    EXPECT_TRUE(asked.empty());
+    EXPECT_THAT(ServerText("ed_ansi"), HasSubstr("-- note"));
+    EXPECT_EQ(session->Scalar("SELECT SQL_MODE FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = "
+                              "DATABASE() AND ROUTINE_NAME = 'ed_ansi'"),
+              "PIPES_AS_CONCAT,ANSI_QUOTES");
+}
+
+// The server counts its "at line N" from the text's first non-blank line, the editor from its first.
+TEST_F(CodeEditorTest, AServerErrorLineCountsTheBlankLinesAboveTheText) {
+    OpenProcedure("ed_error_blank", "BEGIN\n  SELECT 1;\nEND");
+    frame->SetText(u"\r\n  \r\nCREATE PROCEDURE ed_error_blank()\r\nBEGIN\r\n  SELECT 1 2;\r\nEND");
+    answer = ui::mrYes; // store although our own compile fails
+    EXPECT_THAT(ErrorOf([&] { frame->StoreToServer(); }), HasSubstr("at line 3"));
+    EXPECT_EQ(frame->ErrorLine(), 5);
 }
 
 TEST_F(CodeEditorTest, AnsweringNoToTheCompileErrorStoresNothing) {

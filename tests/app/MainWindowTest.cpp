@@ -662,6 +662,43 @@ TEST_F(MainExplorerTest, ConfigureEnvironmentDropsAnEditThatWasNotStored) {
         << "nothing stored";
 }
 
+// A close that a later tab cancels leaves every tab as it was: the breakpoints of one answered No stay
+// with its edits, and go back to the server's lines only when the close happens.
+TEST_F(MainExplorerTest, ACloseCancelledAtALaterTabLeavesTheEarlierTabsBreakpointsWithItsEdits) {
+    session->Execute("CREATE PROCEDURE `" + procedure + "`()\nBEGIN\n  SET @a = 1;\n  SET @a = 2;\nEND");
+    session->Execute("CREATE FUNCTION `" + function + "`() RETURNS INT\nRETURN 1");
+    SelectRoutine(procedure);
+    main->Action("aOpenSource").Execute();
+    TfrmCodeEditor& edited = *main->ActiveEditor();
+    edited.ToggleBreakpoint(4);
+    edited.TextEditor().SetCaretPos(0, 3);
+    QTest::keyClick(edited.TextEditor().Editor().Widget(), Qt::Key_Return);
+    QTest::keyClick(edited.TextEditor().Editor().Widget(), Qt::Key_Return);
+    const auto breakpointLine = [&] {
+        return main->Veltrane().BreakPoints().Count() == 1 ? main->Veltrane().BreakPoints().Items(0).Line()
+                                                           : 0;
+    };
+    ASSERT_EQ(breakpointLine(), 6);
+    SelectRoutine(function);
+    main->Action("aOpenSource").Execute();
+    main->ActiveEditor()->SetModified(true);
+    std::vector<ui::TModalResult> replies{ui::mrNo, ui::mrCancel};
+    const ui::TDialogAnswers answers([&](const ui::TMessageRequest&) {
+        const ui::TModalResult reply = replies.empty() ? ui::mrCancel : replies.front();
+        if (!replies.empty()) replies.erase(replies.begin());
+        return reply;
+    });
+    EXPECT_FALSE(main->CloseQuery());
+    EXPECT_EQ(breakpointLine(), 6) << "the edits stay, and so do their breakpoints";
+    EXPECT_TRUE(edited.GetModified());
+
+    replies = {ui::mrNo, ui::mrNo};
+    EXPECT_TRUE(main->CloseQuery());
+    EXPECT_EQ(breakpointLine(), 4) << "the edits go: back to the server's line";
+    for (int i = 1; i < main->TabCount(); ++i)
+        main->EditorOfTab(i)->SetModified(false);
+}
+
 // Closing a modified routine's tab keeps it, with the user's text, whenever the store does not
 // happen: declined at the compile error or refused by the server.
 TEST_F(MainExplorerTest, ClosingKeepsTheTabAndItsEditsUnlessTheStoreHappens) {

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -485,30 +486,52 @@ std::u16string WithServerLineBreaks(const TRoutine& routine, std::u16string_view
     return rtl::Utf8ToUtf16(WithLineBreaks(rtl::Utf16ToUtf8(lines), breaks, 0));
 }
 
+namespace {
+
+void SetSessionSqlMode(core::IDBAConnection& connection, const std::string& sqlMode) {
+    connection.ExecSQL("SET SESSION sql_mode = " +
+                       core::QuoteEscapedBuffer(sqlMode, core::TEscapeMode::Quote));
+}
+
+} // namespace
+
 void StoreRoutine(core::IDBAConnection& connection, TRoutine& routine, std::u16string_view editedText) {
     const std::u16string newText = WithServerLineBreaks(routine, editedText);
     std::u16string oldText;
+    std::optional<std::string> sqlMode = routine.SqlMode();
     try {
-        oldText = LoadRawRoutineText(connection, routine.Name(), routine.Kind());
+        TRoutineDefinition old = LoadRoutineDefinition(connection, routine.Name(), routine.Kind());
+        oldText = std::move(old.Text);
+        sqlMode = std::move(old.SqlMode);
     } catch (const rtl::Exception&) {
         // Not on the server (or not readable): stored as a new routine.
     }
     const std::string database = connection.GetCurrentDatabase();
+    // A routine keeps the sql_mode of the session that creates it: the new text, and the old one
+    // put back, are created under the routine's own, which decides what its body means.
+    const std::string sessionMode =
+        sqlMode ? connection.Evaluate(u"@@SESSION.sql_mode", true, 0)->AsString().AsString() : "";
+    const bool switchMode = sqlMode && *sqlMode != sessionMode;
+    const auto restoreSession = [&] {
+        if (switchMode) SetSessionSqlMode(connection, sessionMode);
+        connection.UseDatabase(database);
+    };
     connection.UseDatabase(GetRoutineSchema(routine));
     try {
+        if (switchMode) SetSessionSqlMode(connection, *sqlMode);
         if (oldText.empty())
             connection.ExecSQL(rtl::Utf16ToUtf8(newText));
         else
             ReplaceRoutine(connection, routine, rtl::Utf16ToUtf8(newText), oldText);
     } catch (...) {
         try {
-            connection.UseDatabase(database);
+            restoreSession();
         } catch (const rtl::Exception&) {
             // The failure being raised says more than a failed switch back on the same connection.
         }
         throw;
     }
-    connection.UseDatabase(database);
+    restoreSession();
 }
 
 namespace {

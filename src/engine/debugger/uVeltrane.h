@@ -186,8 +186,9 @@ private:
 // creates the new one. A text the server refuses (its syntax, or the right to create it for its
 // definer) fails before the old routine is dropped; when the new text fails after the drop, the old
 // text is created again exactly as the server gave it and the failure passes on, or ERoutineDropped
-// when the old routine cannot be put back either. The
-// current database is the one before the call afterwards, as far as the connection still allows.
+// when the old routine cannot be put back either. Both run under the sql_mode the routine has on the
+// server (or was loaded with), as the server keeps the creating session's. The current database and
+// sql_mode are the ones before the call afterwards, as far as the connection still allows.
 // The new text goes with the line breaks the routine's text has on the server wherever its lines are
 // unchanged, and LF elsewhere: a routine stored unedited is byte-identical on the server.
 void StoreRoutine(core::IDBAConnection& connection, TRoutine& routine, std::u16string_view editedText);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/uStringUtils.h"
+#include "core/uUnicode.h"
 #include "engine/local/uCompiler.h"
 #include "engine/local/uExecutableLineFiller.h"
 #include "engine/local/uStatementBuilder.h"
@@ -16,12 +17,12 @@ namespace engine {
 TRoutine::TRoutine(TProgram* program, std::shared_ptr<IBlock> block, std::u16string_view text,
                    std::string name, TRoutineKind kind)
     : block_(std::move(block)), name_(std::move(name)), program_(program), kind_(kind),
-      text_(core::WideTrimSpaces(text)) {
+      text_(core::WideTrimRightUnicode(text)) {
     RTL_ASSERT(program_ && block_);
 }
 
 void TRoutine::SetText(std::u16string_view text) {
-    std::u16string trimmed = core::WideTrimSpaces(text);
+    std::u16string trimmed = core::WideTrimRightUnicode(text);
     if (trimmed == text_) return;
     if (!serverLineBreaks_.empty()) serverLineBreaks_ = CarryLineBreaks(text_, serverLineBreaks_, trimmed);
     text_ = std::move(trimmed);
@@ -30,7 +31,7 @@ void TRoutine::SetText(std::u16string_view text) {
 
 void TRoutine::SetServerText(std::u16string_view text, std::string sqlMode, std::string databaseCollation) {
     TLineBreaks breaks;
-    std::u16string trimmed = core::WideTrimSpaces(SplitLineBreaks(text, breaks));
+    std::u16string trimmed = core::WideTrimRightUnicode(SplitLineBreaks(text, breaks));
     if (trimmed == text_ && breaks == serverLineBreaks_ && sqlMode == sqlMode_ &&
         databaseCollation == databaseCollation_)
         return;

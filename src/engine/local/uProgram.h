@@ -60,8 +60,9 @@ public:
     TRoutineKind Kind() const { return kind_; }
     // With CR LF line breaks.
     const std::u16string& Text() const { return text_; }
-    // Blanks and control characters at both ends do not count: only a real change of the text makes
-    // the routine uncompiled. The server's line breaks stay with the lines the change left alone.
+    // Blanks and control characters at the end do not count: only a real change of the text makes
+    // the routine uncompiled. Those before it do, as every line and position is counted from the
+    // editor's first line. The server's line breaks stay with the lines the change left alone.
     void SetText(std::u16string_view text);
     // The text, the sql_mode and the database collation as the server keeps them.
     void SetServerText(std::u16string_view text, std::string sqlMode, std::string databaseCollation = {});

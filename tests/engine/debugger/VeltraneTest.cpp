@@ -171,6 +171,19 @@ TEST_F(VeltraneTest, StepsFromABreakpointThroughEveryHook) {
     EXPECT_EQ(messages.back(), (TMessage{mkInformation, "Debugging completed", 6}));
 }
 
+// Blank lines above the text count, as the editor's gutter and breakpoints count them.
+TEST_F(VeltraneTest, LinesCountTheBlankLinesAboveTheText) {
+    CompileMain("\r\n  \r\nBEGIN\r\nDECLARE v INT DEFAULT 1;\r\nSET v = v + 1;\r\nSET v = v * 10;\r\n"
+                "SELECT v;\r\nEND");
+    core::TIntegerList lines;
+    veltrane->GetExecutableLines(veltrane->MainRoutine(), lines);
+    EXPECT_TRUE(lines.Contains(6));
+    EXPECT_FALSE(lines.Contains(1));
+    StartToTheBreakpointAt(6);
+    EXPECT_EQ(veltrane->EvaluateToText(u"v"), u"2") << "stopped before SET v = v * 10";
+    RunToTheEnd();
+}
+
 TEST_F(VeltraneTest, AConditionStopsOnlyWhereItHoldsAndEvaluatesAtTheStop) {
     CompileMain(kLoop);
     veltrane->BreakPoints().Add("", rkAnonymousBlock, 4).SetCondition(u"i = 1");
@@ -754,6 +767,7 @@ TEST_F(StoreRoutineTest, ATextTheServerRefusesLeavesTheOldRoutineUntouched) {
     const std::string quotedName = "`" + settings.database + "`.`veltranetest_store`";
     EXPECT_THAT(monitor.lines,
                 ElementsAre("SHOW CREATE PROCEDURE " + quotedName, "select (database()) as ExpressionValue",
+                            "select (@@SESSION.sql_mode) as ExpressionValue",
                             "use `" + settings.database + "`",
                             "CREATE PROCEDURE veltranetest_store() BEGIN SELEC 1; END",
                             ::testing::StartsWith("ERROR: "), "use `veltranetest_store_other`"));
@@ -832,6 +846,52 @@ TEST_F(StoreRoutineTest, ATextOfAnotherNameOrThatReplacesOrStandsAsideStillRepla
     }
     session->Execute("DROP PROCEDURE IF EXISTS veltranetest_renamed");
     session->Execute("DROP PROCEDURE IF EXISTS veltranetest_kind");
+}
+
+// A routine keeps the sql_mode it was created under, which decides what its body means (strict stores,
+// || and double quotes), also when the server gives its names in double quotes; the session keeps its own.
+TEST_F(StoreRoutineTest, ARoutineIsStoredUnderItsOwnSqlMode) {
+    struct Case {
+        const char* sqlMode;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"", "BEGIN DECLARE x TINYINT; SET x = 1000; SELECT x; END"},
+        {"PIPES_AS_CONCAT,ANSI_QUOTES", "SELECT 'b' || '-x' AS r, \"x\" AS q"},
+        {"STRICT_ALL_TABLES", "SELECT 1"},
+    };
+    const auto routineMode = [&] {
+        return session->Scalar("SELECT SQL_MODE FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = "
+                               "DATABASE() AND ROUTINE_NAME = 'veltranetest_mode'");
+    };
+    const auto sessionMode = [&] {
+        return connection->Evaluate(u"@@SESSION.sql_mode", true, 0)->AsString().AsString();
+    };
+    const std::string before = sessionMode();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sqlMode);
+        session->Execute("DROP PROCEDURE IF EXISTS veltranetest_mode");
+        session->Execute(std::string("SET SESSION sql_mode = '") + c.sqlMode + "'");
+        session->Execute(std::string("CREATE PROCEDURE veltranetest_mode(x INT) ") + c.body);
+        session->Execute("SET SESSION sql_mode = DEFAULT");
+        TDBAProgram program(std::make_shared<TSchema>(), connection);
+        TRoutine* routine = program.GetProcedure("veltranetest_mode", settings.database, false);
+        ASSERT_TRUE(routine);
+        StoreRoutine(*connection, *routine, routine->Text() + u" -- edited");
+        EXPECT_EQ(routineMode(), c.sqlMode);
+        EXPECT_THAT(session->Scalar("SELECT ROUTINE_DEFINITION FROM information_schema.ROUTINES WHERE "
+                                    "ROUTINE_SCHEMA = DATABASE() AND ROUTINE_NAME = 'veltranetest_mode'"),
+                    ::testing::EndsWith(" -- edited"));
+        EXPECT_EQ(sessionMode(), before);
+
+        // A text the server refuses gives the session its own sql_mode back too.
+        EXPECT_NE(ErrorMessageOf([&] {
+                      StoreRoutine(*connection, *routine, u"CREATE PROCEDURE veltranetest_mode() SELEC 1");
+                  }),
+                  "");
+        EXPECT_EQ(sessionMode(), before);
+    }
+    session->Execute("DROP PROCEDURE veltranetest_mode");
 }
 
 TEST(DataValueToDisplayTextTest, QuotesTextOnly) {

@@ -188,17 +188,22 @@ TEST_F(ProgramTest, RenameKeepsTheSchema) {
     EXPECT_EQ(program.FindProcedure("third.r"), &p);
 }
 
-TEST_F(ProgramTest, TextIsTrimmedAndOnlyRealChangesUncompile) {
+// Blanks after the text do not count; those above it do, as every line and position counts them.
+TEST_F(ProgramTest, TextIsTrimmedAtTheEndAndOnlyRealChangesUncompile) {
     TRoutine& p = program.AddProcedure("`dbg`.`p`", u" \r\n\tBEGIN END\r\n");
-    EXPECT_EQ(p.Text(), u"BEGIN END");
+    EXPECT_EQ(p.Text(), u" \r\n\tBEGIN END");
     p.Compile();
     ASSERT_TRUE(p.Compiled());
-    p.SetText(u"\r\n  BEGIN END \t\r\n\r\n");
+    p.SetText(u" \r\n\tBEGIN END \t\r\n\r\n");
     EXPECT_TRUE(p.Compiled());
-    EXPECT_EQ(p.Text(), u"BEGIN END");
-    p.SetText(u"BEGIN  END");
+    EXPECT_EQ(p.Text(), u" \r\n\tBEGIN END");
+    p.SetText(u"\r\n\tBEGIN END");
+    EXPECT_FALSE(p.Compiled()) << "a line less above";
+    EXPECT_EQ(p.Text(), u"\r\n\tBEGIN END");
+    p.Compile();
+    p.SetText(u"\r\n\tBEGIN  END");
     EXPECT_FALSE(p.Compiled());
-    EXPECT_EQ(p.Text(), u"BEGIN  END");
+    EXPECT_EQ(p.Text(), u"\r\n\tBEGIN  END");
 }
 
 TEST_F(ProgramTest, CompileClearsTheBlockAndParsesOnce) {
