@@ -198,7 +198,7 @@ TEST_F(ValueFramesTest, AHugeValueShowsItsStartAndCopiesWhole) {
     uitest::ProcessEvents();
     const std::u16string line = Lines(*variables.lbVariables).at(0);
     EXPECT_EQ(line,
-              u"s: '" + std::u16string(engine::kMaxDisplayLength - 1, u'x') + u"... (5000002 characters)");
+              u"s: '" + std::u16string(engine::kMaxDisplayLength - 1, u'x') + u"... (5000000 characters)");
     EXPECT_LE(variables.lbVariables->ItemRect(0).Height(), 20) << "one text line";
     variables.lbVariables->SetItemIndex(0);
     variables.aCopyValue->Execute();
