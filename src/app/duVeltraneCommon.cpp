@@ -79,6 +79,10 @@ TdmVeltraneCommon::TdmVeltraneCommon(ui::TComponent* owner) : ui::TComponent(own
     aTopicSearch = NewAction("aTopicSearch", "Topic search", "F1", "Help", nullptr);
 }
 
+TdmVeltraneCommon::~TdmVeltraneCommon() {
+    if (dmVeltraneCommon == this) dmVeltraneCommon = nullptr;
+}
+
 ui::TAction* TdmVeltraneCommon::NewAction(const char* name, const char* caption, const char* shortCut,
                                           const char* category, ui::TNotifyEvent onExecute) {
     auto* action = new ui::TAction(this);

@@ -14,6 +14,8 @@ enum TObjectImage { oiSchema = 0, oiProcedure = 1, oiFunction = 2, oiMainBlock =
 class TdmVeltraneCommon : public ui::TComponent {
 public:
     explicit TdmVeltraneCommon(ui::TComponent* owner);
+    // Forgets itself in dmVeltraneCommon: its owner may free it before the program ends.
+    ~TdmVeltraneCommon() override;
 
     // Appends, with Topic search and a separator first when asked: Undo, Redo, a separator, Cut,
     // Copy, Paste and Select all.
