@@ -89,7 +89,7 @@ public:
         return block ? block : ::operator new(size);
     }
 
-    void Put(void* memory, std::size_t size) {
+    void Put(void* memory) {
         Lock();
         const bool kept = count_ < kKept;
         if (kept) {
@@ -97,7 +97,7 @@ public:
             ++count_;
         }
         Unlock();
-        if (!kept) ::operator delete(memory, size);
+        if (!kept) ::operator delete(memory);
     }
 
 private:
@@ -134,7 +134,7 @@ public:
         RTL_ASSERT(count == 1);
         return static_cast<T*>(Shelf().Take(sizeof(T)));
     }
-    void deallocate(T* block, std::size_t) { Shelf().Put(block, sizeof(T)); }
+    void deallocate(T* block, std::size_t) { Shelf().Put(block); }
 
     bool operator==(const TShelvedAllocator&) const = default;
 

@@ -103,7 +103,7 @@ void TDebugThread::Output(TDebugMessageKind kind, const std::u16string& text,
     {
         // The routine belongs to the program, which outlives the thread and so every queued message.
         std::lock_guard lock(outputMutex_);
-        pendingOutput_.emplace_back(kind, text, result, statement, &routine);
+        pendingOutput_.push_back({kind, text, result, statement, &routine});
         if (std::exchange(outputQueued_, true)) return;
     }
     // Queued before any later stop of this thread, so the messages still come first.
