@@ -456,9 +456,12 @@ std::vector<Picture> AllPictures() {
         .Fill(Box(0.44, 0.32, 0.56, 0.64, 0.04), kOutline)
         .Fill(Disc(0.5, 0.76, 0.07), kOutline);
     all.push_back(warning);
+    // The pixel font's N reads as an n at this size: the note's letter is drawn in strokes.
     all.push_back(Picture("MESSAGE_6", 16, 16)
-                      .Fill(Disc(0.5, 0.5, 0.44), Hex(0xB8C2CC), Hex(0x7A8A9A))
-                      .Text("N", 5, 3, 2, Hex(0xFFFFFF)));
+                      .Fill(Disc(0.5, 0.5, 0.44), Hex(0x95A3B1), Hex(0x56636F))
+                      .Fill(Union({Box(0.28, 0.25, 0.41, 0.75), Box(0.59, 0.25, 0.72, 0.75),
+                                   Stroke(0.34, 0.3, 0.66, 0.7, 0.15)}),
+                            Hex(0xFFFFFF)));
 
     // The evaluate window's tool bar and the help window.
     all.push_back(LetterTile("EVALUATE_EVALUATE", 16, "=", Hex(0xF2B233), Hex(0xC07A10)));
