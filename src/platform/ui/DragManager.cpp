@@ -120,9 +120,9 @@ TCursor DragCursorShown() {
 
 void FinishDrag(bool drop) {
     if (!drag.source) return;
+    HideCursor(); // before the progress is reset: it knows whether a drag cursor is shown
     TDragProgress done = std::move(drag);
     drag = {};
-    HideCursor();
     if (done.source->MouseCapture()) done.source->SetMouseCapture(false);
     if (!done.active) return;
     TControl* target = done.object->DragTarget();

@@ -43,6 +43,8 @@ constexpr const char* kSleeper = "BEGIN\n"
                                  "  SELECT i + 1 INTO i;\n"
                                  "END";
 
+// Threads of the process; those an earlier test of the process left may end meanwhile, so "no
+// thread of the run is left" is a count no higher than before.
 std::size_t ThreadCount() {
     const std::filesystem::directory_iterator tasks("/proc/self/task");
     return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
@@ -117,7 +119,7 @@ protected:
         EXPECT_THAT(messages, ElementsAre(kStarted, kCompleted));
         EXPECT_EQ(stopped, 1);
         EXPECT_EQ(lostCalls, 1);
-        PumpUntil([&] { return ThreadCount() == threadsBefore; });
+        PumpUntil([&] { return ThreadCount() <= threadsBefore; });
     }
 
     // The run ended once, told as a stop of the user's, with no error of its own and no thread left.
@@ -128,7 +130,7 @@ protected:
         EXPECT_EQ(lostCalls, 1);
         EXPECT_THAT(messages, ElementsAre(kStarted, kInterrupted, kCompleted));
         EXPECT_NO_THROW(veltrane->CheckError());
-        PumpUntil([&] { return ThreadCount() == threadsBefore; });
+        PumpUntil([&] { return ThreadCount() <= threadsBefore; });
     }
 
     testsupport::ServerSettings settings;
@@ -212,7 +214,7 @@ TEST_F(LostConnectionTest, WithoutAHandlerTheRunStopsAtTheLossWithTheServerMessa
     EXPECT_THAT(messages[messages.size() - 2],
                 ::testing::MatchesRegex("Error code: 20(06|13), SQLState: HY000, Message: .*"));
     EXPECT_EQ(messages.back(), "Debugging completed with an error");
-    PumpUntil([&] { return ThreadCount() == threadsBefore; });
+    PumpUntil([&] { return ThreadCount() <= threadsBefore; });
 }
 
 TEST_F(LostConnectionTest, TheServerClosesTheIdleSession) {

@@ -46,6 +46,8 @@ protected:
         };
         form.Show();
     }
+    // However a drag ends, the program's cursor is its own again.
+    ~DragTest() override { EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr); }
 
     // A mouse event of the source's window at a point of the form's client area.
     void Mouse(QEvent::Type type, int x, int y, Qt::MouseButtons buttons = Qt::LeftButton) {
