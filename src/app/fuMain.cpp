@@ -748,7 +748,12 @@ void TfmMain::alMainUpdate(ui::TBasicAction*, bool& handled) {
 }
 
 void TfmMain::UpdateActionStates() {
-    const TDebugCommandStates states = DebugCommandStates(veltrane_->IsRunning(), veltrane_->Busy());
+    TDebugCommandStates states = DebugCommandStates(veltrane_->IsRunning(), veltrane_->Busy());
+    // The SQL window's statement: nothing to pause, and Reset is the way to end it.
+    if (veltrane_->InSessionWork()) {
+        states.pause = false;
+        states.reset = true;
+    }
     Action("aRun").SetEnabled(states.run);
     Action("aRunToCursor").SetEnabled(states.runToCursor);
     Action("aStepInto").SetEnabled(states.stepInto);
