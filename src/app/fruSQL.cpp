@@ -33,8 +33,19 @@ std::u16string Counted(const char* format, core::IQueryResult& result) {
 }
 
 void Run(core::IDBAConnection& connection, const engine::TQueryAnalyzingResult& query,
-         const engine::TDBAVariables& variables, TSQLExecution& execution) {
-    auto result = connection.Execute(rtl::Utf16ToUtf8(query.Text));
+         const engine::TDBAVariables& variables, const TRoundTrip& roundTrip, TSQLExecution& execution) {
+    std::shared_ptr<core::IQueryResult> result;
+    const auto send = [&] {
+        result = connection.Execute(rtl::Utf16ToUtf8(query.Text));
+        // Further results (a procedure's) are read and dropped, the procedure running on meanwhile;
+        // the first keeps its rows for the view.
+        for (auto next = result; next->HasMoreResults();)
+            next = next->GetNextResult();
+    };
+    if (roundTrip)
+        roundTrip(send);
+    else
+        send();
     if (result->HasResultSet()) {
         execution.messages.push_back(Counted("%d row(s) returned (%s sec)", *result));
         engine::RestoreVariableLabels(*result, variables);
@@ -42,9 +53,6 @@ void Run(core::IDBAConnection& connection, const engine::TQueryAnalyzingResult& 
     } else {
         execution.messages.push_back(Counted("%d row(s) affected (%s sec)", *result));
     }
-    // Further results (a procedure's) are read and dropped; the first keeps its rows for the view.
-    for (auto next = result; next->HasMoreResults();)
-        next = next->GetNextResult();
 }
 
 // The locals take what the statement left in their session variables by their own store rules, as a
@@ -84,20 +92,25 @@ std::u16string SQLWindowIntroText() {
            u"   delimiter ;";
 }
 
-TSQLExecution ExecuteAtStop(engine::TVeltrane& veltrane, std::u16string_view statement) {
+TSQLExecution ExecuteAtStop(engine::TVeltrane& veltrane, std::u16string_view statement,
+                            const TRoundTrip& roundTrip) {
     core::IDBAConnection& connection = *veltrane.Program().Connection();
     TSQLExecution execution;
     try {
         engine::TDBAVariables variables(false);
-        const auto query = engine::AnalyzeQuery(statement, veltrane.GetCurrentContext(), variables);
+        engine::TRoutine* routine = veltrane.CurrentRoutine();
+        const auto context = veltrane.GetCurrentContext();
+        const auto query = engine::AnalyzeQuery(statement, context, variables);
         if (variables.Count() > 0) engine::PushVariables(connection, variables);
         if (query.Kind == engine::qkNotAllowed)
             throw rtl::Exception(rtl::Format("'%s' is not allowed here", rtl::Utf16ToUtf8(statement)));
         if (query.Kind != engine::qkReturnsRows && query.Kind != engine::qkCall &&
             query.Kind != engine::qkReturnsNoRows)
             throw rtl::Exception("Unknown query type");
-        Run(connection, query, variables, execution);
-        if (variables.Count() > 0) PullLocals(connection, *veltrane.CurrentRoutine(), variables, execution);
+        Run(connection, query, variables, roundTrip, execution);
+        // A Reset during the round trip leaves no stop to store into.
+        const bool sameStop = veltrane.CurrentRoutine() == routine && veltrane.GetCurrentContext() == context;
+        if (variables.Count() > 0 && sameStop) PullLocals(connection, *routine, variables, execution);
     } catch (const core::EDBAConnectionException& error) {
         execution.messages.push_back(rtl::Utf8ToUtf16(error.what()));
     } catch (const data::EAbort&) {
@@ -227,11 +240,25 @@ void TfrmSQL::Execute(bool separateWindow) {
         const rtl::ScopeExit restoreCursor([] { ui::Screen->SetCursor(ui::crDefault); });
         ShowResult(nullptr, false);
         edMessages->WideLines().Clear();
-        execution = ExecuteAtStop(*veltrane_, StatementToRun());
+        execution = ExecuteAtStop(*veltrane_, StatementToRun(),
+                                  [this](const std::function<void()>& roundTrip) { RoundTrip(roundTrip); });
     }
     for (const auto& line : execution.messages)
         edMessages->WideLines().Add(line);
     ShowResult(execution.result, separateWindow);
+}
+
+void TfrmSQL::RoundTrip(const std::function<void()>& roundTrip) {
+    veltrane_->BeginSessionWork();
+    const rtl::ScopeExit ended([this] { veltrane_->EndSessionWork(); });
+    if (!ui::Application) return roundTrip();
+    // The commands show at once that they wait for the statement: no idle time comes meanwhile.
+    ui::Application->Idle();
+    ui::Application->ServeMessagesWhile([&] {
+        // Told from here: a Reset meanwhile waits for the statement's end inside the served messages.
+        const rtl::ScopeExit over([this] { veltrane_->EndSessionWork(); });
+        roundTrip();
+    });
 }
 
 void TfrmSQL::ShowResult(const std::shared_ptr<core::IQueryResult>& result, bool separateWindow) {

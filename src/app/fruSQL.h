@@ -44,11 +44,16 @@ struct TSQLExecution {
     std::shared_ptr<core::IQueryResult> result;
 };
 
+// Runs the statement's round trip to the server (its results included) and returns once it is over.
+using TRoundTrip = std::function<void(const std::function<void()>& roundTrip)>;
+
 // Runs one statement in the context of the stop, with the local variables it uses mirrored into
 // session variables before and stored back after by the routine's own rules. Failures and the
 // stores' warnings become message lines; the server's warning list is emptied at the end. The caller refuses
-// while the debug thread is busy.
-TSQLExecution ExecuteAtStop(engine::TVeltrane& veltrane, std::u16string_view statement);
+// while the debug thread is busy. Only the round trip goes through `roundTrip`, when given; the rest
+// runs on the calling thread.
+TSQLExecution ExecuteAtStop(engine::TVeltrane& veltrane, std::u16string_view statement,
+                            const TRoundTrip& roundTrip = nullptr);
 
 class ICodeCompletionPopup;
 class TCodeCompletionItems;
@@ -89,6 +94,8 @@ public:
 
 private:
     std::u16string StatementToRun() const;
+    // Off this thread, which goes on serving the windows; the facade is busy meanwhile.
+    void RoundTrip(const std::function<void()>& roundTrip);
     void ShowResult(const std::shared_ptr<core::IQueryResult>& result, bool separateWindow);
     void FreeDockedDataView();
     void EditorContextPopup(ui::TPoint mousePos, bool& handled);

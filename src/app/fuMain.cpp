@@ -24,6 +24,7 @@
 #include "app/uArtworkImages.h"
 #include "app/uCheckUpdates.h"
 #include "app/uCodeCompletionCache.h"
+#include "app/uDBAMyDataConnection.h"
 #include "app/uStatusBar.h"
 #include "app/uVeltraneApplicationInfo.h"
 #include "app/uWindowFileHelpers.h"
@@ -116,6 +117,9 @@ TfmMain::TfmMain(ui::TComponent* owner) : ui::TForm(owner) {
         connection_, [this](engine::TVeltrane&) { DebuggerPaused(); },
         [this](engine::TVeltrane&) { DebuggerStarted(); }, [this](engine::TVeltrane&) { DebuggerStopped(); },
         [this](engine::TVeltrane&) { DebuggerIdle(); }, [this](engine::TVeltrane&) { DebuggerProgress(); });
+    // Reset ends the statement in progress rather than wait for the server to finish it.
+    if (auto* adapter = dynamic_cast<TDBAMyDataConnection*>(connection_.get()))
+        veltrane_->SetCancelStatement([adapter] { adapter->CancelStatement(); });
     // What a tab shows is what runs; the others run as the server has them now.
     veltrane_->SetKeepRoutine(
         [this](const engine::TRoutine& routine) { return FindRoutineTab(&routine) >= 0; });
@@ -744,7 +748,12 @@ void TfmMain::alMainUpdate(ui::TBasicAction*, bool& handled) {
 }
 
 void TfmMain::UpdateActionStates() {
-    const TDebugCommandStates states = DebugCommandStates(veltrane_->IsRunning(), veltrane_->Busy());
+    TDebugCommandStates states = DebugCommandStates(veltrane_->IsRunning(), veltrane_->Busy());
+    // The SQL window's statement: nothing to pause, and Reset is the way to end it.
+    if (veltrane_->InSessionWork()) {
+        states.pause = false;
+        states.reset = true;
+    }
     Action("aRun").SetEnabled(states.run);
     Action("aRunToCursor").SetEnabled(states.runToCursor);
     Action("aStepInto").SetEnabled(states.stepInto);

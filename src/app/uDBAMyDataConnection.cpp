@@ -8,6 +8,7 @@
 #include "core/uMySQLTypes.h"
 #include "dataaccess/mysql/uMyError.h"
 #include "dataaccess/mysql/uMySQLCommand.h"
+#include "dataaccess/mysql/uMySQLConnection.h"
 #include "dataaccess/mysql/uMySQLFieldDesc.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
@@ -27,6 +28,9 @@ constexpr std::uint8_t kDecimal = 0, kFloat = 4, kDouble = 5, kTimestamp = 7, kL
 // The client errors of a lost connection: "server has gone away", "lost connection during query".
 constexpr int kServerGoneError = 2006;
 constexpr int kServerLost = 2013;
+
+// How long the session that cancels a statement may take to connect and to be answered.
+constexpr int kCancelTimeoutSeconds = 5;
 
 // The column descriptor behind a field of one of the adapter's data sets.
 const dataaccess::TMySQLFieldDesc& ColumnOf(const data::TField* field) {
@@ -81,6 +85,7 @@ TDBAMyDataConnection::TDBAMyDataConnection(const std::string& server, const std:
 }
 
 TDBAMyDataConnection::~TDBAMyDataConnection() {
+    ForgetSession();
     // The queries go before the connection they are registered with.
     DropReusedQueries();
     connection_->OnError = nullptr;
@@ -175,14 +180,51 @@ void TDBAMyDataConnection::Connect() {
         connection_->Disconnect();
         throw;
     }
+    KeepSessionForCancel();
 }
 
 void TDBAMyDataConnection::Disconnect() {
     CheckSessionAccess();
     std::lock_guard guard(lock_);
     reopenAllowed_ = false;
+    ForgetSession();
     DropReusedQueries();
     connection_->Disconnect();
+}
+
+void TDBAMyDataConnection::KeepSessionForCancel() {
+    dataaccess::TMySQLConnection& session = *connection_->MyIConnection();
+    auto canceller = std::make_unique<dataaccess::TMySQLConnection>();
+    canceller->CopySettings(session);
+    const components::TMyConnectionSSLOptions& tls = connection_->SSLOptions();
+    canceller->SetProp(dataaccess::prChipherList, tls.ChipherList());
+    canceller->SetProp(dataaccess::prCACert, tls.CACert());
+    canceller->SetProp(dataaccess::prKey, tls.Key());
+    canceller->SetProp(dataaccess::prCert, tls.Cert());
+    canceller->SetProp(dataaccess::prConnectionTimeout, kCancelTimeoutSeconds);
+    // A database dropped meanwhile must not keep it from connecting.
+    canceller->SetDatabase("");
+    // Its errors are its caller's, not the session's: no lost-connection handling for them.
+    canceller->OnError = nullptr;
+    const unsigned long id = session.API()->mysql_thread_id(session.Handle());
+    std::lock_guard cancel(cancelLock_);
+    canceller_ = std::move(canceller);
+    sessionId_ = id;
+}
+
+void TDBAMyDataConnection::ForgetSession() {
+    std::lock_guard cancel(cancelLock_);
+    canceller_.reset();
+}
+
+void TDBAMyDataConnection::CancelStatement() {
+    std::lock_guard cancel(cancelLock_);
+    if (!canceller_) return;
+    const std::string sql = "KILL QUERY " + std::to_string(sessionId_);
+    core::MonitorSQL(sql);
+    const rtl::ScopeExit close([this] { canceller_->Disconnect(); });
+    canceller_->Connect("");
+    canceller_->ExecSQL(sql);
 }
 
 std::string TDBAMyDataConnection::GetDescription() {

@@ -17,7 +17,8 @@ class TMyQuery;
 
 namespace dataaccess {
 class EDAError;
-}
+class TMySQLConnection;
+} // namespace dataaccess
 
 namespace app {
 
@@ -70,6 +71,12 @@ public:
 
     void SetRunBusy(std::function<bool()> isBusy) override;
 
+    // From any thread, while the session runs a statement on another: asks the server to end that
+    // statement ("KILL QUERY" of the session's id, sent over a short-lived session of its own with
+    // the same settings), which then fails with the server's interruption error. Nothing without a
+    // session; raises when the server cannot be asked.
+    void CancelStatement();
+
 private:
     // Raises when the calling thread may not use the session now: the user-interface thread while a
     // run is busy.
@@ -82,6 +89,9 @@ private:
     // Before the component connects or disconnects: a new connect replaces the server session, and
     // a query made over the old one must not touch it again.
     void DropReusedQueries();
+    // After a connect: what CancelStatement needs of the new session. ForgetSession: there is none.
+    void KeepSessionForCancel();
+    void ForgetSession();
 
     std::recursive_mutex lock_;
     std::unique_ptr<TMyDataConverter> converter_;
@@ -98,6 +108,11 @@ private:
     // Set by Connect, failed or not; cleared by Disconnect and by a lost connection, which the user
     // must be told of before a new session replaces the old one.
     std::atomic<bool> reopenAllowed_ = false;
+    // The session's id and the settings to reach its server, taken when it opens: the session's own
+    // objects belong to the statement being cancelled. Guarded by cancelLock_, never by lock_.
+    std::mutex cancelLock_;
+    std::unique_ptr<dataaccess::TMySQLConnection> canceller_;
+    unsigned long sessionId_ = 0;
 };
 
 // The program's one way to make a connection; it is not yet connected.

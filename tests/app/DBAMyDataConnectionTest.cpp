@@ -18,6 +18,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -504,6 +505,42 @@ TEST(DBAMyDataConnectionTest, UserInterfaceWorkIsRefusedWhileARunIsBusy) {
     engine::PumpUntil([&] { return !veltrane.IsRunning(); });
     EXPECT_NO_THROW(veltrane.CheckError());
     EXPECT_EQ(connection->Evaluate(u"3", true, 0)->AsString().AsString(), "3");
+}
+
+// Another thread asks the server to end the statement in progress: it fails with the server's
+// interruption error, and the session goes on as it was, its variables and all.
+TEST(DBAMyDataConnectionTest, CancelEndsTheRunningStatementAndKeepsTheSession) {
+    const auto& server = VELTRANE_REQUIRE_SERVER();
+    const auto concrete = std::dynamic_pointer_cast<TDBAMyDataConnection>(Connected(server));
+    ASSERT_TRUE(concrete);
+    const std::shared_ptr<core::IDBAConnection> connection = concrete;
+    int lost = 0;
+    connection->SetOnConnectionLost([&](core::IDBAConnection*) { ++lost; });
+    concrete->CancelStatement(); // nothing to end: the next statement runs in full
+    connection->ExecSQL("SET @cancel_kept = 5");
+    EXPECT_EQ(connection->Evaluate(u"SLEEP(0.3)", true, 0)->AsString().AsString(), "0");
+
+    const unsigned long id = testsupport::SessionIdOf(*connection);
+    std::string failure;
+    const auto begin = std::chrono::steady_clock::now();
+    std::thread statement(
+        [&] { failure = ErrorMessageOf([&] { connection->Execute("SELECT SLEEP(30)"); }); });
+    RawSession observer(server);
+    const std::string running =
+        "SELECT ID FROM information_schema.PROCESSLIST WHERE ID = " + std::to_string(id) +
+        " AND INFO LIKE '%SLEEP(30)%'";
+    engine::PumpUntil([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return !observer.Scalar(running).empty();
+    });
+    concrete->CancelStatement();
+    statement.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+    EXPECT_NE(failure.find("1317"), std::string::npos) << failure;
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(testsupport::SessionIdOf(*connection), id);
+    EXPECT_EQ(connection->Evaluate(u"@cancel_kept", true, 0)->AsString().AsString(), "5");
+    connection->SetOnConnectionLost(nullptr);
 }
 
 } // namespace

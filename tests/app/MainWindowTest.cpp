@@ -47,6 +47,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -193,6 +194,35 @@ TEST_F(MainWindowTest, ClosingTheWindowDuringAStatementRunsNoStatementAfterIt) {
     engine::PumpUntil([&] { return !main->Veltrane().IsRunning(); });
     EXPECT_EQ(session.Scalar("SELECT COUNT(*) FROM mw_after_close"), "0");
     session.Execute("DROP TABLE mw_after_close");
+}
+
+// The SQL window's statement runs off the window's thread, where no idle time comes: the commands
+// show at once that only Reset is on, and Reset, over the program's own connection, has the server
+// end the statement.
+TEST_F(MainWindowTest, WhileTheSQLWindowsStatementRunsOnlyResetIsOnAndEndsIt) {
+    main->Close();
+    delete main;
+    OpenMainWindow(CreateDBAConnection(settings.host, settings.user, settings.password, settings.database,
+                                       static_cast<int>(settings.port)));
+    main->SQLWindow().SetText(u"SELECT SLEEP(30)");
+    std::map<std::string, bool> during;
+    QTimer::singleShot(300, [&] {
+        for (const char* name : {"aRun", "aRunToCursor", "aStepInto", "aStepOver", "aPause", "aReset"})
+            during[name] = main->Action(name).Enabled();
+        main->Action("aReset").Execute();
+    });
+    const auto begin = std::chrono::steady_clock::now();
+    main->SQLWindow().Execute(false);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(4));
+    EXPECT_EQ(during, (std::map<std::string, bool>{{"aPause", false},
+                                                   {"aReset", true},
+                                                   {"aRun", false},
+                                                   {"aRunToCursor", false},
+                                                   {"aStepInto", false},
+                                                   {"aStepOver", false}}));
+    EXPECT_FALSE(main->Veltrane().Busy());
+    application.Idle();
+    EXPECT_TRUE(main->Action("aRun").Enabled());
 }
 
 // A session that cannot be stored is reported once, and the window closes all the same.

@@ -13,13 +13,18 @@
 #include "platform/data/Field.h"
 #include "platform/rtl/Utf.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Cursors.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/PageControls.h"
 #include "platform/ui/Panels.h"
+#include "support/TestServer.h"
 #include "widecontrols/uUcStdCtrls.h"
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
+
+#include <chrono>
 
 namespace app {
 namespace {
@@ -255,6 +260,77 @@ TEST_F(SQLFrameTest, WhileTheDebugThreadRunsNothingIsSent) {
     EXPECT_EQ(afterExecutions, 0);
     ReleaseBusy();
     EXPECT_EQ(session->Scalar("SELECT @sqlframe_busy IS NULL"), "1");
+}
+
+// A long statement runs off the window's thread: the window is served meanwhile (its timers fire), the
+// session is the statement's alone, and the rest of the execution follows on the window's thread.
+TEST_F(SQLFrameTest, ALongStatementLeavesTheWindowServedAndRefusesTheCommands) {
+    std::vector<ui::TMessageRequest> boxes;
+    const ui::TDialogAnswers answers([&](const ui::TMessageRequest& request) {
+        boxes.push_back(request);
+        return ui::mrOk;
+    });
+    CompileMain("BEGIN\n  DECLARE i INT DEFAULT 41;\n  SET @after = i;\nEND");
+    veltrane->Start(true);
+    veltrane->StepInto();
+    ASSERT_TRUE(veltrane->IsRunning());
+    frame->SetText(u"SELECT SLEEP(1) AS slept, i");
+    form.Show();
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(50);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (++ticks != 3) return;
+        EXPECT_TRUE(veltrane->Busy());
+        EXPECT_EQ(ui::Screen->Cursor(), ui::crSQLWait);
+        EXPECT_THROW(veltrane->StepInto(), engine::EDebuggerException);
+        EXPECT_THROW(veltrane->Run(), engine::EDebuggerException);
+        EXPECT_EQ(veltrane->EvaluateForDisplay(u"i", false), u"") << "no watch reaches the session";
+        frame->Execute(false);
+        Grab(form, "/tmp/png/sql-running.png");
+    });
+    timer.start();
+    frame->Execute(false);
+    timer.stop();
+    EXPECT_GE(ticks, 3) << "the window's thread served its timer while the statement ran";
+    ASSERT_EQ(boxes.size(), 1u) << "the second Execute is refused";
+    EXPECT_EQ(boxes[0].text, "Process not accessible");
+    EXPECT_EQ(DockedLabel(), "slept | i");
+    EXPECT_EQ(frame->DockedDataView()->dsResult->DataSet()->Fields()[1]->AsString(), "41");
+    EXPECT_EQ(afterExecutions, 1);
+    EXPECT_FALSE(veltrane->Busy());
+    EXPECT_EQ(ui::Screen->Cursor(), ui::crDefault);
+    EXPECT_EQ(veltrane->EvaluateForDisplay(u"i", true), u"41");
+}
+
+// Reset while the window's statement runs has the server end it, with a run at a stop or without one,
+// and leaves the session to the next statement.
+TEST_F(SQLFrameTest, ResetEndsTheWindowsStatement) {
+    veltrane->SetCancelStatement([settings = settings, id = connection->ConnectionId()] {
+        testsupport::RawSession(settings).Execute("KILL QUERY " + std::to_string(id));
+    });
+    CompileMain("BEGIN\n  DECLARE i INT DEFAULT 41;\n  SET @after = i;\nEND");
+    for (const bool atStop : {true, false}) {
+        SCOPED_TRACE(atStop ? "at a stop" : "without a run");
+        if (atStop) {
+            veltrane->Start(true);
+            veltrane->StepInto();
+            ASSERT_TRUE(veltrane->IsRunning());
+        }
+        frame->SetText(u"SELECT SLEEP(30)");
+        QTimer::singleShot(300, [&] { veltrane->Stop(true); });
+        const auto begin = std::chrono::steady_clock::now();
+        frame->Execute(false);
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(4));
+        EXPECT_FALSE(veltrane->IsRunning());
+        EXPECT_FALSE(veltrane->Busy());
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_EQ(Text(Messages()[0]).rfind("Error code: 1317,", 0), 0u) << Text(Messages()[0]);
+
+        frame->SetText(u"SELECT 2 AS two");
+        frame->Execute(false);
+        EXPECT_EQ(DockedLabel(), "two");
+    }
 }
 
 // The keys, not only the actions: Ctrl+Enter in the editor runs the statement.

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Threads.h"
@@ -32,6 +35,14 @@ inline std::function<void()> TimeLimitedTick(std::uint32_t limitMs = kRunTimeLim
     return [deadline] {
         if (rtl::GetTickCount() > deadline) throw ETestTimeout("Timed out waiting for the debug thread");
     };
+}
+
+// The threads of this process: a thread a run or a stop leaves behind shows here. Those an
+// earlier test of the process left may end meanwhile, so "none is left" is a count no higher
+// than before.
+inline std::size_t ThreadCount() {
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
 }
 
 } // namespace engine

@@ -10,4 +10,11 @@ std::shared_ptr<core::IDBAConnection> NewServerConnection(const ServerSettings& 
     return std::make_shared<MariaDBConnection>(settings, database);
 }
 
+std::function<void()> StatementCancelOf(const std::shared_ptr<core::IDBAConnection>& connection,
+                                        const ServerSettings& settings) {
+    return [settings, id = SessionIdOf(*connection)] {
+        RawSession(settings).Execute("KILL QUERY " + std::to_string(id));
+    };
+}
+
 } // namespace testsupport

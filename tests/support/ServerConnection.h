@@ -3,6 +3,7 @@
 #include "core/uDBAConnection.h"
 #include "support/TestServer.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,5 +24,10 @@ inline unsigned long SessionIdOf(core::IDBAConnection& connection) {
     return static_cast<unsigned long>(
         connection.Evaluate(u"connection_id()", true, 0)->AsInteger().AsInt64());
 }
+
+// What the program gives the debugger to end the statement the connected connection's session runs:
+// the adapter's own cancel, or for the test connection a KILL QUERY from a session of the test's.
+std::function<void()> StatementCancelOf(const std::shared_ptr<core::IDBAConnection>& connection,
+                                        const ServerSettings& settings);
 
 } // namespace testsupport

@@ -19,6 +19,7 @@
 #include "platform/rtl/Utf.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,6 +33,8 @@ namespace {
 
 // How long a wait for the debug thread serves its calls before the tick runs again.
 constexpr std::uint32_t kWaitSliceMs = 10;
+// How often a statement that goes on after the server was asked to end it is asked again.
+constexpr std::chrono::milliseconds kCancelRepeat{1000};
 
 const char* const kProcessNotAccessible = "process not accessible";
 
@@ -69,7 +72,7 @@ TVeltrane::TVeltrane(std::shared_ptr<core::IDBAConnection> connection, TVeltrane
     // Made now, not on first use, which could come from both threads of a run at once.
     program_->MainRoutine();
     if (auto* guard = dynamic_cast<core::IDBARunGuard*>(connection_.get()))
-        guard->SetRunBusy([this] { return busy_.load(); });
+        guard->SetRunBusy([this] { return Busy(); });
 }
 
 TVeltrane::~TVeltrane() {
@@ -77,9 +80,12 @@ TVeltrane::~TVeltrane() {
     onPaused_ = onStarted_ = onStopped_ = onTick_ = onAfterResume_ = nullptr;
     if (auto* guard = dynamic_cast<core::IDBARunGuard*>(connection_.get())) guard->SetRunBusy(nullptr);
     if (thread_) {
+        const bool running = busy_;
         Resume(rmTerminate);
+        if (running) StartCancel();
         WaitWhileBusy();
     }
+    FinishCancel();
     endedThread_.reset();
 }
 
@@ -89,6 +95,9 @@ void TVeltrane::Notify(const TVeltraneEvent& event) {
 
 void TVeltrane::Start(bool step) {
     if (thread_) throw EDebuggerException("Debugging process is already started");
+    if (sessionWork_) throw EDebuggerException(kProcessNotAccessible);
+    // A request to end the last run's statement must not reach this run's.
+    FinishCancel();
     endedThread_.reset();
     connection_->UseDatabase(connection_->GetDatabase());
     ReloadLoadedRoutines();
@@ -160,7 +169,17 @@ void TVeltrane::Stop(bool wait, bool connectionLost) {
         rtl::Synchronize([this, connectionLost] { Stop(false, connectionLost); });
         return;
     }
+    // A lost connection ends every statement by itself.
+    const bool cancel = !connectionLost;
+    // The user interface's statement ends first: the run's end may need the session it holds. Its
+    // own thread tells when it is over, and only then may anything else be sent.
+    if (sessionWork_ && cancel) {
+        StartCancel();
+        WaitUntil([this] { return !sessionWork_; });
+        FinishCancel();
+    }
     if (!thread_ || thread_->GetResumeMode() == rmTerminate) return;
+    const bool running = busy_;
     Resume(rmTerminate);
     // What ran before the stop is told before it, though its messages still wait for this thread;
     // only the statement running at the stop may end after it.
@@ -169,11 +188,67 @@ void TVeltrane::Stop(bool wait, bool connectionLost) {
                       connectionLost ? u"Debugging interrupted: the connection to the server was lost"
                                      : u"Debugging interrupted by user",
                       true);
-    if (wait) WaitWhileBusy();
+    // The statement the run is in ends now rather than when the server is done with it.
+    if (running && cancel) StartCancel();
+    if (!wait) return;
+    WaitWhileBusy();
+    FinishCancel();
+}
+
+void TVeltrane::BeginSessionWork() {
+    if (Busy()) throw EDebuggerException(kProcessNotAccessible);
+    sessionWork_ = true;
+}
+
+void TVeltrane::EndSessionWork() {
+    sessionWork_ = false;
+}
+
+void TVeltrane::StartCancel() {
+    if (!cancelStatement_) return;
+    {
+        std::lock_guard lock(cancelMutex_);
+        if (cancelling_) return;
+    }
+    FinishCancel();
+    {
+        std::lock_guard lock(cancelMutex_);
+        cancelling_ = true;
+    }
+    cancellerDone_ = false;
+    canceller_ = std::thread([this, cancel = cancelStatement_] {
+        std::unique_lock lock(cancelMutex_);
+        while (cancelling_) {
+            lock.unlock();
+            try {
+                cancel();
+            } catch (const std::exception&) {
+                // The server could not be asked: the statement runs to its end, as it would without.
+            }
+            lock.lock();
+            cancelEnded_.wait_for(lock, kCancelRepeat, [this] { return !cancelling_; });
+        }
+        cancellerDone_ = true;
+    });
+}
+
+void TVeltrane::EndCancel() {
+    {
+        std::lock_guard lock(cancelMutex_);
+        cancelling_ = false;
+    }
+    cancelEnded_.notify_all();
+}
+
+void TVeltrane::FinishCancel() {
+    EndCancel();
+    // A request under way takes a connect and a round trip at most.
+    WaitUntil([this] { return cancellerDone_.load(); });
+    if (canceller_.joinable()) canceller_.join();
 }
 
 void TVeltrane::CheckPaused() {
-    if (!thread_) throw EDebuggerException(kProcessNotAccessible);
+    if (!thread_ || sessionWork_) throw EDebuggerException(kProcessNotAccessible);
     WaitWhileBusy();
 }
 
@@ -191,9 +266,13 @@ void TVeltrane::Resume(TResumeMode mode) {
 
 void TVeltrane::WaitWhileBusy() {
     // Busy, not the thread's own state: it changes only here, once the stop decision has been made.
-    while (thread_ && busy_) {
+    WaitUntil([this] { return !thread_ || !busy_; });
+}
+
+void TVeltrane::WaitUntil(const std::function<bool()>& done) {
+    while (!done()) {
         rtl::CheckSynchronize(kWaitSliceMs);
-        if (thread_ && busy_) Notify(onTick_);
+        if (!done()) Notify(onTick_);
     }
 }
 
@@ -316,6 +395,7 @@ void TVeltrane::OnThreadTerminate() {
     pendingError_ = thread_->Error();
     endedThread_ = std::move(thread_);
     busy_ = false;
+    EndCancel();
     temporaryBreakPoints_.Clear();
     if (endedThread_->EndedByError())
         OutputMainMessage(mkError, u"Debugging completed with an error", true);
@@ -360,7 +440,7 @@ void TVeltrane::CheckError() {
 
 std::shared_ptr<core::IRODataValue> TVeltrane::EvaluateExpression(std::u16string_view text) {
     TRoutine* routine = CurrentRoutine();
-    if (!routine || busy_) throw EDebuggerException(kProcessNotAccessible);
+    if (!routine || Busy()) throw EDebuggerException(kProcessNotAccessible);
     const auto context = thread_->Context();
     TDBAExpressionBuilder builder(*program_, context);
     const auto expression = CompileExpression(text, parser::TMySqlGrammar::StaticClass(), builder);

@@ -2,12 +2,15 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -52,8 +55,8 @@ public:
     TBreakPoints& BreakPoints() { return breakPoints_; }
     // Cleared at every stop and at the end of a run: run to cursor and step over live here.
     TBreakPoints& TemporaryBreakPoints() { return temporaryBreakPoints_; }
-    // The debug thread runs between stops.
-    bool Busy() const { return busy_.load(); }
+    // The debug thread runs between stops, or the user interface's statement runs on the session.
+    bool Busy() const { return busy_.load() || sessionWork_.load(); }
     // Every output message of the facade and of its runs, delivered on the user-interface thread.
     core::TMultiNotifier& Messages() { return messages_; }
 
@@ -61,6 +64,17 @@ public:
     // interface shows it); every other one is read from the server again at the start of each run,
     // since it may have changed there. Without one, none stays.
     void SetKeepRoutine(std::function<bool(const TRoutine&)> keep) { keepRoutine_ = std::move(keep); }
+    // How to ask the server to end the statement the session runs now, called on a thread of the
+    // facade's own while another waits for that statement. Without it a stop waits for the statement.
+    void SetCancelStatement(std::function<void()> cancel) { cancelStatement_ = std::move(cancel); }
+    // A statement of the user interface (the SQL window's) runs on the session off this thread, which
+    // serves the window system meanwhile: until EndSessionWork the facade is busy, so that no
+    // debugging command and no evaluation reaches for the session, and Stop ends the statement.
+    // Refused with "process not accessible" while busy. EndSessionWork may come from the statement's
+    // thread, and more than once.
+    void BeginSessionWork();
+    void EndSessionWork();
+    bool InSessionWork() const { return sessionWork_.load(); }
     // Returns at the first stop or when the run has already ended.
     void Start(bool step);
     // Resumes a stopped run without waiting.
@@ -69,7 +83,8 @@ public:
     // The next hook stops.
     void Pause();
     // Also from another thread without waiting, as a lost-connection handler does during a run;
-    // `connectionLost` says so in the output instead of an interruption by the user.
+    // `connectionLost` says so in the output instead of an interruption by the user. A statement in
+    // progress on the session, the run's or the user interface's, is asked to end at once.
     void Stop(bool wait, bool connectionLost = false);
     // Raises "process not accessible" without a run; else waits until it stops.
     void CheckPaused();
@@ -104,6 +119,14 @@ private:
     void ReloadLoadedRoutines();
     void Resume(TResumeMode mode);
     void WaitWhileBusy();
+    // Serves the debug thread's calls and ticks until `done` holds.
+    void WaitUntil(const std::function<bool()>& done);
+    // Asks the server to end the statement in progress until EndCancel, again now and then, on the
+    // canceller thread: a statement sent just after the first request would otherwise run to its end.
+    void StartCancel();
+    // EndCancel tells the canceller to end; FinishCancel waits until it has.
+    void EndCancel();
+    void FinishCancel();
     // Where the breakpoints of both lists stop in a routine, kept for the run. A breakpoint on a line
     // without a statement (a DECLARE, a comment, a blank) stops at the routine's next one.
     struct TRoutineStops {
@@ -150,6 +173,14 @@ private:
     std::atomic<TRunMode> runMode_{rmContinue};
     TExceptionInfo pendingError_;
     std::atomic<bool> busy_{false};
+    std::atomic<bool> sessionWork_{false};
+    std::function<void()> cancelStatement_;
+    // The canceller asks while cancelling_ holds; the mutex and the condition cut its pause short.
+    std::mutex cancelMutex_;
+    std::condition_variable cancelEnded_;
+    bool cancelling_ = false;
+    std::atomic<bool> cancellerDone_{true};
+    std::thread canceller_;
     // The server's warning list as the routine left it, taken when the run hands over at a hook:
     // what is sent while the run waits (watches, conditions, the SQL window, completion) replaces
     // it, and the run leaves its own there again before its next round trip.

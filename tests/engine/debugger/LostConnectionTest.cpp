@@ -43,13 +43,6 @@ constexpr const char* kSleeper = "BEGIN\n"
                                  "  SELECT i + 1 INTO i;\n"
                                  "END";
 
-// Threads of the process; those an earlier test of the process left may end meanwhile, so "no
-// thread of the run is left" is a count no higher than before.
-std::size_t ThreadCount() {
-    const std::filesystem::directory_iterator tasks("/proc/self/task");
-    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
-}
-
 // The facade over a session of the test server, handled as the main window handles a lost
 // connection: the handler stops the run without waiting and raises a flag, and the next action
 // tells the user once and reconnects the same connection.
