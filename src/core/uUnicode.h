@@ -116,6 +116,10 @@ std::u16string WideNormalize(std::u16string_view text, TNormalizationForm form);
 char32_t WideCodePointAt(std::u16string_view text, std::size_t& pos);
 // Appends a code point, above U+FFFF as a surrogate pair.
 void WideAppendCodePoint(std::u16string& text, char32_t code);
+// The cells a character takes in a fixed-pitch grid: 2 for East Asian wide and fullwidth characters
+// (ideographs, kana, Hangul, fullwidth forms, most emoji), 1 for every other one. Independent of the
+// locale; combining marks are not told apart.
+int UnicodeCellCount(char32_t code);
 
 // Routines on zero-terminated UTF-16 texts.
 // Index of the first character of `text` that occurs in `set`; the length of `text` when none does;

@@ -4,6 +4,7 @@
 #include "core/uUnicode.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace editor {
 
@@ -198,6 +199,7 @@ void TWideCodeEditModel::CommandProcessor(TEditorCommand command, char16_t ch, c
 
 void TWideCodeEditModel::ExecuteCommand(TEditorCommand command, char16_t ch, const TPoint* data) {
     const bool editable = !ReadOnly();
+    if (command != ecChar) pendingHighSurrogate_ = 0;
     if ((command >= ecLeft && command <= ecGoto) || (command >= ecSelectLeft && command <= ecSelectGoto)) {
         MoveCaret(command, data);
         return;
@@ -430,10 +432,17 @@ int TWideCodeEditModel::SmartTabColumn() const {
     return caret_.X;
 }
 
+// A character beyond U+FFFF comes as its two halves; it is typed as one when the second comes, and a
+// lone half is never typed.
 void TWideCodeEditModel::TypeChar(char16_t ch) {
-    if ((ch < 0x20 && ch != u'\t') || ch == 0x7F) return;
+    const char16_t high = std::exchange(pendingHighSurrogate_, u'\0');
+    if (IsHighSurrogate(ch)) {
+        pendingHighSurrogate_ = ch;
+        return;
+    }
+    if ((ch < 0x20 && ch != u'\t') || ch == 0x7F || (IsLowSurrogate(ch) && !high)) return;
     if (content_.Count() == 0) content_.AddLine(u"");
-    std::u16string text(1, ch);
+    std::u16string text = IsLowSurrogate(ch) ? std::u16string{high, ch} : std::u16string(1, ch);
     if (ch == u'\t') {
         const int column = SmartTabColumn();
         if (!options_.Contains(eoInserting)) {

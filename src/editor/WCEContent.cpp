@@ -1,5 +1,6 @@
 #include "editor/WCEContent.h"
 
+#include "core/uUnicode.h"
 #include "editor/WCEBuffers.h"
 #include "editor/WCEUndo.h"
 #include "platform/rtl/Exception.h"
@@ -13,11 +14,15 @@ namespace {
 // Bulk loading fills blocks to this size; an insertion splits a block that grows beyond twice it.
 constexpr std::size_t kBlockLines = 512;
 
-bool IsHighSurrogate(char16_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-bool IsLowSurrogate(char16_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
+// The display columns of the character at k (a surrogate pair is one character), moving k past it.
+int CharColumns(std::u16string_view text, std::size_t& k, int tabSize) {
+    const char16_t c = text[k];
+    // Below U+1100 nothing is wide: ASCII lines take no table search.
+    if (c < 0x1100) {
+        ++k;
+        return c == u'\t' ? tabSize : 1;
+    }
+    return core::UnicodeCellCount(core::WideCodePointAt(text, k));
 }
 
 bool IsLineBreak(char16_t c) {
@@ -75,9 +80,13 @@ void TWCELine::EnsureWidths() const {
     const int tab = content_.host_.TabSize();
     boundaries_.resize(text_.size() + 1);
     int column = 0;
-    for (std::size_t k = 0; k < text_.size(); ++k) {
-        boundaries_[k] = column;
-        column += text_[k] == u'\t' ? tab : 1;
+    for (std::size_t k = 0; k < text_.size();) {
+        // The second half of a surrogate pair shares the pair's column.
+        const std::size_t start = k;
+        const int columns = CharColumns(text_, k, tab);
+        for (std::size_t unit = start; unit < k; ++unit)
+            boundaries_[unit] = column;
+        column += columns;
     }
     boundaries_[text_.size()] = column;
     Flags |= lfWidthsBuilt;
@@ -118,45 +127,34 @@ int TWCELine::ColumnToChar(int column) const {
     return k;
 }
 
+int TWCELine::CharEnd(int k) const {
+    return InsidePair(k + 1) ? k + 2 : k + 1;
+}
+
+// Only a tab may hold the caret inside it; a wide character snaps to its start.
 int TWCELine::SnapColumn(int column) const {
     EnsureWidths();
-    const auto at = std::lower_bound(boundaries_.begin(), boundaries_.end(), column);
-    if (at == boundaries_.end() || *at != column) return column;
-    const int k = int(at - boundaries_.begin());
-    return InsidePair(k) ? boundaries_[std::size_t(k - 1)] : column;
+    if (column <= 0 || column >= boundaries_.back()) return column;
+    const int k = ColumnToChar(column);
+    return text_[std::size_t(k)] == u'\t' ? column : boundaries_[std::size_t(k)];
 }
 
 int TWCELine::NextColumn(int column, bool ignoreOption) const {
     EnsureWidths();
-    const int total = boundaries_.back();
-    if ((content_.host_.CursorThroughTabs() && !ignoreOption) || column >= total) {
-        const int next = column + 1;
-        // One column lands inside a pair only on its second half.
-        const auto at = std::lower_bound(boundaries_.begin(), boundaries_.end(), next);
-        if (at != boundaries_.end() && *at == next && InsidePair(int(at - boundaries_.begin())))
-            return next + 1;
-        return next;
-    }
-    auto after = std::upper_bound(boundaries_.begin(), boundaries_.end(), column);
-    int k = static_cast<int>(after - boundaries_.begin());
-    if (InsidePair(k)) ++k;
-    return boundaries_[std::size_t(k)];
+    if (column >= boundaries_.back()) return column + 1;
+    const int k = ColumnToChar(column);
+    if (text_[std::size_t(k)] == u'\t' && content_.host_.CursorThroughTabs() && !ignoreOption)
+        return column + 1;
+    return boundaries_[std::size_t(CharEnd(k))];
 }
 
 int TWCELine::PrevColumn(int column) const {
     EnsureWidths();
-    const int total = boundaries_.back();
-    if (content_.host_.CursorThroughTabs() || column > total) {
-        const int prev = column - 1;
-        const auto at = std::lower_bound(boundaries_.begin(), boundaries_.end(), prev);
-        if (at != boundaries_.end() && *at == prev && InsidePair(int(at - boundaries_.begin())))
-            return prev - 1;
-        return prev;
-    }
-    auto before = std::lower_bound(boundaries_.begin(), boundaries_.end(), column);
-    if (before == boundaries_.begin()) return 0;
-    int k = static_cast<int>(before - boundaries_.begin()) - 1;
-    if (InsidePair(k)) --k;
+    const bool throughTabs = content_.host_.CursorThroughTabs();
+    if (column > boundaries_.back() || (column <= 0 && throughTabs)) return column - 1;
+    if (column <= 0) return 0;
+    const int k = ColumnToChar(column - 1);
+    if (text_[std::size_t(k)] == u'\t' && throughTabs) return column - 1;
     return boundaries_[std::size_t(k)];
 }
 
@@ -394,9 +392,10 @@ void TWideCodeEditorContent::UpdateWorkWidth(int i) {
 void TWideCodeEditorContent::UpdateWorkWidth(const TWCELine& line) {
     // Counted directly: building the width cache of every loaded line would double the load time.
     const int tab = host_.TabSize();
+    const std::u16string& text = line.Text();
     int columns = 0;
-    for (char16_t c : line.Text())
-        columns += c == u'\t' ? tab : 1;
+    for (std::size_t k = 0; k < text.size();)
+        columns += CharColumns(text, k, tab);
     const int width = columns * host_.CharWidth();
     if (width > host_.WorkWidth()) host_.SetWorkWidth(width);
 }

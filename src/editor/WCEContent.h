@@ -16,14 +16,22 @@ namespace editor {
 class TWideCodeEditorContent;
 struct TLineBlock;
 
+inline bool IsHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+inline bool IsLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
 // The lines of a text: a line ends at CR, LF, VT, FF, U+2028, U+2029 or the end, CR LF being one
 // break; a final break adds no empty line. The views point into `text`.
 std::vector<std::u16string_view> SplitLines(std::u16string_view text);
 
 // One line of the editor's text with the caches and attachments kept beside it.
 //
-// Positions: X is a display column where a tab is TabSize columns and every other UTF-16 unit one;
-// a character index counts UTF-16 units. Conversions never return a boundary inside a surrogate pair.
+// Positions: X is a display column where a tab is TabSize columns, an East Asian wide character two
+// and every other character one; a surrogate pair is one character. A character index counts UTF-16
+// units. Conversions never return a boundary inside a surrogate pair.
 class TWCELine {
 public:
     enum : uint8_t { lfValidated = 4, lfWidthsBuilt = 8 };
@@ -53,8 +61,11 @@ public:
     int CharToColumn(int n) const;
     // The character whose span contains the column; past the text one character per column.
     int ColumnToChar(int column) const;
-    // The column, or the start of the surrogate pair it would split.
+    // The column, or the start of the character it would split (a tab is never split: the caret may
+    // stand inside it).
     int SnapColumn(int column) const;
+    // The index after the character that starts at index k.
+    int CharEnd(int k) const;
     // The next / previous caret column after / before `column`.
     int NextColumn(int column, bool ignoreOption = false) const;
     int PrevColumn(int column) const;
@@ -75,11 +86,11 @@ public:
     // Runs the store's validate hook once after each change.
     virtual void Validate();
 
+    // Whether character index k is the second half of a surrogate pair.
+    bool InsidePair(int k) const;
+
 private:
     friend class TWideCodeEditorContent;
-
-    // Whether character index k starts the second half of a surrogate pair.
-    bool InsidePair(int k) const;
 
     TWideCodeEditorContent& content_;
     std::u16string text_;
@@ -87,9 +98,9 @@ private:
     TLineBlock* block_ = nullptr;
     int slot_ = 0;
     std::vector<std::shared_ptr<IWCELineMarker>> markers_;
-    // Display column of every character boundary (Length() + 1 entries), built on demand. Dropped
-    // by a change of the text (Changed) and by a change of tab size or character width
-    // (InvalidateAllWidths).
+    // Display column of every character boundary (Length() + 1 entries; the second half of a surrogate
+    // pair has the pair's column), built on demand. Dropped by a change of the text (Changed) and by a
+    // change of tab size or character width (InvalidateAllWidths).
     mutable std::vector<int> boundaries_;
 };
 

@@ -1,5 +1,6 @@
 #include "editor/WideCodeEdit.h"
 
+#include "core/uUnicode.h"
 #include "editor/WCEGradient.h"
 #include "editor/WCEHighlighter.h"
 #include "imaging/uPngResources.h"
@@ -108,6 +109,7 @@ void TCustomWideCodeEdit::MeasureFont() {
     bold.SetStyle({fsBold, fsItalic});
     canvas.SetFont(&bold);
     const TTextMetric metric = canvas.TextMetrics();
+    wideGlyphWidths_.clear();
     model_.SetCharWidth(std::max(metric.tmAveCharWidth, 1));
     model_.SetLineHeight(metric.tmHeight + metric.tmExternalLeading);
     canvas.SetFont(lineNumberFont_.get());
@@ -181,7 +183,15 @@ void TCustomWideCodeEdit::UpdateCaret() {
     if (caretCreated_) DestroyCaret();
     caretCreated_ = false;
     if (!Focused() || readOnly) return;
-    const int cw = model_.CharWidth(), high = model_.LineHeight() - 2;
+    // A caret as wide as a cell covers both cells of a wide character.
+    int cells = 1;
+    if (model_.CaretY() < model_.Content().Count()) {
+        const TWCELine& line = *model_.Content().GetLineRaw(model_.CaretY());
+        const int x = model_.CaretX();
+        if (x < line.GetColumnCount() && line.Text()[std::size_t(line.ColumnToChar(x))] != u'\t')
+            cells = line.NextColumn(x, true) - x;
+    }
+    const int cw = model_.CharWidth() * cells, high = model_.LineHeight() - 2;
     TPoint size{cw, high};
     caretOffset_ = {0, 0};
     switch (model_.CaretType()) {
@@ -354,35 +364,76 @@ void TCustomWideCodeEdit::PaintRow(TCanvas& canvas, const TRect& clip, int i, in
     if (syntax) StoreNextRange(i);
 }
 
-// Every character in its own cell at its display width; control characters as spaces.
+// Every character in its own cell at its display width; control characters as spaces. A wide
+// character is left blank in the run and drawn apart, so that its glyph stays inside its two cells.
 void TCustomWideCodeEdit::PaintPiece(TCanvas& canvas, const TRect& clip, const TWCELine& line,
                                      const TPiece& piece, int y) {
     const int cw = model_.CharWidth();
-    const int textLeft = TextOrigin();
-    const int x = textLeft + line.CharToColumn(piece.first) * cw;
+    const int h = model_.LineHeight();
+    // A piece that a token cut inside a surrogate pair: the piece before drew the whole pair.
+    const int first = line.InsidePair(piece.first) ? piece.first + 1 : piece.first;
+    const int x = TextOrigin() + line.CharToColumn(first) * cw;
     std::u16string text;
     std::vector<int> advances;
+    std::vector<std::pair<int, int>> wide; // index in the line, left pixel
     int right = x;
-    for (int k = piece.first; k < piece.end && right <= clip.Right; ++k) {
+    for (int k = first; k < piece.end && right <= clip.Right;) {
+        const int end = line.CharEnd(k);
+        const int width = (line.CharToColumn(end) - line.CharToColumn(k)) * cw;
         const char16_t c = line.Text()[std::size_t(k)];
-        text.push_back(c < 0x20 ? u' ' : c);
-        advances.push_back((line.CharToColumn(k + 1) - line.CharToColumn(k)) * cw);
-        right += advances.back();
+        if (width > cw && c != u'\t') {
+            wide.emplace_back(k, right);
+            text.append(std::size_t(end - k), u' ');
+        } else if (c < 0x20) {
+            text.push_back(u' ');
+        } else {
+            text.append(line.Text(), std::size_t(k), std::size_t(end - k));
+        }
+        advances.push_back(width);
+        advances.resize(text.size(), 0);
+        right += width;
+        k = end;
     }
     if (text.empty()) return;
     canvas.Font()->SetStyle(piece.style);
     canvas.Font()->SetColor(piece.fg);
     canvas.Brush()->SetColor(piece.bg);
-    const TRect cell{x, y, right, y + model_.LineHeight()};
+    const TRect cell{x, y, right, y + h};
     canvas.ExtTextOut(x, y, ETO_OPAQUE, &cell, text, advances.data());
+    for (const auto& [k, left] : wide) {
+        const int end = line.CharEnd(k);
+        const int width = (line.CharToColumn(end) - line.CharToColumn(k)) * cw;
+        PaintWideChar(canvas, {left, y, left + width, y + h},
+                      std::u16string_view(line.Text()).substr(std::size_t(k), std::size_t(end - k)));
+    }
     if (!model_.Options().Contains(eoShowControlChars)) return;
     int left = x;
     for (std::size_t k = 0; k < text.size(); left += advances[k], ++k) {
-        const char16_t c = line.Text()[std::size_t(piece.first) + k];
+        const char16_t c = line.Text()[std::size_t(first) + k];
         if (c == u' ' || c == u'\t')
-            PaintSymbol(canvas, {left, y, left + advances[k], y + model_.LineHeight()},
-                        c == u' ' ? kSpaceSymbol : kTabSymbol);
+            PaintSymbol(canvas, {left, y, left + advances[k], y + h}, c == u' ' ? kSpaceSymbol : kTabSymbol);
     }
+}
+
+void TCustomWideCodeEdit::PaintWideChar(TCanvas& canvas, const TRect& cells, std::u16string_view character) {
+    std::size_t pos = 0;
+    const TFontStyles style = canvas.Font()->Style();
+    const uint64_t key = uint64_t(core::WideCodePointAt(character, pos)) << 2 |
+                         (style.Contains(fsBold) ? 1 : 0) | (style.Contains(fsItalic) ? 2 : 0);
+    auto [at, added] = wideGlyphWidths_.try_emplace(key, 0);
+    if (added) at->second = canvas.TextWidth(character);
+    const int glyph = at->second;
+    canvas.Brush()->SetStyle(bsClear);
+    if (glyph <= cells.Width()) {
+        canvas.TextOut(cells.Left + (cells.Width() - glyph) / 2, cells.Top, character);
+    } else {
+        const int height = canvas.Font()->Height();
+        canvas.Font()->SetHeight(-std::max(1, std::abs(height) * cells.Width() / glyph));
+        const int top = cells.Top + (cells.Height() - canvas.TextHeight(character)) / 2;
+        canvas.TextOut(cells.Left, top, character);
+        canvas.Font()->SetHeight(height);
+    }
+    canvas.Brush()->SetStyle(bsSolid);
 }
 
 // A control character's symbol centred in its cell, over the cell's background.

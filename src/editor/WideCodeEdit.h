@@ -6,6 +6,9 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Hints.h"
 
+#include <string_view>
+#include <unordered_map>
+
 namespace editor {
 
 // The code editor as a window: paints the model's visible lines, turns keys, mouse, wheel, scroll
@@ -91,6 +94,8 @@ private:
                     int y);
     void PaintGutter(ui::TCanvas& canvas, const ui::TRect& clip);
     void PaintSymbol(ui::TCanvas& canvas, ui::TRect cell, char16_t symbol);
+    // One wide character centred in its cells, shrunk when its glyph is wider than they are.
+    void PaintWideChar(ui::TCanvas& canvas, const ui::TRect& cells, std::u16string_view character);
     // Brings the highlighter's start states up to `line`.
     void ScanUpTo(int line);
     // Scans the rest of the highlighter's line and stores its end state as the next line's start.
@@ -110,6 +115,9 @@ private:
     void ShowCaretAt();
 
     TWideCodeEditModel model_;
+    // Glyph widths of wide characters by code point and font style (the fallback font that draws them
+    // is no fixed-pitch one). Emptied when the font changes (MeasureFont).
+    std::unordered_map<uint64_t, int> wideGlyphWidths_;
     TSystemEditorClipboard clipboard_;
     std::unique_ptr<ui::TFont> lineNumberFont_;
     bool keyHandled_ = false;

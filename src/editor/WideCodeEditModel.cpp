@@ -182,6 +182,7 @@ void TWideCodeEditModel::SetCaretY(int y) {
     if (!options_.Contains(eoKeepTrailingBlanks) && !ReadOnly()) TrimTrailingBlanks(old);
     view_->InvalidateLines(old, old);
     caret_.Y = y;
+    caret_.X = SnapColumn(y, caret_.X);
     if (!options_.Contains(eoScrollPastEOL) && caret_.X > LineColumns(y)) SetCaretX(LineColumns(y));
     AnnounceCaret();
 }
@@ -418,10 +419,17 @@ void TWideCodeEditModel::EnsureCaretVisible() {
         SetLeftOffset(-(caret_.X - chars + 1) * charWidth_);
 }
 
+// The nearest column; a point in a wide character gives its start or its end, whichever is nearer.
 TPoint TWideCodeEditModel::PixelsToColumnLine(int x, int y) const {
     const int pixels = x - leftOffset_ - gutterWidth_ + 2;
-    const int column = (pixels + (pixels >= 0 ? charWidth_ / 2 : -charWidth_ / 2)) / charWidth_;
-    return {column, y / lineHeight_ + topLine_ - 1};
+    int column = (pixels + (pixels >= 0 ? charWidth_ / 2 : -charWidth_ / 2)) / charWidth_;
+    const int line = y / lineHeight_ + topLine_ - 1;
+    const int start = SnapColumn(line, column);
+    if (start != column) {
+        const int end = Line(line)->NextColumn(start, true);
+        column = 2 * pixels >= (start + end) * charWidth_ ? end : start;
+    }
+    return {column, line};
 }
 
 // ---- update bracket

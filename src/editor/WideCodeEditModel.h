@@ -311,7 +311,7 @@ private:
 
     TWCELine* Line(int y) const { return content_.GetLineRaw(y); }
     int LineColumns(int y) const;
-    // A column of line y that splits no surrogate pair.
+    // A column of line y that splits no character (a tab aside).
     int SnapColumn(int y, int x) const;
     // The caret column limit of a line: its text, or the work width with eoScrollPastEOL.
     int MaxCaretX(int y) const;
@@ -377,6 +377,9 @@ private:
     TBookmarkOptions bookmarkOptions_;
     bool destroying_ = false;
     TWideCodeEditOptions options_ = kDefaultEditOptions;
+    // The first half of a surrogate pair typed as a character of its own: the pair is typed with the
+    // second half. Any other command drops it.
+    char16_t pendingHighSurrogate_ = 0;
     std::array<TBookmark, kBookmarkCount> bookmarks_{};
     TWCELineStyle selectedColor_;
     TWCELineStyle scrollHintColor_;

@@ -216,6 +216,57 @@ TEST(UnicodeNormalize, PassesTheConformanceTestInsideTheBmp) {
     EXPECT_EQ(failures, 0);
 }
 
+TEST(UnicodeCells, WideAndFullwidthCharactersTakeTwo) {
+    const struct {
+        char32_t code;
+        int cells;
+    } cases[] = {
+        {U'a', 1},    {0x00E9, 1},  {0x0416, 1},  {0x0301, 1},   {0x10FF, 1},  {0x1100, 2}, // Hangul jamo
+        {0x3000, 2},  {0x3042, 2},  {0x30A2, 2},  {0x4E2D, 2},   {0x9FFF, 2},  {0xAC00, 2}, // syllables
+        {0xD7A3, 2},  {0xD7A4, 1},  {0xFF21, 2},  {0xFF61, 1},   {0xFFE6, 2},  {0x231A, 2}, // watch
+        {0x2764, 1},  {0x1F600, 2}, {0x1F64F, 2}, {0x1F650, 1},  {0x1F9FF, 2}, {0x20000, 2},
+        {0x2FFFE, 1}, {0x1D400, 1}, {0xD83D, 1},  {0x10FFFF, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UnicodeCellCount(c.code), c.cells) << std::hex << uint32_t(c.code);
+}
+
+// Every code point against the Unicode Character Database: W and F take two cells, and so do the
+// unassigned code points that the file says default to W.
+TEST(UnicodeCells, AgreeWithTheEastAsianWidthFile) {
+    std::vector<bool> wide(0x110000, false);
+    for (const auto& [first, last] : {std::pair{0x3400, 0x4DBF},
+                                      {0x4E00, 0x9FFF},
+                                      {0xF900, 0xFAFF},
+                                      {0x20000, 0x2FFFD},
+                                      {0x30000, 0x3FFFD}})
+        for (int c = first; c <= last; ++c)
+            wide[std::size_t(c)] = true;
+    const std::unique_ptr<FILE, int (*)(FILE*)> in(fopen("/usr/share/unicode/EastAsianWidth.txt", "r"),
+                                                   fclose);
+    ASSERT_TRUE(in) << "the package unicode-data is needed";
+    char buffer[512];
+    int listed = 0;
+    while (fgets(buffer, sizeof buffer, in.get())) {
+        unsigned first = 0, last = 0;
+        char value[4] = {};
+        if (std::sscanf(buffer, "%x..%x;%3[A-Za-z]", &first, &last, value) != 3) {
+            if (std::sscanf(buffer, "%x;%3[A-Za-z]", &first, value) != 2) continue;
+            last = first;
+        }
+        ++listed;
+        const std::string width = value;
+        for (unsigned c = first; c <= last; ++c)
+            wide[c] = width == "W" || width == "F";
+    }
+    ASSERT_GT(listed, 1000);
+    int failures = 0;
+    for (char32_t c = 0; c < 0x110000; ++c)
+        if (UnicodeCellCount(c) != (wide[c] ? 2 : 1) && ++failures <= 5)
+            ADD_FAILURE() << std::hex << uint32_t(c);
+    EXPECT_EQ(failures, 0);
+}
+
 TEST(UnicodeWideStrings, ZeroTerminatedRoutines) {
     EXPECT_EQ(WideStrFirstOfSet(u"abc", u"xc"), 2);
     EXPECT_EQ(WideStrFirstOfSet(u"abc", u"xy"), 3);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace editor {
 namespace {
 
@@ -141,15 +143,80 @@ TEST(WCEContentTest, ColumnsAndCharactersConvertAcrossTabs) {
         EXPECT_EQ(tabbed.ColumnToChar(tabbed.CharToColumn(k)), k);
 }
 
-TEST(WCEContentTest, ASurrogatePairIsNeverSplit) {
+// The column of every character index (TabSize 4): wide and fullwidth characters take two columns, a
+// surrogate pair is one character whose second half has the pair's column.
+TEST(WCEContentTest, WideCharactersTakeTwoColumnsAndAPairIsOneCharacter) {
+    const struct {
+        const char16_t* text;
+        std::vector<int> columns; // CharToColumn of 0 .. Length()
+    } cases[] = {
+        {u"ab", {0, 1, 2}},
+        {u"\u4E2D\u6587a", {0, 2, 4, 5}},   // CJK ideographs
+        {u"\uD55C\uAE00", {0, 2, 4}},       // Hangul syllables
+        {u"\u3042\u30A2", {0, 2, 4}},       // kana
+        {u"\uFF21\uFF22c", {0, 2, 4, 5}},   // fullwidth forms
+        {u"\u3000x", {0, 2, 3}},            // ideographic space
+        {u"a\U0001F600b", {0, 1, 1, 3, 4}}, // an emoji: a wide pair
+        {u"\U00020000x", {0, 0, 2, 3}},     // an ideograph beyond U+FFFF
+        {u"\U0001D400x", {0, 0, 1, 2}},     // a narrow pair
+        {u"\u4E2D\tx", {0, 2, 6, 7}},       // a tab after a wide character
+        {u"\t\u4E2D", {0, 4, 6}},
+        {u"e\u0301x", {0, 1, 2, 3}}, // a combining mark is a cell of its own
+        {u"a\xD83D"
+         u"b",
+         {0, 1, 2, 3}}, // a lone half is one cell
+    };
+    for (const auto& c : cases) {
+        TFakeEditorHost host;
+        TWCELine& line = *host.content.AddLine(c.text);
+        const std::u16string name = c.text;
+        SCOPED_TRACE(::testing::PrintToString(std::vector<int>(name.begin(), name.end())));
+        ASSERT_EQ(line.Length() + 1, int(c.columns.size()));
+        for (int k = 0; k <= line.Length(); ++k) {
+            EXPECT_EQ(line.CharToColumn(k), c.columns[std::size_t(k)]) << k;
+            if (!line.InsidePair(k)) {
+                EXPECT_EQ(line.ColumnToChar(c.columns[std::size_t(k)]), k) << k;
+            }
+        }
+        EXPECT_EQ(line.GetColumnCount(), c.columns.back());
+        EXPECT_EQ(host.content.GetEndPoint().X, c.columns.back());
+        // The work width counts the same columns as the line.
+        EXPECT_EQ(host.workWidth, TWideCodeEditorContent::kDefaultWorkWidth);
+        host.content.AddLine(std::u16string(600, 0x4E2D) + c.text);
+        EXPECT_EQ(host.workWidth, (1200 + c.columns.back()) * host.charWidth);
+    }
+}
+
+// The caret steps over a wide character or a pair as a whole and through a tab column by column
+// only with eoCursorThroughTabs; a column inside a wide character belongs to it.
+TEST(WCEContentTest, CaretColumnsNeverFallInsideAWideCharacterOrAPair) {
     TFakeEditorHost host;
-    TWCELine& line = *host.content.AddLine(u"a\U0001F600b"); // a, pair, b
+    // a 0-1, ideograph 1-3, emoji 3-5, tab 5-9, b 9-10
+    TWCELine& line = *host.content.AddLine(u"a\u4E2D\U0001F600\tb");
     EXPECT_EQ(line.ColumnToChar(2), 1);
-    EXPECT_EQ(line.NextColumn(1), 3);
-    EXPECT_EQ(line.PrevColumn(3), 1);
-    host.cursorThroughTabs = true;
-    EXPECT_EQ(line.NextColumn(1), 3);
-    EXPECT_EQ(line.PrevColumn(3), 1);
+    EXPECT_EQ(line.ColumnToChar(4), 2);
+    EXPECT_EQ(line.ColumnToChar(5), 4);
+    for (const bool throughTabs : {false, true}) {
+        host.cursorThroughTabs = throughTabs;
+        SCOPED_TRACE(throughTabs);
+        EXPECT_EQ(line.NextColumn(0), 1);
+        EXPECT_EQ(line.NextColumn(1), 3);
+        EXPECT_EQ(line.NextColumn(3), 5);
+        EXPECT_EQ(line.NextColumn(5), throughTabs ? 6 : 9);
+        EXPECT_EQ(line.NextColumn(5, true), 9);
+        EXPECT_EQ(line.NextColumn(10), 11);
+        EXPECT_EQ(line.PrevColumn(11), 10);
+        EXPECT_EQ(line.PrevColumn(9), throughTabs ? 8 : 5);
+        EXPECT_EQ(line.PrevColumn(5), 3);
+        EXPECT_EQ(line.PrevColumn(3), 1);
+        EXPECT_EQ(line.PrevColumn(1), 0);
+    }
+    const std::pair<int, int> snaps[] = {{0, 0}, {1, 1}, {2, 1},   {3, 3},  {4, 3},
+                                         {5, 5}, {7, 7}, {10, 10}, {12, 12}};
+    for (const auto& [column, snapped] : snaps)
+        EXPECT_EQ(line.SnapColumn(column), snapped) << column;
+    EXPECT_EQ(line.CharEnd(2), 4);
+    EXPECT_EQ(line.CharEnd(1), 2);
 }
 
 TEST(WCEContentTest, TextRangesOrderClampAndConvertColumns) {

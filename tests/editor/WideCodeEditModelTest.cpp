@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace editor {
 namespace {
 
@@ -426,6 +428,122 @@ TEST_F(WideCodeEditModelTest, BackspaceAndDeleteNeverSplitASurrogatePair) {
     EXPECT_EQ(editor.CaretX(), 1);
     editor.SetBlockEnd({2, 0});
     EXPECT_EQ(editor.BlockEnd(), (TPoint{1, 0}));
+}
+
+// "a", an ideograph, an emoji and "b": columns 0, 1-3, 3-5, 5.
+TEST_F(WideCodeEditModelTest, TheCaretStepsOverWideCharactersAndDeletesThemWhole) {
+    const std::u16string line = u"a\u4E2D\U0001F600b";
+    Load(line);
+    PlaceCaret({0, 0});
+    std::vector<int> stops;
+    for (int i = 0; i < 4; ++i) {
+        Command(ecRight);
+        stops.push_back(editor.CaretX());
+    }
+    for (int i = 0; i < 4; ++i) {
+        Command(ecLeft);
+        stops.push_back(editor.CaretX());
+    }
+    EXPECT_EQ(stops, (std::vector<int>{1, 3, 5, 6, 5, 3, 1, 0}));
+    SetOption(eoCursorThroughTabs, false);
+    Command(ecRight);
+    Command(ecRight);
+    EXPECT_EQ(editor.CaretX(), 3);
+
+    const struct {
+        TEditorCommand command;
+        int caret;
+        const char16_t* text;
+    } deletes[] = {
+        {ecDeleteChar, 1, u"a\U0001F600b"},
+        {ecDeleteChar, 3, u"a\u4E2Db"},
+        {ecDeleteLastChar, 3, u"a\U0001F600b"},
+        {ecDeleteLastChar, 5, u"a\u4E2Db"},
+    };
+    for (const auto& d : deletes) {
+        Load(line);
+        PlaceCaret({d.caret, 0});
+        Command(d.command);
+        EXPECT_EQ(Text(), d.text) << d.command << " at " << d.caret;
+        editor.Undo();
+        EXPECT_EQ(Text(), line);
+    }
+    // Overwriting replaces the whole character under the caret.
+    Load(line);
+    SetOption(eoInserting, false);
+    PlaceCaret({1, 0});
+    Type(u"xy");
+    EXPECT_EQ(Text(), u"axyb");
+}
+
+TEST_F(WideCodeEditModelTest, ColumnsInsideAWideCharacterSnapToItsStart) {
+    Load(u"abcdef\r\n\u4E2D\u6587\U0001F600x");
+    PlaceCaret({3, 0});
+    Command(ecDown);
+    EXPECT_EQ(editor.GetCaretXY(), (TPoint{2, 1}));
+    editor.SetCaretY(0);
+    editor.SetCaretX(5);
+    editor.SetCaretY(1);
+    EXPECT_EQ(editor.CaretX(), 4) << "inside the emoji";
+    editor.SetCaretXY({3, 1});
+    EXPECT_EQ(editor.CaretX(), 2);
+    editor.SetBlockBegin({1, 1});
+    editor.SetBlockEnd({5, 1});
+    EXPECT_EQ(editor.SelStart(), (TPoint{0, 1}));
+    EXPECT_EQ(editor.SelEnd(), (TPoint{4, 1}));
+    EXPECT_EQ(editor.GetSelectedText(), u"\u4E2D\u6587");
+    EXPECT_EQ(editor.PointToCharOffset({5, 1}), 8 + 2);
+    EXPECT_EQ(editor.CharOffsetToPoint(8 + 3), (TPoint{4, 1})) << "an offset inside the pair";
+}
+
+// A pointer in the left half of a wide character's two cells lands before it, in the right half after.
+TEST_F(WideCodeEditModelTest, APointInAWideCharacterLandsOnItsNearerEdge) {
+    Load(u"a\u4E2Db\r\n\U0001F600");
+    const int cw = editor.CharWidth();
+    const auto at = [&](int pixel, int line) {
+        return editor.PixelsToColumnLine(editor.GutterWidth() - 2 + pixel, line * editor.LineHeight() + 1);
+    };
+    EXPECT_EQ(at(cw + 2, 0), (TPoint{1, 0}));
+    EXPECT_EQ(at(2 * cw - 1, 0), (TPoint{1, 0}));
+    EXPECT_EQ(at(2 * cw, 0), (TPoint{3, 0}));
+    EXPECT_EQ(at(3 * cw - 2, 0), (TPoint{3, 0}));
+    EXPECT_EQ(at(cw / 2 + 1, 1), (TPoint{0, 1}));
+    EXPECT_EQ(at(cw + 1, 1), (TPoint{2, 1}));
+    EXPECT_EQ(at(5 * cw, 1), (TPoint{5, 1})) << "past the end: plain columns";
+}
+
+// Keys deliver a character beyond U+FFFF as two halves: the pair is typed, undone and selected as one.
+TEST_F(WideCodeEditModelTest, APairTypedInHalvesIsOneCharacter) {
+    Load(u"ab");
+    PlaceCaret({1, 0});
+    Type(u"\U0001F600");
+    EXPECT_EQ(Text(), u"a\U0001F600b");
+    EXPECT_EQ(editor.CaretX(), 3);
+    editor.Undo();
+    EXPECT_EQ(Text(), u"ab");
+    EXPECT_EQ(editor.CaretX(), 1);
+    // A lone half is never typed, also when a command comes between the halves.
+    Command(ecChar, 0xDE00);
+    Command(ecChar, 0xD83D);
+    Command(ecRight);
+    Command(ecChar, 0xDE00);
+    EXPECT_EQ(Text(), u"ab");
+
+    Load(u"x \U0001F600\U0001F600 yz");
+    PlaceCaret({2, 0});
+    Command(ecSelectRight);
+    EXPECT_EQ(editor.GetSelectedText(), u"\U0001F600");
+    Command(ecCut);
+    EXPECT_EQ(clipboard.text, u"\U0001F600");
+    EXPECT_EQ(Text(), u"x \U0001F600 yz");
+    PlaceCaret({0, 0});
+    Command(ecWordRight);
+    EXPECT_EQ(editor.CaretX(), 5) << "past the emoji to yz";
+    Command(ecWordLeft);
+    EXPECT_EQ(editor.CaretX(), 0);
+    PlaceCaret({4, 0});
+    Command(ecDeleteLastWord);
+    EXPECT_EQ(Text(), u" yz");
 }
 
 TEST_F(WideCodeEditModelTest, BlockIndentAndUnindentShiftTheSelectedLines) {

@@ -263,6 +263,58 @@ TEST_F(WideCodeEditTest, SelectedCellsUseTheSelectionColoursAndATabStaysInTheTex
     EXPECT_EQ(model().Content().GetLineRaw(0)->Text(), u"ab\tcdef");
 }
 
+// Each wide character is drawn inside its two cells, so the grid of the other characters stays aligned.
+TEST_F(WideCodeEditTest, WideCharactersArePaintedInTheirTwoCells) {
+    const int cw = model().CharWidth();
+    // The ink of line 0 between two client x, ignoring the caret's column.
+    const auto inked = [&](const QImage& image, int from, int to) {
+        for (int x = std::max(from, 0); x < to; ++x)
+            for (int y = 1; y < model().LineHeight() - 1; ++y)
+                if (x != edit.CaretPos().X && x != edit.CaretPos().X + 1 && Pixel(image, x, y) != ui::clWhite)
+                    return true;
+        return false;
+    };
+    const int left = TextLeft();
+    for (const std::u16string run : {u"\u4E2D\u6587\uD55C\uAE00", u"\U0001F600\uFF21\u3042\U0001F680"}) {
+        model().SetText(run + u"\r\n");
+        QImage image = Grab();
+        for (int k = 0; k < 4; ++k)
+            EXPECT_TRUE(inked(image, left + 2 * k * cw, left + 2 * (k + 1) * cw)) << "glyph " << k;
+        EXPECT_FALSE(inked(image, left + 8 * cw, image.width() - 20))
+            << "nothing beyond the run's eight cells";
+        model().SetText(run + u"W\r\n");
+        image = Grab();
+        EXPECT_FALSE(inked(image, left + 9 * cw, image.width() - 20));
+        // The W starts in its own cell, column 8: its first inked column is as far in as in a plain line.
+        int wLeft = left + 8 * cw;
+        while (wLeft < left + 9 * cw && !inked(image, wLeft, wLeft + 1))
+            ++wLeft;
+        model().SetText(u"12345678W\r\n");
+        const QImage plain = Grab();
+        int plainLeft = left + 8 * cw;
+        while (plainLeft < left + 9 * cw && !inked(plain, plainLeft, plainLeft + 1))
+            ++plainLeft;
+        EXPECT_LT(plainLeft, left + 9 * cw);
+        EXPECT_EQ(wLeft, plainLeft);
+    }
+}
+
+// A click in the right half of a wide character puts the caret after it; a drag selects whole ones.
+TEST_F(WideCodeEditTest, AClickInAWideCharactersRightHalfLandsAfterIt) {
+    model().SetText(u"a\u4E2D\u6587b\r\n");
+    const ui::TRect c = edit.ClientRectInWindow();
+    const int cw = model().CharWidth();
+    const auto point = [&](int pixel) {
+        return QPoint(c.Left + TextLeft() + pixel, c.Top + model().LineHeight() / 2);
+    };
+    QTest::mouseClick(widget(), Qt::LeftButton, {}, point(2 * cw + 2));
+    EXPECT_EQ(model().GetCaretXY(), (ui::TPoint{3, 0}));
+    QTest::mouseClick(widget(), Qt::LeftButton, {}, point(cw + cw / 2 + 1));
+    EXPECT_EQ(model().GetCaretXY(), (ui::TPoint{1, 0}));
+    QTest::mouseClick(widget(), Qt::LeftButton, Qt::ShiftModifier, point(4 * cw + 1));
+    EXPECT_EQ(model().GetSelectedText(), u"\u4E2D\u6587");
+}
+
 TEST_F(WideCodeEditTest, ControlCharactersShowAsSymbolsOnlyWithTheOption) {
     model().SetText(u"a b\tc\r\n");
     const auto inked = [&](int column, int columns) {
@@ -403,6 +455,12 @@ TEST_F(WideCodeEditTest, TheCaretTakesTheShapeOfItsMode) {
     QTest::keyClick(widget(), Qt::Key_Insert);
     ASSERT_FALSE(model().Options().Contains(eoInserting));
     EXPECT_EQ(edit.CaretRect(), (ui::TRect{left, lh - 2, left + cw, lh}));
+    // On a wide character the caret covers both its cells.
+    model().SetText(u"he\u4E2Dllo\r\n");
+    model().SetCaretXY({2, 0});
+    EXPECT_EQ(edit.CaretRect(), (ui::TRect{left, lh - 2, left + 2 * cw, lh}));
+    model().SetCaretXY({4, 0});
+    EXPECT_EQ(edit.CaretRect(), (ui::TRect{left + 2 * cw, lh - 2, left + 3 * cw, lh}));
 }
 
 TEST_F(WideCodeEditTest, TheCaretHidesWhileItsLineIsScrolledOutOfView) {
@@ -450,7 +508,7 @@ TEST_F(WideCodeEditTest, AnInputMethodCommitIsOneUndoStepAndRespectsReadOnly) {
     event.setCommitString(QString::fromUtf8("日本"));
     QApplication::sendEvent(widget(), &event);
     EXPECT_EQ(model().GetText(), u"a日本b\r\n");
-    EXPECT_EQ(model().CaretX(), 3);
+    EXPECT_EQ(model().CaretX(), 5) << "after two wide characters";
     model().Undo();
     EXPECT_EQ(model().GetText(), u"ab\r\n");
     model().SetOptions(model().Options() + TWideCodeEditOptions{eoReadOnly});
