@@ -339,7 +339,8 @@ std::u16string TfrmTextEditor::GetWordAtCaret() const {
 std::u16string TfrmTextEditor::GetWordAt(TPoint p) const {
     if (OnGetWord && p.Y >= 0 && p.Y < GetLineCount()) {
         std::u16string word;
-        OnGetWord(Model().Content().GetLine(p.Y)->Text(), p.X, word);
+        const editor::TWCELine& line = *Model().Content().GetLine(p.Y);
+        OnGetWord(line.Text(), line.ColumnToChar(p.X), word);
         return word;
     }
     return Model().GetWordAndBounds(p).Word;

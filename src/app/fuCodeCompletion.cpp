@@ -150,7 +150,7 @@ const TCodeCompletionItem* TfmCodeCompletion::Focused() const {
 void TfmCodeCompletion::Filter() {
     RTL_ASSERT(editor_);
     const auto& editorModel = editor_->Model();
-    prefix_ = CompletionPrefix(editorModel.GetCaretLineText(), editorModel.CaretX());
+    prefix_ = CompletionPrefix(editorModel.GetCaretLineText(), editorModel.CaretCharIndex());
     const std::u16string prefix = Folded(prefix_);
     auto& model = tree_->Tree();
     model.SetFocusedNode(nullptr);
@@ -175,7 +175,7 @@ char16_t TfmCodeCompletion::CharAtCaret(int offset) const {
     const std::u16string line = editor_->Model().GetCaretLineText();
     if (line.empty()) return 0;
     const int index =
-        std::clamp(editor_->Model().CaretX() - 1 + offset, 0, static_cast<int>(line.size()) - 1);
+        std::clamp(editor_->Model().CaretCharIndex() - 1 + offset, 0, static_cast<int>(line.size()) - 1);
     return line[index];
 }
 
@@ -226,11 +226,12 @@ void TfmCodeCompletion::FormKeyPress(char16_t& key) {
 void TfmCodeCompletion::Accept() {
     if (const TCodeCompletionItem* item = Focused(); item && editor_) {
         auto& model = editor_->Model();
-        const TCompletionWord word = CompletionWordAt(model.GetCaretLineText(), model.CaretX());
+        const TCompletionWord word = CompletionWordAt(model.GetCaretLineText(), model.CaretCharIndex());
         const int line = model.CaretY();
-        model.SetCaretXY({word.Start, line});
-        model.SetBlockBegin({word.Start, line});
-        model.SetBlockEnd({word.End, line});
+        const int start = model.CharIndexToColumn(line, word.Start);
+        model.SetCaretXY({start, line});
+        model.SetBlockBegin({start, line});
+        model.SetBlockEnd({model.CharIndexToColumn(line, word.End), line});
         model.SetSelectedText(rtl::Utf8ToUtf16(item->InsertText.empty() ? item->Name : item->InsertText));
     }
     CloseUp();

@@ -128,7 +128,7 @@ void LoadEditorOptions(rtl::TSettings& settings) {
 void LoadSession(rtl::TSettings& settings, const std::string& connectionDescription, TSessionState& state,
                  engine::TBreakPoints& breakpoints) {
     const std::string key = SessionKey(connectionDescription);
-    state = TSessionState{DefaultMainText()};
+    state = {};
     breakpoints.Clear();
     state.mainText =
         rtl::Utf8ToUtf16(ReadRegString(settings, key, "Main", rtl::Utf16ToUtf8(DefaultMainText())));

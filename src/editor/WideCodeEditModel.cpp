@@ -138,6 +138,14 @@ std::u16string TWideCodeEditModel::GetCaretLineText() const {
     return content_.Count() == 0 ? std::u16string() : Line(caret_.Y)->Text();
 }
 
+int TWideCodeEditModel::CaretCharIndex() const {
+    return content_.Count() == 0 ? caret_.X : Line(caret_.Y)->ColumnToChar(caret_.X);
+}
+
+int TWideCodeEditModel::CharIndexToColumn(int line, int index) const {
+    return line < 0 || line >= content_.Count() ? index : Line(line)->CharToColumn(index);
+}
+
 void TWideCodeEditModel::SetCaretLineText(std::u16string text) {
     if (content_.Count() == 0)
         content_.AddLine(std::move(text));

@@ -186,6 +186,10 @@ public:
     std::u16string GetText() const { return content_.GetText(); }
     void SetText(std::u16string_view text);
     std::u16string GetCaretLineText() const;
+    // Where the caret stands in GetCaretLineText: tabs and wide characters take more than one column.
+    int CaretCharIndex() const;
+    // The column of a character index of a line (past its end, one column per character).
+    int CharIndexToColumn(int line, int index) const;
     void SetCaretLineText(std::u16string text);
     bool Modified() const { return content_.Modified(); }
     void SetModified(bool value) { content_.SetModified(value); }

@@ -147,6 +147,17 @@ TEST_F(CompletionPopupTest, NonAsciiNamesFilter) {
     EXPECT_EQ(Line(), "x `\u00e4rger`");
 }
 
+// Wide characters before the caret take two columns each: the prefix is read by characters.
+TEST_F(CompletionPopupTest, WideCharactersBeforeTheCaretShiftNeitherThePrefixNorTheWord) {
+    frame->SetText(u"/* 表格 */ select cu");
+    frame->SetCaretPos(20, 1); // the line's end: 18 characters in 20 columns
+    Open();
+    EXPECT_THAT(Shown(), ElementsAre("customer_id", "customer", "Customers"));
+    QTest::keyClick(Keys(), Qt::Key_Return);
+    EXPECT_EQ(Line(), "/* \u8868\u683c */ select customer_id");
+    EXPECT_EQ(frame->GetCaretXY().X, 29);
+}
+
 TEST_F(CompletionPopupTest, ASeparatorAcceptsTheWholeWordThenTypesItself) {
     frame->SetText(u"select cuXYZ, 1");
     frame->SetCaretPos(9, 1); // inside the word, after "cu"
