@@ -229,7 +229,9 @@ TMyDataQueryResultImp::ExecuteOn(std::unique_ptr<components::TMyQuery>& query,
     if (ran)
         return RowlessResult(query->MyICommand()->AffectedRowCount(),
                              static_cast<int>(query->MyICommand()->WarningCount()), sinceStart());
-    RunQuery(*query, fields);
+    // Most of the rest answer with one short result set: copied out as it is, it needs no execution
+    // of the data set either.
+    if (!query->StorePendingResult()) RunQuery(*query, fields);
     const std::uint32_t executionTime = sinceStart();
     if (std::unique_ptr<dataaccess::TMyStoredResult> stored = query->MyRecordSet()->TakeStoredResult())
         return std::make_shared<TStoredQueryResult>(std::move(stored), query->SQLText(), fields,
