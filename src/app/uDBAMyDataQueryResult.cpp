@@ -8,10 +8,6 @@
 #include "platform/rtl/Threads.h"
 #include "widecontrols/uUcDB.h"
 
-#include <atomic>
-#include <new>
-#include <thread>
-
 namespace app {
 
 std::unique_ptr<components::TMyQuery> NewVerbatimQuery(components::TMyConnection* connection,
@@ -72,84 +68,9 @@ public:
     bool HasResultSet() override { return false; }
 };
 
-// Memory blocks of one size, kept for reuse by any thread. A rowless result is made on the thread
-// that runs its statement and freed with its message on the user-interface thread: a block freed
-// on another thread never comes back to the maker's cache, and every new result took the
-// allocator's slow path, the largest cost of a statement's own work in the adapter.
-class TBlockShelf {
-public:
-    void* Take(std::size_t size) {
-        Lock();
-        TBlock* block = first_;
-        if (block) {
-            first_ = block->next;
-            --count_;
-        }
-        Unlock();
-        return block ? block : ::operator new(size);
-    }
-
-    void Put(void* memory) {
-        Lock();
-        const bool kept = count_ < kKept;
-        if (kept) {
-            first_ = new (memory) TBlock{first_};
-            ++count_;
-        }
-        Unlock();
-        if (!kept) ::operator delete(memory);
-    }
-
-private:
-    struct TBlock {
-        TBlock* next;
-    };
-    // About the results of a run's first second: more would only hold memory.
-    static constexpr int kKept = 256;
-
-    // Held for a few instructions at a time, by two threads at most: spinning costs less than a
-    // mutex would on every statement.
-    void Lock() {
-        while (busy_.test_and_set(std::memory_order_acquire))
-            std::this_thread::yield();
-    }
-    void Unlock() { busy_.clear(std::memory_order_release); }
-
-    std::atomic_flag busy_;
-    TBlock* first_ = nullptr;
-    int count_ = 0;
-};
-
-// Allocates one object at a time from a shelf of its own, for std::allocate_shared.
-template <typename T>
-class TShelvedAllocator {
-public:
-    using value_type = T;
-
-    TShelvedAllocator() = default;
-    template <typename U>
-    explicit TShelvedAllocator(const TShelvedAllocator<U>&) {}
-
-    T* allocate(std::size_t count) {
-        RTL_ASSERT(count == 1);
-        return static_cast<T*>(Shelf().Take(sizeof(T)));
-    }
-    void deallocate(T* block, std::size_t) { Shelf().Put(block); }
-
-    bool operator==(const TShelvedAllocator&) const = default;
-
-private:
-    // Never freed: a result may go after every static object.
-    static TBlockShelf& Shelf() {
-        static TBlockShelf& shelf = *new TBlockShelf;
-        return shelf;
-    }
-};
-
 std::shared_ptr<core::IQueryResult> RowlessResult(std::int64_t rowCount, int warningCount,
                                                   std::uint32_t executionTime) {
-    return std::allocate_shared<TRowlessQueryResult>(TShelvedAllocator<TRowlessQueryResult>(), rowCount,
-                                                     warningCount, executionTime);
+    return std::make_shared<TRowlessQueryResult>(rowCount, warningCount, executionTime);
 }
 
 int WarningCountOf(components::TMyQuery& query) {
@@ -229,7 +150,9 @@ TMyDataQueryResultImp::ExecuteOn(std::unique_ptr<components::TMyQuery>& query,
     if (ran)
         return RowlessResult(query->MyICommand()->AffectedRowCount(),
                              static_cast<int>(query->MyICommand()->WarningCount()), sinceStart());
-    RunQuery(*query, fields);
+    // Most of the rest answer with one short result set: copied out as it is, it needs no execution
+    // of the data set either.
+    if (!query->StorePendingResult()) RunQuery(*query, fields);
     const std::uint32_t executionTime = sinceStart();
     if (std::unique_ptr<dataaccess::TMyStoredResult> stored = query->MyRecordSet()->TakeStoredResult())
         return std::make_shared<TStoredQueryResult>(std::move(stored), query->SQLText(), fields,

@@ -161,6 +161,14 @@ bool TCustomMyDataSet::SendAhead() {
     return !MyICommand()->GetPrepared() && MyICommand()->SendAhead();
 }
 
+bool TCustomMyDataSet::StorePendingResult() {
+    TCustomDAConnection* connection = UsedConnection();
+    if (!connection || !connection->Connected() || Active() || Executing() || !RecordSet()) return false;
+    // The record set is bound to the connection still: SendAhead bound it for the text and its reply.
+    OperationScope operation(connection, dataaccess::clExecute, true);
+    return MyRecordSet()->StorePendingResult();
+}
+
 void TCustomMyDataSet::CreateRecordStore() {
     TCustomDADataSet::CreateRecordStore();
     if (!RecordStore()) SetRecordStore(std::make_unique<dataaccess::TMySQLRecordset>());

@@ -417,6 +417,29 @@ TEST(DBAMyDataConnectionTest, CopiedRowsOpenAsTheSessionWouldGiveThem) {
     connection->ExecSQL("drop table DBAMyDataConnectionTest_s");
 }
 
+// Rows the server sends before an error are read ahead of the data set or by it: either way the
+// statement fails with the server's error, and the session stays in step for the next one.
+TEST(DBAMyDataConnectionTest, AnErrorAfterSomeRowsFailsTheStatement) {
+    const auto& server = VELTRANE_REQUIRE_SERVER();
+    const auto connection = Connected(server);
+    // The subquery returns two rows from row `n` on: rows before it reach the client first.
+    for (const int n : {1, 5, 1000, 1001, 1500}) {
+        const std::string sql =
+            "select seq, (select 1 union select 2 from dual where seq = " + std::to_string(n) +
+            ") as s from seq_1_to_2000";
+        SCOPED_TRACE(sql);
+        int code = 0;
+        try {
+            connection->Execute(sql);
+        } catch (const core::EDBAConnectionException& error) {
+            code = error.ErrorCode();
+        }
+        EXPECT_EQ(code, 1242);
+        const auto next = connection->Execute("select 'next' as n");
+        EXPECT_EQ(next->GetDataSet()->Fields()[0]->AsString(), "next");
+    }
+}
+
 // The debug thread hands its results to the user interface, which looks at their rows while the run
 // goes on over the same connection.
 TEST(DBAMyDataConnectionTest, StoredResultsOpenOnAnotherThreadWhileStatementsRun) {

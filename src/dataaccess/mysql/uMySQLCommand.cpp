@@ -262,7 +262,8 @@ void TMySQLCommand::DiscardReply() {
     // Freeing reads the rest of the rows; an error among them (an interrupted query) is kept by the
     // handle.
     const auto consume = [&] {
-        if (PMYSQL_RES result = api.mysql_use_result(handle)) {
+        if (PMYSQL_RES result =
+                pendingResult_ ? std::exchange(pendingResult_, nullptr) : api.mysql_use_result(handle)) {
             api.mysql_free_result(result);
             CheckLastError();
         }
@@ -295,6 +296,30 @@ bool TMySQLCommand::SendAhead() {
     previousRowsAffected_ = rowsAffected_;
     rowsAffected_ = GetRowsAffected();
     return true;
+}
+
+PMYSQL_RES TMySQLCommand::UsePendingResult() {
+    RTL_ASSERT(replyPending_ && !pendingResult_ && !sqlResult_ && !prepared_ && !openNext_ &&
+               requestResultSet_);
+    TMySQLAPI& api = *connection_->API();
+    const PMYSQL_CON handle = connection_->Handle();
+    if (api.mysql_field_count(handle) == 0) return nullptr;
+    replyPending_ = false;
+    previousRowsAffected_ = rowsAffected_;
+    rowsAffected_ = GetRowsAffected();
+    sqlResult_ = api.mysql_use_result(handle);
+    if (!sqlResult_) cursorState_ = csInactive;
+    CheckLastError();
+    return sqlResult_;
+}
+
+void TMySQLCommand::ReturnPendingResult() {
+    RTL_ASSERT(sqlResult_ && !pendingResult_ && !replyPending_);
+    pendingResult_ = std::exchange(sqlResult_, nullptr);
+    // Execute counts the reply again, as if nothing had been read.
+    rowsAffected_ = previousRowsAffected_;
+    cursorState_ = csInactive;
+    replyPending_ = true;
 }
 
 unsigned int TMySQLCommand::WarningCount() const {
@@ -340,7 +365,7 @@ void TMySQLCommand::ExecuteText() {
     if (openNext_) return;
 
     RTL_ASSERT(!sqlResult_);
-    sqlResult_ = api.mysql_use_result(handle);
+    sqlResult_ = pendingResult_ ? std::exchange(pendingResult_, nullptr) : api.mysql_use_result(handle);
     CheckLastError();
     // Leading statements without rows (the SET of a routine call) are stepped over.
     if (connection_->IsClient41()) {

@@ -57,6 +57,14 @@ public:
     bool SendAhead();
     // A reply to a text sent ahead waits for Execute.
     bool ReplyPending() const { return replyPending_; }
+    // Opens the result set that the waiting reply starts with, to be read before any Execute, as
+    // Execute would open it; null, the reply still waiting, when its first statement has no rows.
+    PMYSQL_RES UsePendingResult();
+    // Gives back the result UsePendingResult opened, rows read from it or not: the reply waits for
+    // Execute again, which goes on with that result.
+    void ReturnPendingResult();
+    // The waiting reply's result was opened already.
+    bool PendingResultOpen() const { return pendingResult_ != nullptr; }
     void SetConnection(TCRConnection* connection) override;
     TCursorState GetCursorState() const override { return cursorState_; }
     void SetCursorState(TCursorState value) override { cursorState_ = value; }
@@ -161,6 +169,8 @@ private:
     PMYSQL_STMT stmt_ = nullptr;
     bool openNext_ = false;
     bool replyPending_ = false;
+    // The waiting reply's result, opened already.
+    PMYSQL_RES pendingResult_ = nullptr;
     PMYSQL_RES sqlResult_ = nullptr;
     std::mutex breakLock_;
     bool waitForBreak_ = false;

@@ -312,17 +312,26 @@ void TMySQLRecordset::SetConnection(TCRConnection* connection) {
     if (!same) RefreshConnectionFacts();
 }
 
-void TMySQLRecordset::StoreFirstRows() {
+void TMySQLRecordset::StoreFirstRows(std::unique_ptr<TMyStoredResult> read) {
     TMySQLCommand& command = MyCommand();
     if (!storeLoneResult_ || !command.SQLResult() || command.GetPrepared() || command.OpenNext() ||
         mainConnection_)
         return;
-    const PMYSQL_RES result = command.SQLResult();
+    std::unique_ptr<TMyStoredResult> rows = read ? std::move(read) : ReadFirstRows();
+    if (KeepLoneResult(rows)) return;
+    // More rows, or further results (a procedure's), are read as they come: the rows read so far are
+    // the first the store takes.
+    firstRows_ = std::move(rows);
+    storedRow_ = 0;
+}
+
+std::unique_ptr<TMyStoredResult> TMySQLRecordset::ReadFirstRows() {
+    TMySQLCommand& command = MyCommand();
     const PMYSQL_CON handle = Connection().Handle();
     if (!storedFacts_ || *storedFacts_ != facts_)
         storedFacts_ = std::make_shared<const TMySessionFacts>(facts_);
-    auto rows =
-        std::make_unique<TMyStoredResult>(result, kStoredRowsAtMost, command.RowsAffected(), storedFacts_);
+    auto rows = std::make_unique<TMyStoredResult>(command.SQLResult(), kStoredRowsAtMost,
+                                                  command.RowsAffected(), storedFacts_);
     // The rows end early on an error (a lost session): it is the statement's.
     if (rows->Complete() && API().mysql_errno(handle) != 0) {
         rtl::UndoGuard close([&] {
@@ -331,18 +340,41 @@ void TMySQLRecordset::StoreFirstRows() {
         });
         CheckLastError();
     }
-    // More rows, or further results (a procedure's), are read as they come: the rows read so far are
-    // the first the store takes.
-    if (!rows->Complete() || (facts_.IsClient41 && API().mysql_more_results(handle))) {
-        firstRows_ = std::move(rows);
-        storedRow_ = 0;
-        return;
-    }
-    API().mysql_free_result(result);
+    return rows;
+}
+
+bool TMySQLRecordset::KeepLoneResult(std::unique_ptr<TMyStoredResult>& rows) {
+    TMySQLCommand& command = MyCommand();
+    if (!rows->Complete() || (facts_.IsClient41 && API().mysql_more_results(Connection().Handle())))
+        return false;
+    API().mysql_free_result(command.SQLResult());
     command.SetSQLResult(nullptr);
     openNextState_ = onNoMoreResults;
     SetCommandType(ctStatement);
     stored_ = std::move(rows);
+    return true;
+}
+
+bool TMySQLRecordset::StorePendingResult() {
+    TMySQLCommand& command = MyCommand();
+    // As an execution would store it: not over a fetch session of its own.
+    if (!storeLoneResult_ || !command.ReplyPending() || command.GetPrepared() || command.OpenNext() ||
+        !command.RequestResultSet() || mainConnection_ || (!FetchAllOption() && createConnection_))
+        return false;
+    RefreshConnectionFacts();
+    stored_.reset();
+    firstRows_.reset();
+    pendingRows_.reset();
+    warningCountBeforeNext_ = -1;
+    if (!command.UsePendingResult()) return false;
+    std::unique_ptr<TMyStoredResult> rows = ReadFirstRows();
+    if (KeepLoneResult(rows)) {
+        command.SetCursorState(csInactive);
+        return true;
+    }
+    pendingRows_ = std::move(rows);
+    command.ReturnPendingResult();
+    return false;
 }
 
 void TMySQLRecordset::OpenStoredResult(std::unique_ptr<TMyStoredResult> stored) {
@@ -391,6 +423,9 @@ void TMySQLRecordset::ExecCommand() {
     RefreshConnectionFacts();
     stored_.reset();
     firstRows_.reset();
+    // Rows read from the reply this execution takes, while their result waits for it.
+    std::unique_ptr<TMyStoredResult> read = std::move(pendingRows_);
+    if (!command.ReplyPending() || !command.PendingResultOpen()) read.reset();
     // A reply already waiting is this text's own.
     if (!command.OpenNext() && !command.ReplyPending()) DropPendingResults();
     openNextState_ = onNotChecked;
@@ -429,7 +464,7 @@ void TMySQLRecordset::ExecCommand() {
             SetCommandType(ctCursor);
         }
     }
-    if (executed && command.SQLResult() == executed) StoreFirstRows();
+    if (executed && command.SQLResult() == executed) StoreFirstRows(std::move(read));
     if (CommandType() != ctCursor) command.SetCursorState(csInactive);
 }
 

@@ -133,6 +133,10 @@ public:
     void SetStoreLoneResult(bool store) { storeLoneResult_ = store; }
     // The result the last execution stored; null when it stored none.
     std::unique_ptr<TMyStoredResult> TakeStoredResult() { return std::move(stored_); }
+    // With storing asked and a reply to a text sent ahead waiting: stores its lone result as an
+    // execution would, without one. True when it did (TakeStoredResult has it); otherwise the execution
+    // that must follow takes the reply, with the rows read from it.
+    bool StorePendingResult();
     // Makes `stored` this record set's executed result: opening then describes and reads it
     // without any connection. The statement's text must be set as it was.
     void OpenStoredResult(std::unique_ptr<TMyStoredResult> stored);
@@ -198,9 +202,13 @@ private:
     TMySQLConnection& Connection() const;
     // The connection's API, or the stored result's when there is no connection.
     TMySQLAPI& API() const;
-    // Copies the first rows of the result just executed when storing is asked: all of a lone
-    // result, kept apart; else the first rows the store takes.
-    void StoreFirstRows();
+    // Copies the first rows of the result just executed when storing is asked, unless `read` holds
+    // them already: all of a lone result, kept apart; else the first rows the store takes.
+    void StoreFirstRows(std::unique_ptr<TMyStoredResult> read = nullptr);
+    // The first rows of the command's open result; raises the error that ended them early.
+    std::unique_ptr<TMyStoredResult> ReadFirstRows();
+    // Keeps `rows` as the lone result when they are all the reply holds, the command's result freed.
+    bool KeepLoneResult(std::unique_ptr<TMyStoredResult>& rows);
     // The statement text classified for describing its columns.
     struct TStatementKind {
         bool Show = false;     // holds SHOW
@@ -248,6 +256,8 @@ private:
     bool storeLoneResult_ = false;
     // A lone result copied out by the last execution, for TakeStoredResult.
     std::unique_ptr<TMyStoredResult> stored_;
+    // Rows read from a waiting reply that was no lone result, for the execution that takes it.
+    std::unique_ptr<TMyStoredResult> pendingRows_;
     // Rows copied out that the store takes before any of the session's, and the next of them.
     std::unique_ptr<TMyStoredResult> firstRows_;
     size_t storedRow_ = 0;
