@@ -78,8 +78,28 @@ std::string TgrmUsingCharsetClause::GetCharsetName() const {
 // ---- string literals
 
 void TMyStringLiteral::DefineRule(TRule& rule) {
-    rule.Add<TMyStringLiteralCharset>(kOptional).Add<TTextTerminal>().Add<TMyStringLiteralCollation>(
+    rule.Add<TMyStringLiteralCharset>(kOptional)
+        .Add<TTextTerminal>()
+        .Add<TStringLiteralTail>(kOptional)
+        .Add<TMyStringLiteralCollation>(kOptional);
+}
+
+void TgrmNationalStringLiteral::DefineRule(TRule& rule) {
+    rule.Const("N").Add<TStringTerminal>().Add<TStringLiteralTail>(kOptional).Add<TMyStringLiteralCollation>(
         kOptional);
+}
+
+bool TgrmNationalStringLiteral::DoMatch(TTokenIterator& iterator) {
+    if (iterator.Eof()) return false;
+    // Written together and single-quoted: "N 'x'" is a column N and its alias, N"x" one and a string.
+    const TCompositeToken& tokens = iterator.Tokens();
+    const int next = iterator.Position() + 1;
+    const auto* string = next < tokens.Count() ? tokens.At(next)->As<TQuotedStringToken>() : nullptr;
+    return string && string->Text().starts_with('\'') && TgrmServerSideExpression::DoMatch(iterator);
+}
+
+void TgrmTemporalLiteral::DefineRule(TRule& rule) {
+    rule.ConstOr("DATE TIME TIMESTAMP").Add<TStringTerminal>();
 }
 
 void TMyStringLiteralCharset::DefineRule(TRule& rule) {
@@ -94,7 +114,11 @@ void TMyStringLiteralCollation::DefineRule(TRule& rule) {
 // ---- values
 
 void TMyValue::DefineRule(TRule& rule) {
-    rule.Add<TgrmMySpecialFunction>().Add<TMyGroupConcat>().Add<TgrmDateTimeInterval>();
+    rule.Add<TgrmMySpecialFunction>()
+        .Add<TMyGroupConcat>()
+        .Add<TgrmDateTimeInterval>()
+        .Add<TgrmTemporalLiteral>()
+        .Add<TgrmNationalStringLiteral>();
     TValue::DefineRule(rule);
 }
 

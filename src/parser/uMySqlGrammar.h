@@ -62,6 +62,20 @@ class TMyStringLiteralCollation : public TSQLProduction {
     PARSER_RULE(Sequence);
 };
 
+// N'text': the national character set, which the server gives it.
+class TgrmNationalStringLiteral : public TgrmServerSideExpression {
+    PARSER_SYMBOL_CLASS(TgrmNationalStringLiteral, TgrmServerSideExpression)
+    PARSER_RULE(Sequence);
+    bool DoMatch(TTokenIterator& iterator) override;
+    bool TakesAsItsRule() const override { return false; }
+};
+
+// DATE 'text', TIME 'text', TIMESTAMP 'text': the server checks the text and types the value.
+class TgrmTemporalLiteral : public TgrmServerSideExpression {
+    PARSER_SYMBOL_CLASS(TgrmTemporalLiteral, TgrmServerSideExpression)
+    PARSER_RULE(Sequence);
+};
+
 // The MySQL forms first, then those of every dialect.
 class TMyValue : public TValue {
     PARSER_SYMBOL_CLASS(TMyValue, TValue)

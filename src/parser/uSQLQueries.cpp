@@ -1,11 +1,55 @@
 #include "parser/uSQLQueries.h"
 
+#include "core/uStringUtils.h"
+#include "parser/uCommonSQLGrammar.h"
+
 namespace parser {
+
+namespace {
+
+// The index of the first significant token from `from` on; the count when there is none.
+int NextSignificant(const TCompositeToken& tokens, int from) {
+    while (from < tokens.Count() && !IsSignificantToken(tokens.At(from)))
+        ++from;
+    return from;
+}
+
+} // namespace
 
 // ---- SELECT and the union chain
 
 void TSelectStatement::DefineRule(TRule& rule) {
-    rule.Add(Builder().UnionChainClass()).Add(Builder().OrderClauseClass(), kOptional);
+    rule.Add<TWithClause>(kOptional)
+        .Add(Builder().UnionChainClass())
+        .Add(Builder().OrderClauseClass(), kOptional);
+}
+
+// ---- common table expressions
+
+void TWithClause::DefineRule(TRule& rule) {
+    rule.Reserved("WITH").Const("RECURSIVE", kOptional).Add<TCommonTableList>();
+}
+
+void TCommonTableList::DefineRule(TRule& rule) {
+    rule.Add<TCommonTable>().Const(",").Add<TCommonTableList>();
+}
+
+void TCommonTable::DefineRule(TRule& rule) {
+    rule.Add<TCommonTableName>().Add<TCommonTableColumns>(kOptional).Reserved("AS").Add(
+        Builder().SubSelectStatementClass());
+}
+
+std::string TCommonTable::GetName() const {
+    const auto* name = Children().Find<TCommonTableName>();
+    return name ? GetSymbolText(*name) : std::string();
+}
+
+void TCommonTableName::DefineRule(TRule& rule) {
+    rule.Add<TIdentifierTerminal>();
+}
+
+void TCommonTableColumns::DefineRule(TRule& rule) {
+    rule.Const("(").Add<commonsql::TIdentifierList>().Const(")");
 }
 
 void TUnionChain::DefineRule(TRule& rule) {
@@ -40,7 +84,8 @@ void TSelectStatementHead::DefineRule(TRule& rule) {
         .Add(builder.FromClauseClass(), kOptional)
         .Add(builder.WhereClauseClass(), kOptional)
         .Add(builder.GroupClauseClass(), kOptional)
-        .Add(builder.HavingClauseClass(), kOptional);
+        .Add(builder.HavingClauseClass(), kOptional)
+        .Add<TWindowClause>(kOptional);
 }
 
 void TIntoClause::DefineRule(TRule& rule) {
@@ -94,6 +139,22 @@ std::string TAliasIdOpt::GetAlias() const {
     if (!alias) return {};
     const TIdentifier* name = FindChildSymbol<TIdentifier>(*alias);
     return name ? GetSymbolText(*name) : std::string();
+}
+
+bool TAliasIdentifier::DoMatch(TTokenIterator& iterator) {
+    if (iterator.Eof()) return false;
+    const TToken* token = iterator.Current();
+    if (token->Is<TNumericToken>() || token->Is<THexadecimalToken>() || token->Is<TBinaryToken>())
+        return false;
+    const auto* word = token->As<TTextToken>();
+    if (word && core::SameText(word->Text(), "WINDOW")) {
+        // WINDOW name AS: the clause, not an alias.
+        const TCompositeToken& tokens = iterator.Tokens();
+        const int name = NextSignificant(tokens, iterator.Position() + 1);
+        const int as = NextSignificant(tokens, name + 1);
+        if (as < tokens.Count() && TConstantTerminal::TextMatches(*tokens.At(as), "AS")) return false;
+    }
+    return TIdentifier::DoMatch(iterator);
 }
 
 void TAliasId::DefineRule(TRule& rule) {
@@ -277,6 +338,78 @@ void TOrderItem::DefineRule(TRule& rule) {
 
 void TOrderType::DefineRule(TRule& rule) {
     rule.Reserved("ASC").Reserved("DESC");
+}
+
+// ---- windows
+
+void TOverClause::DefineRule(TRule& rule) {
+    rule.Const("OVER").Add<TWindowReference>();
+}
+
+void TWindowReference::DefineRule(TRule& rule) {
+    rule.Add<TWindowSpecification>().Add<TWindowName>();
+}
+
+void TWindowName::DefineRule(TRule& rule) {
+    rule.Add<TIdentifierTerminal>();
+}
+
+bool TWindowName::DoMatch(TTokenIterator& iterator) {
+    if (iterator.Eof()) return false;
+    const auto* word = iterator.Current()->As<TTextToken>();
+    if (word) {
+        for (std::string_view clause : {"PARTITION", "ROWS", "RANGE"})
+            if (core::SameText(word->Text(), clause)) return false;
+    }
+    return TSQLProduction::DoMatch(iterator);
+}
+
+void TWindowSpecification::DefineRule(TRule& rule) {
+    rule.Const("(")
+        .Add<TWindowName>(kOptional)
+        .Add<TWindowPartition>(kOptional)
+        .Add(Builder().OrderClauseClass(), kOptional)
+        .Add<TWindowFrame>(kOptional)
+        .Const(")");
+}
+
+void TWindowPartition::DefineRule(TRule& rule) {
+    rule.Const("PARTITION").Reserved("BY").Add<TExpressionList>();
+}
+
+void TWindowFrame::DefineRule(TRule& rule) {
+    rule.ConstOr("ROWS RANGE").Add<TWindowFrameExtent>();
+}
+
+void TWindowFrameExtent::DefineRule(TRule& rule) {
+    rule.Add<TWindowFrameBetween>().Add<TWindowFrameBound>();
+}
+
+void TWindowFrameBetween::DefineRule(TRule& rule) {
+    rule.Reserved("BETWEEN").Add<TWindowFrameBound>().Reserved("AND").Add<TWindowFrameBound>();
+}
+
+void TWindowFrameBound::DefineRule(TRule& rule) {
+    rule.ConstSeq("UNBOUNDED PRECEDING")
+        .ConstSeq("UNBOUNDED FOLLOWING")
+        .ConstSeq("CURRENT ROW")
+        .Add<TWindowFrameOffset>();
+}
+
+void TWindowFrameOffset::DefineRule(TRule& rule) {
+    rule.Add<TExpression>().ConstOr("PRECEDING FOLLOWING");
+}
+
+void TWindowClause::DefineRule(TRule& rule) {
+    rule.Const("WINDOW").Add<TWindowDefinitionList>();
+}
+
+void TWindowDefinitionList::DefineRule(TRule& rule) {
+    rule.Add<TWindowDefinition>().Const(",").Add<TWindowDefinitionList>();
+}
+
+void TWindowDefinition::DefineRule(TRule& rule) {
+    rule.Add<TWindowName>().Reserved("AS").Add<TWindowSpecification>();
 }
 
 void TLimitClause::DefineRule(TRule& rule) {

@@ -21,6 +21,37 @@ class TSelectStatement : public TSQLProduction {
     PARSER_SQL_ACCEPT(SelectStatement)
 };
 
+// ---- common table expressions
+
+// WITH [RECURSIVE] name [(columns)] AS (query), ...
+class TWithClause : public TSQLProduction {
+    PARSER_SYMBOL_CLASS(TWithClause, TSQLProduction)
+    PARSER_RULE(Sequence);
+};
+
+class TCommonTableList : public TSQLProduction {
+    PARSER_SYMBOL_CLASS(TCommonTableList, TSQLProduction)
+    PARSER_RULE(DelimitedList);
+};
+
+class TCommonTable : public TSQLProduction {
+    PARSER_SYMBOL_CLASS(TCommonTable, TSQLProduction)
+    PARSER_RULE(Sequence);
+    // As written.
+    std::string GetName() const;
+};
+
+// A table's name: never a routine variable.
+class TCommonTableName : public TSQLProduction {
+    PARSER_SYMBOL_CLASS(TCommonTableName, TSQLProduction)
+    PARSER_RULE(Sequence);
+};
+
+class TCommonTableColumns : public TSQLProduction {
+    PARSER_SYMBOL_CLASS(TCommonTableColumns, TSQLProduction)
+    PARSER_RULE(Sequence);
+};
+
 // A select head and, nested, the operator and the rest of the chain.
 class TUnionChain : public TSQLProduction {
     PARSER_SYMBOL_CLASS(TUnionChain, TSQLProduction)
@@ -143,9 +174,13 @@ class TAliasId : public TSQLProduction {
     PARSER_RULE(Sequence);
 };
 
+// Not a number, which the server reads as no name here ("SELECT 1 2"), nor the WINDOW that opens
+// a named window.
 class TAliasIdentifier : public TIdentifier {
     PARSER_SYMBOL_CLASS(TAliasIdentifier, TIdentifier)
     PARSER_SQL_ACCEPT(AliasIdentifier)
+    bool DoMatch(TTokenIterator& iterator) override;
+    bool TakesAsItsRule() const override { return false; }
 };
 
 class TTableIdentifier : public TIdentifier {
@@ -362,6 +397,81 @@ class TOrderItem : public TSQLProduction {
 class TOrderType : public TSQLProduction {
     PARSER_SYMBOL_CLASS(TOrderType, TSQLProduction)
     PARSER_RULE(Choice);
+};
+
+// ---- windows
+
+// OVER window: a window's name or a specification.
+class TOverClause : public TSQLProduction {
+    PARSER_SYMBOL_CLASS(TOverClause, TSQLProduction)
+    PARSER_RULE(Sequence);
+};
+
+class TWindowReference : public TSQLProduction {
+    PARSER_SYMBOL_CLASS(TWindowReference, TSQLProduction)
+    PARSER_RULE(Choice);
+};
+
+// A window's name: never a routine variable, nor a word that starts a specification's clause.
+class TWindowName : public TSQLProduction {
+    PARSER_SYMBOL_CLASS(TWindowName, TSQLProduction)
+    PARSER_RULE(Sequence);
+    bool DoMatch(TTokenIterator& iterator) override;
+    bool TakesAsItsRule() const override { return false; }
+};
+
+// ( [name] [PARTITION BY ...] [ORDER BY ...] [frame] )
+class TWindowSpecification : public TSQLProduction {
+    PARSER_SYMBOL_CLASS(TWindowSpecification, TSQLProduction)
+    PARSER_RULE(Sequence);
+};
+
+class TWindowPartition : public TSQLProduction {
+    PARSER_SYMBOL_CLASS(TWindowPartition, TSQLProduction)
+    PARSER_RULE(Sequence);
+};
+
+// ROWS | RANGE, then one bound or BETWEEN two.
+class TWindowFrame : public TSQLProduction {
+    PARSER_SYMBOL_CLASS(TWindowFrame, TSQLProduction)
+    PARSER_RULE(Sequence);
+};
+
+class TWindowFrameExtent : public TSQLProduction {
+    PARSER_SYMBOL_CLASS(TWindowFrameExtent, TSQLProduction)
+    PARSER_RULE(Choice);
+};
+
+class TWindowFrameBetween : public TSQLProduction {
+    PARSER_SYMBOL_CLASS(TWindowFrameBetween, TSQLProduction)
+    PARSER_RULE(Sequence);
+};
+
+class TWindowFrameBound : public TSQLProduction {
+    PARSER_SYMBOL_CLASS(TWindowFrameBound, TSQLProduction)
+    PARSER_RULE(Choice);
+};
+
+// expression PRECEDING | FOLLOWING
+class TWindowFrameOffset : public TSQLProduction {
+    PARSER_SYMBOL_CLASS(TWindowFrameOffset, TSQLProduction)
+    PARSER_RULE(Sequence);
+};
+
+// WINDOW name AS (specification), ...
+class TWindowClause : public TSQLProduction {
+    PARSER_SYMBOL_CLASS(TWindowClause, TSQLProduction)
+    PARSER_RULE(Sequence);
+};
+
+class TWindowDefinitionList : public TSQLProduction {
+    PARSER_SYMBOL_CLASS(TWindowDefinitionList, TSQLProduction)
+    PARSER_RULE(DelimitedList);
+};
+
+class TWindowDefinition : public TSQLProduction {
+    PARSER_SYMBOL_CLASS(TWindowDefinition, TSQLProduction)
+    PARSER_RULE(Sequence);
 };
 
 // LIMIT count [OFFSET n | , n]; a count may be a routine variable, as the server allows there.

@@ -1,6 +1,7 @@
 #include "parser/uSQLValues.h"
 
 #include "parser/uSQLExpressions.h"
+#include "parser/uSQLQueries.h"
 #include "parser/uSystemFunctions.h"
 
 namespace parser {
@@ -68,6 +69,18 @@ void TStringLiteral::DefineRule(TRule& rule) {
 
 TTextTerminal* TStringLiteral::GetTextTerminal() const {
     return Children().Find<TTextTerminal>();
+}
+
+std::vector<TTerminal*> TStringLiteral::GetFollowingStrings() const {
+    std::vector<TTerminal*> strings;
+    for (const auto* tail = Children().Find<TStringLiteralTail>(); tail;
+         tail = tail->Children().Find<TStringLiteralTail>())
+        strings.push_back(tail->Children().Find<TStringTerminal>());
+    return strings;
+}
+
+void TStringLiteralTail::DefineRule(TRule& rule) {
+    rule.Add<TStringTerminal>().Add<TStringLiteralTail>(kOptional);
 }
 
 void TQueryParameter::DefineRule(TRule& rule) {
@@ -182,7 +195,8 @@ void TFunction::DefineRule(TRule& rule) {
         .Const("(")
         .Add<TAggregateOption>(kOptional)
         .Add<TExpressionList>(kOptional)
-        .Const(")");
+        .Const(")")
+        .Add<TOverClause>(kOptional);
 }
 
 std::string TFunction::GetName() const {

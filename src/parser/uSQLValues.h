@@ -56,6 +56,14 @@ class TStringLiteral : public TSQLProduction {
     PARSER_RULE(Sequence);
     PARSER_SQL_ACCEPT(StringLiteral)
     TTextTerminal* GetTextTerminal() const;
+    // The quoted strings written after the first, which the server joins to it ('a' 'b' is 'ab').
+    std::vector<TTerminal*> GetFollowingStrings() const;
+};
+
+// The quoted strings that follow a string literal's first.
+class TStringLiteralTail : public TSQLProduction {
+    PARSER_SYMBOL_CLASS(TStringLiteralTail, TSQLProduction)
+    PARSER_RULE(Sequence);
 };
 
 // :name
@@ -149,6 +157,7 @@ class TFunctionIdentifierItem : public TCustomIdentifierItem {
 class TFunctionIdentifierTerminal : public TIdentifierTerminal {
     PARSER_SYMBOL_CLASS(TFunctionIdentifierTerminal, TIdentifierTerminal)
     uint32_t StartKinds() const override { return KindsOf<TCustomTextToken>(); }
+
 protected:
     bool Accepts(const TToken& token) const override;
 };

@@ -56,6 +56,15 @@ const ValueCase kValues[] = {
     {"GROUP_CONCAT(DISTINCT a ORDER BY a SEPARATOR ';')", &TMyGroupConcat::StaticClass()},
     {"SUBSTRING(s FROM 2 FOR 3)", &TgrmMySpecialFunction::StaticClass()},
     {"VALUES(col)", &TgrmMySpecialFunction::StaticClass()},
+    {"DATE '2024-02-29'", &TgrmTemporalLiteral::StaticClass()},
+    {"time'10:00'", &TgrmTemporalLiteral::StaticClass()},
+    {"TIMESTAMP \"2024-01-01 10:00:00\"", &TgrmTemporalLiteral::StaticClass()},
+    {"DATE(d)", &TFunction::StaticClass()},
+    {"date", &TColumnReference::StaticClass()},
+    {"N'x'", &TgrmNationalStringLiteral::StaticClass()},
+    {"n'x' 'y'", &TgrmNationalStringLiteral::StaticClass()},
+    {"'a' 'b'", &TConstantValue::StaticClass()},
+    {"ROW_NUMBER() OVER (ORDER BY x)", &TFunction::StaticClass()},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, MySqlValue, ::testing::ValuesIn(kValues));
@@ -180,6 +189,23 @@ TEST(MySqlStringLiterals, IntroducerAndCollation) {
         auto introduced = ParseMySql(text);
         EXPECT_EQ(Find<TMyStringLiteral>(*introduced).Children().Count(), 2) << text;
     }
+}
+
+TEST(MySqlStringLiterals, StringsWrittenTogetherAreOne) {
+    auto grammar = ParseMySql("_utf8mb4 'a' \"b\" 'c' COLLATE utf8mb4_bin");
+    auto& literal = Find<TMyStringLiteral>(*grammar);
+    EXPECT_EQ(Text(literal.GetTextTerminal()), "'a'");
+    std::vector<std::string> following;
+    for (TTerminal* string : literal.GetFollowingStrings())
+        following.push_back(Text(string));
+    EXPECT_THAT(following, ElementsAre("\"b\"", "'c'"));
+    EXPECT_NE(literal.Children().Find<TMyStringLiteralCollation>(), nullptr);
+
+    EXPECT_TRUE(Find<TMyStringLiteral>(*ParseMySql("'a'")).GetFollowingStrings().empty());
+    // A name after a string is no part of it.
+    EXPECT_NE(SyntaxError("'a' b"), "");
+    // N and its string apart are a column and an alias, no literal.
+    EXPECT_NE(SyntaxError("N 'x'"), "");
 }
 
 // ---- special functions and operators

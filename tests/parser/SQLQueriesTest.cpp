@@ -145,5 +145,74 @@ TEST(SQLQuery, TolerantCursorAfterFrom) {
     EXPECT_THAT(tried, ::testing::Contains("TFromTableReferenceList"));
 }
 
+// ---- common table expressions and windows
+
+TEST(SQLQuery, ModernQueriesParse) {
+    for (const char* text : {
+             "WITH c AS (SELECT a FROM t) SELECT * FROM c",
+             "WITH RECURSIVE c (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 5) SELECT n FROM c",
+             "WITH a AS (SELECT 1 x), b (y) AS (SELECT x FROM a) SELECT y INTO v FROM b",
+             "INSERT INTO t (a) WITH c AS (SELECT 1) SELECT * FROM c",
+             "CREATE TABLE u AS WITH c AS (SELECT 1 x) SELECT x FROM c",
+             "SELECT (WITH c AS (SELECT 2) SELECT * FROM c) AS s",
+             "SELECT * FROM (WITH c AS (SELECT 1 x) SELECT x FROM c) AS d",
+             "DECLARE k CURSOR FOR WITH c AS (SELECT a FROM t) SELECT a FROM c",
+             "SELECT ROW_NUMBER() OVER (PARTITION BY g, h ORDER BY v DESC) AS r FROM t",
+             "SELECT SUM(v) OVER () s, COUNT(*) OVER (ORDER BY v) FROM t",
+             "SELECT AVG(v) OVER w, RANK() OVER (w ORDER BY v) FROM t WINDOW w AS (PARTITION BY g)",
+             "SELECT a FROM t WHERE a > 0 GROUP BY a HAVING a < 9 WINDOW w AS (), x AS (w) ORDER BY a",
+             "SELECT SUM(v) OVER (ORDER BY v ROWS BETWEEN 1 PRECEDING AND CURRENT ROW) FROM t",
+             "SELECT SUM(v) OVER (ORDER BY v ROWS UNBOUNDED PRECEDING) FROM t",
+             "SELECT SUM(v) OVER (ORDER BY v RANGE BETWEEN CURRENT ROW AND UNBOUNDED FOLLOWING) FROM t",
+             "SELECT SUM(v) OVER (ORDER BY v RANGE BETWEEN 1 PRECEDING AND 2 FOLLOWING) FROM t",
+             "SELECT LAG(v, 1) OVER (ORDER BY v) window FROM t",
+         }) {
+        EXPECT_EQ(SyntaxError(text, pmStatements), "") << text;
+    }
+}
+
+TEST(SQLQuery, CommonTables) {
+    auto grammar = ParseQuery("WITH RECURSIVE a (x, y) AS (SELECT 1, 2), b AS (SELECT 3) SELECT * FROM a, b");
+    auto& select = Find<TSelectStatement>(*grammar);
+    auto& with = Find<TWithClause>(select);
+    EXPECT_EQ(select.Children()[0], &with);
+    std::vector<std::string> names;
+    for (auto* list = &Find<TCommonTableList>(with); list; list = list->Children().Find<TCommonTableList>())
+        names.push_back(list->Children().Find<TCommonTable>()->GetName());
+    EXPECT_THAT(names, ElementsAre("a", "b"));
+    EXPECT_EQ(GetSourceText(Find<TCommonTableColumns>(with), true, false), "(x, y)");
+}
+
+TEST(SQLQuery, WindowsNameNoColumns) {
+    // Names of windows and tables reach a visitor as no column: they are never read as variables.
+    auto grammar =
+        ParseQuery("WITH w AS (SELECT 1 v) SELECT SUM(v) OVER w, RANK() OVER (w ORDER BY v) FROM w "
+                   "WINDOW w AS (PARTITION BY v ROWS BETWEEN n PRECEDING AND CURRENT ROW)");
+    struct TColumns : TSQLProductionVisitor {
+        std::vector<std::string> read;
+        void VisitColumnReference(TSQLProduction* p) override { read.push_back(Text(p)); }
+    } visitor;
+    grammar->Accept(visitor);
+    EXPECT_THAT(visitor.read, ElementsAre("v", "v", "v", "n"));
+    EXPECT_EQ(GetSourceText(Find<TWindowFrame>(*grammar), true, false),
+              "ROWS BETWEEN n PRECEDING AND CURRENT ROW");
+}
+
+TEST(SQLQuery, RefusedAsTheServerRefuses) {
+    for (const char* text : {
+             "SELECT 1 2",
+             "SELECT 1 0x1",
+             "SELECT 1 2.5 FROM t",
+             "SELECT a FROM t 2",
+             "WITH c AS SELECT 1 SELECT 1",
+             "WITH c (SELECT 1) SELECT 1",
+             "SELECT SUM(v) OVER (ORDER BY v ROWS BETWEEN 1 PRECEDING) FROM t",
+         }) {
+        EXPECT_NE(SyntaxError(text, pmStatements), "") << text;
+    }
+    // A name that starts with digits is a name.
+    EXPECT_EQ(SyntaxError("SELECT 1 2abc", pmStatements), "");
+}
+
 } // namespace
 } // namespace parser::testing

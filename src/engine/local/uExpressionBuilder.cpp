@@ -164,9 +164,12 @@ void TExpressionBuilder::VisitGrammar(parser::TGrammar* grammar) {
 
 void TExpressionBuilder::VisitTextTerminal(parser::TTextTerminal* terminal) {
     std::string buffer;
-    SetResult(
-        std::make_shared<TInPlaceLiteral>(rtl::Variant(StringLiteralText(TerminalText(*terminal, buffer))),
-                                          core::Utf8StringCharacteristics(), ValueFactory().Converter()));
+    SetTextResult(StringLiteralText(TerminalText(*terminal, buffer)));
+}
+
+void TExpressionBuilder::SetTextResult(std::string text) {
+    SetResult(std::make_shared<TInPlaceLiteral>(
+        rtl::Variant(std::move(text)), core::Utf8StringCharacteristics(), ValueFactory().Converter()));
 }
 
 void TExpressionBuilder::VisitNumericTerminal(parser::TNumericTerminal* terminal) {
@@ -351,9 +354,17 @@ void TExpressionBuilder::VisitGrmAssignationExpression(parser::TSQLProduction* p
 
 void TExpressionBuilder::VisitStringLiteral(parser::TSQLProduction* production) {
     // An introducer or a collation changes nothing the client evaluates.
-    parser::TTextTerminal* text = static_cast<const parser::TStringLiteral&>(*production).GetTextTerminal();
+    const auto& literal = static_cast<const parser::TStringLiteral&>(*production);
+    parser::TTextTerminal* text = literal.GetTextTerminal();
     RTL_ASSERT(text);
-    VisitTextTerminal(text);
+    const std::vector<parser::TTerminal*> following = literal.GetFollowingStrings();
+    if (following.empty()) return VisitTextTerminal(text);
+    // 'a' 'b' is the one text 'ab', typed as any other.
+    std::string buffer;
+    std::string joined = StringLiteralText(TerminalText(*text, buffer));
+    for (parser::TTerminal* string : following)
+        joined += StringLiteralText(TerminalText(*string, buffer));
+    SetTextResult(std::move(joined));
 }
 
 void TExpressionBuilder::VisitInExp(parser::TSQLProduction* production) {

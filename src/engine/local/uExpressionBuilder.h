@@ -87,6 +87,8 @@ protected:
     // The one node of this builder; setting it twice is an internal error.
     void SetResult(std::shared_ptr<IExpression> expression);
     void SetLiteral(std::shared_ptr<core::IRODataValue> value);
+    // A text literal's value, decoded.
+    void SetTextResult(std::string text);
 
 private:
     // Operands children 0 and 2.

@@ -40,10 +40,12 @@ bool Holds(const parser::TSymbol& symbol) {
 
 // Whether a literal below the symbol is read by the server otherwise than by the client in a
 // comparison: a string naming a character set or a collation (a binary collation tells case,
-// another compares bytes or refuses the mix), or hexadecimal or bit digits, a number beside one.
+// another compares bytes or refuses the mix), a national or a temporal literal, or hexadecimal or
+// bit digits, a number beside one.
 bool HoldsServerLiteral(const parser::TSymbol& symbol) {
     return Holds<parser::TMyStringLiteralCharset, parser::TMyStringLiteralCollation,
-                 parser::THexadecimalTerminal, parser::TBinaryTerminal>(symbol);
+                 parser::TgrmNationalStringLiteral, parser::TgrmTemporalLiteral, parser::THexadecimalTerminal,
+                 parser::TBinaryTerminal>(symbol);
 }
 
 // Whether the symbol reads a local whose values the client does not compare as the server does
@@ -206,7 +208,9 @@ void TDBAExpressionBuilder::BuildServerSide(parser::TSymbol& symbol) {
 void TDBAExpressionBuilder::VisitFunction(parser::TSQLProduction* production) {
     const auto& function = static_cast<const parser::TFunction&>(*production);
     const std::string name = function.GetName();
-    if (parser::SystemFunctions().Exists(name)) return BuildServerSide(*production);
+    // A window function is the server's, which also refuses it outside a query.
+    if (parser::SystemFunctions().Exists(name) || function.Children().Find<parser::TOverClause>())
+        return BuildServerSide(*production);
     auto call = std::make_shared<TFunctionCall>(name);
     std::vector<parser::TExpression*> arguments;
     function.GetArguments(&arguments);
@@ -236,6 +240,9 @@ void TDBAExpressionBuilder::VisitBetweenExp(parser::TSQLProduction* production) 
 void TDBAExpressionBuilder::VisitStringLiteral(parser::TSQLProduction* production) {
     // An introducer reads the digits or the bytes in its character set.
     if (Holds<parser::TMyStringLiteralCharset>(*production)) return BuildServerSide(*production);
+    // The parts after the first are read as the server reads them under NO_BACKSLASH_ESCAPES.
+    if (noBackslashEscapes_ && Holds<parser::TStringLiteralTail>(*production))
+        return BuildServerSide(*production);
     TExpressionBuilder::VisitStringLiteral(production);
 }
 

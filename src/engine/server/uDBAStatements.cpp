@@ -34,7 +34,11 @@ TDBAServerSideStatement::TDBAServerSideStatement(std::shared_ptr<IDebugInfo> deb
 
 bool IsSelectText(std::string_view text) {
     const std::size_t start = text.find_first_not_of(" \t\r\n(");
-    return start != std::string_view::npos && core::SameText(text.substr(start, 6), "SELECT");
+    if (start == std::string_view::npos) return false;
+    // WITH opens only a query.
+    return core::SameText(text.substr(start, 6), "SELECT") ||
+           (core::SameText(text.substr(start, 4), "WITH") &&
+            (start + 4 == text.size() || !std::isalnum(static_cast<unsigned char>(text[start + 4]))));
 }
 
 int FunctionRefusal(std::string_view text) {

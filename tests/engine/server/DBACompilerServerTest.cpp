@@ -95,6 +95,33 @@ TEST_F(DBACompilerServerTest, RewrittenTextsRunOnTheServer) {
               "a,b\\,z,z,e");
 }
 
+// A local in a window's frame bound reaches the server (which may refuse it there); a window's
+// name is never a local's.
+TEST_F(DBACompilerServerTest, FrameBoundsReadLocalsWindowNamesDoNot) {
+    Start("dbacompilerservertest_w", "id INT", "(1), (2), (3)");
+    TRoutine& main = program->MainRoutine();
+    main.SetText(u"BEGIN\n"
+                 "  DECLARE k INT DEFAULT 1;\n"
+                 "  DECLARE w INT DEFAULT 2;\n"
+                 "  SELECT SUM(id) OVER w AS s FROM dbacompilerservertest_w\n"
+                 "    WINDOW w AS (ORDER BY id ROWS BETWEEN k PRECEDING AND CURRENT ROW);\n"
+                 "END");
+    main.Compile();
+    const auto block = std::dynamic_pointer_cast<IDBABlock>(main.Block()->GetStatements()->GetStatement(0));
+    ASSERT_TRUE(block);
+    const auto statement =
+        std::dynamic_pointer_cast<TDBAServerSideStatement>(block->GetStatements()->GetStatement(0));
+    ASSERT_TRUE(statement);
+    const std::string text = statement->Text();
+    const auto sessionName = [&](const char* name) {
+        return std::dynamic_pointer_cast<TDBAVariable>(block->FindSymbol(name))->SessionName();
+    };
+    EXPECT_NE(text.find(sessionName("k")), std::string::npos) << text;
+    EXPECT_EQ(text.find(sessionName("w")), std::string::npos) << text;
+    EXPECT_NE(text.find("OVER w AS s"), std::string::npos) << text;
+    EXPECT_NE(text.find("WINDOW w AS ("), std::string::npos) << text;
+}
+
 TEST_F(DBACompilerServerTest, ServerSideExpressionsEvaluateOnTheServer) {
     Start("dbacompilerservertest_e", "id INT", "(1), (2), (3)");
     const struct {

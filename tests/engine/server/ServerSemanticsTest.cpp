@@ -1675,3 +1675,86 @@ INSTANTIATE_TEST_SUITE_P(FunctionCalls, ServerSemanticsTest, testing::ValuesIn(k
 
 } // namespace
 } // namespace engine
+
+namespace engine {
+namespace {
+
+// Common table expressions, windows and the newer literals: the routine is stepped into, its
+// statements reach the server with the locals they read, and a literal the client computes keeps
+// the server's type.
+const TBothWaysCase kModernSyntaxCases[] = {
+    {"CommonTableReadsALocal",
+     {"CREATE PROCEDURE p() BEGIN DECLARE k INT DEFAULT 2; "
+      "WITH c AS (SELECT id, v FROM t WHERE id >= k) SELECT v FROM c ORDER BY id; "
+      "INSERT INTO t WITH c (i, w) AS (SELECT k + 10, 'z') SELECT * FROM c; "
+      "SELECT COUNT(*) AS n FROM t WHERE id = 12; DELETE FROM t WHERE id = 12; END"},
+     {},
+     "CALL p()",
+     {"v:b;c", "n:1"}},
+    {"RecursiveCommonTableBoundedByALocal",
+     {"CREATE PROCEDURE p() BEGIN DECLARE n INT DEFAULT 4; "
+      "WITH RECURSIVE c (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < n) "
+      "SELECT GROUP_CONCAT(i ORDER BY i) AS s FROM c; END"},
+     {},
+     "CALL p()",
+     {"s:1,2,3,4"}},
+    {"SelectIntoLocalsFromACommonTable",
+     {"CREATE PROCEDURE p() BEGIN DECLARE a INT; DECLARE b VARCHAR(20); DECLARE k INT DEFAULT 3; "
+      "WITH c AS (SELECT id, v FROM t WHERE id = k) SELECT id, v INTO a, b FROM c; SELECT a, b; END"},
+     {},
+     "CALL p()",
+     {"a,b:3|c"}},
+    {"WindowFunctionsReadLocals",
+     {"CREATE PROCEDURE p() BEGIN DECLARE k INT DEFAULT 2; "
+      "SELECT id, ROW_NUMBER() OVER (PARTITION BY id >= k ORDER BY id DESC) AS r, SUM(id) OVER w AS s, "
+      "RANK() OVER (ORDER BY id * k DESC) FROM t WINDOW w AS (ORDER BY id + k) ORDER BY id; END"},
+     {},
+     "CALL p()",
+     {"id,r,s,RANK() OVER (ORDER BY id * k DESC):1|1|1|3;2|2|3|2;3|1|6|1"}},
+    {"CommonTableAndWindowNamesAreNoLocals",
+     {"CREATE PROCEDURE p() BEGIN DECLARE c INT DEFAULT 7; DECLARE w INT DEFAULT 9; "
+      "WITH c AS (SELECT id FROM t) SELECT c.id, SUM(id) OVER w AS s, c FROM c WINDOW w AS (ORDER BY id) "
+      "ORDER BY id; END"},
+     {},
+     "CALL p()",
+     {"id,s,c:1|1|7;2|3|7;3|6|7"}},
+    {"TemporalLiteralsKeepTheirTypes",
+     {"CREATE PROCEDURE p() BEGIN DECLARE d DATE; DECLARE h TIME; DECLARE s DATETIME; DECLARE n BIGINT; "
+      "SET d = DATE '2024-02-29', h = TIME '10:11:12', s = TIMESTAMP '2024-01-02 03:04:05'; "
+      "SET n = DATE '2024-02-29' + 0; "
+      "SELECT d, h, s, n, d = DATE '2024-02-29' AS e, "
+      "(SELECT COUNT(*) FROM t WHERE DATE '2024-01-01' < d) AS k; END"},
+     {},
+     "CALL p()",
+     {"d,h,s,n,e,k:2024-02-29|10:11:12|2024-01-02 03:04:05|20240229|1|3"}},
+    {"NationalAndAdjacentStrings",
+     {"CREATE PROCEDURE p() BEGIN DECLARE a VARCHAR(10); DECLARE b VARCHAR(10); DECLARE e INT; "
+      "DECLARE f INT; SET a = N'x' 'y', b = 'p' \"q\" 'r'; SET e = N'x' = 'X', f = 'a' 'b' = 'AB'; "
+      "SELECT a, b, e, f, CHARSET(N'x') AS c, CONCAT('m' 'n', a) AS m FROM t WHERE id = 1; END"},
+     {},
+     "CALL p()",
+     {"a,b,e,f,c,m:xy|pqr|1|1|utf8mb3|mnxy"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(ModernSyntax, ServerSemanticsTest, testing::ValuesIn(kModernSyntaxCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The server refuses a routine with an impossible date literal; under the debugger, where the text
+// compiles, the statement fails with the server's error.
+TEST(ServerSemanticsLiterals, ImpossibleDateFailsWithTheServersError) {
+    const auto& settings = VELTRANE_REQUIRE_SERVER();
+    TScenarioDatabase database(settings, "sem_impossible_date");
+    std::string refusal = "none";
+    try {
+        database.Execute("CREATE PROCEDURE p() BEGIN DECLARE d DATE; SET d = DATE '2024-02-30'; END");
+    } catch (const testsupport::ServerError& error) {
+        refusal = "error " + std::to_string(error.code) + ": " + error.what();
+    }
+    EXPECT_EQ(refusal, "error 1525: Incorrect DATE value: '2024-02-30'");
+
+    TDBAProgramRunner runner(database.Connect());
+    EXPECT_EQ(runner.Outcome("BEGIN DECLARE d DATE; SET d = DATE '2024-02-30'; END", {"d"}), refusal);
+}
+
+} // namespace
+} // namespace engine
