@@ -147,7 +147,9 @@ std::string PrintableBytes(std::string_view bytes) {
 std::size_t FindInTypeName(const core::TDatatypeCharacteristics& target, std::string_view word) {
     const std::string_view name = target.TypeName;
     for (std::size_t at = 0; at + word.size() <= name.size(); ++at)
-        if (core::SameText(name.substr(at, word.size()), word)) return at;
+        if (std::toupper(static_cast<unsigned char>(name[at])) == word.front() &&
+            core::SameText(name.substr(at, word.size()), word))
+            return at;
     return std::string_view::npos;
 }
 
