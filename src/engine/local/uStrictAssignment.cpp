@@ -142,52 +142,60 @@ std::string PrintableBytes(std::string_view bytes) {
     return bytes.size() > kShown ? text + "..." : text;
 }
 
-std::string UpperTypeName(const core::TDatatypeCharacteristics& target);
-
-// Where the bytes stop being UTF-8 a utf8mb4 text holds, or a utf8mb3 one (no character beyond
-// three bytes); npos when they do not.
-std::size_t InvalidUtf8At(std::string_view bytes, bool threeBytes) {
-    for (std::size_t at = 0; at < bytes.size();) {
-        const auto lead = static_cast<unsigned char>(bytes[at]);
-        const std::size_t size = lead < 0x80                   ? 1
-                                 : lead >= 0xC2 && lead < 0xE0 ? 2
-                                 : lead >= 0xE0 && lead < 0xF0 ? 3
-                                 : lead >= 0xF0 && lead < 0xF5 ? 4
-                                                               : 0;
-        if (size == 0 || (size == 4 && threeBytes) || at + size > bytes.size()) return at;
-        for (std::size_t k = 1; k < size; ++k)
-            if ((static_cast<unsigned char>(bytes[at + k]) & 0xC0) != 0x80) return at;
-        const auto second = static_cast<unsigned char>(bytes[at + 1 < bytes.size() ? at + 1 : at]);
-        // Overlong forms, surrogates and code points beyond U+10FFFF.
-        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
-            (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90))
+// Where `word` (upper case) first occurs in the type name, ignoring case; npos when it does not. The
+// name is read in place: a store into a text local asks this of every value.
+std::size_t FindInTypeName(const core::TDatatypeCharacteristics& target, std::string_view word) {
+    const std::string_view name = target.TypeName;
+    for (std::size_t at = 0; at + word.size() <= name.size(); ++at)
+        if (std::toupper(static_cast<unsigned char>(name[at])) == word.front() &&
+            core::SameText(name.substr(at, word.size()), word))
             return at;
-        at += size;
+    return std::string_view::npos;
+}
+
+bool TypeNameStarts(const core::TDatatypeCharacteristics& target, std::string_view word) {
+    return target.TypeName.size() >= word.size() &&
+           core::SameText(target.TypeName.substr(0, word.size()), word);
+}
+
+// Where the bytes stop being UTF-8 or hold a character beyond `maxCodePoint`; npos when they do not.
+std::size_t InvalidUtf8At(std::string_view bytes, char32_t maxCodePoint) {
+    constexpr std::string_view kReplacementBytes = "\xEF\xBF\xBD";
+    for (std::size_t at = 0; at < bytes.size();) {
+        // ASCII, most of any text, needs no decoding.
+        if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        std::size_t next = at;
+        const char32_t code = rtl::Utf8Next(bytes, next);
+        // The decoder gives U+FFFD for what is no UTF-8: only that character's own bytes are one.
+        if (code > maxCodePoint || (code == 0xFFFD && bytes.substr(at, 3) != kReplacementBytes)) return at;
+        at = next;
     }
     return std::string_view::npos;
 }
 
 // A utf8mb3 text: its type names that character set, or utf8 (its old name), or a collation of it.
 bool IsUtf8mb3(const core::TDatatypeCharacteristics& target) {
-    const std::string name = UpperTypeName(target);
+    const std::string_view name = target.TypeName;
     for (std::string_view charset : {"UTF8MB3", "CHARACTER SET UTF8", "CHARSET UTF8", "COLLATE UTF8_"}) {
-        const std::size_t at = name.find(charset);
-        if (at == std::string::npos) continue;
+        const std::size_t at = FindInTypeName(target, charset);
+        if (at == std::string_view::npos) continue;
         const std::size_t end = at + charset.size();
-        if (charset.ends_with('_') || end == name.size() || name.compare(end, 2, "MB") != 0) return true;
+        if (charset.ends_with('_') || end == name.size() || !core::SameText(name.substr(end, 2), "MB"))
+            return true;
     }
     return false;
 }
 
 // Text in UTF-8 that the server's character set refuses: bytes that are no UTF-8 (a binary string's),
 // or a four-byte character for utf8mb3.
-TProblem CheckUtf8(const core::IRODataValue& value, const core::TDatatypeCharacteristics& target,
-                   std::string_view column) {
+TProblem CheckUtf8(const core::IRODataValue& value, bool threeBytes, std::string_view column) {
     const int source = value.GetCharacteristics().CodePage;
-    const bool threeBytes = IsUtf8mb3(target);
     if (!threeBytes && source != rtl::kCodePageBinary) return {};
     const std::string text = value.AsString().AsString();
-    const std::size_t at = InvalidUtf8At(text, threeBytes);
+    const std::size_t at = InvalidUtf8At(text, threeBytes ? 0xFFFF : 0x10FFFF);
     if (at == std::string_view::npos) return {};
     return IncorrectValue("string", PrintableBytes(std::string_view(text).substr(at)), column);
 }
@@ -200,8 +208,10 @@ TProblem CheckCharacters(const core::IRODataValue& value, const core::TDatatypeC
     const int source = value.GetCharacteristics().CodePage;
     // A BIT holds bytes.
     if (core::IsBitType(target)) return {};
-    if (codePage == rtl::kCodePageUtf8 || (codePage == core::kCodePageConnectionDefault && IsUtf8mb3(target)))
-        return CheckUtf8(value, target, column);
+    if (codePage == rtl::kCodePageUtf8 || codePage == core::kCodePageConnectionDefault) {
+        const bool threeBytes = IsUtf8mb3(target);
+        if (codePage == rtl::kCodePageUtf8 || threeBytes) return CheckUtf8(value, threeBytes, column);
+    }
     if (codePage == core::kCodePageConnectionDefault || codePage == rtl::kCodePageBinary ||
         core::TDataConverter::IsUnicodeCodePage(codePage) ||
         (source != core::kCodePageConnectionDefault && !core::TDataConverter::IsUnicodeCodePage(source)))
@@ -318,8 +328,10 @@ struct TDecimalRange {
 };
 
 std::optional<TDecimalRange> DecimalRange(const core::TDatatypeCharacteristics& target) {
-    const std::string name = UpperTypeName(target);
-    if (!name.starts_with("DEC") && !name.starts_with("NUMERIC") && !name.starts_with("FIXED")) return {};
+    if (!TypeNameStarts(target, "DEC") && !TypeNameStarts(target, "NUMERIC") &&
+        !TypeNameStarts(target, "FIXED"))
+        return {};
+    const std::string& name = target.TypeName;
     int precision = 10;
     int scale = 0;
     if (const std::size_t open = name.find('('); open != std::string::npos) {
@@ -327,7 +339,7 @@ std::optional<TDecimalRange> DecimalRange(const core::TDatatypeCharacteristics& 
         if (const std::size_t comma = name.find(',', open); comma != std::string::npos)
             scale = std::atoi(name.c_str() + comma + 1);
     }
-    return TDecimalRange{precision, scale, name.find("UNSIGNED") != std::string::npos};
+    return TDecimalRange{precision, scale, FindInTypeName(target, "UNSIGNED") != std::string_view::npos};
 }
 
 // The limit of the DECIMAL type that the value, rounded to the type's scale, passes; none when it
@@ -380,16 +392,15 @@ bool IsBinary(const core::TDatatypeCharacteristics& target) {
 
 // TINYTEXT, TEXT, MEDIUMTEXT or LONGTEXT.
 bool IsTextBlob(const core::TDatatypeCharacteristics& target) {
-    const std::string name = UpperTypeName(target);
-    return name.starts_with("TINYTEXT") || name.starts_with("TEXT") || name.starts_with("MEDIUMTEXT") ||
-           name.starts_with("LONGTEXT");
+    return TypeNameStarts(target, "TINYTEXT") || TypeNameStarts(target, "TEXT") ||
+           TypeNameStarts(target, "MEDIUMTEXT") || TypeNameStarts(target, "LONGTEXT");
 }
 
 // CHAR or BINARY (not VARCHAR): the server pads it to its length.
 bool IsFixedLength(const core::TDatatypeCharacteristics& target) {
-    const std::string name = UpperTypeName(target);
-    return (name.starts_with("CHAR") && !name.starts_with("CHARACTER VARYING")) ||
-           name.starts_with("NCHAR") || name.starts_with("NATIONAL CHAR") || name.starts_with("BINARY");
+    return (TypeNameStarts(target, "CHAR") && !TypeNameStarts(target, "CHARACTER VARYING")) ||
+           TypeNameStarts(target, "NCHAR") || TypeNameStarts(target, "NATIONAL CHAR") ||
+           TypeNameStarts(target, "BINARY");
 }
 
 // A DECIMAL that loses digits by rounding notes it.

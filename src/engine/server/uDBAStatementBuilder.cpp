@@ -139,21 +139,24 @@ std::shared_ptr<IExpression> TDBAStatementBuilder::ResolveAssignable(const std::
 
 // ---- statements the server runs
 
-void TDBAStatementBuilder::AddServerSideStatement(parser::TSQLProduction& production, bool returnsRows) {
+void TDBAStatementBuilder::AddServerSideStatement(parser::TSQLProduction& production, bool returnsRows,
+                                                  bool selectReturnsRows) {
     if (OutsideRoutineDefinition()) RaiseNotAllowed(production);
     TDBAVariables variables(false);
     TDBAVariables targets(false);
     std::string text = ServerSideText(production, Block(), variables, true, &DBAProgram(), &targets);
-    // The statement as written: its text may be the prepared statement that runs it.
+    // The statement as written: its text may be the prepared statement that runs it. Read once.
     const std::string head = WrittenHead(production);
+    const bool query = IsSelectText(head);
     AddStatement(std::make_shared<TDBAServerSideStatement>(
-        DebugInfoOf(production), std::move(text), std::move(variables), std::move(targets),
-        IsSelectText(head), returnsRows, FunctionRefusal(head)));
+        DebugInfoOf(production), std::move(text), std::move(variables), std::move(targets), query,
+        returnsRows ||
+            (selectReturnsRows && query && !parser::FindChildSymbol<parser::TIntoClause>(production)),
+        FunctionRefusal(head)));
 }
 
 void TDBAStatementBuilder::VisitSQLStatement(parser::TSQLProduction* production) {
-    AddServerSideStatement(*production, IsSelectText(WrittenHead(*production)) &&
-                                            !parser::FindChildSymbol<parser::TIntoClause>(*production));
+    AddServerSideStatement(*production, false, true);
 }
 
 void TDBAStatementBuilder::VisitGrmSimpleServerSideStatement(parser::TSQLProduction* production) {

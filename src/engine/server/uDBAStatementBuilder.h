@@ -64,7 +64,9 @@ private:
 
     TDBAProgram& DBAProgram() const;
     IDBABlock& DBABlock() const;
-    void AddServerSideStatement(parser::TSQLProduction& production, bool returnsRows);
+    // `selectReturnsRows`: a SELECT without INTO returns rows.
+    void AddServerSideStatement(parser::TSQLProduction& production, bool returnsRows,
+                                bool selectReturnsRows = false);
     // The cursor an enclosing block declares under the statement's name.
     TDBACursor* Cursor(parser::TSQLProduction& production) const;
     std::unique_ptr<TConditionValue> ConditionValue(int kind, const std::string& text,

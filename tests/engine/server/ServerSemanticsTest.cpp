@@ -975,6 +975,16 @@ const TBothWaysCase kMirroredTypeCases[] = {
      {},
      "CALL d()",
      {"error 1366: Incorrect string value: '\\xF0\\x9F\\x98\\x80y' for column ``.``.`u` at row 0"}},
+    // U+FFFD is a character like any other; bytes cut short of one are none. The character set is
+    // found in a type written in lower case too.
+    {"Utf8LocalsKeepTheReplacementCharacter",
+     {"CREATE PROCEDURE d() BEGIN DECLARE r TEXT DEFAULT ''; DECLARE u varchar(10) character set utf8mb3; "
+      "DECLARE s VARCHAR(10); DECLARE CONTINUE HANDLER FOR 1366 SET r = CONCAT(r, '1366 '); "
+      "SET u = x'F09F9880'; SET u = x'EFBFBD41'; SET s = x'EFBF'; SET s = x'EFBFBD'; "
+      "SELECT r, HEX(u) AS u, HEX(s) AS s; END"},
+     {},
+     "CALL d()",
+     {"r,u,s:1366 1366 |EFBFBD41|EFBFBD"}},
     {"TinyTextRefusesACharacterItWouldCut",
      {"CREATE PROCEDURE d() BEGIN DECLARE t TINYTEXT; SET t = CONCAT(REPEAT('a', 254), 'Жx'); END"},
      {},
