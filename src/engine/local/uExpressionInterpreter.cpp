@@ -27,9 +27,9 @@ std::optional<bool> Compared(const core::IRODataValue& left, const std::shared_p
 // Text that reads as a number by its characters; a hexadecimal or bit literal and a BIT value read
 // by their bytes.
 bool IsText(const core::IRODataValue& value) {
-    if (value.IsNull() || value.GetCharacteristics().DataType != core::dtString ||
-        core::IsBitType(value.GetCharacteristics()))
-        return false;
+    // The type first: it rules out most values without asking for NULL.
+    const core::TDatatypeCharacteristics& c = value.GetCharacteristics();
+    if (c.DataType != core::dtString || core::IsBitType(c) || value.IsNull()) return false;
     const auto* literal = dynamic_cast<const core::TRODataValue*>(&value);
     return !literal || !literal->IsBinaryLiteral();
 }
@@ -243,12 +243,17 @@ void TExpressionInterpreter::VisitOperation(const std::shared_ptr<IOperation>& o
 
     const auto left = EvaluateOperand(operation->GetLeft());
     const auto right = EvaluateOperand(operation->GetRight());
-    if (IsComparison(op) && !left->IsNull() && !right->IsNull()) {
-        CheckComparedText(*left, *right);
-        CheckComparedText(*right, *left);
-    } else if (const auto reading = OperandReading(op); reading && !left->IsNull() && !right->IsNull()) {
-        CheckTextNumber(*left, *reading);
-        CheckTextNumber(*right, *reading);
+    // Only text is read as a number by its characters: two numbers need no check.
+    const bool leftText = IsText(*left);
+    const bool rightText = IsText(*right);
+    if ((leftText || rightText) && !left->IsNull() && !right->IsNull()) {
+        if (IsComparison(op)) {
+            if (leftText) CheckComparedText(*left, *right);
+            if (rightText) CheckComparedText(*right, *left);
+        } else if (const auto reading = OperandReading(op)) {
+            if (leftText) CheckTextNumber(*left, *reading);
+            if (rightText) CheckTextNumber(*right, *reading);
+        }
     }
     if (op == boNullSafeEqual) return SetBoolean(left->IsNull() == right->IsNull() && left->Equals(right));
     if (left->IsNull() || right->IsNull()) return SetNull();
