@@ -16,6 +16,20 @@ constexpr int kErrorStackOverrun = 1436;
 constexpr int kErrorTruncatedWrongValue = 1292;
 // Enough for one level of evaluation and for raising the error.
 constexpr std::size_t kEvaluationStackReserve = 256 * 1024;
+// A few levels take far less than the reserve: the stack is measured once per so many.
+constexpr int kLevelsPerStackCheck = 8;
+
+// Counts a level of evaluation for as long as it lasts.
+class TEvaluationLevel {
+public:
+    explicit TEvaluationLevel(int& depth) : depth_(++depth) {}
+    ~TEvaluationLevel() { --depth_; }
+    TEvaluationLevel(const TEvaluationLevel&) = delete;
+    TEvaluationLevel& operator=(const TEvaluationLevel&) = delete;
+
+private:
+    int& depth_;
+};
 
 // NULL when either side is.
 std::optional<bool> Compared(const core::IRODataValue& left, const std::shared_ptr<core::IRODataValue>& right,
@@ -123,8 +137,9 @@ std::shared_ptr<core::IRODataValue>
 TExpressionInterpreter::Evaluate(const std::shared_ptr<IExpression>& expression) {
     RTL_ASSERT(expression);
     // Deep expressions recurse here: stop with the server's error before the stack runs out.
-    if (rtl::StackSpaceLeft() < kEvaluationStackReserve)
+    if (depth_ % kLevelsPerStackCheck == 0 && rtl::StackSpaceLeft() < kEvaluationStackReserve)
         core::RaiseMySQLError("Thread stack overrun", kErrorStackOverrun);
+    const TEvaluationLevel level(depth_);
     result_.reset();
     expression->Accept(*this);
     return result_ ? std::move(result_) : core::NullDataValue();
