@@ -16,6 +16,20 @@ constexpr int kErrorStackOverrun = 1436;
 constexpr int kErrorTruncatedWrongValue = 1292;
 // Enough for one level of evaluation and for raising the error.
 constexpr std::size_t kEvaluationStackReserve = 256 * 1024;
+// A few levels take far less than the reserve: the stack is measured once per so many.
+constexpr int kLevelsPerStackCheck = 8;
+
+// Counts a level of evaluation for as long as it lasts.
+class TEvaluationLevel {
+public:
+    explicit TEvaluationLevel(int& depth) : depth_(++depth) {}
+    ~TEvaluationLevel() { --depth_; }
+    TEvaluationLevel(const TEvaluationLevel&) = delete;
+    TEvaluationLevel& operator=(const TEvaluationLevel&) = delete;
+
+private:
+    int& depth_;
+};
 
 // NULL when either side is.
 std::optional<bool> Compared(const core::IRODataValue& left, const std::shared_ptr<core::IRODataValue>& right,
@@ -27,9 +41,9 @@ std::optional<bool> Compared(const core::IRODataValue& left, const std::shared_p
 // Text that reads as a number by its characters; a hexadecimal or bit literal and a BIT value read
 // by their bytes.
 bool IsText(const core::IRODataValue& value) {
-    if (value.IsNull() || value.GetCharacteristics().DataType != core::dtString ||
-        core::IsBitType(value.GetCharacteristics()))
-        return false;
+    // The type first: it rules out most values without asking for NULL.
+    const core::TDatatypeCharacteristics& c = value.GetCharacteristics();
+    if (c.DataType != core::dtString || core::IsBitType(c) || value.IsNull()) return false;
     const auto* literal = dynamic_cast<const core::TRODataValue*>(&value);
     return !literal || !literal->IsBinaryLiteral();
 }
@@ -123,8 +137,9 @@ std::shared_ptr<core::IRODataValue>
 TExpressionInterpreter::Evaluate(const std::shared_ptr<IExpression>& expression) {
     RTL_ASSERT(expression);
     // Deep expressions recurse here: stop with the server's error before the stack runs out.
-    if (rtl::StackSpaceLeft() < kEvaluationStackReserve)
+    if (depth_ % kLevelsPerStackCheck == 0 && rtl::StackSpaceLeft() < kEvaluationStackReserve)
         core::RaiseMySQLError("Thread stack overrun", kErrorStackOverrun);
+    const TEvaluationLevel level(depth_);
     result_.reset();
     expression->Accept(*this);
     return result_ ? std::move(result_) : core::NullDataValue();
@@ -243,12 +258,17 @@ void TExpressionInterpreter::VisitOperation(const std::shared_ptr<IOperation>& o
 
     const auto left = EvaluateOperand(operation->GetLeft());
     const auto right = EvaluateOperand(operation->GetRight());
-    if (IsComparison(op) && !left->IsNull() && !right->IsNull()) {
-        CheckComparedText(*left, *right);
-        CheckComparedText(*right, *left);
-    } else if (const auto reading = OperandReading(op); reading && !left->IsNull() && !right->IsNull()) {
-        CheckTextNumber(*left, *reading);
-        CheckTextNumber(*right, *reading);
+    // Only text is read as a number by its characters: two numbers need no check.
+    const bool leftText = IsText(*left);
+    const bool rightText = IsText(*right);
+    if ((leftText || rightText) && !left->IsNull() && !right->IsNull()) {
+        if (IsComparison(op)) {
+            if (leftText) CheckComparedText(*left, *right);
+            if (rightText) CheckComparedText(*right, *left);
+        } else if (const auto reading = OperandReading(op)) {
+            if (leftText) CheckTextNumber(*left, *reading);
+            if (rightText) CheckTextNumber(*right, *reading);
+        }
     }
     if (op == boNullSafeEqual) return SetBoolean(left->IsNull() == right->IsNull() && left->Equals(right));
     if (left->IsNull() || right->IsNull()) return SetNull();

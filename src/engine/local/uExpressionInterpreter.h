@@ -97,6 +97,8 @@ private:
     std::shared_ptr<core::IRODataValue> result_;
     TEvaluationMode mode_ = emDefault;
     TSQLArithmetic arithmetic_;
+    // Levels of Evaluate in progress.
+    int depth_ = 0;
 };
 
 // Evaluates with a base interpreter.
