@@ -867,13 +867,17 @@ TDBAStatementInterpreter::CreateNestedInterpreter(TRoutine& routine, const std::
 std::shared_ptr<core::IRODataValue>
 TDBAStatementInterpreter::EvaluateExpression(const std::shared_ptr<IExpression>& expression,
                                              TEvaluationMode mode) {
-    if (!evaluator_) evaluator_.emplace(Routine(), Debugger(), Block());
-    evaluator_->SetStatement(CurrentStatement());
-    evaluator_->SetMode(mode);
-    auto value = evaluator_->Evaluate(expression);
+    auto value = Evaluator(mode).Evaluate(expression);
     // What reading text as a number left; a store's value leaves it with what the store leaves.
     if (!storing_) DispatchStoreWarnings(Routine(), Block(), Debugger(), CurrentStatement());
     return value;
+}
+
+TDBAExpressionInterpreter& TDBAStatementInterpreter::Evaluator(TEvaluationMode mode) {
+    if (!evaluator_) evaluator_.emplace(Routine(), Debugger(), Block());
+    evaluator_->SetStatement(CurrentStatement());
+    evaluator_->SetMode(mode);
+    return *evaluator_;
 }
 
 template <class TDecide>
@@ -888,10 +892,7 @@ auto TDBAStatementInterpreter::Deciding(const TDecide& decide) {
 
 bool TDBAStatementInterpreter::Holds(const std::shared_ptr<IExpression>& condition,
                                      const std::shared_ptr<core::IRODataValue>& selector) {
-    return Deciding([&] {
-        return TDBAExpressionInterpreter(Routine(), Debugger(), Block(), CurrentStatement())
-            .Holds(condition, selector);
-    });
+    return Deciding([&] { return Evaluator(emDefault).Holds(condition, selector); });
 }
 
 std::shared_ptr<core::IRODataValue>

@@ -90,6 +90,8 @@ private:
     // statement goes on after the whole statement.
     template <class TDecide>
     auto Deciding(const TDecide& decide);
+    // The block's evaluator, for the current statement in `mode`.
+    TDBAExpressionInterpreter& Evaluator(TEvaluationMode mode);
 
     // Made at the first evaluation and kept for every later one in the block.
     std::optional<TDBAExpressionInterpreter> evaluator_;
