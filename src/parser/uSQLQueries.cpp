@@ -347,7 +347,7 @@ void TOverClause::DefineRule(TRule& rule) {
 }
 
 void TWindowReference::DefineRule(TRule& rule) {
-    rule.Add<TWindowSpecification>().Add<TWindowName>();
+    rule.Add<TWindowBody>().Add<TWindowName>();
 }
 
 void TWindowName::DefineRule(TRule& rule) {
@@ -364,7 +364,7 @@ bool TWindowName::DoMatch(TTokenIterator& iterator) {
     return TSQLProduction::DoMatch(iterator);
 }
 
-void TWindowSpecification::DefineRule(TRule& rule) {
+void TWindowBody::DefineRule(TRule& rule) {
     rule.Const("(")
         .Add<TWindowName>(kOptional)
         .Add<TWindowPartition>(kOptional)
@@ -409,7 +409,7 @@ void TWindowDefinitionList::DefineRule(TRule& rule) {
 }
 
 void TWindowDefinition::DefineRule(TRule& rule) {
-    rule.Add<TWindowName>().Reserved("AS").Add<TWindowSpecification>();
+    rule.Add<TWindowName>().Reserved("AS").Add<TWindowBody>();
 }
 
 void TLimitClause::DefineRule(TRule& rule) {

@@ -401,7 +401,7 @@ class TOrderType : public TSQLProduction {
 
 // ---- windows
 
-// OVER window: a window's name or a specification.
+// OVER window: a window's name or its definition in parentheses.
 class TOverClause : public TSQLProduction {
     PARSER_SYMBOL_CLASS(TOverClause, TSQLProduction)
     PARSER_RULE(Sequence);
@@ -412,7 +412,7 @@ class TWindowReference : public TSQLProduction {
     PARSER_RULE(Choice);
 };
 
-// A window's name: never a routine variable, nor a word that starts a specification's clause.
+// A window's name: never a routine variable, nor a word that opens a clause of a definition.
 class TWindowName : public TSQLProduction {
     PARSER_SYMBOL_CLASS(TWindowName, TSQLProduction)
     PARSER_RULE(Sequence);
@@ -421,8 +421,8 @@ class TWindowName : public TSQLProduction {
 };
 
 // ( [name] [PARTITION BY ...] [ORDER BY ...] [frame] )
-class TWindowSpecification : public TSQLProduction {
-    PARSER_SYMBOL_CLASS(TWindowSpecification, TSQLProduction)
+class TWindowBody : public TSQLProduction {
+    PARSER_SYMBOL_CLASS(TWindowBody, TSQLProduction)
     PARSER_RULE(Sequence);
 };
 
@@ -458,7 +458,7 @@ class TWindowFrameOffset : public TSQLProduction {
     PARSER_RULE(Sequence);
 };
 
-// WINDOW name AS (specification), ...
+// WINDOW name AS (definition), ...
 class TWindowClause : public TSQLProduction {
     PARSER_SYMBOL_CLASS(TWindowClause, TSQLProduction)
     PARSER_RULE(Sequence);
