@@ -9,7 +9,7 @@ program=$1 camera=$2 shots=$3
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 
-mysql -e "SET GLOBAL general_log_file = '$work/general.log'; SET GLOBAL general_log = 1"
+log_queries
 connect
 sleep 0.5
 

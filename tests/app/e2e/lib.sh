@@ -33,6 +33,10 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# What the program sends lands in $work/general.log (cleanup turns the log off again).
+log_queries() {
+  mysql -e "SET GLOBAL general_log_file = '$work/general.log'; SET GLOBAL general_log = 1"
+}
 fail() {
   echo "FAIL: $*" >&2
   "$camera" "$shots/failure.png" || true

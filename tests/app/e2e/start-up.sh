@@ -26,7 +26,7 @@ grep -q "latest_version_info" "$work/site.log" && fail "Cancel made a web reques
 [ ! -s "$work/trace" ] || fail "Cancel showed something: $(cat "$work/trace")"
 
 echo "2. A wrong password shows the server's 1045 message and keeps the dialog"
-mysql -e "SET GLOBAL general_log_file = '$work/general.log'; SET GLOBAL general_log = 1"
+log_queries
 "$program" &
 pid=$!
 pids+=($pid)
