@@ -239,12 +239,15 @@ void BM_CompileScaling(benchmark::State& state) {
                             rtl::Utf8ToUtf16(generated.text), generated.text.size(),
                             StatementCount(generated.text)});
     }
-    // The best run of each size, the sizes taking turns in slices of a tenth of a second for
-    // about two seconds each, so that a busy moment of a shared machine falls on all of them alike.
+    // The sizes take turns in slices of about a tenth of a second, so that a busy moment of a shared
+    // machine falls on all of them alike. Each size keeps its best slice's time per run: a best single
+    // run would favour the small sizes, whose slices hold a thousand runs where a 1 MB slice holds two.
     std::vector<double> best(sizes.size(), 1e9);
     for (auto _ : state) {
         for (int round = 0; round < (Smoke() ? 1 : 20); ++round) {
             for (size_t i = 0; i < routines.size(); ++i) {
+                double compiling = 0;
+                int runs = 0;
                 const double sliceStart = Now();
                 do {
                     const double runStart = Now();
@@ -255,8 +258,10 @@ void BM_CompileScaling(benchmark::State& state) {
                         Fail(state, error.Message());
                         return;
                     }
-                    best[i] = std::min(best[i], Now() - runStart);
+                    compiling += Now() - runStart;
+                    ++runs;
                 } while (!Smoke() && Now() - sliceStart < 0.1);
+                best[i] = std::min(best[i], compiling / runs);
             }
         }
     }
