@@ -285,6 +285,8 @@ public:
               std::shared_ptr<IExpression> defaultExpression = nullptr);
 
     const TVariable* TypedVariable() const override { return this; }
+    // The type every store converts to, read without a reference to the holder.
+    const core::TDatatypeCharacteristics& DeclaredType() const { return value_->GetCharacteristics(); }
 
     // The holder itself, so the result follows later assignments.
     std::shared_ptr<core::IRODataValue> GetValue() const override { return value_; }
