@@ -373,7 +373,7 @@ void TExpressionInterpreter::VisitTernaryOperation(const std::shared_ptr<ITernar
 }
 
 void TExpressionInterpreter::VisitCaseExpression(const std::shared_ptr<ICaseExpression>& expression) {
-    const auto selector = expression->GetSelector();
+    const auto& selector = expression->GetSelector();
     const auto selectorValue = selector ? EvaluateOperand(selector) : nullptr;
     unsigned selectorReadings = 0;
     for (int i = 0; i < expression->Count(); ++i) {
@@ -381,7 +381,7 @@ void TExpressionInterpreter::VisitCaseExpression(const std::shared_ptr<ICaseExpr
         if (selectorValue ? Matches(*selectorValue, when, selectorReadings) : TruthOf(when) == true)
             return SetResult(EvaluateOperand(expression->GetThen(i)));
     }
-    if (const auto otherwise = expression->GetElse())
+    if (const auto& otherwise = expression->GetElse())
         SetResult(EvaluateOperand(otherwise));
     else
         SetNull();
@@ -391,7 +391,7 @@ void TExpressionInterpreter::VisitInExpression(const std::shared_ptr<IInExpressi
     const auto tested = EvaluateOperand(expression->GetExpression());
     if (tested->IsNull()) return SetNull();
     const bool negated = expression->IsNegated();
-    const auto list = expression->GetList();
+    const auto& list = expression->GetList();
     bool sawNull = false;
     bool textRead = false;
     for (int i = 0; i < list->Count(); ++i) {
@@ -456,7 +456,7 @@ void TExpressionInterpreter::VisitTypeCast(const std::shared_ptr<ITypeCast>& cas
 void TExpressionInterpreter::VisitAssignationExpression(
     const std::shared_ptr<IAssignationExpression>& assignation) {
     const auto value = EvaluateOperand(assignation->GetExpression());
-    const auto target = assignation->GetTarget();
+    const auto& target = assignation->GetTarget();
     AssignStrictly(*target, value, routine_);
     SetResult(target->GetValue());
 }
