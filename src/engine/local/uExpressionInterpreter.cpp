@@ -136,6 +136,12 @@ TExpressionInterpreter::TExpressionInterpreter(TRoutine& routine, std::shared_pt
 std::shared_ptr<core::IRODataValue>
 TExpressionInterpreter::Evaluate(const std::shared_ptr<IExpression>& expression) {
     RTL_ASSERT(expression);
+    // A literal or a variable needs no visit: every interpreter reads its value as it is.
+    if (const IReadable* leaf = expression->AsReadable()) {
+        auto value = leaf->GetValue();
+        RTL_ASSERT(value);
+        return value;
+    }
     // Deep expressions recurse here: stop with the server's error before the stack runs out.
     if (depth_ % kLevelsPerStackCheck == 0 && rtl::StackSpaceLeft() < kEvaluationStackReserve)
         core::RaiseMySQLError("Thread stack overrun", kErrorStackOverrun);

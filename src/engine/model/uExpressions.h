@@ -47,6 +47,7 @@ class IDBAExpressionVisitor;
 // interface to the one visitor operation of its kind.
 
 class IAssignable;
+class IReadable;
 
 class IExpression {
 public:
@@ -54,11 +55,15 @@ public:
     virtual void Accept(TExpressionVisitor& visitor) = 0;
     // The expression as a SET target; null when it is none. Asked of every target, so no cast.
     virtual IAssignable* AsAssignable() { return nullptr; }
+    // The expression as a literal or a variable, whose value is read as it is; null for any other.
+    // Asked of every operand an interpreter evaluates, so no cast.
+    virtual const IReadable* AsReadable() const { return nullptr; }
 };
 
 class IReadable : public virtual IExpression {
 public:
     virtual std::shared_ptr<core::IRODataValue> GetValue() const = 0;
+    const IReadable* AsReadable() const override { return this; }
 };
 
 class ISymbol : public virtual IReadable {
