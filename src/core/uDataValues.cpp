@@ -10,7 +10,11 @@ TRODataValue::TRODataValue(const rtl::Variant& value, const TDatatypeCharacteris
     : characteristics_(characteristics), converter_(converter), binaryLiteral_(binaryLiteral) {
     RTL_ASSERT(converter);
     characteristics_.CodePage = converter->ResolveCodePage(characteristics_.CodePage);
-    value_ = converter->NormalizeValue(value, characteristics_);
+    // An integer within its own type, as every integer result of an operation is, needs no fitting.
+    if (FitsIntegerType(value, characteristics_, characteristics_))
+        value_ = value;
+    else
+        value_ = converter->NormalizeValue(value, characteristics_);
 }
 
 rtl::Variant TRODataValue::AsString() const {
@@ -72,6 +76,11 @@ bool TRODataValue::Equals(const std::shared_ptr<IRODataValue>& other) const {
 }
 
 void TRODataValue::Store(const rtl::Variant& value, const TDatatypeCharacteristics& source) {
+    // The usual store into a local: an integer that the own integer type holds is taken as it is.
+    if (FitsIntegerType(value, source, characteristics_)) {
+        value_ = value;
+        return;
+    }
     // An integer stored into an integer converts to itself: only the range remains to fit.
     if (characteristics_.DataType == dtInteger && source.DataType == dtInteger &&
         value.Type() == rtl::varInt64) {

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/uDataTypes.h"
 #include "platform/rtl/Variant.h"
@@ -49,6 +50,16 @@ inline const rtl::Variant& IntegerOf(const IRODataValue& value, rtl::Variant& co
     if (value.GetCharacteristics().DataType == dtInteger && payload.Type() == rtl::varInt64) return payload;
     converted = value.AsInteger();
     return converted;
+}
+
+// Whether the payload is a signed integer of the integer kind `source` that the integer type
+// `target` holds as it is: storing it converts and fits nothing. The usual store into a local.
+inline bool FitsIntegerType(const rtl::Variant& payload, const TDatatypeCharacteristics& source,
+                            const TDatatypeCharacteristics& target) {
+    if (target.DataType != dtInteger || source.DataType != dtInteger || payload.Type() != rtl::varInt64)
+        return false;
+    const std::int64_t n = payload.AsInt64();
+    return n >= target.MinValue && std::cmp_less_equal(n, target.MaxValue);
 }
 
 // A value whose payload can change; its description never does. Every setter converts the incoming

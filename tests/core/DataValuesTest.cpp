@@ -1,5 +1,7 @@
 #include "core/uDataValues.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "core/uDataConverter.h"
@@ -46,6 +48,36 @@ TEST_F(DataValuesTest, IntegersAreClampedToTheirTypeOnCreationAndOnEverySet) {
     unsignedTiny->Assign(Integer(300));
     EXPECT_EQ(unsignedTiny->AsVariant(), Variant(255));
     EXPECT_EQ(tiny->GetCharacteristics().TypeName, "TINYINT");
+}
+
+TEST_F(DataValuesTest, AnIntegerAtItsTypesLimitsIsKeptAndOnePastThemIsClamped) {
+    const TDatatypeCharacteristics unsignedTiny = MySQLTypeCharacteristics(1, {}, true, -2, -1, 0, "");
+    const TDatatypeCharacteristics unsignedBig = MySQLTypeCharacteristics(8, {}, true, -2, -1, 0, "");
+    const std::int64_t int64Max = std::numeric_limits<std::int64_t>::max();
+    const struct {
+        TDatatypeCharacteristics type;
+        std::int64_t stored;
+        Variant kept;
+        bool fits;
+    } cases[] = {
+        {TinyInt(), 127, Variant(127), true},    {TinyInt(), 128, Variant(127), false},
+        {TinyInt(), -128, Variant(-128), true},  {TinyInt(), -129, Variant(-128), false},
+        {unsignedTiny, 0, Variant(0), true},     {unsignedTiny, -1, Variant(0), false},
+        {unsignedTiny, 255, Variant(255), true}, {unsignedBig, int64Max, Variant(int64Max), true},
+        {unsignedBig, -1, Variant(0), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type.TypeName + " " + std::to_string(c.stored));
+        EXPECT_EQ(FitsIntegerType(Variant(c.stored), IntegerType(), c.type), c.fits);
+        const auto target = Make(Variant(1), c.type);
+        target->Assign(Integer(c.stored));
+        EXPECT_EQ(target->Payload(), c.kept);
+        EXPECT_EQ(Make(Variant(c.stored), c.type)->Payload(), c.kept);
+    }
+    // Only a signed payload of an integer kind into an integer type is stored as it is.
+    EXPECT_FALSE(FitsIntegerType(Variant(std::uint64_t{5}), IntegerType(), unsignedBig));
+    EXPECT_FALSE(FitsIntegerType(Variant(std::int64_t{5}), BareCharacteristics(dtFloat), TinyInt()));
+    EXPECT_FALSE(FitsIntegerType(Variant(std::int64_t{5}), IntegerType(), StringCharacteristics(65001, 5)));
 }
 
 TEST_F(DataValuesTest, StringsAreCutInCharacters) {

@@ -136,6 +136,12 @@ TExpressionInterpreter::TExpressionInterpreter(TRoutine& routine, std::shared_pt
 std::shared_ptr<core::IRODataValue>
 TExpressionInterpreter::Evaluate(const std::shared_ptr<IExpression>& expression) {
     RTL_ASSERT(expression);
+    // A literal or a variable needs no visit: every interpreter reads its value as it is.
+    if (const IReadable* leaf = expression->AsReadable()) {
+        auto value = leaf->GetValue();
+        RTL_ASSERT(value);
+        return value;
+    }
     // Deep expressions recurse here: stop with the server's error before the stack runs out.
     if (depth_ % kLevelsPerStackCheck == 0 && rtl::StackSpaceLeft() < kEvaluationStackReserve)
         core::RaiseMySQLError("Thread stack overrun", kErrorStackOverrun);
@@ -373,7 +379,7 @@ void TExpressionInterpreter::VisitTernaryOperation(const std::shared_ptr<ITernar
 }
 
 void TExpressionInterpreter::VisitCaseExpression(const std::shared_ptr<ICaseExpression>& expression) {
-    const auto selector = expression->GetSelector();
+    const auto& selector = expression->GetSelector();
     const auto selectorValue = selector ? EvaluateOperand(selector) : nullptr;
     unsigned selectorReadings = 0;
     for (int i = 0; i < expression->Count(); ++i) {
@@ -381,7 +387,7 @@ void TExpressionInterpreter::VisitCaseExpression(const std::shared_ptr<ICaseExpr
         if (selectorValue ? Matches(*selectorValue, when, selectorReadings) : TruthOf(when) == true)
             return SetResult(EvaluateOperand(expression->GetThen(i)));
     }
-    if (const auto otherwise = expression->GetElse())
+    if (const auto& otherwise = expression->GetElse())
         SetResult(EvaluateOperand(otherwise));
     else
         SetNull();
@@ -391,7 +397,7 @@ void TExpressionInterpreter::VisitInExpression(const std::shared_ptr<IInExpressi
     const auto tested = EvaluateOperand(expression->GetExpression());
     if (tested->IsNull()) return SetNull();
     const bool negated = expression->IsNegated();
-    const auto list = expression->GetList();
+    const auto& list = expression->GetList();
     bool sawNull = false;
     bool textRead = false;
     for (int i = 0; i < list->Count(); ++i) {
@@ -456,7 +462,7 @@ void TExpressionInterpreter::VisitTypeCast(const std::shared_ptr<ITypeCast>& cas
 void TExpressionInterpreter::VisitAssignationExpression(
     const std::shared_ptr<IAssignationExpression>& assignation) {
     const auto value = EvaluateOperand(assignation->GetExpression());
-    const auto target = assignation->GetTarget();
+    const auto& target = assignation->GetTarget();
     AssignStrictly(*target, value, routine_);
     SetResult(target->GetValue());
 }

@@ -67,6 +67,16 @@ int TemporalFractionDigits(const core::IRODataValue& value, const core::TDatatyp
 TNumber ReadNumber(const core::IRODataValue& value) {
     const core::TDatatypeCharacteristics& c = value.GetCharacteristics();
     TNumber n;
+    // A signed integer payload of an integer type, the usual operand, is read in place.
+    if (const rtl::Variant& payload = value.Payload();
+        c.DataType == core::dtInteger && payload.Type() == rtl::varInt64) {
+        const std::int64_t integer = payload.AsInt64();
+        n.kind = TNumberKind::Integer;
+        n.integer = integer;
+        n.isUnsigned = c.MinValue >= 0;
+        n.real = static_cast<long double>(integer);
+        return n;
+    }
     if (c.DataType >= core::dtTime && c.DataType <= core::dtTimestamp) {
         // A date or time with fractional seconds is a DECIMAL of as many digits.
         if (const int scale = TemporalFractionDigits(value, c); scale > 0) {

@@ -15,25 +15,6 @@ namespace {
 constexpr int kErrorCaseNotFound = 1339;
 constexpr int kErrorWrongArgumentCount = 1318;
 
-// Statements that are no stop of their own: lists and blocks stop at their statements, a REPEAT
-// stops at its UNTIL test. Told by the visit rather than by casts, which would cost more than
-// running a simple statement.
-class TStepStopFinder : public TStatementVisitor {
-public:
-    bool stop = true;
-
-    void VisitStatement(const std::shared_ptr<IStatement>&) override {}
-    void VisitCompositeStatement(const std::shared_ptr<ICompositeStatement>&) override { stop = false; }
-    void VisitBlock(const std::shared_ptr<IBlock>&) override { stop = false; }
-    void VisitRepeat(const std::shared_ptr<IRepeat>&) override { stop = false; }
-};
-
-bool IsStepStop(IStatement& statement) {
-    TStepStopFinder finder;
-    statement.Accept(finder);
-    return finder.stop;
-}
-
 } // namespace
 
 // Makes a statement the current one for its run, and the one before current again afterwards.
@@ -63,11 +44,6 @@ void TStatementInterpreter::Execute(const std::shared_ptr<IStatement>& statement
     RTL_ASSERT(statement);
     const TCurrentStatementScope scope(*this, statement);
     statement->Accept(*this);
-}
-
-const std::shared_ptr<IStatement>& TStatementInterpreter::CurrentStatement() const {
-    static const std::shared_ptr<IStatement> none;
-    return current_ ? *current_ : none;
 }
 
 void TStatementInterpreter::ExecuteNested(const std::shared_ptr<IStatement>& statement) {
@@ -165,10 +141,10 @@ void TStatementInterpreter::VisitStatement(const std::shared_ptr<IStatement>&) {
 
 void TStatementInterpreter::VisitCompositeStatement(const std::shared_ptr<ICompositeStatement>& statement) {
     for (int i = 0; i < statement->Count(); ++i) {
-        const auto item = statement->GetStatement(i);
+        const auto& item = statement->GetStatement(i);
         const TCurrentStatementScope scope(*this, item);
         try {
-            if (IsStepStop(*item)) CallBeforeStatement(item);
+            if (item->IsStepStop()) CallBeforeStatement(item);
             item->Accept(*this);
         } catch (rtl::Exception& exception) {
             if (!TryHandle(exception, item)) throw;
@@ -178,7 +154,7 @@ void TStatementInterpreter::VisitCompositeStatement(const std::shared_ptr<ICompo
 
 void TStatementInterpreter::VisitAssignation(const std::shared_ptr<IAssignation>& statement) {
     try {
-        const auto target = statement->GetTarget();
+        const auto& target = statement->GetTarget();
         const bool typed = IsTypedVariable(*target);
         std::shared_ptr<core::IRODataValue> value;
         try {
@@ -207,25 +183,25 @@ void TStatementInterpreter::VisitMultiAssignation(const std::shared_ptr<IMultiAs
 void TStatementInterpreter::VisitCondition(const std::shared_ptr<ICondition>& statement) {
     if (Holds(statement->GetCondition()))
         ExecuteNested(statement->GetThen());
-    else if (const auto otherwise = statement->GetElse())
+    else if (const auto& otherwise = statement->GetElse())
         ExecuteNested(otherwise);
 }
 
 void TStatementInterpreter::VisitConditionChain(const std::shared_ptr<IConditionChain>& statement) {
     if (Holds(statement->GetCondition())) return ExecuteNested(statement->GetThen());
     for (int i = 0; i < statement->Count(); ++i) {
-        const auto branch = statement->GetItem(i);
+        const auto& branch = statement->GetItem(i);
         if (Holds(branch->GetCondition())) return ExecuteNested(branch->GetStatement());
     }
-    if (const auto otherwise = statement->GetElse()) ExecuteNested(otherwise);
+    if (const auto& otherwise = statement->GetElse()) ExecuteNested(otherwise);
 }
 
 void TStatementInterpreter::VisitCase(const std::shared_ptr<ICase>& statement) {
-    const auto selector = statement->GetSelector();
+    const auto& selector = statement->GetSelector();
     const auto selectorValue = selector ? EvaluateSelector(selector) : nullptr;
     for (int i = 0; i < statement->Count(); ++i)
         if (Holds(statement->GetWhen(i), selectorValue)) return ExecuteNested(statement->GetThen(i));
-    const auto otherwise = statement->GetElse();
+    const auto& otherwise = statement->GetElse();
     if (!otherwise) core::RaiseMySQLError("Case not found for CASE statement", kErrorCaseNotFound);
     ExecuteNested(otherwise);
 }

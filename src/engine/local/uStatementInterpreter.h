@@ -84,9 +84,13 @@ protected:
     bool TryHandle(rtl::Exception& exception, const std::shared_ptr<IStatement>& statement);
 
     // The statement this interpreter runs; null outside Execute.
-    const std::shared_ptr<IStatement>& CurrentStatement() const;
+    const std::shared_ptr<IStatement>& CurrentStatement() const {
+        return current_ ? *current_ : kNoStatement;
+    }
 
 private:
+    static inline const std::shared_ptr<IStatement> kNoStatement;
+
     // How a loop's body ended.
     enum class TBodyEnd { Completed, Iterated, Left };
 

@@ -699,6 +699,8 @@ TEvaluationMode StoreEvaluationMode(const TRoutine& routine) {
 std::shared_ptr<core::IRODataValue> StoredValue(const std::shared_ptr<core::IRODataValue>& value,
                                                 const core::TDatatypeCharacteristics& type,
                                                 const TVariable* variable, const TRoutine& routine) {
+    // Nothing to check or fit: the usual store of an integer into an integer local.
+    if (core::FitsIntegerType(value->Payload(), value->GetCharacteristics(), type)) return value;
     if (IsTemporalType(type.DataType) && !value->IsNull())
         if (auto payload = PayloadOfTheType(*value, type))
             return std::make_shared<core::TRODataValue>(std::move(*payload), type,
@@ -736,7 +738,7 @@ void AssignStrictly(IAssignable& target, const std::shared_ptr<core::IRODataValu
     if (value == core::DefaultDataValue() || !variable) return target.SetValue(value);
     std::shared_ptr<core::IRODataValue> stored;
     try {
-        stored = StoredValue(value, variable->GetValue()->GetCharacteristics(), variable, routine);
+        stored = StoredValue(value, variable->DeclaredType(), variable, routine);
     } catch (const core::EDBAConnectionException&) {
         // A store the server refuses leaves the variable NULL.
         target.SetValue(core::NullDataValue());

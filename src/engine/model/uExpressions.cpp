@@ -108,11 +108,11 @@ const TCaseExpression::TCaseExpressionItemHolder& TCaseExpression::Item(int inde
     return ItemAt(items_, index);
 }
 
-std::shared_ptr<IExpression> TCaseExpression::GetWhen(int index) const {
+const std::shared_ptr<IExpression>& TCaseExpression::GetWhen(int index) const {
     return Item(index).When;
 }
 
-std::shared_ptr<IExpression> TCaseExpression::GetThen(int index) const {
+const std::shared_ptr<IExpression>& TCaseExpression::GetThen(int index) const {
     return Item(index).Then;
 }
 
@@ -122,7 +122,7 @@ void TCaseExpression::AddItem(const std::shared_ptr<IExpression>& when,
     items_.push_back({then, when});
 }
 
-std::shared_ptr<IExpression> TExpressionList::GetItem(int index) const {
+const std::shared_ptr<IExpression>& TExpressionList::GetItem(int index) const {
     return ItemAt(items_, index);
 }
 

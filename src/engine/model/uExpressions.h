@@ -47,6 +47,7 @@ class IDBAExpressionVisitor;
 // interface to the one visitor operation of its kind.
 
 class IAssignable;
+class IReadable;
 
 class IExpression {
 public:
@@ -54,11 +55,15 @@ public:
     virtual void Accept(TExpressionVisitor& visitor) = 0;
     // The expression as a SET target; null when it is none. Asked of every target, so no cast.
     virtual IAssignable* AsAssignable() { return nullptr; }
+    // The expression as a literal or a variable, whose value is read as it is; null for any other.
+    // Asked of every operand an interpreter evaluates, so no cast.
+    virtual const IReadable* AsReadable() const { return nullptr; }
 };
 
 class IReadable : public virtual IExpression {
 public:
     virtual std::shared_ptr<core::IRODataValue> GetValue() const = 0;
+    const IReadable* AsReadable() const override { return this; }
 };
 
 class ISymbol : public virtual IReadable {
@@ -89,7 +94,7 @@ public:
 class IExpressionList {
 public:
     virtual ~IExpressionList() = default;
-    virtual std::shared_ptr<IExpression> GetItem(int index) const = 0;
+    virtual const std::shared_ptr<IExpression>& GetItem(int index) const = 0;
     virtual int Count() const = 0;
     virtual void Add(const std::shared_ptr<IExpression>& item) = 0;
 };
@@ -97,7 +102,7 @@ public:
 class IFunctionCall : public virtual IExpression {
 public:
     virtual std::string GetName() const = 0;
-    virtual std::shared_ptr<IExpressionList> GetArguments() const = 0;
+    virtual const std::shared_ptr<IExpressionList>& GetArguments() const = 0;
 };
 
 // The source lines of a statement, 1-based; -1 for both when the statement has no text of its own.
@@ -113,32 +118,32 @@ class ILiteral : public virtual IReadable {};
 class IOperation : public virtual IExpression {
 public:
     virtual std::uint8_t GetOperator() const = 0;
-    virtual std::shared_ptr<IExpression> GetLeft() const = 0;
-    virtual std::shared_ptr<IExpression> GetRight() const = 0;
+    virtual const std::shared_ptr<IExpression>& GetLeft() const = 0;
+    virtual const std::shared_ptr<IExpression>& GetRight() const = 0;
 };
 
 class IUnaryOperation : public virtual IExpression {
 public:
     virtual std::uint8_t GetOperator() const = 0;
-    virtual std::shared_ptr<IExpression> GetOperand() const = 0;
+    virtual const std::shared_ptr<IExpression>& GetOperand() const = 0;
 };
 
 class ITernaryOperation : public virtual IExpression {
 public:
     virtual std::uint8_t GetOperator() const = 0;
-    virtual std::shared_ptr<IExpression> GetFirst() const = 0;
-    virtual std::shared_ptr<IExpression> GetSecond() const = 0;
-    virtual std::shared_ptr<IExpression> GetThird() const = 0;
+    virtual const std::shared_ptr<IExpression>& GetFirst() const = 0;
+    virtual const std::shared_ptr<IExpression>& GetSecond() const = 0;
+    virtual const std::shared_ptr<IExpression>& GetThird() const = 0;
 };
 
 class ICaseExpression : public virtual IExpression {
 public:
     // Null for a searched CASE, whose WHENs are conditions.
-    virtual std::shared_ptr<IExpression> GetSelector() const = 0;
-    virtual std::shared_ptr<IExpression> GetWhen(int index) const = 0;
-    virtual std::shared_ptr<IExpression> GetThen(int index) const = 0;
+    virtual const std::shared_ptr<IExpression>& GetSelector() const = 0;
+    virtual const std::shared_ptr<IExpression>& GetWhen(int index) const = 0;
+    virtual const std::shared_ptr<IExpression>& GetThen(int index) const = 0;
     // Null without ELSE.
-    virtual std::shared_ptr<IExpression> GetElse() const = 0;
+    virtual const std::shared_ptr<IExpression>& GetElse() const = 0;
     virtual int Count() const = 0;
     virtual void AddItem(const std::shared_ptr<IExpression>& when,
                          const std::shared_ptr<IExpression>& then) = 0;
@@ -146,26 +151,26 @@ public:
 
 class IInExpression : public virtual IExpression {
 public:
-    virtual std::shared_ptr<IExpression> GetExpression() const = 0;
-    virtual std::shared_ptr<IExpressionList> GetList() const = 0;
+    virtual const std::shared_ptr<IExpression>& GetExpression() const = 0;
+    virtual const std::shared_ptr<IExpressionList>& GetList() const = 0;
     virtual bool IsNegated() const = 0;
 };
 
 class IBrackets : public virtual IExpression {
 public:
-    virtual std::shared_ptr<IExpression> GetExpression() const = 0;
+    virtual const std::shared_ptr<IExpression>& GetExpression() const = 0;
 };
 
 class ITypeCast : public virtual IExpression {
 public:
-    virtual std::shared_ptr<IExpression> GetExpression() const = 0;
+    virtual const std::shared_ptr<IExpression>& GetExpression() const = 0;
     virtual core::TDatatypeCharacteristics GetCharacteristics() const = 0;
 };
 
 class IAssignationExpression : public virtual IExpression {
 public:
-    virtual std::shared_ptr<IAssignable> GetTarget() const = 0;
-    virtual std::shared_ptr<IExpression> GetExpression() const = 0;
+    virtual const std::shared_ptr<IAssignable>& GetTarget() const = 0;
+    virtual const std::shared_ptr<IExpression>& GetExpression() const = 0;
 };
 
 // ---- Operator codes, shared by the builder, the interpreters and the SQL writer. Codes 20 to 23 are
@@ -285,6 +290,8 @@ public:
               std::shared_ptr<IExpression> defaultExpression = nullptr);
 
     const TVariable* TypedVariable() const override { return this; }
+    // The type every store converts to, read without a reference to the holder.
+    const core::TDatatypeCharacteristics& DeclaredType() const { return value_->GetCharacteristics(); }
 
     // The holder itself, so the result follows later assignments.
     std::shared_ptr<core::IRODataValue> GetValue() const override { return value_; }
@@ -302,8 +309,8 @@ public:
 
     void Accept(TExpressionVisitor& visitor) override;
     std::uint8_t GetOperator() const override { return operator_; }
-    std::shared_ptr<IExpression> GetLeft() const override { return left_; }
-    std::shared_ptr<IExpression> GetRight() const override { return right_; }
+    const std::shared_ptr<IExpression>& GetLeft() const override { return left_; }
+    const std::shared_ptr<IExpression>& GetRight() const override { return right_; }
 
 private:
     std::uint8_t operator_;
@@ -317,7 +324,7 @@ public:
 
     void Accept(TExpressionVisitor& visitor) override;
     std::uint8_t GetOperator() const override { return operator_; }
-    std::shared_ptr<IExpression> GetOperand() const override { return operand_; }
+    const std::shared_ptr<IExpression>& GetOperand() const override { return operand_; }
 
 private:
     std::uint8_t operator_;
@@ -331,9 +338,9 @@ public:
 
     void Accept(TExpressionVisitor& visitor) override;
     std::uint8_t GetOperator() const override { return operator_; }
-    std::shared_ptr<IExpression> GetFirst() const override { return first_; }
-    std::shared_ptr<IExpression> GetSecond() const override { return second_; }
-    std::shared_ptr<IExpression> GetThird() const override { return third_; }
+    const std::shared_ptr<IExpression>& GetFirst() const override { return first_; }
+    const std::shared_ptr<IExpression>& GetSecond() const override { return second_; }
+    const std::shared_ptr<IExpression>& GetThird() const override { return third_; }
 
 private:
     std::uint8_t operator_;
@@ -349,10 +356,10 @@ public:
     TCaseExpression(std::shared_ptr<IExpression> selector, std::shared_ptr<IExpression> elseExpression);
 
     void Accept(TExpressionVisitor& visitor) override;
-    std::shared_ptr<IExpression> GetSelector() const override { return selector_; }
-    std::shared_ptr<IExpression> GetWhen(int index) const override;
-    std::shared_ptr<IExpression> GetThen(int index) const override;
-    std::shared_ptr<IExpression> GetElse() const override { return else_; }
+    const std::shared_ptr<IExpression>& GetSelector() const override { return selector_; }
+    const std::shared_ptr<IExpression>& GetWhen(int index) const override;
+    const std::shared_ptr<IExpression>& GetThen(int index) const override;
+    const std::shared_ptr<IExpression>& GetElse() const override { return else_; }
     int Count() const override { return static_cast<int>(items_.size()); }
     void AddItem(const std::shared_ptr<IExpression>& when, const std::shared_ptr<IExpression>& then) override;
 
@@ -371,7 +378,7 @@ private:
 
 class TExpressionList : public IExpressionList {
 public:
-    std::shared_ptr<IExpression> GetItem(int index) const override;
+    const std::shared_ptr<IExpression>& GetItem(int index) const override;
     int Count() const override { return static_cast<int>(items_.size()); }
     void Add(const std::shared_ptr<IExpression>& item) override;
 
@@ -385,8 +392,8 @@ public:
                   std::shared_ptr<IExpressionList> list);
 
     void Accept(TExpressionVisitor& visitor) override;
-    std::shared_ptr<IExpression> GetExpression() const override { return expression_; }
-    std::shared_ptr<IExpressionList> GetList() const override { return list_; }
+    const std::shared_ptr<IExpression>& GetExpression() const override { return expression_; }
+    const std::shared_ptr<IExpressionList>& GetList() const override { return list_; }
     bool IsNegated() const override { return negated_; }
 
 private:
@@ -400,7 +407,7 @@ public:
     explicit TBrackets(std::shared_ptr<IExpression> expression);
 
     void Accept(TExpressionVisitor& visitor) override;
-    std::shared_ptr<IExpression> GetExpression() const override { return expression_; }
+    const std::shared_ptr<IExpression>& GetExpression() const override { return expression_; }
 
 private:
     std::shared_ptr<IExpression> expression_;
@@ -411,7 +418,7 @@ public:
     TTypeCast(std::shared_ptr<IExpression> expression, core::TDatatypeCharacteristics characteristics);
 
     void Accept(TExpressionVisitor& visitor) override;
-    std::shared_ptr<IExpression> GetExpression() const override { return expression_; }
+    const std::shared_ptr<IExpression>& GetExpression() const override { return expression_; }
     core::TDatatypeCharacteristics GetCharacteristics() const override { return characteristics_; }
 
 private:
@@ -426,7 +433,7 @@ public:
 
     void Accept(TExpressionVisitor& visitor) override;
     std::string GetName() const override { return name_; }
-    std::shared_ptr<IExpressionList> GetArguments() const override { return arguments_; }
+    const std::shared_ptr<IExpressionList>& GetArguments() const override { return arguments_; }
 
 private:
     std::string name_;
@@ -438,8 +445,8 @@ public:
     TAssignationExpression(std::shared_ptr<IAssignable> target, std::shared_ptr<IExpression> expression);
 
     void Accept(TExpressionVisitor& visitor) override;
-    std::shared_ptr<IAssignable> GetTarget() const override { return target_; }
-    std::shared_ptr<IExpression> GetExpression() const override { return expression_; }
+    const std::shared_ptr<IAssignable>& GetTarget() const override { return target_; }
+    const std::shared_ptr<IExpression>& GetExpression() const override { return expression_; }
 
 private:
     std::shared_ptr<IAssignable> target_;

@@ -30,7 +30,7 @@ void TMultiAssignation::Accept(TStatementVisitor& visitor) {
     visitor.VisitMultiAssignation(SharedSelf(this));
 }
 
-std::shared_ptr<IAssignation> TMultiAssignation::GetItem(int index) const {
+const std::shared_ptr<IAssignation>& TMultiAssignation::GetItem(int index) const {
     return ItemAt(items_, index);
 }
 
@@ -45,7 +45,7 @@ void TCompositeStatement::Accept(TStatementVisitor& visitor) {
     visitor.VisitCompositeStatement(SharedSelf(this));
 }
 
-std::shared_ptr<IStatement> TCompositeStatement::GetStatement(int index) const {
+const std::shared_ptr<IStatement>& TCompositeStatement::GetStatement(int index) const {
     if (index < 0 || index >= Count()) rtl::ListIndexError(index);
     return index == 0 ? first_ : rest_[index - 1];
 }
@@ -82,7 +82,7 @@ void TConditionChain::Accept(TStatementVisitor& visitor) {
     visitor.VisitConditionChain(SharedSelf(this));
 }
 
-std::shared_ptr<IConditionChainItem> TConditionChain::GetItem(int index) const {
+const std::shared_ptr<IConditionChainItem>& TConditionChain::GetItem(int index) const {
     return ItemAt(items_, index);
 }
 
@@ -141,11 +141,11 @@ const TCase::TBranch& TCase::Item(int index) const {
     return ItemAt(items_, index);
 }
 
-std::shared_ptr<IExpression> TCase::GetWhen(int index) const {
+const std::shared_ptr<IExpression>& TCase::GetWhen(int index) const {
     return Item(index).When;
 }
 
-std::shared_ptr<IStatement> TCase::GetThen(int index) const {
+const std::shared_ptr<IStatement>& TCase::GetThen(int index) const {
     return Item(index).Then;
 }
 

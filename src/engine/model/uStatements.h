@@ -24,6 +24,10 @@ public:
     virtual ~IStatement() = default;
     virtual const std::shared_ptr<IDebugInfo>& GetDebugInfo() const = 0;
     virtual void Accept(TStatementVisitor& visitor) = 0;
+    // Whether a step stops before the statement itself: a statement list and a block stop at their
+    // statements, a REPEAT at its UNTIL test. Asked before every statement run, where a visit to
+    // tell would cost more than running a simple statement.
+    virtual bool IsStepStop() const { return true; }
 };
 
 // The first and last line of a statement; -1 for one without debug information.
@@ -39,7 +43,7 @@ inline int EndLine(const IStatement& statement) {
 
 class ICompositeStatement : public virtual IStatement {
 public:
-    virtual std::shared_ptr<IStatement> GetStatement(int index) const = 0;
+    virtual const std::shared_ptr<IStatement>& GetStatement(int index) const = 0;
     virtual void Clear() = 0;
     virtual int Count() const = 0;
     virtual void Add(const std::shared_ptr<IStatement>& statement) = 0;
@@ -55,8 +59,8 @@ public:
     // Null for a routine's outermost block.
     virtual std::shared_ptr<IBlock> GetParent() const = 0;
     virtual std::shared_ptr<ISymbol> GetSymbol(int index) const = 0;
-    virtual std::shared_ptr<ICompositeStatement> GetStatements() const = 0;
-    virtual std::string GetLabel() const = 0;
+    virtual const std::shared_ptr<ICompositeStatement>& GetStatements() const = 0;
+    virtual const std::string& GetLabel() const = 0;
     virtual TBlockIdentity GetIdentity() const = 0;
     // Raises "Identifier redeclared: '%s'" when this block already declares the name.
     virtual void AddSymbol(const std::shared_ptr<ISymbol>& symbol) = 0;
@@ -79,13 +83,13 @@ public:
 
 class IAssignation : public virtual IStatement {
 public:
-    virtual std::shared_ptr<IAssignable> GetTarget() const = 0;
-    virtual std::shared_ptr<IExpression> GetExpression() const = 0;
+    virtual const std::shared_ptr<IAssignable>& GetTarget() const = 0;
+    virtual const std::shared_ptr<IExpression>& GetExpression() const = 0;
 };
 
 class IMultiAssignation : public virtual IStatement {
 public:
-    virtual std::shared_ptr<IAssignation> GetItem(int index) const = 0;
+    virtual const std::shared_ptr<IAssignation>& GetItem(int index) const = 0;
     virtual void Add(const std::shared_ptr<IAssignable>& target,
                      const std::shared_ptr<IExpression>& expression) = 0;
     virtual int Count() const = 0;
@@ -93,53 +97,53 @@ public:
 
 class ICondition : public virtual IStatement {
 public:
-    virtual std::shared_ptr<IExpression> GetCondition() const = 0;
-    virtual std::shared_ptr<IStatement> GetThen() const = 0;
-    virtual std::shared_ptr<IStatement> GetElse() const = 0;
+    virtual const std::shared_ptr<IExpression>& GetCondition() const = 0;
+    virtual const std::shared_ptr<IStatement>& GetThen() const = 0;
+    virtual const std::shared_ptr<IStatement>& GetElse() const = 0;
 };
 
 // An ELSEIF branch.
 class IConditionChainItem {
 public:
     virtual ~IConditionChainItem() = default;
-    virtual std::shared_ptr<IExpression> GetCondition() const = 0;
-    virtual std::shared_ptr<IStatement> GetStatement() const = 0;
+    virtual const std::shared_ptr<IExpression>& GetCondition() const = 0;
+    virtual const std::shared_ptr<IStatement>& GetStatement() const = 0;
 };
 
 class IConditionChain : public virtual ICondition {
 public:
-    virtual std::shared_ptr<IConditionChainItem> GetItem(int index) const = 0;
+    virtual const std::shared_ptr<IConditionChainItem>& GetItem(int index) const = 0;
     virtual void AddItem(const std::shared_ptr<IConditionChainItem>& item) = 0;
     virtual int Count() const = 0;
 };
 
 class IWhile : public virtual IStatement {
 public:
-    virtual std::shared_ptr<IExpression> GetCondition() const = 0;
-    virtual std::shared_ptr<IStatement> GetStatements() const = 0;
-    virtual std::string GetLabel() const = 0;
+    virtual const std::shared_ptr<IExpression>& GetCondition() const = 0;
+    virtual const std::shared_ptr<IStatement>& GetStatements() const = 0;
+    virtual const std::string& GetLabel() const = 0;
 };
 
 // ITERATE.
 class ILoopContinuer : public virtual IStatement {
 public:
-    virtual std::string GetLabel() const = 0;
+    virtual const std::string& GetLabel() const = 0;
 };
 
 // LEAVE.
 class IBlockLeave : public virtual IStatement {
 public:
-    virtual std::string GetLabel() const = 0;
+    virtual const std::string& GetLabel() const = 0;
 };
 
 class ICase : public virtual IStatement {
 public:
     // Null for a searched CASE.
-    virtual std::shared_ptr<IExpression> GetSelector() const = 0;
-    virtual std::shared_ptr<IExpression> GetWhen(int index) const = 0;
-    virtual std::shared_ptr<IStatement> GetThen(int index) const = 0;
+    virtual const std::shared_ptr<IExpression>& GetSelector() const = 0;
+    virtual const std::shared_ptr<IExpression>& GetWhen(int index) const = 0;
+    virtual const std::shared_ptr<IStatement>& GetThen(int index) const = 0;
     // Null without ELSE.
-    virtual std::shared_ptr<IStatement> GetElse() const = 0;
+    virtual const std::shared_ptr<IStatement>& GetElse() const = 0;
     virtual int Count() const = 0;
     virtual void AddItem(const std::shared_ptr<IExpression>& when,
                          const std::shared_ptr<IStatement>& then) = 0;
@@ -147,25 +151,25 @@ public:
 
 class ILoop : public virtual IStatement {
 public:
-    virtual std::string GetLabel() const = 0;
-    virtual std::shared_ptr<ICompositeStatement> GetStatements() const = 0;
+    virtual const std::string& GetLabel() const = 0;
+    virtual const std::shared_ptr<ICompositeStatement>& GetStatements() const = 0;
 };
 
 class IRepeat : public virtual IStatement {
 public:
-    virtual std::string GetLabel() const = 0;
-    virtual std::shared_ptr<ICompositeStatement> GetStatements() const = 0;
-    virtual std::shared_ptr<IExpression> GetCondition() const = 0;
+    virtual const std::string& GetLabel() const = 0;
+    virtual const std::shared_ptr<ICompositeStatement>& GetStatements() const = 0;
+    virtual const std::shared_ptr<IExpression>& GetCondition() const = 0;
 };
 
 class IReturn : public virtual IStatement {
 public:
-    virtual std::shared_ptr<IExpression> GetExpression() const = 0;
+    virtual const std::shared_ptr<IExpression>& GetExpression() const = 0;
 };
 
 class IDOStatement : public virtual IStatement {
 public:
-    virtual std::shared_ptr<IExpression> GetExpression() const = 0;
+    virtual const std::shared_ptr<IExpression>& GetExpression() const = 0;
 };
 
 // ---- Statements. Each hands its own interface to its visitor operation. A missing required part
@@ -187,8 +191,8 @@ public:
                  std::shared_ptr<IExpression> expression);
 
     void Accept(TStatementVisitor& visitor) override;
-    std::shared_ptr<IAssignable> GetTarget() const override { return target_; }
-    std::shared_ptr<IExpression> GetExpression() const override { return expression_; }
+    const std::shared_ptr<IAssignable>& GetTarget() const override { return target_; }
+    const std::shared_ptr<IExpression>& GetExpression() const override { return expression_; }
 
 private:
     std::shared_ptr<IAssignable> target_;
@@ -202,7 +206,7 @@ public:
                       const std::shared_ptr<IExpression>& expression);
 
     void Accept(TStatementVisitor& visitor) override;
-    std::shared_ptr<IAssignation> GetItem(int index) const override;
+    const std::shared_ptr<IAssignation>& GetItem(int index) const override;
     void Add(const std::shared_ptr<IAssignable>& target,
              const std::shared_ptr<IExpression>& expression) override;
     int Count() const override { return static_cast<int>(items_.size()); }
@@ -217,7 +221,8 @@ public:
     TCompositeStatement();
 
     void Accept(TStatementVisitor& visitor) override;
-    std::shared_ptr<IStatement> GetStatement(int index) const override;
+    bool IsStepStop() const override { return false; }
+    const std::shared_ptr<IStatement>& GetStatement(int index) const override;
     void Clear() override;
     int Count() const override { return (first_ ? 1 : 0) + static_cast<int>(rest_.size()); }
     void Add(const std::shared_ptr<IStatement>& statement) override;
@@ -236,9 +241,9 @@ public:
                std::shared_ptr<IStatement> thenStatement, std::shared_ptr<IStatement> elseStatement);
 
     void Accept(TStatementVisitor& visitor) override;
-    std::shared_ptr<IExpression> GetCondition() const override { return condition_; }
-    std::shared_ptr<IStatement> GetThen() const override { return then_; }
-    std::shared_ptr<IStatement> GetElse() const override { return else_; }
+    const std::shared_ptr<IExpression>& GetCondition() const override { return condition_; }
+    const std::shared_ptr<IStatement>& GetThen() const override { return then_; }
+    const std::shared_ptr<IStatement>& GetElse() const override { return else_; }
 
 private:
     std::shared_ptr<IExpression> condition_;
@@ -252,7 +257,7 @@ public:
     using TCondition::TCondition;
 
     void Accept(TStatementVisitor& visitor) override;
-    std::shared_ptr<IConditionChainItem> GetItem(int index) const override;
+    const std::shared_ptr<IConditionChainItem>& GetItem(int index) const override;
     void AddItem(const std::shared_ptr<IConditionChainItem>& item) override;
     int Count() const override { return static_cast<int>(items_.size()); }
 
@@ -264,8 +269,8 @@ class TConditionChainItem : public IConditionChainItem {
 public:
     TConditionChainItem(std::shared_ptr<IExpression> condition, std::shared_ptr<IStatement> statement);
 
-    std::shared_ptr<IExpression> GetCondition() const override { return condition_; }
-    std::shared_ptr<IStatement> GetStatement() const override { return statement_; }
+    const std::shared_ptr<IExpression>& GetCondition() const override { return condition_; }
+    const std::shared_ptr<IStatement>& GetStatement() const override { return statement_; }
 
 private:
     std::shared_ptr<IExpression> condition_;
@@ -278,9 +283,9 @@ public:
            std::shared_ptr<IExpression> condition);
 
     void Accept(TStatementVisitor& visitor) override;
-    std::shared_ptr<IExpression> GetCondition() const override { return condition_; }
-    std::shared_ptr<IStatement> GetStatements() const override { return statements_; }
-    std::string GetLabel() const override { return label_; }
+    const std::shared_ptr<IExpression>& GetCondition() const override { return condition_; }
+    const std::shared_ptr<IStatement>& GetStatements() const override { return statements_; }
+    const std::string& GetLabel() const override { return label_; }
 
 private:
     std::string label_;
@@ -305,7 +310,7 @@ public:
     using TFlowControl::TFlowControl;
 
     void Accept(TStatementVisitor& visitor) override;
-    std::string GetLabel() const override { return Label(); }
+    const std::string& GetLabel() const override { return Label(); }
 };
 
 class TBlockLeave : public TFlowControl, public virtual IBlockLeave {
@@ -313,7 +318,7 @@ public:
     using TFlowControl::TFlowControl;
 
     void Accept(TStatementVisitor& visitor) override;
-    std::string GetLabel() const override { return Label(); }
+    const std::string& GetLabel() const override { return Label(); }
 };
 
 // Built with its selector (null for a searched CASE), its ELSE (may be null) and its first WHEN/THEN
@@ -333,10 +338,10 @@ public:
           std::shared_ptr<IStatement> elseStatement, std::vector<TBranch> branches);
 
     void Accept(TStatementVisitor& visitor) override;
-    std::shared_ptr<IExpression> GetSelector() const override { return selector_; }
-    std::shared_ptr<IExpression> GetWhen(int index) const override;
-    std::shared_ptr<IStatement> GetThen(int index) const override;
-    std::shared_ptr<IStatement> GetElse() const override { return else_; }
+    const std::shared_ptr<IExpression>& GetSelector() const override { return selector_; }
+    const std::shared_ptr<IExpression>& GetWhen(int index) const override;
+    const std::shared_ptr<IStatement>& GetThen(int index) const override;
+    const std::shared_ptr<IStatement>& GetElse() const override { return else_; }
     int Count() const override { return static_cast<int>(items_.size()); }
     void AddItem(const std::shared_ptr<IExpression>& when, const std::shared_ptr<IStatement>& then) override;
 
@@ -356,10 +361,11 @@ public:
            const core::TIdentifierManager* identifierManager);
 
     void Accept(TStatementVisitor& visitor) override;
+    bool IsStepStop() const override { return false; }
     std::shared_ptr<IBlock> GetParent() const override { return parent_.lock(); }
     std::shared_ptr<ISymbol> GetSymbol(int index) const override;
-    std::shared_ptr<ICompositeStatement> GetStatements() const override { return statements_; }
-    std::string GetLabel() const override { return label_; }
+    const std::shared_ptr<ICompositeStatement>& GetStatements() const override { return statements_; }
+    const std::string& GetLabel() const override { return label_; }
     TBlockIdentity GetIdentity() const override { return reinterpret_cast<TBlockIdentity>(this); }
     void AddSymbol(const std::shared_ptr<ISymbol>& symbol) override;
     std::shared_ptr<ISymbol> FindSymbol(std::string_view name) const override;
@@ -400,8 +406,8 @@ public:
     TLoop(std::shared_ptr<IDebugInfo> debugInfo, std::string label);
 
     void Accept(TStatementVisitor& visitor) override;
-    std::string GetLabel() const override { return label_; }
-    std::shared_ptr<ICompositeStatement> GetStatements() const override { return statements_; }
+    const std::string& GetLabel() const override { return label_; }
+    const std::shared_ptr<ICompositeStatement>& GetStatements() const override { return statements_; }
 
 private:
     std::shared_ptr<ICompositeStatement> statements_;
@@ -413,9 +419,10 @@ public:
     TRepeat(std::shared_ptr<IDebugInfo> debugInfo, std::string label, std::shared_ptr<IExpression> condition);
 
     void Accept(TStatementVisitor& visitor) override;
-    std::string GetLabel() const override { return label_; }
-    std::shared_ptr<ICompositeStatement> GetStatements() const override { return statements_; }
-    std::shared_ptr<IExpression> GetCondition() const override { return condition_; }
+    bool IsStepStop() const override { return false; }
+    const std::string& GetLabel() const override { return label_; }
+    const std::shared_ptr<ICompositeStatement>& GetStatements() const override { return statements_; }
+    const std::shared_ptr<IExpression>& GetCondition() const override { return condition_; }
 
 private:
     std::shared_ptr<ICompositeStatement> statements_;
@@ -428,7 +435,7 @@ public:
     TReturn(std::shared_ptr<IDebugInfo> debugInfo, std::shared_ptr<IExpression> expression);
 
     void Accept(TStatementVisitor& visitor) override;
-    std::shared_ptr<IExpression> GetExpression() const override { return expression_; }
+    const std::shared_ptr<IExpression>& GetExpression() const override { return expression_; }
 
 private:
     std::shared_ptr<IExpression> expression_;
@@ -439,7 +446,7 @@ public:
     TDOStatement(std::shared_ptr<IDebugInfo> debugInfo, std::shared_ptr<IExpression> expression);
 
     void Accept(TStatementVisitor& visitor) override;
-    std::shared_ptr<IExpression> GetExpression() const override { return expression_; }
+    const std::shared_ptr<IExpression>& GetExpression() const override { return expression_; }
 
 private:
     std::shared_ptr<IExpression> expression_;

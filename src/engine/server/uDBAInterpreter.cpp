@@ -670,10 +670,9 @@ bool DispatchWarnings(TRoutine& routine, const std::shared_ptr<IBlock>& block,
     return false;
 }
 
-bool DispatchStoreWarnings(TRoutine& routine, const std::shared_ptr<IBlock>& block,
-                           const std::shared_ptr<IDebugger>& debugger,
-                           const std::shared_ptr<IStatement>& statement) {
-    if (routine.Program().StoreWarnings().empty()) return false;
+bool DispatchLeftStoreWarnings(TRoutine& routine, const std::shared_ptr<IBlock>& block,
+                               const std::shared_ptr<IDebugger>& debugger,
+                               const std::shared_ptr<IStatement>& statement) {
     std::vector<TStoreProblem> warnings;
     warnings.swap(routine.Program().StoreWarnings());
     // As on the server, they replace the list, which the statement leaving them empties first.
@@ -741,7 +740,7 @@ std::shared_ptr<core::IRODataValue> EvaluateInContext(TRoutine& routine, const s
                                                       const std::shared_ptr<IExpression>& expression,
                                                       TEvaluationMode mode,
                                                       const std::shared_ptr<IStatement>& statement) {
-    TDBAExpressionInterpreter interpreter(routine, debugger, block, statement);
+    TDBAExpressionInterpreter interpreter(routine, debugger, block, &statement);
     interpreter.SetMode(mode);
     return interpreter.Evaluate(expression);
 }
@@ -756,16 +755,11 @@ void ExecuteInContext(TRoutine& routine, const std::shared_ptr<IBlock>& block,
 
 TDBAExpressionInterpreter::TDBAExpressionInterpreter(TRoutine& routine, std::shared_ptr<IDebugger> debugger,
                                                      std::shared_ptr<IBlock> block,
-                                                     std::shared_ptr<IStatement> statement)
-    : TExpressionInterpreter(routine, std::move(debugger), std::move(block)),
-      statement_(std::move(statement)) {}
-
-void TDBAExpressionInterpreter::SetStatement(const std::shared_ptr<IStatement>& statement) {
-    if (statement_ != statement) statement_ = statement;
-}
+                                                     const std::shared_ptr<IStatement>* statement)
+    : TExpressionInterpreter(routine, std::move(debugger), std::move(block)), statement_(statement) {}
 
 std::shared_ptr<IStatement> TDBAExpressionInterpreter::WarningStatement() const {
-    if (statement_) return statement_;
+    if (statement_ && *statement_) return *statement_;
     return Block();
 }
 

@@ -27,22 +27,25 @@ namespace engine {
 class TDBAExpressionInterpreter : public TExpressionInterpreter, public IDBAExpressionVisitor {
 public:
     // `statement` gives the warnings of a round trip their line; without one the block stands in.
+    // It must outlive the evaluations it is set for.
     TDBAExpressionInterpreter(TRoutine& routine, std::shared_ptr<IDebugger> debugger,
-                              std::shared_ptr<IBlock> block, std::shared_ptr<IStatement> statement = nullptr);
+                              std::shared_ptr<IBlock> block,
+                              const std::shared_ptr<IStatement>* statement = nullptr);
 
     // A stored function: interpreted, or run on the server when it cannot be loaded; then the
     // warning pass.
     void VisitFunctionCall(const std::shared_ptr<IFunctionCall>& call) override;
     IDBAExpressionVisitor* ServerSideExtension() override { return this; }
-    // The statement of the evaluations that follow.
-    void SetStatement(const std::shared_ptr<IStatement>& statement);
+    // The statement of the evaluations that follow, which must outlive them.
+    void SetStatement(const std::shared_ptr<IStatement>& statement) { statement_ = &statement; }
     void VisitMirroredVariable(const std::shared_ptr<TDBAVariable>& variable) override;
     void VisitServerSideExpression(const std::shared_ptr<TDBAServerSideExpression>& expression) override;
 
 private:
     std::shared_ptr<IStatement> WarningStatement() const;
 
-    std::shared_ptr<IStatement> statement_;
+    // Points at the caller's reference: no reference count changes per statement.
+    const std::shared_ptr<IStatement>* statement_;
 };
 
 class TDBAStatementInterpreter : public TStatementInterpreter, public IDBAStatementVisitor {
@@ -194,10 +197,18 @@ bool DispatchWarnings(TRoutine& routine, const std::shared_ptr<IBlock>& block,
                       const std::shared_ptr<IDebugger>& debugger,
                       const std::shared_ptr<IStatement>& statement,
                       const std::vector<TStoreProblem>& warnings);
-// The same for what the statement's non-strict stores left in the program's StoreWarnings.
-bool DispatchStoreWarnings(TRoutine& routine, const std::shared_ptr<IBlock>& block,
-                           const std::shared_ptr<IDebugger>& debugger,
-                           const std::shared_ptr<IStatement>& statement);
+// DispatchStoreWarnings where the program's StoreWarnings hold some.
+bool DispatchLeftStoreWarnings(TRoutine& routine, const std::shared_ptr<IBlock>& block,
+                               const std::shared_ptr<IDebugger>& debugger,
+                               const std::shared_ptr<IStatement>& statement);
+// The same for what the statement's non-strict stores left in the program's StoreWarnings. Asked
+// after every statement, most of which leave none: that is told inline.
+inline bool DispatchStoreWarnings(TRoutine& routine, const std::shared_ptr<IBlock>& block,
+                                  const std::shared_ptr<IDebugger>& debugger,
+                                  const std::shared_ptr<IStatement>& statement) {
+    return !routine.Program().StoreWarnings().empty() &&
+           DispatchLeftStoreWarnings(routine, block, debugger, statement);
+}
 // Runs the handler that takes the condition raised in the block, if any: "[HANDLED]" output, its
 // body in its declaring block, then EExitBlock for an EXIT handler. The handlers of a block whose
 // handler is running are out of scope, as on the server. Whether a handler took it.
