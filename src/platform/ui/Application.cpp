@@ -7,7 +7,9 @@
 #include "platform/ui/WidgetBridge.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
 
 #include <algorithm>
 #include <atomic>
@@ -182,6 +184,18 @@ void TApplication::HandleMessage() {
 void TApplication::Terminate() {
     terminated_ = true;
     WakeEventLoop();
+}
+
+void TApplication::EndSession() {
+    // Each message box's own loop ends once the handling of this signal returns to it; modal forms
+    // end theirs on Terminated.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) box->reject();
+    if (mainForm_ && mainForm_->Showing()) {
+        TCloseAction action = caFree;
+        mainForm_->DoClose(action);
+    }
+    Terminate();
 }
 
 void TApplication::Idle() {

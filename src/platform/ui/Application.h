@@ -53,6 +53,10 @@ public:
     void ServeMessagesWhile(const std::function<void()>& work);
     void Terminate();
     bool Terminated() const { return terminated_; }
+    // The system ends the program (its desktop session ends, it is told to stop): nobody is there to
+    // answer, so message boxes and modal forms are cancelled and the main form closes without its
+    // CloseQuery, its OnClose still keeping what it keeps; then Run returns.
+    void EndSession();
     // The idle work, once: OnIdle, then the action updates of the showing forms and of what registered.
     void Idle();
     // `update` runs with the idle work until removed (action lists register themselves here).

@@ -138,6 +138,7 @@ protected:
 
 private:
     friend class TScreen;
+    friend class TApplication; // its EndSession closes the main form without CloseQuery
     friend void ControlGone(TControl* control);
     void ControlGone(TControl* control);
     void ApplyWindowFlags();

@@ -1,13 +1,25 @@
 #include "platform/ui/WindowSystem.h"
 
+#include "platform/ui/Application.h"
+#include "platform/ui/TerminationSignals.h"
+
 #include <QApplication>
 #include <QFont>
+
+#include <csignal>
 
 namespace ui {
 
 struct TWindowSystem::TState {
     TState(int& argc, char** argv) : application(argc, argv) {}
     QApplication application;
+    // Ending the desktop session closes the program as closing its main window does, keeping what
+    // that keeps; with no application yet there is nothing to keep.
+    TTerminationSignals terminationSignals{[](int signal) {
+        if (Application) return Application->EndSession();
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }};
 };
 
 TWindowSystem::TWindowSystem(int& argc, char** argv) : state_(std::make_unique<TState>(argc, argv)) {

@@ -3,7 +3,8 @@
 # against the private MariaDB (VELTRANE_TEST_*), with a local web site for the update check.
 #   start-up.sh <veltrane> <screenshot tool> <folder for screenshots>
 # Cancelling the dialog ends the program without a window or a web request; a wrong password keeps
-# the dialog open with the server's 1045 message; the right one opens the main window.
+# the dialog open with the server's 1045 message; the right one opens the main window; SIGTERM
+# closes it, keeping the session as File > Exit does.
 set -euo pipefail
 program=$1 camera=$2 shots=$3
 here=$(cd "$(dirname "$0")" && pwd)
@@ -54,5 +55,13 @@ stored=$(sed -n 's/^Password=s://p' "$VELTRANE_REGISTRY")
 [ "$(stat -c %a "$VELTRANE_REGISTRY")" = 600 ] || fail "the settings file is readable by others"
 [ "$(grep -c . "$work/trace")" = 1 ] || fail "more than the one error was shown: $(cat "$work/trace")"
 echo "main window: $name"
-kill "$pid"
+
+echo "4. The end of the desktop session (SIGTERM) closes the program as closing its window does"
+keys "$main" key ctrl+a Delete
+keys "$main" type --delay 5 "SELECT 'kept at the end of the session';"
+kill -TERM "$pid"
+for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "the program did not end on SIGTERM"
+wait "$pid" || fail "the program ended with status $? on SIGTERM: $(tail -20 "$work/program.log" 2>/dev/null)"
+grep -q "kept at the end of the session" "$VELTRANE_REGISTRY" || fail "the main block was not kept"
 echo "PASS"

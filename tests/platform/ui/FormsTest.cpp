@@ -168,6 +168,38 @@ TEST_F(FormsTest, ClosingTheMainFormEndsRun) {
     EXPECT_TRUE(app.Terminated());
 }
 
+// Nobody is there to answer when the desktop session ends: the dialog and the message box over it
+// are cancelled, and the main form closes without being asked whether it may.
+TEST_F(FormsTest, EndSessionClosesTheMainFormWithoutAskingAndCancelsWhatWaitsForAnAnswer) {
+    auto* main = app.CreateForm<TForm>();
+    bool asked = false;
+    bool closed = false;
+    main->OnCloseQuery = [&](TObject*, bool& canClose) {
+        asked = true;
+        canClose = false;
+    };
+    main->OnClose = [&](TObject*, TCloseAction&) { closed = true; };
+    TDialogAnswers onScreen(nullptr);
+    TForm dialog(nullptr);
+    TModalResult dialogResult = mrNone;
+    TModalResult boxResult = mrNone;
+    main->OnShow = [&](TObject*) {
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, [&] {
+                QTimer::singleShot(0, [&] { app.EndSession(); });
+                boxResult = MessageDlg("Save changes?", mtConfirmation, {mbYes, mbNo, mbCancel});
+            });
+            dialogResult = dialog.ShowModal();
+        });
+    };
+    app.Run();
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(boxResult, mrCancel);
+    EXPECT_EQ(dialogResult, mrCancel);
+    EXPECT_TRUE(app.Terminated());
+}
+
 TEST_F(FormsTest, AnExceptionInAnEventHandlerIsShownThroughTheDialogService) {
     app.SetTitle("Veltrane");
     TForm form(nullptr);
