@@ -61,8 +61,11 @@ TTerminationSignals::TTerminationSignals(std::function<void(int signal)> onSigna
     sigemptyset(&action.sa_mask);
     // A system call the signal interrupts goes on: the program's waits are not ready for EINTR.
     action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < kSignals.size(); ++i)
-        sigaction(kSignals[i], &action, &state_->previous[i]);
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+        sigaction(kSignals[i], nullptr, &state_->previous[i]);
+        // A signal ignored from the start stays ignored: nohup, or Ctrl+C of a job in the background.
+        if (state_->previous[i].sa_handler != SIG_IGN) sigaction(kSignals[i], &action, nullptr);
+    }
 }
 
 TTerminationSignals::~TTerminationSignals() {

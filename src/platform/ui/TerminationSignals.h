@@ -10,7 +10,8 @@ namespace ui {
 class TTerminationSignals {
 public:
     // `onSignal` runs on this thread, from its event loop, with the first signal's number. Any signal
-    // after it ends the program at once, as if none were handled: the ending may be what hangs.
+    // after it ends the program at once, as if none were handled: the ending may be what hangs. A
+    // signal the program was started ignoring stays ignored.
     explicit TTerminationSignals(std::function<void(int signal)> onSignal);
     // The handlers that were there before come back.
     ~TTerminationSignals();

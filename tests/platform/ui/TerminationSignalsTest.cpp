@@ -20,7 +20,8 @@ void (*HandlerOf(int signal))(int) {
     return current.sa_handler;
 }
 
-TEST_F(TerminationSignalsTest, ASignalIsServedOnTheEventLoopAndTheHandlersBeforeComeBack) {
+// SIGHUP is ignored from the start here, as under nohup: it stays so.
+TEST_F(TerminationSignalsTest, ASignalIsServedOnTheEventLoopAndAnIgnoredOneStaysIgnored) {
     struct sigaction original {};
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -28,16 +29,18 @@ TEST_F(TerminationSignalsTest, ASignalIsServedOnTheEventLoopAndTheHandlersBefore
     {
         std::vector<int> served;
         TTerminationSignals signals([&](int signal) { served.push_back(signal); });
-        EXPECT_NE(HandlerOf(SIGTERM), SIG_DFL);
+        EXPECT_EQ(HandlerOf(SIGHUP), SIG_IGN);
         std::raise(SIGHUP);
+        std::raise(SIGTERM);
         EXPECT_TRUE(served.empty()) << "served inside the signal handler";
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (served.empty() && std::chrono::steady_clock::now() < deadline)
             uitest::ProcessEvents();
-        EXPECT_EQ(served, std::vector<int>{SIGHUP});
+        EXPECT_EQ(served, std::vector<int>{SIGTERM});
     }
-    EXPECT_EQ(HandlerOf(SIGHUP), SIG_IGN);
+    // The handlers from before come back.
     EXPECT_EQ(HandlerOf(SIGTERM), SIG_DFL);
+    EXPECT_EQ(HandlerOf(SIGHUP), SIG_IGN);
     sigaction(SIGHUP, &original, nullptr);
 }
 
