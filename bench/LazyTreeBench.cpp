@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "lazytree/LazyNode.h"
 #include "lazytree/LazyTreeModel.h"
 #include "lazytree/TreeHost.h"
+#include "platform/rtl/Threads.h"
 
 namespace bench {
 namespace {
@@ -99,6 +101,77 @@ void BM_ViewCost(benchmark::State& state) {
             largeSeconds / smallSeconds, Smoke() ? 0 : 3});
 }
 
+// Serves the worker's hand-over; seconds until it came.
+double WaitForCache(lazytree::TLazyTreeModel& tree) {
+    const double start = Now();
+    while (tree.TreeStates().Contains(lazytree::tsValidating))
+        rtl::CheckSynchronize(1);
+    return Now() - start;
+}
+
+// The position cache of a million nodes after a sort, a move and a change of DefaultNodeHeight: the
+// validation that follows each leaves the user-interface thread at once and completes in the
+// background, while hit tests keep answering.
+void BM_BackgroundValidation(benchmark::State& state) {
+    TBenchHost host;
+    lazytree::TLazyTreeModel tree(&host);
+    tree.SetRootNodeCount(static_cast<uint32_t>(LargeTree()));
+    tree.OnCompareNodes = [](lazytree::TLazyTreeModel&, lazytree::PLazyNode a, lazytree::PLazyNode b, int,
+                             int& result) {
+        result = a->Index < b->Index ? 1 : a->Index > b->Index ? -1 : 0;
+    };
+    WaitForCache(tree);
+    const int deepY = (LargeTree() - 10) * tree.DefaultNodeHeight();
+    struct TStep {
+        const char* name;
+        std::function<void()> op;
+    };
+    bool flip = false;
+    const std::vector<TStep> steps{
+        {"sort",
+         [&] { tree.Sort(nullptr, lazytree::TLazyTreeModel::kNoColumn, lazytree::sdAscending, false); }},
+        {"move", [&] { tree.MoveNodeTo(tree.GetFirstNoInit(), nullptr, lazytree::amAddChildLast, false); }},
+        {"DefaultNodeHeight change", [&] { tree.SetDefaultNodeHeight((flip = !flip) ? 20 : 18); }},
+    };
+    for (auto _ : state) {
+        for (const TStep& step : steps) {
+            double start = Now();
+            step.op();
+            const double opSeconds = Now() - start;
+            // While the worker builds: a scroll to the end and a hit test there.
+            tree.SetOffsetY(-(1 << 30));
+            lazytree::PLazyNode during = tree.GetNodeAt(0, deepY, false);
+            const double background = WaitForCache(tree);
+            if (tree.GetNodeAt(0, deepY, false) != during || !during) {
+                Fail(state,
+                     std::string("a hit test during the validation after a ") + step.name + " was wrong");
+                return;
+            }
+            // The validation's own share of the user-interface thread, and what a walk there costs.
+            tree.InvalidateCache();
+            start = Now();
+            tree.ValidateCache();
+            const double share = Now() - start;
+            WaitForCache(tree);
+            tree.InvalidateCache();
+            start = Now();
+            tree.GetNodeAt(0, 1 << 30, false);
+            const double walk = Now() - start;
+            tree.ValidateCache();
+            WaitForCache(tree);
+            const std::string size = std::to_string(LargeTree());
+            Report({std::string("lazy tree: cache validation after a ") + step.name + " at " + size +
+                        " nodes, on the UI thread",
+                    Fixed(share * 1e3, 3) + " ms (the " + step.name + " itself " + Fixed(opSeconds * 1e3, 1) +
+                        " ms)",
+                    "16 ms", share / 0.016, Smoke() ? 0 : 1});
+            Report({std::string("lazy tree: the same, completed in the background"),
+                    Fixed(background * 1e3, 1) + " ms",
+                    Fixed(walk * 1e3, 1) + " ms walking it on the UI thread", background / walk, 0});
+        }
+    }
+}
+
 } // namespace
 
 void RegisterBenchmarks() {
@@ -107,6 +180,7 @@ void RegisterBenchmarks() {
     };
     setUp(benchmark::RegisterBenchmark("CreateNodes", BM_CreateNodes));
     setUp(benchmark::RegisterBenchmark("ViewCost", BM_ViewCost));
+    setUp(benchmark::RegisterBenchmark("BackgroundValidation", BM_BackgroundValidation));
 }
 
 } // namespace bench

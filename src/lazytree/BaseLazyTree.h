@@ -206,6 +206,16 @@ public:
     using TColumnEvent = std::function<void(TVTHeader& sender, TColumnIndex column)>;
     using TDragAllowedEvent =
         std::function<void(TBaseLazyTree& sender, PLazyNode node, TColumnIndex column, bool& allowed)>;
+    using TNodeHeightTrackingEvent =
+        std::function<void(TBaseLazyTree& sender, PLazyNode node, TColumnIndex column, ui::TShiftState shift,
+                           ui::TPoint& trackPoint, ui::TPoint p, bool& allowed)>;
+    using TNodeHeightDblClickResizeEvent =
+        std::function<void(TBaseLazyTree& sender, PLazyNode node, TColumnIndex column, ui::TShiftState shift,
+                           ui::TPoint p, bool& allowed)>;
+    using TBeforeGetMaxColumnWidthEvent =
+        std::function<void(TVTHeader& sender, TColumnIndex column, bool& useSmartColumnWidth)>;
+    using TAfterGetMaxColumnWidthEvent =
+        std::function<void(TVTHeader& sender, TColumnIndex column, int& maxWidth)>;
 
     static constexpr int kDefaultButtonSize = 9;
     static constexpr uint32_t kDefaultEditDelay = 1000;
@@ -297,6 +307,8 @@ public:
     // Fits every visible resizable column (or one) to the widest content it shows.
     void AutoFitColumns();
     void AutoFitColumn(TColumnIndex index);
+    // The widest content of a column: of the nodes in view when smart, else of every visible node.
+    int GetMaxColumnWidth(TColumnIndex column, bool useSmartColumnWidth);
     // Scrolls horizontally until the column shows (centred on request); false for no such column.
     bool ScrollColumnIntoView(TColumnIndex column, bool center);
 
@@ -368,6 +380,12 @@ public:
     THeaderDrawEvent OnHeaderDraw;
     THeaderDrawQueryElementsEvent OnHeaderDrawQueryElements;
     TAdvancedHeaderDrawEvent OnAdvancedHeaderDraw;
+    // Dragging a row's lower edge in a fixed column (toNodeHeightResize), and the double click on it
+    // that resets the height (toNodeHeightDblClickResize).
+    TNodeHeightTrackingEvent OnNodeHeightTracking;
+    TNodeHeightDblClickResizeEvent OnNodeHeightDblClickResize;
+    TBeforeGetMaxColumnWidthEvent OnBeforeGetMaxColumnWidth;
+    TAfterGetMaxColumnWidthEvent OnAfterGetMaxColumnWidth;
 
 protected:
     // Hooks of a derived tree.
@@ -465,6 +483,18 @@ private:
             return control_.DoIncrementalSearch(node, searchText);
         }
         bool EndEditBeforeSort() override { return control_.EndEditBeforeSort(); }
+        bool AutoSortKey(int& column, TSortDirection& direction) override {
+            column = control_.header_.SortColumn();
+            direction = control_.header_.SortDirection();
+            return true;
+        }
+        TCellLayout DoGetCellLayout(PLazyNode node, int column) override {
+            return control_.CellLayout(node, column);
+        }
+        void DoGetCellContentMargin(PLazyNode node, int column, const TTreeRect& cell,
+                                    TTreeRect& content) override {
+            control_.CellContentMargin(node, column, cell, content);
+        }
         void WriteNodeExtras(rtl::TStream& stream, PLazyNode node) override {
             control_.WriteNodeExtras(stream, node);
         }
@@ -475,6 +505,20 @@ private:
     private:
         TBaseLazyTree& control_;
     };
+
+    // Node-height tracking by the row edges of a fixed column.
+    PLazyNode HeightSplitterNode(const TVTNodeHitInfo& hit) const;
+    bool StartNodeHeightTracking(ui::TMouseButton button, const TVTNodeHitInfo& hit);
+    bool TrackNodeHeight(ui::TShiftState shift, int x, int y);
+    bool ResetNodeHeight(ui::TShiftState shift, ui::TPoint p, const TVTNodeHitInfo& hit);
+    PLazyNode heightTrackNode_ = nullptr;
+    TColumnIndex heightTrackColumn_ = NoColumn;
+    ui::TPoint heightTrackPoint_; // the client top-left of the tracked node's cell at the press
+
+    // Display rectangles: where a cell lies and the room its check box and images take.
+    TLazyTreeModel::TCellLayout CellLayout(PLazyNode node, TColumnIndex column);
+    void CellContentMargin(PLazyNode node, TColumnIndex column, const ui::TRect& cell, ui::TRect& content);
+    int CheckImageRoom(PLazyNode node, TColumnIndex column) const;
 
     void Scroll(int bar, int code);
     void InvalidateGlyphs();
@@ -571,6 +615,7 @@ private:
     void FocusNodeByKey(PLazyNode node);
     TColumnIndex FocusableColumn(TColumnIndex from, int step) const;
     void StepFocusedColumn(int step);
+    void PageFocusedColumn(int step);
     void TabToCell(bool back);
 
     ui::TPoint mouse_;                      // where the mouse last moved over the window

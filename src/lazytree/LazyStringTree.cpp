@@ -154,6 +154,20 @@ int TCustomLazyStringTree::DoGetNodeWidth(PLazyNode node, TColumnIndex column) {
     return static_cast<int>(*cache);
 }
 
+void TCustomLazyStringTree::QueryEditorTextInfo(PLazyNode node, TColumnIndex column, ui::TFont& font,
+                                                ui::TRect& r, std::u16string& text) {
+    ui::TCanvas& canvas = MeasureCanvas();
+    if (OnPaintText) OnPaintText(*this, canvas, node, column, ttNormal);
+    font.Assign(canvas.Font());
+    const int lineHeight = canvas.TextHeight(u"Wg");
+    text = GetText(node, column);
+    r = Tree().GetDisplayRect(node, column, true, !node->States.Contains(nsMultiline), true);
+    if (Tree().Options().PaintOptions.Contains(toShowHorzGridLines)) --r.Bottom;
+    const int grow = (r.Top + lineHeight - r.Bottom) / 2;
+    r.Top -= grow;
+    r.Bottom += grow;
+}
+
 int TCustomLazyStringTree::ComputeNodeHeight(PLazyNode node, TColumnIndex column, std::u16string text) {
     if (text.empty()) text = GetText(node, column);
     ui::TRect r{0, 0, ClientWidth(), 0};

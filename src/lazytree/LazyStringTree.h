@@ -83,6 +83,10 @@ public:
     void SetText(PLazyNode node, TColumnIndex column, const std::u16string& text);
     // The cached main-column width of a node (0: not measured).
     int CachedTextWidth(PLazyNode node) const;
+    // What a cell's editor starts from: the font the paint handler gives the cell, the rectangle of
+    // its text (client coordinates, centred on one line) and the text.
+    void QueryEditorTextInfo(PLazyNode node, TColumnIndex column, ui::TFont& font, ui::TRect& r,
+                             std::u16string& text);
     // The height of a node's text laid out in its cell, for OnMeasureItem handlers of multiline nodes.
     int ComputeNodeHeight(PLazyNode node, TColumnIndex column, std::u16string text = {});
 

@@ -98,19 +98,18 @@ bool TBaseLazyTree::EndEditBeforeSort() {
 void TBaseLazyTree::UpdateEditBounds() {
     PLazyNode node = tree_.FocusedNode();
     if (!IsEditing() || !node) return;
-    ui::TRect r = tree_.GetDisplayRect(node, editColumn_, true, !node->States.Contains(nsMultiline));
+    ui::TRect r = tree_.GetDisplayRect(node, editColumn_, true, !node->States.Contains(nsMultiline), true);
     const auto& options = tree_.Options();
     auto& columns = header_.Columns();
     if (options.MiscOptions.Contains(toGridExtensions) && columns.IsValidColumn(editColumn_)) {
-        const auto& column = columns[editColumn_];
-        const int left = column.Left() - EffectiveOffsetX() + RTLOffset();
-        TAlignment alignment = static_cast<TAlignment>(column.Look().Alignment);
+        const ui::TRect cell = tree_.GetDisplayRect(node, editColumn_, false);
+        TAlignment alignment = static_cast<TAlignment>(columns[editColumn_].Look().Alignment);
         if (CellRightToLeft(editColumn_)) alignment = MirroredAlignment(alignment);
         // A left-aligned editor takes the rest of the cell; any other starts at the cell's left edge.
         if (alignment == taLeftJustify)
-            r.Right = left + column.Width();
+            r.Right = cell.Right + 1;
         else
-            r.Left = left;
+            r.Left = cell.Left;
     }
     if (options.PaintOptions.Contains(toShowHorzGridLines)) --r.Bottom;
     editLink_->PlaceEditor(r);

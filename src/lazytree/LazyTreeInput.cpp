@@ -317,6 +317,7 @@ void TBaseLazyTree::HandleMouseDown(ui::TMouseButton button, ui::TShiftState shi
         autoDrag = autoDrag && (!isCellHit || fullRowDrag);
     }
 
+    if (StartNodeHeightTracking(button, hit)) return;
     if (at.Contains(nhOnButtonArea) && node && node->States.Contains(nsHasChildren)) {
         t.ToggleNode(node);
         pressToggled_ = node;
@@ -406,7 +407,7 @@ void TBaseLazyTree::HandleMouseUp(ui::TShiftState shift, ui::TPoint, const TVTNo
     }
 }
 
-void TBaseLazyTree::HandleMouseDblClick(ui::TShiftState shift, ui::TPoint, const TVTNodeHitInfo& hit) {
+void TBaseLazyTree::HandleMouseDblClick(ui::TShiftState shift, ui::TPoint p, const TVTNodeHitInfo& hit) {
     auto& t = tree_;
     const auto& options = t.Options();
     bool newEdit = !t.TreeStates().Contains(tsEditing) && options.MiscOptions.Contains(toEditOnDblClick);
@@ -415,7 +416,9 @@ void TBaseLazyTree::HandleMouseDblClick(ui::TShiftState shift, ui::TPoint, const
     if (hit.HitColumn == clickColumn_ && OnColumnDblClick) OnColumnDblClick(*this, hit.HitColumn, shift);
     const auto& at = hit.HitPositions;
     PLazyNode node = hit.HitNode;
-    if (at.Contains(nhOnCheckBox)) {
+    if (ResetNodeHeight(shift, p, hit)) {
+        newEdit = false;
+    } else if (at.Contains(nhOnCheckBox)) {
         t.StartCheckPending(node, false);
         if (t.TreeStates().Contains(tsMouseCheckPending)) newEdit = false;
     } else if (node && node->States.Contains(nsHasChildren) &&
@@ -524,7 +527,8 @@ void TBaseLazyTree::MouseDown(ui::TMouseButton button, ui::TShiftState shift, in
 
 void TBaseLazyTree::MouseUp(ui::TMouseButton button, ui::TShiftState shift, int x, int y) {
     pressToggled_ = nullptr;
-    tree_.DoStateChange({}, {tsLeftButtonDown, tsRightButtonDown, tsMiddleButtonDown});
+    tree_.DoStateChange({}, {tsLeftButtonDown, tsRightButtonDown, tsMiddleButtonDown, tsNodeHeightTracking,
+                             tsNodeHeightTrackPending});
     const TVTNodeHitInfo hit = HitTestAt(x, y);
     if (button != ui::mbMiddle) HandleMouseUp(shift, {x, y}, hit);
     ui::TCustomControl::MouseUp(button, shift, x, y);
@@ -534,7 +538,9 @@ void TBaseLazyTree::MouseUp(ui::TMouseButton button, ui::TShiftState shift, int 
 void TBaseLazyTree::MouseMove(ui::TShiftState shift, int x, int y) {
     mouse_ = {x, y};
     auto& t = tree_;
-    if (t.TreeStates().Contains(tsOLEDragPending)) {
+    if (TrackNodeHeight(shift, x, y)) {
+        // The row's edge follows the mouse; nothing else moves meanwhile.
+    } else if (t.TreeStates().Contains(tsOLEDragPending)) {
         const bool passed = dragThreshold_ < 0 ? ui::TMouse::DragThresholdPassed(lastClick_, {x, y})
                                                : std::abs(x - lastClick_.X) >= dragThreshold_ ||
                                                      std::abs(y - lastClick_.Y) >= dragThreshold_;
@@ -705,11 +711,7 @@ void TBaseLazyTree::AutoFitColumn(TColumnIndex index) {
     if (!columns.IsValidColumn(index)) return;
     TLazyTreeColumn& column = columns[index];
     if (!column.Visible() || !column.Options().Contains(coResizable)) return;
-    int widest = 0;
-    for (PLazyNode node = tree_.GetFirstVisible(); node; node = tree_.GetNextVisible(node))
-        widest = std::max(widest, NodeIndent(node, index) + tree_.Margin() + ImagesWidth(node, index) +
-                                      DoGetNodeWidth(node, index));
-    column.SetWidth(widest);
+    column.SetWidth(GetMaxColumnWidth(index, column.Options().Contains(coSmartResize)));
     Invalidate();
 }
 

@@ -153,6 +153,26 @@ TColumnIndex TBaseLazyTree::FocusableColumn(TColumnIndex from, int step) const {
     return column;
 }
 
+// Shift+PageUp/PageDown: the focused column moves by about a client width, never into the fixed
+// columns; an invalid focused column starts at the first visible one.
+void TBaseLazyTree::PageFocusedColumn(int step) {
+    const auto& columns = header_.Columns();
+    if (columns.Count() == 0) return;
+    TColumnIndex column = tree_.FocusedColumn();
+    for (uint32_t p = 0; !columns.IsValidColumn(column) && p < static_cast<uint32_t>(columns.Count()); ++p)
+        if (columns[columns.ColumnFromPosition(p)].Visible()) column = columns.ColumnFromPosition(p);
+    if (!columns.IsValidColumn(column)) return;
+    int passed = columns.GetVisibleFixedWidth();
+    for (;;) {
+        const TColumnIndex next =
+            step > 0 ? columns.GetNextVisibleColumn(column) : columns.GetPreviousVisibleColumn(column);
+        if (next < 0 || columns[next].Fixed() || passed + columns[column].Width() >= ClientWidth()) break;
+        passed += columns[column].Width();
+        column = next;
+    }
+    tree_.SetFocusedColumn(column);
+}
+
 void TBaseLazyTree::StepFocusedColumn(int step) {
     const TColumnIndex column = FocusableColumn(tree_.FocusedColumn(), step);
     if (column >= 0) tree_.SetFocusedColumn(column);
@@ -232,7 +252,7 @@ bool TBaseLazyTree::HandleNavigationKey(uint16_t key, ui::TShiftState shift) {
         if (ctrl && shift.Contains(ui::ssShift)) {
             t.SetOffsetX(t.OffsetX() + (up ? 1 : -1) * ClientWidth());
         } else if (onlyShift) {
-            // Paging the focused column: nothing to page without columns.
+            PageFocusedColumn(up ? -1 : 1);
         } else if (ctrl) {
             t.SetOffsetY(t.OffsetY() + (up ? 1 : -1) * clientHeight);
         } else if (!focused) {
@@ -258,6 +278,15 @@ bool TBaseLazyTree::HandleNavigationKey(uint16_t key, ui::TShiftState shift) {
             // Looks without moving the focus.
             if (node) t.ScrollIntoView(node, options.SelectionOptions.Contains(toCenterScrollIntoView));
             t.SetOffsetX(home ? 0 : -t.RangeX());
+        } else if (grid && node && header_.Columns().Count() > 0 &&
+                   !options.SelectionOptions.Contains(toFullRowSelect)) {
+            // The first cell from that side that takes the focus; none: the focus stays.
+            const int step = home != t.UseRightToLeftAlignment() ? 1 : -1;
+            for (TColumnIndex column = FocusableColumn(NoColumn, step); column >= 0;
+                 column = FocusableColumn(column, step)) {
+                t.SetFocusedNodeAndColumn(node, column);
+                if (t.FocusedNode() == node && t.FocusedColumn() == column) break;
+            }
         } else {
             FocusNodeByKey(node);
         }

@@ -1,4 +1,5 @@
 #include "lazytree/LazyTreeModel.h"
+#include "lazytree/LazyTreeWorker.h"
 
 #include "lazytree/LazyTreeError.h"
 #include "lazytree/ScopeExit.h"
@@ -12,10 +13,19 @@
 namespace lazytree {
 
 TLazyTreeModel::TLazyTreeModel(ITreeHost* host) : host_(host) {
+    TWorkerThread::AddThreadReference();
     CreateRootNode();
 }
 
 TLazyTreeModel::~TLazyTreeModel() {
+    // The worker lets go of this tree before anything of it goes, without state events.
+    if (validation_) {
+        validation_->Stop = true;
+        TWorkerThread::Instance()->Interrupt(*validation_);
+        validation_->Tree = nullptr;
+        validation_.reset();
+    }
+    TScopeExit release([] { TWorkerThread::ReleaseThreadReference(); });
     ui::Timers().KillTimers(this);
     ForgetClipboardReference();
     // Frees every node through the normal path so that OnFreeNode sees what it should; read-only
@@ -157,6 +167,7 @@ void TLazyTreeModel::ResizeChildList(PLazyNode node, uint32_t newCount) {
         }
         PropagateTotalCount(node, added, true);
         node->ChildCount = newCount;
+        if (updateCount_ == 0) AutoSort(node, false);
     } else {
         // One change for the whole resize: the per-child deletions are not reported.
         {

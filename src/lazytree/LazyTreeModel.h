@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,12 +21,15 @@ class TStream;
 
 namespace lazytree {
 
+struct TValidationJob;
+
 // The node store of a lazy tree and everything that needs no widget: node blocks created on demand,
 // their counters, life and events, the update bracket, walkers, positions, expanding and scrolling.
 // The control is a thin shell over it that paints what it says; everything it needs of a window
 // (client size, invalidation, scroll bars) it asks of its ITreeHost; timers and the clock are the
 // framework's.
-// All of it runs on the user-interface thread.
+// All of it runs on the user-interface thread, but for the cache walk of the worker thread, which
+// every structural change stops first (InvalidateCache).
 class TLazyTreeModel {
 public:
     using TNodeEvent = std::function<void(TLazyTreeModel& sender, PLazyNode node)>;
@@ -62,6 +66,8 @@ public:
     static constexpr int kNoColumn = -1;
     static constexpr int kInvalidColumn = -2;
     static constexpr int kCheckImageSize = 16; // the pictures of every check image list
+    // Up to this many visible nodes the cache is completed on the user-interface thread.
+    static constexpr uint32_t kInlineValidation = 50000;
 
     // Without a host the tree has no window: a client area of 0 x 0 and nothing to paint.
     explicit TLazyTreeModel(ITreeHost* host = nullptr);
@@ -310,17 +316,39 @@ public:
     // The node at a vertical position (client coordinates when relative), or nil below the last one.
     PLazyNode GetNodeAt(int x, int y, bool relative, int* nodeTop = nullptr);
     PLazyNode GetNodeAt(int x, int y) { return GetNodeAt(x, y, true); }
-    // The row of a node (column < 0: the whole width), or its text part; empty when not shown.
-    TTreeRect GetDisplayRect(PLazyNode node, int column, bool textOnly, bool unclipped = false);
+    // Where a cell lies and what stands before its content, as a derived tree with columns and
+    // images lays it out. Without columns: the whole width, the main column, no images.
+    struct TCellLayout {
+        bool MainColumn = true;
+        bool HasBounds = false; // Left and Right are the column's client x
+        int Left = 0;
+        int Right = 0;
+        TAlignment Alignment = taLeftJustify;
+        bool RightToLeft = false;
+        int ImagesWidth = 0; // check, state and normal images with their gaps
+    };
+    // The row of a node (column < 0: the whole width) or its cell, or the text part of either (after
+    // the indentation and images, narrowed to the text by the alignment); empty when not shown.
+    TTreeRect GetDisplayRect(PLazyNode node, int column, bool textOnly, bool unclipped = false,
+                             bool applyCellContentMargin = false);
     void MeasureItemHeight(PLazyNode node);
     int GetMaxRightExtend();
     // Drops every cache entry (nil) or those from node on, when node is shown: positions before a
-    // change keep their entries. The rest is rebuilt on the user-interface thread as positions are
-    // next asked for, so a change costs what lies between it and the view.
+    // change keep their entries. It first stops a build of the worker thread. Walks of the
+    // user-interface thread extend the cache as positions are next asked for, so a change costs
+    // what lies between it and the view until the worker has built the rest.
     void InvalidateCache(PLazyNode node = nullptr);
-    // Extends the cache to the last visible node.
+    // Has the cache completed: small trees at once, large ones by the worker thread, which hands
+    // the cache over in a call queued for this thread (tsValidating until then).
     void ValidateCache();
+    // Stops a build of the worker thread for this tree (waiting until the worker let go of it) and
+    // marks the cache as needing validation again when one was running.
+    void InterruptValidation();
     const TPositionCache& PositionCache() const { return cache_; }
+    // The worker thread's side: walks the visible nodes from the job's last entry, reading only links
+    // and heights; false when it was stopped. Then, on this thread, the hand-over.
+    bool DoValidateCache(TValidationJob& job) const;
+    void CacheValidated(TValidationJob& job);
 
     // --- Expanding and collapsing -------------------------------------------------------------------
     void ToggleNode(PLazyNode node);
@@ -328,6 +356,11 @@ public:
     void FullCollapse(PLazyNode node = nullptr);
     bool Expanded(PLazyNode node) const { return node && node->States.Contains(nsExpanded); }
     void SetExpanded(PLazyNode node, bool value);
+    // Runs callback(step, stepSize) in steps that together take `duration` milliseconds on the
+    // framework's clock, waiting out each step's share (the window shows nothing else meanwhile),
+    // then callback(0, 0). Nothing while an animation runs or for a duration of 0.
+    void Animate(uint32_t steps, uint32_t duration,
+                 const std::function<bool(uint32_t step, uint32_t stepSize)>& callback);
 
     // --- Scrolling ----------------------------------------------------------------------------------
     int OffsetX() const { return offsetX_; }
@@ -463,6 +496,10 @@ public:
     static int CompactSelection(PLazyNode* nodes, int count);
 
 protected:
+    virtual TCellLayout DoGetCellLayout(PLazyNode node, int column);
+    // The content margins a derived tree's paint handler keeps inside a cell.
+    virtual void DoGetCellContentMargin(PLazyNode node, int column, const TTreeRect& cell,
+                                        TTreeRect& content) {}
     // The width of a node's content in a column: 0 here, the text width in a string tree.
     virtual int DoGetNodeWidth(PLazyNode node, int column);
     // How wide the content is that scrolls horizontally: the widest node in view here, the columns in a
@@ -502,7 +539,11 @@ protected:
     }
     // A running edit ends before nodes move; false when it cannot, and nothing is sorted.
     virtual bool EndEditBeforeSort() { return true; }
+    // What toAutoSort sorts by: the header's sort column and direction; false without a header.
+    virtual bool AutoSortKey(int& column, TSortDirection& direction) { return false; }
     virtual void DoBeep();
+    // Waits until the framework's clock reaches `tick`: a busy wait, which an animation's pace needs.
+    virtual void WaitUntil(uint64_t tick);
     // What a derived tree adds to a node chunk after the user data, and reads of it: a chunk type of
     // its own (true when it was handled).
     virtual void WriteNodeExtras(rtl::TStream& stream, PLazyNode node) {}
@@ -554,6 +595,8 @@ private:
     PLazyNode SortRun(PLazyNode& list, uint32_t count, int column, TSortDirection direction);
     PLazyNode MergeRuns(PLazyNode first, PLazyNode second, int column, TSortDirection direction);
     void SortLevels(PLazyNode node, int column, TSortDirection direction, bool doInit);
+    // With toAutoSort: sorts node's children, or (wholeTree) every level, initialising.
+    void AutoSort(PLazyNode node, bool wholeTree);
 
     // Node stream internals.
     void WriteNode(rtl::TStream& stream, PLazyNode node);
@@ -603,6 +646,8 @@ private:
     int ClientHeight() const { return host_ ? host_->ClientHeight() : 0; }
     bool HandleAllocated() const { return host_ && host_->HandleAllocated(); }
     void ScrollAfterToggle(PLazyNode node, bool expanded, int heightDelta);
+    // With toAnimatedToggle: the rows below a node slide by the height its children take or give back.
+    void AnimateToggle(PLazyNode node, bool expanding, int heightDelta);
     void StopAutoScroll();
 
     ITreeHost* host_;
@@ -647,6 +692,7 @@ private:
     // Node tops of every 2000th visible node. Cut back by every change of a height, of the structure
     // or of an expansion state at the changed node (InvalidateCache); extended by the walks below.
     TPositionCache cache_;
+    std::shared_ptr<TValidationJob> validation_; // the last build asked of the worker thread
 
     int offsetX_ = 0;
     int offsetY_ = 0;

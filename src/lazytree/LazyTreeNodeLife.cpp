@@ -33,6 +33,7 @@ PLazyNode TLazyTreeModel::AddChild(PLazyNode parent, void* userData) {
     }
     if (updateCount_ == 0) {
         if (states_.Contains(tsStructureChangePending)) DoStructureChange(ReportedNode(parent), crChildAdded);
+        AutoSort(parent, false);
         InvalidateToBottom(parent);
         UpdateScrollBars();
     }
@@ -232,6 +233,7 @@ void TLazyTreeModel::InitializeSubtree(PLazyNode node, bool recursive) {
 
 void TLazyTreeModel::ConnectNode(PLazyNode node, PLazyNode destination, TVTNodeAttachMode mode) {
     if (mode == amNoWhere) return;
+    InterruptValidation(); // before any link changes under the worker's walk
     if (!destination) destination = root_;
     PLazyNode parent = (mode == amInsertBefore || mode == amInsertAfter) ? destination->Parent : destination;
     switch (mode) {

@@ -25,7 +25,9 @@ void TLazyTreeModel::EndUpdate() {
         }
         DoStateChange({}, {tsUpdating});
         PackSelection();
-        // Every change of the bracket has cut the position cache at its node already.
+        // Every change of the bracket has cut the position cache at its node already; the rest is
+        // built in the background.
+        ValidateCache();
         UpdateScrollBars();
         // The redraw comes back even when a change handler raises.
         TScopeExit redraw([this] {
@@ -34,9 +36,17 @@ void TLazyTreeModel::EndUpdate() {
                 host_->Invalidate(nullptr);
             }
         });
-        if (states_.Contains(tsStructureChangePending))
-            DoStructureChange(lastStructureChangeNode_, lastStructureChangeReason_);
-        if (states_.Contains(tsChangePending)) DoChange(lastChangedNode_);
+        try {
+            if (states_.Contains(tsStructureChangePending))
+                DoStructureChange(lastStructureChangeNode_, lastStructureChangeReason_);
+            if (states_.Contains(tsChangePending)) DoChange(lastChangedNode_);
+        } catch (...) {
+            // What the bracket added is sorted whatever a handler did; a guard could not let a
+            // raising comparison through.
+            AutoSort(nullptr, true);
+            throw;
+        }
+        AutoSort(nullptr, true);
     }
     DoUpdating(updateCount_ == 0 ? usEnd : usUpdate);
 }

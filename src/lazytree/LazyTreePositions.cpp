@@ -1,4 +1,5 @@
 #include "lazytree/LazyTreeModel.h"
+#include "lazytree/LazyTreeWorker.h"
 #include "platform/rtl/Exception.h"
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 namespace lazytree {
 
 void TLazyTreeModel::InvalidateCache(PLazyNode node) {
+    InterruptValidation();
     PLazyNode parent = node ? node->Parent : nullptr;
     if (!node || node == root_ || !parent) {
         cache_.Clear();
@@ -22,10 +24,52 @@ void TLazyTreeModel::InvalidateCache(PLazyNode node) {
 }
 
 void TLazyTreeModel::ValidateCache() {
-    int64_t top = 0;
-    const auto& entries = cache_.Entries();
-    WalkPositions(entries.empty() ? TPositionCache::TEntry{} : entries.back(), top,
-                  [](PLazyNode, int64_t) { return false; });
+    InterruptValidation();
+    if (!states_.Contains(tsValidationNeeded)) return;
+    if (visibleCount_ <= kInlineValidation) {
+        // Well under a millisecond here: quicker than the thread's round trip.
+        int64_t top = 0;
+        const auto& entries = cache_.Entries();
+        WalkPositions(entries.empty() ? TPositionCache::TEntry{} : entries.back(), top,
+                      [](PLazyNode, int64_t) { return false; });
+        return;
+    }
+    validation_ = std::make_shared<TValidationJob>();
+    validation_->Tree = this;
+    validation_->Entries = cache_.Entries();
+    DoStateChange({tsValidating});
+    TWorkerThread::Instance()->AddTree(validation_);
+}
+
+void TLazyTreeModel::InterruptValidation() {
+    if (!validation_) return;
+    validation_->Stop = true;
+    TWorkerThread::Instance()->Interrupt(*validation_);
+    validation_.reset();
+    if (states_.Contains(tsValidating)) DoStateChange({tsValidationNeeded}, {tsValidating});
+}
+
+bool TLazyTreeModel::DoValidateCache(TValidationJob& job) const {
+    auto& entries = job.Entries;
+    PLazyNode node = entries.empty() ? GetFirstVisibleNoInit() : entries.back().Node;
+    int64_t top = entries.empty() ? 0 : entries.back().Top;
+    uint32_t sinceEntry = 0;
+    for (; node; node = GetNextVisibleNoInit(node), ++sinceEntry) {
+        if (job.Stop.load(std::memory_order_relaxed)) return false;
+        if (sinceEntry == TPositionCache::kSpacing) {
+            entries.push_back({node, top});
+            sinceEntry = 0;
+        }
+        top += node->NodeHeight;
+    }
+    return true;
+}
+
+void TLazyTreeModel::CacheValidated(TValidationJob& job) {
+    cache_.Assign(std::move(job.Entries));
+    validation_.reset();
+    DoStateChange(cache_.Empty() ? TLazyTreeStates{} : TLazyTreeStates{tsUseCache},
+                  {tsValidating, tsValidationNeeded});
 }
 
 PLazyNode TLazyTreeModel::WalkPositions(TPositionCache::TEntry start, int64_t& top,
@@ -82,32 +126,53 @@ PLazyNode TLazyTreeModel::GetNodeAt(int /*x*/, int y, bool relative, int* nodeTo
     return node;
 }
 
-TTreeRect TLazyTreeModel::GetDisplayRect(PLazyNode node, int column, bool textOnly, bool unclipped) {
+TLazyTreeModel::TCellLayout TLazyTreeModel::DoGetCellLayout(PLazyNode, int) {
+    TCellLayout layout;
+    layout.Alignment = alignment_;
+    layout.RightToLeft = biDiMode_ != bdLeftToRight;
+    return layout;
+}
+
+TTreeRect TLazyTreeModel::GetDisplayRect(PLazyNode node, int column, bool textOnly, bool unclipped,
+                                         bool applyCellContentMargin) {
     RTL_ASSERT_MSG(node, "Node must not be nil.");
     RTL_ASSERT_MSG(node != root_, "Node must not be the hidden root node.");
-    const bool isMainColumn = column <= 0; // without columns the whole width is the main column
     EnsureInitialized(node);
     if (!IsEffectivelyVisible(node)) return {};
+    const TCellLayout layout = DoGetCellLayout(node, column);
     int indentation = 0;
     for (PLazyNode run = node->Parent; run != root_; run = run->Parent) {
         if (!run->States.Contains(nsVisible) || !run->States.Contains(nsExpanded)) return {};
-        if (isMainColumn) indentation += indent_;
+        if (layout.MainColumn) indentation += indent_;
     }
     const int top = NodeTop(node);
     TTreeRect r{offsetX_, top + offsetY_, std::max(ClientWidth(), rangeX_) + offsetX_,
                 top + offsetY_ + NodeHeight(node)};
+    if (layout.HasBounds) {
+        r.Left = layout.Left;
+        r.Right = layout.Right - 1;
+    }
     if (!textOnly) return r;
 
-    int offset = margin_ + indentation;
-    if (isMainColumn && options_.PaintOptions.Contains(toShowRoot)) offset += indent_;
+    const auto& paint = options_.PaintOptions;
+    int offset = margin_ + layout.ImagesWidth;
+    if (layout.MainColumn) {
+        // As painted: a fixed indent is one step whatever the level.
+        if (paint.Contains(toFixedIndent))
+            offset += indent_;
+        else
+            offset += indentation + (paint.Contains(toShowRoot) ? indent_ : 0);
+    }
     // Right to left the indentation is on the right and the alignment mirrored.
-    const bool rightToLeft = biDiMode_ != bdLeftToRight;
-    if (rightToLeft)
+    TAlignment alignment = layout.Alignment;
+    if (layout.RightToLeft) {
         r.Right -= offset;
-    else
+        alignment = MirroredAlignment(alignment);
+    } else {
         r.Left += offset;
+    }
     const int textWidth = DoGetNodeWidth(node, column);
-    TAlignment alignment = rightToLeft ? MirroredAlignment(alignment_) : alignment_;
+    if (applyCellContentMargin) DoGetCellContentMargin(node, column, r, r);
     // Unclipped text keeps its whole width (left-aligned when it is wider than the cell); clipped text
     // is only narrowed into the cell.
     const auto align = [&](int leftWidth) {
@@ -125,7 +190,7 @@ TTreeRect TLazyTreeModel::GetDisplayRect(PLazyNode node, int column, bool textOn
         }
     };
     if (unclipped) {
-        if (r.Width() < textWidth - 1) alignment = rightToLeft ? taRightJustify : taLeftJustify;
+        if (r.Width() < textWidth - 1) alignment = layout.RightToLeft ? taRightJustify : taLeftJustify;
         align(textWidth - 1);
     } else if (textWidth < r.Width()) {
         align(textWidth);

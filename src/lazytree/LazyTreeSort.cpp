@@ -39,8 +39,20 @@ PLazyNode TLazyTreeModel::SortRun(PLazyNode& list, uint32_t count, int column, T
     return MergeRuns(first, second, column, direction);
 }
 
+void TLazyTreeModel::AutoSort(PLazyNode node, bool wholeTree) {
+    int column = kNoColumn;
+    TSortDirection direction = sdAscending;
+    if (!options_.AutoOptions.Contains(toAutoSort) || !AutoSortKey(column, direction) || column < kNoColumn)
+        return;
+    if (wholeTree)
+        SortTree(column, direction, true);
+    else
+        Sort(node, column, direction, true);
+}
+
 void TLazyTreeModel::Sort(PLazyNode node, int column, TSortDirection direction, bool doInit) {
     if (!EndEditBeforeSort()) return;
+    InterruptValidation(); // before any link changes under the worker's walk
     if (!node) node = root_;
     if (!node->States.Contains(nsHasChildren)) return;
     if (doInit) {

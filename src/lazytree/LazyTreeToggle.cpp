@@ -1,6 +1,11 @@
 #include "lazytree/LazyTreeModel.h"
 #include "lazytree/ScopeExit.h"
 #include "platform/rtl/Exception.h"
+#include "platform/ui/Clock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
 
 namespace lazytree {
 
@@ -22,6 +27,8 @@ void TLazyTreeModel::ToggleNode(PLazyNode node) {
     if (collapsing) {
         allowed = DoCollapsing(node);
         if (allowed) {
+            if (updateCount_ == 0 && !states_.Contains(tsCollapsing))
+                AnimateToggle(node, false, static_cast<int>(node->TotalHeight) - node->NodeHeight);
             InvalidateCache(node); // while its children are still shown
             if (IsFullyShown(node)) visibleCount_ -= CountVisibleChildren(node);
             PropagateTotalHeight(node, node->NodeHeight, false);
@@ -43,6 +50,9 @@ void TLazyTreeModel::ToggleNode(PLazyNode node) {
                 InvalidateCache(node);
                 for (PLazyNode child = node->FirstChild; child; child = child->NextSibling)
                     if (IsEffectivelyVisible(child)) heightDelta += static_cast<int>(child->TotalHeight);
+                if ((updateCount_ == 0 || options_.PaintOptions.Contains(toChildrenAbove)) &&
+                    !states_.Contains(tsExpanding) && !states_.Contains(tsPainting))
+                    AnimateToggle(node, true, heightDelta);
                 node->States.Include(nsExpanded);
                 PropagateTotalHeight(node, heightDelta, true);
                 if (IsFullyShown(node)) visibleCount_ += CountVisibleChildren(node);
@@ -62,6 +72,63 @@ void TLazyTreeModel::ToggleNode(PLazyNode node) {
     } else {
         InvalidateNode(node);
     }
+}
+
+void TLazyTreeModel::AnimateToggle(PLazyNode node, bool expanding, int heightDelta) {
+    if (!options_.AnimationOptions.Contains(toAnimatedToggle) || !HandleAllocated() || heightDelta <= 0)
+        return;
+    const TTreeRect r = GetDisplayRect(node, kNoColumn, false);
+    if (r.IsEmpty() || r.Bottom <= 0 || r.Top >= ClientHeight()) return; // not in view
+    const bool above = options_.PaintOptions.Contains(toChildrenAbove);
+    // The rows that move: below the node, or above it when children are shown above.
+    const TTreeRect area =
+        above ? TTreeRect{0, 0, ClientWidth(), r.Top} : TTreeRect{0, r.Bottom, ClientWidth(), ClientHeight()};
+    const int steps = std::min(heightDelta, std::max(area.Height(), 0));
+    if (steps <= 0) return;
+    // Expanding pushes the rows away from the node, collapsing pulls them back.
+    const int direction = (expanding != above) ? 1 : -1;
+    Animate(static_cast<uint32_t>(steps), animationDuration_, [&](uint32_t, uint32_t stepSize) {
+        if (stepSize > 0) host_->ScrollContent(0, direction * static_cast<int>(stepSize), area);
+        return true;
+    });
+}
+
+void TLazyTreeModel::Animate(uint32_t steps, uint32_t duration,
+                             const std::function<bool(uint32_t step, uint32_t stepSize)>& callback) {
+    if (states_.Contains(tsInAnimation) || duration == 0) return;
+    DoStateChange({tsInAnimation});
+    TScopeExit done([this] { DoStateChange({}, {tsCancelHintAnimation, tsInAnimation}); });
+    uint32_t stepSize =
+        static_cast<uint32_t>(std::lround(std::max(static_cast<double>(steps) / duration, 1.0)));
+    uint32_t remaining = steps / stepSize;
+    uint32_t next = 0;
+    uint64_t left = duration;
+    const ui::TClock& clock = ui::Clock();
+    while (remaining > 0 && left > 0) {
+        const uint64_t start = clock.Now();
+        if (!callback(next, stepSize)) break;
+        WaitUntil(start + left / remaining);
+        const uint64_t elapsed = clock.Now() - start;
+        if (elapsed > left) {
+            left = 0;
+            remaining = 0;
+        } else {
+            left -= elapsed;
+            --remaining;
+        }
+        // Steps that would take no time grow instead.
+        while (remaining > 0 && left / remaining == 0) {
+            ++stepSize;
+            remaining = static_cast<uint32_t>(left / stepSize);
+        }
+        next = steps - remaining * stepSize;
+    }
+    callback(0, 0);
+}
+
+void TLazyTreeModel::WaitUntil(uint64_t tick) {
+    while (ui::Clock().Now() < tick)
+        std::this_thread::yield();
 }
 
 void TLazyTreeModel::ScrollAfterToggle(PLazyNode node, bool expanded, int heightDelta) {

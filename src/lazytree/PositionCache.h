@@ -28,6 +28,7 @@ public:
     const std::vector<TEntry>& Entries() const { return entries_; }
     bool IsLast(PLazyNode node) const { return !entries_.empty() && entries_.back().Node == node; }
     void Append(PLazyNode node, int64_t top) { entries_.push_back({node, top}); }
+    void Assign(std::vector<TEntry> entries) { entries_ = std::move(entries); }
     // Drops entries from the back while dropFromBack says so.
     void TruncateWhile(const std::function<bool(PLazyNode)>& dropFromBack);
 

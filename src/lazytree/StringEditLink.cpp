@@ -27,15 +27,20 @@ bool TStringEditLink::PrepareEditing(TBaseLazyTree& tree, PLazyNode node, TColum
     tree_ = stringTree;
     node_ = node;
     column_ = column;
-    edit_->Font()->Assign(tree.Font());
+    std::u16string text;
+    ui::TRect textBounds;
+    // The edit shows the text in the font the cell is painted with.
+    stringTree->QueryEditorTextInfo(node, column, *edit_->Font(), textBounds, text);
     edit_->Font()->SetColor(ui::clWindowText);
     edit_->SetParent(&tree);
     edit_->HandleNeeded();
-    edit_->SetText(rtl::Utf16ToUtf8(stringTree->GetText(node, column)));
+    edit_->SetText(rtl::Utf16ToUtf8(text));
     edit_->SetModified(false);
     const auto& columns = tree.Header().Columns();
-    alignment_ = columns.IsValidColumn(column) ? static_cast<TAlignment>(columns[column].Look().Alignment)
-                                               : tree.Tree().Alignment();
+    const bool valid = columns.IsValidColumn(column);
+    alignment_ = valid ? static_cast<TAlignment>(columns[column].Look().Alignment) : tree.Tree().Alignment();
+    const int biDiMode = valid ? columns[column].Look().BiDiMode : tree.BiDiMode();
+    if (biDiMode != bdLeftToRight) alignment_ = MirroredAlignment(alignment_);
     return true;
 }
 
@@ -106,7 +111,47 @@ TVTEdit::~TVTEdit() {
     if (link_) link_->edit_ = nullptr;
 }
 
+void TVTEdit::Change() {
+    ui::TEdit::Change();
+    if (link_ && !link_->stopping_ &&
+        !link_->tree_->Tree().Options().MiscOptions.Contains(toGridExtensions) &&
+        !link_->node_->States.Contains(nsMultiline))
+        AutoAdjustSize();
+}
+
+// A single-line edit is as wide as its text, from the edge its alignment keeps.
+void TVTEdit::AutoAdjustSize() {
+    ui::TCanvas& canvas = *measure_.Canvas();
+    canvas.SetFont(Font());
+    const int width = canvas.TextWidth(rtl::Utf8ToUtf16(Text())) + 2 * link_->tree_->TextMargin();
+    const ui::TRect old = BoundsRect();
+    // A shrinking edit uncovers the cell: repainted, it leaves no traces.
+    if (width < old.Width()) link_->tree_->Tree().InvalidateNode(link_->node_);
+    ui::TRect r = old;
+    if (link_->alignment_ == taRightJustify)
+        r.Left = r.Right - width;
+    else
+        r.Right = r.Left + width;
+    link_->PlaceEditor(r);
+}
+
+void TVTEdit::DestroyWnd() {
+    // A window that goes while its edit runs keeps what was typed, as leaving it would.
+    if (link_ && !link_->stopping_) {
+        auto link = std::move(link_);
+        if (link->tree_->StringOptions().Contains(toAutoAcceptEditChange) && Modified())
+            link->tree_->SetText(link->node_, link->column_, rtl::Utf8ToUtf16(Text()));
+    }
+    ui::TEdit::DestroyWnd();
+}
+
 void TVTEdit::KeyDown(uint16_t& key, ui::TShiftState shift) {
+    if (link_ && (key == ui::VK_UP || key == ui::VK_DOWN) && !link_->node_->States.Contains(nsMultiline)) {
+        // One line: up and down move the caret as left and right do.
+        SetSelStart(std::max(0, SelStart() + (key == ui::VK_UP ? -1 : 1)));
+        key = 0;
+        return;
+    }
     if (link_ && (key == ui::VK_RETURN || key == ui::VK_ESCAPE)) {
         TCustomLazyStringTree* tree = link_->tree_;
         const bool multiline = link_->node_->States.Contains(nsMultiline);

@@ -3,6 +3,7 @@
 
 #include "lazytree/LazyTreeEditLink.h"
 #include "lazytree/LazyTreeTypes.h"
+#include "platform/ui/Bitmap.h"
 #include "platform/ui/Edits.h"
 
 namespace lazytree {
@@ -50,13 +51,18 @@ public:
     ~TVTEdit() override;
 
 protected:
+    void Change() override;
+    void DestroyWnd() override;
     void KeyDown(uint16_t& key, ui::TShiftState shift) override;
     void KeyPress(char16_t& key) override;
     void DoExit() override;
 
 private:
     friend class TStringEditLink;
+    void AutoAdjustSize();
+
     std::shared_ptr<TStringEditLink> link_;
+    ui::TBitmap measure_{1, 1}; // a canvas to measure the text on
 };
 
 } // namespace lazytree

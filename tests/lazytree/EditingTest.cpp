@@ -149,10 +149,143 @@ TEST_F(EditingTest, LeavingTheEditorStoresOnlyWithAutoAccept) {
     EXPECT_EQ(stored.size(), 1u);
 }
 
+TEST_F(EditingTest, ASingleLineEditorIsAsWideAsItsText) {
+    Activate();
+    ASSERT_TRUE(tree.EditNode(Top(1), NoColumn));
+    QLineEdit* edit = Editor();
+    const int left = edit->x();
+    const int start = edit->width();
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, "wider");
+    EXPECT_GT(edit->width(), start);
+    EXPECT_EQ(edit->x(), left); // left-aligned: it grows to the right
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit->width(), TStringEditLink::kMinWidth);
+    QTest::keyClicks(edit, std::string(200, 'm').c_str());
+    EXPECT_EQ(edit->geometry().right() + 1, tree.ClientRectInWindow().Left + tree.ClientWidth());
+}
+
+TEST_F(EditingTest, UpAndDownMoveTheCaretOfOneLine) {
+    Activate();
+    ASSERT_TRUE(tree.EditNode(Top(1), NoColumn));
+    QLineEdit* edit = Editor();
+    edit->setCursorPosition(3);
+    QTest::keyClick(edit, Qt::Key_Up);
+    EXPECT_EQ(edit->cursorPosition(), 2);
+    QTest::keyClick(edit, Qt::Key_Down);
+    QTest::keyClick(edit, Qt::Key_Down);
+    EXPECT_EQ(edit->cursorPosition(), 4);
+    EXPECT_TRUE(tree.IsEditing());
+}
+
+TEST_F(EditingTest, TheEditorTakesThePaintHandlersFontAndStoresWhenItsWindowGoes) {
+    tree.OnPaintText = [](TCustomLazyStringTree&, ui::TCanvas& canvas, PLazyNode node, TColumnIndex,
+                          TVSTTextType) { canvas.Font()->SetSize(node->Index == 1 ? 14 : 8); };
+    std::shared_ptr<TStringEditLink> link;
+    tree.OnCreateEditor = [&](TBaseLazyTree&, PLazyNode, TColumnIndex, PVTEditLink& l) {
+        l = link = std::make_shared<TStringEditLink>();
+    };
+    Activate();
+    ASSERT_TRUE(tree.EditNode(Top(1), NoColumn));
+    EXPECT_EQ(link->Edit().Font()->Size(), 14);
+    QTest::keyClicks(Editor(), "kept");
+    tree.RecreateWnd();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0], std::make_pair(Top(1), std::u16string(u"kept")));
+}
+
 TEST_F(EditingTest, ObjectRequestsAreAnsweredWithNothing) {
     ui::TMessage request{0x003D, 0, -4, 1234};
     tree.WindowProc(request);
     EXPECT_EQ(request.Result, 0);
+}
+
+// A node with a check box, a state image and a normal image, in three columns 100 pixels wide.
+class CellRectTest : public EditingTest {
+protected:
+    void SetUp() override {
+        EditingTest::SetUp();
+        AddColumns({u"a", u"b", u"c"}, 100);
+        ShowImage(0x00FF00);
+        ui::TBitmap box(16, 16, ui::pf32bit);
+        checks.AddMasked(&box, ui::clFuchsia);
+        tree.SetStateImages(&images);
+        tree.SetCheckImages(&checks);
+        model().SetMiscOptions(model().Options().MiscOptions + TVTMiscOptions{toCheckSupport});
+        model().OnInitNode = [](TLazyTreeModel&, PLazyNode, PLazyNode node, TLazyNodeInitStates&) {
+            node->CheckType = ctCheckBox;
+        };
+        model().Clear();
+        model().SetRootNodeCount(3);
+        tree.OnGetImageIndex = [](TBaseLazyTree&, PLazyNode, TVTImageKind, TColumnIndex, bool&, int& index) {
+            index = 0;
+        };
+        // Every character 6 pixels wide, so that widths are known.
+        tree.OnMeasureTextWidth = [](TCustomLazyStringTree&, ui::TCanvas&, PLazyNode, TColumnIndex,
+                                     const std::u16string& text,
+                                     int& width) { width = 6 * static_cast<int>(text.size()); };
+    }
+    int TextWidth(PLazyNode node, TColumnIndex column) {
+        return 2 * tree.TextMargin() + 6 * static_cast<int>(tree.GetText(node, column).size());
+    }
+    // Where a cell's content starts: margin, the root's indent and the check box in the main column,
+    // then the state and normal images, 16 pixels and a gap of 2 each.
+    static int ContentLeft(TColumnIndex column) {
+        return column * 100 + 4 + (column == 0 ? 18 + 18 : 0) + 18 + 18;
+    }
+    ui::TCustomImageList checks{16, 16};
+};
+
+TEST_F(CellRectTest, TheEditorOfEachColumnLandsAfterItsImages) {
+    for (TColumnIndex column : {0, 1, 2}) {
+        SCOPED_TRACE(column);
+        auto link = std::make_shared<FakeLink>();
+        tree.OnCreateEditor = [&](TBaseLazyTree&, PLazyNode, TColumnIndex, PVTEditLink& l) { l = link; };
+        ASSERT_TRUE(tree.EditNode(Top(1), column));
+        EXPECT_EQ(link->placed.Left, ContentLeft(column));
+        EXPECT_EQ(link->placed.Top, kRow);
+        EXPECT_EQ(link->placed.Bottom, 2 * kRow);
+        EXPECT_EQ(link->placed.Width() + 1, TextWidth(Top(1), column)); // unclipped
+        ASSERT_TRUE(tree.EndEditNode());
+    }
+    EXPECT_EQ(model().GetDisplayRect(Top(2), 2, false), (ui::TRect{200, 2 * kRow, 299, 3 * kRow}));
+}
+
+TEST_F(CellRectTest, HintsAndTheMenuKeyUseTheCell) {
+    tree.SetHintMode(hmHint);
+    EXPECT_EQ(tree.HintAt(150, 5).Rect, (ui::TRect{100, 0, 199, kRow}));
+    ui::TPoint at;
+    tree.OnGetPopupMenu = [&](TBaseLazyTree&, PLazyNode, TColumnIndex, ui::TPoint p, bool&,
+                              ui::TPopupMenu*&) { at = p; };
+    model().SetFocusedNodeAndColumn(Top(2), 1);
+    tree.PopupFocusedNodeMenu();
+    const int width = TextWidth(Top(2), 1);
+    EXPECT_EQ(at.X, (2 * ContentLeft(1) + width) / 2);
+    EXPECT_EQ(at.Y, 2 * kRow + kRow / 2);
+}
+
+TEST_F(CellRectTest, MaxColumnWidthMeasuresTheViewWhenSmart) {
+    model().SetRootNodeCount(200); // "item 100" and on are wider than what the view shows
+    const int smart = tree.GetMaxColumnWidth(1, true);
+    EXPECT_EQ(smart, 4 + 18 + 18 + TextWidth(Top(10), 1)); // no check box, no indent
+    EXPECT_EQ(tree.GetMaxColumnWidth(1, false), smart - TextWidth(Top(10), 1) + TextWidth(Top(100), 1));
+    std::vector<std::string> events;
+    tree.OnBeforeGetMaxColumnWidth = [&](TVTHeader&, TColumnIndex column, bool& smartWidth) {
+        events.push_back("before " + std::to_string(column));
+        smartWidth = true;
+    };
+    tree.OnAfterGetMaxColumnWidth = [&](TVTHeader&, TColumnIndex, int& width) {
+        events.push_back("after " + std::to_string(width));
+        width = 7;
+    };
+    EXPECT_EQ(tree.GetMaxColumnWidth(1, false), 7);
+    EXPECT_EQ(events, (std::vector<std::string>{"before 1", "after " + std::to_string(smart)}));
+    // Fixed indent: one step at every level.
+    model().SetPaintOptions(model().Options().PaintOptions + TVTPaintOptions{toFixedIndent});
+    tree.OnBeforeGetMaxColumnWidth = nullptr;
+    tree.OnAfterGetMaxColumnWidth = nullptr;
+    EXPECT_EQ(tree.GetMaxColumnWidth(0, true), 18 + 4 + 18 + 18 + 18 + TextWidth(Top(10), 0));
 }
 
 } // namespace

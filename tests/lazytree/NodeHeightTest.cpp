@@ -1,0 +1,54 @@
+#include "StringTreeFixture.h"
+
+namespace lazytree::test {
+namespace {
+
+// Two columns, the first fixed: its row edges are splitters with toNodeHeightResize.
+class NodeHeightTest : public StringTreeWidgetTest {
+protected:
+    void SetUp() override {
+        StringTreeWidgetTest::SetUp();
+        Fill(5);
+        AddColumns({u"a", u"b"}, 100);
+        auto& first = tree.Header().Columns()[0];
+        first.SetOptions(first.Options() + TVTColumnOptions{coFixed});
+        model().SetMiscOptions(model().Options().MiscOptions + TVTMiscOptions{toNodeHeightResize});
+    }
+    void Drag(int x, int fromY, int toY) {
+        QTest::mousePress(widget(), Qt::LeftButton, {}, InWindow(x, fromY));
+        QTest::mouseMove(widget(), InWindow(x, (fromY + toY) / 2));
+        QTest::mouseMove(widget(), InWindow(x, toY));
+        QTest::mouseRelease(widget(), Qt::LeftButton, {}, InWindow(x, toY));
+    }
+};
+
+TEST_F(NodeHeightTest, DraggingARowEdgeInAFixedColumnSizesTheRow) {
+    Drag(50, 2 * kRow - 1, 60); // the lower edge of row 1
+    EXPECT_EQ(Top(1)->NodeHeight, 60 - kRow);
+    EXPECT_FALSE(model().TreeStates().Contains(tsNodeHeightTracking));
+    Drag(50, 60 + 1, 80); // the upper edge of row 2 is row 1's lower edge
+    EXPECT_EQ(Top(1)->NodeHeight, 80 - kRow);
+    Drag(50, 80 - 1, 3); // never below a pixel
+    EXPECT_EQ(Top(1)->NodeHeight, 1);
+    EXPECT_EQ(Top(2)->NodeHeight, kRow);
+    // Not in a column that scrolls, and not when the handler refuses.
+    const int row2Bottom = kRow + 1 + kRow;
+    Drag(150, row2Bottom - 1, 90);
+    EXPECT_EQ(Top(2)->NodeHeight, kRow);
+    tree.OnNodeHeightTracking = [](TBaseLazyTree&, PLazyNode, TColumnIndex, ui::TShiftState, ui::TPoint&,
+                                   ui::TPoint, bool& allowed) { allowed = false; };
+    Drag(50, row2Bottom - 1, 90);
+    EXPECT_EQ(Top(2)->NodeHeight, kRow);
+}
+
+TEST_F(NodeHeightTest, ADoubleClickOnTheEdgeResetsTheHeight) {
+    model().ChangeNodeHeight(Top(0), 40);
+    QTest::mouseDClick(widget(), Qt::LeftButton, {}, InWindow(50, 39));
+    EXPECT_EQ(Top(0)->NodeHeight, 40); // only with its option
+    model().SetMiscOptions(model().Options().MiscOptions + TVTMiscOptions{toNodeHeightDblClickResize});
+    QTest::mouseDClick(widget(), Qt::LeftButton, {}, InWindow(50, 39));
+    EXPECT_EQ(Top(0)->NodeHeight, kRow);
+}
+
+} // namespace
+} // namespace lazytree::test
