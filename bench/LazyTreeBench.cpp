@@ -138,10 +138,11 @@ void BM_BackgroundValidation(benchmark::State& state) {
             double start = Now();
             step.op();
             const double opSeconds = Now() - start;
-            // While the worker builds: a scroll to the end and a hit test there.
+            // While the worker builds: a scroll to the end and a hit test there (this thread sums
+            // the heights itself meanwhile).
             tree.SetOffsetY(-(1 << 30));
             lazytree::PLazyNode during = tree.GetNodeAt(0, deepY, false);
-            const double background = WaitForCache(tree);
+            WaitForCache(tree);
             if (tree.GetNodeAt(0, deepY, false) != during || !during) {
                 Fail(state,
                      std::string("a hit test during the validation after a ") + step.name + " was wrong");
@@ -152,7 +153,7 @@ void BM_BackgroundValidation(benchmark::State& state) {
             start = Now();
             tree.ValidateCache();
             const double share = Now() - start;
-            WaitForCache(tree);
+            const double background = share + WaitForCache(tree);
             tree.InvalidateCache();
             start = Now();
             tree.GetNodeAt(0, 1 << 30, false);

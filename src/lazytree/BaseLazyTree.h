@@ -459,6 +459,7 @@ private:
         void ScrollContent(int dx, int dy, const TTreeRect& clip) override;
         void SetScrollBar(bool horizontal, const TScrollBarState& state) override;
         TTreePoint CursorPos() const override;
+        void UpdateWindow() override { control_.Update(); }
 
     private:
         TBaseLazyTree& control_;

@@ -87,8 +87,12 @@ void TLazyTreeModel::AnimateToggle(PLazyNode node, bool expanding, int heightDel
     if (steps <= 0) return;
     // Expanding pushes the rows away from the node, collapsing pulls them back.
     const int direction = (expanding != above) ? 1 : -1;
+    host_->UpdateWindow(); // the steps start from what the window shows now
     Animate(static_cast<uint32_t>(steps), animationDuration_, [&](uint32_t, uint32_t stepSize) {
-        if (stepSize > 0) host_->ScrollContent(0, direction * static_cast<int>(stepSize), area);
+        if (stepSize > 0) {
+            host_->ScrollContent(0, direction * static_cast<int>(stepSize), area);
+            host_->UpdateWindow();
+        }
         return true;
     });
 }

@@ -9,16 +9,30 @@
 
 namespace lazytree {
 
-TStringEditLink::TStringEditLink() : edit_(new TVTEdit(*this)) {
-    edit_->SetVisible(false);
+TStringEditLink::TStringEditLink() {
+    CreateEdit<TVTEdit>();
 }
 
 TStringEditLink::~TStringEditLink() {
-    TVTEdit* edit = edit_;
+    ReleaseEdit();
+}
+
+template <class TControl>
+void TStringEditLink::CreateEdit() {
+    auto* edit = new TControl;
+    edit->SetVisible(false);
+    edit_ = edit;
+    hold_ = edit;
+}
+
+void TStringEditLink::ReleaseEdit() {
+    ui::TCustomEdit* edit = edit_;
     if (!edit) return;
-    edit->link_.reset();
+    hold_->link_.reset();
     edit->SetVisible(false);
     ui::PostCall(edit, [edit] { delete edit; });
+    edit_ = nullptr;
+    hold_ = nullptr;
 }
 
 bool TStringEditLink::PrepareEditing(TBaseLazyTree& tree, PLazyNode node, TColumnIndex column) {
@@ -27,6 +41,13 @@ bool TStringEditLink::PrepareEditing(TBaseLazyTree& tree, PLazyNode node, TColum
     tree_ = stringTree;
     node_ = node;
     column_ = column;
+    if (node->States.Contains(nsMultiline)) {
+        // Several lines need a memo: it takes the place of the one-line edit.
+        ReleaseEdit();
+        CreateEdit<TVTMemo>();
+        auto& memo = static_cast<TVTMemo&>(*edit_);
+        memo.SetScrollBars(ui::ssVertical);
+    }
     std::u16string text;
     ui::TRect textBounds;
     // The edit shows the text in the font the cell is painted with.
@@ -46,7 +67,7 @@ bool TStringEditLink::PrepareEditing(TBaseLazyTree& tree, PLazyNode node, TColum
 
 bool TStringEditLink::StartEditing() {
     if (stopping_) return false;
-    edit_->link_ = shared_from_this();
+    hold_->link_ = shared_from_this();
     edit_->Show();
     edit_->SelectAll();
     edit_->SetFocus();
@@ -66,7 +87,7 @@ bool TStringEditLink::FinishEditing() {
         }
     }
     edit_->Hide();
-    edit_->link_.reset();
+    hold_->link_.reset();
     return true;
 }
 
@@ -75,7 +96,7 @@ bool TStringEditLink::AbandonEditing() {
     auto keep = shared_from_this();
     stopping_ = true;
     edit_->Hide();
-    edit_->link_.reset();
+    hold_->link_.reset();
     return true;
 }
 
@@ -101,18 +122,24 @@ void TStringEditLink::PlaceEditor(const ui::TRect& r) {
     edit_->SetBoundsRect(bounds);
 }
 
-TVTEdit::TVTEdit(TStringEditLink& link) : ui::TEdit(nullptr) {
-    SetShowHint(false);
-    SetParentShowHint(false);
+template <class TBase>
+TVTEditControl<TBase>::TVTEditControl() : TBase(nullptr) {
+    this->SetShowHint(false);
+    this->SetParentShowHint(false);
 }
 
-TVTEdit::~TVTEdit() {
+template <class TBase>
+TVTEditControl<TBase>::~TVTEditControl() {
     ui::CancelPostedCalls(this);
-    if (link_) link_->edit_ = nullptr;
+    if (link_) {
+        link_->edit_ = nullptr;
+        link_->hold_ = nullptr;
+    }
 }
 
-void TVTEdit::Change() {
-    ui::TEdit::Change();
+template <class TBase>
+void TVTEditControl<TBase>::Change() {
+    TBase::Change();
     if (link_ && !link_->stopping_ &&
         !link_->tree_->Tree().Options().MiscOptions.Contains(toGridExtensions) &&
         !link_->node_->States.Contains(nsMultiline))
@@ -120,11 +147,12 @@ void TVTEdit::Change() {
 }
 
 // A single-line edit is as wide as its text, from the edge its alignment keeps.
-void TVTEdit::AutoAdjustSize() {
+template <class TBase>
+void TVTEditControl<TBase>::AutoAdjustSize() {
     ui::TCanvas& canvas = *measure_.Canvas();
-    canvas.SetFont(Font());
-    const int width = canvas.TextWidth(rtl::Utf8ToUtf16(Text())) + 2 * link_->tree_->TextMargin();
-    const ui::TRect old = BoundsRect();
+    canvas.SetFont(this->Font());
+    const int width = canvas.TextWidth(rtl::Utf8ToUtf16(this->Text())) + 2 * link_->tree_->TextMargin();
+    const ui::TRect old = this->BoundsRect();
     // A shrinking edit uncovers the cell: repainted, it leaves no traces.
     if (width < old.Width()) link_->tree_->Tree().InvalidateNode(link_->node_);
     ui::TRect r = old;
@@ -135,20 +163,22 @@ void TVTEdit::AutoAdjustSize() {
     link_->PlaceEditor(r);
 }
 
-void TVTEdit::DestroyWnd() {
+template <class TBase>
+void TVTEditControl<TBase>::DestroyWnd() {
     // A window that goes while its edit runs keeps what was typed, as leaving it would.
     if (link_ && !link_->stopping_) {
         auto link = std::move(link_);
-        if (link->tree_->StringOptions().Contains(toAutoAcceptEditChange) && Modified())
-            link->tree_->SetText(link->node_, link->column_, rtl::Utf8ToUtf16(Text()));
+        if (link->tree_->StringOptions().Contains(toAutoAcceptEditChange) && this->Modified())
+            link->tree_->SetText(link->node_, link->column_, rtl::Utf8ToUtf16(this->Text()));
     }
-    ui::TEdit::DestroyWnd();
+    TBase::DestroyWnd();
 }
 
-void TVTEdit::KeyDown(uint16_t& key, ui::TShiftState shift) {
+template <class TBase>
+void TVTEditControl<TBase>::KeyDown(uint16_t& key, ui::TShiftState shift) {
     if (link_ && (key == ui::VK_UP || key == ui::VK_DOWN) && !link_->node_->States.Contains(nsMultiline)) {
         // One line: up and down move the caret as left and right do.
-        SetSelStart(std::max(0, SelStart() + (key == ui::VK_UP ? -1 : 1)));
+        this->SetSelStart(std::max(0, this->SelStart() + (key == ui::VK_UP ? -1 : 1)));
         key = 0;
         return;
     }
@@ -160,7 +190,7 @@ void TVTEdit::KeyDown(uint16_t& key, ui::TShiftState shift) {
         } else if (!multiline || shift.Contains(ui::ssCtrl)) {
             tree->EndEditNode();
         } else {
-            ui::TEdit::KeyDown(key, shift);
+            TBase::KeyDown(key, shift);
             return;
         }
         // The link may be gone now; this control lives on until its posted release.
@@ -168,16 +198,18 @@ void TVTEdit::KeyDown(uint16_t& key, ui::TShiftState shift) {
         tree->SetFocus();
         return;
     }
-    ui::TEdit::KeyDown(key, shift);
+    TBase::KeyDown(key, shift);
 }
 
-void TVTEdit::KeyPress(char16_t& key) {
+template <class TBase>
+void TVTEditControl<TBase>::KeyPress(char16_t& key) {
     // Tab and Esc would only beep in an edit.
     if (key == u'\t' || key == 0x1B) key = 0;
-    ui::TEdit::KeyPress(key);
+    TBase::KeyPress(key);
 }
 
-void TVTEdit::DoExit() {
+template <class TBase>
+void TVTEditControl<TBase>::DoExit() {
     if (link_ && !link_->stopping_) {
         TCustomLazyStringTree* tree = link_->tree_;
         if (tree->StringOptions().Contains(toAutoAcceptEditChange))
@@ -185,7 +217,10 @@ void TVTEdit::DoExit() {
         else
             tree->CancelEditNode();
     }
-    ui::TEdit::DoExit();
+    TBase::DoExit();
 }
+
+template class TVTEditControl<ui::TEdit>;
+template class TVTEditControl<ui::TMemo>;
 
 } // namespace lazytree

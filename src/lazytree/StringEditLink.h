@@ -9,10 +9,17 @@
 namespace lazytree {
 
 class TCustomLazyStringTree;
-class TVTEdit;
+class TStringEditLink;
+
+// What ties an edit control to its link. While editing the control holds the link, so that the link
+// outlives whatever the control's key and focus handlers set off.
+struct TVTEditLinkHold {
+    std::shared_ptr<TStringEditLink> link_;
+};
 
 // The string tree's own in-place editor: an edit control over the cell's text that writes a changed
-// text back through the tree's text setter. The text stays UTF-16 all the way.
+// text back through the tree's text setter. The text stays UTF-16 all the way. A multiline node is
+// edited in a memo with a vertical scroll bar, where Enter starts a new line and Ctrl+Enter ends.
 class TStringEditLink : public IVTEditLink, public std::enable_shared_from_this<TStringEditLink> {
 public:
     // The minimum width of the editor, so that a short text still leaves room to type.
@@ -29,12 +36,17 @@ public:
     void ForwardMessage(ui::TMessage& message) override;
     void PlaceEditor(const ui::TRect& r) override;
 
-    TVTEdit& Edit() const { return *edit_; }
+    ui::TCustomEdit& Edit() const { return *edit_; }
 
 private:
-    friend class TVTEdit;
+    template <class TBase>
+    friend class TVTEditControl;
+    template <class TControl>
+    void CreateEdit();
+    void ReleaseEdit();
 
-    TVTEdit* edit_; // freed by a posted call, never inside one of its own handlers
+    ui::TCustomEdit* edit_ = nullptr; // freed by a posted call, never inside one of its own handlers
+    TVTEditLinkHold* hold_ = nullptr; // the same control
     TCustomLazyStringTree* tree_ = nullptr;
     PLazyNode node_ = nullptr;
     TColumnIndex column_ = NoColumn;
@@ -42,13 +54,13 @@ private:
     bool stopping_ = false;
 };
 
-// The edit control of a string edit link. While editing it holds the link, so that the link outlives
-// whatever its key and focus handlers set off.
-class TVTEdit : public ui::TEdit {
+// The edit control of a string edit link: the framework's edit, or its memo for a multiline node.
+template <class TBase>
+class TVTEditControl : public TBase, public TVTEditLinkHold {
 public:
-    explicit TVTEdit(TStringEditLink& link);
+    TVTEditControl();
     // Freed with the tree while it still edits, it leaves its link nothing to free.
-    ~TVTEdit() override;
+    ~TVTEditControl() override;
 
 protected:
     void Change() override;
@@ -58,11 +70,12 @@ protected:
     void DoExit() override;
 
 private:
-    friend class TStringEditLink;
     void AutoAdjustSize();
 
-    std::shared_ptr<TStringEditLink> link_;
     ui::TBitmap measure_{1, 1}; // a canvas to measure the text on
 };
+
+using TVTEdit = TVTEditControl<ui::TEdit>;
+using TVTMemo = TVTEditControl<ui::TMemo>;
 
 } // namespace lazytree

@@ -38,6 +38,8 @@ public:
     virtual void SetScrollBar(bool horizontal, const TScrollBarState& state) = 0;
     // The mouse in client coordinates.
     virtual TTreePoint CursorPos() const = 0;
+    // Paints what is pending at once: an animation's steps show while it holds the thread.
+    virtual void UpdateWindow() {}
 };
 
 } // namespace lazytree

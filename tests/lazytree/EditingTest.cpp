@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 namespace lazytree::test {
 namespace {
@@ -193,6 +194,27 @@ TEST_F(EditingTest, TheEditorTakesThePaintHandlersFontAndStoresWhenItsWindowGoes
     tree.RecreateWnd();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0], std::make_pair(Top(1), std::u16string(u"kept")));
+}
+
+TEST_F(EditingTest, AMultilineNodeIsEditedOnSeveralLines) {
+    Top(1)->States.Include(nsMultiline);
+    Activate();
+    ASSERT_TRUE(tree.EditNode(Top(1), NoColumn));
+    EXPECT_EQ(Editor(), nullptr);
+    QPlainTextEdit* memo = nullptr;
+    for (QPlainTextEdit* candidate : widget()->findChildren<QPlainTextEdit*>())
+        if (candidate->isVisible()) memo = candidate;
+    ASSERT_NE(memo, nullptr);
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, "next");
+    EXPECT_TRUE(tree.IsEditing());
+    EXPECT_EQ(memo->toPlainText(), "item 1\nnext");
+    QTest::keyClick(memo, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_FALSE(tree.IsEditing());
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_TRUE(stored[0].second.starts_with(u"item 1\r\n") || stored[0].second.starts_with(u"item 1\n"));
+    EXPECT_TRUE(stored[0].second.ends_with(u"next"));
 }
 
 TEST_F(EditingTest, ObjectRequestsAreAnsweredWithNothing) {
