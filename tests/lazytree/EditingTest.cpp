@@ -274,6 +274,18 @@ TEST_F(CellRectTest, TheEditorOfEachColumnLandsAfterItsImages) {
     EXPECT_EQ(model().GetDisplayRect(Top(2), 2, false), (ui::TRect{200, 2 * kRow, 299, 3 * kRow}));
 }
 
+TEST_F(CellRectTest, TheStringEditorCoversItsColumnsText) {
+    Activate();
+    ASSERT_TRUE(tree.EditNode(Top(1), 1));
+    QLineEdit* edit = Editor();
+    ASSERT_NE(edit, nullptr);
+    const QImage image = Grab();
+    EXPECT_EQ(edit->geometry().left(), tree.ClientRectInWindow().Left + ContentLeft(1));
+    EXPECT_EQ(edit->geometry().top(), tree.ClientRectInWindow().Top + kRow);
+    // The images before it stay in view.
+    EXPECT_EQ(Pixel(image, ContentLeft(1) - 10, kRow + kRow / 2), TColor{0x00FF00});
+}
+
 TEST_F(CellRectTest, HintsAndTheMenuKeyUseTheCell) {
     tree.SetHintMode(hmHint);
     EXPECT_EQ(tree.HintAt(150, 5).Rect, (ui::TRect{100, 0, 199, kRow}));
