@@ -17,6 +17,7 @@ int ClientWidthOf(const TLazyTreeModel& tree) {
 
 TVTHeader::TVTHeader(TLazyTreeModel& tree) : tree_(tree), columns_(tree) {
     columns_.header_ = this;
+    font_.OnChange = [this](ui::TObject*) { Changed(false); };
 }
 
 void TVTHeader::SetOptions(TVTHeaderOptions value) {
@@ -89,6 +90,12 @@ void TVTHeader::SetHeight(int value) {
     Changed(options_.Contains(hoVisible));
 }
 
+void TVTHeader::SetDefaultHeight(int value) {
+    value = std::clamp(value, minHeight_, maxHeight_);
+    if (height_ == defaultHeight_) SetHeight(value);
+    defaultHeight_ = value;
+}
+
 void TVTHeader::SetMinHeight(int value) {
     minHeight_ = std::min(std::max(value, 0), maxHeight_);
     SetHeight(height_);
@@ -114,7 +121,10 @@ void TVTHeader::AutoSizeColumns() {
 }
 
 void TVTHeader::TreeResized() {
-    if (options_.Contains(hoAutoResize)) AutoSizeColumns();
+    if (options_.Contains(hoAutoResize))
+        AutoSizeColumns();
+    else
+        RescaleHeader();
     AutoSpring(ClientWidthOf(tree_));
 }
 
