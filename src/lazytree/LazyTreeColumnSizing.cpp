@@ -20,6 +20,30 @@ constexpr int kAnimationSteps = 32;
 
 } // namespace
 
+void TVTFixedAreaConstraints::SetMax(int& max, int& min, int value) {
+    value = std::clamp(value, 0, 100);
+    if (value == max) return;
+    if (value != 0 && value < min) min = value;
+    max = value;
+    Changed();
+}
+
+void TVTFixedAreaConstraints::SetMin(int& min, int& max, int value) {
+    value = std::clamp(value, 0, 100);
+    if (value == min) return;
+    if (max != 0 && max < value) max = value;
+    min = value;
+    Changed();
+}
+
+void TVTFixedAreaConstraints::Assign(const TVTFixedAreaConstraints& source) {
+    maxHeight_ = source.maxHeight_;
+    maxWidth_ = source.maxWidth_;
+    minHeight_ = source.minHeight_;
+    minWidth_ = source.minWidth_;
+    Changed();
+}
+
 int TVTHeader::FixedColumnWidth(const TLazyTreeColumn& column, int value) const {
     int fixed = 0, totalMin = 0, totalMax = 0;
     for (TColumnIndex i = 0; i < columns_.Count(); ++i) {
@@ -30,7 +54,7 @@ int TVTHeader::FixedColumnWidth(const TLazyTreeColumn& column, int value) const 
         totalMax += c.MaxWidth();
     }
     const int client = ClientWidthOf(tree_);
-    const int maxPercent = constraints_.MaxWidthPercent, minPercent = constraints_.MinWidthPercent;
+    const int maxPercent = constraints_.MaxWidthPercent(), minPercent = constraints_.MinWidthPercent();
     if (maxPercent > 0) totalMin = std::min(client * maxPercent / 100, totalMin);
     if (minPercent > 0) totalMax = std::max(client * minPercent / 100, totalMax);
     // What the other fixed columns leave of the area's limits.
@@ -132,7 +156,7 @@ void TVTHeader::RescaleHeader() {
     rescaling_ = true;
     TScopeExit done([this] { rescaling_ = false; });
     SetHeight(height_);
-    if (constraints_.MinHeightPercent == 0 && constraints_.MaxHeightPercent == 0) return;
+    if (constraints_.MinHeightPercent() == 0 && constraints_.MaxHeightPercent() == 0) return;
     int fixed = 0;
     for (TColumnIndex i = 0; i < columns_.Count(); ++i) {
         TLazyTreeColumn& column = columns_[i];
@@ -141,12 +165,12 @@ void TVTHeader::RescaleHeader() {
         fixed += column.Width();
     }
     const int client = host->ClientWidth();
-    const int low = client * constraints_.MinWidthPercent / 100;
-    const int high = client * constraints_.MaxWidthPercent / 100;
+    const int low = client * constraints_.MinWidthPercent() / 100;
+    const int high = client * constraints_.MaxWidthPercent() / 100;
     const TVTColumnOptions fixedVisible{coVisible, coFixed};
-    if (constraints_.MaxWidthPercent > 0 && fixed > high)
+    if (constraints_.MaxWidthPercent() > 0 && fixed > high)
         ResizeColumns(high - fixed, 0, columns_.Count() - 1, fixedVisible);
-    else if (constraints_.MinWidthPercent > 0 && fixed < low)
+    else if (constraints_.MinWidthPercent() > 0 && fixed < low)
         ResizeColumns(low - fixed, 0, columns_.Count() - 1, fixedVisible);
     columns_.UpdatePositions();
 }
@@ -174,6 +198,41 @@ void TLazyTreeColumns::AnimatedResize(TColumnIndex index, int width) {
 
 void TLazyTreeColumn::RestoreLastWidth() {
     owner_.AnimatedResize(index_, lastWidth_);
+}
+
+void TLazyTreeColumns::Assign(const TLazyTreeColumns& source) {
+    if (&source == this) return;
+    while (Count() > 0)
+        Delete(Count() - 1);
+    for (const auto& from : source.items_) {
+        TLazyTreeColumn& column = Add();
+        column.width_ = from->width_;
+        column.lastWidth_ = from->lastWidth_;
+        column.minWidth_ = from->minWidth_;
+        column.maxWidth_ = from->maxWidth_;
+        column.options_ = from->options_;
+        column.look_ = from->look_;
+    }
+    positions_ = source.positions_;
+    UpdatePositions();
+}
+
+void TVTHeader::Assign(const TVTHeader& source) {
+    if (&source == this) return;
+    SetAutoSizeIndex(source.autoSizeIndex_);
+    SetBackground(source.background_);
+    columns_.Assign(source.columns_);
+    font_.Assign(&source.font_);
+    constraints_.Assign(source.constraints_);
+    SetHeight(source.height_);
+    SetMainColumn(source.MainColumn());
+    SetOptions(source.options_);
+    SetParentFont(source.parentFont_);
+    popupMenu_ = source.popupMenu_;
+    SetSortColumn(source.SortColumn());
+    SetSortDirection(source.sortDirection_);
+    SetStyle(source.style_);
+    RescaleHeader();
 }
 
 } // namespace lazytree

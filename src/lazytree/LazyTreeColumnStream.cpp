@@ -163,8 +163,8 @@ void TVTHeader::SaveToStream(rtl::TStream& stream) const {
     WriteInt(stream, static_cast<int32_t>(OptionBits(font_.Style(), ui::fsStrikeOut)));
     for (int32_t value : {columns_.MainColumn(), columns_.SortColumn(), static_cast<int32_t>(sortDirection_),
                           static_cast<int32_t>(parentFont_), maxHeight_, minHeight_, defaultHeight_,
-                          constraints_.MaxHeightPercent, constraints_.MaxWidthPercent,
-                          constraints_.MinHeightPercent, constraints_.MinWidthPercent})
+                          constraints_.MaxHeightPercent(), constraints_.MaxWidthPercent(),
+                          constraints_.MinHeightPercent(), constraints_.MinWidthPercent()})
         WriteInt(stream, value);
 }
 
@@ -205,10 +205,10 @@ void TVTHeader::LoadFromStream(rtl::TStream& stream) {
         maxHeight_ = ReadInt(stream);
         minHeight_ = ReadInt(stream);
         defaultHeight_ = ReadInt(stream);
-        constraints_.MaxHeightPercent = std::clamp(ReadInt(stream), 0, 100);
-        constraints_.MaxWidthPercent = std::clamp(ReadInt(stream), 0, 100);
-        constraints_.MinHeightPercent = std::clamp(ReadInt(stream), 0, 100);
-        constraints_.MinWidthPercent = std::clamp(ReadInt(stream), 0, 100);
+        constraints_.SetMaxHeightPercent(ReadInt(stream));
+        constraints_.SetMaxWidthPercent(ReadInt(stream));
+        constraints_.SetMinHeightPercent(ReadInt(stream));
+        constraints_.SetMinWidthPercent(ReadInt(stream));
     }
     // Indexes from the stream are trusted only within the columns read.
     const int last = columns_.Count() - 1;

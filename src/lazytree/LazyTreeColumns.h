@@ -158,6 +158,8 @@ public:
     TLazyTreeColumns& operator=(const TLazyTreeColumns&) = delete;
 
     TLazyTreeColumn& Add();
+    // Becomes a copy of another collection: its columns and their order.
+    void Assign(const TLazyTreeColumns& source);
     // Removes a column; the indexes above it, and the main and sort column, move down.
     void Delete(TColumnIndex index);
     int Count() const { return static_cast<int>(items_.size()); }

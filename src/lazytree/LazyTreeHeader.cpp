@@ -18,6 +18,7 @@ int ClientWidthOf(const TLazyTreeModel& tree) {
 TVTHeader::TVTHeader(TLazyTreeModel& tree) : tree_(tree), columns_(tree) {
     columns_.header_ = this;
     font_.OnChange = [this](ui::TObject*) { Changed(false); };
+    constraints_.OnChange = [this] { RescaleHeader(); };
 }
 
 void TVTHeader::SetOptions(TVTHeaderOptions value) {
@@ -77,7 +78,7 @@ void TVTHeader::SetHeight(int value) {
     if (host && host->HandleAllocated()) {
         // Percentages are of the tree's height with the header.
         const int total = host->ClientHeight() + height_;
-        const int maxPercent = constraints_.MaxHeightPercent, minPercent = constraints_.MinHeightPercent;
+        const int maxPercent = constraints_.MaxHeightPercent(), minPercent = constraints_.MinHeightPercent();
         const int low = maxPercent > 0 ? std::min(total * maxPercent / 100, minHeight_) : minHeight_;
         const int high = minPercent > 0 ? std::max(total * minPercent / 100, maxHeight_) : maxHeight_;
         value = std::min(std::max(value, low), high);

@@ -40,12 +40,32 @@ using TVTHeaderOptions = rtl::Set<TVTHeaderOption, 16>;
 
 enum TVTHeaderStyle : uint8_t { hsThickButtons, hsFlatButtons, hsPlates, hsXPStyle };
 
-// Limits of the header's height and of the fixed columns' width, in percent of the tree (0: none).
-struct TVTFixedAreaConstraints {
-    int MaxHeightPercent = 0;
-    int MaxWidthPercent = 0;
-    int MinHeightPercent = 0;
-    int MinWidthPercent = 0;
+// Limits of the header's height and of the fixed columns' width, in percent of the tree (0: none,
+// else 1 to 100). A maximum below its minimum lowers the minimum, a minimum above its maximum raises
+// the maximum; the header re-scales after every change.
+class TVTFixedAreaConstraints {
+public:
+    int MaxHeightPercent() const { return maxHeight_; }
+    void SetMaxHeightPercent(int value) { SetMax(maxHeight_, minHeight_, value); }
+    int MaxWidthPercent() const { return maxWidth_; }
+    void SetMaxWidthPercent(int value) { SetMax(maxWidth_, minWidth_, value); }
+    int MinHeightPercent() const { return minHeight_; }
+    void SetMinHeightPercent(int value) { SetMin(minHeight_, maxHeight_, value); }
+    int MinWidthPercent() const { return minWidth_; }
+    void SetMinWidthPercent(int value) { SetMin(minWidth_, maxWidth_, value); }
+    void Assign(const TVTFixedAreaConstraints& source);
+    std::function<void()> OnChange;
+
+private:
+    void SetMax(int& max, int& min, int value);
+    void SetMin(int& min, int& max, int value);
+    void Changed() {
+        if (OnChange) OnChange();
+    }
+    int maxHeight_ = 0;
+    int maxWidth_ = 0;
+    int minHeight_ = 0;
+    int minWidth_ = 0;
 };
 
 // The sizing logic of a tree's column header: its height within its limits, the auto-sized column that
@@ -131,6 +151,8 @@ public:
     void RescaleHeader();
     bool Rescaling() const { return rescaling_; }
     bool ResizingColumns() const { return resizingColumns_; }
+    // Takes over another header's settings and columns, then re-scales.
+    void Assign(const TVTHeader& source);
     // Gives the auto-size column what the tree's width leaves, within its limits.
     void AutoSizeColumns();
     // The tree's size changed: the auto-size column follows, and spring columns share the change.

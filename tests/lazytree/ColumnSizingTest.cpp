@@ -56,13 +56,13 @@ TEST_F(ColumnSizingTest, AChangeIsSpreadEvenlyAndTheRestOnePixelAtATime) {
 TEST_F(ColumnSizingTest, FixedColumnsStayWithinTheFixedAreasPercentages) {
     Fix(0);
     Fix(1);
-    header.FixedAreaConstraints().MaxWidthPercent = 50; // 100 of the tree's 200
+    header.FixedAreaConstraints().SetMaxWidthPercent(50); // 100 of the tree's 200
     column(0).SetWidth(90);
     EXPECT_EQ(column(0).Width(), 50) << "the other fixed column keeps its 50";
     column(1).SetWidth(20);
     column(0).SetWidth(90);
     EXPECT_EQ(column(0).Width(), 80);
-    header.FixedAreaConstraints().MinWidthPercent = 40; // at least 80
+    header.FixedAreaConstraints().SetMinWidthPercent(40); // at least 80
     column(0).SetWidth(30);
     EXPECT_EQ(column(0).Width(), 60);
     column(2).SetWidth(300);
@@ -72,13 +72,18 @@ TEST_F(ColumnSizingTest, FixedColumnsStayWithinTheFixedAreasPercentages) {
 TEST_F(ColumnSizingTest, RescalingFitsTheFixedAreaWhenAHeightPercentageIsSet) {
     Fix(0);
     Fix(1);
-    header.FixedAreaConstraints().MaxWidthPercent = 30; // 60 of 200
-    header.RescaleHeader();
+    TVTFixedAreaConstraints& constraints = header.FixedAreaConstraints();
+    constraints.SetMinWidthPercent(40);
+    constraints.SetMaxWidthPercent(30); // 60 of 200
+    EXPECT_EQ(constraints.MinWidthPercent(), 30) << "a lower maximum lowers the minimum";
     EXPECT_EQ(column(0).Width() + column(1).Width(), 100) << "the width percentages need a height one";
-    header.FixedAreaConstraints().MaxHeightPercent = 50;
-    header.RescaleHeader();
-    EXPECT_EQ(column(0).Width() + column(1).Width(), 60);
+    constraints.SetMaxHeightPercent(50);
+    EXPECT_EQ(column(0).Width() + column(1).Width(), 60) << "a change re-scales at once";
     EXPECT_EQ(column(2).Width(), 50);
+    constraints.SetMinHeightPercent(70);
+    EXPECT_EQ(constraints.MaxHeightPercent(), 70) << "a higher minimum raises the maximum";
+    constraints.SetMaxWidthPercent(250);
+    EXPECT_EQ(constraints.MaxWidthPercent(), 100);
 }
 
 TEST_F(ColumnSizingTest, RestoringAWidthSlidesWhatLiesRightUnlessAnimationIsOff) {

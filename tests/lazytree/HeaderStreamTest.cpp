@@ -42,7 +42,7 @@ protected:
         source.SetMinHeight(12);
         source.SetMaxHeight(40);
         source.SetDefaultHeight(21);
-        source.FixedAreaConstraints().MaxWidthPercent = 60;
+        source.FixedAreaConstraints().SetMaxWidthPercent(60);
         source.Font().SetName("Courier New");
         source.Font().SetHeight(-13);
         source.Font().SetStyle({ui::fsBold, ui::fsItalic});
@@ -78,7 +78,7 @@ TEST_F(HeaderStreamTest, TheVersionedStreamKeepsEveryField) {
     EXPECT_EQ(copy.MinHeight(), 12);
     EXPECT_EQ(copy.MaxHeight(), 40);
     EXPECT_EQ(copy.DefaultHeight(), 21);
-    EXPECT_EQ(copy.FixedAreaConstraints().MaxWidthPercent, 60);
+    EXPECT_EQ(copy.FixedAreaConstraints().MaxWidthPercent(), 60);
     EXPECT_TRUE(copy.Font() == source.Font());
     EXPECT_FALSE(copy.Loading());
 }
@@ -140,6 +140,22 @@ TEST_F(HeaderStreamTest, AnOrderThatIsNoPermutationIsRefused) {
     copy.Columns().LoadFromStream(whole, TVTHeader::kStreamVersion);
     EXPECT_EQ(copy.Columns().Count(), 3) << "the columns stay whole after a refusal";
     EXPECT_EQ(copy.Columns().ColumnFromPosition(0), 2);
+}
+
+TEST_F(HeaderStreamTest, AssignTakesOverSettingsAndColumns) {
+    copy.Assign(source);
+    ASSERT_EQ(copy.Columns().Count(), 3);
+    for (TColumnIndex i = 0; i < 3; ++i)
+        EXPECT_TRUE(copy.Columns()[i] == source.Columns()[i]) << i;
+    EXPECT_EQ(copy.Columns().ColumnFromPosition(0), 2);
+    EXPECT_EQ(copy.Options(), source.Options());
+    EXPECT_EQ(copy.Style(), hsXPStyle);
+    EXPECT_EQ(copy.MainColumn(), 1);
+    EXPECT_EQ(copy.SortColumn(), 2);
+    EXPECT_EQ(copy.SortDirection(), sdDescending);
+    EXPECT_EQ(copy.Background(), source.Background());
+    EXPECT_TRUE(copy.Font() == source.Font());
+    EXPECT_EQ(copy.FixedAreaConstraints().MaxWidthPercent(), 60);
 }
 
 } // namespace
