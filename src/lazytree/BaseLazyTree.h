@@ -5,6 +5,7 @@
 #include "lazytree/LazyTreeDragDrop.h"
 #include "lazytree/LazyTreeEditLink.h"
 #include "lazytree/LazyTreeHeader.h"
+#include "lazytree/LazyTreeHintWindow.h"
 #include "lazytree/LazyTreeLines.h"
 #include "lazytree/LazyTreeModel.h"
 #include "lazytree/TreeHost.h"
@@ -679,6 +680,7 @@ private:
     std::unique_ptr<ui::TCustomImageList> utilityImages_;
     ui::TBitmap headerBuffer_;
     ui::TPicture background_;
+    TVTHintData hintData_; // what the hint window showing this tree's hint reads
     int backgroundOffsetX_ = 0;
     int backgroundOffsetY_ = 0;
     TVTLineMode lineMode_ = lmNormal;

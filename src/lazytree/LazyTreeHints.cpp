@@ -1,4 +1,5 @@
 #include "lazytree/BaseLazyTree.h"
+#include "lazytree/LazyTreeHintWindow.h"
 
 #include "platform/rtl/Utf.h"
 #include "platform/ui/Hints.h"
@@ -28,6 +29,15 @@ void TBaseLazyTree::HintRequest(ui::TMessage& message) {
         }
     } else {
         ShowHint(message);
+        // Node hints and tooltips show in the tree's own hint window.
+        if (message.Result == 0 && hintMode_ != hmDefault) {
+            const TVTNodeHitInfo hit = HitTestAt(p.X, p.Y);
+            if (hit.HitNode) {
+                hintData_ = {this, hit.HitNode, hit.HitColumn, info->CursorRect, hintMode_ == hmTooltip};
+                info->HintWindowClass = [](ui::TComponent* owner) { return new TLazyTreeHintWindow(owner); };
+                info->HintData = &hintData_;
+            }
+        }
     }
     if (message.Result == 0)
         tree_.DoStateChange({tsHint});
