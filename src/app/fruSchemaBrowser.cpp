@@ -87,7 +87,7 @@ TfrmSchemaBrowser::TfrmSchemaBrowser(ui::TComponent* owner, std::shared_ptr<core
     header.SetOptions(header.Options() +
                       lazytree::TVTHeaderOptions{lazytree::hoAutoResize, lazytree::hoAutoSpring});
     header.SetStyle(lazytree::hsXPStyle);
-    header.Columns().Add().Look().Text = u"Name";
+    header.Columns().Add().SetText(u"Name");
     header.SetSortColumn(0);
     tree.SetIndent(16);
 

@@ -1,6 +1,7 @@
 #include "lazytree/BaseLazyTree.h"
 
 #include "lazytree/ScopeExit.h"
+#include "platform/ui/Hints.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Timers.h"
@@ -73,10 +74,6 @@ void TBaseLazyTree::SetStateImages(ui::TCustomImageList* list) {
     if (Change(stateImages_, list)) Invalidate();
 }
 
-void TBaseLazyTree::SetCheckImages(ui::TCustomImageList* list) {
-    if (Change(checkImages_, list)) Invalidate();
-}
-
 void TBaseLazyTree::SetLineMode(TVTLineMode value) {
     if (Change(lineMode_, value)) Invalidate();
 }
@@ -113,8 +110,7 @@ void TBaseLazyTree::SetBiDiMode(TBiDiMode value) {
     if (value == tree_.BiDiMode()) return;
     tree_.SetBiDiMode(value);
     auto& columns = header_.Columns();
-    for (TColumnIndex i = 0; i < columns.Count(); ++i)
-        if (columns[i].Options().Contains(coParentBidiMode)) columns[i].Look().BiDiMode = value;
+    columns.AdoptParentBiDiMode();
     if (tree_.Options().AutoOptions.Contains(toAutoBidiColumnOrdering))
         columns.OrderForLayout(tree_.UseRightToLeftAlignment());
     HeaderChanged(false);
@@ -245,7 +241,10 @@ void TBaseLazyTree::WndProc(ui::TMessage& message) {
         }
         break;
     case ui::CM_HINTSHOW:
-        ShowHint(message);
+        HintRequest(message);
+        break;
+    case ui::CM_HINTSHOWPAUSE:
+        HintPause(message);
         break;
     case ui::CM_MOUSELEAVE:
         MouseLeft();

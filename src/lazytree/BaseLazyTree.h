@@ -1,14 +1,17 @@
 // The lazy tree control: nodes made on demand, painting, header, scrolling, editing and drag and drop.
 #pragma once
 
+#include "lazytree/LazyTreeCheckImages.h"
 #include "lazytree/LazyTreeDragDrop.h"
 #include "lazytree/LazyTreeEditLink.h"
 #include "lazytree/LazyTreeHeader.h"
+#include "lazytree/LazyTreeHintWindow.h"
 #include "lazytree/LazyTreeLines.h"
 #include "lazytree/LazyTreeModel.h"
 #include "lazytree/TreeHost.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Picture.h"
 #include "platform/ui/Themes.h"
 
 #include <array>
@@ -31,6 +34,8 @@ enum TVTButtonFillMode : uint8_t { fmTreeColor, fmWindowColor, fmShaded, fmTrans
 enum TVTImageKind : uint8_t { ikNormal, ikSelected, ikState, ikOverlay };
 enum TItemEraseAction : uint8_t { eaColor, eaDefault, eaNone };
 enum TVTCellPaintMode : uint8_t { cpmPaint, cpmGetContentMargin };
+// Which of a cell's content margins a query gives: the sums of both sides, or one corner's.
+enum TVTCellContentMarginType : uint8_t { ccmtAllSides, ccmtTopLeftOnly, ccmtBottomRightOnly };
 enum TVTHintMode : uint8_t { hmDefault, hmHint, hmHintAndDefault, hmTooltip };
 enum TVTDrawSelectionMode : uint8_t { smDottedRectangle, smBlendedRectangle };
 
@@ -115,6 +120,9 @@ struct TVTNodeHitInfo {
     TVTNodeHitPositions HitPositions;
     TColumnIndex HitColumn = NoColumn;
 };
+
+// Which columns an auto-fit measures smartly (the visible rows only).
+enum TSmartAutoFitType : uint8_t { smaAllColumns, smaNoColumn, smaUseColumnOption };
 
 // What a header section shows while a column is dragged over it.
 enum TVTDropMarkMode : uint8_t { dmmNone, dmmLeft, dmmRight };
@@ -204,6 +212,20 @@ public:
     using THeaderDraggedEvent =
         std::function<void(TVTHeader& sender, TColumnIndex column, uint32_t oldPosition)>;
     using TColumnEvent = std::function<void(TVTHeader& sender, TColumnIndex column)>;
+    using THeaderMouseEvent =
+        std::function<void(TVTHeader& sender, ui::TMouseButton button, ui::TShiftState shift, int x, int y)>;
+    using THeaderMouseMoveEvent = std::function<void(TVTHeader& sender, ui::TShiftState shift, int x, int y)>;
+    using THeaderDraggingEvent = std::function<void(TVTHeader& sender, TColumnIndex column, bool& allowed)>;
+    using THeaderDraggedOutEvent =
+        std::function<void(TVTHeader& sender, TColumnIndex column, ui::TPoint dropPosition)>;
+    using THeaderCursorEvent = std::function<void(TVTHeader& sender, ui::TCursor& cursor)>;
+    using THeaderNotifyEvent = std::function<void(TVTHeader& sender)>;
+    using TBeforeAutoFitColumnsEvent = std::function<void(TVTHeader& sender, TSmartAutoFitType& type)>;
+    using TColumnWidthTrackingEvent =
+        std::function<void(TVTHeader& sender, TColumnIndex column, ui::TShiftState shift,
+                           ui::TPoint& trackPoint, ui::TPoint p, bool& allowed)>;
+    using TBeforeColumnWidthTrackingEvent =
+        std::function<void(TVTHeader& sender, TColumnIndex column, ui::TShiftState shift)>;
     using TDragAllowedEvent =
         std::function<void(TBaseLazyTree& sender, PLazyNode node, TColumnIndex column, bool& allowed)>;
     using TNodeHeightTrackingEvent =
@@ -233,8 +255,15 @@ public:
     void SetImages(ui::TCustomImageList* list);
     ui::TCustomImageList* StateImages() const { return stateImages_; }
     void SetStateImages(ui::TCustomImageList* list);
+    // The check images in use: the shared list of CheckImageKind, or CustomCheckImages for ckCustom.
     ui::TCustomImageList* CheckImages() const { return checkImages_; }
-    void SetCheckImages(ui::TCustomImageList* list);
+    TCheckImageKind CheckImageKind() const { return checkImageKind_; }
+    void SetCheckImageKind(TCheckImageKind value);
+    ui::TCustomImageList* CustomCheckImages() const { return customCheckImages_; }
+    void SetCustomCheckImages(ui::TCustomImageList* list);
+    virtual ui::TCustomImageList* GetCheckImageListFor(TCheckImageKind kind);
+    // A header column's check box takes its next state, as a node's does on a click.
+    void UpdateColumnCheckState(TColumnIndex column);
     TVTLineMode LineMode() const { return lineMode_; }
     void SetLineMode(TVTLineMode value);
     TVTLineStyle LineStyle() const { return lineStyle_; }
@@ -271,6 +300,22 @@ public:
     void SetHeaderImages(ui::TCustomImageList* list);
     ui::TCustomImageList& UtilityImages();
 
+    // The picture behind the nodes with toShowBackground, tiled or (toStaticBackground) once, at an
+    // offset from the client area's top left corner; it does not scroll.
+    ui::TPicture& Background() { return background_; }
+    void SetBackground(const ui::TPicture* picture);
+    int BackgroundOffsetX() const { return backgroundOffsetX_; }
+    void SetBackgroundOffsetX(int value);
+    int BackgroundOffsetY() const { return backgroundOffsetY_; }
+    void SetBackgroundOffsetY(int value);
+
+    // The node at the client area's top (bottom) row; setting one expands its ancestors and scrolls it
+    // there.
+    PLazyNode TopNode();
+    void SetTopNode(PLazyNode node);
+    PLazyNode BottomNode();
+    void SetBottomNode(PLazyNode node);
+
     // --- Painting -----------------------------------------------------------------------------------
     // Paints the part `target` (header coordinates) of the visible header onto canvas at `at`.
     void PaintHeader(ui::TCanvas& canvas, const ui::TRect& target, ui::TPoint at);
@@ -303,6 +348,9 @@ public:
     };
     // The hint for a client point by the hint mode; empty text when none shows there.
     TNodeHint HintAt(int x, int y);
+    // The margins a cell keeps around its content (OnBeforeCellPaint in the margin mode).
+    virtual ui::TPoint DoGetCellContentMargin(PLazyNode node, TColumnIndex column,
+                                              TVTCellContentMarginType kind = ccmtAllSides);
 
     // Fits every visible resizable column (or one) to the widest content it shows.
     void AutoFitColumns();
@@ -386,6 +434,21 @@ public:
     TNodeHeightDblClickResizeEvent OnNodeHeightDblClickResize;
     TBeforeGetMaxColumnWidthEvent OnBeforeGetMaxColumnWidth;
     TAfterGetMaxColumnWidthEvent OnAfterGetMaxColumnWidth;
+
+    // The mouse in the header; y counts from the header's top.
+    THeaderMouseEvent OnHeaderMouseDown;
+    THeaderMouseEvent OnHeaderMouseUp;
+    THeaderMouseMoveEvent OnHeaderMouseMove;
+    // A column is about to be dragged; clear allowed to keep it where it is.
+    THeaderDraggingEvent OnHeaderDragging;
+    // A column was dropped outside the tree, at a screen point.
+    THeaderDraggedOutEvent OnHeaderDraggedOut;
+    THeaderCursorEvent OnGetHeaderCursor;
+    TBeforeAutoFitColumnsEvent OnBeforeAutoFitColumns;
+    THeaderNotifyEvent OnAfterAutoFitColumns;
+    // Before and while the mouse sizes a column; a refusal leaves the width as it is.
+    TColumnWidthTrackingEvent OnColumnWidthTracking;
+    TBeforeColumnWidthTrackingEvent OnBeforeColumnWidthTracking;
 
 protected:
     // Hooks of a derived tree.
@@ -534,7 +597,13 @@ private:
     // Paint steps.
     void PaintRow(ui::TCanvas& canvas, TVTCellPaintInfo& info, const ui::TRect& window, int nodeTop,
                   TVTPaintCallOptions options, bool useColumns, const TLineImage& lineImage);
-    void EraseItem(ui::TCanvas& canvas, PLazyNode node, ui::TRect r, TVTPaintCallOptions options);
+    // nodeTop: the row's top in tree coordinates, where the background picture is placed from.
+    void EraseItem(ui::TCanvas& canvas, PLazyNode node, ui::TRect r, TVTPaintCallOptions options,
+                   int nodeTop);
+    bool UseBackground(TVTPaintCallOptions options) const;
+    // Fills r with the tree's colour and the background picture, which stands at its offsets in the
+    // client area; the canvas shows tree x from originX and tree y from originY.
+    void PaintBackground(ui::TCanvas& canvas, const ui::TRect& r, int originX, int originY);
     // windowOrgX: the tree x of the row bitmap's left edge.
     void PaintCellSelection(TVTCellPaintInfo& info, int windowOrgX);
     // Blends r (tree x, moved by -originX onto the bitmap) with a colour by the blend factor.
@@ -548,6 +617,8 @@ private:
     void PaintExplorerItem(TVTCellPaintInfo& info, const ui::TRect& r, bool clipToCell,
                            ui::TThemedTreeItem state);
     void PaintImage(TVTCellPaintInfo& info, TVTImageSlotIndex slot, bool doOverlay);
+    // A check image from the list, or the theme's button for the system kind.
+    void PaintCheckImage(ui::TCanvas& canvas, const TVTImageSlot& check);
     // The space below the last row; treeTop is its top in tree coordinates.
     void PaintRemainingArea(ui::TCanvas& canvas, ui::TPoint target, int height, const ui::TRect& window,
                             int treeTop, TVTPaintCallOptions options, bool useColumns);
@@ -560,7 +631,16 @@ private:
     // Header.
     bool HeaderVisible() const { return header_.Options().Contains(hoVisible); }
     // What the mouse does in the header: sizing, dragging and clicking columns.
-    enum THeaderTrack : uint8_t { htNone, htPressed, htWidthPending, htWidth, htDragPending, htDragging };
+    enum THeaderTrack : uint8_t {
+        htNone,
+        htPressed,
+        htWidthPending,
+        htWidth,
+        htDragPending,
+        htDragging,
+        htHeightPending,
+        htHeight
+    };
     // The header's turn at a message before the tree's; true when it took it.
     bool HeaderMessage(ui::TMessage& message);
     bool HeaderMouseDown(ui::TPoint p, bool doubleClick);
@@ -571,13 +651,22 @@ private:
     TColumnIndex HeaderColumnAt(ui::TPoint p) const;
     // The column whose right edge lies near x, and its left edge in client coordinates.
     TColumnIndex SplitterAt(int x, int& left) const;
-    void HeaderClick(ui::TPoint p, bool doubleClick);
-    void ShowSplitCursor(bool on);
+    void HeaderClick(ui::TPoint p, bool doubleClick, ui::TMouseButton button);
+    // The split cursors over the header's edges, as OnGetHeaderCursor leaves them.
+    void UpdateHeaderCursor(ui::TPoint p);
+    // Where the header's bottom edge may be pulled (client coordinates).
+    bool InHeightSplitter(ui::TPoint p) const;
+    bool HeaderButtonMessage(ui::TMouseButton button, bool down, ui::TPoint p);
     void HeaderChanged(bool layout);
     void PaintHeaderSection(THeaderPaintInfo& info, THeaderPaintElements ownerDrawn, bool simpleOwnerDraw);
     void PaintSectionBackground(THeaderPaintInfo& info);
     void DrawButtonText(ui::TCanvas& canvas, const std::u16string& caption, ui::TRect bounds, bool enabled,
-                        bool hot, ui::TTextFormat format);
+                        bool hot, ui::TTextFormat format, bool wrapped = false);
+    // Places a section's image, caption and sort glyph in client (the section less 2 pixels); returns
+    // the caption to draw (wrapped with coWrapCaption).
+    std::u16string LayoutCaption(ui::TCanvas& canvas, const TLazyTreeColumn& column, const ui::TRect& client,
+                                 TAlignment alignment, bool rightToLeft, ui::TCustomImageList* glyphs,
+                                 THeaderPaintInfo& info);
     void DrawXPSection(ui::TCanvas& canvas, const ui::TRect& r, bool hot, bool pressed, bool rightBorder);
 
     // Hit classification inside a cell (offset from its left, width right).
@@ -587,6 +676,8 @@ private:
     // The room images take before the content of a node's cell.
     int ImagesWidth(PLazyNode node, TColumnIndex column);
     void ShowHint(ui::TMessage& message);
+    void HintRequest(ui::TMessage& message);
+    void HintPause(ui::TMessage& message);
     void MouseLeft();
 
     // Mouse.
@@ -629,10 +720,16 @@ private:
 
     ui::TCustomImageList* images_ = nullptr;
     ui::TCustomImageList* stateImages_ = nullptr;
-    ui::TCustomImageList* checkImages_ = nullptr;
+    ui::TCustomImageList* checkImages_ = CheckImageListFor(ckLightCheck);
+    ui::TCustomImageList* customCheckImages_ = nullptr;
+    TCheckImageKind checkImageKind_ = ckSystemDefault;
     ui::TCustomImageList* headerImages_ = nullptr;
     std::unique_ptr<ui::TCustomImageList> utilityImages_;
     ui::TBitmap headerBuffer_;
+    ui::TPicture background_;
+    TVTHintData hintData_; // what the hint window showing this tree's hint reads
+    int backgroundOffsetX_ = 0;
+    int backgroundOffsetY_ = 0;
     TVTLineMode lineMode_ = lmNormal;
     TVTLineStyle lineStyle_ = lsDotted;
     TVTButtonStyle buttonStyle_ = bsRectangle;
@@ -665,8 +762,8 @@ private:
     int trackLeft_ = 0;                   // its left edge while sized
     ui::TPoint headerPress_;              // where the header was pressed
     TColumnIndex clickedColumn_ = NoColumn;
-    bool splitCursor_ = false;
-    ui::TCursor cursorBeforeSplit_ = ui::crDefault;
+    bool headerCursor_ = false; // the header chose the cursor
+    ui::TCursor cursorBeforeHeader_ = ui::crDefault;
 
     TDragOperations dragOperations_{doCopy, doMove};
     uint32_t autoExpandDelay_ = 1000;

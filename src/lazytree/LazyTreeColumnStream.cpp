@@ -1,6 +1,14 @@
 #include "lazytree/LazyTreeColumns.h"
+#include "lazytree/LazyTreeHeader.h"
+#include "lazytree/ScopeExit.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/Utf.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace lazytree {
 
@@ -51,17 +59,19 @@ uint32_t ConvertOptions(uint32_t value, int version) {
     return value;
 }
 
-uint32_t OptionBits(const TVTColumnOptions& options) {
+template <class E, std::size_t Size>
+uint32_t OptionBits(const rtl::Set<E, Size>& options, E last) {
     uint32_t bits = 0;
-    for (int bit = 0; bit <= coUseCaptionAlignment; ++bit)
-        if (options.Contains(static_cast<TVTColumnOption>(bit))) bits |= 1u << bit;
+    for (int bit = 0; bit <= last; ++bit)
+        if (options.Contains(static_cast<E>(bit))) bits |= 1u << bit;
     return bits;
 }
 
-TVTColumnOptions OptionsFromBits(uint32_t bits) {
-    TVTColumnOptions options;
-    for (int bit = 0; bit <= coUseCaptionAlignment; ++bit)
-        if (bits & (1u << bit)) options.Include(static_cast<TVTColumnOption>(bit));
+template <class TOptions, class E>
+TOptions OptionsFromBits(uint32_t bits, E last) {
+    TOptions options;
+    for (int bit = 0; bit <= last; ++bit)
+        if (bits & (1u << bit)) options.Include(static_cast<E>(bit));
     return options;
 }
 
@@ -79,7 +89,7 @@ void TLazyTreeColumns::SaveToStream(rtl::TStream& stream) const {
         for (int32_t value : {column->width_, column->minWidth_, column->maxWidth_, look.Style,
                               look.ImageIndex, look.Layout, look.Margin, look.Spacing, look.BiDiMode})
             WriteInt(stream, value);
-        WriteInt(stream, static_cast<int32_t>(OptionBits(column->options_)));
+        WriteInt(stream, static_cast<int32_t>(OptionBits(column->options_, coUseCaptionAlignment)));
         WriteInt(stream, look.Tag);
         WriteInt(stream, look.Alignment);
         WriteInt(stream, look.Color);
@@ -90,10 +100,13 @@ void TLazyTreeColumns::SaveToStream(rtl::TStream& stream) const {
     WriteInt(stream, kDefaultWidth);
 }
 
-void TLazyTreeColumns::LoadFromStream(rtl::TStream& stream, int version) {
+void TLazyTreeColumns::LoadFromStream(rtl::TStream& stream, int version, int32_t count) {
     while (Count() > 0)
         Delete(Count() - 1);
-    const int32_t count = ReadCount(stream, kMinimumRecord);
+    if (count < 0)
+        count = ReadCount(stream, kMinimumRecord);
+    else if (count > Remaining(stream) / kMinimumRecord)
+        throw rtl::EStreamError("Stream read error");
     for (int32_t i = 0; i < count; ++i) {
         TLazyTreeColumn& column = Add();
         TColumnLook& look = column.look_;
@@ -108,7 +121,8 @@ void TLazyTreeColumns::LoadFromStream(rtl::TStream& stream, int version) {
         look.Margin = ReadInt(stream);
         look.Spacing = ReadInt(stream);
         look.BiDiMode = ReadEnum(stream);
-        column.options_ = OptionsFromBits(ConvertOptions(static_cast<uint32_t>(ReadInt(stream)), version));
+        column.options_ = OptionsFromBits<TVTColumnOptions>(
+            ConvertOptions(static_cast<uint32_t>(ReadInt(stream)), version), coUseCaptionAlignment);
         if (version > 0) {
             look.Tag = ReadInt(stream);
             look.Alignment = ReadEnum(stream);
@@ -117,13 +131,95 @@ void TLazyTreeColumns::LoadFromStream(rtl::TStream& stream, int version) {
         if (version > 5 && column.options_.Contains(coUseCaptionAlignment))
             look.CaptionAlignment = ReadEnum(stream);
     }
-    for (int32_t p = 0; p < count; ++p) {
-        const int32_t index = ReadInt(stream);
-        if (!IsValidColumn(index)) throw rtl::EStreamError("Stream read error");
-        positions_[static_cast<std::size_t>(p)] = index;
+    // The order is taken only when it is whole: a permutation of the columns read.
+    std::vector<TColumnIndex> positions(static_cast<std::size_t>(count));
+    std::vector<bool> seen(static_cast<std::size_t>(count));
+    for (TColumnIndex& index : positions) {
+        index = ReadInt(stream);
+        if (!IsValidColumn(index) || seen[static_cast<std::size_t>(index)])
+            throw rtl::EStreamError("Stream read error");
+        seen[static_cast<std::size_t>(index)] = true;
     }
+    positions_ = std::move(positions);
     if (version > 4) ReadInt(stream); // the default width is fixed
     UpdatePositions();
+}
+
+// ---- The header ----
+
+void TVTHeader::SaveToStream(rtl::TStream& stream) const {
+    WriteInt(stream, -1); // a versioned stream
+    WriteInt(stream, kStreamVersion);
+    columns_.SaveToStream(stream);
+    for (int32_t value :
+         {autoSizeIndex_, static_cast<int32_t>(background_), height_,
+          static_cast<int32_t>(OptionBits(options_, hoHeightDblClickResize)), static_cast<int32_t>(style_)})
+        WriteInt(stream, value);
+    WriteInt(stream, static_cast<int32_t>(font_.Color()));
+    WriteInt(stream, font_.Height());
+    WriteInt(stream, static_cast<int32_t>(font_.Name().size()));
+    stream.WriteBuffer(font_.Name().data(), static_cast<int64_t>(font_.Name().size()));
+    WriteInt(stream, font_.Pitch());
+    WriteInt(stream, static_cast<int32_t>(OptionBits(font_.Style(), ui::fsStrikeOut)));
+    for (int32_t value : {columns_.MainColumn(), columns_.SortColumn(), static_cast<int32_t>(sortDirection_),
+                          static_cast<int32_t>(parentFont_), maxHeight_, minHeight_, defaultHeight_,
+                          constraints_.MaxHeightPercent(), constraints_.MaxWidthPercent(),
+                          constraints_.MinHeightPercent(), constraints_.MinWidthPercent()})
+        WriteInt(stream, value);
+}
+
+void TVTHeader::LoadFromStream(rtl::TStream& stream) {
+    loading_ = true;
+    TScopeExit done([this] { loading_ = false; });
+    options_ = {};
+    const int32_t first = ReadInt(stream);
+    int version = -1;
+    if (first < 0) {
+        version = ReadInt(stream);
+        if (version > kStreamVersion) throw rtl::EStreamError("Stream read error");
+        columns_.LoadFromStream(stream, version);
+    } else {
+        columns_.LoadFromStream(stream, version, first);
+    }
+    autoSizeIndex_ = ReadInt(stream);
+    background_ = static_cast<ui::TColor>(ReadInt(stream));
+    const int height = ReadInt(stream);
+    const uint32_t options = static_cast<uint32_t>(ReadInt(stream));
+    style_ = static_cast<TVTHeaderStyle>(std::min(ReadEnum(stream), static_cast<int>(hsXPStyle)));
+    font_.SetColor(static_cast<ui::TColor>(ReadInt(stream)));
+    font_.SetHeight(ReadInt(stream));
+    std::string name(static_cast<std::size_t>(ReadCount(stream, 1)), '\0');
+    stream.ReadBuffer(name.data(), static_cast<int64_t>(name.size()));
+    font_.SetName(name);
+    font_.SetPitch(
+        static_cast<ui::TFontPitch>(std::min(ReadInt(stream) & 0x7F, static_cast<int>(ui::fpFixed))));
+    font_.SetStyle(
+        OptionsFromBits<ui::TFontStyles>(static_cast<uint32_t>(ReadEnum(stream)), ui::fsStrikeOut));
+    if (version > 0) {
+        columns_.SetMainColumn(ReadInt(stream));
+        columns_.SetSortColumn(ReadInt(stream));
+        sortDirection_ = ReadEnum(stream) == sdDescending ? sdDescending : sdAscending;
+    }
+    if (version > 4) {
+        parentFont_ = ReadEnum(stream) != 0;
+        maxHeight_ = ReadInt(stream);
+        minHeight_ = ReadInt(stream);
+        defaultHeight_ = ReadInt(stream);
+        constraints_.SetMaxHeightPercent(ReadInt(stream));
+        constraints_.SetMaxWidthPercent(ReadInt(stream));
+        constraints_.SetMinHeightPercent(ReadInt(stream));
+        constraints_.SetMinWidthPercent(ReadInt(stream));
+    }
+    // Indexes from the stream are trusted only within the columns read.
+    const int last = columns_.Count() - 1;
+    if (columns_.MainColumn() > last || columns_.MainColumn() < NoColumn)
+        columns_.SetMainColumn(last >= 0 ? 0 : NoColumn);
+    if (columns_.SortColumn() > last || columns_.SortColumn() < NoColumn) columns_.SetSortColumn(NoColumn);
+    SetOptions(OptionsFromBits<TVTHeaderOptions>(options, hoHeightDblClickResize));
+    SetHeight(height);
+    loading_ = false;
+    if (options_.Contains(hoAutoResize)) AutoSizeColumns();
+    Changed(true);
 }
 
 } // namespace lazytree

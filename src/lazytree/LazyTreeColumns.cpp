@@ -29,9 +29,15 @@ void TLazyTreeColumn::SetPosition(uint32_t value) {
 }
 
 void TLazyTreeColumn::SetWidth(int value) {
-    value = std::clamp(value, minWidth_, maxWidth_);
-    if (value == width_) return;
     TVTHeader* header = owner_.header_;
+    if (header && header->Rescaling())
+        ; // the header's percentages decide
+    else if (header && Visible() && Fixed())
+        value = header->FixedColumnWidth(*this, value);
+    else
+        value = std::clamp(value, minWidth_, maxWidth_);
+    if (value == width_) return;
+    if (!header || !header->ResizingColumns()) extraPixel_ = false;
     // The auto-sized column takes only what the header's rule gives it, which follows every other
     // column's change.
     if (!header || !header->IsAutoSized(index_)) {

@@ -1,6 +1,7 @@
 // The columns of a lazy tree's header: their options, sizes, order and look.
 #pragma once
 
+#include "lazytree/LazyNode.h"
 #include "lazytree/TreeHost.h"
 #include "platform/rtl/Set.h"
 #include "platform/rtl/Streams.h"
@@ -17,6 +18,7 @@ namespace lazytree {
 class TLazyTreeModel;
 class TLazyTreeColumns;
 class TVTHeader;
+class TBaseLazyTree;
 
 using TColumnIndex = int;
 inline constexpr TColumnIndex NoColumn = -1;      // no column, or the implicit whole-width one
@@ -41,7 +43,11 @@ enum TVTColumnOption : uint8_t {
 };
 using TVTColumnOptions = rtl::Set<TVTColumnOption, 16>;
 
-// What a column shows and how; painting reads it, the stream keeps it.
+// Where a header image stands by the caption.
+enum TVTHeaderColumnLayout : uint8_t { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
+
+// What a column shows and how; painting reads it, the stream keeps it. The column's setters change
+// it, so that the header and the tree hear of every change.
 struct TColumnLook {
     std::u16string Text;
     std::u16string Hint;
@@ -55,6 +61,9 @@ struct TColumnLook {
     int Alignment = 0; // of the cells
     ui::TColor Color = ui::clWindow;
     int CaptionAlignment = 0; // only with coUseCaptionAlignment
+    bool CheckBox = false;    // a check box in the header section
+    TCheckType CheckType = ctCheckBox;
+    TCheckState CheckState = csUncheckedNormal;
     friend bool operator==(const TColumnLook&, const TColumnLook&) = default;
 };
 
@@ -78,15 +87,49 @@ public:
     void SetOptions(TVTColumnOptions value);
     bool Visible() const { return options_.Contains(coVisible); }
     bool Fixed() const { return options_.Contains(coFixed); }
-    TColumnLook& Look() { return look_; }
     const TColumnLook& Look() const { return look_; }
+    // Each writer tells the header (and, for what the cells show, the tree) when the value changes.
+    void SetText(const std::u16string& value);
+    void SetHint(const std::u16string& value);
+    void SetStyle(int value);
+    void SetImageIndex(int value);
+    void SetLayout(TVTHeaderColumnLayout value);
+    // A negative margin is the default 4.
+    void SetMargin(int value);
+    void SetSpacing(int value);
+    // Leaves coParentBidiMode.
+    void SetBiDiMode(int value);
+    void SetTag(int value);
+    void SetAlignment(int value);
+    // Leaves coParentColor.
+    void SetColor(ui::TColor value);
+    // Makes the caption alignment the caption's own (coUseCaptionAlignment).
+    void SetCaptionAlignment(int value);
+    // The caption's alignment: its own, else the cells'.
+    int CaptionAlignment() const;
+    void SetCheckBox(bool value);
+    void SetCheckType(TCheckType value);
+    void SetCheckState(TCheckState value);
+    // Takes over every setting of another column (its effective caption alignment).
+    void Assign(const TLazyTreeColumn& source);
+    bool operator==(const TLazyTreeColumn& other) const;
+    // The caption, or "Column %d" for one with characters beyond 8 bits.
+    std::u16string DisplayName() const;
+    // Where the last paint put the header image or check box (header coordinates), for clicks.
+    bool ImageShown() const { return imageShown_; }
+    const TTreeRect& ImageRect() const { return imageRect_; }
     // The left edge without scrolling.
     int Left() const { return left_; }
+    // Sizes the column to its width before the last change, animated.
+    void RestoreLastWidth();
 
 private:
     friend class TLazyTreeColumns;
     friend class TVTHeader;
+    friend class TBaseLazyTree; // paints the header and records where the image went
     TLazyTreeColumn(TLazyTreeColumns& owner, TColumnIndex index, int width);
+    template <class T>
+    void ChangeLook(T& field, T value, bool cellsToo = false);
 
     TLazyTreeColumns& owner_;
     TColumnIndex index_;
@@ -97,7 +140,10 @@ private:
     int minWidth_ = 10;
     int maxWidth_ = 10000;
     TColumnLook look_;
-    float springRest_ = 0; // the fraction of a pixel a spring step left over
+    float springRest_ = 0;    // the fraction of a pixel a spring step left over
+    bool extraPixel_ = false; // took a pixel of a remainder in the last spread (ResizeColumns)
+    bool imageShown_ = false;
+    TTreeRect imageRect_;
     TVTColumnOptions options_{coAllowClick, coDraggable,    coEnabled, coParentBidiMode, coParentColor,
                               coResizable,  coShowDropMark, coVisible, coAllowFocus};
 };
@@ -112,6 +158,8 @@ public:
     TLazyTreeColumns& operator=(const TLazyTreeColumns&) = delete;
 
     TLazyTreeColumn& Add();
+    // Becomes a copy of another collection: its columns and their order.
+    void Assign(const TLazyTreeColumns& source);
     // Removes a column; the indexes above it, and the main and sort column, move down.
     void Delete(TColumnIndex index);
     int Count() const { return static_cast<int>(items_.size()); }
@@ -132,19 +180,26 @@ public:
     // The mean width of the visible scrolling columns, halves to even; the indent without any.
     int GetScrollWidth() const;
     int TotalWidth() const;
+    // Columns with coParentBidiMode take the tree's mode again.
+    void AdoptParentBiDiMode();
     // Right to left the columns stand in reverse index order, left to right in index order.
     void OrderForLayout(bool rightToLeft);
+    // Sizes a column with a short sliding animation of what lies right of it (unless disabled).
+    void AnimatedResize(TColumnIndex index, int width);
     // Recomputes every column's position and left edge from the position array.
     void UpdatePositions();
     // The binary form of the columns (the current version on writing); reading replaces them and
     // trusts no count or length beyond what the stream holds.
     static constexpr int kStreamVersion = 6;
     void SaveToStream(rtl::TStream& stream) const;
-    void LoadFromStream(rtl::TStream& stream, int version);
+    // A count of -1 is read from the stream first; an oldest header stream has read it already.
+    void LoadFromStream(rtl::TStream& stream, int version, int32_t count = -1);
 
 private:
     friend class TLazyTreeColumn;
     friend class TVTHeader;
+    // A column's look changed: its header section repaints, and with cellsToo the tree.
+    void ColumnChanged(bool cellsToo);
     void MoveColumn(TLazyTreeColumn& column, uint32_t position);
     TColumnIndex VisibleStep(TColumnIndex index, int step) const;
 

@@ -36,6 +36,8 @@ inline constexpr const char* SCorruptStream2 =
     "Stream data corrupt. Unexpected data after node's end position.";
 // Our own guard against streams nested deeper than any tree anyone builds.
 inline constexpr const char* SStreamTooDeep = "Stream data corrupt. The nodes are nested too deeply.";
+inline constexpr int hcTFClipBoardFailed = 2007;
+inline constexpr const char* SClipboardFailed = "Clipboard operation failed.";
 inline constexpr int hcTFCannotSetUserData = 2008;
 inline constexpr const char* SCannotSetUserData =
     "Cannot set initial user data because there is not enough user data space allocated.";

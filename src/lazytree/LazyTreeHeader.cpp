@@ -17,6 +17,8 @@ int ClientWidthOf(const TLazyTreeModel& tree) {
 
 TVTHeader::TVTHeader(TLazyTreeModel& tree) : tree_(tree), columns_(tree) {
     columns_.header_ = this;
+    font_.OnChange = [this](ui::TObject*) { Changed(false); };
+    constraints_.OnChange = [this] { RescaleHeader(); };
 }
 
 void TVTHeader::SetOptions(TVTHeaderOptions value) {
@@ -76,7 +78,7 @@ void TVTHeader::SetHeight(int value) {
     if (host && host->HandleAllocated()) {
         // Percentages are of the tree's height with the header.
         const int total = host->ClientHeight() + height_;
-        const int maxPercent = constraints_.MaxHeightPercent, minPercent = constraints_.MinHeightPercent;
+        const int maxPercent = constraints_.MaxHeightPercent(), minPercent = constraints_.MinHeightPercent();
         const int low = maxPercent > 0 ? std::min(total * maxPercent / 100, minHeight_) : minHeight_;
         const int high = minPercent > 0 ? std::max(total * minPercent / 100, maxHeight_) : maxHeight_;
         value = std::min(std::max(value, low), high);
@@ -87,6 +89,12 @@ void TVTHeader::SetHeight(int value) {
     height_ = value;
     if (host && host->HandleAllocated()) host->Invalidate(nullptr);
     Changed(options_.Contains(hoVisible));
+}
+
+void TVTHeader::SetDefaultHeight(int value) {
+    value = std::clamp(value, minHeight_, maxHeight_);
+    if (height_ == defaultHeight_) SetHeight(value);
+    defaultHeight_ = value;
 }
 
 void TVTHeader::SetMinHeight(int value) {
@@ -114,7 +122,10 @@ void TVTHeader::AutoSizeColumns() {
 }
 
 void TVTHeader::TreeResized() {
-    if (options_.Contains(hoAutoResize)) AutoSizeColumns();
+    if (options_.Contains(hoAutoResize))
+        AutoSizeColumns();
+    else
+        RescaleHeader();
     AutoSpring(ClientWidthOf(tree_));
 }
 

@@ -4,9 +4,15 @@
 #include "lazytree/LazyTreeColumns.h"
 #include "lazytree/LazyTreeTypes.h"
 #include "platform/rtl/Set.h"
+#include "platform/rtl/Streams.h"
+#include "platform/ui/Graphics.h"
 
 #include <cstdint>
 #include <functional>
+
+namespace ui {
+class TPopupMenu;
+}
 
 namespace lazytree {
 
@@ -34,12 +40,32 @@ using TVTHeaderOptions = rtl::Set<TVTHeaderOption, 16>;
 
 enum TVTHeaderStyle : uint8_t { hsThickButtons, hsFlatButtons, hsPlates, hsXPStyle };
 
-// Limits of the header's height and of the fixed columns' width, in percent of the tree (0: none).
-struct TVTFixedAreaConstraints {
-    int MaxHeightPercent = 0;
-    int MaxWidthPercent = 0;
-    int MinHeightPercent = 0;
-    int MinWidthPercent = 0;
+// Limits of the header's height and of the fixed columns' width, in percent of the tree (0: none,
+// else 1 to 100). A maximum below its minimum lowers the minimum, a minimum above its maximum raises
+// the maximum; the header re-scales after every change.
+class TVTFixedAreaConstraints {
+public:
+    int MaxHeightPercent() const { return maxHeight_; }
+    void SetMaxHeightPercent(int value) { SetMax(maxHeight_, minHeight_, value); }
+    int MaxWidthPercent() const { return maxWidth_; }
+    void SetMaxWidthPercent(int value) { SetMax(maxWidth_, minWidth_, value); }
+    int MinHeightPercent() const { return minHeight_; }
+    void SetMinHeightPercent(int value) { SetMin(minHeight_, maxHeight_, value); }
+    int MinWidthPercent() const { return minWidth_; }
+    void SetMinWidthPercent(int value) { SetMin(minWidth_, maxWidth_, value); }
+    void Assign(const TVTFixedAreaConstraints& source);
+    std::function<void()> OnChange;
+
+private:
+    void SetMax(int& max, int& min, int value);
+    void SetMin(int& min, int& max, int value);
+    void Changed() {
+        if (OnChange) OnChange();
+    }
+    int maxHeight_ = 0;
+    int maxWidth_ = 0;
+    int minHeight_ = 0;
+    int minWidth_ = 0;
 };
 
 // The sizing logic of a tree's column header: its height within its limits, the auto-sized column that
@@ -87,6 +113,24 @@ public:
     // Told when the header must be painted again; with layout its room in the tree changed as well.
     std::function<void(bool layout)> OnChange;
 
+    // The height a double click on the bottom edge restores; a header at the old default follows it.
+    int DefaultHeight() const { return defaultHeight_; }
+    void SetDefaultHeight(int value);
+    // The menu a right click on the header shows (none: the tree's OnGetPopupMenu decides).
+    ui::TPopupMenu* PopupMenu() const { return popupMenu_; }
+    void SetPopupMenu(ui::TPopupMenu* menu) { popupMenu_ = menu; }
+    // The captions' font; with ParentFont the tree's font is used instead.
+    ui::TFont& Font() { return font_; }
+    const ui::TFont& Font() const { return font_; }
+    bool ParentFont() const { return parentFont_; }
+    void SetParentFont(bool value) { SetLook(parentFont_, value); }
+    // The binary form of the header with its columns: the versioned layout on writing; reading also
+    // takes the unversioned oldest one.
+    static constexpr int kStreamVersion = 6;
+    void SaveToStream(rtl::TStream& stream) const;
+    void LoadFromStream(rtl::TStream& stream);
+    // Set while a stream is read: the columns are not fitted to the tree meanwhile.
+    bool Loading() const { return loading_; }
     int Height() const { return height_; }
     void SetHeight(int value);
     int MinHeight() const { return minHeight_; }
@@ -95,6 +139,20 @@ public:
     void SetMaxHeight(int value);
     TVTFixedAreaConstraints& FixedAreaConstraints() { return constraints_; }
 
+    // The width a visible fixed column may take: its own limits within the fixed area's percentages
+    // of the tree's width.
+    int FixedColumnWidth(const TLazyTreeColumn& column, int value) const;
+    // Spreads a width change over the columns of an index range that have all `required` options,
+    // each within its limits; returns the change applied.
+    int ResizeColumns(int change, TColumnIndex first, TColumnIndex last, TVTColumnOptions required);
+    // Gives every visible resizable column its last width back, from the last position to the first.
+    void RestoreColumns();
+    // Applies the height and, with a height percentage set, the width percentages of the fixed area.
+    void RescaleHeader();
+    bool Rescaling() const { return rescaling_; }
+    bool ResizingColumns() const { return resizingColumns_; }
+    // Takes over another header's settings and columns, then re-scales.
+    void Assign(const TVTHeader& source);
     // Gives the auto-size column what the tree's width leaves, within its limits.
     void AutoSizeColumns();
     // The tree's size changed: the auto-size column follows, and spring columns share the change.
@@ -103,6 +161,7 @@ public:
     uint32_t DropPosition(TColumnIndex dragged, TColumnIndex target, bool before) const;
 
 private:
+    friend class TLazyTreeColumns;
     void AutoSpring(int width);
     void AutoSort();
     void Changed(bool layout);
@@ -118,6 +177,13 @@ private:
     TVTHeaderOptions options_{hoColumnResize, hoDrag, hoShowSortGlyphs};
     TColumnIndex autoSizeIndex_ = 0;
     int height_ = 17;
+    int defaultHeight_ = 17;
+    ui::TFont font_;
+    bool parentFont_ = false;
+    bool loading_ = false;
+    bool rescaling_ = false;
+    bool resizingColumns_ = false;
+    ui::TPopupMenu* popupMenu_ = nullptr;
     int minHeight_ = 10;
     int maxHeight_ = 10000;
     TVTFixedAreaConstraints constraints_;

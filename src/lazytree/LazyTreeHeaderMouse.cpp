@@ -1,5 +1,6 @@
 #include "lazytree/BaseLazyTree.h"
 
+#include "platform/ui/Menus.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Mouse.h"
 
@@ -48,15 +49,26 @@ TColumnIndex TBaseLazyTree::SplitterAt(int x, int& left) const {
     return NoColumn;
 }
 
+bool TBaseLazyTree::InHeightSplitter(ui::TPoint p) const {
+    return HeaderVisible() && p.Y >= -2 && p.Y <= 2 && p.X >= 0 && p.X < ClientWidth();
+}
+
 bool TBaseLazyTree::HeaderMessage(ui::TMessage& message) {
+    const ui::TPoint p = ui::PointFromLParam(message.LParam);
     switch (message.Msg) {
     case ui::WM_LBUTTONDOWN:
     case ui::WM_LBUTTONDBLCLK:
-        return HeaderMouseDown(ui::PointFromLParam(message.LParam), message.Msg == ui::WM_LBUTTONDBLCLK);
+        return HeaderMouseDown(p, message.Msg == ui::WM_LBUTTONDBLCLK);
     case ui::WM_MOUSEMOVE:
-        return HeaderMouseMove(ui::PointFromLParam(message.LParam));
+        return HeaderMouseMove(p);
     case ui::WM_LBUTTONUP:
-        return HeaderMouseUp(ui::PointFromLParam(message.LParam));
+        return HeaderMouseUp(p);
+    case ui::WM_RBUTTONDOWN:
+    case ui::WM_RBUTTONUP:
+        return HeaderButtonMessage(ui::mbRight, message.Msg == ui::WM_RBUTTONDOWN, p);
+    case ui::WM_MBUTTONDOWN:
+    case ui::WM_MBUTTONUP:
+        return HeaderButtonMessage(ui::mbMiddle, message.Msg == ui::WM_MBUTTONDOWN, p);
     case ui::WM_KEYDOWN:
         return message.WParam == ui::VK_ESCAPE && CancelHeaderTracking();
     default:
@@ -64,15 +76,55 @@ bool TBaseLazyTree::HeaderMessage(ui::TMessage& message) {
     }
 }
 
-bool TBaseLazyTree::HeaderMouseDown(ui::TPoint p, bool doubleClick) {
+// The right and middle buttons only click; the right one opens the header's menu.
+bool TBaseLazyTree::HeaderButtonMessage(ui::TMouseButton button, bool down, ui::TPoint p) {
     if (!InHeader(p)) return false;
+    const ui::TShiftState shift = ui::KeyboardShiftState();
+    const int y = p.Y + header_.Height();
+    if (down) {
+        if (OnHeaderMouseDown) OnHeaderMouseDown(header_, button, shift, p.X, y);
+        return true;
+    }
+    HeaderClick(p, false, button);
+    if (OnHeaderMouseUp) OnHeaderMouseUp(header_, button, shift, p.X, y);
+    header_.SetDownColumn(NoColumn);
+    if (button != ui::mbRight) return true;
+    ui::TPopupMenu* menu = header_.PopupMenu();
+    if (!menu) menu = DoGetPopupMenu(nullptr, HeaderColumnAt(p), p);
+    if (menu) {
+        header_.SetHoverColumn(NoColumn);
+        menu->SetPopupComponent(this);
+        const ui::TPoint screen = ClientToScreen(p);
+        menu->Popup(screen.X, screen.Y);
+    }
+    return true;
+}
+
+bool TBaseLazyTree::HeaderMouseDown(ui::TPoint p, bool doubleClick) {
+    const auto& options = header_.Options();
+    const ui::TShiftState shift = ui::KeyboardShiftState();
+    if (InHeightSplitter(p)) {
+        if (doubleClick && options.Contains(hoHeightDblClickResize) && header_.DefaultHeight() > 0) {
+            header_.SetHeight(header_.MinHeight());
+            return true;
+        }
+        if (!doubleClick && options.Contains(hoHeightResize)) {
+            headerPress_ = p;
+            headerTrack_ = htHeightPending;
+            header_.SetHoverColumn(NoColumn);
+            SetMouseCaptured(true);
+            return true;
+        }
+    }
+    if (!InHeader(p)) return false;
+    if (OnHeaderMouseDown) OnHeaderMouseDown(header_, ui::mbLeft, shift, p.X, p.Y + header_.Height());
     int left = 0;
     const TColumnIndex splitter = SplitterAt(p.X, left);
     if (doubleClick) {
-        if (splitter >= 0 && header_.Options().Contains(hoDblClickResize))
+        if (splitter >= 0 && options.Contains(hoDblClickResize))
             AutoFitColumn(splitter);
         else if (splitter < 0)
-            HeaderClick(p, true);
+            HeaderClick(p, true, ui::mbLeft);
         return true;
     }
     headerPress_ = p;
@@ -81,6 +133,7 @@ bool TBaseLazyTree::HeaderMouseDown(ui::TPoint p, bool doubleClick) {
         trackColumn_ = splitter;
         trackLeft_ = left;
         header_.SetHoverColumn(NoColumn);
+        if (OnBeforeColumnWidthTracking) OnBeforeColumnWidthTracking(header_, splitter, shift);
     } else {
         const TColumnIndex column = HeaderColumnAt(p);
         const auto& columns = header_.Columns();
@@ -89,7 +142,7 @@ bool TBaseLazyTree::HeaderMouseDown(ui::TPoint p, bool doubleClick) {
             columns[column].Options().Contains(coEnabled))
             header_.SetDownColumn(column);
         const bool draggable =
-            valid && header_.Options().Contains(hoDrag) && columns[column].Options().Contains(coDraggable);
+            valid && options.Contains(hoDrag) && columns[column].Options().Contains(coDraggable);
         headerTrack_ = draggable ? htDragPending : htPressed;
         trackColumn_ = draggable ? column : NoColumn;
     }
@@ -101,24 +154,43 @@ bool TBaseLazyTree::HeaderMouseMove(ui::TPoint p) {
     switch (headerTrack_) {
     case htNone: {
         // Only hover and the cursor: the tree still sees the move.
-        int left = 0;
         const bool inHeader = InHeader(p);
-        ShowSplitCursor(inHeader && SplitterAt(p.X, left) >= 0);
+        UpdateHeaderCursor(p);
+        if (inHeader && OnHeaderMouseMove)
+            OnHeaderMouseMove(header_, ui::KeyboardShiftState(), p.X, p.Y + header_.Height());
         header_.SetHoverColumn(inHeader ? HeaderColumnAt(p) : NoColumn);
         return false;
     }
     case htPressed:
         return true;
+    case htHeightPending:
+        headerTrack_ = htHeight;
+        [[fallthrough]];
+    case htHeight:
+        // The client area moves with the header's edge, so y is always the step since the last move.
+        header_.SetHeight(header_.Height() + p.Y);
+        return true;
     case htWidthPending:
         headerTrack_ = htWidth;
         [[fallthrough]];
-    case htWidth:
-        header_.Columns()[trackColumn_].SetWidth(tree_.UseRightToLeftAlignment() ? trackLeft_ - p.X
-                                                                                 : p.X - trackLeft_);
-        HeaderChanged(false);
+    case htWidth: {
+        ui::TPoint trackPoint{trackLeft_, p.Y};
+        bool allowed = true;
+        if (OnColumnWidthTracking)
+            OnColumnWidthTracking(header_, trackColumn_, ui::KeyboardShiftState(), trackPoint, p, allowed);
+        if (allowed) {
+            trackLeft_ = trackPoint.X;
+            header_.Columns()[trackColumn_].SetWidth(tree_.UseRightToLeftAlignment() ? trackLeft_ - p.X
+                                                                                     : p.X - trackLeft_);
+            HeaderChanged(false);
+        }
         return true;
-    case htDragPending:
-        if (!ui::TMouse::DragThresholdPassed(headerPress_, p)) return true;
+    }
+    case htDragPending: {
+        bool allowed = header_.Options().Contains(hoDrag);
+        if (allowed && OnHeaderDragging) OnHeaderDragging(header_, trackColumn_, allowed);
+        if (!allowed || !ui::TMouse::DragThresholdPassed(headerPress_, p)) return true;
+    }
         headerTrack_ = htDragging;
         header_.SetDownColumn(NoColumn);
         header_.SetHoverColumn(NoColumn);
@@ -154,12 +226,16 @@ bool TBaseLazyTree::HeaderMouseUp(ui::TPoint p) {
             columns.UpdatePositions();
             HeaderChanged(false);
             if (OnHeaderDragged) OnHeaderDragged(header_, column, old);
+        } else if (!inside && OnHeaderDraggedOut) {
+            OnHeaderDraggedOut(header_, column, ClientToScreen(p));
         }
     } else if (track == htWidth || track == htWidthPending) {
         if (OnAfterColumnWidthTracking) OnAfterColumnWidthTracking(header_, column);
     } else if (header_.DownColumn() >= 0) {
-        HeaderClick(p, false);
+        HeaderClick(p, false, ui::mbLeft);
     }
+    if (track != htHeight && track != htHeightPending && OnHeaderMouseUp)
+        OnHeaderMouseUp(header_, ui::mbLeft, ui::KeyboardShiftState(), p.X, p.Y + header_.Height());
     header_.SetDownColumn(NoColumn);
     return true;
 }
@@ -177,8 +253,9 @@ bool TBaseLazyTree::CancelHeaderTracking() {
     return true;
 }
 
-void TBaseLazyTree::HeaderClick(ui::TPoint p, bool doubleClick) {
+void TBaseLazyTree::HeaderClick(ui::TPoint p, bool doubleClick, ui::TMouseButton button) {
     TVTHeaderHitInfo hit;
+    hit.Button = button;
     hit.X = p.X;
     hit.Y = p.Y + header_.Height();
     hit.Shift = ui::KeyboardShiftState();
@@ -190,6 +267,14 @@ void TBaseLazyTree::HeaderClick(ui::TPoint p, bool doubleClick) {
         (doubleClick || column == header_.DownColumn())) {
         clickedColumn_ = hit.Column = column;
         hit.HitPosition = {hhiOnColumn};
+        const TLazyTreeColumn& c = columns[column];
+        if (c.ImageShown() && c.ImageRect().Contains({hit.X, hit.Y})) {
+            hit.HitPosition.Include(hhiOnIcon);
+            if (c.Look().CheckBox) {
+                UpdateColumnCheckState(column);
+                hit.HitPosition.Include(hhiOnCheckbox);
+            }
+        }
     } else {
         clickedColumn_ = NoColumn;
         hit.HitPosition = {hhiNoWhere};
@@ -199,14 +284,25 @@ void TBaseLazyTree::HeaderClick(ui::TPoint p, bool doubleClick) {
     if (clickedColumn_ != previous || clickedColumn_ >= 0) HeaderChanged(false);
 }
 
-void TBaseLazyTree::ShowSplitCursor(bool on) {
-    if (on == splitCursor_) return;
-    splitCursor_ = on;
-    if (on) {
-        cursorBeforeSplit_ = Cursor();
-        SetCursor(ui::crHSplit);
-    } else {
-        SetCursor(cursorBeforeSplit_);
+void TBaseLazyTree::UpdateHeaderCursor(ui::TPoint p) {
+    int left = 0;
+    ui::TCursor cursor = ui::crDefault;
+    if (InHeightSplitter(p) && header_.Options().Contains(hoHeightResize))
+        cursor = ui::crVSplit;
+    else if (InHeader(p) && SplitterAt(p.X, left) >= 0)
+        cursor = ui::crHSplit;
+    if (InHeader(p) || InHeightSplitter(p)) {
+        if (cursor == ui::crDefault) cursor = headerCursor_ ? cursorBeforeHeader_ : Cursor();
+        if (OnGetHeaderCursor) OnGetHeaderCursor(header_, cursor);
+    }
+    const bool own = cursor != ui::crDefault && (InHeader(p) || InHeightSplitter(p));
+    if (own) {
+        if (!headerCursor_) cursorBeforeHeader_ = Cursor();
+        headerCursor_ = true;
+        SetCursor(cursor);
+    } else if (headerCursor_) {
+        headerCursor_ = false;
+        SetCursor(cursorBeforeHeader_);
     }
 }
 

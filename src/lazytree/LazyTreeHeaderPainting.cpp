@@ -93,9 +93,10 @@ ui::TCustomImageList& TBaseLazyTree::UtilityImages() {
 }
 
 void TBaseLazyTree::SetHeaderImages(ui::TCustomImageList* list) {
+    if (list == headerImages_) return;
     headerImages_ = list;
-    if (HandleAllocated()) Perform(ui::WM_NCPAINT);
-    Invalidate();
+    // The header is painted with the frame, in the next paint.
+    HeaderChanged(false);
 }
 
 ui::TRect TBaseLazyTree::NonClientInsets() const {
@@ -154,13 +155,13 @@ void TBaseLazyTree::DrawXPSection(ui::TCanvas& canvas, const ui::TRect& r, bool 
 }
 
 void TBaseLazyTree::DrawButtonText(ui::TCanvas& canvas, const std::u16string& caption, ui::TRect bounds,
-                                   bool enabled, bool hot, ui::TTextFormat format) {
+                                   bool enabled, bool hot, ui::TTextFormat format, bool wrapped) {
     std::u16string text = caption;
-    if (canvas.TextWidth(text) > bounds.Width())
+    if (!wrapped && canvas.TextWidth(text) > bounds.Width())
         text = ShortenString([&canvas](std::u16string_view s) { return canvas.TextWidth(s); }, text,
                              bounds.Width());
     canvas.Brush()->SetStyle(ui::bsClear);
-    format |= ui::DT_SINGLELINE | ui::DT_VCENTER;
+    if (!wrapped) format |= ui::DT_SINGLELINE | ui::DT_VCENTER;
     if (enabled) {
         if (hot) canvas.Font()->SetColor(tree_.Colors()[TVTColors::HeaderHotColor]);
         canvas.DrawText(text, bounds, format);
@@ -172,6 +173,91 @@ void TBaseLazyTree::DrawButtonText(ui::TCanvas& canvas, const std::u16string& ca
     canvas.DrawText(text, shifted, format);
     canvas.Font()->SetColor(ui::clBtnShadow);
     canvas.DrawText(text, bounds, format);
+}
+
+std::u16string TBaseLazyTree::LayoutCaption(ui::TCanvas& canvas, const TLazyTreeColumn& column,
+                                            const ui::TRect& client, TAlignment alignment, bool rightToLeft,
+                                            ui::TCustomImageList* glyphs, THeaderPaintInfo& info) {
+    const TColumnLook& look = column.Look();
+    const bool showImage = info.ShowHeaderGlyph && glyphs;
+    const ui::TSize image = showImage ? ui::TSize{glyphs->Width(), glyphs->Height()} : ui::TSize{0, 0};
+    const ui::TSize sort = info.ShowSortGlyph ? ui::TSize{kUtilitySize, kUtilitySize} : ui::TSize{0, 0};
+    std::u16string caption = look.Text;
+    ui::TSize text{0, 0};
+    if (!caption.empty()) {
+        if (column.Options().Contains(coWrapCaption)) {
+            // Lines break where the string is cut, so drawing breaks nothing again.
+            caption = WrapString([&canvas](std::u16string_view s) { return canvas.TextWidth(s); }, caption,
+                                 client.Width() - 2 * look.Margin, rightToLeft);
+            ui::TRect measured{0, 0, client.Width(), 0};
+            canvas.DrawText(caption, measured, ui::DT_CALCRECT | ui::DT_NOPREFIX);
+            text = {measured.Width(), measured.Height()};
+        } else {
+            text = canvas.TextExtent(caption);
+            text.cx += 2;
+        }
+    }
+    const int spacing = caption.empty() ? 0 : look.Spacing;
+    const int glyphSpacing = showImage ? spacing : 0;
+    const bool stacked = showImage && (look.Layout == blGlyphTop || look.Layout == blGlyphBottom);
+    const bool imageFirst = rightToLeft ? look.Layout == blGlyphRight : look.Layout != blGlyphRight;
+
+    // Vertically: side by side each is centred; stacked, the pile of both is.
+    const int middle = (client.Top + client.Bottom) / 2;
+    int imageY = middle - image.cy / 2, textY = middle - text.cy / 2;
+    if (stacked) {
+        const int top = middle - (image.cy + spacing + text.cy) / 2;
+        imageY = look.Layout == blGlyphTop ? top : top + text.cy + spacing;
+        textY = look.Layout == blGlyphTop ? top + image.cy + spacing : top;
+    }
+
+    // Horizontally the image and the caption move as one group.
+    const int groupWidth = stacked ? std::max(image.cx, text.cx) : image.cx + glyphSpacing + text.cx;
+    const int sortRoom = info.ShowSortGlyph ? sort.cx + spacing : 0;
+    int groupLeft;
+    switch (alignment) {
+    case taCenter:
+        groupLeft = (client.Left + client.Right - groupWidth) / 2;
+        break;
+    case taRightJustify:
+        groupLeft = client.Right - look.Margin - groupWidth - (rightToLeft ? 0 : sortRoom);
+        break;
+    default:
+        groupLeft = client.Left + look.Margin + (rightToLeft ? sortRoom : 0);
+        break;
+    }
+    int imageX, textX;
+    if (stacked) {
+        imageX = groupLeft + (groupWidth - image.cx) / 2;
+        textX = groupLeft + (groupWidth - text.cx) / 2;
+    } else if (imageFirst) {
+        imageX = groupLeft;
+        textX = groupLeft + image.cx + glyphSpacing;
+    } else {
+        textX = groupLeft;
+        imageX = groupLeft + text.cx + glyphSpacing;
+    }
+    info.GlyphPos = {imageX, imageY};
+    info.TextRectangle = {textX, textY, textX + text.cx, textY + text.cy};
+
+    // The sort glyph follows the caption (precedes it right to left), never nearer than the margin to
+    // an edge; the caption ends before it.
+    const int leftLimit = client.Left + look.Margin, rightLimit = client.Right - look.Margin;
+    if (info.ShowSortGlyph) {
+        const int textRight = stacked ? groupLeft + groupWidth : std::max(textX + text.cx, imageX + image.cx);
+        const int textLeft = stacked ? groupLeft : std::min(textX, imageX);
+        int x = rightToLeft ? textLeft - spacing - sort.cx : textRight + spacing;
+        x = std::max(leftLimit, std::min(x, rightLimit - sort.cx));
+        info.SortGlyphPos = {x, middle - sort.cy / 2};
+        if (rightToLeft)
+            info.TextRectangle.Left = std::max(info.TextRectangle.Left, x + sort.cx + spacing);
+        else
+            info.TextRectangle.Right = std::min(info.TextRectangle.Right, x - spacing);
+    }
+    info.TextRectangle.Left = std::max(info.TextRectangle.Left, leftLimit);
+    info.TextRectangle.Right =
+        std::max(info.TextRectangle.Left, std::min(info.TextRectangle.Right, rightLimit));
+    return caption;
 }
 
 void TBaseLazyTree::PaintSectionBackground(THeaderPaintInfo& info) {
@@ -203,7 +289,7 @@ void TBaseLazyTree::PaintSectionBackground(THeaderPaintInfo& info) {
 void TBaseLazyTree::PaintHeaderSection(THeaderPaintInfo& info, THeaderPaintElements ownerDrawn,
                                        bool simpleOwnerDraw) {
     ui::TCanvas& canvas = *info.TargetCanvas;
-    const TLazyTreeColumn& column = header_.Columns()[info.Column];
+    TLazyTreeColumn& column = header_.Columns()[info.Column];
     const TColumnLook& look = column.Look();
     if (simpleOwnerDraw && look.Style == kOwnerDrawColumn) {
         OnHeaderDraw(*this, canvas, info.Column, info.PaintRectangle, info.IsHoverIndex, info.IsDownIndex,
@@ -212,31 +298,19 @@ void TBaseLazyTree::PaintHeaderSection(THeaderPaintInfo& info, THeaderPaintEleme
     }
     if (!ownerDrawn.Contains(hpeBackground)) PaintSectionBackground(info);
 
-    // Image at the leading side, sort glyph at the trailing one, the caption between; right to left the
-    // sides change places.
     const bool rightToLeft = look.BiDiMode != bdLeftToRight;
-    ui::TRect r = info.PaintRectangle;
-    r.Left += 2;
-    r.Top += 2;
-    r.Right -= 2;
-    r.Bottom -= 2;
-    const int middle = (r.Top + r.Bottom) / 2;
-    int left = r.Left + look.Margin;
-    int right = r.Right - look.Margin;
-    const auto lead = [&](int width) {
-        const int x = rightToLeft ? right - width : left;
-        (rightToLeft ? right -= width + look.Spacing : left += width + look.Spacing);
-        return x;
-    };
-    const auto trail = [&](int width) {
-        const int x = rightToLeft ? left : right - width;
-        (rightToLeft ? left += width + look.Spacing : right -= width + look.Spacing);
-        return x;
-    };
-    if (info.ShowHeaderGlyph)
-        info.GlyphPos = {lead(headerImages_->Width()), middle - headerImages_->Height() / 2};
-    if (info.ShowSortGlyph) info.SortGlyphPos = {trail(kUtilitySize), middle - kUtilitySize / 2};
-    info.TextRectangle = {left, r.Top, std::max(left, right), r.Bottom};
+    TAlignment alignment = static_cast<TAlignment>(column.CaptionAlignment());
+    if (rightToLeft) alignment = MirroredAlignment(alignment);
+    const ui::TTextFormat format = ui::DT_NOPREFIX | (rightToLeft ? ui::DT_RTLREADING : 0) |
+                                   (alignment == taRightJustify ? ui::DT_RIGHT
+                                    : alignment == taCenter     ? ui::DT_CENTER
+                                                                : ui::DT_LEFT);
+    canvas.SetFont(header_.ParentFont() ? Font() : &header_.Font());
+    const ui::TRect client{info.PaintRectangle.Left + 2, info.PaintRectangle.Top + 2,
+                           info.PaintRectangle.Right - 2, info.PaintRectangle.Bottom - 2};
+    ui::TCustomImageList* glyphs = look.CheckBox ? checkImages_ : headerImages_;
+    const std::u16string caption =
+        LayoutCaption(canvas, column, client, alignment, rightToLeft, glyphs, info);
     if (info.IsDownIndex) {
         const auto shift = [](ui::TPoint& p) { p = {p.X + 1, p.Y + 1}; };
         shift(info.GlyphPos);
@@ -244,23 +318,31 @@ void TBaseLazyTree::PaintHeaderSection(THeaderPaintInfo& info, THeaderPaintEleme
         info.TextRectangle = {info.TextRectangle.Left + 1, info.TextRectangle.Top + 1,
                               info.TextRectangle.Right + 1, info.TextRectangle.Bottom + 1};
     }
-    const bool overlapped =
-        !rightToLeft && info.ShowSortGlyph &&
-        info.GlyphPos.X + (headerImages_ ? headerImages_->Width() : 0) > info.SortGlyphPos.X;
-    if (info.ShowHeaderGlyph && !overlapped && !ownerDrawn.Contains(hpeHeaderGlyph))
-        headerImages_->Draw(canvas, info.GlyphPos.X, info.GlyphPos.Y, look.ImageIndex, info.IsEnabled);
+    const int middle = (client.Top + client.Bottom) / 2;
+    // Left to right, an image the sort glyph would cover is left out.
+    const bool overlapped = !rightToLeft && info.ShowSortGlyph && glyphs &&
+                            info.GlyphPos.X + glyphs->Width() > info.SortGlyphPos.X;
+    TLazyTreeColumn& shown = column;
+    shown.imageShown_ = info.ShowHeaderGlyph && !overlapped && glyphs;
+    if (shown.imageShown_) {
+        shown.imageRect_ = {info.GlyphPos.X, info.GlyphPos.Y, info.GlyphPos.X + glyphs->Width(),
+                            info.GlyphPos.Y + glyphs->Height()};
+        if (!ownerDrawn.Contains(hpeHeaderGlyph)) {
+            if (look.CheckBox) {
+                const int index =
+                    tree_.GetCheckImage(nullptr, look.CheckType, look.CheckState, info.IsEnabled);
+                if (index >= 0 && index < glyphs->Count())
+                    glyphs->Draw(canvas, info.GlyphPos.X, info.GlyphPos.Y, index);
+            } else {
+                glyphs->Draw(canvas, info.GlyphPos.X, info.GlyphPos.Y, look.ImageIndex, info.IsEnabled);
+            }
+        }
+    }
     if (!look.Text.empty() && !ownerDrawn.Contains(hpeText)) {
-        TAlignment alignment = static_cast<TAlignment>(
-            column.Options().Contains(coUseCaptionAlignment) ? look.CaptionAlignment : look.Alignment);
-        if (rightToLeft) alignment = MirroredAlignment(alignment);
-        const ui::TTextFormat format = ui::DT_NOPREFIX | (rightToLeft ? ui::DT_RTLREADING : 0) |
-                                       (alignment == taRightJustify ? ui::DT_RIGHT
-                                        : alignment == taCenter     ? ui::DT_CENTER
-                                                                    : ui::DT_LEFT);
-        canvas.SetFont(Font());
         // Themes colour hot sections themselves.
         const bool hotText = info.IsHoverIndex && !tree_.TreeStates().Contains(tsUseThemes);
-        DrawButtonText(canvas, look.Text, info.TextRectangle, info.IsEnabled, hotText, format);
+        const bool wrap = column.Options().Contains(coWrapCaption);
+        DrawButtonText(canvas, caption, info.TextRectangle, info.IsEnabled, hotText, format, wrap);
     }
     if (info.ShowSortGlyph && !ownerDrawn.Contains(hpeSortGlyph)) {
         const bool themed = tree_.TreeStates().Contains(tsUseThemes);
@@ -289,7 +371,7 @@ void TBaseLazyTree::PaintHeader(ui::TCanvas& canvas, const ui::TRect& target, ui
     headerBuffer_.SetPixelFormat(ui::pf32bit);
     headerBuffer_.SetSize(width, height);
     ui::TCanvas& c = *headerBuffer_.Canvas();
-    c.SetFont(Font());
+    c.SetFont(header_.ParentFont() ? Font() : &header_.Font());
     const auto& options = header_.Options();
     const bool advanced = options.Contains(hoOwnerDraw) && OnAdvancedHeaderDraw && OnHeaderDrawQueryElements;
     const bool simple = !advanced && options.Contains(hoOwnerDraw) && OnHeaderDraw;
@@ -332,8 +414,9 @@ void TBaseLazyTree::PaintHeader(ui::TCanvas& canvas, const ui::TRect& target, ui
         info.IsHoverIndex = index == header_.HoverColumn() && options.Contains(hoHotTrack) && enabledColumn;
         info.IsDownIndex = index == header_.DownColumn();
         info.IsEnabled = enabledColumn && Enabled();
-        info.ShowHeaderGlyph =
-            options.Contains(hoShowImages) && headerImages_ && column.Look().ImageIndex >= 0;
+        // A check box takes the image's place.
+        info.ShowHeaderGlyph = column.Look().CheckBox || (options.Contains(hoShowImages) && headerImages_ &&
+                                                          column.Look().ImageIndex >= 0);
         info.ShowSortGlyph = index == header_.SortColumn() && options.Contains(hoShowSortGlyphs);
         info.ShowRightBorder = true;
         if (index == header_.DropTargetColumn() && column.Options().Contains(coShowDropMark))

@@ -702,8 +702,11 @@ bool TBaseLazyTree::ScrollColumnIntoView(TColumnIndex column, bool center) {
 }
 
 void TBaseLazyTree::AutoFitColumns() {
+    TSmartAutoFitType type = smaUseColumnOption;
+    if (OnBeforeAutoFitColumns) OnBeforeAutoFitColumns(header_, type);
     for (TColumnIndex index = 0; index < header_.Columns().Count(); ++index)
         AutoFitColumn(index);
+    if (OnAfterAutoFitColumns) OnAfterAutoFitColumns(header_);
 }
 
 void TBaseLazyTree::AutoFitColumn(TColumnIndex index) {

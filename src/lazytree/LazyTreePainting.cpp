@@ -345,7 +345,8 @@ void TBaseLazyTree::PaintTree(ui::TCanvas& canvas, const ui::TRect& window, ui::
     if (OnAfterPaint) OnAfterPaint(*this, canvas);
 }
 
-void TBaseLazyTree::EraseItem(ui::TCanvas& canvas, PLazyNode node, ui::TRect r, TVTPaintCallOptions options) {
+void TBaseLazyTree::EraseItem(ui::TCanvas& canvas, PLazyNode node, ui::TRect r, TVTPaintCallOptions options,
+                              int nodeTop) {
     ui::TColor color = TreeColor();
     TItemEraseAction action = eaDefault;
     if (OnBeforeItemErase) OnBeforeItemErase(*this, canvas, node, r, color, action);
@@ -360,9 +361,11 @@ void TBaseLazyTree::EraseItem(ui::TCanvas& canvas, PLazyNode node, ui::TRect r, 
         break;
     case eaDefault:
         canvas.Brush()->SetStyle(ui::bsSolid);
-        if (options.Contains(pcSelection) && treeOptions.SelectionOptions.Contains(toFullRowSelect) &&
-            tree_.IsSelected(node) && !treeOptions.PaintOptions.Contains(toUseBlendedSelection) &&
-            !tree_.ExplorerLook()) {
+        if (UseBackground(options)) {
+            PaintBackground(canvas, r, 0, nodeTop);
+        } else if (options.Contains(pcSelection) && treeOptions.SelectionOptions.Contains(toFullRowSelect) &&
+                   tree_.IsSelected(node) && !treeOptions.PaintOptions.Contains(toUseBlendedSelection) &&
+                   !tree_.ExplorerLook()) {
             canvas.Brush()->SetColor(TreeColor());
             canvas.FillRect(r);
             const bool focused = HasFocus() || treeOptions.PaintOptions.Contains(toPopupMode);
@@ -408,7 +411,7 @@ void TBaseLazyTree::PaintRow(ui::TCanvas& canvas, TVTCellPaintInfo& info, const 
     if (OnBeforeItemPaint) OnBeforeItemPaint(*this, canvas, node, itemRect, customDraw);
     if (!customDraw) {
         info.PaintOptions = options;
-        EraseItem(canvas, node, {window.Left, 0, window.Right, height}, options);
+        EraseItem(canvas, node, {window.Left, 0, window.Right, height}, options, nodeTop);
         auto& columns = header_.Columns();
         info.CellRect = itemRect;
         TColumnIndex column = NoColumn;
@@ -533,9 +536,8 @@ void TBaseLazyTree::PaintRow(ui::TCanvas& canvas, TVTCellPaintInfo& info, const 
                             (!node->States.Contains(nsAllChildrenHidden) ||
                              !treeOptions.AutoOptions.Contains(toAutoHideButtons)))
                             PaintNodeButton(info, buttonX, align.Button);
-                        const TVTImageSlot& check = info.ImageSlots[isCheck];
-                        if (check.Index >= 0 && check.Index < checkImages_->Count())
-                            checkImages_->Draw(canvas, check.XPos, check.YPos, check.Index);
+                        if (info.ImageSlots[isCheck].Index >= 0)
+                            PaintCheckImage(canvas, info.ImageSlots[isCheck]);
                     }
                     PaintImage(info, isState, false);
                     PaintImage(info, isNormal, true);
@@ -680,7 +682,9 @@ void TBaseLazyTree::PaintRemainingArea(ui::TCanvas& canvas, ui::TPoint target, i
     const ui::TRect whole{0, 0, window.Width(), height};
     bool handled = false;
     if (OnPaintBackground) OnPaintBackground(*this, c, whole, handled);
-    if (!handled) {
+    if (!handled && UseBackground(options)) {
+        PaintBackground(c, whole, window.Left, treeTop);
+    } else if (!handled) {
         c.Brush()->SetStyle(ui::bsSolid);
         c.Brush()->SetColor(TreeColor());
         c.FillRect(whole);

@@ -107,12 +107,12 @@ TEST_F(ColumnsTest, ColumnAtAPoint) {
 }
 
 TEST_F(ColumnsTest, TheStreamKeepsEveryColumnAndTheOrder) {
-    columns[0].Look().Text = u"Name \u00e9";
-    columns[1].Look().Hint = u"hint";
+    columns[0].SetText(u"Name \u00e9");
+    columns[1].SetHint(u"hint");
     columns[1].SetWidth(77);
     columns[2].SetOptions(columns[2].Options() + TVTColumnOptions{coFixed, coUseCaptionAlignment});
-    columns[2].Look().CaptionAlignment = 2;
-    columns[2].Look().Color = ui::RGB(1, 2, 3);
+    columns[2].SetCaptionAlignment(2);
+    columns[2].SetColor(ui::RGB(1, 2, 3));
     columns[0].SetPosition(2);
     rtl::TMemoryStream stream;
     columns.SaveToStream(stream);

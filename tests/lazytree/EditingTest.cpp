@@ -233,7 +233,8 @@ protected:
         ui::TBitmap box(16, 16, ui::pf32bit);
         checks.AddMasked(&box, ui::clFuchsia);
         tree.SetStateImages(&images);
-        tree.SetCheckImages(&checks);
+        tree.SetCustomCheckImages(&checks);
+        tree.SetCheckImageKind(ckCustom);
         model().SetMiscOptions(model().Options().MiscOptions + TVTMiscOptions{toCheckSupport});
         model().OnInitNode = [](TLazyTreeModel&, PLazyNode, PLazyNode node, TLazyNodeInitStates&) {
             node->CheckType = ctCheckBox;

@@ -39,7 +39,7 @@ protected:
     void AddColumns() {
         for (const char16_t* caption : {u"Name", u"Value"}) {
             TLazyTreeColumn& column = tree.Header().Columns().Add();
-            column.Look().Text = caption;
+            column.SetText(caption);
             column.SetWidth(96);
         }
     }
@@ -169,7 +169,7 @@ TEST_F(ExportTest, RtfEscapesEveryCharacterAndIndentsByTabs) {
 
 TEST_F(ExportTest, RtfAndHtmlWithColumnsWriteAHeaderRow) {
     AddColumns();
-    tree.Header().Columns()[1].Look().Alignment = taRightJustify;
+    tree.Header().Columns()[1].SetAlignment(taRightJustify);
     texts = {{{"0", 0}, u"a"}, {{"0", 1}, u"1"}};
     tree.Tree().SetRootNodeCount(1);
     std::vector<std::string> events;
@@ -192,7 +192,7 @@ TEST_F(ExportTest, RtfAndHtmlWithColumnsWriteAHeaderRow) {
     EXPECT_EQ(events, (std::vector<std::string>{"column 0", "column 1", "column 0", "column 1"}));
     TLazyTreeColumn& value = tree.Header().Columns()[1];
     value.SetOptions(TVTColumnOptions(value.Options()).Exclude(coParentColor));
-    value.Look().Color = 0x0000FF;
+    value.SetColor(0x0000FF);
     EXPECT_NE(tree.ContentToHTML(tsrcAll).find("height=\"18px\" align=right bgcolor=#FF0000>1</td>"),
               std::string::npos);
 }

@@ -140,5 +140,92 @@ TEST_F(HeaderMouseTest, DoubleClickOnTheSplitterFitsTheColumnToItsContent) {
     EXPECT_GT(fitted, 30);
 }
 
+TEST_F(HeaderMouseTest, TheMouseEventsOfTheHeaderCountFromItsTop) {
+    std::string log;
+    const auto report = [&log](const char* what) {
+        return [&log, what](TVTHeader&, ui::TMouseButton button, ui::TShiftState, int x, int y) {
+            log += std::string(what) + " " + std::to_string(button) + " " + std::to_string(x) + "," +
+                   std::to_string(y) + " ";
+        };
+    };
+    tree.OnHeaderMouseDown = report("down");
+    tree.OnHeaderMouseUp = report("up");
+    tree.OnHeaderMouseMove = [&log](TVTHeader&, ui::TShiftState, int x, int y) {
+        log += "move " + std::to_string(x) + "," + std::to_string(y) + " ";
+    };
+    Move(30, 5);
+    Press(30);
+    Release(30);
+    EXPECT_EQ(log, "move 30,5 down 0 30,8 up 0 30,8 ");
+    EXPECT_EQ(events, "click 0 ");
+    log.clear();
+    const QPoint at = InWindow(120, 8 - header().Height());
+    QTest::mousePress(widget(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(widget(), Qt::RightButton, {}, at);
+    EXPECT_EQ(log, "down 1 120,8 up 1 120,8 ");
+    Move(30, 40); // below the header: the tree's move
+    EXPECT_EQ(log, "down 1 120,8 up 1 120,8 ");
+}
+
+TEST_F(HeaderMouseTest, HandlersMayRefuseSizingAndDraggingAndHearOfDropsOutside) {
+    std::string log;
+    tree.OnBeforeColumnWidthTracking = [&log](TVTHeader&, TColumnIndex column, ui::TShiftState) {
+        log += "before " + std::to_string(column) + " ";
+    };
+    tree.OnColumnWidthTracking = [](TVTHeader&, TColumnIndex, ui::TShiftState, ui::TPoint&, ui::TPoint p,
+                                    bool& allowed) { allowed = p.X < 110; };
+    Press(81);
+    Move(100);
+    Move(130);
+    Release(130);
+    EXPECT_EQ(column(0).Width(), 100) << "the last allowed step";
+    EXPECT_EQ(log, "before 0 ");
+
+    tree.OnHeaderDragging = [](TVTHeader&, TColumnIndex, bool& allowed) { allowed = false; };
+    Press(40);
+    Move(250);
+    EXPECT_EQ(header().DropTargetColumn(), NoColumn) << "no drag began";
+    Release(250);
+    EXPECT_EQ(Order(), "012");
+
+    tree.OnHeaderDragging = nullptr;
+    tree.OnHeaderDraggedOut = [&log](TVTHeader&, TColumnIndex column, ui::TPoint) {
+        log += "out " + std::to_string(column) + " ";
+    };
+    Press(40);
+    Move(250);
+    Release(250, 400);
+    EXPECT_EQ(Order(), "012");
+    EXPECT_EQ(log, "before 0 out 0 ");
+}
+
+TEST_F(HeaderMouseTest, TheBottomEdgeSizesTheHeaderAndItsCursorIsTheHandlers) {
+    header().SetOptions(header().Options() + TVTHeaderOptions{hoHeightResize, hoHeightDblClickResize});
+    const int height = header().Height();
+    Move(40, height + 1);
+    EXPECT_EQ(tree.Cursor(), ui::crVSplit);
+    Press(40, height);
+    Move(40, height + 6);
+    EXPECT_EQ(header().Height(), height + 6);
+    Release(40, height + 6);
+    QTest::mouseDClick(widget(), Qt::LeftButton, {}, InWindow(40, 0));
+    EXPECT_EQ(header().Height(), header().MinHeight()) << "a double click gives the least height";
+
+    tree.OnGetHeaderCursor = [](TVTHeader&, ui::TCursor& cursor) { cursor = ui::crHandPoint; };
+    Move(40, 4);
+    EXPECT_EQ(tree.Cursor(), ui::crHandPoint);
+    Move(40, 80);
+    EXPECT_EQ(tree.Cursor(), ui::crDefault) << "the tree's own cursor again";
+}
+
+TEST_F(HeaderMouseTest, AutoFittingAllColumnsIsBracketedByEvents) {
+    std::string log;
+    tree.OnBeforeAutoFitColumns = [&log](TVTHeader&, TSmartAutoFitType&) { log += "before "; };
+    tree.OnAfterAutoFitColumns = [&log](TVTHeader&) { log += "after "; };
+    tree.AutoFitColumns();
+    EXPECT_EQ(log, "before after ");
+    EXPECT_LT(column(0).Width(), 80);
+}
+
 } // namespace
 } // namespace lazytree

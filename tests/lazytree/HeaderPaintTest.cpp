@@ -1,5 +1,8 @@
 // The header as the tree paints it above its client area.
+#include "GoldenImage.h"
 #include "StringTreeFixture.h"
+
+#include <functional>
 
 namespace lazytree {
 namespace {
@@ -26,6 +29,23 @@ protected:
     }
     int HeaderTop() { return tree.ClientRectInWindow().Top - header().Height(); }
 };
+
+// The leftmost and rightmost columns, and the top and bottom rows, that hold a colour.
+struct TInk {
+    int left = -1, right = -1, top = -1, bottom = -1;
+};
+TInk InkOf(const QImage& image, const ui::TRect& r, const std::function<bool(ui::TColor)>& match) {
+    TInk ink;
+    for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x)
+            if (match(ui::FromQColor(image.pixelColor(x, y)))) {
+                if (ink.left < 0 || x < ink.left) ink.left = x;
+                ink.right = std::max(ink.right, x);
+                if (ink.top < 0) ink.top = y;
+                ink.bottom = y;
+            }
+    return ink;
+}
 
 TEST_F(HeaderPaintTest, VisibleHeaderPushesTheClientAreaDown) {
     EXPECT_EQ(tree.ClientRectInWindow().Top, header().Height());
@@ -65,7 +85,7 @@ TEST_F(HeaderPaintTest, ATargetOverOneSectionPaintsOnlyThatSection) {
 }
 
 TEST_F(HeaderPaintTest, CaptionsShortenAndDisabledOnesAreEmbossed) {
-    header().Columns()[0].Look().Text = u"A caption far wider than its column";
+    header().Columns()[0].SetText(u"A caption far wider than its column");
     TVTColumnOptions options = header().Columns()[1].Options();
     header().Columns()[1].SetOptions(options - TVTColumnOptions{coEnabled});
     tree.Invalidate();
@@ -79,14 +99,111 @@ TEST_F(HeaderPaintTest, CaptionsShortenAndDisabledOnesAreEmbossed) {
     EXPECT_GT(CountColor(image, second, ui::ColorToRGB(ui::clBtnShadow)), 0);
 }
 
-TEST_F(HeaderPaintTest, SortGlyphStandsAtTheSortColumnsRightEdge) {
+TEST_F(HeaderPaintTest, SortGlyphFollowsTheCaptionOfTheSortColumn) {
     header().SetOptions(header().Options() + TVTHeaderOptions{hoShowSortGlyphs});
     header().SetSortColumn(1);
     const QImage image = GrabWindow();
     const TColor glyph = ui::RGB(96, 96, 96);
-    const int top = HeaderTop() + 2, bottom = HeaderTop() + header().Height() - 2;
-    EXPECT_GT(CountColor(image, {180, top, 198, bottom}, glyph), 5);
-    EXPECT_EQ(CountColor(image, {80, top, 98, bottom}, glyph), 0);
+    const ui::TRect second{102, HeaderTop() + 2, 198, HeaderTop() + header().Height() - 2};
+    const TInk caption =
+        InkOf(image, second, [this](TColor c) { return c == ui::ColorToRGB(tree.Font()->Color()); });
+    const TInk sort = InkOf(image, second, [glyph](TColor c) { return c == glyph; });
+    ASSERT_GE(sort.left, 0);
+    EXPECT_GT(sort.left, caption.right) << "after the caption";
+    EXPECT_LT(sort.left, caption.right + 16) << "separated by the spacing";
+    EXPECT_EQ(CountColor(image, {2, second.Top, 98, second.Bottom}, glyph), 0);
+}
+
+TEST_F(HeaderPaintTest, TheCaptionLayoutPlacesImageAndTextTogether) {
+    // Four columns of 75: image left, right, above and below the caption; the last one centred.
+    constexpr ui::TColor kGreen = 0x00A000;
+    ui::TBitmap square(12, 12, ui::pf32bit);
+    square.Canvas()->Brush()->SetColor(kGreen);
+    square.Canvas()->FillRect({0, 0, 12, 12});
+    ui::TCustomImageList glyphs{12, 12};
+    glyphs.AddMasked(&square, ui::clFuchsia);
+    tree.SetHeaderImages(&glyphs);
+    header().Columns().Add();
+    header().Columns().Add();
+    const TVTHeaderColumnLayout layouts[] = {blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom};
+    for (int i = 0; i < 4; ++i) {
+        TLazyTreeColumn& column = header().Columns()[i];
+        column.SetWidth(75);
+        column.SetText(u"Ab");
+        column.SetImageIndex(0);
+        column.SetLayout(layouts[i]);
+    }
+    header().Columns()[3].SetCaptionAlignment(taCenter);
+    header().SetOptions(header().Options() + TVTHeaderOptions{hoShowImages});
+    header().SetHeight(44);
+    const QImage image = GrabHeader();
+    const auto green = [](ui::TColor c) { return c == kGreen; };
+    const auto text = [this](ui::TColor c) { return c == ui::ColorToRGB(tree.Font()->Color()); };
+    const auto section = [&](int i) { return ui::TRect{75 * i + 2, 2, 75 * i + 73, 42}; };
+    TInk image0 = InkOf(image, section(0), green), text0 = InkOf(image, section(0), text);
+    EXPECT_EQ(image0.left, 2 + 4) << "the margin, then the image";
+    EXPECT_GT(text0.left, image0.right + 4) << "the spacing, then the caption";
+    TInk image1 = InkOf(image, section(1), green), text1 = InkOf(image, section(1), text);
+    EXPECT_LT(text1.right, image1.left) << "glyph right of the text";
+    EXPECT_LE(text1.left, 75 + 2 + 4 + 2);
+    TInk image2 = InkOf(image, section(2), green), text2 = InkOf(image, section(2), text);
+    EXPECT_LT(image2.bottom, text2.top) << "glyph above";
+    EXPECT_LT(image2.left, text2.right);
+    EXPECT_GT(image2.right, text2.left) << "centred over the caption";
+    TInk image3 = InkOf(image, section(3), green), text3 = InkOf(image, section(3), text);
+    EXPECT_GT(image3.top, text3.bottom) << "glyph below";
+    const int middle = 225 + 37;
+    EXPECT_NEAR((std::min(image3.left, text3.left) + std::max(image3.right, text3.right)) / 2.0, middle, 3)
+        << "the centred group";
+    EXPECT_TRUE(test::MatchesGolden(image, "header-caption-layouts"));
+}
+
+TEST_F(HeaderPaintTest, AWrappedCaptionTakesSeveralLines) {
+    TLazyTreeColumn& column = header().Columns()[0];
+    column.SetText(u"Several words in a caption");
+    column.SetOptions(column.Options() + TVTColumnOptions{coWrapCaption});
+    header().SetHeight(48);
+    const QImage image = GrabHeader();
+    const TInk ink = InkOf(image, {2, 2, 98, 46},
+                           [this](ui::TColor c) { return c == ui::ColorToRGB(tree.Font()->Color()); });
+    EXPECT_GT(ink.bottom - ink.top, 16) << "more than one line";
+    EXPECT_LT(ink.right, 98);
+}
+
+TEST_F(HeaderPaintTest, AColumnsHintShowsOverItsSectionWithTheOption) {
+    header().Columns()[1].SetHint(u"the type");
+    ui::THintInfo info;
+    info.CursorPos = {150, -5};
+    const auto ask = [&] { return tree.Perform(ui::CM_HINTSHOW, 0, reinterpret_cast<intptr_t>(&info)); };
+    ask();
+    EXPECT_NE(info.HintStr, "the type") << "not without hoShowHint";
+    header().SetOptions(header().Options() + TVTHeaderOptions{hoShowHint});
+    EXPECT_EQ(ask(), 0);
+    EXPECT_EQ(info.HintStr, "the type");
+    EXPECT_EQ(info.CursorRect, (ui::TRect{100, -header().Height(), 200, 0})) << "valid over the section";
+    EXPECT_TRUE(model().TreeStates().Contains(tsHint));
+    info.CursorPos = {50, -5}; // a column without a hint
+    EXPECT_NE(ask(), 0);
+    EXPECT_FALSE(model().TreeStates().Contains(tsHint));
+
+    tree.SetHintMode(hmTooltip);
+    int pause = 500;
+    tree.Perform(ui::CM_HINTSHOWPAUSE, 0, reinterpret_cast<intptr_t>(&pause));
+    EXPECT_EQ(pause, 0) << "tooltips come at once";
+}
+
+TEST_F(HeaderPaintTest, CaptionsUseTheHeadersFontUnlessItFollowsTheTree) {
+    header().SetHeight(30);
+    const auto captionHeight = [this] {
+        const TInk ink = InkOf(GrabHeader(), {2, 2, 98, 28},
+                               [this](TColor c) { return c == ui::ColorToRGB(tree.Font()->Color()); });
+        return ink.bottom - ink.top;
+    };
+    const int normal = captionHeight();
+    header().Font().SetSize(16);
+    EXPECT_GT(captionHeight(), normal + 3);
+    header().SetParentFont(true);
+    EXPECT_EQ(captionHeight(), normal) << "the tree's font";
 }
 
 } // namespace

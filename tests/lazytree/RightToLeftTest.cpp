@@ -119,7 +119,7 @@ TEST_F(RightToLeftColumnsTest, ColumnsKeepToTheRightAndTheirCellsAreMirrored) {
     EXPECT_TRUE(tree.HitTestAt(190, 5).HitPositions.Contains(nhOnButton));
 
     // A column of its own mind stays left to right inside the mirrored layout.
-    header().Columns()[1].Look().BiDiMode = bdLeftToRight;
+    header().Columns()[1].SetBiDiMode(bdLeftToRight);
     header().Columns()[1].SetOptions(header().Columns()[1].Options() - TVTColumnOptions{coParentBidiMode});
     tree.Invalidate();
     EXPECT_LT(FirstInk(Grab(), 0, kRow, 200), 215);

@@ -88,7 +88,7 @@ protected:
         for (const char16_t* caption : captions) {
             TLazyTreeColumn& column = tree.Header().Columns().Add();
             column.SetWidth(width);
-            column.Look().Text = caption;
+            column.SetText(caption);
         }
         tree.Header().SetMainColumn(0);
     }

@@ -55,7 +55,7 @@ TEST_F(StringTreeWidgetTest, LongTextInAColumnEndsWithAnEllipsisAndCentredStarts
     };
     TLazyTreeColumn& column = tree.Header().Columns().Add();
     column.SetWidth(120);
-    column.Look().Alignment = taCenter;
+    column.SetAlignment(taCenter);
     tree.Header().SetMainColumn(0);
     model().Options().PaintOptions.Exclude(toShowRoot);
     model().SetRootNodeCount(1);
@@ -330,7 +330,7 @@ TEST_F(StringTreeWidgetTest, AlignmentDecidesWhatLiesLeftAndRightOfTheText) {
         {taCenter, 150, nhRightOfText},
     };
     for (const auto& c : cases) {
-        column.Look().Alignment = c.alignment;
+        column.SetAlignment(c.alignment);
         EXPECT_TRUE(tree.HitTestAt(c.x, 5).HitPositions.Contains(c.expected)) << c.alignment << " at " << c.x;
     }
     column.SetWidth(40);

@@ -181,5 +181,20 @@ TEST_F(ThemedHeaderTest, ThemesDrawTheSectionsInsteadOfTheXPRoutine) {
     EXPECT_GT(CountColor(GrabHeader(), band, xpFill), 1000);
 }
 
+TEST_F(ThemePaintTest, TheSystemCheckKindDrawsTheThemesButtons) {
+    Fill(2);
+    model().SetMiscOptions(model().Options().MiscOptions + TVTMiscOptions{toCheckSupport});
+    Top(0)->CheckType = ctCheckBox;
+    Top(0)->CheckState = csCheckedNormal;
+    Top(1)->CheckType = ctRadioButton;
+    ASSERT_TRUE(Themed());
+    const ui::TRect rows{0, 0, 40, 2 * kRow};
+    const QImage themed = Grab().copy(0, 0, 40, 2 * kRow);
+    EXPECT_GT(Ink(themed, rows), 60);
+    tree.SetCheckImageKind(ckLightCheck);
+    const QImage listed = Grab().copy(0, 0, 40, 2 * kRow);
+    EXPECT_NE(themed, listed) << "the theme's buttons, not the list's pictures";
+}
+
 } // namespace
 } // namespace lazytree

@@ -143,4 +143,38 @@ void DrawThemedHeaderItem(TCanvas& canvas, const TRect& rect, TThemedHeaderItem 
     });
 }
 
+void DrawThemedButton(TCanvas& canvas, const TRect& rect, TThemedButtonPart part, TThemedButtonState state,
+                      TThemedButtonCheck check) {
+    auto option = MakeOption<QStyleOptionButton>(rect);
+    switch (state) {
+    case TThemedButtonState::Hot:
+        option.state |= QStyle::State_MouseOver;
+        break;
+    case TThemedButtonState::Pressed:
+        option.state |= QStyle::State_Sunken;
+        break;
+    case TThemedButtonState::Disabled:
+        option.state &= ~QStyle::State_Enabled;
+        break;
+    case TThemedButtonState::Normal:
+        break;
+    }
+    option.state |= check == TThemedButtonCheck::Checked ? QStyle::State_On
+                    : check == TThemedButtonCheck::Mixed ? QStyle::State_NoChange
+                                                         : QStyle::State_Off;
+    WithPainter(canvas, rect, [&](QPainter& p) {
+        switch (part) {
+        case TThemedButtonPart::RadioButton:
+            Style().drawPrimitive(QStyle::PE_IndicatorRadioButton, &option, &p);
+            break;
+        case TThemedButtonPart::CheckBox:
+            Style().drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &p);
+            break;
+        case TThemedButtonPart::PushButton:
+            Style().drawControl(QStyle::CE_PushButtonBevel, &option, &p);
+            break;
+        }
+    });
+}
+
 } // namespace ui

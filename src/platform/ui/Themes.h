@@ -22,4 +22,12 @@ void DrawThemedTreeItem(TCanvas& canvas, const TRect& rect, TThemedTreeItem stat
 enum class TThemedHeaderItem { Normal, Hot, Pressed, Background };
 void DrawThemedHeaderItem(TCanvas& canvas, const TRect& rect, TThemedHeaderItem state);
 
+// A radio button, check box or push button in one of its states: normal, hot, pressed or disabled,
+// each unchecked, checked or (check boxes) mixed.
+enum class TThemedButtonPart { RadioButton, CheckBox, PushButton };
+enum class TThemedButtonState { Normal, Hot, Pressed, Disabled };
+enum class TThemedButtonCheck { Unchecked, Checked, Mixed };
+void DrawThemedButton(TCanvas& canvas, const TRect& rect, TThemedButtonPart part, TThemedButtonState state,
+                      TThemedButtonCheck check);
+
 } // namespace ui

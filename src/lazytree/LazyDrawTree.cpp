@@ -1,0 +1,22 @@
+#include "lazytree/LazyDrawTree.h"
+
+namespace lazytree {
+
+void TCustomLazyDrawTree::DoPaintNode(TVTCellPaintInfo& info) {
+    if (OnDrawNode) OnDrawNode(*this, info);
+}
+
+int TCustomLazyDrawTree::DoGetNodeWidth(PLazyNode node, TColumnIndex column) {
+    int width = 2 * kDefaultTextMargin;
+    if (OnGetNodeWidth) OnGetNodeWidth(*this, *Canvas(), node, column, width);
+    return width;
+}
+
+ui::TPoint TCustomLazyDrawTree::DoGetCellContentMargin(PLazyNode node, TColumnIndex column,
+                                                       TVTCellContentMarginType kind) {
+    ui::TPoint margin{0, 0};
+    if (OnGetCellContentMargin) OnGetCellContentMargin(*this, *Canvas(), node, column, kind, margin);
+    return margin;
+}
+
+} // namespace lazytree

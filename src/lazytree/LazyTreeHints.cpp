@@ -1,0 +1,53 @@
+#include "lazytree/BaseLazyTree.h"
+#include "lazytree/LazyTreeHintWindow.h"
+
+#include "platform/rtl/Utf.h"
+#include "platform/ui/Hints.h"
+#include "platform/ui/Mouse.h"
+
+namespace lazytree {
+
+// The framework asks for a hint: a column's own over the header, else the tree's by its hint mode.
+// tsHint tells whether one shows.
+void TBaseLazyTree::HintRequest(ui::TMessage& message) {
+    auto* info = reinterpret_cast<ui::THintInfo*>(message.LParam);
+    const ui::TPoint p = info->CursorPos;
+    const auto& columns = header_.Columns();
+    if (columns.Count() > 0 && header_.Options().Contains(hoShowHint) && InHeader(p)) {
+        message.Result = 1;
+        const TColumnIndex column = HeaderColumnAt(p);
+        // No hint for the gap behind the columns, nor while the button is held (a drag or a sizing).
+        if (columns.IsValidColumn(column) && headerTrack_ == htNone &&
+            !tree_.TreeStates().Contains(tsLeftButtonDown) && !columns[column].Look().Hint.empty()) {
+            const TLazyTreeColumn& c = columns[column];
+            const int left = c.Left() - (c.Fixed() ? 0 : EffectiveOffsetX()) + RTLOffset();
+            info->HintStr = rtl::Utf16ToUtf8(c.Look().Hint);
+            info->CursorRect = {left, -header_.Height(), left + c.Width(), 0};
+            const ui::TPoint bottom = ClientToScreen({0, 0});
+            info->HintPos.Y = std::max(info->HintPos.Y, bottom.Y);
+            message.Result = 0;
+        }
+    } else {
+        ShowHint(message);
+        // Node hints and tooltips show in the tree's own hint window.
+        if (message.Result == 0 && hintMode_ != hmDefault) {
+            const TVTNodeHitInfo hit = HitTestAt(p.X, p.Y);
+            if (hit.HitNode) {
+                hintData_ = {this, hit.HitNode, hit.HitColumn, info->CursorRect, hintMode_ == hmTooltip};
+                info->HintWindowClass = [](ui::TComponent* owner) { return new TLazyTreeHintWindow(owner); };
+                info->HintData = &hintData_;
+            }
+        }
+    }
+    if (message.Result == 0)
+        tree_.DoStateChange({tsHint});
+    else if (tree_.TreeStates().Contains(tsHint))
+        tree_.DoStateChange({}, {tsHint});
+}
+
+// Tooltips stand for the text under the mouse: they come at once.
+void TBaseLazyTree::HintPause(ui::TMessage& message) {
+    if (hintMode_ == hmTooltip) *reinterpret_cast<int*>(message.LParam) = 0;
+}
+
+} // namespace lazytree
