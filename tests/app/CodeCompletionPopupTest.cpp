@@ -321,8 +321,22 @@ TEST_F(CodeParametersTest, TheInstalledWindowFollowsTypedParenthesesAndEscapeHid
     uitest::ProcessEvents();
     EXPECT_TRUE(hint->Visible());
     EXPECT_FALSE(hint->Active());
+    // On the editor's first line there is no room above: the hint goes just below the caret line.
+    const ui::TPoint editorTop = typed->Editor().ClientToScreen({0, 0});
+    const int lineHeight = typed->Editor().Model().LineHeight();
+    EXPECT_EQ(hint->Top(), editorTop.Y + lineHeight);
     QTest::keyClick(Widget(*typed), Qt::Key_Escape);
     EXPECT_FALSE(hint->Visible());
+
+    // Further down, it sits just above the caret line, covering neither it nor the lines above more
+    // than its own height.
+    for (int k = 0; k < 5; ++k)
+        QTest::keyClick(Widget(*typed), Qt::Key_Return);
+    QTest::keyClicks(Widget(*typed), "x(");
+    clock->Advance(300);
+    ASSERT_TRUE(hint->Visible());
+    const int caretTop = typed->Editor().ClientToScreen({0, typed->Editor().Model().CaretYPix()}).Y;
+    EXPECT_EQ(hint->Top() + hint->Height(), caretTop);
 }
 
 } // namespace
