@@ -8,8 +8,11 @@ program=$1 camera=$2 shots=$3
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 
-mysql "$VELTRANE_TEST_DATABASE" -e 'DROP PROCEDURE IF EXISTS `my proc!`; DROP PROCEDURE IF EXISTS e2e_first;
-  CREATE PROCEDURE e2e_first() BEGIN END'
+# A database of its own, first in the schema browser, with one routine: whatever other tests leave in
+# theirs does not move what this one clicks.
+db=a_newcomer_e2e
+mysql -e "DROP DATABASE IF EXISTS $db; CREATE DATABASE $db"
+mysql "$db" -e 'CREATE PROCEDURE e2e_first() BEGIN END'
 log_queries
 
 echo "1. A host that takes the connection and never answers: Cancel ends the attempt, the dialog stays"
@@ -24,8 +27,7 @@ while True: held.append(s.accept())
 silent_pid=$!
 pids+=($silent_pid)
 for _ in $(seq 1 50); do [ -s "$work/silent.port" ] && break; sleep 0.1; done
-fill_connection_dialog "$VELTRANE_REGISTRY" 127.0.0.1 "$(cat "$work/silent.port")" "$VELTRANE_TEST_USER" \
-  "$VELTRANE_TEST_DATABASE"
+fill_connection_dialog "$VELTRANE_REGISTRY" 127.0.0.1 "$(cat "$work/silent.port")" "$VELTRANE_TEST_USER" "$db"
 "$program" >>"$work/program.log" 2>&1 &
 program_pid=$!
 pids+=($program_pid)
@@ -53,8 +55,9 @@ sleep 1
 "$camera" "$shots/connected.png"
 
 echo "2. The schema browser's menu over empty space offers nothing for the routine selected before"
-# Where the first start's layout puts the browser's routine e2e_first, and empty space below it.
-xdotool mousemove --sync 982 322 click 1
+# Where the first start's layout puts the browser's routine e2e_first (the second row, under its
+# database), and empty space below the databases.
+xdotool mousemove --sync 982 286 click 1
 sleep 0.3
 xdotool mousemove --sync 1019 543 click 3
 sleep 0.5
@@ -71,12 +74,12 @@ sleep 1
 "$camera" "$shots/created.png"
 keys "$main" key ctrl+s
 for _ in $(seq 1 50); do
-  [ "$(mysql -N "$VELTRANE_TEST_DATABASE" -e "SELECT COUNT(*) FROM information_schema.ROUTINES
+  [ "$(mysql -N "$db" -e "SELECT COUNT(*) FROM information_schema.ROUTINES
     WHERE ROUTINE_SCHEMA = DATABASE() AND ROUTINE_NAME = 'my proc!'")" = 1 ] && break
   sleep 0.2
 done
 [ ! -s "$work/trace" ] || fail "an error was shown: $(cat "$work/trace")"
-[ "$(mysql -N "$VELTRANE_TEST_DATABASE" -e "SELECT COUNT(*) FROM information_schema.ROUTINES
+[ "$(mysql -N "$db" -e "SELECT COUNT(*) FROM information_schema.ROUTINES
   WHERE ROUTINE_SCHEMA = DATABASE() AND ROUTINE_NAME = 'my proc!'")" = 1 ] || fail "my proc! was not stored"
 
 echo "4. The stored procedure shows in the schema browser without Refresh schema"
@@ -92,6 +95,6 @@ keys "$main" key alt+f x
 for _ in $(seq 1 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$program_pid" 2>/dev/null && fail "the program did not end after File > Exit"
 wait "$program_pid" || fail "the program ended with status $?: $(tail -20 "$work/program.log")"
-mysql "$VELTRANE_TEST_DATABASE" -e 'DROP PROCEDURE IF EXISTS `my proc!`; DROP PROCEDURE e2e_first'
+mysql -e "DROP DATABASE $db"
 
 echo "PASS"
