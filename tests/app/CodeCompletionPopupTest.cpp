@@ -5,6 +5,7 @@
 
 #include "app/EditorFrameTesting.h"
 #include "app/fuCodeParameters.h"
+#include "app/uWindowFileHelpers.h"
 #include "imaging/uLinkLabel.h"
 #include "lazytree/LazyStringTree.h"
 #include "platform/rtl/StringList.h"
@@ -237,6 +238,27 @@ TEST_F(CompletionPopupTest, RowsShowCaptionNameDetailAndContext) {
     }
     EXPECT_GT(selected, tree.width() / 2);
     EXPECT_GT(detail, 5) << "the column's type is drawn in its colour";
+}
+
+// The widest candidate is read whole: the pop-up grows to it, within the screen.
+TEST_F(CompletionPopupTest, ThePopupIsAsWideAsItsWidestCandidateWithinTheScreen) {
+    Open();
+    // "orders", at the end of the widest row, is not cut.
+    EXPECT_GT(popup->Width(), TextWidthInFont("column W customer_id int(11) orders", popup->Tree().Font()));
+    EXPECT_GE(popup->Width(), 268);
+    popup->CloseUp();
+    frame->SetCodeCompletion(popup, [](TCodeCompletionItems& items, bool&) {
+        items.Clear();
+        items.Add(ckColumn, "customer_with_a_rather_long_name", "varchar(255)", {},
+                  "customer_orders_archive");
+    });
+    Open();
+    const int needed =
+        TextWidthInFont("column W customer_with_a_rather_long_name varchar(255) customer_orders_archive",
+                        popup->Tree().Font());
+    EXPECT_GT(popup->Width(), needed);
+    const ui::TRect monitor = ui::Screen->MonitorFromPoint({popup->Left(), popup->Top()}).BoundsRect;
+    EXPECT_LE(popup->Left() + popup->Width(), monitor.Right);
 }
 
 // ---- the parameter-hint window
