@@ -367,6 +367,7 @@ bool TfrmCodeEditor::StoreToServer() {
     }
     Reload(true, false);
     textEditor_->RepaintEditor();
+    if (OnRoutineStored) OnRoutineStored(*routine_);
     return true;
 }
 

@@ -126,6 +126,8 @@ public:
 
     TOpenRoutineEvent OnOpenRoutine;
     TRoutineEvent OnRoutineRenamed;
+    // After the routine was stored on the server and read back.
+    TRoutineEvent OnRoutineStored;
 
 private:
     // `discardEdits`: the editor's edits are thrown away, not stored.

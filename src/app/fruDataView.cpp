@@ -10,8 +10,38 @@
 #include "platform/ui/Canvas.h"
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 namespace app {
+
+namespace {
+
+// The rows a column's width is taken from: as many as a Data window shows and some.
+constexpr int kRowsMeasured = 100;
+
+} // namespace
+
+void FitDisplayWidths(data::TDataSet& dataSet, const ui::TFont& font) {
+    ui::TCanvas measure;
+    measure.Font()->Assign(&font);
+    const int digit = std::max(1, measure.TextWidth(std::string_view("0")));
+    const int count = dataSet.Fields().Count();
+    std::vector<int> widest(count);
+    for (int i = 0; i < count; ++i)
+        widest[i] = measure.TextWidth(dataSet.Fields()[i]->DisplayName());
+    dataSet.First();
+    for (int row = 0; row < kRowsMeasured && !dataSet.Eof(); ++row, dataSet.Next())
+        for (int i = 0; i < count; ++i) {
+            const data::TField* field = dataSet.Fields()[i];
+            widest[i] =
+                std::max(widest[i], measure.TextWidth(field->IsNull() ? "NULL" : field->DisplayText()));
+        }
+    dataSet.First();
+    // In the grid's unit, digits, with one to spare.
+    for (int i = 0; i < count; ++i)
+        dataSet.Fields()[i]->SetDisplayWidth(std::min((widest[i] + digit - 1) / digit + 1, kMaxDisplayWidth));
+}
 
 TfrmDataView::TfrmDataView(ui::TComponent* owner, std::shared_ptr<core::IQueryResult> result)
     : ui::TFrame(owner), dsResult(new data::TDataSource(this)), dbgResult(new widecontrols::TUcDBGrid(this)),
@@ -26,10 +56,6 @@ TfrmDataView::TfrmDataView(ui::TComponent* owner, std::shared_ptr<core::IQueryRe
     sbResult->Panels().Add()->SetWidth(50);
 
     data::TDataSet* dataSet = result_->GetDataSet();
-    for (int i = 0; i < dataSet->Fields().Count(); ++i) {
-        data::TField* field = dataSet->Fields()[i];
-        field->SetDisplayWidth(std::min(field->DisplayWidth(), kMaxDisplayWidth));
-    }
     dsResult->SetName("dsResult");
     dsResult->SetDataSet(dataSet);
     dbgResult->SetName("dbgResult");
@@ -39,6 +65,7 @@ TfrmDataView::TfrmDataView(ui::TComponent* owner, std::shared_ptr<core::IQueryRe
     dbgResult->SetOptions({ui::dgTitles, ui::dgColumnResize, ui::dgColLines, ui::dgRowLines, ui::dgTabs});
     dbgResult->Font()->SetName("MS Sans Serif");
     dbgResult->Font()->SetHeight(-11);
+    FitDisplayWidths(*dataSet, *dbgResult->Font());
     dbgResult->OnDrawColumnCell = [this](ui::TObject*, const ui::TRect& rect, int, ui::TColumn* column,
                                          ui::TGridDrawState state) {
         dbgResultDrawColumnCell(rect, column, state);

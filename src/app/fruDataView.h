@@ -20,6 +20,10 @@ constexpr int kMaxDisplayWidth = 50;
 // The colour of "NULL" in a result cell.
 constexpr ui::TColor kNullTextColor = 0xCC6600;
 
+// Each field as wide as its title and the texts of its first rows, in digits of the font, at most
+// kMaxDisplayWidth; the data set is left on its first row.
+void FitDisplayWidths(data::TDataSet& dataSet, const ui::TFont& font);
+
 // One statement's rows in a read-only grid, with its row count and time; the result stays open while
 // the view lives.
 class TfrmDataView : public ui::TFrame {

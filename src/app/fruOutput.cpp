@@ -4,6 +4,7 @@
 #include "app/fuToolForm.h"
 #include "app/uArtworkImages.h"
 #include "app/uFrameActions.h"
+#include "app/uWindowFileHelpers.h"
 #include "core/uMultiNotifier.h"
 #include "platform/rtl/Threads.h"
 #include "platform/ui/Application.h"
@@ -64,6 +65,16 @@ TfrmOutput::TfrmOutput(ui::TComponent* owner, engine::TVeltrane* veltrane, TGoTo
     lvItems->OnKeyDown = [this](ui::TObject*, uint16_t& key, ui::TShiftState) {
         if (key == ui::VK_RETURN) aGoToCode->Execute();
     };
+    // A line longer than the view is read whole in its tooltip, or by scrolling sideways.
+    lvItems->SetShowHint(true);
+    lvItems->OnMouseMove = [this](ui::TObject*, ui::TShiftState, int x, int y) {
+        const ui::TListItem* item = lvItems->GetItemAt(x, y);
+        const std::string hint = item ? item->Caption() : std::string();
+        if (hint == lvItems->Hint()) return;
+        if (ui::Application) ui::Application->CancelHint();
+        lvItems->SetHint(hint);
+    };
+    lvItems->OnResize = [this](ui::TObject*) { FitColumn(); };
 
     alFrame->SetName("alFrame");
     aGoToCode = AddFrameAction(*alFrame, "aGoToCode", "Go to code", [this] { aGoToCodeExecute(); });
@@ -87,6 +98,17 @@ TfrmOutput::~TfrmOutput() {
 void TfrmOutput::Clear() {
     lvItems->Items().Clear();
     messages_.clear();
+    widestCaption_ = 0;
+    FitColumn();
+}
+
+void TfrmOutput::FitColumn() {
+    // The column fills the view, or is as wide as the widest line when that is wider.
+    const int content = widestCaption_ + ilMessages->Width() + kCaptionMargin;
+    const bool wider = content > lvItems->ClientWidth();
+    ui::TListColumn* column = lvItems->Columns()[0];
+    if (column->AutoSize() == wider) column->SetAutoSize(!wider);
+    if (wider) column->SetWidth(content);
 }
 
 void TfrmOutput::DebugMessage(const std::shared_ptr<core::IEvent>& event) {
@@ -107,6 +129,7 @@ void TfrmOutput::AddMessage(const std::shared_ptr<engine::IDebuggMessageEvent>& 
     const TOutputLine line = OutputLine(*message);
     item->SetCaption(line.caption);
     item->SetImageIndex(line.imageIndex);
+    widestCaption_ = std::max(widestCaption_, TextWidthInFont(line.caption, lvItems->Font()));
     // Selecting and scrolling lay the whole list out: once for the lines that come together, or a
     // run of thousands of result sets would keep the window from answering.
     if (std::exchange(newestPending_, true)) return;
@@ -115,6 +138,7 @@ void TfrmOutput::AddMessage(const std::shared_ptr<engine::IDebuggMessageEvent>& 
 
 void TfrmOutput::ShowNewest() {
     newestPending_ = false;
+    FitColumn();
     const int count = lvItems->Items().Count();
     if (count == 0) return;
     ui::TListItem* item = lvItems->Items()[count - 1];

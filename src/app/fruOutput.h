@@ -64,6 +64,9 @@ public:
     ui::TAction* aClear = nullptr;
 
 private:
+    // Room beside a line's image and text.
+    static constexpr int kCaptionMargin = 16;
+    void FitColumn();
     void AddMessage(const std::shared_ptr<engine::IDebuggMessageEvent>& message);
     // Selects the newest line and scrolls to it.
     void ShowNewest();
@@ -76,6 +79,8 @@ private:
     TGoToCodeEvent goToCode_;
     std::vector<std::shared_ptr<engine::IDebuggMessageEvent>> messages_;
     bool newestPending_ = false;
+    // In pixels of the list's font.
+    int widestCaption_ = 0;
 };
 
 } // namespace app

@@ -228,7 +228,7 @@ std::u16string TfrmSQL::StatementToRun() const {
 
 void TfrmSQL::Execute(bool separateWindow) {
     if (veltrane_->Busy()) {
-        ui::MessageDlg("Process not accessible", ui::mtWarning, {ui::mbOK});
+        ui::MessageDlg(kProcessNotAccessible, ui::mtWarning, {ui::mbOK});
         return;
     }
     const rtl::ScopeExit refreshViews([this] {

@@ -35,6 +35,11 @@ class TUcMemo;
 
 namespace app {
 
+// The SQL window's refusal while the debugged session runs, with what the user can do about it.
+inline constexpr const char* kProcessNotAccessible =
+    "Process not accessible\r\n\r\nThe debugged session is running a statement. Wait until it stops, or "
+    "stop it with Pause or Reset (Ctrl+F2), then run the SQL again.";
+
 // What the Messages page of the SQL window shows before the first execution.
 std::u16string SQLWindowIntroText();
 

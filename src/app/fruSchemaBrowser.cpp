@@ -139,6 +139,34 @@ void TfrmSchemaBrowser::Refresh() {
     }
 }
 
+void TfrmSchemaBrowser::ShowRoutine(const std::string& database, const std::string& name,
+                                    TSchemaItemData::TKind kind) {
+    lazytree::TLazyTreeModel& tree = tvObjects->Tree();
+    const auto find = [&](PLazyNode parent, const std::string& text, TSchemaItemData::TKind wanted) {
+        for (PLazyNode node = parent->FirstChild; node; node = node->NextSibling)
+            if (Data(node)->kind == wanted && strcasecmp(Data(node)->name.c_str(), text.c_str()) == 0)
+                return node;
+        return PLazyNode{};
+    };
+    PLazyNode schema = find(tree.RootNode(), database, TSchemaItemData::skSchema);
+    if (!schema) {
+        Refresh();
+        schema = find(tree.RootNode(), database, TSchemaItemData::skSchema);
+        if (!schema) return;
+    } else {
+        // Its routines are read again when it expands below.
+        tree.ResetNode(schema);
+        schema->States.Include(lazytree::nsInitialized);
+        schema->States.Include(lazytree::nsHasChildren);
+    }
+    tree.SetExpanded(schema, true);
+    if (PLazyNode routine = find(schema, name, kind)) {
+        tree.UnselectAll();
+        tree.SetFocusedNode(routine);
+        tree.SetSelected(routine, true);
+    }
+}
+
 void TfrmSchemaBrowser::InitChildren(PLazyNode node, uint32_t& childCount) {
     lazytree::TLazyTreeModel& tree = tvObjects->Tree();
     tree.BeginUpdate();
@@ -173,8 +201,16 @@ std::string TfrmSchemaBrowser::SelectedRoutineQuotedName(const core::TIdentifier
 }
 
 void TfrmSchemaBrowser::SetPopupMenu(ui::TPopupMenu* menu) {
-    tvObjects->OnGetPopupMenu = [menu](lazytree::TBaseLazyTree&, PLazyNode, lazytree::TColumnIndex,
-                                       ui::TPoint, bool&, ui::TPopupMenu*& shown) { shown = menu; };
+    // A right click selects the node under the mouse; over empty space the menu's commands act on no
+    // node, not on the one selected before.
+    tvObjects->OnGetPopupMenu = [menu](lazytree::TBaseLazyTree& sender, PLazyNode node,
+                                       lazytree::TColumnIndex, ui::TPoint, bool&, ui::TPopupMenu*& shown) {
+        if (!node) {
+            sender.Tree().UnselectAll();
+            sender.Tree().SetFocusedNode(nullptr);
+        }
+        shown = menu;
+    };
 }
 
 void TfrmSchemaBrowser::DeleteFocusedNode() {

@@ -54,6 +54,9 @@ public:
 
     // Reads the databases again; the configured one starts expanded.
     void Refresh();
+    // Reads the database's routines again and focuses the named one (a database the tree lacks
+    // refreshes the whole tree).
+    void ShowRoutine(const std::string& database, const std::string& name, TSchemaItemData::TKind kind);
     // The focused node; a routine's name is qualified by its database. Kind 0 without a focused node.
     void GetSelectedItem(TSchemaItemData& item) const;
     // The focused routine as the program names it, schema and name each quoted; empty for other nodes.

@@ -436,8 +436,10 @@ void TfrmTextEditor::EditorProcessCommand(editor::TEditorCommand command, char16
     tmShowCompletion_->SetEnabled(false);
     if (typed && ch == u'.' && AutoCodeCompletion && completionPopup_ && fillCompletion_)
         tmShowCompletion_->SetEnabled(true);
-    tmShowCodeParameters_->SetEnabled(false);
-    if (typed && ch == u'(' && AutoCodeParameters && fillParameters_) tmShowCodeParameters_->SetEnabled(true);
+    // Typing on after "(" (the first argument, its comma) keeps the hint coming; any other command
+    // cancels it.
+    if (!typed) tmShowCodeParameters_->SetEnabled(false);
+    if (typed && ch == u'(' && AutoCodeParameters && fillParameters_) Restart(*tmShowCodeParameters_);
 }
 
 void TfrmTextEditor::EditorFocusChanged(bool focused) {
@@ -522,8 +524,8 @@ void TfrmTextEditor::ShowCodeParameters() {
     }
     popupShowing_ = true;
     const auto& m = Model();
-    parametersWindow_->ShowParameters(
-        editor_->ClientToScreen({m.CaretXPix(), m.CaretYPix() - m.LineHeight()}), index, parameters);
+    parametersWindow_->ShowParameters(editor_->ClientToScreen({m.CaretXPix(), m.CaretYPix()}), index,
+                                      parameters);
     if (completionPopup_ && completionPopup_->Visible())
         completionPopup_->SetFocus();
     else

@@ -37,8 +37,8 @@ public:
 class ICodeParametersWindow {
 public:
     virtual ~ICodeParametersWindow() = default;
-    // Lays the parameters out, the current one (or none: -1) in bold, and shows the window with its
-    // bottom at the screen point's y.
+    // Lays the parameters out, the current one (or none: -1) in bold, and shows the window just above
+    // the caret line, whose top-left the screen point is (below it when the editor shows no room above).
     virtual void ShowParameters(ui::TPoint screen, int index, const rtl::TStringList& parameters) = 0;
     virtual bool Visible() const = 0;
     virtual void Hide() = 0;

@@ -5,6 +5,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,9 @@ private:
     std::vector<TWatch> watches_;
     // Set while the list is being written, whose changes are no user's.
     bool showing_ = false;
+    // While the list's own context menu is being filled.
+    bool menuOpening_ = false;
+    std::function<void(ui::TMessage&)> listWindowProc_;
 };
 
 } // namespace app

@@ -10,6 +10,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Utf.h"
 #include "platform/ui/KeyCodes.h"
+#include "platform/ui/Metrics.h"
 
 #include <algorithm>
 #include <array>
@@ -23,6 +24,8 @@ constexpr ui::TColor kSelectionColor = 0xA56D53;
 constexpr ui::TColor kDetailColor = 0x804000;
 constexpr ui::TColor kFocusedTextColor = 0xFFFFFF;
 constexpr int kRowHeight = 16;
+// The least width; a wider candidate widens the pop-up.
+constexpr int kDefaultWidth = 268;
 
 bool IsWordChar(char16_t ch) {
     return !IsCompletionSeparator(ch);
@@ -72,7 +75,7 @@ TfmCodeCompletion::TfmCodeCompletion(ui::TComponent* owner) : ui::TForm(owner) {
     Font()->SetName("MS Sans Serif");
     Font()->SetHeight(-11);
     SetKeyPreview(true);
-    SetClientSize(268, 159);
+    SetClientSize(kDefaultWidth, 159);
 
     tree_ = new lazytree::TLazyStringTree(this);
     tree_->SetName("tvItems");
@@ -123,10 +126,24 @@ TfmCodeCompletion::~TfmCodeCompletion() {
 
 void TfmCodeCompletion::Popup(ui::TPoint screen, editor::TCustomWideCodeEdit& editor) {
     editor_ = &editor;
-    SetBounds(screen.X, screen.Y, Width(), Height());
+    FitWidth(screen);
     Filter();
     Show();
     SetFocus();
+}
+
+void TfmCodeCompletion::FitWidth(ui::TPoint screen) {
+    int widest = 0;
+    for (int i = 0; i < items_.Count(); ++i)
+        widest = std::max(widest, DrawRow(*measure_.Canvas(), items_[i], {}, false, false));
+    const auto& model = tree_->Tree();
+    // What lies left of a row's text, a blank after it, the scroll bar and the frame.
+    const int rowWidth = widest + model.Margin() + tree_->TextMargin() + 8 +
+                         ui::GetSystemMetrics(ui::SM_CXVSCROLL) + (Width() - ClientWidth());
+    const ui::TRect monitor = ui::Screen->MonitorFromPoint(screen).BoundsRect;
+    const int width = std::min(std::max(kDefaultWidth, rowWidth), monitor.Width());
+    const int left = std::max(std::min(screen.X, monitor.Right - width), monitor.Left);
+    SetBounds(left, screen.Y, width, Height());
 }
 
 void TfmCodeCompletion::SetFocus() {
@@ -242,8 +259,8 @@ void TfmCodeCompletion::CloseUp() {
     if (editor_) editor_->SetFocus();
 }
 
-void TfmCodeCompletion::DrawRow(ui::TCanvas& canvas, const TCodeCompletionItem& item, const ui::TRect& cell,
-                                bool focused) {
+int TfmCodeCompletion::DrawRow(ui::TCanvas& canvas, const TCodeCompletionItem& item, const ui::TRect& cell,
+                               bool focused, bool paint) {
     ui::TFont& font = *canvas.Font();
     font.Assign(tree_->Font());
     if (captionWidth_ < 0) {
@@ -256,24 +273,29 @@ void TfmCodeCompletion::DrawRow(ui::TCanvas& canvas, const TCodeCompletionItem& 
     const ui::TColor text = font.Color();
     const auto color = [&](ui::TColor c) { font.SetColor(focused ? kFocusedTextColor : c); };
     const int top = cell.Top + 1;
+    const auto out = [&](int x, std::string_view written) {
+        if (paint) canvas.TextOut(x, top, written);
+    };
     canvas.Brush()->SetStyle(ui::bsClear);
     color(CodeCompletionItemColor(item.Kind));
-    canvas.TextOut(cell.Left + 2, top, std::string_view(CodeCompletionItemCaption(item.Kind)));
+    out(cell.Left + 2, CodeCompletionItemCaption(item.Kind));
     int x = cell.Left + captionWidth_ + 2;
     font.SetStyle({ui::fsBold});
     color(text);
-    canvas.TextOut(x, top, std::string_view(item.Name));
+    out(x, item.Name);
     x += canvas.TextWidth(item.Name + " ") + 2;
     font.SetStyle({});
     if (!item.Detail.empty()) {
         color(kDetailColor);
-        canvas.TextOut(x, top, std::string_view(item.Detail));
+        out(x, item.Detail);
         x += canvas.TextWidth(item.Detail + " ");
     }
     if (!item.Context.empty()) {
         color(text);
-        canvas.TextOut(x, top, std::string_view(item.Context));
+        out(x, item.Context);
+        x += canvas.TextWidth(item.Context);
     }
+    return x;
 }
 
 TfmCodeCompletion* InstallCodeCompletion(ui::TComponent* mainWindow) {

@@ -3,6 +3,7 @@
 
 #include "app/fruTextEditor.h"
 #include "app/uCodeCompletionItem.h"
+#include "platform/ui/Bitmap.h"
 #include "platform/ui/Forms.h"
 
 #include <functional>
@@ -60,7 +61,11 @@ private:
     void PassOn(editor::TEditorCommand command, char16_t ch = 0);
     // The caret line's character before (offset 0) or at (offset 1) the caret; 0 when none.
     char16_t CharAtCaret(int offset) const;
-    void DrawRow(ui::TCanvas& canvas, const TCodeCompletionItem& item, const ui::TRect& cell, bool focused);
+    // Draws the row (or only measures it: paint false); answers where its text ends.
+    int DrawRow(ui::TCanvas& canvas, const TCodeCompletionItem& item, const ui::TRect& cell, bool focused,
+                bool paint = true);
+    // As wide as the widest candidate, within the monitor of `screen`, its left edge moved in as needed.
+    void FitWidth(ui::TPoint screen);
 
     TCodeCompletionItems items_;
     lazytree::TLazyStringTree* tree_;
@@ -68,6 +73,7 @@ private:
     editor::TCustomWideCodeEdit* editor_ = nullptr;
     std::u16string prefix_;
     int captionWidth_ = -1;
+    ui::TBitmap measure_;
 };
 
 // Completion and parameter hints for every routine editor made from now on: the one pop-up (owned

@@ -1,6 +1,7 @@
 #include "app/fuCodeParameters.h"
 
 #include "app/uHintWindow.h"
+#include "editor/WideCodeEdit.h"
 #include "imaging/uLinkLabel.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Utf.h"
@@ -73,7 +74,10 @@ void TfmCodeParameters::ShowParameters(ui::TPoint screen, int index, const rtl::
     const int height = 2 * kMargin + layout.Lines * lineHeight + 2;
     int left = screen.X;
     if (Visible() && std::abs(Left() - screen.X) <= kFollowDistance) left = Left();
-    const ui::TPoint origin{left, screen.Y - height};
+    // Above the caret line, leaving it in sight; below it when that would leave the editor.
+    int top = screen.Y - height;
+    if (top < editor_.ClientToScreen({0, 0}).Y) top = screen.Y + editor_.Model().LineHeight();
+    const ui::TPoint origin{left, top};
     const ui::TRect placed =
         PlaceHintOnMonitor(origin, {width, height}, ui::Screen->MonitorFromPoint(origin).BoundsRect);
     SetBounds(placed.Left, placed.Top, placed.Width(), placed.Height());

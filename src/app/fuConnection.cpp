@@ -8,15 +8,21 @@
 #include "app/uWindowFileHelpers.h"
 #include "components/uDASQLHelpers.h"
 #include "core/uStringUtils.h"
+#include "platform/data/Component.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/Threads.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Dialogs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <thread>
+#include <vector>
 
 namespace app {
 
@@ -45,6 +51,25 @@ protected:
 private:
     std::unique_ptr<imaging::TPNGObject> picture_;
 };
+
+// A connection attempt the user cancelled still waits for the server on its thread: it ends on its own
+// and is joined when the program ends.
+class TAbandonedAttempts {
+public:
+    ~TAbandonedAttempts() {
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+    void Add(std::thread thread) { threads_.push_back(std::move(thread)); }
+
+private:
+    std::vector<std::thread> threads_;
+};
+
+void Abandon(std::thread thread) {
+    static TAbandonedAttempts attempts;
+    attempts.Add(std::move(thread));
+}
 
 } // namespace
 
@@ -85,6 +110,11 @@ TfmConnection::TfmConnection(ui::TComponent* owner) : ui::TForm(owner) {
     laHome->SetAlignment(ui::taRightJustify);
     laHome->SetBounds(100, 44, 250, 16);
     laHome->OnClick = [this](ui::TObject* sender) { laHomeClick(sender); };
+    laStatus = new ui::TLabel(this);
+    laStatus->SetName("laStatus");
+    laStatus->SetParent(banner);
+    laStatus->SetTransparent(true);
+    laStatus->SetBounds(105, 12, 245, 16);
 
     edHost = AddField("edHost", "Host", "localhost", 0);
     edPort = AddField("edPort", "Port", "3306", 1);
@@ -115,6 +145,9 @@ TfmConnection::TfmConnection(ui::TComponent* owner) : ui::TForm(owner) {
     FormStorage->SetName("FormStorage");
     FormStorage->SetIniSection("Connection");
     FormStorage->SetUseRegistry(true);
+    // Under the program's key as its other settings spell it, not after the program file. Keys compare
+    // ignoring case, so the fields an earlier version kept under the file's name still read.
+    FormStorage->SetIniFileName("Software\\Veltrane");
     FormStorage->SetOptions({});
     FormStorage->StoredProps().SetText("edDatabase.Text\nedHost.Text\nedLogin.Text\nedPort.Text");
     imaging::TStoredValue* password = FormStorage->StoredValues().Add();
@@ -163,24 +196,63 @@ std::shared_ptr<core::IDBAConnection> TfmConnection::CreateConnection() const {
     return CreateDBAConnection(edHost->Text(), edLogin->Text(), edPassword->Text(), edDatabase->Text(), port);
 }
 
-void TfmConnection::WhileConnecting(const std::function<void()>& work) {
-    const auto setCursor = [](ui::TCursor cursor) {
-        if (ui::Screen) ui::Screen->SetCursor(cursor);
+void TfmConnection::WhileConnecting(std::function<void()> work) {
+    if (!ui::Application) return work();
+    struct TState {
+        std::atomic<bool> done = false;
+        std::atomic<bool> abandoned = false;
+        std::exception_ptr failure;
     };
-    setCursor(ui::crSQLWait);
-    // Disabling the dialog takes the focus from its field: it goes back there, so that a refused
-    // password can be typed again at once.
-    ui::TWinControl* focused = ActiveControl();
-    SetEnabled(false);
-    const rtl::ScopeExit restore([&] {
-        SetEnabled(true);
-        if (focused) SetActiveControl(focused);
-        setCursor(ui::crDefault);
+    const auto state = std::make_shared<TState>();
+    std::thread attempt([state, work = std::move(work)] {
+        try {
+            work();
+        } catch (...) {
+            state->failure = std::current_exception();
+        }
+        state->done = true;
+        // Wakes the window's loop below.
+        if (!state->abandoned) rtl::Queue([] {});
     });
-    if (ui::Application)
-        ui::Application->ServeMessagesWhile(work);
-    else
-        work();
+
+    // The fields wait, Cancel ends the wait. Disabling a field takes the focus from it: it goes back
+    // there, so that a refused password can be typed again at once.
+    ui::TWinControl* focused = ActiveControl();
+    const std::vector<ui::TWinControl*> waiting = {edHost,     edPort,        edLogin, edPassword,
+                                                   edDatabase, buTestConnect, buOk};
+    for (ui::TWinControl* control : waiting)
+        control->SetEnabled(false);
+    // Escape or Enter reach Cancel, the one button left.
+    if (Showing() && buCancel->CanFocus()) SetActiveControl(buCancel);
+    laStatus->SetCaption(rtl::Format("Connecting to %s ...", ServerText()));
+    cancelRequested_ = false;
+    buCancel->SetModalResult(ui::mrNone);
+    buCancel->OnClick = [this](ui::TObject*) { cancelRequested_ = true; };
+    if (ui::Screen) ui::Screen->SetCursor(ui::crSQLWait);
+    const rtl::ScopeExit restore([&] {
+        if (ui::Screen) ui::Screen->SetCursor(ui::crDefault);
+        buCancel->OnClick = nullptr;
+        buCancel->SetModalResult(ui::mrCancel);
+        for (ui::TWinControl* control : waiting)
+            control->SetEnabled(true);
+        if (focused && focused->CanFocus()) SetActiveControl(focused);
+    });
+    // Closing the window ends the wait as Cancel does, and closes it.
+    while (!state->done && !cancelRequested_ && ModalResult() == ui::mrNone)
+        ui::Application->HandleMessage();
+    if (!state->done) {
+        state->abandoned = true;
+        Abandon(std::move(attempt));
+        laStatus->SetCaption("Connection attempt cancelled.");
+        data::Abort();
+    }
+    attempt.join();
+    laStatus->SetCaption("");
+    if (state->failure) std::rethrow_exception(state->failure);
+}
+
+std::string TfmConnection::ServerText() const {
+    return edHost->Text() + ":" + edPort->Text();
 }
 
 void TfmConnection::TestConnection() {
@@ -190,12 +262,13 @@ void TfmConnection::TestConnection() {
     }
     tested_ = nullptr;
     const std::shared_ptr<core::IDBAConnection> connection = CreateConnection();
-    std::string version;
-    WhileConnecting([&] {
+    // The attempt may outlive this call when it is cancelled: it owns what it writes.
+    const auto version = std::make_shared<std::string>();
+    WhileConnecting([connection, version] {
         connection->Connect();
-        version = connection->Evaluate(u"SHOW VARIABLES LIKE 'version'", false, 1)->AsString().AsString();
+        *version = connection->Evaluate(u"SHOW VARIABLES LIKE 'version'", false, 1)->AsString().AsString();
     });
-    if (!SupportedServerVersion(version))
+    if (!SupportedServerVersion(*version))
         throw rtl::Exception("Unsupported server version. Version 5.0 or above is required.");
     if (!connection->GetConnected()) throw rtl::Exception("Not connected");
     tested_ = connection;
@@ -216,12 +289,13 @@ void TfmConnection::edDatabaseDropDown(ui::TObject*) {
     edDatabase->Items().Clear();
     try {
         const std::shared_ptr<core::IDBAConnection> connection = CreateConnection();
-        rtl::TStringList names; // filled off the UI thread, so not the control's own list
-        WhileConnecting([&] {
+        // Filled off the UI thread, so not the control's own list.
+        const auto names = std::make_shared<rtl::TStringList>();
+        WhileConnecting([connection, names] {
             connection->Connect();
-            core::QueryColumnToStrings(connection.get(), "SHOW DATABASES", 0, &names);
+            core::QueryColumnToStrings(connection.get(), "SHOW DATABASES", 0, names.get());
         });
-        edDatabase->Items().Assign(names);
+        edDatabase->Items().Assign(*names);
     } catch (const std::exception&) {
         // The list is a convenience: what could not be listed is simply not offered.
     }

@@ -42,12 +42,19 @@ public:
     ui::TButton* buOk;
     ui::TButton* buCancel;
     ui::TLabel* laHome;
+    // What the dialog waits for, or that the user cancelled it.
+    ui::TLabel* laStatus;
     imaging::TFormStorage* FormStorage;
 
 private:
-    // Runs `work` (a wait for the server) with the dialog disabled under a wait cursor, its windows
-    // still painted and movable.
-    void WhileConnecting(const std::function<void()>& work);
+    // Runs `work` (a wait for the server) on a thread of its own while the window is served: the
+    // fields disabled under the wait cursor, a line naming the server. Cancel (or closing the window)
+    // ends the wait with EAbort and leaves the work to end on its own: it owns what it touches.
+    void WhileConnecting(std::function<void()> work);
+    // "host:port" as the fields give it.
+    std::string ServerText() const;
+
+    bool cancelRequested_ = false;
 
     std::shared_ptr<core::IDBAConnection> tested_;
 

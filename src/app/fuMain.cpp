@@ -28,6 +28,7 @@
 #include "app/uStatusBar.h"
 #include "app/uVeltraneApplicationInfo.h"
 #include "app/uWindowFileHelpers.h"
+#include "core/uIdentifierManager.h"
 #include "docking/vzDockingManager.h"
 #include "docking/vzDockingSite.h"
 #include "docking/vzDockingVS2005.h"
@@ -357,6 +358,7 @@ void TfmMain::CreateToolWindows() {
         frmWatchList_->AddWatch(rtl::Utf8ToUtf16(expression));
     });
     fmEvaluate_ = CreateToolForm(this, "Evaluate", frmEvaluate_, false, false);
+    fmEvaluate_->HideOnEscape();
     frmSQL_ = new TfrmSQL(
         this, veltrane_.get(), [this] { RefreshViews(); }, fmCodeCompletion_);
     PlaceControl(frmSQL_, &Panel("dcSQL"), ui::alClient);
@@ -375,6 +377,7 @@ void TfmMain::CreateToolWindows() {
     PlaceControl(frmOutput_, &Panel("dcOutput"), ui::alClient);
     frmHelp_ = new TfrmHelpSystem(this, connection_);
     fmHelp_ = CreateToolForm(this, "MySQL Reference Manual", frmHelp_, false, false);
+    fmHelp_->HideOnEscape();
     frmSchemaBrowser_ = new TfrmSchemaBrowser(this, connection_);
     frmSchemaBrowser_->OnOpen = [this](const std::string&, TSchemaItemData::TKind) { OpenSchemaItem(); };
     frmSchemaBrowser_->SetPopupMenu(pmExplorer_);
@@ -626,6 +629,7 @@ void TfmMain::OpenRoutineTab(engine::TRoutine* routine, bool isNew) {
         OpenEditorRoutine(frame, name, entityKind);
     };
     editor->OnRoutineRenamed = [this](engine::TRoutine& renamed) { RoutineRenamed(renamed); };
+    editor->OnRoutineStored = [this](engine::TRoutine& stored) { RoutineStored(stored); };
     PlaceControl(editor, page, ui::alClient);
     tmActivateEditor_->SetEnabled(true);
 }
@@ -820,12 +824,17 @@ void TfmMain::CompileAll() {
     for (int i = 0; i < TabCount(); ++i) {
         try {
             EditorOfTab(i)->Compile();
-        } catch (...) {
+        } catch (const std::exception& error) {
             pcCodeEditors_->SetActivePageIndex(i);
+            statusBar_->SetMessageText(rtl::Format("%s not compiled: %s", pcCodeEditors_->Pages(i)->Caption(),
+                                                   FirstLine(error.what())));
             throw;
         }
     }
     if (TfrmCodeEditor* editor = ActiveEditor()) editor->RepaintEditor();
+    statusBar_->SetMessageText(TabCount() == 1
+                                   ? "Compiled without errors"
+                                   : rtl::Format("%d routines compiled without errors", TabCount()));
 }
 
 void TfmMain::StoreAllToServer() {
@@ -867,6 +876,18 @@ void TfmMain::RoutineRenamed(engine::TRoutine& routine) {
     const int index = FindRoutineTab(&routine);
     if (index >= 0)
         pcCodeEditors_->Pages(index)->SetCaption(veltrane_->Program().RoutineDisplayName(routine));
+}
+
+void TfmMain::RoutineStored(engine::TRoutine& routine) {
+    const core::TIdentifierManager& names = veltrane_->Program().IdentifierManager();
+    const core::TIdentifierParts parts =
+        names.SplitIdentifier(routine.Name(), engine::GetRoutineSchema(routine));
+    ForgetCatalogue(*connection_);
+    frmSchemaBrowser_->ShowRoutine(names.UnquoteIdentifier(parts.schema), names.UnquoteIdentifier(parts.name),
+                                   routine.Kind() == engine::rkFunction ? TSchemaItemData::skFunction
+                                                                        : TSchemaItemData::skProcedure);
+    statusBar_->SetMessageText(
+        StoredRoutineMessage(routine.Kind(), veltrane_->Program().RoutineDisplayName(routine)));
 }
 
 void TfmMain::CloseTab(int index, bool force) {
@@ -944,8 +965,8 @@ void TfmMain::ConfigureDebugEnvironment() {
     if (kind == engine::rkAnonymousBlock)
         throw rtl::Exception(
             rtl::Format("Cannot generate debug script for %s", SchemaItemKindName(item.kind)));
-    if (ui::MessageDlg("Do you really want to configure environment?", ui::mtConfirmation,
-                       {ui::mbYes, ui::mbNo}) != ui::mrYes ||
+    if (ui::MessageDlg(kConfigureEnvironmentQuestion, ui::mtConfirmation, {ui::mbYes, ui::mbNo}) !=
+            ui::mrYes ||
         !CanCloseAllTabs())
         return;
     // Each tab goes as closing it would: an edit the user chose not to store does not stay in the

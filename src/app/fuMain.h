@@ -96,6 +96,8 @@ public:
     void OpenModule(const std::string& name, int entityKind, const std::string& schema);
     void OpenRoutineByKind(const std::string& name, int routineKind);
     void CreateRoutine(int routineKind);
+    // The schema browser shows the stored routine, the status bar says it was stored.
+    void RoutineStored(engine::TRoutine& routine);
     // Drops the schema browser's routine on the server after the user confirmed it.
     void DropRoutine();
     // Makes the main block a debug script for the schema browser's routine, with a breakpoint on its

@@ -9,7 +9,8 @@
 
 namespace core {
 class IDBAConnection;
-}
+class TIdentifierManager;
+} // namespace core
 namespace engine {
 class TProgram;
 class TRoutine;
@@ -29,11 +30,28 @@ TEntityKind EntityKindOfRoutine(int routineKind);
 engine::TRoutine& FindModule(engine::TProgram& program, std::string_view name, int entityKind,
                              std::string_view schema);
 
+// The quoted, schema-qualified name of a routine the user names: `schema`.`name` when the text is
+// written so (each part a plain word or backquoted), otherwise the whole text, blanks around it
+// trimmed, is one name in the database.
+std::string QualifiedNewRoutineName(const core::TIdentifierManager& manager, std::string_view enteredName,
+                                    std::string_view database);
+
 // Registers a new, never stored procedure (kind 1) or function (kind 2) under the entered name,
 // qualified with the database when it names no schema. Raises "Unsupported routine type",
 // "Routine name cannot be empty" and the program's "... already exists".
 engine::TRoutine& CreateNewRoutine(engine::TProgram& program, int routineKind, std::string_view enteredName,
                                    std::string_view database);
+
+// The status bar's word after a store: "Procedure %s stored", or "Function ...".
+std::string StoredRoutineMessage(int routineKind, const std::string& displayName);
+// A message's first line, for the one line of the status bar.
+std::string FirstLine(std::string_view text);
+
+// What Configure environment asks first, with what it replaces.
+inline constexpr const char* kConfigureEnvironmentQuestion =
+    "Do you really want to configure environment?\r\n\r\nThe main block is replaced by a script that calls "
+    "the routine, every other tab is closed and every breakpoint is removed; one breakpoint is set on the "
+    "routine's first statement.";
 
 // "anonymous block", "procedure", "function".
 std::string RoutineKindName(int routineKind);

@@ -1,6 +1,7 @@
 #include "app/fuToolForm.h"
 
 #include "platform/rtl/Exception.h"
+#include "platform/ui/KeyCodes.h"
 
 namespace app {
 
@@ -12,6 +13,15 @@ TfmToolForm::~TfmToolForm() {
         delete frame_;
     else
         frame_->SetParent(nullptr);
+}
+
+void TfmToolForm::HideOnEscape() {
+    SetKeyPreview(true);
+    OnKeyDown = [this](ui::TObject*, uint16_t& key, ui::TShiftState shift) {
+        if (key != ui::VK_ESCAPE || !shift.Empty()) return;
+        key = 0;
+        Hide();
+    };
 }
 
 void TfmToolForm::DoClose(ui::TCloseAction& action) {

@@ -14,6 +14,8 @@ public:
     ~TfmToolForm() override;
 
     ui::TControl* Frame() const { return frame_; }
+    // Escape hides the window wherever the keyboard is inside it.
+    void HideOnEscape();
 
 protected:
     void DoClose(ui::TCloseAction& action) override;

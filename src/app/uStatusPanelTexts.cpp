@@ -32,6 +32,10 @@ void TStatusPanelTexts::SetDatabaseText(const std::string& text) {
     SetPanelText(spDatabase, text.empty() ? text : rtl::Format(" %s  ", text), true);
 }
 
+void TStatusPanelTexts::SetMessageText(const std::string& text) {
+    SetPanelText(spMessage, text.empty() ? text : rtl::Format(" %s ", text), false);
+}
+
 bool TStatusPanelTexts::NoticeHit(int x) const {
     return panels_[spNotice].width > 0 && x < panels_[spNotice].width;
 }

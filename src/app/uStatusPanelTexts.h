@@ -1,4 +1,4 @@
-// The texts and widths of the main window's four status panels, apart from the bar that shows them.
+// The texts and widths of the main window's status panels, apart from the bar that shows them.
 #pragma once
 
 #include "platform/ui/Types.h"
@@ -9,7 +9,9 @@
 
 namespace app {
 
-enum TStatusPanelIndex { spNotice = 0, spCaret = 1, spServer = 2, spDatabase = 3 };
+// The message panel last: what the program just did or why it cannot do what was asked.
+enum TStatusPanelIndex { spNotice = 0, spCaret = 1, spServer = 2, spDatabase = 3, spMessage = 4 };
+inline constexpr int kStatusPanelCount = 5;
 
 struct TStatusPanelState {
     std::string text;
@@ -30,6 +32,8 @@ public:
     // " %s " and " %s  "; an empty text hides the panel rather than showing the blanks alone.
     void SetServerText(const std::string& text);
     void SetDatabaseText(const std::string& text);
+    // " %s "; empty hides the panel.
+    void SetMessageText(const std::string& text);
 
     const TStatusPanelState& Panel(TStatusPanelIndex index) const { return panels_[index]; }
     // The notice is shown and the point `x` of the bar lies on it.
@@ -41,7 +45,7 @@ private:
 
     int imageWidth_;
     std::function<int(const std::string&)> textWidth_;
-    std::array<TStatusPanelState, 4> panels_;
+    std::array<TStatusPanelState, kStatusPanelCount> panels_;
 };
 
 } // namespace app

@@ -5,6 +5,7 @@
 
 #include "app/EditorFrameTesting.h"
 #include "app/fuCodeParameters.h"
+#include "app/uWindowFileHelpers.h"
 #include "imaging/uLinkLabel.h"
 #include "lazytree/LazyStringTree.h"
 #include "platform/rtl/StringList.h"
@@ -239,6 +240,27 @@ TEST_F(CompletionPopupTest, RowsShowCaptionNameDetailAndContext) {
     EXPECT_GT(detail, 5) << "the column's type is drawn in its colour";
 }
 
+// The widest candidate is read whole: the pop-up grows to it, within the screen.
+TEST_F(CompletionPopupTest, ThePopupIsAsWideAsItsWidestCandidateWithinTheScreen) {
+    Open();
+    // "orders", at the end of the widest row, is not cut.
+    EXPECT_GT(popup->Width(), TextWidthInFont("column W customer_id int(11) orders", popup->Tree().Font()));
+    EXPECT_GE(popup->Width(), 268);
+    popup->CloseUp();
+    frame->SetCodeCompletion(popup, [](TCodeCompletionItems& items, bool&) {
+        items.Clear();
+        items.Add(ckColumn, "customer_with_a_rather_long_name", "varchar(255)", {},
+                  "customer_orders_archive");
+    });
+    Open();
+    const int needed =
+        TextWidthInFont("column W customer_with_a_rather_long_name varchar(255) customer_orders_archive",
+                        popup->Tree().Font());
+    EXPECT_GT(popup->Width(), needed);
+    const ui::TRect monitor = ui::Screen->MonitorFromPoint({popup->Left(), popup->Top()}).BoundsRect;
+    EXPECT_LE(popup->Left() + popup->Width(), monitor.Right);
+}
+
 // ---- the parameter-hint window
 
 class CodeParametersTest : public EditorFrameTest {
@@ -321,8 +343,22 @@ TEST_F(CodeParametersTest, TheInstalledWindowFollowsTypedParenthesesAndEscapeHid
     uitest::ProcessEvents();
     EXPECT_TRUE(hint->Visible());
     EXPECT_FALSE(hint->Active());
+    // On the editor's first line there is no room above: the hint goes just below the caret line.
+    const ui::TPoint editorTop = typed->Editor().ClientToScreen({0, 0});
+    const int lineHeight = typed->Editor().Model().LineHeight();
+    EXPECT_EQ(hint->Top(), editorTop.Y + lineHeight);
     QTest::keyClick(Widget(*typed), Qt::Key_Escape);
     EXPECT_FALSE(hint->Visible());
+
+    // Further down, it sits just above the caret line, covering neither it nor the lines above more
+    // than its own height.
+    for (int k = 0; k < 5; ++k)
+        QTest::keyClick(Widget(*typed), Qt::Key_Return);
+    QTest::keyClicks(Widget(*typed), "x(");
+    clock->Advance(300);
+    ASSERT_TRUE(hint->Visible());
+    const int caretTop = typed->Editor().ClientToScreen({0, typed->Editor().Model().CaretYPix()}).Y;
+    EXPECT_EQ(hint->Top() + hint->Height(), caretTop);
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -46,7 +48,7 @@ protected:
     std::string Registry() const { return (folder_ / "registry").string(); }
     std::string Stored(const std::string& name) const {
         rtl::TSettings settings(Registry());
-        if (!settings.OpenKey("Software\\test_app\\Connection", false)) return "<no key>";
+        if (!settings.OpenKey("Software\\Veltrane\\Connection", false)) return "<no key>";
         return settings.ValueExists(name) ? settings.ReadString(name) : "<none>";
     }
 
@@ -57,6 +59,14 @@ protected:
         form.edLogin->SetText(server.user);
         form.edPassword->SetText(server.password);
         form.edDatabase->SetText(server.database);
+    }
+
+    // The dialog, shown, with the fields of a local listener.
+    static void ShowFor(TfmConnection& form, const QTcpServer& listener) {
+        form.edHost->SetText("127.0.0.1");
+        form.edPort->SetText(std::to_string(listener.serverPort()));
+        form.edDatabase->SetText("test");
+        form.Show();
     }
 
     // The message the test connection raises, or "no error".
@@ -125,27 +135,28 @@ TEST_F(ConnectionDialogTest, TestsAgainstTheServer) {
                 StartsWith("Error code: 1049, SQLState: 42000, Message: Unknown database"));
 }
 
-// A server that takes its time: the window goes on being served, disabled under the wait cursor,
-// while the connection waits. This listener lives on the test's thread, so it sees the connection
-// only if that thread serves its events during the connect; it then hangs up.
+// A server that takes its time: the window goes on being served, its fields disabled under the wait
+// cursor and Cancel not, while the connection waits. This listener lives on the test's thread, so it
+// sees the connection only if that thread serves its events during the connect; it then hangs up.
 TEST_F(ConnectionDialogTest, TheWindowIsServedWhileTheServerIsSlowToAnswer) {
     ui::TApplication application;
     QTcpServer slowServer;
     ASSERT_TRUE(slowServer.listen(QHostAddress::LocalHost, 0));
     TfmConnection form(nullptr);
-    form.edHost->SetText("127.0.0.1");
-    form.edPort->SetText(std::to_string(slowServer.serverPort()));
-    form.edDatabase->SetText("test");
-    form.Show();
+    ShowFor(form, slowServer);
     form.SetActiveControl(form.edPassword);
     struct TSeen {
         bool waitCursor;
-        bool formEnabled;
+        bool fieldsEnabled;
+        bool cancelEnabled;
+        std::string status;
     };
     std::vector<TSeen> seen;
     QObject::connect(&slowServer, &QTcpServer::newConnection, [&] {
         while (QTcpSocket* socket = slowServer.nextPendingConnection()) {
-            seen.push_back({ui::Screen->Cursor() == ui::crSQLWait, form.Enabled()});
+            seen.push_back({ui::Screen->Cursor() == ui::crSQLWait,
+                            form.edHost->Enabled() || form.buOk->Enabled(), form.buCancel->Enabled(),
+                            form.laStatus->Caption()});
             socket->abort();
             socket->deleteLater();
         }
@@ -154,11 +165,63 @@ TEST_F(ConnectionDialogTest, TheWindowIsServedWhileTheServerIsSlowToAnswer) {
     EXPECT_THAT(TestFailure(form), StartsWith("Error code: 2013"));
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_TRUE(seen[0].waitCursor);
-    EXPECT_FALSE(seen[0].formEnabled);
-    EXPECT_TRUE(form.Enabled());
+    EXPECT_FALSE(seen[0].fieldsEnabled);
+    EXPECT_TRUE(seen[0].cancelEnabled);
+    EXPECT_EQ(seen[0].status, "Connecting to 127.0.0.1:" + std::to_string(slowServer.serverPort()) + " ...");
+    EXPECT_TRUE(form.edHost->Enabled());
+    EXPECT_EQ(form.laStatus->Caption(), "");
     EXPECT_EQ(form.ActiveControl(), form.edPassword);
     EXPECT_EQ(ui::Screen->Cursor(), ui::crDefault);
     EXPECT_FALSE(form.TestedConnection());
+}
+
+// A server that takes the connection and never answers: Cancel ends the wait at once and the dialog
+// stays, its fields back; the attempt left behind ends when the server hangs up.
+TEST_F(ConnectionDialogTest, CancelEndsAnAttemptThatWaitsForever) {
+    ui::TApplication application;
+    QTcpServer silentServer;
+    ASSERT_TRUE(silentServer.listen(QHostAddress::LocalHost, 0));
+    TfmConnection form(nullptr);
+    ShowFor(form, silentServer);
+    std::vector<QTcpSocket*> held;
+    QObject::connect(&silentServer, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = silentServer.nextPendingConnection()) {
+            held.push_back(socket);
+            form.buCancel->Click();
+        }
+    });
+
+    EXPECT_EQ(testsupport::ErrorMessageOf([&] { form.buOkClick(&form); }), "Operation aborted");
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(form.ModalResult(), ui::mrNone) << "the dialog stays";
+    EXPECT_EQ(form.laStatus->Caption(), "Connection attempt cancelled.");
+    EXPECT_TRUE(form.edHost->Enabled());
+    EXPECT_TRUE(form.buOk->Enabled());
+    EXPECT_EQ(form.buCancel->ModalResult(), ui::mrCancel) << "Cancel closes the dialog again";
+    EXPECT_FALSE(form.TestedConnection());
+    EXPECT_EQ(ui::Screen->Cursor(), ui::crDefault);
+    for (QTcpSocket* socket : held)
+        socket->abort();
+}
+
+// One spelling of the program's key; what an earlier version kept under the program file's name reads.
+TEST_F(ConnectionDialogTest, TheFieldsLiveUnderTheProgramsKeyAndTheOldSpellingStillReads) {
+    {
+        rtl::TSettings settings(Registry());
+        ASSERT_TRUE(settings.OpenKey("Software\\veltrane\\Connection", true));
+        settings.WriteString("edHost_Text", "old.example");
+    }
+    {
+        TfmConnection form(nullptr);
+        form.Show();
+        EXPECT_EQ(form.edHost->Text(), "old.example");
+        form.edLogin->SetText("newcomer");
+        form.Close();
+    }
+    std::ifstream file(Registry());
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(Stored("edLogin_Text"), "newcomer");
+    EXPECT_EQ(text.find("test_app"), std::string::npos) << "nothing under the program file's name";
 }
 
 TEST_F(ConnectionDialogTest, TheDropDownListsTheDatabasesAndSwallowsFailures) {

@@ -65,6 +65,37 @@ TEST_F(MainRoutinesTest, ANewRoutineIsQualifiedAndNeverSent) {
               "PROCEDURE " + Quoted(Unique("pnew")) + " already exists");
 }
 
+// What the user types is one name unless it is written as schema.name; the server takes each text.
+TEST_F(MainRoutinesTest, ANewRoutinesNameIsOneIdentifierUnlessWrittenWithItsSchema) {
+    const std::string db = settings.database;
+    const struct {
+        std::string entered, quoted, serverName;
+    } cases[] = {
+        {"my proc!", "`" + db + "`.`my proc!`", "my proc!"},
+        {"  two  words ", "`" + db + "`.`two  words`", "two  words"},
+        {"`a.b`", "`" + db + "`.`a.b`", "a.b"},
+        {"a.b.c", "`" + db + "`.`a.b.c`", "a.b.c"},
+        {"my`quote", "`" + db + "`.`my``quote`", "my`quote"},
+        {"`my``quote2`", "`" + db + "`.`my``quote2`", "my`quote2"},
+        {"процедура", "`" + db + "`.`процедура`", "процедура"},
+        {db + ".plain", "`" + db + "`.`plain`", "plain"},
+        {"`" + db + "`.`in quotes`", "`" + db + "`.`in quotes`", "in quotes"},
+        {db + ". spaced", "`" + db + "`.`" + db + ". spaced`", db + ". spaced"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entered);
+        engine::TRoutine& routine = CreateNewRoutine(Program(), engine::rkProcedure, c.entered, db);
+        EXPECT_EQ(routine.Name(), c.quoted);
+        session->Execute("DROP PROCEDURE IF EXISTS " + c.quoted);
+        session->Execute(rtl::Utf16ToUtf8(routine.Text()));
+        EXPECT_EQ(
+            session->Scalar("SELECT COUNT(*) FROM information_schema.routines WHERE routine_schema = '" + db +
+                            "' AND routine_name = '" + c.serverName + "'"),
+            "1");
+        session->Execute("DROP PROCEDURE " + c.quoted);
+    }
+}
+
 TEST_F(MainRoutinesTest, AClosedStoredRoutineKeepsTheServersTextAndANewOneLeaves) {
     EXPECT_TRUE(RemoveRoutineOnClose(true, false, true));
     EXPECT_TRUE(RemoveRoutineOnClose(false, true, true));

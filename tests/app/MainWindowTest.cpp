@@ -834,7 +834,8 @@ TEST_F(MainExplorerTest, ConfigureEnvironmentWritesTheScriptAndOneBreakpoint) {
     EXPECT_EQ(main->Veltrane().BreakPoints().Items(0).RoutineName(), qualified);
     EXPECT_EQ(main->Veltrane().BreakPoints().Items(0).Line(), 2) << "RETURN, counted from 0";
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0], "Do you really want to configure environment?");
+    EXPECT_EQ(shown[0].substr(0, shown[0].find('\r')), "Do you really want to configure environment?");
+    EXPECT_NE(shown[0].find("every breakpoint is removed"), std::string::npos);
     EXPECT_EQ(shown[1],
               "The environment has been configured successfully. Press Run(F9) to start debugging.");
     EXPECT_EQ(main->CodeEditors().ActivePageIndex(), 1) << "the function's tab stays active";

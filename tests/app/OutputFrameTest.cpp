@@ -12,9 +12,11 @@
 #include "imaging/uPngImageList.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Buttons.h"
 #include "support/UiTest.h"
 
 #include <QImage>
+#include <QTest>
 #include <QWidget>
 
 namespace app {
@@ -189,6 +191,10 @@ TEST_F(OutputFrameTest, EachShowResultsOpensItsOwnDataWindowThatFreesItselfOnClo
     EXPECT_EQ(view->dbgResult->RowCount(), 3) << "titles and two rows";
     EXPECT_EQ(GridTitles(*view->dbgResult), "a | n | t");
     EXPECT_EQ(view->dsResult->DataSet()->FieldByName("t")->DisplayWidth(), 50) << "cut to 50 characters";
+    // The others as wide as what they show, not as their types allow.
+    EXPECT_LE(view->dsResult->DataSet()->FieldByName("a")->DisplayWidth(), 3);
+    EXPECT_LE(view->dsResult->DataSet()->FieldByName("n")->DisplayWidth(), 7) << "room for NULL";
+    EXPECT_GE(view->dsResult->DataSet()->FieldByName("n")->DisplayWidth(), 4);
 
     // The NULL cell shows a small "NULL" in the NULL colour; the focused first cell keeps its own.
     first->Widget()->grab().save("/tmp/frames-dataview.png");
@@ -254,6 +260,23 @@ TEST_F(OutputFrameTest, AToolFormThatKeepsItsFrameOnlyHidesOnClose) {
     delete form;
     EXPECT_EQ(frame->Parent(), nullptr) << "the frame outlives a form that does not own it";
     delete frame;
+}
+
+// The help and evaluate windows: Escape hides them from any of their controls, not only their edits.
+TEST_F(OutputFrameTest, EscapeHidesAToolFormWhereverTheKeyboardIsInIt) {
+    auto* frame = new ui::TFrame(nullptr);
+    frame->SetBounds(0, 0, 200, 120);
+    auto* button = new ui::TButton(frame);
+    button->SetParent(frame);
+    const std::unique_ptr<TfmToolForm> form(CreateToolForm(nullptr, "Help", frame, true, false));
+    form->HideOnEscape();
+    form->Show();
+    button->SetFocus();
+    uitest::ProcessEvents();
+    QTest::keyClick(button->Widget(), Qt::Key_Space);
+    EXPECT_TRUE(form->Visible()) << "other keys go to the control";
+    QTest::keyClick(button->Widget(), Qt::Key_Escape);
+    EXPECT_FALSE(form->Visible());
 }
 
 } // namespace

@@ -254,7 +254,7 @@ TEST_F(SQLFrameTest, WhileTheDebugThreadRunsNothingIsSent) {
     frame->SetText(u"SET @sqlframe_busy = 1");
     frame->Execute(false);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Process not accessible");
+    EXPECT_EQ(boxes[0].text.substr(0, boxes[0].text.find('\r')), "Process not accessible");
     EXPECT_EQ(boxes[0].type, ui::mtWarning);
     EXPECT_EQ(frame->edMessages->WideText(), SQLWindowIntroText()) << "the messages stay as they were";
     EXPECT_EQ(afterExecutions, 0);
@@ -294,7 +294,7 @@ TEST_F(SQLFrameTest, ALongStatementLeavesTheWindowServedAndRefusesTheCommands) {
     timer.stop();
     EXPECT_GE(ticks, 3) << "the window's thread served its timer while the statement ran";
     ASSERT_EQ(boxes.size(), 1u) << "the second Execute is refused";
-    EXPECT_EQ(boxes[0].text, "Process not accessible");
+    EXPECT_EQ(boxes[0].text.substr(0, boxes[0].text.find('\r')), "Process not accessible");
     EXPECT_EQ(DockedLabel(), "slept | i");
     EXPECT_EQ(frame->DockedDataView()->dsResult->DataSet()->Fields()[1]->AsString(), "41");
     EXPECT_EQ(afterExecutions, 1);

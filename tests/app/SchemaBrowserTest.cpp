@@ -8,6 +8,7 @@
 #include "app/FrameServerFixture.h"
 #include "lazytree/LazyStringTree.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/Messages.h"
 
 namespace app {
@@ -121,10 +122,34 @@ TEST_F(SchemaBrowserTest, TheTreeShowsDatabasesExpandsTheConfiguredOneAndOpensRo
                           {database + ".f1", TSchemaItemData::skFunction},
                           {database + ".p1", TSchemaItemData::skProcedure}}));
 
+    // The menu over empty space offers nothing for the routine selected before.
+    ui::TPopupMenu menu(nullptr);
+    browser.SetPopupMenu(&menu);
+    bool askParent = true;
+    ui::TPopupMenu* shown = nullptr;
+    tree.OnGetPopupMenu(tree, nullptr, lazytree::NoColumn, {5, 500}, askParent, shown);
+    EXPECT_EQ(shown, &menu);
+    browser.GetSelectedItem(item);
+    EXPECT_EQ(item.kind, TSchemaItemData::skUnknown);
+    EXPECT_EQ(model.SelectedCount(), 0u);
+    model.SetFocusedNode(Child(tree, browsed, u"p1"));
+
+    // A routine stored meanwhile shows, focused, without a refresh of the whole tree.
+    session->Execute("CREATE PROCEDURE `" + database + "`.`p 2`()\nBEGIN\nEND");
+    model.SetExpanded(configured, false);
+    browser.ShowRoutine(database, "P 2", TSchemaItemData::skProcedure);
+    routines = ChildTexts(tree, browsed);
+    std::sort(routines.begin(), routines.end());
+    EXPECT_EQ(routines, (std::vector<std::u16string>{u"f1: varchar(20)", u"p 2", u"p1"}));
+    browser.GetSelectedItem(item);
+    EXPECT_EQ(item, (TSchemaItemData{database + ".p 2", "p 2", TSchemaItemData::skProcedure}));
+    EXPECT_FALSE(model.Expanded(configured)) << "the rest of the tree stays as it was";
+    model.SetFocusedNode(Child(tree, browsed, u"p1"));
+
     form.Show();
     Grab(browser, "/tmp/png/schema.png");
     browser.DeleteFocusedNode();
-    EXPECT_EQ(ChildTexts(tree, browsed), std::vector<std::u16string>{u"f1: varchar(20)"})
+    EXPECT_EQ(ChildTexts(tree, browsed), (std::vector<std::u16string>{u"f1: varchar(20)", u"p 2"}))
         << "gone without reading the database again";
 }
 

@@ -27,14 +27,15 @@ protected:
     }
     void PressAt(int x) {
         const QPoint pos(x, 5);
-        QMouseEvent press(QEvent::MouseButtonPress, pos, bar.Bar()->Widget()->mapToGlobal(pos), Qt::RightButton,
-                          Qt::RightButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, pos, bar.Bar()->Widget()->mapToGlobal(pos),
+                          Qt::RightButton, Qt::RightButton, Qt::NoModifier);
         QApplication::sendEvent(bar.Bar()->Widget(), &press);
     }
     std::vector<std::string> Panels() {
         std::vector<std::string> panels;
         for (int i = 0; i < bar.Bar()->Panels().Count(); ++i)
-            panels.push_back(bar.Bar()->Panels()[i]->Text() + "|" + std::to_string(bar.Bar()->Panels()[i]->Width()));
+            panels.push_back(bar.Bar()->Panels()[i]->Text() + "|" +
+                             std::to_string(bar.Bar()->Panels()[i]->Width()));
         return panels;
     }
 
@@ -43,9 +44,9 @@ protected:
     TAppStatusBar bar{&form, &images};
 };
 
-TEST_F(StatusBarTest, FourPanelsSizedByTheirTexts) {
+TEST_F(StatusBarTest, PanelsSizedByTheirTexts) {
     EXPECT_EQ(bar.Bar()->Parent(), &form);
-    EXPECT_EQ(Panels(), (std::vector<std::string>{"|0", "|80", "|0", "|0"}));
+    EXPECT_EQ(Panels(), (std::vector<std::string>{"|0", "|80", "|0", "|0", "|0"}));
     EXPECT_EQ(bar.Bar()->Panels()[0]->Style(), ui::psOwnerDraw);
     EXPECT_EQ(bar.Bar()->Panels()[1]->Alignment(), ui::taCenter);
     EXPECT_EQ(bar.Bar()->Panels()[2]->Style(), ui::psText);
@@ -54,11 +55,14 @@ TEST_F(StatusBarTest, FourPanelsSizedByTheirTexts) {
     bar.SetCaretPos({0, 0});
     bar.SetServerText("10.11.6-MariaDB");
     bar.SetDatabaseText("sample");
+    bar.SetMessageText("Stored");
     const ui::TFont* font = bar.Bar()->Font();
-    EXPECT_EQ(Panels(), (std::vector<std::string>{
-                            "|0", "  1:  1  |80",
-                            " 10.11.6-MariaDB |" + std::to_string(TextWidthInFont(" 10.11.6-MariaDB ", font) + 8),
-                            " sample  |" + std::to_string(16 + TextWidthInFont(" sample  ", font) + 8)}));
+    EXPECT_EQ(Panels(),
+              (std::vector<std::string>{
+                  "|0", "  1:  1  |80",
+                  " 10.11.6-MariaDB |" + std::to_string(TextWidthInFont(" 10.11.6-MariaDB ", font) + 8),
+                  " sample  |" + std::to_string(16 + TextWidthInFont(" sample  ", font) + 8),
+                  " Stored |" + std::to_string(TextWidthInFont(" Stored ", font) + 8)}));
 }
 
 TEST_F(StatusBarTest, APressOnTheNoticeOpensTheDownloadPage) {

@@ -26,8 +26,14 @@ TEST(StatusPanelTextsTest, FormatsAndWidths) {
     EXPECT_EQ(panels.Panel(spDatabase).text, " sakila  ");
     EXPECT_EQ(panels.Panel(spDatabase).width, 16 + 9 * 6 + 8);
 
+    panels.SetMessageText("Procedure p stored");
+    EXPECT_EQ(panels.Panel(spMessage).text, " Procedure p stored ");
+    EXPECT_EQ(panels.Panel(spMessage).width, 20 * 6 + 8);
+
     panels.SetServerText("");
     panels.SetDatabaseText("");
+    panels.SetMessageText("");
+    EXPECT_EQ(panels.Panel(spMessage).width, 0);
     EXPECT_EQ(panels.Panel(spServer).width, 0);
     EXPECT_EQ(panels.Panel(spDatabase).width, 0);
 }

@@ -114,6 +114,18 @@ TEST_F(TextEditorTest, ParenthesisShowsParametersAfter300MsCaretMovesRefreshThem
     EXPECT_TRUE(parameters->Visible());
 }
 
+// "CALL p(1," typed at speed still brings the hint: the keys after "(" do not cancel it.
+TEST_F(TextEditorTest, ArgumentsTypedAfterTheParenthesisKeepTheHintComing) {
+    QTest::keyClicks(Widget(*frame), "p(1,");
+    clock->Advance(300);
+    EXPECT_TRUE(parameters->Visible());
+    QTest::keyClick(Widget(*frame), Qt::Key_Escape);
+    QTest::keyClick(Widget(*frame), '(');
+    QTest::keyClick(Widget(*frame), Qt::Key_Left);
+    clock->Advance(1000);
+    EXPECT_FALSE(parameters->Visible()) << "a caret move cancels it";
+}
+
 TEST_F(TextEditorTest, RefusesAnUnknownHighlighterAndASecondDebuggerPlugin) {
     EXPECT_THAT(ErrorOf([&] { TfrmTextEditor(&form, 2); }), "Unknown highlighter.");
     const auto flags = [](int, int&) {};

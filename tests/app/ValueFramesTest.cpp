@@ -6,7 +6,9 @@
 #include "app/fruWatchList.h"
 #include "app/uWindowFileHelpers.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/Messages.h"
 #include "widecontrols/uUcDialogs.h"
 #include "widecontrols/uUcStdCtrls.h"
 
@@ -152,6 +154,46 @@ TEST_F(ValueFramesTest, WatchesTravelAsCommaTextAndAreDeletedOnlyFromTheFocusedL
     watches.aDelete->Execute();
     EXPECT_EQ(watches.GetWatchesText(), "a,\xC3\xA9");
     EXPECT_EQ(watches.lvWatches->WideItems().Count(), 2);
+}
+
+// The right click that opens the menu focuses the list, but a window not yet activated says so only
+// later: the menu, filled at once, offers the list's commands all the same.
+TEST_F(ValueFramesTest, TheListsMenuOffersItsCommandsBeforeTheFocusArrives) {
+    TfrmWatchList watches(&form, veltrane.get());
+    watches.SetParent(&form);
+    watches.SetWatchesText("a");
+    watches.lvWatches->SetItemIndex(0);
+    watches.alFrame->UpdateActions();
+    ASSERT_FALSE(watches.lvWatches->Focused());
+    ASSERT_FALSE(watches.aAdd->Enabled());
+    watches.lvWatches->Perform(ui::WM_CONTEXTMENU, 0, -1);
+    EXPECT_TRUE(watches.aAdd->Enabled());
+    EXPECT_TRUE(watches.aEdit->Enabled());
+    EXPECT_TRUE(watches.aDelete->Enabled());
+    EXPECT_TRUE(watches.pmWatches->Items()->Items(0)->Enabled());
+    watches.alFrame->UpdateActions();
+    EXPECT_FALSE(watches.aAdd->Enabled()) << "without the menu, the focus decides again";
+}
+
+// Stopped at the BEGIN of a routine's second call, its locals hold what their DECLAREs give this
+// call, never what the first call left.
+TEST_F(ValueFramesTest, ASecondCallsLocalsStartFromTheirDeclarations) {
+    const std::string procedure = Unique("calls_twice");
+    session->Execute("DROP PROCEDURE IF EXISTS " + procedure);
+    session->Execute(
+        "CREATE PROCEDURE " + procedure +
+        "(n INT)\nBEGIN\n  DECLARE v INT DEFAULT 1;\n  DECLARE w INT;\n  SET v = n;\n  SET w = n;\nEND");
+    const rtl::ScopeExit drop([&] { session->Execute("DROP PROCEDURE IF EXISTS " + procedure); });
+    CompileMain("BEGIN\n  CALL " + procedure + "(5);\n  CALL " + procedure + "(6);\nEND");
+    veltrane->BreakPoints().Add("`" + settings.database + "`.`" + procedure + "`", 1, 2);
+    veltrane->Start(false);
+    ASSERT_TRUE(veltrane->IsRunning());
+    veltrane->Run();
+    Settle();
+    ASSERT_TRUE(veltrane->IsRunning());
+    TfrmLocalVariables variables(&form, veltrane.get());
+    variables.Refresh();
+    EXPECT_EQ(Lines(*variables.lbVariables), (std::vector<std::u16string>{u"v: 1", u"w: NULL", u"n: 6"}));
 }
 
 TEST_F(ValueFramesTest, LocalVariablesListTheInnermostBlockFirstAndCopyAValue) {
