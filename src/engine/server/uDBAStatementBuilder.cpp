@@ -1,8 +1,10 @@
 #include "engine/server/uDBAStatementBuilder.h"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
+#include "core/uStringUtils.h"
 #include "engine/local/uCompiler.h"
 #include "engine/server/uDBAExpressionBuilder.h"
 #include "engine/server/uDBAProgram.h"
@@ -13,6 +15,7 @@
 #include "parser/uSQLRoutines.h"
 #include "parser/uSQLSignals.h"
 #include "parser/uSQLStatements.h"
+#include "parser/uSQLValues.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StringList.h"
 
@@ -172,13 +175,50 @@ void TDBAStatementBuilder::VisitGrmDishonestStatement(parser::TSQLProduction* pr
     AddServerSideStatement(*production, statement.ReturnsResult());
 }
 
+namespace {
+
+constexpr int kErrorInvalidGroupFunction = 1111;
+constexpr int kErrorWindowFunctionPlace = 4015;
+
+bool IsAggregateName(std::string_view name) {
+    for (std::string_view aggregate : {"COUNT", "SUM", "AVG", "MIN", "MAX", "GROUP_CONCAT", "BIT_AND",
+                                       "BIT_OR", "BIT_XOR", "STD", "STDDEV", "STDDEV_POP", "STDDEV_SAMP",
+                                       "VARIANCE", "VAR_POP", "VAR_SAMP", "JSON_ARRAYAGG", "JSON_OBJECTAGG"})
+        if (core::SameText(name, aggregate)) return true;
+    return false;
+}
+
+// The error the server gives for an argument of a CALL outside any query of its own: a window
+// function, then an aggregate. 0 for none.
+int ArgumentRefusal(const parser::TSymbol& symbol) {
+    if (symbol.Is<parser::TSelectStatement>() || symbol.Is<parser::TSubSelectStatement>()) return 0;
+    if (symbol.Is<parser::TOverClause>()) return kErrorWindowFunctionPlace;
+    if (!symbol.Is<parser::TProduction>()) return 0;
+    int refusal = symbol.Is<parser::TFunction>() &&
+                          IsAggregateName(static_cast<const parser::TFunction&>(symbol).GetName())
+                      ? kErrorInvalidGroupFunction
+                      : 0;
+    for (const parser::TSymbol* child : static_cast<const parser::TProduction&>(symbol).Children())
+        if (child) refusal = std::max(refusal, ArgumentRefusal(*child));
+    return refusal;
+}
+
+} // namespace
+
 void TDBAStatementBuilder::VisitRoutineCallStatement(parser::TSQLProduction* production) {
     const auto& statement = As<parser::TRoutineCallStatement>(production);
     auto call = std::make_shared<TDBARoutineCall>(DebugInfoOf(statement), statement.GetRoutineName());
     std::vector<parser::TExpression*> arguments;
     statement.GetArguments(&arguments);
-    for (parser::TExpression* argument : arguments)
+    int refusal = 0;
+    for (parser::TExpression* argument : arguments) {
+        refusal = std::max(refusal, ArgumentRefusal(*argument));
         call->GetArguments()->Add(BuildExpression(*argument));
+    }
+    if (refusal == kErrorWindowFunctionPlace)
+        call->SetRefusal(refusal, "Window function is allowed only in SELECT list and ORDER BY clause");
+    else if (refusal == kErrorInvalidGroupFunction)
+        call->SetRefusal(refusal, "Invalid use of group function");
     AddStatement(call);
 }
 
@@ -298,9 +338,24 @@ void TDBAStatementBuilder::AddSignal(parser::TSQLProduction& production) {
     parser::TSymbol* messageText = signal.GetMessageTextExpression();
     auto errorNumberExpression = errorNumber ? BuildExpression(*errorNumber) : nullptr;
     auto messageTextExpression = messageText ? BuildExpression(*messageText) : nullptr;
-    AddStatement(std::make_shared<Signal>(DebugInfoOf(production), std::move(sqlState),
-                                          std::move(errorNumberExpression),
-                                          std::move(messageTextExpression)));
+    // The server checks these before MESSAGE_TEXT and MYSQL_ERRNO, in this order.
+    static constexpr const char* kOtherItems[] = {
+        "CLASS_ORIGIN", "SUBCLASS_ORIGIN", "CONSTRAINT_CATALOG", "CONSTRAINT_SCHEMA", "CONSTRAINT_NAME",
+        "CATALOG_NAME", "SCHEMA_NAME",     "TABLE_NAME",         "COLUMN_NAME",       "CURSOR_NAME"};
+    std::vector<TDBAConditionItem> otherItems;
+    for (const char* item : kOtherItems)
+        if (parser::TSymbol* value = signal.FindItemExpression(item))
+            otherItems.push_back({item, BuildExpression(*value)});
+    auto statement = std::make_shared<Signal>(DebugInfoOf(production), std::move(sqlState),
+                                              std::move(errorNumberExpression),
+                                              std::move(messageTextExpression), std::move(otherItems));
+    if (errorNumber) {
+        // A number's digits, which its value may not keep.
+        std::string written = parser::GetSymbolText(*errorNumber);
+        if (!written.empty() && written.find_first_not_of("0123456789.") == std::string::npos)
+            statement->SetWrittenErrorNumber(std::move(written));
+    }
+    AddStatement(std::move(statement));
 }
 
 void TDBAStatementBuilder::VisitGrmSignal(parser::TSQLProduction* production) {
