@@ -88,6 +88,43 @@ std::vector<std::string> CallUnderTheDebugger(TDBAProgramRunner& runner, const s
     return results;
 }
 
+// What the statements run after a call on its session read, appended to the call's own results.
+std::vector<std::string> WithWhatFollows(std::vector<std::string> results, core::IDBAConnection& connection,
+                                         const std::vector<std::string>& after) {
+    for (const std::string& sql : after)
+        for (std::string& result : CallOnServer(connection, sql, true))
+            results.push_back(std::move(result));
+    return results;
+}
+
+// Creates the routines under their own sql_mode in a database of the case's, then runs the call on
+// the server and under the debugger, each on a session of its own with the case's settings: both
+// give `expected`, followed by what the `after` statements read.
+void ExpectCallAsOnTheServer(const std::string& database, const std::vector<std::string>& setup,
+                             const std::vector<std::string>& session, const std::string& call,
+                             const std::vector<std::string>& after, const std::vector<std::string>& expected,
+                             bool withState) {
+    const auto& settings = VELTRANE_REQUIRE_SERVER();
+    TScenarioDatabase scenario(settings, database);
+    for (const std::string& sql : setup)
+        scenario.Execute(sql);
+    scenario.Execute("SET sql_mode = DEFAULT");
+
+    const auto server = scenario.Connect();
+    for (const std::string& sql : session)
+        server->ExecSQL(sql);
+    EXPECT_THAT(WithWhatFollows(CallOnServer(*server, call, withState), *server, after),
+                testing::ElementsAreArray(expected))
+        << "server";
+
+    TDBAProgramRunner runner(scenario.Connect());
+    for (const std::string& sql : session)
+        runner.connection->ExecSQL(sql);
+    EXPECT_THAT(WithWhatFollows(CallUnderTheDebugger(runner, call, withState), *runner.connection, after),
+                testing::ElementsAreArray(expected))
+        << "debugger";
+}
+
 const std::string kLongText(600, 'x');
 
 std::string Repeated(const std::string& text, int count) {
@@ -818,22 +855,8 @@ const TBothWaysCase kTemporalCases[] = {
 class ServerSemanticsTest : public testing::TestWithParam<TBothWaysCase> {};
 
 TEST_P(ServerSemanticsTest, DebuggerCallsAsTheServerDoes) {
-    const auto& settings = VELTRANE_REQUIRE_SERVER();
     const TBothWaysCase& c = GetParam();
-    TScenarioDatabase database(settings, std::string("sem_") + c.name);
-    for (const std::string& sql : c.setup)
-        database.Execute(sql);
-    database.Execute("SET sql_mode = DEFAULT");
-
-    const auto server = database.Connect();
-    for (const std::string& sql : c.session)
-        server->ExecSQL(sql);
-    EXPECT_THAT(CallOnServer(*server, c.call), testing::ElementsAreArray(c.expected)) << "server";
-
-    TDBAProgramRunner runner(database.Connect());
-    for (const std::string& sql : c.session)
-        runner.connection->ExecSQL(sql);
-    EXPECT_THAT(CallUnderTheDebugger(runner, c.call), testing::ElementsAreArray(c.expected)) << "debugger";
+    ExpectCallAsOnTheServer(std::string("sem_") + c.name, c.setup, c.session, c.call, {}, c.expected, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ServerSemanticsTest, testing::ValuesIn(kCases),
@@ -1790,37 +1813,12 @@ void PrintTo(const TAfterCallCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-std::vector<std::string> WithWhatFollows(std::vector<std::string> results, core::IDBAConnection& connection,
-                                         const std::vector<std::string>& after) {
-    for (const std::string& sql : after)
-        for (std::string& result : CallOnServer(connection, sql, true))
-            results.push_back(std::move(result));
-    return results;
-}
-
 class ServerAgreementTest : public testing::TestWithParam<TAfterCallCase> {};
 
 TEST_P(ServerAgreementTest, DebuggerLeavesWhatTheServerLeaves) {
-    const auto& settings = VELTRANE_REQUIRE_SERVER();
     const TAfterCallCase& c = GetParam();
-    TScenarioDatabase database(settings, std::string("agr_") + c.name);
-    for (const std::string& sql : c.setup)
-        database.Execute(sql);
-    database.Execute("SET sql_mode = DEFAULT");
-
-    const auto server = database.Connect();
-    for (const std::string& sql : c.session)
-        server->ExecSQL(sql);
-    EXPECT_THAT(WithWhatFollows(CallOnServer(*server, c.call, true), *server, c.after),
-                testing::ElementsAreArray(c.expected))
-        << "server";
-
-    TDBAProgramRunner runner(database.Connect());
-    for (const std::string& sql : c.session)
-        runner.connection->ExecSQL(sql);
-    EXPECT_THAT(WithWhatFollows(CallUnderTheDebugger(runner, c.call, true), *runner.connection, c.after),
-                testing::ElementsAreArray(c.expected))
-        << "debugger";
+    ExpectCallAsOnTheServer(std::string("agr_") + c.name, c.setup, c.session, c.call, c.after, c.expected,
+                            true);
 }
 
 // The condition information items of SIGNAL and RESIGNAL: none may be NULL, the server checks them in
