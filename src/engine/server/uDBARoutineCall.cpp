@@ -307,10 +307,11 @@ private:
         if (sqlMode_)
             // The results too, which the server leaves as the body set them: this connection reads
             // every result as the character set it connected with.
-            assignments = rtl::Format("sql_mode = %s, character_set_client = %s, collation_connection = %s, "
-                                      "character_set_results = %s",
-                                      Saved("sql_mode"), Saved("character_set_client"),
-                                      Saved("collation_connection"), Saved("character_set_results"));
+            assignments =
+                rtl::Format("sql_mode = %s, character_set_client = %s, collation_connection = %s, "
+                            "character_set_results = %s",
+                            SavedOrCurrent("sql_mode"), SavedOrCurrent("character_set_client"),
+                            SavedOrCurrent("collation_connection"), SavedOrCurrent("character_set_results"));
         // LAST_INSERT_ID(n) sets what LAST_INSERT_ID() returns, and a SET changes no count the
         // routine reads: the debugger keeps its own ROW_COUNT() and FOUND_ROWS().
         if (function_)
@@ -323,6 +324,11 @@ private:
     // The user variable that keeps the caller's value of a session setting.
     std::string Saved(const char* setting) const {
         return rtl::Format("@debugger_internal_%s_%d", setting, savedAt_);
+    }
+    // A restore that cannot fail: should the saved value be gone, the setting stays as it is rather
+    // than the server's refusal of NULL taking the place of what the routine raised.
+    std::string SavedOrCurrent(const char* setting) const {
+        return rtl::Format("IFNULL(%s, @@%s)", Saved(setting), setting);
     }
 
     core::IDBAConnection& connection_;

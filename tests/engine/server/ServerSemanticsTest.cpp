@@ -1930,6 +1930,15 @@ const TAfterCallCase kResignalCases[] = {
      {"SELECT @@sql_mode AS m"},
      {"error 1062 (23000): x",
       "m:STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_AUTO_CREATE_USER,NO_ENGINE_SUBSTITUTION"}},
+    // Even with the caller's saved settings gone, restoring them changes nothing of the error.
+    {"ResignalWithTheSavedSettingsGone",
+     {"SET sql_mode = ''", "CREATE PROCEDURE r() BEGIN DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN "
+                           "SET @debugger_internal_sql_mode_1 = NULL; RESIGNAL SET MESSAGE_TEXT = 'x'; END; "
+                           "INSERT INTO t VALUES (1, 'x'); END"},
+     {},
+     "CALL r()",
+     {},
+     {"error 1062 (23000): x"}},
     {"ResignalNewTextEndsTheCall",
      {"SET sql_mode = ''",
       "CREATE PROCEDURE r2() BEGIN DECLARE c CONDITION FOR SQLSTATE '45000'; DECLARE EXIT HANDLER FOR "
