@@ -179,6 +179,7 @@ namespace {
 
 constexpr int kErrorInvalidGroupFunction = 1111;
 constexpr int kErrorWindowFunctionPlace = 4015;
+constexpr int kErrorUnknownColumn = 1054;
 
 bool IsAggregateName(std::string_view name) {
     for (std::string_view aggregate : {"COUNT", "SUM", "AVG", "MIN", "MAX", "GROUP_CONCAT", "BIT_AND",
@@ -210,15 +211,27 @@ void TDBAStatementBuilder::VisitRoutineCallStatement(parser::TSQLProduction* pro
     auto call = std::make_shared<TDBARoutineCall>(DebugInfoOf(statement), statement.GetRoutineName());
     std::vector<parser::TExpression*> arguments;
     statement.GetArguments(&arguments);
-    int refusal = 0;
+    // The server reads the arguments in order and refuses the first it cannot take.
     for (parser::TExpression* argument : arguments) {
-        refusal = std::max(refusal, ArgumentRefusal(*argument));
-        call->GetArguments()->Add(BuildExpression(*argument));
+        const int refusal = call->RefusalCode() ? 0 : ArgumentRefusal(*argument);
+        if (refusal == kErrorWindowFunctionPlace)
+            call->SetRefusal(refusal, "Window function is allowed only in SELECT list and ORDER BY clause");
+        else if (refusal == kErrorInvalidGroupFunction)
+            call->SetRefusal(refusal, "Invalid use of group function");
+        try {
+            call->GetArguments()->Add(BuildExpression(*argument));
+        } catch (const EUndeclaredIdentifierCompileError& error) {
+            // A CALL of the main block is a statement of the session's, where a name that is no
+            // local is a column that does not exist.
+            if (Routine().Kind() != rkAnonymousBlock) throw;
+            const std::string message = error.Message();
+            const std::size_t open = message.find('\'');
+            if (!call->RefusalCode())
+                call->SetRefusal(kErrorUnknownColumn,
+                                 rtl::Format("Unknown column %s in 'CALL'", message.substr(open)));
+            call->GetArguments()->Add(std::make_shared<TLiteral>(core::NullDataValue()));
+        }
     }
-    if (refusal == kErrorWindowFunctionPlace)
-        call->SetRefusal(refusal, "Window function is allowed only in SELECT list and ORDER BY clause");
-    else if (refusal == kErrorInvalidGroupFunction)
-        call->SetRefusal(refusal, "Invalid use of group function");
     AddStatement(call);
 }
 
