@@ -112,14 +112,17 @@ std::string ServerTypeName(const core::TDatatypeCharacteristics& type) {
     return name;
 }
 
-// Whether the argument is a query in parentheses: a row of it is refused by the parameter's store.
-bool IsSubqueryArgument(const IExpression& argument) {
-    const auto* brackets = dynamic_cast<const IBrackets*>(&argument);
-    if (!brackets) return false;
-    const auto* query = dynamic_cast<const TDBAServerSideExpression*>(brackets->GetExpression().get());
-    if (!query) return false;
-    const std::string text = Lowered(rtl::Utf16ToUtf8(query->Text().substr(0, 6)));
-    return text.starts_with("select") || text.starts_with("with");
+// Whether the argument is a row the server computes: a query in parentheses or a list of values.
+// Where the row has several columns, the parameter's store refuses it.
+bool IsRowArgument(const IExpression& argument) {
+    if (const auto* brackets = dynamic_cast<const IBrackets*>(&argument)) {
+        const auto* query = dynamic_cast<const TDBAServerSideExpression*>(brackets->GetExpression().get());
+        if (!query) return false;
+        const std::string text = Lowered(rtl::Utf16ToUtf8(query->Text().substr(0, 6)));
+        return text.starts_with("select") || text.starts_with("with");
+    }
+    const auto* row = dynamic_cast<const TDBAServerSideExpression*>(&argument);
+    return row && row->Text().starts_with(u"(");
 }
 
 // Binds an argument under the caller's sql_mode, as the server binds it. The main block has no mode of
@@ -447,7 +450,7 @@ void CallRoutine(TRoutineCaller& caller, TRoutine& callingRoutine, const std::sh
                 values.push_back(EvaluateInContext(callingRoutine, block, debugger, argument,
                                                    StoreEvaluationMode(callingRoutine), statement));
             } catch (const core::EDBAConnectionException& error) {
-                if (error.ErrorCode() != kErrorOperandColumns || !IsSubqueryArgument(*argument)) throw;
+                if (error.ErrorCode() != kErrorOperandColumns || !IsRowArgument(*argument)) throw;
                 core::RaiseMySQLError(rtl::Format("Cannot cast 'row' as '%s' in assignment of `%s`",
                                                   ServerTypeName(parameter->TypedVariable()->DeclaredType()),
                                                   parameter->GetName()),

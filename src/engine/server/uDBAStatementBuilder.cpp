@@ -18,6 +18,7 @@
 #include "parser/uSQLValues.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/Utf.h"
 
 namespace engine {
 
@@ -204,6 +205,22 @@ int ArgumentRefusal(const parser::TSymbol& symbol) {
     return refusal;
 }
 
+// Whether the argument is a row of several values, which no local can hold.
+bool IsRowArgument(const parser::TSymbol& argument) {
+    const parser::TSymbol* symbol = &argument;
+    while (symbol->Is<parser::TProduction>() && !symbol->Is<parser::TExpressionTuple>()) {
+        const auto& production = static_cast<const parser::TProduction&>(*symbol);
+        if (production.Children().Count() != 1 || !production.Children().Items(0)) return false;
+        symbol = production.Children().Items(0);
+    }
+    if (!symbol->Is<parser::TExpressionTuple>()) return false;
+    const auto* list =
+        static_cast<const parser::TProduction&>(*symbol).Children().Find<parser::TExpressionList>();
+    std::vector<parser::TExpression*> items;
+    if (list) list->GetExpressions(&items);
+    return items.size() > 1;
+}
+
 } // namespace
 
 void TDBAStatementBuilder::VisitRoutineCallStatement(parser::TSQLProduction* production) {
@@ -219,6 +236,15 @@ void TDBAStatementBuilder::VisitRoutineCallStatement(parser::TSQLProduction* pro
         else if (refusal == kErrorInvalidGroupFunction)
             call->SetRefusal(refusal, "Invalid use of group function");
         try {
+            if (IsRowArgument(*argument)) {
+                // The server evaluates it as it is and refuses to store the row.
+                TDBAVariables variables(false);
+                auto row = std::make_shared<TDBAServerSideExpression>(
+                    rtl::Utf8ToUtf16(ServerSideText(*argument, Block(), variables, false, &DBAProgram())));
+                row->Variables().Assign(std::move(variables));
+                call->GetArguments()->Add(std::move(row));
+                continue;
+            }
             call->GetArguments()->Add(BuildExpression(*argument));
         } catch (const EUndeclaredIdentifierCompileError& error) {
             // A CALL of the main block is a statement of the session's, where a name that is no
