@@ -2091,6 +2091,15 @@ const TAfterCallCase kRewrittenStatementCases[] = {
      {"SELECT COUNT(*) AS n FROM t"},
      {"Level,Code,Message:Error|1054|Unknown column 'c' in 'SET'",
       "Level,Code,Message:Error|1054|Unknown column 'c' in 'INSERT INTO'", "n:3"}},
+    {"CreatedTableNamesColumnsAfterTheLocals",
+     {"CREATE PROCEDURE s() BEGIN DECLARE v INT DEFAULT 7; DECLARE w VARCHAR(5) DEFAULT 'ab'; "
+      "DROP TABLE IF EXISTS ct; CREATE TABLE ct AS SELECT v, w, v + 1, CONCAT(w, 'x') AS z; END"},
+     {},
+     "CALL s()",
+     {"SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY ORDINAL_POSITION) AS c FROM information_schema.COLUMNS "
+      "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'ct'",
+      "SELECT * FROM ct"},
+     {"c:v,w,v + 1,z", "v,w,v + 1,z:7|ab|8|abx"}},
     {"ResultColumnsNamedByExpressionsOverLocals",
      {"CREATE PROCEDURE h() BEGIN DECLARE v INT DEFAULT 3; DECLARE CONTINUE HANDLER FOR SQLEXCEPTION "
       "SELECT v + 1, 'h' AS k; SELECT v * 2, v AS w, CONCAT('a', v); INSERT INTO t VALUES (1, 'x'); END"},
