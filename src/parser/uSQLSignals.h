@@ -2,7 +2,7 @@
 #pragma once
 
 // SIGNAL and RESIGNAL: a condition (a SQLSTATE value or a declared condition's name) and a SET list
-// of condition information items, of which the debugger reads MYSQL_ERRNO and MESSAGE_TEXT.
+// of condition information items.
 
 #include "parser/uCommonSQLGrammar.h"
 
@@ -27,10 +27,11 @@ class TgrmCustomSignal : public TSQLProduction {
     // without one.
     TSymbol* GetErrorNumberExpression() const;
     TSymbol* GetMessageTextExpression() const;
+    // The expression of the first assignment of the item; none without one.
+    TSymbol* FindItemExpression(std::string_view item) const;
 
 private:
     const TgrmCustomSignalCondigionValue* ConditionValue() const;
-    TSymbol* FindItemExpression(std::string_view item) const;
 };
 
 // SIGNAL condition [SET items]

@@ -70,6 +70,8 @@ public:
     const TLineBreaks& ServerLineBreaks() const { return serverLineBreaks_; }
     // The sql_mode the routine was created under; none for one the program wrote.
     const std::optional<std::string>& SqlMode() const { return sqlMode_; }
+    // For a while, without compiling again: the main block takes the session's to bind arguments.
+    void SetSqlMode(std::optional<std::string> sqlMode) { sqlMode_ = std::move(sqlMode); }
     // The collation of the routine's database when it was created; empty for one the program wrote.
     const std::string& DatabaseCollation() const { return databaseCollation_; }
     bool Compiled() const { return compiled_; }

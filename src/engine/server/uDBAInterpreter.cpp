@@ -39,6 +39,8 @@ constexpr int kErrorSignalWarning = 1642;
 // The largest MYSQL_ERRNO a SIGNAL may set, and the longest MESSAGE_TEXT in characters.
 constexpr std::int64_t kMaxSignalErrorCode = 65534;
 constexpr std::size_t kMaxSignalMessageLength = 512;
+// The longest text of the other condition items, in characters.
+constexpr std::size_t kMaxConditionItemLength = 64;
 // The longest error message a client receives: its buffer holds 512 bytes with the terminator.
 constexpr std::size_t kMaxClientErrorMessage = 511;
 constexpr int kErrorSignalNotFound = 1643;
@@ -623,6 +625,7 @@ void RunHandler(TRoutine& routine, TDBAHandler& handler, const std::shared_ptr<I
     program.CountHandlerTaken(routine);
     program.PendingCondition() = TDBAProgram::TPendingCondition{warning, condition};
     program.SetServerWarningsKept(true);
+    const int raisedBefore = program.ConditionsRaised();
     {
         // If the body ends by an error, whatever takes over next may read the list.
         rtl::UndoGuard leaveCondition([&program] { LeavePendingCondition(program); });
@@ -636,7 +639,9 @@ void RunHandler(TRoutine& routine, TDBAHandler& handler, const std::shared_ptr<I
     }
     // Not read: the list goes empty below all the same.
     program.PendingCondition().reset();
-    ForgetKeptWarnings(*program.Connection(), program);
+    // The conditions the body raised and left unhandled stay in the list, as on the server; the one
+    // it handled goes.
+    if (program.ConditionsRaised() == raisedBefore) ForgetKeptWarnings(*program.Connection(), program);
     if (handler.Kind() == hkExit) throw EExitBlock(declaringBlock->GetIdentity());
 }
 
@@ -931,6 +936,8 @@ void TDBAStatementInterpreter::ResetBlockVariables(const std::shared_ptr<IBlock>
 }
 
 void TDBAStatementInterpreter::VisitRoutineCall(const std::shared_ptr<IRoutineCall>& statement) {
+    if (const auto* call = dynamic_cast<const TDBARoutineCall*>(statement.get()); call && call->RefusalCode())
+        core::RaiseMySQLError(call->RefusalMessage(), call->RefusalCode());
     TProcedureCaller caller(statement);
     CallRoutine(caller, Routine(), Block(), Debugger(), statement);
     // What the OUT arguments' stores cut or clamped.
@@ -1022,34 +1029,50 @@ void TDBAStatementInterpreter::VisitCloseCursor(const std::shared_ptr<TDBACloseC
 
 void TDBAStatementInterpreter::ApplySignalItems(const TDBACustomSignal& statement, int& errorCode,
                                                 std::string& message) {
-    const auto refuse = [](const char* item, const core::IRODataValue& value) {
-        core::RaiseMySQLError(rtl::Format("Variable '%s' can't be set to the value of '%s'", item,
-                                          value.IsNull() ? std::string("NULL") : value.AsString().AsString()),
+    const auto refuse = [](const std::string& item, const std::string& value) {
+        core::RaiseMySQLError(rtl::Format("Variable '%s' can't be set to the value of '%s'", item, value),
                               kErrorWrongValueForVariable);
     };
+    std::optional<bool> strict;
+    std::vector<TStoreProblem> truncated;
+    // The item's text, cut to its length: an error under a strict mode, else a warning.
+    const auto itemText = [&](const std::string& item, const std::shared_ptr<IExpression>& expression,
+                              std::size_t length) {
+        const auto value = EvaluateExpression(expression, emDefault);
+        if (value->IsNull()) refuse(item, "NULL");
+        std::u16string text = core::VariantToWideString(value->AsWideString());
+        if (text.size() <= length) return text;
+        if (!strict) {
+            core::IDBAConnection& connection = RoutineConnection(Routine());
+            strict = IsStrictSqlMode(connection.Evaluate(u"@@sql_mode", true, 0)->AsString().AsString());
+        }
+        if (*strict)
+            core::RaiseMySQLError(rtl::Format("Data too long for condition item '%s'", item),
+                                  kErrorConditionItemTooLong);
+        text.resize(length);
+        truncated.push_back({kWarningConditionItemTruncated,
+                             core::MySQLErrorSQLState(kWarningConditionItemTruncated),
+                             rtl::Format("Data truncated for condition item '%s'", item)});
+        return text;
+    };
+    // Checked in the server's order: the items it keeps but the debugger does not show first.
+    for (const TDBAConditionItem& item : statement.OtherItems())
+        itemText(item.Name, item.Value, kMaxConditionItemLength);
+    if (const auto& text = statement.MessageText())
+        message = rtl::Utf16ToUtf8(itemText("MESSAGE_TEXT", text, kMaxSignalMessageLength));
     if (const auto& number = statement.ErrorNumber()) {
         const auto value = EvaluateExpression(number, emDefault);
-        const std::int64_t code = value->IsNull() ? 0 : core::VariantToInt64(value->AsInteger());
-        if (code <= 0 || code > kMaxSignalErrorCode) refuse("MYSQL_ERRNO", *value);
+        if (value->IsNull()) refuse("MYSQL_ERRNO", "NULL");
+        const std::int64_t code = core::VariantToInt64(value->AsInteger());
+        if (code <= 0 || code > kMaxSignalErrorCode) {
+            const std::string& written = statement.WrittenErrorNumber();
+            refuse("MYSQL_ERRNO", written.empty() ? value->AsString().AsString() : written);
+        }
         errorCode = static_cast<int>(code);
     }
-    if (const auto& text = statement.MessageText()) {
-        const auto value = EvaluateExpression(text, emDefault);
-        if (value->IsNull()) refuse("MESSAGE_TEXT", *value);
-        std::u16string wide = core::VariantToWideString(value->AsWideString());
-        if (wide.size() > kMaxSignalMessageLength) {
-            // Strict: an error; otherwise cut, with a warning.
-            core::IDBAConnection& connection = RoutineConnection(Routine());
-            if (IsStrictSqlMode(connection.Evaluate(u"@@sql_mode", true, 0)->AsString().AsString()))
-                core::RaiseMySQLError("Data too long for condition item 'MESSAGE_TEXT'",
-                                      kErrorConditionItemTooLong);
-            wide.resize(kMaxSignalMessageLength);
-            RaiseCondition(CurrentStatement(), core::MySQLErrorSQLState(kWarningConditionItemTruncated), true,
-                           "Data truncated for condition item 'MESSAGE_TEXT'",
-                           kWarningConditionItemTruncated);
-        }
-        message = rtl::Utf16ToUtf8(wide);
-    }
+    // They come before the condition in the statement's list.
+    std::vector<TStoreProblem>& warnings = Routine().Program().StoreWarnings();
+    warnings.insert(warnings.end(), truncated.begin(), truncated.end());
 }
 
 void TDBAStatementInterpreter::VisitSignal(const std::shared_ptr<TDBASignal>& statement) {

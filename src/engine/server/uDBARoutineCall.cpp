@@ -1,5 +1,6 @@
 #include "engine/server/uDBARoutineCall.h"
 
+#include <cctype>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/data/Component.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Utf.h"
 
 namespace engine {
@@ -27,6 +29,8 @@ constexpr int kErrorRecursionLimit = 1456;
 constexpr int kErrorResultSetFromFunction = 1415;
 constexpr int kErrorDynamicSqlInFunction = 1336;
 constexpr int kErrorCommitInFunction = 1422;
+constexpr int kErrorOperandColumns = 1241;
+constexpr int kErrorCannotCastRow = 4078;
 
 // The routine compiled, or left uncompiled with the error in `compileError` while its text does not
 // compile, so that every call of it runs on the server alike; with the program's RaiseCompileErrors
@@ -81,6 +85,60 @@ std::shared_ptr<IDBAParameter> Parameter(const TRoutine& routine, int index) {
     const auto parameter = std::dynamic_pointer_cast<IDBAParameter>(routine.Block()->GetSymbol(index));
     RTL_ASSERT(parameter);
     return parameter;
+}
+
+std::string Lowered(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The name the server gives the parameter's type when it refuses a row for it.
+std::string ServerTypeName(const core::TDatatypeCharacteristics& type) {
+    const std::string declared = Lowered(type.TypeName);
+    const bool isUnsigned = declared.find("unsigned") != std::string::npos;
+    std::string name = declared.substr(0, declared.find_first_of(" ("));
+    static constexpr std::pair<std::string_view, std::string_view> kSynonyms[] = {
+        {"integer", "int"},     {"bool", "tinyint"},    {"boolean", "tinyint"},  {"dec", "decimal"},
+        {"numeric", "decimal"}, {"fixed", "decimal"},   {"real", "double"},      {"character", "char"},
+        {"nchar", "char"},      {"binary", "char"},     {"nvarchar", "varchar"}, {"varbinary", "varchar"},
+        {"text", "blob"},       {"tinytext", "blob"},   {"mediumtext", "blob"},  {"longtext", "blob"},
+        {"tinyblob", "blob"},   {"mediumblob", "blob"}, {"longblob", "blob"},    {"middleint", "mediumint"},
+        {"int1", "tinyint"},    {"int2", "smallint"},   {"int3", "mediumint"},   {"int4", "int"},
+        {"int8", "bigint"},     {"float4", "float"},    {"float8", "double"},    {"long", "mediumtext"}};
+    for (const auto& [synonym, server] : kSynonyms)
+        if (name == synonym) name = server;
+    if (isUnsigned && type.DataType == core::dtInteger) name += " unsigned";
+    return name;
+}
+
+// Whether the argument is a row the server computes: a query in parentheses or a list of values.
+// Where the row has several columns, the parameter's store refuses it.
+bool IsRowArgument(const IExpression& argument) {
+    if (const auto* brackets = dynamic_cast<const IBrackets*>(&argument)) {
+        const auto* query = dynamic_cast<const TDBAServerSideExpression*>(brackets->GetExpression().get());
+        if (!query) return false;
+        const std::string text = Lowered(rtl::Utf16ToUtf8(query->Text().substr(0, 6)));
+        return text.starts_with("select") || text.starts_with("with");
+    }
+    const auto* row = dynamic_cast<const TDBAServerSideExpression*>(&argument);
+    return row && row->Text().starts_with(u"(");
+}
+
+// Binds an argument under the caller's sql_mode, as the server binds it. The main block has no mode of
+// its own but runs under the session's, asked only when a strict store refuses the value.
+void BindArgument(IAssignable& parameter, const std::shared_ptr<core::IRODataValue>& value,
+                  TRoutine& callingRoutine, core::IDBAConnection& connection) {
+    try {
+        AssignStrictly(parameter, value, callingRoutine);
+    } catch (const core::EDBAConnectionException&) {
+        if (callingRoutine.SqlMode()) throw;
+        std::string sessionMode = connection.Evaluate(u"@@SESSION.sql_mode", true, 0)->AsString().AsString();
+        if (IsStrictSqlMode(sessionMode)) throw;
+        callingRoutine.SetSqlMode(std::move(sessionMode));
+        const rtl::ScopeExit modeless([&] { callingRoutine.SetSqlMode(std::nullopt); });
+        AssignStrictly(parameter, value, callingRoutine);
+    }
 }
 
 // The parameters' values, restored however the call ends.
@@ -252,10 +310,11 @@ private:
         if (sqlMode_)
             // The results too, which the server leaves as the body set them: this connection reads
             // every result as the character set it connected with.
-            assignments = rtl::Format("sql_mode = %s, character_set_client = %s, collation_connection = %s, "
-                                      "character_set_results = %s",
-                                      Saved("sql_mode"), Saved("character_set_client"),
-                                      Saved("collation_connection"), Saved("character_set_results"));
+            assignments =
+                rtl::Format("sql_mode = %s, character_set_client = %s, collation_connection = %s, "
+                            "character_set_results = %s",
+                            SavedOrCurrent("sql_mode"), SavedOrCurrent("character_set_client"),
+                            SavedOrCurrent("collation_connection"), SavedOrCurrent("character_set_results"));
         // LAST_INSERT_ID(n) sets what LAST_INSERT_ID() returns, and a SET changes no count the
         // routine reads: the debugger keeps its own ROW_COUNT() and FOUND_ROWS().
         if (function_)
@@ -268,6 +327,11 @@ private:
     // The user variable that keeps the caller's value of a session setting.
     std::string Saved(const char* setting) const {
         return rtl::Format("@debugger_internal_%s_%d", setting, savedAt_);
+    }
+    // A restore that cannot fail: should the saved value be gone, the setting stays as it is rather
+    // than the server's refusal of NULL taking the place of what the routine raised.
+    std::string SavedOrCurrent(const char* setting) const {
+        return rtl::Format("IFNULL(%s, @@%s)", Saved(setting), setting);
     }
 
     core::IDBAConnection& connection_;
@@ -378,19 +442,28 @@ void CallRoutine(TRoutineCaller& caller, TRoutine& callingRoutine, const std::sh
                                 "pseudo-variable in BEFORE trigger",
                                 i + 1, UnquotedQualifiedName(*routine)),
                     kErrorNotVariableArgument);
-            values.push_back(parameter->GetScope() == psOut
-                                 ? core::NullDataValue()
-                                 : EvaluateInContext(callingRoutine, block, debugger, argument,
-                                                     StoreEvaluationMode(callingRoutine), statement));
+            if (parameter->GetScope() == psOut) {
+                values.push_back(core::NullDataValue());
+                continue;
+            }
+            try {
+                values.push_back(EvaluateInContext(callingRoutine, block, debugger, argument,
+                                                   StoreEvaluationMode(callingRoutine), statement));
+            } catch (const core::EDBAConnectionException& error) {
+                if (error.ErrorCode() != kErrorOperandColumns || !IsRowArgument(*argument)) throw;
+                core::RaiseMySQLError(rtl::Format("Cannot cast 'row' as '%s' in assignment of `%s`",
+                                                  ServerTypeName(parameter->TypedVariable()->DeclaredType()),
+                                                  parameter->GetName()),
+                                      kErrorCannotCastRow);
+            }
         }
         std::string argumentText;
         for (int i = 0; i < arguments->Count(); ++i) {
             const auto parameter = Parameter(*routine, i);
-            // Arguments are bound under the caller's sql_mode, as the server binds them.
             if (parameter->GetScope() == psOut)
                 parameter->SetValue(values[i]);
             else
-                AssignStrictly(*parameter, values[i], callingRoutine);
+                BindArgument(*parameter, values[i], callingRoutine, connection);
             core::AppendWithDelimiter(argumentText, TSQLWriter::WriteExpression(parameter), ", ");
         }
         // Raised in the caller once the call has ended, as the server raises them for the CALL.

@@ -1,8 +1,10 @@
 #include "engine/server/uDBAStatementBuilder.h"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
+#include "core/uStringUtils.h"
 #include "engine/local/uCompiler.h"
 #include "engine/server/uDBAExpressionBuilder.h"
 #include "engine/server/uDBAProgram.h"
@@ -13,8 +15,10 @@
 #include "parser/uSQLRoutines.h"
 #include "parser/uSQLSignals.h"
 #include "parser/uSQLStatements.h"
+#include "parser/uSQLValues.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/Utf.h"
 
 namespace engine {
 
@@ -172,13 +176,88 @@ void TDBAStatementBuilder::VisitGrmDishonestStatement(parser::TSQLProduction* pr
     AddServerSideStatement(*production, statement.ReturnsResult());
 }
 
+namespace {
+
+constexpr int kErrorInvalidGroupFunction = 1111;
+constexpr int kErrorWindowFunctionPlace = 4015;
+constexpr int kErrorUnknownColumn = 1054;
+
+bool IsAggregateName(std::string_view name) {
+    for (std::string_view aggregate : {"COUNT", "SUM", "AVG", "MIN", "MAX", "GROUP_CONCAT", "BIT_AND",
+                                       "BIT_OR", "BIT_XOR", "STD", "STDDEV", "STDDEV_POP", "STDDEV_SAMP",
+                                       "VARIANCE", "VAR_POP", "VAR_SAMP", "JSON_ARRAYAGG", "JSON_OBJECTAGG"})
+        if (core::SameText(name, aggregate)) return true;
+    return false;
+}
+
+// The error the server gives for an argument of a CALL outside any query of its own: a window
+// function, then an aggregate. 0 for none.
+int ArgumentRefusal(const parser::TSymbol& symbol) {
+    if (symbol.Is<parser::TSelectStatement>() || symbol.Is<parser::TSubSelectStatement>()) return 0;
+    if (symbol.Is<parser::TOverClause>()) return kErrorWindowFunctionPlace;
+    if (!symbol.Is<parser::TProduction>()) return 0;
+    int refusal = symbol.Is<parser::TFunction>() &&
+                          IsAggregateName(static_cast<const parser::TFunction&>(symbol).GetName())
+                      ? kErrorInvalidGroupFunction
+                      : 0;
+    for (const parser::TSymbol* child : static_cast<const parser::TProduction&>(symbol).Children())
+        if (child) refusal = std::max(refusal, ArgumentRefusal(*child));
+    return refusal;
+}
+
+// Whether the argument is a row of several values, which no local can hold.
+bool IsRowArgument(const parser::TSymbol& argument) {
+    const parser::TSymbol* symbol = &argument;
+    while (symbol->Is<parser::TProduction>() && !symbol->Is<parser::TExpressionTuple>()) {
+        const auto& production = static_cast<const parser::TProduction&>(*symbol);
+        if (production.Children().Count() != 1 || !production.Children().Items(0)) return false;
+        symbol = production.Children().Items(0);
+    }
+    if (!symbol->Is<parser::TExpressionTuple>()) return false;
+    const auto* list =
+        static_cast<const parser::TProduction&>(*symbol).Children().Find<parser::TExpressionList>();
+    std::vector<parser::TExpression*> items;
+    if (list) list->GetExpressions(&items);
+    return items.size() > 1;
+}
+
+} // namespace
+
 void TDBAStatementBuilder::VisitRoutineCallStatement(parser::TSQLProduction* production) {
     const auto& statement = As<parser::TRoutineCallStatement>(production);
     auto call = std::make_shared<TDBARoutineCall>(DebugInfoOf(statement), statement.GetRoutineName());
     std::vector<parser::TExpression*> arguments;
     statement.GetArguments(&arguments);
-    for (parser::TExpression* argument : arguments)
-        call->GetArguments()->Add(BuildExpression(*argument));
+    // The server reads the arguments in order and refuses the first it cannot take.
+    for (parser::TExpression* argument : arguments) {
+        const int refusal = call->RefusalCode() ? 0 : ArgumentRefusal(*argument);
+        if (refusal == kErrorWindowFunctionPlace)
+            call->SetRefusal(refusal, "Window function is allowed only in SELECT list and ORDER BY clause");
+        else if (refusal == kErrorInvalidGroupFunction)
+            call->SetRefusal(refusal, "Invalid use of group function");
+        try {
+            if (IsRowArgument(*argument)) {
+                // The server evaluates it as it is and refuses to store the row.
+                TDBAVariables variables(false);
+                auto row = std::make_shared<TDBAServerSideExpression>(
+                    rtl::Utf8ToUtf16(ServerSideText(*argument, Block(), variables, false, &DBAProgram())));
+                row->Variables().Assign(std::move(variables));
+                call->GetArguments()->Add(std::move(row));
+                continue;
+            }
+            call->GetArguments()->Add(BuildExpression(*argument));
+        } catch (const EUndeclaredIdentifierCompileError& error) {
+            // A CALL of the main block is a statement of the session's, where a name that is no
+            // local is a column that does not exist.
+            if (Routine().Kind() != rkAnonymousBlock) throw;
+            const std::string message = error.Message();
+            const std::size_t open = message.find('\'');
+            if (!call->RefusalCode())
+                call->SetRefusal(kErrorUnknownColumn,
+                                 rtl::Format("Unknown column %s in 'CALL'", message.substr(open)));
+            call->GetArguments()->Add(std::make_shared<TLiteral>(core::NullDataValue()));
+        }
+    }
     AddStatement(call);
 }
 
@@ -298,9 +377,24 @@ void TDBAStatementBuilder::AddSignal(parser::TSQLProduction& production) {
     parser::TSymbol* messageText = signal.GetMessageTextExpression();
     auto errorNumberExpression = errorNumber ? BuildExpression(*errorNumber) : nullptr;
     auto messageTextExpression = messageText ? BuildExpression(*messageText) : nullptr;
-    AddStatement(std::make_shared<Signal>(DebugInfoOf(production), std::move(sqlState),
-                                          std::move(errorNumberExpression),
-                                          std::move(messageTextExpression)));
+    // The server checks these before MESSAGE_TEXT and MYSQL_ERRNO, in this order.
+    static constexpr const char* kOtherItems[] = {
+        "CLASS_ORIGIN", "SUBCLASS_ORIGIN", "CONSTRAINT_CATALOG", "CONSTRAINT_SCHEMA", "CONSTRAINT_NAME",
+        "CATALOG_NAME", "SCHEMA_NAME",     "TABLE_NAME",         "COLUMN_NAME",       "CURSOR_NAME"};
+    std::vector<TDBAConditionItem> otherItems;
+    for (const char* item : kOtherItems)
+        if (parser::TSymbol* value = signal.FindItemExpression(item))
+            otherItems.push_back({item, BuildExpression(*value)});
+    auto statement = std::make_shared<Signal>(DebugInfoOf(production), std::move(sqlState),
+                                              std::move(errorNumberExpression),
+                                              std::move(messageTextExpression), std::move(otherItems));
+    if (errorNumber) {
+        // A number's digits, which its value may not keep.
+        std::string written = parser::GetSymbolText(*errorNumber);
+        if (!written.empty() && written.find_first_not_of("0123456789.") == std::string::npos)
+            statement->SetWrittenErrorNumber(std::move(written));
+    }
+    AddStatement(std::move(statement));
 }
 
 void TDBAStatementBuilder::VisitGrmSignal(parser::TSQLProduction* production) {

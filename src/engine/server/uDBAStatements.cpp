@@ -122,9 +122,11 @@ void TDBAFetchCursor::Accept(TStatementVisitor& visitor) {
 
 TDBACustomSignal::TDBACustomSignal(std::shared_ptr<IDebugInfo> debugInfo, std::string sqlState,
                                    std::shared_ptr<IExpression> errorNumber,
-                                   std::shared_ptr<IExpression> messageText)
+                                   std::shared_ptr<IExpression> messageText,
+                                   std::vector<TDBAConditionItem> otherItems)
     : TCustomStatement(std::move(debugInfo)), sqlState_(std::move(sqlState)),
-      errorNumber_(std::move(errorNumber)), messageText_(std::move(messageText)) {}
+      errorNumber_(std::move(errorNumber)), messageText_(std::move(messageText)),
+      otherItems_(std::move(otherItems)) {}
 
 void TDBASignal::Accept(TStatementVisitor& visitor) {
     AcceptExtension(visitor, SharedSelf(this), &IDBAStatementVisitor::VisitSignal);

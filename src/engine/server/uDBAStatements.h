@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/model/uStatements.h"
 #include "engine/server/uDBAExpressions.h"
@@ -79,10 +80,20 @@ public:
     void Accept(TStatementVisitor& visitor) override;
     std::string GetRoutineName() const override { return routineName_; }
     std::shared_ptr<IExpressionList> GetArguments() const override { return arguments_; }
+    // The server's error for an argument it refuses in any CALL (an aggregate, a window function);
+    // code 0 for none.
+    int RefusalCode() const { return refusalCode_; }
+    const std::string& RefusalMessage() const { return refusalMessage_; }
+    void SetRefusal(int code, std::string message) {
+        refusalCode_ = code;
+        refusalMessage_ = std::move(message);
+    }
 
 private:
     std::string routineName_;
     std::shared_ptr<IExpressionList> arguments_;
+    int refusalCode_ = 0;
+    std::string refusalMessage_;
 };
 
 // A declared cursor: its query, made when the routine is compiled and opened by OPEN, and the
@@ -144,23 +155,37 @@ private:
     TDBAVariables targets_{true};
 };
 
+// A condition information item of a SIGNAL's SET list other than MYSQL_ERRNO and MESSAGE_TEXT.
+struct TDBAConditionItem {
+    std::string Name;
+    std::shared_ptr<IExpression> Value;
+};
+
 // SIGNAL and RESIGNAL.
 class TDBACustomSignal : public TCustomStatement {
 public:
     // The SQLSTATE is empty for a RESIGNAL that names none; either expression may be null.
     TDBACustomSignal(std::shared_ptr<IDebugInfo> debugInfo, std::string sqlState,
-                     std::shared_ptr<IExpression> errorNumber, std::shared_ptr<IExpression> messageText);
+                     std::shared_ptr<IExpression> errorNumber, std::shared_ptr<IExpression> messageText,
+                     std::vector<TDBAConditionItem> otherItems = {});
 
     const std::string& SQLState() const { return sqlState_; }
     // MYSQL_ERRNO.
     const std::shared_ptr<IExpression>& ErrorNumber() const { return errorNumber_; }
     // MESSAGE_TEXT.
     const std::shared_ptr<IExpression>& MessageText() const { return messageText_; }
+    // The other items set, in the order the server checks them.
+    const std::vector<TDBAConditionItem>& OtherItems() const { return otherItems_; }
+    // MYSQL_ERRNO as written when it is a number: the server quotes it so when it refuses it.
+    const std::string& WrittenErrorNumber() const { return writtenErrorNumber_; }
+    void SetWrittenErrorNumber(std::string text) { writtenErrorNumber_ = std::move(text); }
 
 private:
     std::string sqlState_;
     std::shared_ptr<IExpression> errorNumber_;
     std::shared_ptr<IExpression> messageText_;
+    std::vector<TDBAConditionItem> otherItems_;
+    std::string writtenErrorNumber_;
 };
 
 class TDBASignal : public TDBACustomSignal {

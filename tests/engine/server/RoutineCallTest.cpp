@@ -106,10 +106,12 @@ TEST_F(RoutineCallTest, NoCurrentDatabaseBeforeTheCallIsNotSwitchedBackTo) {
             "SET @debugger_internal_sql_mode_1 = @@sql_mode, @debugger_internal_character_set_client_1 = "
             "@@character_set_client, @debugger_internal_collation_connection_1 = @@collation_connection, "
             "@debugger_internal_character_set_results_1 = @@character_set_results, sql_mode = ''",
-            "SET sql_mode = @debugger_internal_sql_mode_1, character_set_client = "
-            "@debugger_internal_character_set_client_1, collation_connection = "
-            "@debugger_internal_collation_connection_1, character_set_results = "
-            "@debugger_internal_character_set_results_1"));
+            "SET sql_mode = IFNULL(@debugger_internal_sql_mode_1, @@sql_mode), character_set_client = "
+            "IFNULL(@debugger_internal_character_set_client_1, @@character_set_client), collation_connection "
+            "= "
+            "IFNULL(@debugger_internal_collation_connection_1, @@collation_connection), "
+            "character_set_results = "
+            "IFNULL(@debugger_internal_character_set_results_1, @@character_set_results)"));
 }
 
 TEST_F(RoutineCallTest, RecursionThroughAnotherRoutineIsRefused) {

@@ -43,11 +43,13 @@ std::string Describe(data::TDataSet& dataSet) {
     return text;
 }
 
-std::string ErrorText(const core::EDBAConnectionException& error) {
-    return "error " + std::to_string(error.ErrorCode()) + ": " + error.ErrorMessage();
+std::string ErrorText(const core::EDBAConnectionException& error, bool withState = false) {
+    const std::string state = withState ? " (" + error.SQLState() + ")" : "";
+    return "error " + std::to_string(error.ErrorCode()) + state + ": " + error.ErrorMessage();
 }
 
-std::vector<std::string> CallOnServer(core::IDBAConnection& connection, const std::string& call) {
+std::vector<std::string> CallOnServer(core::IDBAConnection& connection, const std::string& call,
+                                      bool withState = false) {
     std::vector<std::string> results;
     try {
         auto result = connection.Execute(call);
@@ -57,19 +59,20 @@ std::vector<std::string> CallOnServer(core::IDBAConnection& connection, const st
             result = result->GetNextResult();
         }
     } catch (const core::EDBAConnectionException& error) {
-        results.push_back(ErrorText(error));
+        results.push_back(ErrorText(error, withState));
     }
     return results;
 }
 
-std::vector<std::string> CallUnderTheDebugger(TDBAProgramRunner& runner, const std::string& call) {
+std::vector<std::string> CallUnderTheDebugger(TDBAProgramRunner& runner, const std::string& call,
+                                              bool withState = false) {
     std::vector<std::string> results;
     std::string error;
     try {
         runner.CompileMain("BEGIN " + call + "; END");
         RunProgram(runner.program, runner.debugger);
     } catch (const core::EDBAConnectionException& failure) {
-        error = ErrorText(failure);
+        error = ErrorText(failure, withState);
     }
     for (const TOutputMessage& message : runner.debugger->outputs) {
         if (message.kind != mkQueryResult || message.headings.empty()) continue;
@@ -83,6 +86,43 @@ std::vector<std::string> CallUnderTheDebugger(TDBAProgramRunner& runner, const s
     }
     if (!error.empty()) results.push_back(error);
     return results;
+}
+
+// What the statements run after a call on its session read, appended to the call's own results.
+std::vector<std::string> WithWhatFollows(std::vector<std::string> results, core::IDBAConnection& connection,
+                                         const std::vector<std::string>& after) {
+    for (const std::string& sql : after)
+        for (std::string& result : CallOnServer(connection, sql, true))
+            results.push_back(std::move(result));
+    return results;
+}
+
+// Creates the routines under their own sql_mode in a database of the case's, then runs the call on
+// the server and under the debugger, each on a session of its own with the case's settings: both
+// give `expected`, followed by what the `after` statements read.
+void ExpectCallAsOnTheServer(const std::string& database, const std::vector<std::string>& setup,
+                             const std::vector<std::string>& session, const std::string& call,
+                             const std::vector<std::string>& after, const std::vector<std::string>& expected,
+                             bool withState) {
+    const auto& settings = VELTRANE_REQUIRE_SERVER();
+    TScenarioDatabase scenario(settings, database);
+    for (const std::string& sql : setup)
+        scenario.Execute(sql);
+    scenario.Execute("SET sql_mode = DEFAULT");
+
+    const auto server = scenario.Connect();
+    for (const std::string& sql : session)
+        server->ExecSQL(sql);
+    EXPECT_THAT(WithWhatFollows(CallOnServer(*server, call, withState), *server, after),
+                testing::ElementsAreArray(expected))
+        << "server";
+
+    TDBAProgramRunner runner(scenario.Connect());
+    for (const std::string& sql : session)
+        runner.connection->ExecSQL(sql);
+    EXPECT_THAT(WithWhatFollows(CallUnderTheDebugger(runner, call, withState), *runner.connection, after),
+                testing::ElementsAreArray(expected))
+        << "debugger";
 }
 
 const std::string kLongText(600, 'x');
@@ -815,22 +855,8 @@ const TBothWaysCase kTemporalCases[] = {
 class ServerSemanticsTest : public testing::TestWithParam<TBothWaysCase> {};
 
 TEST_P(ServerSemanticsTest, DebuggerCallsAsTheServerDoes) {
-    const auto& settings = VELTRANE_REQUIRE_SERVER();
     const TBothWaysCase& c = GetParam();
-    TScenarioDatabase database(settings, std::string("sem_") + c.name);
-    for (const std::string& sql : c.setup)
-        database.Execute(sql);
-    database.Execute("SET sql_mode = DEFAULT");
-
-    const auto server = database.Connect();
-    for (const std::string& sql : c.session)
-        server->ExecSQL(sql);
-    EXPECT_THAT(CallOnServer(*server, c.call), testing::ElementsAreArray(c.expected)) << "server";
-
-    TDBAProgramRunner runner(database.Connect());
-    for (const std::string& sql : c.session)
-        runner.connection->ExecSQL(sql);
-    EXPECT_THAT(CallUnderTheDebugger(runner, c.call), testing::ElementsAreArray(c.expected)) << "debugger";
+    ExpectCallAsOnTheServer(std::string("sem_") + c.name, c.setup, c.session, c.call, {}, c.expected, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ServerSemanticsTest, testing::ValuesIn(kCases),
@@ -1765,6 +1791,349 @@ TEST(ServerSemanticsLiterals, ImpossibleDateFailsWithTheServersError) {
     TDBAProgramRunner runner(database.Connect());
     EXPECT_EQ(runner.Outcome("BEGIN DECLARE d DATE; SET d = DATE '2024-02-30'; END", {"d"}), refusal);
 }
+
+} // namespace
+} // namespace engine
+
+namespace engine {
+namespace {
+
+// A call compared in full: its result sets, its error with the SQLSTATE, then what statements run
+// after it on the same session read (the conditions it left, user variables, tables).
+struct TAfterCallCase {
+    const char* name;
+    std::vector<std::string> setup;
+    std::vector<std::string> session;
+    const char* call;
+    std::vector<std::string> after;
+    std::vector<std::string> expected;
+};
+
+void PrintTo(const TAfterCallCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ServerAgreementTest : public testing::TestWithParam<TAfterCallCase> {};
+
+TEST_P(ServerAgreementTest, DebuggerLeavesWhatTheServerLeaves) {
+    const TAfterCallCase& c = GetParam();
+    ExpectCallAsOnTheServer(std::string("agr_") + c.name, c.setup, c.session, c.call, c.after, c.expected,
+                            true);
+}
+
+// The condition information items of SIGNAL and RESIGNAL: none may be NULL, the server checks them in
+// an order of its own, and one longer than it holds fails under a strict mode and is cut otherwise.
+const TAfterCallCase kSignalItemCases[] = {
+    {"SignalItemSetToNull",
+     {"CREATE PROCEDURE n(i INT) BEGIN DECLARE v TEXT; DECLARE e INT DEFAULT 1234; "
+      "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SHOW WARNINGS; "
+      "CASE i WHEN 1 THEN SIGNAL SQLSTATE '45000' SET CLASS_ORIGIN = v; "
+      "WHEN 2 THEN SIGNAL SQLSTATE '45000' SET SUBCLASS_ORIGIN = v; "
+      "WHEN 3 THEN SIGNAL SQLSTATE '45000' SET CONSTRAINT_CATALOG = v; "
+      "WHEN 4 THEN SIGNAL SQLSTATE '45000' SET CONSTRAINT_SCHEMA = v; "
+      "WHEN 5 THEN SIGNAL SQLSTATE '45000' SET CONSTRAINT_NAME = v; "
+      "WHEN 6 THEN SIGNAL SQLSTATE '45000' SET CATALOG_NAME = v; "
+      "WHEN 7 THEN SIGNAL SQLSTATE '45000' SET SCHEMA_NAME = v; "
+      "WHEN 8 THEN SIGNAL SQLSTATE '45000' SET TABLE_NAME = v; "
+      "WHEN 9 THEN SIGNAL SQLSTATE '45000' SET COLUMN_NAME = v; "
+      "WHEN 10 THEN SIGNAL SQLSTATE '45000' SET CURSOR_NAME = v; "
+      "WHEN 11 THEN SIGNAL SQLSTATE '45000' SET MYSQL_ERRNO = e, MESSAGE_TEXT = v; "
+      "WHEN 12 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = v, MYSQL_ERRNO = v, COLUMN_NAME = 'c', "
+      "CURSOR_NAME = v; END CASE; END",
+      "CREATE PROCEDURE a() BEGIN DECLARE i INT DEFAULT 0; WHILE i < 12 DO SET i = i + 1; CALL n(i); "
+      "END WHILE; END"},
+     {},
+     "CALL a()",
+     {},
+     {"Level,Code,Message:Error|1231|Variable 'CLASS_ORIGIN' can't be set to the value of 'NULL'",
+      "Level,Code,Message:Error|1231|Variable 'SUBCLASS_ORIGIN' can't be set to the value of 'NULL'",
+      "Level,Code,Message:Error|1231|Variable 'CONSTRAINT_CATALOG' can't be set to the value of 'NULL'",
+      "Level,Code,Message:Error|1231|Variable 'CONSTRAINT_SCHEMA' can't be set to the value of 'NULL'",
+      "Level,Code,Message:Error|1231|Variable 'CONSTRAINT_NAME' can't be set to the value of 'NULL'",
+      "Level,Code,Message:Error|1231|Variable 'CATALOG_NAME' can't be set to the value of 'NULL'",
+      "Level,Code,Message:Error|1231|Variable 'SCHEMA_NAME' can't be set to the value of 'NULL'",
+      "Level,Code,Message:Error|1231|Variable 'TABLE_NAME' can't be set to the value of 'NULL'",
+      "Level,Code,Message:Error|1231|Variable 'COLUMN_NAME' can't be set to the value of 'NULL'",
+      "Level,Code,Message:Error|1231|Variable 'CURSOR_NAME' can't be set to the value of 'NULL'",
+      "Level,Code,Message:Error|1231|Variable 'MESSAGE_TEXT' can't be set to the value of 'NULL'",
+      "Level,Code,Message:Error|1231|Variable 'CURSOR_NAME' can't be set to the value of 'NULL'"}},
+    {"ResignalItemSetToNull",
+     {"CREATE PROCEDURE r() BEGIN DECLARE v TEXT; DECLARE EXIT HANDLER FOR SQLEXCEPTION "
+      "RESIGNAL SET SUBCLASS_ORIGIN = v; SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'first'; END"},
+     {},
+     "CALL r()",
+     {},
+     {"error 1231 (42000): Variable 'SUBCLASS_ORIGIN' can't be set to the value of 'NULL'"}},
+    {"ErrorNumberOutOfRangeIsQuotedAsWritten",
+     {"CREATE PROCEDURE s() SIGNAL SQLSTATE '45000' SET MYSQL_ERRNO = 65535.50"},
+     {},
+     "CALL s()",
+     {},
+     {"error 1231 (42000): Variable 'MYSQL_ERRNO' can't be set to the value of '65535.50'"}},
+    {"LongErrorNumberIsQuotedWhole",
+     {"CREATE PROCEDURE s() SIGNAL SQLSTATE '45000' SET MYSQL_ERRNO = 99999999999999999999"},
+     {},
+     "CALL s()",
+     {},
+     {"error 1231 (42000): Variable 'MYSQL_ERRNO' can't be set to the value of '99999999999999999999'"}},
+    {"ItemTooLongWhenStrict",
+     {"CREATE PROCEDURE s() BEGIN DECLARE t TEXT DEFAULT REPEAT('t', 65); DECLARE v TEXT; "
+      "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = v, CONSTRAINT_NAME = t; END"},
+     {},
+     "CALL s()",
+     {},
+     {"error 1648 (HY000): Data too long for condition item 'CONSTRAINT_NAME'"}},
+    {"ItemsCutWhenNotStrictWarnBeforeTheCondition",
+     {"SET sql_mode = ''",
+      "CREATE PROCEDURE w() BEGIN DECLARE t TEXT DEFAULT REPEAT('t', 65); "
+      "SIGNAL SQLSTATE '01000' SET TABLE_NAME = t, MESSAGE_TEXT = 'm', CURSOR_NAME = t; END"},
+     {},
+     "CALL w()",
+     {"SHOW WARNINGS"},
+     {"Level,Code,Message:Warning|1647|Data truncated for condition item 'TABLE_NAME';"
+      "Warning|1647|Data truncated for condition item 'CURSOR_NAME';Warning|1642|m"}},
+    {"CutErrorItemsStillRaiseTheError",
+     {"SET sql_mode = ''",
+      "CREATE PROCEDURE e() BEGIN DECLARE t TEXT DEFAULT REPEAT('t', 65); "
+      "SIGNAL SQLSTATE '45000' SET COLUMN_NAME = t, MESSAGE_TEXT = 'm'; END",
+      "CREATE PROCEDURE r() BEGIN DECLARE t TEXT DEFAULT REPEAT('t', 65); DECLARE EXIT HANDLER FOR "
+      "SQLEXCEPTION RESIGNAL SET SCHEMA_NAME = t, MESSAGE_TEXT = 'again'; "
+      "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'first'; END",
+      "CREATE PROCEDURE b() BEGIN DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SELECT 'caught' AS c; "
+      "CALL e(); CALL r(); END"},
+     {},
+     "CALL b()",
+     {},
+     {"c:caught", "c:caught"}},
+    {"CutItemsActivateOneHandler",
+     {"SET sql_mode = ''",
+      "CREATE PROCEDURE h() BEGIN DECLARE t TEXT DEFAULT REPEAT('t', 65); "
+      "DECLARE CONTINUE HANDLER FOR SQLWARNING SELECT 'h' AS h; "
+      "SIGNAL SQLSTATE '01000' SET TABLE_NAME = t, CATALOG_NAME = t; SELECT 'after' AS a; END"},
+     {},
+     "CALL h()",
+     {"SHOW WARNINGS"},
+     {"h:h", "a:after", "Level,Code,Message:"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(SignalItems, ServerAgreementTest, testing::ValuesIn(kSignalItemCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A handler's RESIGNAL raises the user's condition, whatever the debugger does around the routine.
+const TAfterCallCase kResignalCases[] = {
+    {"ResignalNewTextInARoutineOfAnotherMode",
+     {"SET sql_mode = ''",
+      "CREATE PROCEDURE r1() BEGIN DECLARE EXIT HANDLER FOR SQLEXCEPTION RESIGNAL SET MESSAGE_TEXT = 'x'; "
+      "INSERT INTO t VALUES (1, 'x'); END"},
+     {},
+     "CALL r1()",
+     {"SELECT @@sql_mode AS m"},
+     {"error 1062 (23000): x",
+      "m:STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_AUTO_CREATE_USER,NO_ENGINE_SUBSTITUTION"}},
+    // Even with the caller's saved settings gone, restoring them changes nothing of the error.
+    {"ResignalWithTheSavedSettingsGone",
+     {"SET sql_mode = ''", "CREATE PROCEDURE r() BEGIN DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN "
+                           "SET @debugger_internal_sql_mode_1 = NULL; RESIGNAL SET MESSAGE_TEXT = 'x'; END; "
+                           "INSERT INTO t VALUES (1, 'x'); END"},
+     {},
+     "CALL r()",
+     {},
+     {"error 1062 (23000): x"}},
+    {"ResignalNewTextEndsTheCall",
+     {"SET sql_mode = ''",
+      "CREATE PROCEDURE r2() BEGIN DECLARE c CONDITION FOR SQLSTATE '45000'; DECLARE EXIT HANDLER FOR "
+      "SQLEXCEPTION RESIGNAL c SET MESSAGE_TEXT = 'x', MYSQL_ERRNO = 9999; INSERT INTO t VALUES (1, 'x'); "
+      "END"},
+     {},
+     "CALL r2()",
+     {"SELECT @@sql_mode AS m"},
+     {"error 9999 (45000): x",
+      "m:STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_AUTO_CREATE_USER,NO_ENGINE_SUBSTITUTION"}},
+    // What the diagnostics area keeps after a RESIGNAL of a warning or of NOT FOUND.
+    {"ResignalledWarningStaysAfterTheCall",
+     {"CREATE PROCEDURE rw() BEGIN DECLARE CONTINUE HANDLER FOR SQLWARNING RESIGNAL; "
+      "SIGNAL SQLSTATE '01000' SET MESSAGE_TEXT = 'w1'; SELECT 'after' AS a; END"},
+     {},
+     "CALL rw()",
+     {"SHOW WARNINGS"},
+     {"a:after", "Level,Code,Message:Warning|1642|w1"}},
+    {"ResignalledWarningWithNewText",
+     {"CREATE PROCEDURE rw() BEGIN DECLARE EXIT HANDLER FOR SQLWARNING RESIGNAL SET MESSAGE_TEXT = 'w2'; "
+      "SIGNAL SQLSTATE '01000' SET MESSAGE_TEXT = 'w1'; SELECT 'after' AS a; END"},
+     {},
+     "CALL rw()",
+     {"SHOW WARNINGS"},
+     {"Level,Code,Message:Warning|1642|w2"}},
+    {"ResignalledNotFoundStaysAfterTheCall",
+     {"CREATE PROCEDURE rn() BEGIN DECLARE z INT; DECLARE CONTINUE HANDLER FOR NOT FOUND RESIGNAL; "
+      "SELECT id INTO z FROM t WHERE id = 99; SELECT 'after' AS a; END"},
+     {},
+     "CALL rn()",
+     {"SHOW WARNINGS"},
+     {"a:after", "Level,Code,Message:Warning|1329|No data - zero rows fetched, selected, or processed"}},
+    {"ResignalledServerWarningStaysAfterTheCall",
+     {"CREATE PROCEDURE rv() BEGIN DECLARE CONTINUE HANDLER FOR SQLWARNING RESIGNAL; "
+      "INSERT IGNORE INTO t VALUES (1, 'x'); SELECT 'after' AS a; END"},
+     {},
+     "CALL rv()",
+     {"SHOW WARNINGS"},
+     {"a:after", "Level,Code,Message:Warning|1062|Duplicate entry '1' for key 'PRIMARY'"}},
+    // One statement runs a CONTINUE handler once, however many warnings it raised.
+    {"WarningHandlerRunsOncePerStatement",
+     {"CREATE PROCEDURE o() BEGIN DECLARE n INT DEFAULT 0; DECLARE CONTINUE HANDLER FOR SQLWARNING "
+      "SET n = n + 1; INSERT IGNORE INTO t VALUES (1, 'x'), (2, 'y'), (3, 'z'); SELECT n; END"},
+     {},
+     "CALL o()",
+     {"SHOW WARNINGS"},
+     {"n:1", "Level,Code,Message:"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Resignal, ServerAgreementTest, testing::ValuesIn(kResignalCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A caller's handler takes what a routine it called raised, and the call goes on or leaves the caller.
+const TAfterCallCase kCallersHandlerCases[] = {
+    {"CallersExitHandlerTakesTheCalleesError",
+     {"CREATE PROCEDURE p1() INSERT INTO t VALUES (1, 'x')",
+      "CREATE PROCEDURE p1b() BEGIN DECLARE z INT; SET z = (SELECT id FROM t); END",
+      "CREATE PROCEDURE p2() BEGIN DECLARE EXIT HANDLER FOR SQLEXCEPTION SELECT 'caught'; CALL p1(); "
+      "SELECT 'missed' AS m; END",
+      "CREATE PROCEDURE p2b() BEGIN DECLARE EXIT HANDLER FOR SQLEXCEPTION SELECT 'caught'; CALL p1b(); "
+      "SELECT 'missed' AS m; END",
+      "CREATE PROCEDURE p() BEGIN CALL p2(); CALL p2b(); SET @done = 1; END"},
+     {},
+     "CALL p()",
+     {"SHOW WARNINGS", "SELECT @done AS d"},
+     {"caught:caught", "caught:caught", "Level,Code,Message:", "d:1"}},
+    {"CallersContinueHandlerGoesOnAfterTheCall",
+     {"CREATE PROCEDURE p1() INSERT INTO t VALUES (1, 'x')",
+      "CREATE PROCEDURE p1b() BEGIN DECLARE z INT; SET z = (SELECT id FROM t); END",
+      "CREATE PROCEDURE p3() BEGIN DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SELECT 'caught'; CALL p1(); "
+      "CALL p1b(); SELECT 'went on' AS m; END"},
+     {},
+     "CALL p3()",
+     {"SHOW WARNINGS"},
+     {"caught:caught", "caught:caught", "m:went on", "Level,Code,Message:"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(CallersHandlers, ServerAgreementTest, testing::ValuesIn(kCallersHandlerCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// CALL arguments are stored into the parameters under the caller's sql_mode: the session's for a
+// CALL of its own.
+const TAfterCallCase kArgumentStoreCases[] = {
+    // The server numbers the row of these warnings by what the session ran before: their codes only.
+    {"NotStrictSessionCutsArguments",
+     {"CREATE PROCEDURE p(x VARCHAR(10), y CHAR(3), e ENUM('a','b')) SELECT x, y, e"},
+     {"SET sql_mode = ''"},
+     "CALL p('alpha', 'abcdef', 'c')",
+     {"GET DIAGNOSTICS @n = NUMBER", "GET DIAGNOSTICS CONDITION 1 @c1 = MYSQL_ERRNO",
+      "GET DIAGNOSTICS CONDITION 2 @c2 = MYSQL_ERRNO", "SELECT @n AS n, @c1 AS c1, @c2 AS c2"},
+     {"x,y,e:alpha|abc|", "n,c1,c2:2|1265|1265"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(ArgumentStores, ServerAgreementTest, testing::ValuesIn(kArgumentStoreCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What the server refuses as a CALL's argument, at the call.
+const TAfterCallCase kArgumentErrorCases[] = {
+    {"RowOfASubqueryAsAnArgument",
+     {"CREATE PROCEDURE c(x INT) SELECT x"},
+     {},
+     "CALL c((SELECT 1, 2))",
+     {},
+     {"error 4078 (HY000): Cannot cast 'row' as 'int' in assignment of `x`"}},
+    {"RowAsAnArgument",
+     {"CREATE PROCEDURE c(x INT, y VARCHAR(5)) SELECT x",
+      "CREATE PROCEDURE r() BEGIN DECLARE v INT DEFAULT 1; CALL c(1, (v, 2)); END"},
+     {},
+     "CALL r()",
+     {},
+     {"error 4078 (HY000): Cannot cast 'row' as 'varchar' in assignment of `y`"}},
+    {"UnknownNameAsAnArgument",
+     {"CREATE PROCEDURE c(x INT) SELECT x"},
+     {},
+     "CALL c(a + 1)",
+     {},
+     {"error 1054 (42S22): Unknown column 'a' in 'CALL'"}},
+    {"FirstRefusedArgumentDecides",
+     {"CREATE PROCEDURE c(x INT, y INT) SELECT x"},
+     {},
+     "CALL c(COUNT(*), a)",
+     {},
+     {"error 1111 (HY000): Invalid use of group function"}},
+    {"WindowFunctionAsAnArgument",
+     {"CREATE PROCEDURE c(x INT) SELECT x"},
+     {},
+     "CALL c(ROW_NUMBER() OVER ())",
+     {},
+     {"error 4015 (HY000): Window function is allowed only in SELECT list and ORDER BY clause"}},
+    {"AggregateAsAnArgument",
+     {"CREATE PROCEDURE c(x INT) SELECT x"},
+     {},
+     "CALL c(COUNT(*))",
+     {},
+     {"error 1111 (HY000): Invalid use of group function"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(ArgumentErrors, ServerAgreementTest, testing::ValuesIn(kArgumentErrorCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A statement sent with the locals it reads fails as the routine's own statement fails on the server.
+const TAfterCallCase kRewrittenStatementCases[] = {
+    {"UnknownColumnBesideALocal",
+     {"CREATE PROCEDURE s(i INT) BEGIN DECLARE a INT DEFAULT 1; "
+      "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SHOW WARNINGS; "
+      "IF i = 1 THEN UPDATE t SET c = a WHERE id = 1; ELSE INSERT INTO t SET id = 9, c = a; END IF; END",
+      "CREATE PROCEDURE b() BEGIN CALL s(1); CALL s(2); END"},
+     {},
+     "CALL b()",
+     {"SELECT COUNT(*) AS n FROM t"},
+     {"Level,Code,Message:Error|1054|Unknown column 'c' in 'SET'",
+      "Level,Code,Message:Error|1054|Unknown column 'c' in 'INSERT INTO'", "n:3"}},
+    {"CreatedTableNamesColumnsAfterTheLocals",
+     {"CREATE PROCEDURE s() BEGIN DECLARE v INT DEFAULT 7; DECLARE w VARCHAR(5) DEFAULT 'ab'; "
+      "DROP TABLE IF EXISTS ct; CREATE TABLE ct AS SELECT v, w, v + 1, CONCAT(w, 'x') AS z; END"},
+     {},
+     "CALL s()",
+     {"SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY ORDINAL_POSITION) AS c FROM information_schema.COLUMNS "
+      "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'ct'",
+      "SELECT * FROM ct"},
+     {"c:v,w,v + 1,z", "v,w,v + 1,z:7|ab|8|abx"}},
+    {"ResultColumnsNamedByExpressionsOverLocals",
+     {"CREATE PROCEDURE h() BEGIN DECLARE v INT DEFAULT 3; DECLARE CONTINUE HANDLER FOR SQLEXCEPTION "
+      "SELECT v + 1, 'h' AS k; SELECT v * 2, v AS w, CONCAT('a', v); INSERT INTO t VALUES (1, 'x'); END"},
+     {},
+     "CALL h()",
+     {},
+     {"v * 2,w,CONCAT('a', v):6|3|a3", "v + 1,k:4|h"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(RewrittenStatements, ServerAgreementTest,
+                         testing::ValuesIn(kRewrittenStatementCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A division by zero stored into a local fails under a strict mode with ERROR_FOR_DIVISION_BY_ZERO,
+// whatever the types of its operands.
+const TAfterCallCase kDivisionCases[] = {
+    {"DivisionByZeroIntoALocalFails",
+     {"CREATE PROCEDURE d(i INT) BEGIN DECLARE x DECIMAL(10,2); DECLARE n INT; "
+      "DECLARE z DECIMAL(10,2) DEFAULT 0; DECLARE k INT DEFAULT 0; "
+      "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SHOW WARNINGS; "
+      "CASE i WHEN 1 THEN SET x = 1.5 / z; WHEN 2 THEN SET x = 1.5 / k; WHEN 3 THEN SET n = 3 / z; "
+      "WHEN 4 THEN SET n = 3 DIV z; ELSE SET x = 3 MOD z; END CASE; END",
+      "CREATE PROCEDURE a() BEGIN DECLARE i INT DEFAULT 0; WHILE i < 5 DO SET i = i + 1; CALL d(i); "
+      "END WHILE; END"},
+     {},
+     "CALL a()",
+     {},
+     {"Level,Code,Message:Error|1365|Division by 0", "Level,Code,Message:Error|1365|Division by 0",
+      "Level,Code,Message:Error|1365|Division by 0", "Level,Code,Message:Error|1365|Division by 0",
+      "Level,Code,Message:Error|1365|Division by 0"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Division, ServerAgreementTest, testing::ValuesIn(kDivisionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace engine
