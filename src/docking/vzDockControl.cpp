@@ -598,6 +598,8 @@ void TvzCustomDockingControl::FocusWindow() {
 }
 
 void TvzCustomDockingControl::SetActiveControl(ui::TWinControl* control) {
+    // A window on its way out would never tell that it has gone.
+    if (control && control->IsDestroying()) control = nullptr;
     if (control == activeControl_) return;
     if (activeControl_) activeControl_->RemoveFreeNotification(this);
     activeControl_ = control;
@@ -610,7 +612,8 @@ void TvzCustomDockingControl::Notification(ui::TComponent* component, ui::TOpera
 }
 
 void TvzCustomDockingControl::FocusMoved(ui::TWinControl* focused) {
-    if (!manager_ || !focused || !ContainsControl(focused)) return;
+    if (!manager_ || !focused || IsDestroying() || manager_->IsDestroying() || !ContainsControl(focused))
+        return;
     if (focused != this) SetActiveControl(focused);
     for (TvzCustomDockingContainer* up = container_; up; up = up->Container())
         up->SetFocusedChild(this);
