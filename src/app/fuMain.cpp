@@ -31,10 +31,13 @@
 #include "core/uIdentifierManager.h"
 #include "docking/vzDockingManager.h"
 #include "docking/vzDockingSite.h"
+#include "docking/vzDockingUIThemed.h"
 #include "docking/vzDockingVS2005.h"
 #include "docking/vzDockKeys.h"
 #include "docking/vzDockPanel.h"
 #include "docking/vzDockTabs.h"
+#include "docking/vzDockUtils.h"
+#include "docking/vzStyleManager.h"
 #include "engine/debugger/uVeltrane.h"
 #include "engine/server/uDBAProgram.h"
 #include "imaging/uPngImageList.h"
@@ -43,6 +46,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Settings.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Utf.h"
 #include "platform/ui/Actions.h"
 #include "platform/ui/Application.h"
@@ -50,6 +54,7 @@
 #include "platform/ui/Cursors.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Edits.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/PageControls.h"
 #include "platform/ui/Panels.h"
@@ -57,6 +62,8 @@
 #include "platform/ui/ToolBars.h"
 #include "widecontrols/uUcComCtrls.h"
 #include "widecontrols/uUcDialogs.h"
+
+#include <algorithm>
 
 namespace app {
 
@@ -181,7 +188,9 @@ TfmMain::~TfmMain() {
 
 void TfmMain::CreateComponents() {
     SetName("fmMain");
-    SetBounds(0, 0, 1000, 700);
+    // 1000 x 700, or as much of it as the screen's work area holds.
+    const ui::TRect work = ui::Screen ? ui::Screen->WorkAreaRect() : ui::Bounds(0, 0, 1000, 700);
+    SetBounds(0, 0, std::min(1000, work.Width()), std::min(700, work.Height()));
     SetPosition(ui::poScreenCenter);
 
     ilToolBarNormal_ = NewImageList(this, "ilToolBarNormal_48", 48);
@@ -237,6 +246,50 @@ struct TPanelEntry {
     const char* key;
 };
 
+// The least the work area keeps when the window is small: about ten lines of a routine.
+constexpr int kWorkAreaMinWidth = 320;
+constexpr int kWorkAreaMinHeight = 200;
+
+// The main docking site's key, and the key layouts saved before it had one name it by.
+constexpr const char* kSiteKey = "{3C0F92B1-7CD7-4482-BFCF-4CFBDADA58E4}";
+constexpr const char* kFormerSiteKey = "{071B7F84-CAEC-4D44-85BA-BC29248C1FF2}";
+
+// The bytes of a key as a layout stores them.
+std::string KeyBytes(const char* key) {
+    rtl::TMemoryStream stream;
+    docking::WriteGuid(stream, docking::StringToGuid(key));
+    return stream.Bytes();
+}
+
+// A stored layout that names the docking site by its former key gets the site's key, once: with its
+// site unknown the layout would lose the whole docked tree.
+void ConvertStoredSiteKey(rtl::TSettings& settings) {
+    std::string bytes;
+    if (!settings.OpenKey(kDesktopKey, false) || !settings.ReadBinary("Docking", bytes)) return;
+    const std::string former = KeyBytes(kFormerSiteKey);
+    const std::size_t at = bytes.find(former);
+    if (at == std::string::npos) return;
+    bytes.replace(at, former.size(), KeyBytes(kSiteKey));
+    settings.WriteBinary("Docking", bytes);
+}
+
+// The system's look for the docking elements, in the program's fonts and sizes.
+void SetUpThemedStyle(docking::uistyle::TvzThemedUIStyle& style) {
+    style.BeginUpdate();
+    for (ui::TFont* font : {style.CaptionFont(), style.ActiveCaptionFont(), style.TabFont(),
+                            style.ActiveTabFont(), style.HiddenTabFont(), style.ActiveHiddenTabFont()}) {
+        font->SetName("Tahoma");
+        font->SetHeight(-11);
+        font->SetColor(ui::clWindowText);
+    }
+    style.HiddenTabFont()->SetColor(ui::clBtnShadow);
+    style.SetCaptionButtonSize(14);
+    style.SetSplitterHeight(4);
+    style.SetSplitterWidth(4);
+    style.SetTabIndent(1);
+    style.EndUpdate();
+}
+
 constexpr TPanelEntry kPanels[] = {
     {"dcWorkArea", "Work area", "{3038ACA2-441A-4E3F-9B49-3CDB113568E3}"},
     {"dcWatches", "Watch list", "{7B63D008-04FB-4A7C-B650-3C29E2614C9F}"},
@@ -265,8 +318,14 @@ void TfmMain::CreateDocking() {
         .transparency = 128, .activeTransparency = 255, .fadeInDelay = 200, .fadeOutDelay = 250};
     guided.DockZone() = {
         .transparency = 0, .activeTransparency = 128, .fadeInDelay = 50, .fadeOutDelay = 1000};
+    auto* styles = new docking::uistyle::TvzStyleManager(this);
+    styles->SetName("DockingStyleManager");
+    auto* themed = dynamic_cast<docking::uistyle::TvzThemedUIStyle*>(styles->Items()->Find("Themed"));
+    SetUpThemedStyle(*themed);
+    dockingManager_->SetStyle(themed);
     dockingSite_ = new docking::TvzDockingSite(this);
     dockingSite_->SetName("DockingSite");
+    dockingSite_->SetKey(docking::StringToGuid(kSiteKey));
     dockingSite_->SetParent(this);
     dockingSite_->SetAlign(ui::alClient);
     dockingSite_->AssociateManager(dockingManager_);
@@ -279,6 +338,9 @@ void TfmMain::CreateDocking() {
         panels_[entry.name] = panel;
     }
     Panel("dcWorkArea").SetShowCaption(docking::bvFalse);
+    // The routine editor keeps a share of the window: the tool panels give way first.
+    Panel("dcWorkArea").SetMinWidth(kWorkAreaMinWidth);
+    Panel("dcWorkArea").SetMinHeight(kWorkAreaMinHeight);
     // Tool panels may dock beside the work area but never become tabs of it.
     Panel("dcWorkArea").OnDockZone = [](docking::TvzDockingControl*, docking::TvzCustomDockingControl*,
                                         ui::TPoint, docking::TvzDockingRegionType& region) {
@@ -1096,6 +1158,7 @@ void TfmMain::ApplySession(const TSessionState& state) {
 void TfmMain::LoadDesktop(rtl::TSettings& settings) {
     if (settings.KeyExists(kDesktopKey)) {
         try {
+            ConvertStoredSiteKey(settings);
             dockingManager_->LoadFromRegistry(kDesktopKey);
             // A layout brings panels back without showing them one by one: a monitor that comes
             // back open lists from the start.

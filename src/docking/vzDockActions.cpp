@@ -176,7 +176,8 @@ void ApplyActionStates(TvzCustomDockingControl& control, const TvzActionContext&
         action->SetEnabled(!c.autoHidden);
         action->SetChecked(!c.autoHidden && c.alignment == command.kind);
     }
-    if (c.isContainer) set(cmdHelp, false);
+    // The program has no context help to run: Help is never offered.
+    set(cmdHelp, false);
 }
 
 // ---- TvzDockMenuItem ----
@@ -221,7 +222,7 @@ void TvzDockMenu::AddCommandItem(int id) {
 }
 
 void TvzDockMenu::Build() {
-    Items()->Clear();
+    Clear();
     alignItem_ = AddItem(texts::sAlignMenu, texts::sAlignHint, cmdAlignGroup);
     AddItem("-", "", cmdAlignGroup);
     for (int id : {cmdHide, cmdUndock, cmdRename, cmdRestore, cmdMaximize})
@@ -240,8 +241,24 @@ void TvzDockMenu::Build() {
     AddCommandItem(cmdHelp);
 }
 
+void TvzDockMenu::Clear() {
+    Items()->Clear();
+    alignItem_ = nullptr;
+    autoHideItem_ = nullptr;
+}
+
 void TvzDockMenu::Prepare() {
     control_->UpdateActionStates();
+    // A command that cannot run is not offered, nor the line that leads to it.
+    ui::TMenuItem* items = Items();
+    for (int i = 0; i < items->Count(); ++i) {
+        auto* item = dynamic_cast<TvzDockMenuItem*>(items->Items(i));
+        const int id = item && item->DockAction() ? item->DockAction()->Id() : 0;
+        if (id != cmdHelp && id != cmdHelp + cmdTabCopyOffset) continue;
+        item->SetVisible(item->DockAction()->Enabled());
+        if (i > 0 && items->Items(i - 1)->Caption() == "-") items->Items(i - 1)->SetVisible(item->Visible());
+    }
+    if (!alignItem_ || !autoHideItem_) return;
     const TvzCustomDockAction* autoHide = control_->Actions(cmdAutoHide);
     const TvzCustomDockAction* pin = control_->Actions(cmdPin);
     const bool either = autoHide->Enabled() || pin->Enabled();

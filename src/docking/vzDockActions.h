@@ -35,6 +35,12 @@ enum : int {
     cmdAlignLeft = 0xF024,
     cmdAlignRight = 0xF025,
     cmdSeparator = 0xF000,
+    cmdTabsTop = 0xF101,
+    cmdTabsBottom = 0xF102,
+    cmdTabList = 0xF110,
+    cmdTabsSeparator = 0xF100,
+    // A tab container's copy of a panel command runs it on the current tab's panel.
+    cmdTabCopyOffset = 0x120,
 };
 
 // One row of the command table.
@@ -159,7 +165,6 @@ struct TvzActionContext {
     bool canMaximize = false; // its container allows maximised children
     bool canAutoHide = false; // the deciding site lets it auto-hide
     bool canPin = false;      // the deciding site lets it (or its auto-hiding container) pin
-    bool isContainer = false;
     TvzAlignment alignment = alnClient;
 };
 // Enables and checks the commands of `control` for `context`.
@@ -188,11 +193,12 @@ public:
     void Build();
     // Brings the items up to date before the menu opens: command states, Auto Hide, the Align list.
     void Prepare();
-
-private:
+    // Empties the menu for a control that builds its own from the items below.
+    void Clear();
     ui::TMenuItem* AddItem(const std::string& caption, const std::string& hint, int tag);
     void AddCommandItem(int id);
 
+private:
     TvzCustomDockingControl* control_;
     ui::TMenuItem* alignItem_ = nullptr;
     ui::TMenuItem* autoHideItem_ = nullptr;

@@ -8,6 +8,7 @@
 #include "docking/vzDockTexts.h"
 #include "platform/rtl/Utf.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Cursors.h"
 #include "platform/ui/Mouse.h"
 #include "platform/ui/Timers.h"
 
@@ -65,12 +66,15 @@ void TvzAutoHideDockingSite::SetMainItem(TvzCustomDockingControl* control) {
     Realign();
 }
 
-ui::TRect TvzAutoHideDockingSite::PanelRect() const {
-    const ui::TRect client = ClientRect();
+int TvzAutoHideDockingSite::SplitterThickness() const {
     uistyle::TvzDockingUIStyle* style =
         mainItem_ && mainItem_->DockingManager() ? mainItem_->DockingManager()->Style() : nullptr;
-    const int across =
-        style ? (Vertical(zone_->Edge()) ? style->SplitterWidth() : style->SplitterHeight()) : 0;
+    return style ? (Vertical(zone_->Edge()) ? style->SplitterWidth() : style->SplitterHeight()) : 0;
+}
+
+ui::TRect TvzAutoHideDockingSite::PanelRect() const {
+    const ui::TRect client = ClientRect();
+    const int across = SplitterThickness();
     const int size = std::max(0, hideSize_ - across);
     switch (zone_->Edge()) {
     case zeLeft:
@@ -97,12 +101,9 @@ void TvzAutoHideDockingSite::Realign() {
     if (mainItem_) LayTreeIn(mainItem_, PanelRect());
 }
 
-void TvzAutoHideDockingSite::Paint() {
-    TvzCustomDockingSite::Paint();
-    if (!mainItem_ || !mainItem_->DockingManager()) return;
-    const ui::TRect client = ClientRect();
+ui::TRect TvzAutoHideDockingSite::SplitterRect() const {
     const ui::TRect panel = PanelRect();
-    ui::TRect splitter = client;
+    ui::TRect splitter = ClientRect();
     switch (zone_->Edge()) {
     case zeLeft:
         splitter.Left = panel.Right;
@@ -117,13 +118,101 @@ void TvzAutoHideDockingSite::Paint() {
         splitter.Bottom = panel.Top;
         break;
     }
+    return splitter;
+}
+
+void TvzAutoHideDockingSite::Paint() {
+    TvzCustomDockingSite::Paint();
+    if (!mainItem_ || !mainItem_->DockingManager()) return;
     mainItem_->DockingManager()->Style()->PaintSplitter(
-        *Canvas(), splitter, Vertical(zone_->Edge()) ? uistyle::spoVertical : uistyle::spoHorizontal);
+        *Canvas(), SplitterRect(), Vertical(zone_->Edge()) ? uistyle::spoVertical : uistyle::spoHorizontal);
+}
+
+int TvzAutoHideDockingSite::HideSizeAt(int position) const {
+    // The bar's outer side, where the splitter meets the panel, stays as thick as before.
+    const ui::TRect host = ui::Bounds(ClientOrigin().X, ClientOrigin().Y, ClientWidth(), ClientHeight());
+    const int half = SplitterThickness() / 2;
+    switch (zone_->Edge()) {
+    case zeLeft:
+        return position - half + SplitterThickness() - host.Left;
+    case zeTop:
+        return position - half + SplitterThickness() - host.Top;
+    case zeRight:
+        return host.Right - (position - half);
+    case zeBottom:
+        return host.Bottom - (position - half);
+    }
+    return hideSize_;
+}
+
+void TvzAutoHideDockingSite::MouseDown(ui::TMouseButton button, ui::TShiftState shift, int x, int y) {
+    TvzCustomDockingManager* manager = mainItem_ ? mainItem_->DockingManager() : nullptr;
+    if (button != ui::mbLeft || splitterDrag_ || !manager || !SplitterRect().Contains({x, y}) ||
+        !manager->CaptureMouse(this)) {
+        TvzCustomDockingSite::MouseDown(button, shift, x, y);
+        return;
+    }
+    const ui::TRect bar = SplitterRect();
+    const ui::TPoint origin = ClientOrigin();
+    const ui::TRect screenBar = ui::OffsetRect(bar, origin.X, origin.Y);
+    // From the panel's minimum to all the zone may take.
+    const int along = Vertical(zone_->Edge()) ? bar.Width() : bar.Height();
+    const int least =
+        along + (Vertical(zone_->Edge()) ? mainItem_->MinimumWidth() : mainItem_->MinimumHeight());
+    const int most = std::max(least, zone_->AvailableExtent());
+    const ui::TRect host = ui::Bounds(origin.X, origin.Y, ClientWidth(), ClientHeight());
+    const int half = along / 2;
+    int minimum = 0, maximum = 0;
+    switch (zone_->Edge()) {
+    case zeLeft:
+        minimum = host.Left + least - along + half, maximum = host.Left + most - along + half;
+        break;
+    case zeTop:
+        minimum = host.Top + least - along + half, maximum = host.Top + most - along + half;
+        break;
+    case zeRight:
+        minimum = host.Right - most + half, maximum = host.Right - least + half;
+        break;
+    case zeBottom:
+        minimum = host.Bottom - most + half, maximum = host.Bottom - least + half;
+        break;
+    }
+    splitterDrag_ =
+        std::make_unique<TvzBarDrag>(this, screenBar, Vertical(zone_->Edge()), minimum, maximum,
+                                     [this](int position) { zone_->PanelResized(HideSizeAt(position)); });
 }
 
 void TvzAutoHideDockingSite::MouseMove(ui::TShiftState shift, int x, int y) {
+    if (splitterDrag_) {
+        splitterDrag_->MouseMove(ClientToScreen({x, y}), shift.Contains(ui::ssLeft));
+        EndFinishedSplitterDrag();
+        return;
+    }
     TvzCustomDockingSite::MouseMove(shift, x, y);
+    SetCursor(SplitterRect().Contains({x, y}) ? (Vertical(zone_->Edge()) ? ui::crHSplit : ui::crVSplit)
+                                              : ui::crDefault);
     zone_->MouseMove(Parent()->ScreenToClient(ClientToScreen({x, y})));
+}
+
+void TvzAutoHideDockingSite::MouseUp(ui::TMouseButton button, ui::TShiftState shift, int x, int y) {
+    if (splitterDrag_ && button == ui::mbLeft) {
+        splitterDrag_->MouseUp(ClientToScreen({x, y}));
+        EndFinishedSplitterDrag();
+        return;
+    }
+    TvzCustomDockingSite::MouseUp(button, shift, x, y);
+}
+
+void TvzAutoHideDockingSite::WndProc(ui::TMessage& message) {
+    if (splitterDrag_ && splitterDrag_->Cancels(message)) {
+        EndFinishedSplitterDrag();
+        return;
+    }
+    TvzCustomDockingSite::WndProc(message);
+}
+
+void TvzAutoHideDockingSite::EndFinishedSplitterDrag() {
+    if (splitterDrag_ && splitterDrag_->Finished()) splitterDrag_.reset();
 }
 
 // ---- TvzDockingHideZone ----
@@ -201,9 +290,12 @@ void TvzDockingHideZone::Remove(TvzCustomDockingControl* control) {
 void TvzDockingHideZone::Clear() {
     motion_->HideAtOnce();
     Track(false);
-    for (auto it = controls_.rbegin(); it != controls_.rend(); it = controls_.rbegin()) {
-        (*it)->LeaveHideZone(false);
-        if (!controls_.empty() && controls_.back() == *it) controls_.pop_back(); // left by itself
+    // Leaving changes the list: take the last control before it goes.
+    while (!controls_.empty()) {
+        TvzCustomDockingControl* control = controls_.back();
+        control->LeaveHideZone(false);
+        if (!controls_.empty() && controls_.back() == control)
+            controls_.pop_back(); // it did not leave by itself
     }
     Rebuild();
 }
@@ -296,7 +388,7 @@ int TvzDockingHideZone::HideSize(int tab) const {
              ->Placement());
     int size = HideSizeFor(edge_, own ? own->hideSize : 0, group ? *group : TvzPlacementInfo(panel));
     // A size beyond the free area is cut to it, and remembered so.
-    const int available = site_->Ring().AvailableExtent(edge_, site_->ClientRect());
+    const int available = AvailableExtent();
     if (size > available) {
         size = available;
         if (own) own->hideSize = size;
@@ -312,6 +404,17 @@ void TvzDockingHideZone::PlaceAt(int extent) {
     hideSize_ = motion_->Shown() >= 0 ? HideSize(motion_->Shown()) : 0;
     host_->Place(site_->Ring().HostBounds(edge_, site_->ClientRect(), extent), hideSize_);
     Track(true);
+}
+
+void TvzDockingHideZone::PanelResized(int hideSize) {
+    const int shown = motion_->Shown();
+    if (shown < 0) return;
+    if (auto* own = dynamic_cast<TvzPlacementInfo*>(&TabPanel(shown)->Placement())) own->hideSize = hideSize;
+    motion_->SlideOut(shown, HideSize(shown), true);
+}
+
+int TvzDockingHideZone::AvailableExtent() const {
+    return site_->Ring().AvailableExtent(edge_, site_->ClientRect());
 }
 
 void TvzDockingHideZone::PlaceHost() {

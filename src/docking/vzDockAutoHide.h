@@ -3,6 +3,7 @@
 
 #include "docking/vzDockHideZone.h"
 #include "docking/vzDockSite.h"
+#include "docking/vzMaskForms.h"
 
 #include <memory>
 #include <vector>
@@ -32,16 +33,28 @@ public:
     bool CanUndock(TvzCustomDockingControl*) override { return true; }
     // Where the panel stands inside the host: all but the splitter, at its full size.
     ui::TRect PanelRect() const;
+    // The splitter on the edge that faces the content, in client coordinates.
+    ui::TRect SplitterRect() const;
 
 protected:
     void Paint() override;
     void Realign() override;
+    // Dragging the splitter gives the panel a new hide size.
+    void MouseDown(ui::TMouseButton button, ui::TShiftState shift, int x, int y) override;
     void MouseMove(ui::TShiftState shift, int x, int y) override;
+    void MouseUp(ui::TMouseButton button, ui::TShiftState shift, int x, int y) override;
+    void WndProc(ui::TMessage& message) override;
 
 private:
+    int SplitterThickness() const;
+    // The hide size the splitter dropped at `position` (a screen coordinate across the zone) gives.
+    int HideSizeAt(int position) const;
+    void EndFinishedSplitterDrag();
+
     TvzDockingHideZone* zone_;
     TvzCustomDockingControl* mainItem_ = nullptr;
     int hideSize_ = 0;
+    std::unique_ptr<TvzBarDrag> splitterDrag_;
 };
 
 // One edge of a docking site that holds auto-hidden controls as tabs.
@@ -80,6 +93,10 @@ public:
     void MouseDown(ui::TPoint point);
     // Places the shown host again, after the site changed size.
     void PlaceHost();
+    // The user dragged the host's splitter: the shown panel's new hide size, splitter included.
+    void PanelResized(int hideSize);
+    // What a slid-out panel may take from the site's content.
+    int AvailableExtent() const;
 
 private:
     void Rebuild();

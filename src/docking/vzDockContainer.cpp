@@ -186,11 +186,6 @@ bool TvzCustomDockingContainer::DoCloseQuery(bool remember) {
     return true;
 }
 
-void TvzCustomDockingContainer::UpdateActionStates() {
-    TvzCustomDockingControl::UpdateActionStates();
-    if (TvzCustomDockAction* help = Actions(cmdHelp)) help->SetEnabled(false);
-}
-
 bool TvzCustomDockingContainer::SelectNextChild(bool forward, TvzCustomDockingControl* from) {
     TvzCustomDockingManager* manager = DockingManager();
     const bool switching = ctrlTabSwitch_ == bvTrue ||

@@ -35,7 +35,6 @@ public:
     void ChildChanged(TvzDockControlChange change) override;
     bool DoCloseQuery(bool remember) override;
     void DoHideEx() override {}
-    void UpdateActionStates() override;
     bool SelectNextChild(bool forward, TvzCustomDockingControl* from) override;
     void SetFocus() override;
     void Release();

@@ -13,6 +13,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Mouse.h"
+#include "platform/ui/WindowNotices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,6 +116,7 @@ TvzCustomDockingControl::TvzCustomDockingControl(ui::TComponent* owner)
 
 TvzCustomDockingControl::~TvzCustomDockingControl() {
     Destroying();
+    SetActiveControl(nullptr);
     LeaveHideZone(false);
     if (manager_) {
         if (container_) container_->RemoveChild(this, container_->IndexOfChild(this));
@@ -585,7 +587,72 @@ void TvzCustomDockingControl::SetFocus() {
         up->SetFocusedChild(this);
     }
     if (manager_) manager_->SetActiveControl(this);
-    if (Showing() && CanFocus()) ui::TCustomControl::SetFocus();
+    FocusWindow();
+}
+
+void TvzCustomDockingControl::FocusWindow() {
+    if (!Showing() || !CanFocus()) return;
+    ui::TWinControl* remembered = activeControl_;
+    ui::TCustomControl::SetFocus();
+    if (remembered && remembered->CanFocus()) remembered->SetFocus();
+}
+
+void TvzCustomDockingControl::SetActiveControl(ui::TWinControl* control) {
+    // A window on its way out would never tell that it has gone.
+    if (control && control->IsDestroying()) control = nullptr;
+    if (control == activeControl_) return;
+    if (activeControl_) activeControl_->RemoveFreeNotification(this);
+    activeControl_ = control;
+    if (activeControl_) activeControl_->FreeNotification(this);
+}
+
+void TvzCustomDockingControl::Notification(ui::TComponent* component, ui::TOperation operation) {
+    ui::TCustomControl::Notification(component, operation);
+    if (operation == ui::opRemove && component == activeControl_) activeControl_ = nullptr;
+}
+
+void TvzCustomDockingControl::FocusMoved(ui::TWinControl* focused) {
+    if (!manager_ || !focused || IsDestroying() || manager_->IsDestroying() || !ContainsControl(focused))
+        return;
+    if (focused != this) SetActiveControl(focused);
+    for (TvzCustomDockingContainer* up = container_; up; up = up->Container())
+        up->SetFocusedChild(this);
+    manager_->SetActiveControl(this);
+}
+
+void TvzCustomDockingControl::ChildPressed() {
+    if (!manager_ || DockState() == dsHidden) return;
+    for (TvzCustomDockingContainer* up = container_; up; up = up->Container())
+        up->SetFocusedChild(this);
+    manager_->SetActiveControl(this);
+}
+
+void TvzCustomDockingControl::WndProc(ui::TMessage& message) {
+    switch (message.Msg) {
+    case ui::CM_FOCUSCHANGED:
+        FocusMoved(reinterpret_cast<ui::TWinControl*>(message.LParam));
+        break;
+    case ui::WM_PARENTNOTIFY:
+        if (message.WParam == ui::WM_LBUTTONDOWN || message.WParam == ui::WM_RBUTTONDOWN ||
+            message.WParam == ui::WM_MBUTTONDOWN)
+            ChildPressed();
+        break;
+    case ui::CM_DIALOGKEY:
+        // Ctrl+Tab goes to the windows inside first (a page control turns its pages with it); else,
+        // while the keyboard is in this active control, the container shows its next panel.
+        ui::TCustomControl::WndProc(message);
+        if (message.Result == 0 && message.WParam == ui::VK_TAB && manager_ &&
+            manager_->ActiveControl() == this && container_ && ui::Screen &&
+            ContainsControl(ui::Screen->ActiveControl())) {
+            const ui::TShiftState shift = ui::KeyboardShiftState();
+            if (shift.Contains(ui::ssCtrl) && container_->SelectNextChild(!shift.Contains(ui::ssShift), this))
+                message.Result = 1;
+        }
+        return;
+    default:
+        break;
+    }
+    ui::TCustomControl::WndProc(message);
 }
 
 bool TvzCustomDockingControl::IsDragShift(ui::TShiftState shift) const {
@@ -601,6 +668,11 @@ void TvzCustomDockingControl::StartDrag() {
     if (!manager_) return;
     if (TvzCustomMover* mover = manager_->Mover(this))
         mover->StartMove(this, ClientToScreen(mouseDownPoint_));
+}
+
+void TvzCustomDockingControl::AddAction(std::unique_ptr<TvzCustomDockAction> action) {
+    const int id = action->Id();
+    actions_[id] = std::move(action);
 }
 
 TvzCustomDockAction* TvzCustomDockingControl::Actions(int id) const {
@@ -639,7 +711,6 @@ void TvzCustomDockingControl::UpdateActionStates() {
     context.floating = DockState() == dsFloating;
     context.panelState = panelState_;
     context.canMaximize = container_ && container_->AllowsMaximize();
-    context.isContainer = IsContainer();
     context.alignment = alignment_;
     if (site) {
         TvzCustomDockingControl* subject = container_ && container_->AutoHidesWithChild(this)
@@ -775,7 +846,8 @@ bool TvzCustomDockingControl::DoCloseQuery(bool remember) {
         }
         manager_->DoCloseQuery(this, allow);
     }
-    if (remember) closeAnswer_ = allow ? 1 : 2;
+    // A refusal ends the close it was asked for: kept, it would refuse the next one unasked.
+    if (remember) closeAnswer_ = allow ? 1 : 0;
     return allow;
 }
 
@@ -869,15 +941,6 @@ void TvzCustomDockingControl::DblClick() {
         placement_->RestoreDocked();
     else if (TvzCustomDockAction* action = Actions(doubleClickCommand_))
         action->Execute();
-}
-
-void TvzCustomDockingControl::KeyDown(uint16_t& key, ui::TShiftState shift) {
-    if (key == ui::VK_TAB && shift.Contains(ui::ssCtrl) && manager_ && manager_->ActiveControl() == this &&
-        container_) {
-        if (container_->SelectNextChild(!shift.Contains(ui::ssShift), this)) key = 0;
-        return;
-    }
-    ui::TCustomControl::KeyDown(key, shift);
 }
 
 } // namespace docking

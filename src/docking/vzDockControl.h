@@ -151,6 +151,11 @@ public:
     void ShowInContainer();
     void ReplaceWith(TvzCustomDockingControl* other);
     void SetFocus() override;
+    // Gives the keyboard to the control's window, then to the window inside it that had it last.
+    void FocusWindow();
+    // The window inside the control that had the focus last; focusing the control focuses it again.
+    ui::TWinControl* ActiveControl() const { return activeControl_; }
+    void SetActiveControl(ui::TWinControl* control);
     bool IsDragShift(ui::TShiftState shift) const;
     virtual void StartDrag();
     // Takes the control out of its place; false when its site keeps it.
@@ -222,8 +227,15 @@ protected:
     void DblClick() override;
     void Resize() override;
     void AlignControls(ui::TControl* changed, ui::TRect& rect) override;
-    void KeyDown(uint16_t& key, ui::TShiftState shift) override;
+    void WndProc(ui::TMessage& message) override;
+    void Notification(ui::TComponent* component, ui::TOperation operation) override;
+    // The focus moved to `focused`, this control or a window inside it: it becomes the manager's
+    // active control.
+    virtual void FocusMoved(ui::TWinControl* focused);
+    // A mouse button went down in a window inside the control.
+    void ChildPressed();
     virtual void CreateActions();
+    void AddAction(std::unique_ptr<TvzCustomDockAction> action);
     virtual bool SelectNextChild(bool /*forward*/, TvzCustomDockingControl* /*from*/) { return false; }
     bool InCaptionText(ui::TPoint point);
     // The site that decides for this control: its auto-hide root's site, else its parent site.
@@ -268,6 +280,7 @@ private:
     int insertionIndex_ = -1;
     TvzAlignment alignment_ = alnClient;
     bool mouseOverCaption_ = false;
+    ui::TWinControl* activeControl_ = nullptr;
 };
 
 } // namespace docking

@@ -7,7 +7,9 @@
 #include "docking/vzStyleManager.h"
 #include "platform/data/Component.h"
 #include "platform/rtl/StringList.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/InputBox.h"
 #include "platform/ui/Mouse.h"
 
 #include <algorithm>
@@ -20,7 +22,14 @@ TvzOwnedObject::TvzOwnedObject(TvzCustomDockingManager* owner) : owner_(owner) {
     if (!owner) throw rtl::EAssertionFailed("A docking service object needs a manager");
 }
 
+TvzOwnedPersistent::TvzOwnedPersistent(ui::TPersistent* owner)
+    : owner_(dynamic_cast<TvzCustomDockingManager*>(owner)) {
+    if (!owner_) throw EvzDocking(texts::sManagerOwnerRequired);
+}
+
 // ---- TvzDockingControls ----
+
+TvzDockingControls::TvzDockingControls(TvzCustomDockingManager* owner) : TvzOwnedPersistent(owner) {}
 
 void TvzDockingControls::Register(TvzCustomDockingControl* control) {
     auto& list = control->IsContainer() ? containers_ : panels_;
@@ -47,18 +56,18 @@ TvzCustomDockingControl* TvzDockingControls::Find(const TGuid& key) const {
 TvzCustomDockingControl* TvzDockingControls::FindOrCreate(int typeId, const TGuid& key) {
     if (TvzCustomDockingControl* found = Find(key)) return found;
     if (typeId == 0) return nullptr;
-    TvzCustomDockingControl* container = owner_->CreateContainer(typeId);
+    TvzCustomDockingControl* container = GetOwner()->CreateContainer(typeId);
     if (!container) throw EvzDocking(texts::sClassContainerNil);
-    container->SetDockingManager(owner_);
+    container->SetDockingManager(GetOwner());
     container->SetKey(key);
     return container;
 }
 
 void TvzDockingControls::Clear() {
-    owner_->BeginUpdate(-1);
+    GetOwner()->BeginUpdate(-1);
     while (!panels_.empty())
         delete panels_.back();
-    owner_->EndUpdate();
+    GetOwner()->EndUpdate();
 }
 
 void TvzDockingControls::AssignTo(rtl::TStringList& list) const {
@@ -120,6 +129,30 @@ void TvzCustomDockingManager::SetOleDropEnabled(bool enabled) {
     oleDropEnabled_ = enabled;
     for (TvzCustomDockingSite* site : Sites())
         site->UpdateOleDrop();
+}
+
+void TvzCustomDockingManager::SetAutoHideEnabled(bool enabled) {
+    if (enabled == autoHideEnabled_) return;
+    autoHideEnabled_ = enabled;
+    RefreshAll(true, false);
+}
+
+void TvzCustomDockingManager::SetAutoHideTabs(TvzAutoHideTabs tabs) {
+    if (tabs == autoHideTabs_) return;
+    autoHideTabs_ = tabs;
+    RefreshAll(true, false);
+}
+
+void TvzCustomDockingManager::SetAutoHideContainers(TvzContainerTypes types) {
+    if (types == autoHideContainers_) return;
+    autoHideContainers_ = types;
+    RefreshAll(true, false);
+}
+
+void TvzCustomDockingManager::SetShowTabsPopupButton(bool show) {
+    if (show == showTabsPopupButton_) return;
+    showTabsPopupButton_ = show;
+    RefreshAll(false, true);
 }
 
 TvzCustomDockingSite* TvzCustomDockingManager::Site(int id) const {
@@ -401,7 +434,8 @@ void TvzCustomDockingManager::SetActiveControl(TvzCustomDockingControl* control)
 
 bool TvzCustomDockingManager::CaptureMouse(ui::TControl* control) {
     if (control && operation_) return false;
-    if (control && ui::TMouse::Capture() && !dynamic_cast<TvzCustomDockingControl*>(ui::TMouse::Capture()))
+    ui::TControl* holder = ui::TMouse::Capture();
+    if (control && holder && holder != control && !dynamic_cast<TvzCustomDockingControl*>(holder))
         return false;
     ui::TMouse::SetCapture(control);
     return true;
@@ -461,7 +495,9 @@ void TvzCustomDockingManager::DoChange(TvzCustomDockingControl* control, TvzDock
 }
 
 bool TvzCustomDockingManager::DoRename(TvzCustomDockingControl* control, std::string& caption) {
-    if (!OnRename) return false;
+    if (!OnRename)
+        return ui::InputQuery(ui::Application ? ui::Application->Title() : std::string(),
+                              texts::sCaptionLabel, caption);
     GuardEvent([&] { OnRename(this, control, caption); });
     return true;
 }
@@ -500,6 +536,13 @@ void TvzCustomDockingManager::DoPopupMenuCreate(TvzCustomDockingControl* control
 
 void TvzCustomDockingManager::DoUpdateActions(TvzCustomDockingControl* control) {
     if (OnUpdateActions) GuardEvent([&] { OnUpdateActions(this, control); });
+}
+
+bool TvzCustomDockingManager::DoContainerPopup(TvzCustomDockingControl* container, ui::TPopupMenu* menu,
+                                               ui::TPoint point) {
+    bool allow = true;
+    if (OnContainerPopup) GuardEvent([&] { OnContainerPopup(this, container, menu, 1, point, allow); });
+    return allow;
 }
 
 TvzCustomDockingManager* FindFormDockingManager(ui::TComponent* component) {

@@ -34,6 +34,17 @@ private:
     TvzCustomDockingManager* owner_;
 };
 
+// A persistent object that belongs to a manager; any other owner raises "Docking manager as owner
+// required".
+class TvzOwnedPersistent : public ui::TPersistent {
+public:
+    explicit TvzOwnedPersistent(ui::TPersistent* owner);
+    TvzCustomDockingManager* GetOwner() const { return owner_; }
+
+private:
+    TvzCustomDockingManager* owner_;
+};
+
 // Moves a control that the user drags by its caption.
 class TvzCustomMover : public TvzOwnedObject {
 public:
@@ -42,9 +53,9 @@ public:
 };
 
 // The manager's registered controls: panels and containers, each list in registration order.
-class TvzDockingControls {
+class TvzDockingControls : public TvzOwnedPersistent {
 public:
-    explicit TvzDockingControls(TvzCustomDockingManager* owner) : owner_(owner) {}
+    explicit TvzDockingControls(TvzCustomDockingManager* owner);
 
     int PanelCount() const { return static_cast<int>(panels_.size()); }
     TvzCustomDockingControl* Panels(int index) const { return panels_.at(index); }
@@ -63,7 +74,6 @@ public:
     void AssignTo(rtl::TStringList& list) const;
 
 private:
-    TvzCustomDockingManager* owner_;
     std::vector<TvzCustomDockingControl*> panels_;
     std::vector<TvzCustomDockingControl*> containers_;
 };
@@ -124,6 +134,9 @@ public:
     // Data dragged in from another program brings the tab it rests on to front.
     bool OleDropEnabled() const { return oleDropEnabled_; }
     void SetOleDropEnabled(bool enabled);
+    // Tab containers show a button that lists their tabs.
+    bool ShowTabsPopupButton() const { return showTabsPopupButton_; }
+    void SetShowTabsPopupButton(bool show);
     TvzDockingShiftState AutoDragKey() const { return autoDragKey_; }
     void SetAutoDragKey(TvzDockingShiftState keys);
     TvzDockingShiftState AutoDockKey() const { return autoDockKey_; }
@@ -138,6 +151,13 @@ public:
     void SetAutoHideSpeed(uint8_t speed);
     TvzAutoHideStartAction AutoHideStartAction() const { return autoHideStartAction_; }
     void SetAutoHideStartAction(TvzAutoHideStartAction action);
+    // Whether panels may auto-hide at all, which tabs of a tab container may, and which containers.
+    bool AutoHideEnabled() const { return autoHideEnabled_; }
+    void SetAutoHideEnabled(bool enabled);
+    TvzAutoHideTabs AutoHideTabs() const { return autoHideTabs_; }
+    void SetAutoHideTabs(TvzAutoHideTabs tabs);
+    TvzContainerTypes AutoHideContainers() const { return autoHideContainers_; }
+    void SetAutoHideContainers(TvzContainerTypes types);
     TvzAutoHideCaptions AutoHideCaptions() const { return autoHideCaptions_; }
     void SetAutoHideCaptions(TvzAutoHideCaptions captions);
     TvzContainerTypes ShowContainerCaption() const { return showContainerCaption_; }
@@ -221,6 +241,8 @@ public:
     virtual bool DoCaptionPopup(TvzCustomDockingControl* control, ui::TPopupMenu* menu);
     virtual void DoPopupMenuCreate(TvzCustomDockingControl* control, ui::TPopupMenu* menu);
     virtual void DoUpdateActions(TvzCustomDockingControl* control);
+    // The tab list of a container opens at a screen point unless OnContainerPopup refuses.
+    virtual bool DoContainerPopup(TvzCustomDockingControl* container, ui::TPopupMenu* menu, ui::TPoint point);
 
     std::function<void(TvzCustomDockingManager*, TvzCustomDockingControl*, TvzCustomDockingControl*)> OnDock;
     std::function<void(TvzCustomDockingManager*, TvzCustomDockingControl*, TvzCustomDockingControl*)>
@@ -240,6 +262,10 @@ public:
         OnPopupMenuCreate;
     std::function<void(TvzCustomDockingManager*, TvzCustomDockingControl*)> OnUpdateActions;
     ui::TNotifyEvent OnStyleChange;
+    // Flags: 1 for the tab list.
+    std::function<void(TvzCustomDockingManager*, TvzCustomDockingControl* container, ui::TPopupMenu* menu,
+                       int flags, ui::TPoint point, bool& allow)>
+        OnContainerPopup;
     // A panel going back next to `target` because its own neighbour is gone; drtNone refuses.
     std::function<void(TvzCustomDockingManager*, TvzCustomDockingControl* control,
                        TvzCustomDockingControl* target, ui::TPoint& size, TvzDockingRegionType& region)>
@@ -280,6 +306,7 @@ private:
     bool autoDragDocking_ = true;
     bool showDockingHint_ = true;
     bool oleDropEnabled_ = false;
+    bool showTabsPopupButton_ = false;
     TvzDockButtonItems captionButtons_{dbiHide, dbiAutoHide, dbiMaximizeRestore, dbiMenu, dbiHelp};
     ui::TCustomImageList* images_ = nullptr;
     ui::TCustomImageList* customButtonImages_ = nullptr;
@@ -297,6 +324,10 @@ private:
     uint8_t autoHideSpeed_ = 150;
     TvzAutoHideStartAction autoHideStartAction_ = ahsHover;
     TvzAutoHideCaptions autoHideCaptions_ = ahcActiveOnly;
+    bool autoHideEnabled_ = true;
+    TvzAutoHideTabs autoHideTabs_ = ahtAllTabs;
+    TvzContainerTypes autoHideContainers_{cntInside, cntVertical, cntHorizontal, cntInsideTop,
+                                          cntInsideBottom};
     std::map<std::type_index, std::unique_ptr<TvzCustomMover>> movers_;
     std::unique_ptr<TvzDocker> docker_;
     std::unique_ptr<TvzDocker> workspaceDocker_;

@@ -64,12 +64,28 @@ void TvzCustomDockingSite::UpdateOleDrop() {
 void TvzCustomDockingSite::CreateWnd() {
     ui::TCustomControl::CreateWnd();
     UpdateOleDrop();
+    FollowForm();
 }
 
 void TvzCustomDockingSite::DestroyWnd() {
     // The registration goes with the window.
     oleDrop_.reset();
+    formFilter_.Detach();
     ui::TCustomControl::DestroyWnd();
+}
+
+void TvzCustomDockingSite::FollowForm() {
+    formFilter_.Detach();
+    ui::TCustomForm* form = ui::GetParentForm(this);
+    if (IsHoldingSite() || !form || static_cast<ui::TWinControl*>(form) == this) return;
+    formFilter_.OnMove = [this](TvzWindowEventFilter*) { FormMoved(); };
+    formFilter_.OnSize = formFilter_.OnMove;
+    formFilter_.Attach(form->Handle());
+}
+
+void TvzCustomDockingSite::FormMoved() {
+    if (!manager_ || !Root() || ClientOrigin() == laidOutOrigin_) return;
+    manager_->RefreshSite(siteId_, false);
 }
 
 TvzCustomDockingControl* TvzCustomDockingSite::Root() const {
@@ -93,16 +109,29 @@ void TvzCustomDockingSite::SetRoot(TvzCustomDockingControl* control) {
     manager_->EndUpdate();
 }
 
-bool TvzCustomDockingSite::CanDock(TvzCustomDockingControl* control) {
+namespace {
+
+// A query handler that raises answers no.
+bool AskGuarded(const std::function<void(bool&)>& ask) {
     bool allow = true;
-    if (OnCanDock) OnCanDock(this, control, allow);
-    return allow;
+    bool raised = true;
+    GuardEvent([&] {
+        ask(allow);
+        raised = false;
+    });
+    return allow && !raised;
+}
+
+} // namespace
+
+bool TvzCustomDockingSite::CanDock(TvzCustomDockingControl* control) {
+    if (!allowDocking_) return false;
+    return !OnCanDock || AskGuarded([&](bool& allow) { OnCanDock(this, control, allow); });
 }
 
 bool TvzCustomDockingSite::CanUndock(TvzCustomDockingControl* control) {
-    bool allow = true;
-    if (OnCanUndock) OnCanUndock(this, control, allow);
-    return allow;
+    if (!allowDocking_ || (!allowUndockingRoot_ && control && control == Root())) return false;
+    return !OnCanUndock || AskGuarded([&](bool& allow) { OnCanUndock(this, control, allow); });
 }
 
 void TvzCustomDockingSite::CheckCanDock(TvzCustomDockingControl* control) {
@@ -140,6 +169,7 @@ void TvzCustomDockingSite::Realign() {
 
 void TvzCustomDockingSite::LayTreeIn(TvzCustomDockingControl* control, const ui::TRect& rect) {
     const ui::TPoint origin = ClientOrigin();
+    laidOutOrigin_ = origin;
     control->SetScreenRect(
         ui::Bounds(origin.X + rect.Left, origin.Y + rect.Top, rect.Width(), rect.Height()));
     control->UpdateBounds();

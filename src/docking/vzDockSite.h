@@ -3,6 +3,7 @@
 
 #include "docking/vzDockKeys.h"
 #include "docking/vzDockLayout.h"
+#include "docking/vzDockUtils.h"
 #include "platform/ui/Controls.h"
 
 #include <functional>
@@ -35,7 +36,13 @@ public:
     // Makes `control` the root (none empties the site); the old root goes to the holding site.
     virtual void SetRoot(TvzCustomDockingControl* control);
 
-    // Whether the site takes or gives up a control in a docking operation.
+    // Controls may dock here and leave; the root may leave.
+    bool AllowDocking() const { return allowDocking_; }
+    void SetAllowDocking(bool allow) { allowDocking_ = allow; }
+    bool AllowUndockingRoot() const { return allowUndockingRoot_; }
+    void SetAllowUndockingRoot(bool allow) { allowUndockingRoot_ = allow; }
+    // Whether the site takes or gives up a control in a docking operation; a handler that raises
+    // answers no.
     virtual bool CanDock(TvzCustomDockingControl* control);
     virtual bool CanUndock(TvzCustomDockingControl* control);
     // The same, raising "Docking is not allowed" on refusal.
@@ -69,7 +76,7 @@ public:
     TvzCustomDockingControl* ControlAtPoint(ui::TPoint screen) const;
     // The key of the panel whose tab lies under a screen point (the null key elsewhere); with
     // `activate` that tab comes to front.
-    TGuid OleDragHover(ui::TPoint screen, bool activate);
+    virtual TGuid OleDragHover(ui::TPoint screen, bool activate);
     // Data dragged in from another program may bring tabs to front while the manager allows it and
     // the window exists.
     void UpdateOleDrop();
@@ -91,6 +98,14 @@ protected:
     void LayTreeIn(TvzCustomDockingControl* control, const ui::TRect& rect);
 
 private:
+    // The tree's screen rectangles follow the form when it moves or its client area shifts.
+    void FollowForm();
+    void FormMoved();
+
+    bool allowDocking_ = true;
+    bool allowUndockingRoot_ = true;
+    TvzWindowEventFilter formFilter_;
+    ui::TPoint laidOutOrigin_;
     TGuid key_;
     TvzCustomDockingManager* manager_ = nullptr;
     int siteId_ = -1;

@@ -2,6 +2,7 @@
 
 #include "docking/vzDockManager.h"
 #include "platform/ui/Cursors.h"
+#include "platform/ui/WindowNotices.h"
 
 #include <algorithm>
 #include <typeinfo>
@@ -145,9 +146,7 @@ void TvzSplitContainer::MoveSplitter(int index, int position) {
     Relayout();
 }
 
-TvzSplitContainer::~TvzSplitContainer() {
-    if (splitterDrag_ && DockingManager()) DockingManager()->CaptureMouse(nullptr);
-}
+TvzSplitContainer::~TvzSplitContainer() = default;
 
 void TvzSplitContainer::MouseDown(ui::TMouseButton button, ui::TShiftState shift, int x, int y) {
     TvzSplitterInfo bar;
@@ -162,7 +161,7 @@ void TvzSplitContainer::MouseDown(ui::TMouseButton button, ui::TShiftState shift
 void TvzSplitContainer::MouseMove(ui::TShiftState shift, int x, int y) {
     if (splitterDrag_) {
         splitterDrag_->MouseMove(ClientToScreen({x, y}), shift.Contains(ui::ssLeft));
-        FollowSplitterDrag();
+        EndFinishedSplitterDrag();
         return;
     }
     TvzCustomDockingContainer::MouseMove(shift, x, y);
@@ -174,32 +173,30 @@ void TvzSplitContainer::MouseMove(ui::TShiftState shift, int x, int y) {
 void TvzSplitContainer::MouseUp(ui::TMouseButton button, ui::TShiftState shift, int x, int y) {
     if (splitterDrag_ && button == ui::mbLeft) {
         splitterDrag_->MouseUp(ClientToScreen({x, y}));
-        FollowSplitterDrag();
+        EndFinishedSplitterDrag();
         return;
     }
     TvzCustomDockingContainer::MouseUp(button, shift, x, y);
 }
 
+void TvzSplitContainer::WndProc(ui::TMessage& message) {
+    if (splitterDrag_ && splitterDrag_->Cancels(message)) {
+        EndFinishedSplitterDrag();
+        return;
+    }
+    TvzCustomDockingContainer::WndProc(message);
+}
+
 void TvzSplitContainer::StartSplitterDrag(const TvzSplitterInfo& bar) {
     const int index = IndexOfChild(bar.before);
     const auto [minimum, maximum] = SplitterRange(index);
-    splitterDrag_ = std::make_unique<mask::TvzSplitterDrag>(
-        bar.rect, !Vertical(), minimum, maximum,
-        [this, index](int position) { MoveSplitter(index, position); });
-    if (!splitterFeedback_) splitterFeedback_ = std::make_unique<TvzMaskBar>();
-    FollowSplitterDrag();
+    splitterDrag_ =
+        std::make_unique<TvzBarDrag>(this, bar.rect, !Vertical(), minimum, maximum,
+                                     [this, index](int position) { MoveSplitter(index, position); });
 }
 
-void TvzSplitContainer::FollowSplitterDrag() {
-    if (!splitterDrag_->Finished()) {
-        splitterFeedback_->SetBoundsRect(splitterDrag_->Bar());
-        splitterFeedback_->Show();
-        splitterFeedback_->BringToFront();
-        return;
-    }
-    splitterFeedback_->Hide();
-    splitterDrag_.reset();
-    if (DockingManager()) DockingManager()->CaptureMouse(nullptr);
+void TvzSplitContainer::EndFinishedSplitterDrag() {
+    if (splitterDrag_ && splitterDrag_->Finished()) splitterDrag_.reset();
 }
 
 void TvzSplitContainer::Paint() {

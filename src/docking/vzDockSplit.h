@@ -58,11 +58,13 @@ protected:
     void MouseDown(ui::TMouseButton button, ui::TShiftState shift, int x, int y) override;
     void MouseMove(ui::TShiftState shift, int x, int y) override;
     void MouseUp(ui::TMouseButton button, ui::TShiftState shift, int x, int y) override;
+    // Escape or a lost mouse ends a splitter drag with the sizes as they were.
+    void WndProc(ui::TMessage& message) override;
 
 private:
     void StartSplitterDrag(const TvzSplitterInfo& bar);
-    // Moves the feedback to the dragged bar, or ends the drag once it has finished.
-    void FollowSplitterDrag();
+    // Lets go of a drag that has finished.
+    void EndFinishedSplitterDrag();
 
     std::vector<split::TvzSplitItem> Items() const;
     // Writes the items back to the children's screen rectangles and panel states.
@@ -73,8 +75,7 @@ private:
     int ChildMinimum(const TvzCustomDockingControl* child) const;
     void Relayout();
 
-    std::unique_ptr<mask::TvzSplitterDrag> splitterDrag_;
-    std::unique_ptr<TvzMaskBar> splitterFeedback_;
+    std::unique_ptr<TvzBarDrag> splitterDrag_;
 };
 
 // Top to bottom; children take top, client or bottom.

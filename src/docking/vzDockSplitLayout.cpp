@@ -67,7 +67,36 @@ TvzAlignment ValidateAlignment(std::vector<TvzAlignment>& alignments, int n, Tvz
     return alnClient;
 }
 
+void GiveWay(std::vector<TvzSplitItem>& items, int available, int splitter) {
+    int needed = items.empty() ? 0 : (Count(items) - 1) * splitter;
+    int slack = 0;
+    for (const TvzSplitItem& item : items) {
+        const bool aligned = item.alignment != alnClient;
+        needed += aligned ? item.Size() : item.minSize;
+        if (aligned) slack += std::max(0, item.Size() - item.minSize);
+    }
+    const int excess = std::min(needed - available, slack);
+    if (excess <= 0) return;
+    int left = excess;
+    for (TvzSplitItem& item : items) {
+        if (item.alignment == alnClient) continue;
+        const int spare = std::max(0, item.Size() - item.minSize);
+        const int give = std::min({spare, RoundShare(spare, excess, slack), left});
+        item.end -= give;
+        left -= give;
+    }
+    // What the rounding kept back comes from the first that can spare it.
+    for (TvzSplitItem& item : items) {
+        if (left == 0) break;
+        if (item.alignment == alnClient) continue;
+        const int give = std::min(std::max(0, item.Size() - item.minSize), left);
+        item.end -= give;
+        left -= give;
+    }
+}
+
 void AlignItems(std::vector<TvzSplitItem>& items, int clientStart, int clientEnd, int splitter) {
+    GiveWay(items, clientEnd - clientStart, splitter);
     const int count = Count(items);
     int first = 0;
     int offset = clientStart;
@@ -168,7 +197,7 @@ void MoveSplitter(std::vector<TvzSplitItem>& items, int index, int position, int
 int MinimumAlong(const std::vector<TvzSplitItem>& items, int splitter) {
     int total = items.empty() ? 0 : (Count(items) - 1) * splitter;
     for (const TvzSplitItem& item : items)
-        total += item.alignment == alnClient ? item.minSize : item.Size();
+        total += item.minSize;
     return total;
 }
 

@@ -31,8 +31,11 @@ bool IsStartSide(TvzAlignment alignment);
 // others' alignments in `alignments` so that exactly one stays client.
 TvzAlignment ValidateAlignment(std::vector<TvzAlignment>& alignments, int n, TvzAlignment wanted,
                                TvzAlignment startSide, TvzAlignment endSide);
-// Aligned children stack from both ends at their sizes; the client takes what is left (never less
-// than nothing).
+// Where the space falls short of the aligned children's sizes and the client's minimum, the aligned
+// children give way, each in proportion to what it has above its minimum.
+void GiveWay(std::vector<TvzSplitItem>& items, int available, int splitter);
+// Aligned children stack from both ends at their sizes (after giving way); the client takes what is
+// left (never less than nothing).
 void AlignItems(std::vector<TvzSplitItem>& items, int clientStart, int clientEnd, int splitter);
 // Shares the span of items[first..last] evenly, rounding halves to even; all become normal.
 void Equalize(std::vector<TvzSplitItem>& items, int first, int last, int splitter);
@@ -45,7 +48,7 @@ int SplitterAt(const std::vector<TvzSplitItem>& items, int position, int splitte
 std::pair<int, int> SplitterRange(const std::vector<TvzSplitItem>& items, int index, int splitter);
 // Drops the bar after item i at `position`.
 void MoveSplitter(std::vector<TvzSplitItem>& items, int index, int position, int splitter);
-// The least the children need along the axis: aligned ones their size, the client its minimum.
+// The least the children need along the axis: each its minimum (aligned ones give way down to it).
 int MinimumAlong(const std::vector<TvzSplitItem>& items, int splitter);
 // A child whose size along the axis changed is normal again.
 inline int ChildResizedState(int oldSize, int newSize, int state) {

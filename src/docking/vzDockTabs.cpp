@@ -4,6 +4,7 @@
 #include "docking/vzDockTexts.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Utf.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Mouse.h"
 #include "platform/ui/Timers.h"
@@ -16,29 +17,78 @@ namespace docking {
 
 using namespace uistyle;
 
+namespace {
+
+// The panel commands a tab container offers for its current tab.
+constexpr int kCopiedCommands[] = {cmdHide, cmdUndock, cmdHelp, cmdCustom, cmdRename};
+
+} // namespace
+
 TvzInsideContainer::TvzInsideContainer(ui::TComponent* owner) : TvzCustomDockingContainer(owner) {
     tabListMenu_ = new ui::TPopupMenu(this);
+    CreateTabActions();
     BuildMenu();
 }
 
-void TvzInsideContainer::BuildMenu() {
-    ui::TMenuItem* items = PopupMenu()->Items();
-    tabsItem_ = new ui::TMenuItem(PopupMenu());
-    tabsItem_->SetCaption(texts::sTabsMenu);
-    tabsItem_->SetHint(texts::sTabListHint);
-    tabsItem_->SetTag(0xF110);
-    items->Add(tabsItem_);
-    const auto addOrientation = [&](const char* caption, const char* hint, int tag,
+void TvzInsideContainer::CreateTabActions() {
+    for (int id : kCopiedCommands) {
+        auto copy = std::make_unique<TvzCustomDockAction>(this, id + cmdTabCopyOffset);
+        copy->OnExecute = [this, id](TvzCustomDockAction*) {
+            if (TvzCustomDockingControl* panel = CurrentPanel())
+                if (TvzCustomDockAction* own = panel->Actions(id)) own->Execute();
+        };
+        AddAction(std::move(copy));
+    }
+    const auto addOrientation = [&](int id, const char* caption, const char* hint,
                                     TvzTabOrientation orientation) {
-        auto* item = new ui::TMenuItem(PopupMenu());
-        item->SetCaption(caption);
-        item->SetHint(hint);
-        item->SetTag(tag);
-        item->OnClick = [this, orientation](ui::TObject*) { SetOrientation(orientation); };
-        items->Add(item);
+        auto action = std::make_unique<TvzCustomDockAction>(this, id);
+        action->SetCaption(caption);
+        action->SetHint(hint);
+        action->OnExecute = [this, orientation](TvzCustomDockAction*) { SetOrientation(orientation); };
+        AddAction(std::move(action));
     };
-    addOrientation(texts::sTabsTopMenu, texts::sTabsTopHint, 0xF101, dtoTop);
-    addOrientation(texts::sTabsBottomMenu, texts::sTabsBottomHint, 0xF102, dtoBottom);
+    addOrientation(cmdTabsTop, texts::sTabsTopMenu, texts::sTabsTopHint, dtoTop);
+    addOrientation(cmdTabsBottom, texts::sTabsBottomMenu, texts::sTabsBottomHint, dtoBottom);
+}
+
+void TvzInsideContainer::BuildMenu() {
+    TvzDockMenu* menu = PopupMenu();
+    menu->Clear();
+    menu->AddCommandItem(cmdHide + cmdTabCopyOffset);
+    menu->AddCommandItem(cmdRename + cmdTabCopyOffset);
+    tabsItem_ = menu->AddItem(texts::sTabsMenu, texts::sTabListHint, cmdTabList);
+    menu->AddItem("-", "", cmdSeparator);
+    menu->AddCommandItem(cmdTabsTop);
+    menu->AddCommandItem(cmdTabsBottom);
+    menu->AddItem("-", "", cmdTabsSeparator);
+    menu->AddCommandItem(cmdHelp + cmdTabCopyOffset);
+}
+
+TvzCustomDockingControl* TvzInsideContainer::CurrentPanel() const {
+    return currentTab_ >= 0 && currentTab_ < ChildCount() ? children_[static_cast<std::size_t>(currentTab_)]
+                                                          : nullptr;
+}
+
+bool TvzInsideContainer::AutoHidesWithChild(const TvzCustomDockingControl* child) const {
+    const TvzCustomDockingManager* manager = DockingManager();
+    return manager && manager->AutoHideTabs() == ahtAllTabs && IndexOfChild(child) >= 0;
+}
+
+void TvzInsideContainer::UpdateActionStates() {
+    TvzCustomDockingContainer::UpdateActionStates();
+    TvzCustomDockingControl* panel = CurrentPanel();
+    if (panel) panel->UpdateActionStates();
+    for (int id : kCopiedCommands) {
+        TvzCustomDockAction* copy = Actions(id + cmdTabCopyOffset);
+        const TvzCustomDockAction* own = panel ? panel->Actions(id) : nullptr;
+        if (!copy) continue;
+        if (own)
+            copy->Assign(*own);
+        else
+            copy->SetEnabled(false);
+    }
+    if (TvzCustomDockAction* top = Actions(cmdTabsTop)) top->SetChecked(orientation_ == dtoTop);
+    if (TvzCustomDockAction* bottom = Actions(cmdTabsBottom)) bottom->SetChecked(orientation_ == dtoBottom);
 }
 
 std::vector<std::string> TvzInsideContainer::TabCaptions() const {
@@ -62,8 +112,11 @@ void TvzInsideContainer::SelectTab(int index, bool focus) {
     UpdateChildVisibility();
     if (focus) {
         TvzCustomDockingControl* panel = children_[static_cast<std::size_t>(index)];
-        if (TvzCustomDockingManager* manager = DockingManager(); manager && DockState() != dsHidden)
+        if (TvzCustomDockingManager* manager = DockingManager(); manager && DockState() != dsHidden) {
+            SetFocusedChild(panel);
             manager->SetActiveControl(panel);
+            if (!manager->Loading()) panel->FocusWindow();
+        }
     }
     Invalidate();
 }
@@ -143,7 +196,7 @@ tabs::TvzTabStripLayout TvzInsideContainer::LayoutOf(const std::vector<int>& ord
     metrics.clientWidth = Width();
     metrics.tabIndent = style->TabIndent();
     metrics.buttonWidth = ButtonWidth();
-    metrics.listButton = true;
+    metrics.listButton = manager->ShowTabsPopupButton();
     return tabs::LayoutTabStrip(widths, firstVisible_, metrics);
 }
 
@@ -347,7 +400,7 @@ void TvzInsideContainer::MouseDown(ui::TMouseButton button, ui::TShiftState shif
         if (inButton(layout_.listButtonLeft)) {
             FillTabList(tabListMenu_->Items());
             const ui::TPoint at = ClientToScreen({layout_.listButtonLeft, strip.Bottom});
-            tabListMenu_->Popup(at.X, at.Y);
+            if (manager->DoContainerPopup(this, tabListMenu_, at)) tabListMenu_->Popup(at.X, at.Y);
             return;
         }
     }
@@ -397,6 +450,10 @@ void TvzInsideContainer::MouseMove(ui::TShiftState shift, int x, int y) {
 void TvzInsideContainer::SetHotTab(int tab) {
     if (tab == hotTab_) return;
     hotTab_ = tab;
+    // The hint names the panel under the mouse.
+    if (ui::Application) ui::Application->CancelHint();
+    SetHint(tab >= 0 ? children_[static_cast<std::size_t>(tab)]->Hint() : std::string());
+    if (tab >= 0) SetShowHint(true);
     LayoutTabs();
     Invalidate();
 }

@@ -58,6 +58,12 @@ public:
     void ShowChild(TvzCustomDockingControl* child) override;
     int MinimumWidth() const override;
     int MinimumHeight() const override;
+    // The copies of the current panel's commands follow its own; Top or Bottom is checked.
+    void UpdateActionStates() override;
+    // The current tab's panel, or none.
+    TvzCustomDockingControl* CurrentPanel() const;
+    // With the manager's AutoHideTabs at all tabs, a tab auto-hides the whole container.
+    bool AutoHidesWithChild(const TvzCustomDockingControl* child) const override;
 
 protected:
     void DoDock(int index, TvzCustomDockingControl* child) override;
@@ -82,6 +88,7 @@ private:
     std::vector<int> TabOrder() const;
     std::string TabCaption(int entry) const;
     int ButtonWidth() const;
+    void CreateTabActions();
     void BuildMenu();
 
     int currentTab_ = -1;

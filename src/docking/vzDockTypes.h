@@ -43,6 +43,8 @@ using TvzContainerTypes = rtl::Set<TvzContainerType, 5>;
 enum TvzAutoHideStartAction { ahsHover, ahsClick };
 // Which hidden tabs show their caption.
 enum TvzAutoHideCaptions { ahcActiveOnly, ahcAll, ahcNone };
+// Which panels of a tab container may auto-hide; with all tabs the container auto-hides as a whole.
+enum TvzAutoHideTabs { ahtNone, ahtActiveTab, ahtAllTabs };
 
 // Auto-hide orientations; 4 means "not chosen yet".
 inline constexpr int kAutoHideNone = 4;

@@ -62,16 +62,29 @@ TvzCustomDockingControl* TvzDockingManager::CreateContainer(int typeId) {
 
 void TvzDockingManager::SetFloatingFormOnTop(bool onTop) {
     floatingFormOnTop_ = onTop;
+    UpdateFloatingForms();
+}
+
+void TvzDockingManager::SetFloatingFormType(TvzFloatingFormType type) {
+    floatingFormType_ = type;
+    UpdateFloatingForms();
+}
+
+void TvzDockingManager::SetFloatingFormConstraints(const TvzSizeConstraints& constraints) {
+    floatingFormConstraints_ = constraints;
+    UpdateFloatingForms();
+}
+
+void TvzDockingManager::UpdateFloatingForms() {
     for (TvzCustomDockingSite* site : Sites())
-        if (auto* floating = dynamic_cast<TvzFloatingSite*>(site))
-            floating->Form()->SetFormStyle(onTop ? ui::fsStayOnTop : ui::fsNormal);
+        if (auto* floating = dynamic_cast<TvzFloatingSite*>(site)) floating->Form()->UpdateFromTree();
 }
 
 TvzCustomDockingSite* TvzDockingManager::CreateFloatingSite(const ui::TRect& rect, bool) {
     auto* form = new TvzFloatingForm(Owner(), this);
     // The floating form stays above the window of the form that holds the docking site.
     if (Form()) form->SetOwnerForm(ui::GetParentForm(Form()));
-    if (floatingFormOnTop_) form->SetFormStyle(ui::fsStayOnTop);
+    form->UpdateFromTree();
     form->SetBoundsRect(rect);
     return form->Site();
 }

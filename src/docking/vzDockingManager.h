@@ -25,6 +25,11 @@ public:
     // Floating forms stay above the main form; a change reaches the open floating forms too.
     bool FloatingFormOnTop() const { return floatingFormOnTop_; }
     void SetFloatingFormOnTop(bool onTop);
+    // Tool windows, or sizeable ones that maximise; a change reaches the open floating forms.
+    TvzFloatingFormType FloatingFormType() const { return floatingFormType_; }
+    void SetFloatingFormType(TvzFloatingFormType type);
+    const TvzSizeConstraints& FloatingFormConstraints() const { return floatingFormConstraints_; }
+    void SetFloatingFormConstraints(const TvzSizeConstraints& constraints);
 
     // ---- The drag style ----
     // The registered name of the drag style, empty while the native fallback serves.
@@ -45,9 +50,13 @@ protected:
     void ApplyFormPlacement(const layout::TvzFormPlacementData& data) override;
 
 private:
+    void UpdateFloatingForms();
+
     TvzDockingStoreOptions storeOptions_;
     uistyle::TvzTabOrientation tabOrientation_ = uistyle::dtoTop;
     bool floatingFormOnTop_ = false;
+    TvzFloatingFormType floatingFormType_ = fftTool;
+    TvzSizeConstraints floatingFormConstraints_;
     std::string dockingStyleName_;
     std::shared_ptr<drag::TvzDockingStyle> dockingStyle_;
     drag::TvzNativeDockingStyle fallbackStyle_;

@@ -1,6 +1,7 @@
 #include "docking/vzDockingSite.h"
 
 #include "docking/vzDockContainer.h"
+#include "docking/vzDockingManager.h"
 #include "docking/vzDockManager.h"
 #include "docking/vzDockTexts.h"
 #include "docking/vzDockUtils.h"
@@ -122,14 +123,32 @@ void TvzDockingSite::ClearHideZones() {
         zone->Clear();
 }
 
+void TvzDockingSite::SetAllowAutoHide(TvzOrientations edges) {
+    allowAutoHide_ = edges;
+    if (DockingManager()) DockingManager()->RefreshSite(SiteId(), true);
+}
+
 bool TvzDockingSite::CanAutoHide(TvzCustomDockingControl* control) {
-    if (!DockingManager() || control->IsContainer() || control == workspace_) return false;
+    const TvzCustomDockingManager* manager = DockingManager();
+    if (!manager || !manager->AutoHideEnabled() || control == workspace_) return false;
     const TvzCustomDockingContainer* container = control->Container();
-    return !container || container->TypeId() == 3 || control->Alignment() != alnClient;
+    if (control->IsContainer()) {
+        const TvzContainerType kind = control->TypeId() == 1   ? cntVertical
+                                      : control->TypeId() == 2 ? cntHorizontal
+                                                               : cntInside;
+        if (!manager->AutoHideContainers().Contains(kind)) return false;
+    } else if (container && container->TypeId() == 3) {
+        if (manager->AutoHideTabs() == ahtNone) return false;
+    } else if (container && control->Alignment() == alnClient) {
+        return false;
+    }
+    const int edge = control->GetAutoHideOrientation(control);
+    return edge >= uistyle::orLeft && edge <= uistyle::orBottom &&
+           allowAutoHide_.Contains(static_cast<uistyle::TvzOrientation>(edge));
 }
 
 bool TvzDockingSite::CanPin(TvzCustomDockingControl*) {
-    return DockingManager() != nullptr;
+    return DockingManager() && DockingManager()->AutoHideEnabled();
 }
 
 void TvzDockingSite::AddToHideZone(TvzCustomDockingControl* control, int orientation) {
@@ -214,6 +233,13 @@ void TvzDockingSite::MouseMove(ui::TShiftState shift, int x, int y) {
     TvzCustomDockingSite::MouseMove(shift, x, y);
 }
 
+TGuid TvzDockingSite::OleDragHover(ui::TPoint screen, bool activate) {
+    const ui::TPoint point = ScreenToClient(screen);
+    for (auto& zone : zones_)
+        zone->MouseMove(point);
+    return TvzCustomDockingSite::OleDragHover(screen, activate);
+}
+
 void TvzDockingSite::MouseDown(ui::TMouseButton button, ui::TShiftState shift, int x, int y) {
     if (button == ui::mbLeft) {
         for (auto& zone : zones_) {
@@ -241,7 +267,7 @@ TvzFloatingForm* TvzFloatingSite::Form() const {
 void TvzFloatingSite::SetRoot(TvzCustomDockingControl* control) {
     TvzCustomDockingSite::SetRoot(control);
     if (control) {
-        Form()->SetCaption(ui::StripHotkey(control->Caption()));
+        Form()->UpdateFromTree();
         return;
     }
     TvzCustomDockingManager* manager = DockingManager();
@@ -249,6 +275,11 @@ void TvzFloatingSite::SetRoot(TvzCustomDockingControl* control) {
         SetDockingManager(nullptr);
         Form()->Release();
     }
+}
+
+void TvzFloatingSite::Refresh() {
+    TvzCustomDockingSite::Refresh();
+    Form()->UpdateFromTree();
 }
 
 void TvzFloatingSite::CollectData(layout::TvzSiteData& data) {
@@ -286,10 +317,37 @@ void TvzFloatingForm::SetBounds(int left, int top, int width, int height) {
     ui::TForm::SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
 }
 
+void TvzFloatingForm::UpdateFromTree() {
+    if (IsDestroying() || !site_) return;
+    const TvzCustomDockingControl* root = site_->Root();
+    SetCaption(root ? ui::StripHotkey(root->Caption()) : std::string());
+    const auto* manager = dynamic_cast<const TvzDockingManager*>(site_->DockingManager());
+    if (!manager) return;
+    const ui::TBorderStyle border =
+        manager->FloatingFormType() == fftNormal ? ui::bsSizeable : ui::bsSizeToolWin;
+    if (FormBorderStyle() != border) SetFormBorderStyle(border);
+    const ui::TFormStyle style = manager->FloatingFormOnTop() ? ui::fsStayOnTop : ui::fsNormal;
+    if (FormStyle() != style) SetFormStyle(style);
+    const TvzSizeConstraints& limits = manager->FloatingFormConstraints();
+    if (limits == constraints_) return;
+    constraints_ = limits;
+    SetSizeConstraints(limits.minWidth, limits.minHeight, limits.maxWidth, limits.maxHeight);
+}
+
+bool TvzFloatingForm::CloseQuery() {
+    if (!ui::TForm::CloseQuery()) return false;
+    TvzCustomDockingControl* root = site_->Root();
+    return !root || root->DoCloseQuery(true);
+}
+
 void TvzFloatingForm::DoClose(ui::TCloseAction& action) {
     ui::TForm::DoClose(action);
     if (action == ui::caNone) return;
-    if (TvzCustomDockingControl* root = site_->Root()) root->Hide(false);
+    // A tree that stays (its site keeps it) keeps its form.
+    if (TvzCustomDockingControl* root = site_->Root(); root && !root->Hide(false)) {
+        action = ui::caNone;
+        return;
+    }
     action = ui::caFree;
 }
 

@@ -31,9 +31,16 @@ public:
     void CollectData(layout::TvzSiteData& data) override;
     void ApplyData(const layout::TvzSiteData& data) override;
     void ClearHideZones() override;
+    // Data dragged in from another program also hovers the hide zones' tabs, whatever starts a slide.
+    TGuid OleDragHover(ui::TPoint screen, bool activate) override;
 
     // ---- Hide zones ----
-    // A panel auto-hides unless it takes a split container's client part; containers do not.
+    // The edges that take auto-hidden controls.
+    using TvzOrientations = rtl::Set<uistyle::TvzOrientation, 4>;
+    TvzOrientations AllowAutoHide() const { return allowAutoHide_; }
+    void SetAllowAutoHide(TvzOrientations edges);
+    // With the manager's leave: a panel that takes no split container's client part, a tab while
+    // tabs may, a container of a kind that may; and only towards an edge that takes it.
     bool CanAutoHide(TvzCustomDockingControl* control) override;
     bool CanPin(TvzCustomDockingControl* control) override;
     void AddToHideZone(TvzCustomDockingControl* control, int orientation) override;
@@ -63,6 +70,7 @@ private:
     TvzDockingHideZone* ZoneOf(const TvzCustomDockingControl* control) const;
 
     TvzWorkspaceControl* workspace_ = nullptr;
+    TvzOrientations allowAutoHide_{uistyle::orLeft, uistyle::orTop, uistyle::orRight, uistyle::orBottom};
     std::array<std::unique_ptr<TvzDockingHideZone>, hidezone::kZoneCount> zones_;
 };
 
@@ -76,8 +84,19 @@ public:
     bool IsFloating() const override { return true; }
     TvzFloatingForm* Form() const;
     void SetRoot(TvzCustomDockingControl* control) override;
+    // The form follows its tree: caption, and the manager's floating-form settings.
+    void Refresh() override;
     void CollectData(layout::TvzSiteData& data) override;
     void ApplyData(const layout::TvzSiteData& data) override;
+};
+
+// Size limits of floating forms; 0 is no limit.
+struct TvzSizeConstraints {
+    int maxHeight = 0;
+    int maxWidth = 0;
+    int minHeight = 0;
+    int minWidth = 0;
+    bool operator==(const TvzSizeConstraints&) const = default;
 };
 
 // A tool window owned by the main form that holds one floating site.
@@ -87,13 +106,17 @@ public:
     TvzFloatingSite* Site() const { return site_; }
     // Every move keeps the form reachable on the display nearest to its top-left corner.
     void SetBounds(int left, int top, int width, int height) override;
+    // The root's caption, the manager's form type, stay-on-top and size limits.
+    void UpdateFromTree();
 
 protected:
-    // Closing hides the tree and frees the form, whatever the handler answered.
+    // The tree's root answers the close query; closing hides the tree and frees the form.
+    bool CloseQuery() override;
     void DoClose(ui::TCloseAction& action) override;
 
 private:
     TvzFloatingSite* site_;
+    TvzSizeConstraints constraints_;
 };
 
 } // namespace docking

@@ -1,5 +1,7 @@
 #include "docking/vzDockingUIThemed.h"
 
+#include "platform/ui/Themes.h"
+
 namespace docking::uistyle {
 
 namespace {
@@ -69,8 +71,12 @@ TvzThemedUIStyle::TvzThemedUIStyle(ui::TComponent* owner) : TvzCustomDefaultUISt
     EndUpdate();
 }
 
+bool TvzThemedUIStyle::Themed() const {
+    return ui::ThemesEnabled();
+}
+
 int TvzThemedUIStyle::GetMetric(int index) const {
-    if (themed_ && index == 2) return kThemedButtonGap;
+    if (Themed() && index == 2) return kThemedButtonGap;
     return TvzCustomDefaultUIStyle::GetMetric(index);
 }
 

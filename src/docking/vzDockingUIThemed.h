@@ -61,15 +61,14 @@ class TvzThemedUIStyle : public TvzCustomDefaultUIStyle {
 public:
     explicit TvzThemedUIStyle(ui::TComponent* owner = nullptr);
 
-    // Whether the desktop paints with visual styles; our desktops do not.
-    bool Themed() const { return themed_; }
+    // Whether the platform paints its controls with visual styles (off unless switched on).
+    bool Themed() const;
     int GetMetric(int index) const override;
     TvzCaptionButton* CaptionButton(TvzDockButtonKind kind) const { return buttons_.at(kind).get(); }
     // Assigns the looks of the Default family and, from another themed style, the buttons.
     void Assign(const ui::TPersistent* source) override;
 
 private:
-    bool themed_ = false;
     std::array<std::unique_ptr<TvzCaptionButton>, dbkNone + 1> buttons_;
 };
 

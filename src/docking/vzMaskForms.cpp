@@ -1,7 +1,9 @@
 #include "docking/vzMaskForms.h"
 
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/WindowNotices.h"
 
 #include <algorithm>
 
@@ -74,6 +76,48 @@ void TvzMaskBar::Paint() {
     canvas.Brush()->SetStyle(ui::bsDiagCross);
     canvas.Brush()->SetColor(ui::clBlack);
     canvas.FillRect(ClientRect());
+}
+
+TvzBarDrag::TvzBarDrag(ui::TControl* owner, const ui::TRect& bar, bool horizontal, int minimum, int maximum,
+                       mask::TvzSplitterDrag::TPositionEvent onDone)
+    : owner_(owner), drag_(bar, horizontal, minimum, maximum, std::move(onDone)) {
+    Follow();
+}
+
+TvzBarDrag::~TvzBarDrag() {
+    if (ui::GetCaptureControl() == owner_) ui::SetCaptureControl(nullptr);
+}
+
+void TvzBarDrag::MouseMove(ui::TPoint screen, bool leftHeld) {
+    drag_.MouseMove(screen, leftHeld);
+    Follow();
+}
+
+void TvzBarDrag::MouseUp(ui::TPoint screen) {
+    drag_.MouseUp(screen);
+    Follow();
+}
+
+bool TvzBarDrag::Cancels(ui::TMessage& message) {
+    // The capture goes at every release too: only another window taking it ends the drag.
+    const bool taken =
+        message.Msg == ui::WM_CAPTURECHANGED && ui::GetCaptureControl() && ui::GetCaptureControl() != owner_;
+    if (Finished() || (message.Msg != ui::WM_CANCELMODE && !taken)) return false;
+    drag_.Cancel();
+    Follow();
+    message.Result = 1;
+    return true;
+}
+
+void TvzBarDrag::Follow() {
+    if (!drag_.Finished()) {
+        feedback_.SetBoundsRect(drag_.Bar());
+        feedback_.Show();
+        feedback_.BringToFront();
+        return;
+    }
+    feedback_.Hide();
+    if (ui::GetCaptureControl() == owner_) ui::SetCaptureControl(nullptr);
 }
 
 } // namespace docking

@@ -74,4 +74,29 @@ protected:
     void Paint() override;
 };
 
+// A splitter bar dragged while `owner` holds the mouse, with its feedback bar on the screen. Escape
+// (WM_CANCELMODE) or the mouse taken by another window puts the bar back; the end of the drag
+// releases the owner's mouse.
+class TvzBarDrag {
+public:
+    TvzBarDrag(ui::TControl* owner, const ui::TRect& bar, bool horizontal, int minimum, int maximum,
+               mask::TvzSplitterDrag::TPositionEvent onDone);
+    ~TvzBarDrag();
+    TvzBarDrag(const TvzBarDrag&) = delete;
+    TvzBarDrag& operator=(const TvzBarDrag&) = delete;
+
+    bool Finished() const { return drag_.Finished(); }
+    void MouseMove(ui::TPoint screen, bool leftHeld);
+    void MouseUp(ui::TPoint screen);
+    // True (and the message answered) when the message ends the drag unaccepted.
+    bool Cancels(ui::TMessage& message);
+
+private:
+    void Follow();
+
+    ui::TControl* owner_;
+    mask::TvzSplitterDrag drag_;
+    TvzMaskBar feedback_;
+};
+
 } // namespace docking

@@ -14,13 +14,17 @@
 #include "app/uCodeCompletionOptions.h"
 #include "app/uDBAMyDataConnection.h"
 #include "docking/vzDockingManager.h"
+#include "docking/vzDockingUIThemed.h"
 #include "docking/vzDockingVS2005.h"
+#include "docking/vzDockKeys.h"
 #include "docking/vzDockPanel.h"
 #include "docking/vzDockTabs.h"
+#include "docking/vzDockUtils.h"
 #include "engine/debugger/uVeltrane.h"
 #include "engine/DebugThreadTestSupport.h"
 #include "lazytree/LazyStringTree.h"
 #include "platform/rtl/Settings.h"
+#include "platform/rtl/Streams.h"
 #include "platform/ui/Actions.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
@@ -322,6 +326,71 @@ TEST_F(MainWindowTest, PanelsAreDraggedWithFadingGuides) {
               (docking::TvzDockingStoreOptions{docking::dsoFormPosition, docking::dsoFormState}));
     EXPECT_EQ(manager->CaptionButtons(), (docking::TvzDockButtonItems{docking::dbiHide, docking::dbiAutoHide,
                                                                       docking::dbiMaximizeRestore}));
+}
+
+// The docking site is known by its own key; a layout saved under the key it had before still loads,
+// and is kept under the new key from then on.
+TEST_F(MainWindowTest, ALayoutSavedUnderTheSitesFormerKeyStillLoads) {
+    auto* site = dynamic_cast<docking::TvzCustomDockingSite*>(main->Panel("dcOutput").Parent());
+    ASSERT_TRUE(site);
+    EXPECT_EQ(docking::GuidToString(site->Key()), "{3C0F92B1-7CD7-4482-BFCF-4CFBDADA58E4}");
+    ASSERT_TRUE(main->Panel("dcOutput").Hide());
+    main->Close();
+    delete main;
+    main = nullptr;
+    const auto keyBytes = [](const char* key) {
+        rtl::TMemoryStream stream;
+        docking::WriteGuid(stream, docking::StringToGuid(key));
+        return stream.Bytes();
+    };
+    const std::string current = keyBytes("{3C0F92B1-7CD7-4482-BFCF-4CFBDADA58E4}");
+    const std::string former = keyBytes("{071B7F84-CAEC-4D44-85BA-BC29248C1FF2}");
+    std::string bytes;
+    {
+        rtl::TSettings store;
+        ASSERT_TRUE(store.OpenKey("Software\\Veltrane\\Desktop\\Layout", false));
+        ASSERT_TRUE(store.ReadBinary("Docking", bytes));
+        const std::size_t at = bytes.find(current);
+        ASSERT_NE(at, std::string::npos);
+        bytes.replace(at, current.size(), former);
+        store.WriteBinary("Docking", bytes);
+    }
+    OpenMainWindow();
+    EXPECT_EQ(main->Panel("dcOutput").DockState(), docking::dsHidden) << "the layout was read";
+    EXPECT_EQ(main->Panel("dcWatches").DockState(), docking::dsDocked);
+    rtl::TSettings store;
+    ASSERT_TRUE(store.OpenKey("Software\\Veltrane\\Desktop\\Layout", false));
+    ASSERT_TRUE(store.ReadBinary("Docking", bytes));
+    EXPECT_EQ(bytes.find(former), std::string::npos) << "converted once";
+}
+
+// The docking elements paint in the themed style, in the program's fonts and sizes.
+TEST_F(MainWindowTest, TheDockingPaintsInTheThemedStyle) {
+    auto* style =
+        dynamic_cast<docking::uistyle::TvzThemedUIStyle*>(main->Panel("dcOutput").DockingManager()->Style());
+    ASSERT_TRUE(style);
+    EXPECT_EQ(style->TabIndent(), 1);
+    EXPECT_EQ(style->CaptionButtonSize(), 14);
+    EXPECT_EQ(style->SplitterWidth(), 4);
+    EXPECT_EQ(style->CaptionFont()->Name(), "Tahoma");
+    EXPECT_EQ(style->CaptionFont()->Height(), -11);
+    EXPECT_EQ(style->HiddenTabFont()->Color(), ui::clBtnShadow);
+}
+
+// A small window keeps a share for the routine editor: the tool panels give way first.
+TEST_F(MainWindowTest, TheEditorKeepsItsShareOfASmallWindow) {
+    for (const auto& [width, height] : {std::pair{640, 480}, std::pair{1000, 700}, std::pair{640, 480}}) {
+        main->SetBounds(0, 0, width, height);
+        uitest::ProcessEvents();
+        const docking::TvzDockingControl& work = main->Panel("dcWorkArea");
+        EXPECT_GE(work.Height(), 200) << width << "x" << height;
+        EXPECT_GE(work.Width(), 320) << width << "x" << height;
+        const ui::TWinControl* site = work.Parent();
+        auto* tabs = main->Panel("dcWatches").Container();
+        EXPECT_EQ(tabs->BoundsRect().Bottom, site->ClientHeight()) << "the whole tree shows";
+        EXPECT_GT(tabs->Height(), 0);
+    }
+    main->Widget()->grab().toImage().save("main-window-640x480.png");
 }
 
 TEST_F(MainWindowTest, TheSessionKeepsTheMainBlockTheWatchesAndTheSQLText) {

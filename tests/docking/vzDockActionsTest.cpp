@@ -1,6 +1,8 @@
 #include "DockTestSupport.h"
 
 #include "docking/vzDockTexts.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Edits.h"
 #include "platform/ui/Messages.h"
 
 #include <gtest/gtest.h>
@@ -129,10 +131,9 @@ TEST_F(DockActionsTest, CommandStatesFollowTheContext) {
 
     TvzActionContext floating = docked;
     floating.floating = true;
-    floating.isContainer = true;
     ApplyActionStates(*panel, floating);
     EXPECT_FALSE(enabled(cmdUndock));
-    EXPECT_FALSE(enabled(cmdHelp));
+    EXPECT_FALSE(enabled(cmdHelp)) << "no help can run";
 }
 
 // Captions of the visible items of a menu level.
@@ -295,6 +296,38 @@ TEST_F(DockActionsTest, ACaptionDragStartsAtTenPixelsNotNine) {
     ASSERT_EQ(stub->started.size(), 1u);
     EXPECT_EQ(stub->started[0], panel);
     panel->Perform(ui::WM_LBUTTONUP, 0, ui::MakeLParam(26, y + 8));
+}
+
+// Without an OnRename handler the manager asks the user for the caption.
+TEST_F(DockActionsTest, RenameAsksForTheCaption) {
+    TvzCustomDockingControl* panel = NewPanel("Output");
+    DockAsRoot(panel);
+    int asked = 0;
+    {
+        ui::TDialogAnswers answers(nullptr, [&](ui::TCustomForm& box) {
+            ++asked;
+            auto* edit = dynamic_cast<ui::TEdit*>(box.FindComponent("edValue"));
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->Text(), "Output");
+            edit->SetText("Results");
+            box.SetModalResult(ui::mrOk);
+        });
+        panel->Actions(cmdRename)->Execute();
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(panel->Caption(), "Results");
+    {
+        ui::TDialogAnswers cancelled(nullptr, [&](ui::TCustomForm&) { ++asked; });
+        panel->Actions(cmdRename)->Execute();
+    }
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(panel->Caption(), "Results") << "a cancelled box changes nothing";
+    manager->OnRename = [](TvzCustomDockingManager*, TvzCustomDockingControl*, std::string& caption) {
+        caption += "!";
+    };
+    panel->Actions(cmdRename)->Execute();
+    EXPECT_EQ(panel->Caption(), "Results!") << "the handler decides, nobody is asked";
+    EXPECT_EQ(asked, 2);
 }
 
 } // namespace

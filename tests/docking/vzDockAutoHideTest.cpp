@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace docking::testing {
@@ -74,15 +75,119 @@ TEST_F(DockAutoHideTest, TheCaptionButtonHidesAPanelIntoTheZoneOfItsSide) {
     SaveGrab("zone-with-tab.png");
 }
 
-TEST_F(DockAutoHideTest, TheMenuItemAndTheWorkAreaFollowTheSameRules) {
+TEST_F(DockAutoHideTest, ATabHidesItsWholeGroupAndTheWorkAreaStays) {
     EXPECT_FALSE(panels["Work area"]->Actions(cmdAutoHide)->Enabled()) << "the client part stays";
+    TvzCustomDockingContainer* tabs = panels["Watch list"]->Container();
     panels["Watch list"]->PopupMenu()->Prepare();
     panels["Watch list"]->PopupMenu()->AutoHideItem()->Click();
     EXPECT_TRUE(panels["Watch list"]->AutoHidden());
-    EXPECT_EQ(panels["Watch list"]->AutoHideOrientation(), zeBottom) << "wide and low: the bottom zone";
+    EXPECT_EQ(panels["Watch list"]->AutoHideRoot(), tabs) << "the tab container went as a whole";
+    EXPECT_EQ(tabs->AutoHideOrientation(), zeBottom) << "wide and low: the bottom zone";
+    TvzDockingHideZone& bottom = site->HideZone(zeBottom);
+    ASSERT_EQ(bottom.Tabs().size(), 4u);
+    for (const auto& tab : bottom.Tabs())
+        EXPECT_EQ(tab.group, tabs) << "one group";
+    EXPECT_EQ(Shape(site->Root()), "1(2(Work area Schema browser) Output)");
+    EXPECT_TRUE(panels["Call stack"]->Actions(cmdPin)->Enabled());
+
+    panels["Call stack"]->SetAutoHide(false);
+    EXPECT_TRUE(bottom.Empty());
+    EXPECT_EQ(
+        Shape(site->Root()),
+        "1(2(Work area Schema browser) 2(3(Watch list Breakpoint list Call stack Local variables) Output))");
+}
+
+TEST_F(DockAutoHideTest, TheManagerSettingsDecideWhatMayAutoHide) {
+    struct Case {
+        const char* name;
+        std::function<void()> set;
+        bool watchList;
+        bool output;
+    };
+    const Case cases[] = {
+        {"defaults", [] {}, true, true},
+        {"no tabs", [&] { manager->SetAutoHideTabs(ahtNone); }, false, true},
+        {"no tab containers",
+         [&] {
+             manager->SetAutoHideContainers({cntVertical, cntHorizontal});
+         },
+         false, true},
+        {"disabled", [&] { manager->SetAutoHideEnabled(false); }, false, false},
+        {"not at the bottom",
+         [&] {
+             site->SetAllowAutoHide({uistyle::orLeft, uistyle::orTop, uistyle::orRight});
+         },
+         false, false},
+    };
+    for (const Case& c : cases) {
+        manager->SetAutoHideEnabled(true);
+        manager->SetAutoHideTabs(ahtAllTabs);
+        manager->SetAutoHideContainers(
+            {cntInside, cntVertical, cntHorizontal, cntInsideTop, cntInsideBottom});
+        site->SetAllowAutoHide({uistyle::orLeft, uistyle::orTop, uistyle::orRight, uistyle::orBottom});
+        c.set();
+        for (const char* caption : {"Watch list", "Output"})
+            panels[caption]->UpdateActionStates();
+        EXPECT_EQ(panels["Watch list"]->Actions(cmdAutoHide)->Enabled(), c.watchList) << c.name;
+        EXPECT_EQ(panels["Output"]->Actions(cmdAutoHide)->Enabled(), c.output) << c.name;
+    }
+    manager->SetAutoHideEnabled(true);
+    site->SetAllowAutoHide({uistyle::orLeft, uistyle::orTop, uistyle::orRight, uistyle::orBottom});
+    manager->SetAutoHideTabs(ahtActiveTab);
+    panels["Watch list"]->UpdateActionStates();
+    panels["Watch list"]->Actions(cmdAutoHide)->Execute();
+    EXPECT_EQ(panels["Watch list"]->AutoHideRoot(), panels["Watch list"]) << "one tab alone";
     EXPECT_EQ(site->HideZone(zeBottom).Tabs().size(), 1u);
-    EXPECT_EQ(Shape(site->Root()),
-              "1(2(Work area Schema browser) 2(3(Breakpoint list Call stack Local variables) Output))");
+}
+
+// Data dragged in from another program and resting on a hidden tab opens its panel, even where only a
+// click opens panels otherwise.
+TEST_F(DockAutoHideTest, AForeignDragOverATabOpensItsPanel) {
+    ui::TManualClockScope clock;
+    manager->SetAutoHideStartAction(ahsClick);
+    TvzDockingControl* browser = panels["Schema browser"];
+    browser->Actions(cmdAutoHide)->Execute();
+    TvzDockingHideZone& right = site->HideZone(zeRight);
+    const ui::TPoint tab = site->ClientToScreen(TabCenter(right, 0));
+    QCursor::setPos(tab.X, tab.Y);
+    site->OleDragHover(tab, false);
+    clock->Advance(1000);
+    EXPECT_EQ(right.ShownPanel(), browser);
+}
+
+// The splitter of a slid-out panel resizes it: the new size is its hide size from then on.
+TEST_F(DockAutoHideTest, TheSplitterOfASlidOutPanelResizesIt) {
+    TvzDockingControl* browser = panels["Schema browser"];
+    browser->Actions(cmdAutoHide)->Execute();
+    TvzDockingHideZone& right = site->HideZone(zeRight);
+    right.Motion().SlideOut(0, 200, true);
+    TvzAutoHideDockingSite* host = right.Host();
+    ASSERT_EQ(host->Width(), 200);
+    const ui::TRect bar = host->SplitterRect();
+    ASSERT_FALSE(bar.IsEmpty());
+    const ui::TPoint on{(bar.Left + bar.Right) / 2, (bar.Top + bar.Bottom) / 2};
+    host->Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MakeLParam(on.X, on.Y));
+    host->Perform(ui::WM_MOUSEMOVE, ui::MK_LBUTTON, ui::MakeLParam(on.X - 40, on.Y));
+    EXPECT_EQ(host->Width(), 200) << "only the feedback moves during the drag";
+    host->Perform(ui::WM_LBUTTONUP, 0, ui::MakeLParam(on.X - 40, on.Y));
+    EXPECT_EQ(host->Width(), 240);
+    EXPECT_EQ(static_cast<TvzPlacementInfo&>(browser->Placement()).hideSize, 240);
+    EXPECT_EQ(ui::GetCaptureControl(), nullptr);
+    EXPECT_EQ(right.ShownPanel(), browser) << "the panel stays out";
+}
+
+// Clearing the zones (before a layout is read) lets every group go, whatever each takes with it.
+TEST_F(DockAutoHideTest, ClearingTheZonesLetsEveryControlGo) {
+    panels["Output"]->Actions(cmdAutoHide)->Execute();
+    panels["Watch list"]->Actions(cmdAutoHide)->Execute();
+    panels["Schema browser"]->Actions(cmdAutoHide)->Execute();
+    site->ClearHideZones();
+    for (const char* caption : {"Output", "Watch list", "Call stack", "Schema browser"}) {
+        EXPECT_FALSE(panels[caption]->AutoHidden()) << caption;
+        EXPECT_EQ(panels[caption]->DockState(), dsHidden) << caption;
+    }
+    EXPECT_TRUE(site->HideZone(zeBottom).Empty());
+    EXPECT_TRUE(site->HideZone(zeRight).Empty());
 }
 
 TEST_F(DockAutoHideTest, HoveringTheTabSlidesThePanelOutAndLeavingSlidesItBack) {
@@ -147,6 +252,7 @@ TEST_F(DockAutoHideTest, AClickedTabKeepsItsFocusedPanelOutUntilPinnedBack) {
 }
 
 TEST_F(DockAutoHideTest, AClickInAnotherZoneHidesThePanelShownThere) {
+    manager->SetAutoHideTabs(ahtActiveTab); // one tab at a time
     ui::TManualClockScope clock;
     panels["Output"]->Actions(cmdAutoHide)->Execute();
     panels["Watch list"]->Actions(cmdAutoHide)->Execute();
@@ -168,6 +274,7 @@ TEST_F(DockAutoHideTest, AClickInAnotherZoneHidesThePanelShownThere) {
 }
 
 TEST_F(DockAutoHideTest, ClosingOrFreeingAnAutoHiddenPanelEmptiesItsZone) {
+    manager->SetAutoHideTabs(ahtActiveTab); // one tab at a time
     panels["Output"]->Actions(cmdAutoHide)->Execute();
     panels["Watch list"]->Actions(cmdAutoHide)->Execute();
     TvzDockingHideZone& bottom = site->HideZone(zeBottom);
@@ -183,6 +290,7 @@ TEST_F(DockAutoHideTest, ClosingOrFreeingAnAutoHiddenPanelEmptiesItsZone) {
 }
 
 TEST_F(DockAutoHideTest, TheLayoutKeepsTheZonesTheirTabsAndTheirStates) {
+    manager->SetAutoHideTabs(ahtActiveTab); // one tab at a time
     const std::string docked = Save();
     panels["Output"]->Actions(cmdAutoHide)->Execute();
     panels["Watch list"]->Actions(cmdAutoHide)->Execute();

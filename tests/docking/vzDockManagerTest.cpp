@@ -45,6 +45,14 @@ TEST_F(DockManagerTest, KeysFindPanelsBeforeContainersAndCreateOnlyContainers) {
     EXPECT_EQ(ErrorMessageOf([&] { manager->Items().FindOrCreate(3, unknown); }), texts::sClassContainerNil);
 }
 
+TEST_F(DockManagerTest, OnlyAManagerOwnsItsPersistentObjects) {
+    ui::TComponent other(nullptr);
+    EXPECT_EQ(ErrorMessageOf([&] { TvzOwnedPersistent owned(&other); }), texts::sManagerOwnerRequired);
+    EXPECT_EQ(ErrorMessageOf([&] { TvzOwnedPersistent owned(nullptr); }), texts::sManagerOwnerRequired);
+    EXPECT_EQ(TvzOwnedPersistent(manager).GetOwner(), manager);
+    EXPECT_EQ(manager->Items().GetOwner(), manager);
+}
+
 TEST_F(DockManagerTest, PanelsListAsTheirCaptions) {
     NewPanel("Watch list");
     NewPanel("Call stack");

@@ -2,6 +2,7 @@
 
 #include "docking/vzDockSplit.h"
 #include "docking/vzDockTexts.h"
+#include "platform/ui/Edits.h"
 #include "support/ErrorText.h"
 
 #include <gtest/gtest.h>
@@ -84,8 +85,37 @@ TEST(SplitLayoutTest, AlignedChildrenStackFromBothEndsAndTheClientNeverGoesNegat
     EXPECT_EQ(items[1].start, 134);
     EXPECT_EQ(items[1].end, 276);
 
-    split::AlignItems(items, 0, 40, 4);
+    split::AlignItems(items, 0, 20, 4);
+    EXPECT_EQ(items[0].Size(), 10) << "down to its minimum";
     EXPECT_EQ(items[1].Size(), 0);
+}
+
+TEST(SplitLayoutTest, AlignedChildrenGiveWayBeforeTheClientGoesBelowItsMinimum) {
+    std::vector<TvzSplitItem> items = Spans({{0, 60}, {0, 10}, {0, 140}});
+    items[0].alignment = alnTop;
+    items[0].minSize = 20;
+    items[1].minSize = 50;
+    items[2].alignment = alnBottom;
+    items[2].minSize = 40;
+    EXPECT_EQ(split::MinimumAlong(items, 4), 20 + 50 + 40 + 8);
+
+    // 58 pixels short: taken from the aligned ones by what each has above its minimum (40 and 100).
+    split::AlignItems(items, 0, 200, 4);
+    EXPECT_EQ(items[1].Size(), 50) << "the client keeps its minimum";
+    EXPECT_EQ(items[0].Size(), 60 - 17);
+    EXPECT_EQ(items[2].Size(), 140 - 41);
+    EXPECT_EQ(items[2].end, 200);
+
+    // Short of every minimum: the aligned ones stop at theirs and the client takes what is left.
+    split::AlignItems(items, 0, 100, 4);
+    EXPECT_EQ(items[0].Size(), 20);
+    EXPECT_EQ(items[2].Size(), 40);
+    EXPECT_EQ(items[1].Size(), 32);
+
+    // With room to spare nothing moves.
+    split::AlignItems(items, 0, 400, 4);
+    EXPECT_EQ(items[0].Size(), 20);
+    EXPECT_EQ(items[1].Size(), 400 - 20 - 40 - 8);
 }
 
 TEST(SplitLayoutTest, MaximizeThenRestoreAndASplitterDragMakesNormal) {
@@ -286,6 +316,42 @@ TEST_F(SplitContainerTest, DraggingABarWithTheMouseResizesItsNeighbours) {
     column->Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MakeLParam(offBar.X, offBar.Y - 40));
     column->Perform(ui::WM_LBUTTONUP, 0, ui::MakeLParam(offBar.X, offBar.Y - 80));
     EXPECT_EQ(a->ScreenRect().Height(), aAfter);
+}
+
+// Escape, wherever the keyboard is, and a mouse taken by another window end a bar drag: the bar and
+// the sizes stay as they were.
+TEST_F(SplitContainerTest, EscapeOrALostMouseEndsABarDragAsItWas) {
+    const auto [column, a, b] = ShownColumn();
+    form->Show();
+    auto* edit = new ui::TEdit(form.get());
+    edit->SetParent(form.get());
+    const int aHeight = a->ScreenRect().Height();
+    const ui::TPoint onBar = column->ScreenToClient(
+        {a->ScreenRect().Left + 10, a->ScreenRect().Bottom + column->SplitterSize() / 2});
+    const auto startDrag = [&] {
+        column->Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MakeLParam(onBar.X, onBar.Y));
+        column->Perform(ui::WM_MOUSEMOVE, ui::MK_LBUTTON, ui::MakeLParam(onBar.X, onBar.Y - 20));
+        ASSERT_EQ(ui::GetCaptureControl(), column);
+    };
+
+    startDrag();
+    edit->Perform(ui::WM_KEYDOWN, ui::VK_ESCAPE, 0);
+    EXPECT_EQ(ui::GetCaptureControl(), nullptr) << "the drag ended";
+    column->Perform(ui::WM_LBUTTONUP, 0, ui::MakeLParam(onBar.X, onBar.Y - 20));
+    EXPECT_EQ(a->ScreenRect().Height(), aHeight);
+
+    startDrag();
+    ui::SetCaptureControl(edit);
+    EXPECT_EQ(ui::GetCaptureControl(), edit) << "the window that took the mouse keeps it";
+    ui::SetCaptureControl(nullptr);
+    column->Perform(ui::WM_LBUTTONUP, 0, ui::MakeLParam(onBar.X, onBar.Y - 20));
+    EXPECT_EQ(a->ScreenRect().Height(), aHeight);
+
+    // Without a drag, Escape is the focused window's as before.
+    int escapes = 0;
+    edit->OnKeyDown = [&](ui::TObject*, uint16_t& key, ui::TShiftState) { escapes += key == ui::VK_ESCAPE; };
+    edit->Perform(ui::WM_KEYDOWN, ui::VK_ESCAPE, 0);
+    EXPECT_EQ(escapes, 1);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -235,21 +236,95 @@ TEST_F(TabContainerTest, TheTabListMenuIsSortedAndChecksTheCurrentTab) {
     EXPECT_EQ(tabs->CurrentTab(), 0);
 }
 
-// The button at the strip's end lies beside the tabs, over none of them: a click there opens the list.
-TEST_F(TabContainerTest, TheListButtonOpensTheTabList) {
+// The button at the strip's end lies beside the tabs, over none of them: a click there opens the list,
+// unless the manager's OnContainerPopup refuses. It shows only when the manager asks for it.
+TEST_F(TabContainerTest, TheListButtonShowsWhenAskedAndOpensTheTabList) {
     TvzInsideContainer* tabs = RootTabs({"Watch list", "Call stack", "Output"});
     tabs->SetOrientation(uistyle::dtoBottom);
     site->Refresh();
+    EXPECT_EQ(tabs->StripLayout().listButtonLeft, -1) << "no list button by default";
+    manager->SetShowTabsPopupButton(true);
+    ASSERT_GE(tabs->StripLayout().listButtonLeft, 0);
     int popups = 0;
     tabs->TabListMenu()->OnPopup = [&](ui::TObject*) { ++popups; };
+    bool allow = false;
+    int asked = 0;
+    manager->OnContainerPopup = [&](TvzCustomDockingManager*, TvzCustomDockingControl* container,
+                                    ui::TPopupMenu* menu, int flags, ui::TPoint, bool& allowed) {
+        ++asked;
+        EXPECT_EQ(container, tabs);
+        EXPECT_EQ(menu, tabs->TabListMenu());
+        EXPECT_EQ(flags, 1);
+        allowed = allow;
+    };
     const ui::TRect strip = tabs->TabStripRect();
     const ui::TPoint button{tabs->StripLayout().listButtonLeft + 3, (strip.Top + strip.Bottom) / 2};
     ASSERT_LT(tabs->TabAt(button), 0);
-    tabs->Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MakeLParam(button.X, button.Y));
-    tabs->Perform(ui::WM_LBUTTONUP, 0, ui::MakeLParam(button.X, button.Y));
+    const auto click = [&] {
+        tabs->Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MakeLParam(button.X, button.Y));
+        tabs->Perform(ui::WM_LBUTTONUP, 0, ui::MakeLParam(button.X, button.Y));
+    };
+    click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(popups, 0) << "refused";
+    allow = true;
+    click();
     EXPECT_EQ(popups, 1);
     EXPECT_EQ(tabs->TabListMenu()->Items()->Count(), 3);
     if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+}
+
+// The container's menu acts on the current tab's panel, not on the whole group.
+TEST_F(TabContainerTest, TheDockMenuActsOnTheCurrentTab) {
+    TvzInsideContainer* tabs = RootTabs({"Watch list", "Call stack", "Output"});
+    tabs->SetOrientation(uistyle::dtoBottom);
+    tabs->SelectTab(1, false);
+    TvzDockMenu* menu = tabs->PopupMenu();
+    menu->Prepare();
+    std::vector<std::string> captions;
+    std::vector<intptr_t> tags;
+    for (int i = 0; i < menu->Items()->Count(); ++i) {
+        captions.push_back(menu->Items()->Items(i)->Caption());
+        tags.push_back(menu->Items()->Items(i)->Tag());
+    }
+    EXPECT_EQ(captions, (std::vector<std::string>{"Hi&de", "&Rename...", "T&abs", "-", "&Top", "&Bottom", "-",
+                                                  "&Help"}));
+    EXPECT_EQ(tags, (std::vector<intptr_t>{0xF121, 0xF131, 0xF110, 0xF000, 0xF101, 0xF102, 0xF100, 0xF127}));
+    EXPECT_FALSE(menu->Items()->Items(4)->Checked());
+    EXPECT_TRUE(menu->Items()->Items(5)->Checked()) << "the tabs are at the bottom";
+    EXPECT_FALSE(menu->Items()->Items(7)->Visible()) << "no help to run";
+    EXPECT_FALSE(menu->Items()->Items(6)->Visible());
+
+    menu->Items()->Items(4)->Click();
+    EXPECT_EQ(tabs->Orientation(), uistyle::dtoTop);
+    menu->Prepare();
+    EXPECT_TRUE(menu->Items()->Items(4)->Checked());
+
+    // Hide closes the current tab's panel alone; the others stay in the container.
+    TvzCustomDockingControl* callStack = tabs->Children(1);
+    menu->Items()->Items(0)->Click();
+    EXPECT_EQ(callStack->DockState(), dsHidden);
+    EXPECT_EQ(tabs->ChildCount(), 2);
+    EXPECT_EQ(tabs->Children(0)->DockState(), dsDocked);
+
+    // Undock floats the current tab's panel.
+    TvzCustomDockingControl* current = tabs->CurrentPanel();
+    tabs->UpdateActionStates();
+    tabs->Actions(cmdUndock + cmdTabCopyOffset)->Execute();
+    EXPECT_EQ(current->DockState(), dsFloating);
+}
+
+TEST_F(TabContainerTest, AClickOnATabGivesItsPanelTheKeyboard) {
+    TvzInsideContainer* tabs = RootTabs({"Watch list", "Call stack"});
+    tabs->SelectTab(0, false);
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget()));
+    const ui::TPoint p = TabPoint(*tabs, 1);
+    tabs->Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MakeLParam(p.X, p.Y));
+    tabs->Perform(ui::WM_LBUTTONUP, 0, ui::MakeLParam(p.X, p.Y));
+    ASSERT_EQ(tabs->CurrentTab(), 1);
+    EXPECT_EQ(manager->ActiveControl(), tabs->Children(1));
+    EXPECT_TRUE(tabs->Children(1)->Focused());
 }
 
 TEST_F(TabContainerTest, APanelTwoTabContainersDeepIsBroughtIntoView) {

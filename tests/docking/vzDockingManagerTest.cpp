@@ -299,5 +299,84 @@ TEST_F(DockingManagerTest, AFloatingFormClosedWithHideStillGoes) {
     EXPECT_EQ(manager->Sites().size(), 2u); // the holding site and the form's site
 }
 
+TEST_F(DockingManagerTest, AFloatingFormFollowsItsPanelAndKeepsARefusedClose) {
+    TvzDockingControl* sql = panels["SQL"];
+    sql->MakeVisible();
+    ASSERT_EQ(sql->DockState(), dsFloating);
+    auto* floating = static_cast<TvzFloatingSite*>(sql->ParentSite())->Form();
+    EXPECT_EQ(floating->Text(), "SQL");
+    sql->SetCaption("&Query");
+    EXPECT_EQ(floating->Text(), "Query") << "the caption follows the panel's";
+    EXPECT_EQ(floating->FormBorderStyle(), ui::bsSizeToolWin);
+    manager->SetFloatingFormType(fftNormal);
+    EXPECT_EQ(floating->FormBorderStyle(), ui::bsSizeable);
+
+    bool allow = false;
+    int asked = 0;
+    sql->OnCloseQuery = [&](ui::TObject*, bool& canClose) {
+        ++asked;
+        canClose = allow;
+    };
+    floating->Close();
+    uitest::ProcessEvents();
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(sql->DockState(), dsFloating) << "the panel refused: it and its form stay";
+    EXPECT_EQ(manager->Sites().size(), 3u);
+    allow = true;
+    floating->Close();
+    EXPECT_EQ(asked, 2) << "asked once a close";
+    EXPECT_EQ(sql->DockState(), dsHidden);
+    uitest::ProcessEvents();
+    EXPECT_EQ(manager->Sites().size(), 2u);
+    // A refusal is not kept for the next close.
+    sql->MakeVisible();
+    allow = false;
+    EXPECT_FALSE(sql->Hide());
+    allow = true;
+    EXPECT_TRUE(sql->Hide());
+}
+
+// The screen rectangles the drag styles aim at follow the main form and floating forms as they move.
+TEST_F(DockingManagerTest, TheTreeFollowsItsFormWhenItMoves) {
+    form->Show();
+    uitest::ProcessEvents();
+    TvzDockingControl* output = panels["Output"];
+    const ui::TRect before = output->ScreenRect();
+    ASSERT_EQ(before.Left, output->ClientOrigin().X);
+    form->SetBounds(form->Left() + 50, form->Top() + 30, form->Width(), form->Height());
+    uitest::ProcessEvents();
+    EXPECT_EQ(output->ScreenRect(), ui::OffsetRect(before, 50, 30));
+    EXPECT_EQ(output->ScreenRect().Left, output->ClientOrigin().X);
+
+    TvzDockingControl* sql = panels["SQL"];
+    sql->MakeVisible();
+    ASSERT_EQ(sql->DockState(), dsFloating);
+    auto* floating = static_cast<TvzFloatingSite*>(sql->ParentSite())->Form();
+    uitest::ProcessEvents();
+    floating->SetBounds(floating->Left() + 40, floating->Top() + 20, floating->Width(), floating->Height());
+    uitest::ProcessEvents();
+    EXPECT_EQ(sql->ScreenRect().Left, sql->ClientOrigin().X);
+    EXPECT_EQ(sql->ScreenRect().Top, sql->ClientOrigin().Y);
+}
+
+TEST_F(DockingManagerTest, TheSiteSettingsAndARaisingHandlerRefuse) {
+    EXPECT_TRUE(site->CanUndock(site->Root()));
+    site->SetAllowUndockingRoot(false);
+    EXPECT_FALSE(site->CanUndock(site->Root()));
+    EXPECT_TRUE(site->CanUndock(panels["Output"])) << "only the root is kept";
+    site->SetAllowUndockingRoot(true);
+    site->SetAllowDocking(false);
+    EXPECT_FALSE(site->CanDock(panels["SQL"]));
+    EXPECT_FALSE(site->CanUndock(panels["Output"]));
+    site->SetAllowDocking(true);
+    int reported = 0;
+    application->OnException = [&](ui::TObject*, const std::exception&) { ++reported; };
+    site->OnCanDock = [](TvzCustomDockingSite*, TvzCustomDockingControl*, bool&) {
+        throw std::runtime_error("handler failed");
+    };
+    EXPECT_FALSE(site->CanDock(panels["SQL"]));
+    EXPECT_EQ(reported, 1) << "the failure is reported";
+}
+
 } // namespace
 } // namespace docking::testing

@@ -14,6 +14,7 @@
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/Timers.h"
 #include "platform/ui/WidgetBridge.h"
+#include "platform/ui/WindowNotices.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -1125,6 +1126,8 @@ void TWinControl::WndProc(TMessage& message) {
     switch (message.Msg) {
     case WM_SETFOCUS:
         if (Screen) Screen->FocusChanged(this);
+        for (TWinControl* c = this; c; c = c->parent_)
+            c->Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<intptr_t>(this));
         DoEnter();
         break;
     case WM_KILLFOCUS:
@@ -1216,6 +1219,11 @@ void TWinControl::HandleKey(TMessage& message) {
         FinishDrag(false);
         return;
     }
+    // ... and so does a control that holds the mouse for a drag of its own.
+    if (message.Msg == WM_KEYDOWN && message.WParam == VK_ESCAPE)
+        if (TControl* capture = GetCaptureControl();
+            capture && capture != this && capture->Perform(WM_CANCELMODE))
+            return;
     // A shortcut of the form's menu or action lists runs before the control sees the key, and the
     // key then types no character (kKeyTakenByShortCut tells whoever sends the characters), also when
     // its command fails.

@@ -3,6 +3,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/QtBridge.h"
+#include "platform/ui/WindowNotices.h"
 
 #include <QAbstractScrollArea>
 #include <QContextMenuEvent>
@@ -47,6 +48,8 @@ private:
     // The control under a client point of this window: a graphic child or the control itself.
     TControl* TargetAt(TPoint client) const;
     void SetMouseControl(TControl* control);
+    // The windows above `target` learn of a button press (WM_PARENTNOTIFY) before it does.
+    static void NotifyParentsOfPress(TControl* target, uint32_t msg, TPoint global);
 
     TWinControl* control_;
     QPointer<QWidget> widget_;
@@ -330,7 +333,20 @@ bool TWidgetBridge::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
+void TWidgetBridge::NotifyParentsOfPress(TControl* target, uint32_t msg, TPoint global) {
+    if (msg != WM_LBUTTONDOWN && msg != WM_RBUTTONDOWN && msg != WM_MBUTTONDOWN) return;
+    for (TWinControl* parent = target->Parent(); parent; parent = parent->Parent()) {
+        TMessage notify{WM_PARENTNOTIFY, msg, PointToLParam(parent->ScreenToClient(global)), 0};
+        Dispatch(parent, notify);
+    }
+}
+
 bool TWidgetBridge::ViewportEvent(QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* press = static_cast<QMouseEvent*>(event);
+        NotifyParentsOfPress(control_, MouseMessage(press->type(), press->button()),
+                             FromQPoint(press->globalPosition().toPoint()));
+    }
     // The view keeps handling its own clicks, selection and check boxes; the control only learns of
     // a double click, its one mouse event the programs here use.
     if (event->type() == QEvent::MouseButtonDblClick &&
@@ -356,6 +372,7 @@ bool TWidgetBridge::Mouse(QMouseEvent* event) {
     if (msg == WM_NULL) return false;
     TMessage message{msg, KeysOf(event->buttons(), event->modifiers()),
                      PointToLParam(target->ScreenToClient(global)), 0};
+    NotifyParentsOfPress(target, msg, global);
     const bool reachedDefault = Dispatch(target, message);
     // A message for another control (a graphic child, the capture) is not this window's business.
     return target != control_ || !reachedDefault;

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The docking panels with the real veltrane under a real pointer and keyboard:
+# 1. the keyboard in a panel's window makes it the active panel, and Ctrl+Tab there turns its tabs;
+# 2. after the main window moved, a panel dragged by its caption lands on the guide where it is
+#    drawn now, not where the window was;
+# 3. a small window keeps a share for the routine editor: the tool panels give way.
+#   docking-windows.sh <veltrane> <screenshot tool> <folder for screenshots>
+set -euo pipefail
+program=$1 camera=$2 shots=$3
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+. "$here/layout.sh"
+
+echo "1. A click in the watch list, then Ctrl+Tab: the next debugging view comes to front"
+connect
+sleep 0.5
+stop
+read -r _ _ wleft wtop wright wbottom _ _ < <(layout | awk '$2 == "Watch_list"')
+[ "$(layout | awk '$7 == 3 { print $8 }')" = 0 ] || fail "the watch list is not the first tab: $(layout)"
+connect
+sleep 0.5
+"$camera" "$shots/before-focus.png"
+xdotool mousemove --sync $(((wleft + wright) / 2)) $(((wtop + wbottom) / 2)) click 1
+sleep 0.3
+"$camera" "$shots/watch-list-active.png"
+xdotool key ctrl+Tab
+sleep 0.3
+"$camera" "$shots/after-ctrl-tab.png"
+stop
+[ "$(layout | awk '$7 == 3 { print $8 }')" = 1 ] || fail "Ctrl+Tab in the watch list turned no tab: $(layout)"
+
+echo "2. The main window moved, Output dragged onto the site's bottom guide"
+read -r _ _ oleft otop _ _ _ _ < <(layout | awk '$2 == "Output"')
+read -r _ _ left top right bottom _ _ < <(layout | head -1)
+connect
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$main")"
+x0=$X y0=$Y
+timeout 5 xdotool windowmove --sync "$main" $((X + 80)) $((Y + 50)) || true
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$main")"
+dx=$((X - x0)) dy=$((Y - y0))
+[ "$dx $dy" != "0 0" ] || fail "the main window did not move"
+"$camera" "$shots/moved.png"
+# The guide and the caption are where the moved window shows them.
+left=$((left + dx)) right=$((right + dx)) top=$((top + dy)) bottom=$((bottom + dy))
+drag_to_bottom_guide $((oleft + dx + 40)) $((otop + dy + 8)) drag-after-move
+stop
+expect_output_at_the_bottom
+
+echo "3. At 640 x 480 the work area keeps its share"
+connect
+sleep 0.5
+timeout 5 xdotool windowsize --sync "$main" 640 480 || true
+sleep 0.5
+"$camera" "$shots/small-window.png"
+stop
+read -r _ _ aleft atop aright abottom _ _ < <(layout | awk '$2 == "Work_area"')
+[ $((abottom - atop)) -ge 200 ] || fail "the work area is $((abottom - atop)) pixels high: $(layout)"
+[ $((aright - aleft)) -ge 320 ] || fail "the work area is $((aright - aleft)) pixels wide: $(layout)"
+read -r _ _ _ _ _ sbottom _ _ < <(layout | head -1)
+for caption in Output Watch_list; do
+  read -r _ _ _ _ _ cbottom _ _ < <(layout | awk -v c="$caption" '$2 == c')
+  [ "$cbottom" -le "$sbottom" ] || fail "$caption lies below the site: $(layout)"
+done
+echo "PASS"

@@ -1,0 +1,88 @@
+# The docking layout the program saved at exit, and the helpers of the docking scenarios.
+# Sourced after lib.sh; uses program_pid, main, work, camera and shots.
+
+# The saved layout of the main site's tree, one control a line, depth first:
+#   <depth> <caption or -> <left> <top> <right> <bottom> <type> <current tab or ->
+#   (screen rectangle, right and bottom exclusive; type 0 panel, 1 column, 2 row, 3 tabs)
+layout() {
+  python3 - "$VELTRANE_REGISTRY" <<'EOF'
+import struct, sys
+section, hexed = None, None
+for line in open(sys.argv[1]):
+    line = line.rstrip("\n")
+    if line.startswith("["):
+        section = line
+    elif section == r"[Software\\Veltrane\\Desktop\\Layout]" and line.startswith("Docking=b:"):
+        hexed = line[len("Docking=b:"):]
+if hexed is None:
+    sys.exit("no saved layout")
+data = bytes.fromhex(hexed)
+assert data[:6] == b"VZDOCK", "not a layout"
+at = 10 + 50 + 4  # header, form placement, the first site's length
+def integer(offset):
+    return struct.unpack_from("<i", data, offset)[0]
+def control(at, depth):
+    start = at
+    # Length; type id, key, screen rectangle, normal size, panel state, caption; 96 bytes of
+    # alignment, auto-hide and placement fields; children.
+    end = at + 4 + integer(at)
+    left, top, right, bottom = struct.unpack_from("<4i", data, at + 4 + 4 + 16)
+    at += 4 + 4 + 16 + 16 + 8 + 1
+    size = integer(at)
+    caption = data[at + 4:at + 4 + max(size, 0)].decode("latin-1") or "-"
+    at += 4 + max(size, 0) + 96
+    type_id = integer(start + 4)
+    line = [depth, caption.replace(" ", "_"), left, top, right, bottom, type_id]
+    children, at = integer(at), at + 4
+    first = len(lines)
+    lines.append(line)
+    for _ in range(children):
+        at = control(at, depth + 1)
+    lines[first].append(integer(at) if type_id == 3 else "-")
+    return end
+lines = []
+assert integer(at) == 0, "the first site is not the docking site"
+if data[at + 4 + 16]:
+    control(at + 4 + 16 + 1, 0)
+for line in lines:
+    print(*line)
+EOF
+}
+# A field of the line of `caption` in the saved layout.
+field() { layout | awk -v c="$1" -v f="$2" '$2 == c { print $f; exit }'; }
+stop() {
+  keys "$main" key alt+f x
+  for _ in $(seq 1 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$program_pid" 2>/dev/null && fail "the program did not end after File > Exit"
+  wait "$program_pid" || fail "the program ended with status $?: $(tail -20 "$work/program.log")"
+}
+
+# Drags with the left button from a point past the drag threshold, across the window, to the middle
+# of the docking site's outer bottom guide, and drops there; a screenshot of the guide is taken.
+drag_to_bottom_guide() {
+  local from_x=$1 from_y=$2 shot=$3
+  local guide_x=$(((left + right) / 2)) guide_y=$((bottom - 20))
+  xdotool mousemove --sync "$from_x" "$from_y"
+  xdotool mousedown 1
+  for step in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove --sync $((from_x + (guide_x - from_x) * step / 8)) $((from_y + (guide_y - from_y) * step / 8))
+    sleep 0.1
+  done
+  xdotool mousemove --sync $((guide_x + 1)) "$guide_y"
+  sleep 0.6
+  "$camera" "$shots/$shot.png"
+  xdotool mouseup 1
+  sleep 0.5
+  [ ! -s "$work/trace" ] || fail "an error was shown: $(cat "$work/trace")"
+}
+# The saved layout has Output as a row of the site's own column, spanning its bottom edge.
+expect_output_at_the_bottom() {
+  local depth oleft otop oright obottom
+  layout
+  read -r depth _ oleft otop oright obottom _ < <(layout | awk '$2 == "Output"')
+  [ "$depth" = 1 ] || fail "Output is not a row of the site's own column: $(layout)"
+  read -r _ _ left top right bottom _ < <(layout | head -1)
+  [ "$oleft $oright $obottom" = "$left $right $bottom" ] ||
+    fail "Output ($oleft $otop $oright $obottom) does not span the site's bottom ($left $top $right $bottom)"
+}
+
