@@ -380,7 +380,7 @@ TEST(PickListSearchTest, KeysWithinTheMeantimeSearchTogether) {
 TEST_F(UcDBGridTest, ThePickListDropsDownWithTheColumnsRowsOrEveryItemAndItsWidestItem) {
     Open({{"a", "b"}});
     TUcColumn* column = grid.Columns()->Items(1);
-    column->SetDropDownRows(7);
+    column->SetDropDownRows(5); // the editor alone would show 7
     const WideString wide = u"\u65E5\u672C\u8A9E \U0001F600 a long item, wider than the cell";
     const auto values = [&](int count) {
         TUcStringList list;
@@ -395,7 +395,7 @@ TEST_F(UcDBGridTest, ThePickListDropsDownWithTheColumnsRowsOrEveryItemAndItsWide
     QTest::keyClick(grid.Widget(), Qt::Key_F2);
     auto* editor = dynamic_cast<TUcDBGridInplaceEdit*>(grid.InplaceEditor());
     ASSERT_NE(editor, nullptr);
-    for (const auto& [items, rows] : {std::pair{3, 3}, std::pair{10, 7}}) {
+    for (const auto& [items, rows] : {std::pair{3, 3}, std::pair{10, 5}}) {
         values(items);
         QTest::keyClick(editor->Widget(), Qt::Key_Down, Qt::AltModifier);
         ASSERT_TRUE(editor->ListVisible());
