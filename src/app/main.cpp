@@ -5,6 +5,7 @@
 #include "app/fuConnection.h"
 #include "app/fuMain.h"
 #include "app/uHintWindow.h"
+#include "app/uStartup.h"
 #include "app/uTestTrace.h"
 #include "platform/rtl/Memory.h"
 #include "platform/ui/Application.h"
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
     rtl::KeepFreedMemory();
     ui::TWindowSystem windowSystem(argc, argv);
     ui::TApplication application;
-    app::InitializeMainUnit();
+    app::InitializeUnits();
     app::InstallHintWindow();
     app::InstallHintTuner(false);
     const app::TTestTrace trace;

@@ -80,6 +80,8 @@ TCustomConnectDialog::TCustomConnectDialog(data::TComponent* owner) : data::TCom
 }
 
 TCustomConnectDialog::~TCustomConnectDialog() {
+    // Unlinking ends the free notification both ways, so the connection showing this dialog is told here.
+    if (connection_ && connection_->ConnectDialog() == this) connection_->SetConnectDialog(nullptr);
     SetConnection(nullptr);
 }
 

@@ -1,5 +1,6 @@
 #include "components/uDAConnection.h"
 
+#include "components/uConnectDialog.h"
 #include "components/uDAConnectionClient.h"
 #include "components/uDASQLMonitor.h"
 #include "components/uDATransaction.h"
@@ -215,6 +216,25 @@ void TCustomDAConnection::Notification(data::TComponent* component, data::TOpera
     if (operation != data::opRemove) return;
     if (component == defaultTransaction_) SetDefaultTransaction(nullptr);
     if (component == ioHandler_) SetIOHandler(nullptr);
+    if (component == connectDialog_) connectDialog_ = nullptr;
+}
+
+void TCustomDAConnection::SetConnectDialog(TCustomConnectDialog* value) {
+    if (value == connectDialog_) return;
+    if (connectDialog_) {
+        connectDialog_->RemoveFreeNotification(this);
+        if (connectDialog_->Connection() == this) connectDialog_->SetConnection(nullptr);
+    }
+    connectDialog_ = value;
+    if (value) {
+        value->FreeNotification(this);
+        value->SetConnection(this);
+    }
+}
+
+TCustomDAConnection::TConnectDialogClass TCustomDAConnection::ConnectDialogClass() const {
+    // A dialog of the base class has no window: it could only answer Cancel, so none is offered.
+    return {};
 }
 
 // ---- connecting
@@ -229,6 +249,21 @@ void TCustomDAConnection::SetConnected(bool value) {
         // An explicit connect is one user; the increment PerformConnect makes is not kept.
         const int count = ++connectCount_;
         rtl::UndoGuard uncount([&] { connectCount_ = GetConnected() ? count : count - 1; });
+        if (const TConnectDialogClass dialogClass = NeedPrompt() ? ConnectDialogClass() : nullptr) {
+            std::unique_ptr<TCustomConnectDialog> made;
+            TCustomConnectDialog* dialog = connectDialog_;
+            if (!dialog) {
+                made = dialogClass();
+                dialog = made.get();
+            }
+            dialog->SetConnection(this);
+            // The user gave up: a connect the program asked for ends quietly.
+            if (!dialog->Execute()) {
+                if (ComponentState().Contains(data::csLoading))
+                    data::DatabaseError("Cannot connect to database", this);
+                data::Abort();
+            }
+        }
         PerformConnect(false);
         uncount.Dismiss();
         connectCount_ = count;

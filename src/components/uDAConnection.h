@@ -27,6 +27,7 @@ class TStringList;
 
 namespace components {
 
+class TCustomConnectDialog;
 class TCustomDAConnection;
 class TCustomDASQL;
 class TDAConnectionClient;
@@ -231,10 +232,22 @@ public:
     // The commands among the clients.
     const std::vector<TCustomDASQL*>& SQLClients() const { return sqlClients_; }
 
+    // The dialog a connect shows while NeedPrompt answers true and ConnectDialogClass one; without it
+    // a dialog of that class. Cleared when the dialog goes away.
+    TCustomConnectDialog* ConnectDialog() const { return connectDialog_; }
+    void SetConnectDialog(TCustomConnectDialog* value);
+
     TDAConnectionErrorEvent OnError;
     TConnectionLostEvent OnConnectionLost;
 
+    // Makes a connect dialog without owner.
+    using TConnectDialogClass = std::function<std::unique_ptr<TCustomConnectDialog>()>;
+
 protected:
+    // Whether a connect asks through the connect dialog: while LoginPrompt is on.
+    virtual bool NeedPrompt() const { return LoginPrompt(); }
+    // The dialog's class; none shows no dialog.
+    virtual TConnectDialogClass ConnectDialogClass() const;
     // `options` and `internalTransaction` are the descendant's classes.
     TCustomDAConnection(data::TComponent* owner, std::unique_ptr<TDAConnectionOptions> options,
                         std::unique_ptr<TDATransaction> internalTransaction);
@@ -297,6 +310,7 @@ private:
     std::vector<TOperationEntry> operations_;
     std::unique_ptr<TDAOneShotCommand> internalCommand_;
     dataaccess::TCRIOHandler* ioHandler_ = nullptr;
+    TCustomConnectDialog* connectDialog_ = nullptr;
     // Set while a disconnect runs: a fatal error inside it starts no second one.
     bool disconnecting_ = false;
 };

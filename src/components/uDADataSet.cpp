@@ -12,10 +12,15 @@
 #include "dataaccess/store/uDataUtils.h"
 #include "dataaccess/store/uMemData.h"
 #include "dataaccess/store/uTimer.h"
+#include "dataaccess/store/uXMLWriter.h"
 #include "platform/data/DataError.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Utf.h"
+
+#include <algorithm>
+#include <cctype>
 
 namespace components {
 
@@ -536,8 +541,18 @@ void TCustomDADataSet::InternalOpen() {
 }
 
 void TCustomDADataSet::DoAfterOpen() {
+    keyFieldsCache_.clear();
     TMemDataSet::DoAfterOpen();
     openedTableName_ = PSGetTableName();
+}
+
+void TCustomDADataSet::WriteFieldXMLAttributeType(TField* field, const dataaccess::TFieldDesc& desc,
+                                                  dataaccess::TXmlTextWriter& writer,
+                                                  const std::string& name) {
+    TMemDataSet::WriteFieldXMLAttributeType(field, desc, writer, name);
+    const auto* serverDesc = dynamic_cast<const dataaccess::TCRFieldDesc*>(&desc);
+    if (serverDesc && serverDesc->TableInfo())
+        writer.WriteAttributeString(u"rs:basetable", rtl::Utf8ToUtf16(serverDesc->TableInfo()->TableName()));
 }
 
 std::string TCustomDADataSet::PSGetTableName() const {
@@ -547,8 +562,170 @@ std::string TCustomDADataSet::PSGetTableName() const {
         if (index >= 0 && index < tables->Count()) return tables->Items(index)->TableName();
         return tables->TableInfoClass().NormalizeName(updatingTable_, false);
     }
-    const std::string& name = !openedTableName_.empty() ? openedTableName_ : updatingTable_;
+    std::string name = !openedTableName_.empty() ? openedTableName_ : updatingTable_;
+    if (name.empty()) name = GetTableNameFromSQL(SQLText());
     return tables ? tables->TableInfoClass().NormalizeName(name, false) : name;
+}
+
+void TCustomDADataSet::PSSetParams(const data::TParams& params) {
+    if (params.Count() > 0) Params().Assign(&params);
+}
+
+void TCustomDADataSet::PSSetCommandText(const std::string& text) {
+    if (!text.empty()) SetSQL(text);
+}
+
+void TCustomDADataSet::PSReset() {
+    if (!Active()) return;
+    Close();
+    Open();
+}
+
+namespace {
+
+// Whether the data set and its connection both commit each statement on their own.
+bool AutoCommitted(const TCustomDADataSet& dataSet) {
+    return dataSet.Connection() && dataSet.AutoCommit() && dataSet.Connection()->AutoCommit();
+}
+
+// Each "?" marker becomes ":" and its 1-based number. Quoted text and comments keep theirs: a "?"
+// inside a string literal is data.
+std::string NumberQuestionMarks(const std::string& sql) {
+    std::string text;
+    int number = 0;
+    for (size_t i = 0; i < sql.size(); ++i) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"' || c == '`') {
+            size_t end = i + 1;
+            while (end < sql.size() && sql[end] != c)
+                end += sql[end] == '\\' && c != '`' ? 2 : 1;
+            end = std::min(end, sql.size() - 1);
+            text.append(sql, i, end - i + 1);
+            i = end;
+        } else if (c == '-' && sql.compare(i, 2, "--") == 0) {
+            const size_t end = std::min(sql.find('\n', i), sql.size());
+            text.append(sql, i, end - i);
+            i = end - 1;
+        } else if (c == '/' && sql.compare(i, 2, "/*") == 0) {
+            const size_t close = sql.find("*/", i + 2);
+            const size_t end = close == std::string::npos ? sql.size() : close + 2;
+            text.append(sql, i, end - i);
+            i = end - 1;
+        } else if (c == '?') {
+            text += ":" + std::to_string(++number);
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+// The parameters in order, named "1", "2", ...; those without a direction are input parameters.
+void NumberParams(const data::TParams& source, TDAParams& target) {
+    target.Clear();
+    for (int i = 0; i < source.Count(); ++i) {
+        const data::TParam& from = *source.Items(i);
+        TDAParam* param =
+            target.CreateParam(from.DataType(), std::to_string(i + 1),
+                               from.ParamType() == data::ptUnknown ? data::ptInput : from.ParamType());
+        if (from.Bound()) param->SetValue(from.Value());
+    }
+}
+
+} // namespace
+
+bool TCustomDADataSet::PSInTransaction() const {
+    const TDATransaction* transaction = UsedTransaction();
+    return transaction && transaction->Active();
+}
+
+void TCustomDADataSet::PSStartTransaction() {
+    if (AutoCommitted(*this)) UsedTransaction()->StartTransaction();
+}
+
+void TCustomDADataSet::PSEndTransaction(bool commit) {
+    if (!AutoCommitted(*this)) return;
+    if (commit)
+        UsedTransaction()->Commit();
+    else
+        UsedTransaction()->Rollback();
+}
+
+int TCustomDADataSet::PSExecuteStatement(const std::string& sql, const data::TParams& params,
+                                         std::unique_ptr<TCustomDADataSet>* resultSet) {
+    const std::string text = NumberQuestionMarks(sql);
+    if (resultSet) {
+        std::unique_ptr<TCustomDADataSet> dataSet = CreateUpdateQuery();
+        dataSet->SetConnection(Connection());
+        dataSet->SetDebug(Debug());
+        dataSet->SetSQL(text);
+        NumberParams(params, dataSet->Params());
+        dataSet->Execute();
+        const int rows = dataSet->RowsAffected();
+        *resultSet = std::move(dataSet);
+        return rows;
+    }
+    TCustomDADataSet& query = Updater().UpdateQuery(stCustom);
+    query.SetSQL(text);
+    NumberParams(params, query.Params());
+    query.Execute();
+    return query.RowsAffected();
+}
+
+std::optional<TCustomDADataSet::TDefaultOrder> TCustomDADataSet::PSGetDefaultOrder() const {
+    const std::string orderBy = SQLGetOrderBy(TrimBlanks(SQLText()));
+    if (orderBy.empty()) return std::nullopt;
+    TDefaultOrder order;
+    std::string last;
+    const auto append = [](std::string& list, const std::string& name) {
+        list += (list.empty() ? "" : ";") + name;
+    };
+    // The names, numbers and DESC of the list; "t.name" gives "t", "." and "name".
+    std::string word;
+    const auto take = [&] {
+        if (word.empty()) return;
+        std::string upper = word;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (upper == "DESC") {
+            if (!last.empty()) append(order.DescFields, last);
+        } else if (std::all_of(word.begin(), word.end(),
+                               [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+            const int position = std::stoi(word);
+            if (position >= 1 && position <= FieldDefs().Count()) {
+                last = FieldDefs()[position - 1]->Name();
+                append(order.Fields, last);
+            }
+        } else if (FindField(word)) {
+            last = word;
+            append(order.Fields, last);
+        }
+        word.clear();
+    };
+    for (const char c : orderBy) {
+        if (std::isspace(static_cast<unsigned char>(c)) || c == ',' || c == '.') {
+            take();
+        } else if (c != '`' && c != '"') {
+            word += c;
+        }
+    }
+    take();
+    return order;
+}
+
+std::string TCustomDADataSet::PSGetKeyFields() {
+    if (keyFieldsCache_.empty()) keyFieldsCache_ = keyFields_;
+    if (keyFieldsCache_.empty() && Active())
+        for (const dataaccess::TFieldDesc* desc : DADataSetService()->GetKeyFieldDescs())
+            keyFieldsCache_ += (keyFieldsCache_.empty() ? "" : ";") + desc->FieldName;
+    return keyFieldsCache_;
+}
+
+bool TCustomDADataSet::PSUpdateRecord(data::TUpdateKind kind, data::TDataSet* delta) {
+    if (!OnUpdateRecord) return false;
+    dataaccess::TUpdateRecAction action = dataaccess::urFail;
+    OnUpdateRecord(delta, kind, action);
+    return action == dataaccess::urApplied;
 }
 
 void TCustomDADataSet::AssignTo(TPersistent* dest) const {

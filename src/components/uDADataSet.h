@@ -18,6 +18,7 @@ class TWin32Timer;
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,10 @@ public:
     virtual std::string SQLAddWhere(const std::string& sql, const std::string& condition) const {
         return sql;
     }
+    // The ORDER BY list of a statement in the server dialect; empty here.
+    virtual std::string SQLGetOrderBy(const std::string& sql) const { return {}; }
+    // The table a statement names in the server dialect; empty here.
+    virtual std::string GetTableNameFromSQL(const std::string& sql) const { return {}; }
 
     // ---- Options
     TDADataSetOptions& Options() const { return *options_; }
@@ -304,9 +309,43 @@ public:
     dataaccess::TFieldDesc* GetFieldDescByNo(int fieldNo) const;
     uint16_t GetFieldDataTypeByName(const std::string& name) const;
     TDADataSetService* DADataSetService() const;
+    // ---- The framework's provider interface
     // The updating table: open, from the statement's tables; closed, the one of the last open, else
-    // UpdatingTable.
+    // UpdatingTable, else the table the statement names.
     std::string PSGetTableName() const;
+    bool PSIsSQLBased() const { return true; }
+    bool PSIsSQLSupported() const { return true; }
+    // The character that quotes names in the server's SQL.
+    virtual std::string PSGetQuoteChar() const { return "\""; }
+    TDAParams& PSGetParams() const { return Params(); }
+    // Parameters, when there are any, replace this data set's.
+    void PSSetParams(const data::TParams& params);
+    // A text that is not empty becomes the statement.
+    void PSSetCommandText(const std::string& text);
+    void PSExecute() { Execute(); }
+    // An open data set reads its rows again.
+    void PSReset();
+    bool PSInTransaction() const;
+    // Start, commit or roll back the transaction of the updates, only while both this data set and
+    // its connection commit on their own.
+    void PSStartTransaction();
+    void PSEndTransaction(bool commit);
+    // Runs `sql`, whose "?" markers stand for `params` in order (as ":1", ":2", ... named "1", "2",
+    // ...), and answers the rows it affected. With `resultSet`, on a data set of its own that the
+    // caller receives; otherwise on the updater's statement query.
+    int PSExecuteStatement(const std::string& sql, const data::TParams& params,
+                           std::unique_ptr<TCustomDADataSet>* resultSet = nullptr);
+    // The fields of the statement's ORDER BY (";"-separated) and those of them sorted descending;
+    // nullopt without ORDER BY.
+    struct TDefaultOrder {
+        std::string Fields;
+        std::string DescFields;
+    };
+    std::optional<TDefaultOrder> PSGetDefaultOrder() const;
+    // The key fields: KeyFields, else the key the service found; kept until the next open.
+    std::string PSGetKeyFields();
+    // OnUpdateRecord decides, when set, whether the change of that kind counts as applied.
+    bool PSUpdateRecord(data::TUpdateKind kind, data::TDataSet* delta);
 
     // The command component's text changed: close, unprepare, forget the command type.
     void CommandSQLChanged() override;
@@ -370,6 +409,11 @@ protected:
     void DoOnNewRecord() override;
     // Constants are assigned here; the other expressions come from the server in one SELECT.
     void SetDefaultExpressionValues() override;
+
+public:
+    // The memory data set's attributes and "rs:basetable", the table of the descriptor's column.
+    void WriteFieldXMLAttributeType(data::TField* field, const dataaccess::TFieldDesc& desc,
+                                    dataaccess::TXmlTextWriter& writer, const std::string& name) override;
 
 private:
     friend class TDADataSetClient;
@@ -439,6 +483,8 @@ private:
     std::string updatingTable_;
     // The updating table's name at the last open.
     std::string openedTableName_;
+    // PSGetKeyFields' answer since the last open.
+    std::string keyFieldsCache_;
     std::string filterSQL_;
     std::string masterFields_;
     std::string detailFields_;

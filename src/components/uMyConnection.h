@@ -114,6 +114,9 @@ protected:
 
 // The MySQL connection: database, timeout and client options, a TMySQLConnection made on the first
 // connect and given every setting as it changes, and one-shot execution straight through the client.
+// The connect dialog of MySQL connections that a dialog unit may install; none shows no dialog.
+inline TCustomDAConnection::TConnectDialogClass DefaultConnectDialogClass;
+
 class TCustomMyConnection : public TCustomDAConnection {
 public:
     const std::string& Database() const { return database_; }
@@ -154,6 +157,7 @@ protected:
     // The pool key of this connection's settings.
     virtual void FillConnectionParameters(dataaccess::TMyConnectionParameters& key) const;
     std::unique_ptr<TDAOneShotCommand> CreateSQL() const override;
+    TConnectDialogClass ConnectDialogClass() const override { return DefaultConnectDialogClass; }
 
 private:
     std::string database_;

@@ -4,12 +4,16 @@
 #include "components/uMyCommand.h"
 #include "components/uMyConnection.h"
 #include "components/uMyDataSetService.h"
+#include "dataaccess/mysql/uMySQLFieldDesc.h"
 #include "dataaccess/mysql/uMySQLRecordset.h"
 #include "dataaccess/server/uCRAccess.h"
 #include "dataaccess/store/uTimer.h"
+#include "dataaccess/store/uXMLWriter.h"
 #include "platform/data/DataError.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/ScopeExit.h"
+
+#include <mariadb/mysql.h>
 
 namespace components {
 
@@ -210,6 +214,32 @@ void TCustomMyDataSet::BeforeOpenCursor(bool) {
 
 std::string TCustomMyDataSet::SQLAddWhere(const std::string& sql, const std::string& condition) const {
     return MyAddWhere(sql, condition);
+}
+
+void TCustomMyDataSet::WriteFieldXMLDataType(data::TField* field, const dataaccess::TFieldDesc& desc,
+                                             dataaccess::TXmlTextWriter& writer) {
+    TCustomDADataSet::WriteFieldXMLDataType(field, desc, writer);
+    const auto* my = dynamic_cast<const dataaccess::TMySQLFieldDesc*>(&desc);
+    if (my && my->IsAutoIncrement && (!field->Required() || field->ReadOnly()))
+        writer.WriteAttributeString(u"rs:maybenull", u"false");
+}
+
+void TCustomMyDataSet::WriteFieldXMLAttributeType(data::TField* field, const dataaccess::TFieldDesc& desc,
+                                                  dataaccess::TXmlTextWriter& writer,
+                                                  const std::string& name) {
+    TCustomDADataSet::WriteFieldXMLAttributeType(field, desc, writer, name);
+    const auto* my = dynamic_cast<const dataaccess::TMySQLFieldDesc*>(&desc);
+    if (my && my->MySQLType == MYSQL_TYPE_TIMESTAMP) writer.WriteAttributeString(u"rs:rowver", u"true");
+}
+
+std::string TCustomMyDataSet::SQLGetOrderBy(const std::string& sql) const {
+    return MyGetOrderBy(sql);
+}
+
+std::string TCustomMyDataSet::GetTableNameFromSQL(const std::string& sql) const {
+    const std::string from = TrimBlanks(MyGetFrom(sql));
+    const size_t end = from.find_first_of(" \t\r\n,(");
+    return from.substr(0, end);
 }
 
 std::unique_ptr<TCustomDADataSet> TCustomMyDataSet::CreateUpdateQuery() const {

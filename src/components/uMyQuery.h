@@ -94,6 +94,13 @@ public:
     void Lock() override;
     // Without a session of its own for fetching, a query reads its rows in the connection's session.
     bool RowsPendingInSession() const override { return !Fetched() && !Options().CreateConnection(); }
+    std::string PSGetQuoteChar() const override { return "`"; }
+    // An auto-increment column that may be left out is described as never null.
+    void WriteFieldXMLDataType(data::TField* field, const dataaccess::TFieldDesc& desc,
+                               dataaccess::TXmlTextWriter& writer) override;
+    // A TIMESTAMP column is the row version.
+    void WriteFieldXMLAttributeType(data::TField* field, const dataaccess::TFieldDesc& desc,
+                                    dataaccess::TXmlTextWriter& writer, const std::string& name) override;
 
 protected:
     std::unique_ptr<TCustomDASQL> CreateCommand() override;
@@ -106,6 +113,9 @@ protected:
     // An SQL list without lines: "No SQL statement provided".
     void BeforeOpenCursor(bool infoQuery) override;
     std::string SQLAddWhere(const std::string& sql, const std::string& condition) const override;
+    std::string SQLGetOrderBy(const std::string& sql) const override;
+    // The first table of the FROM clause.
+    std::string GetTableNameFromSQL(const std::string& sql) const override;
 
 private:
     friend class TMyDataSetOptions;

@@ -250,6 +250,7 @@ void TGIFSubImage::LoadFromStream(rtl::TStream& stream) {
     }
     if (PackedFields() & ColorTableFlag) colorMap_.LoadFromStream(stream, TableEntries(PackedFields()));
     DecodeRaster(*this, stream);
+    if (RenderFramesOnLoad) RenderBitmap();
 }
 
 void TGIFSubImage::SaveToStream(rtl::TStream& stream) {

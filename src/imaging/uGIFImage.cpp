@@ -1,5 +1,6 @@
 #include "imaging/uGIFImage.h"
 
+#include "imaging/uGIFOptimize.h"
 #include "imaging/uGIFPainter.h"
 
 #include "platform/rtl/ScopeExit.h"
@@ -22,6 +23,9 @@ TGIFImage::TGIFImage() : header_(this), images_(this) {
 
 TGIFImage::~TGIFImage() {
     StopAllPainters();
+    // Painters their users still hold find the image gone.
+    for (TGIFPainter* painter : painters_)
+        painter->image_ = nullptr;
     images_.Clear();
 }
 
@@ -108,6 +112,13 @@ void TGIFImage::LoadFromFile(const std::string& fileName) {
 
 void TGIFImage::SaveToFile(const std::string& fileName) {
     rtl::TFileStream stream(fileName, rtl::fmCreate);
+    SaveToStream(stream);
+}
+
+void TGIFImage::WriteData(rtl::TStream& stream) {
+    if (OptimizeBeforeStreaming)
+        OptimizeFrames(*this, {optCrop, optMerge, optCleanup, optSortColorMaps, optReduceColors}, redNone, 8,
+                       ditNearest);
     SaveToStream(stream);
 }
 
@@ -199,6 +210,7 @@ void TGIFImage::Assign(const data::TPersistent* source) {
         header_.SetAspectRatio(other->header_.AspectRatio());
         header_.ColorMap().Assign(&other->header_.ColorMap());
         PaintOptions = other->PaintOptions;
+        BackdropColor = other->BackdropColor;
         ReductionMethod = other->ReductionMethod;
         DitherMode = other->DitherMode;
         for (int i = 0; i < other->images_.Count(); ++i) {
@@ -228,7 +240,20 @@ void TGIFImage::AssignTo(data::TPersistent* dest) const {
     TGraphic::AssignTo(dest);
 }
 
+void TGIFImage::DetachPainter(TGIFPainter* painter) {
+    std::erase(painters_, painter);
+}
+
 void TGIFImage::StopAllPainters() {
+    // Stopping runs handlers that may end painters, so work from a copy, the last first.
+    const std::vector<TGIFPainter*> painters = painters_;
+    for (auto painter = painters.rbegin(); painter != painters.rend(); ++painter)
+        if (std::find(painters_.begin(), painters_.end(), *painter) != painters_.end())
+            (*painter)->StopPainting();
+    StopDrawPainter();
+}
+
+void TGIFImage::StopDrawPainter() {
     if (drawPainter_) drawPainter_->StopPainting();
     drawPainter_.reset();
     animation_.reset();
@@ -244,15 +269,34 @@ void TGIFImage::Draw(ui::TCanvas& canvas, const ui::TRect& rect) const {
         DrawFrame(*images_.Frame(0), canvas, rect, tile, PaintOptions.Contains(pntTransparent));
         return;
     }
-    if (!drawPainter_) {
-        animation_ = std::make_unique<ui::TBitmap>(Width(), Height(), ui::pf24bit);
-        animation_->Canvas()->CopyRect({0, 0, Width(), Height()}, canvas, rect);
-        drawPainter_ = std::make_unique<TGIFPainter>(self, *animation_->Canvas(),
-                                                     ui::TRect{0, 0, Width(), Height()}, PaintOptions);
-        drawPainter_->OnFrameShown = [&self](ui::TObject*) { self.Changed(); };
+    const bool direct = PaintOptions.Contains(pntDirect);
+    if (!animation_ || direct) {
+        if (drawPainter_ && drawPainter_->Painting() &&
+            drawPainter_->DrawsOn(direct ? canvas : *animation_->Canvas(),
+                                  direct ? rect : ui::TRect{0, 0, Width(), Height()}))
+            return;
+        self.StopDrawPainter();
+        ui::TCanvas* target = &canvas;
+        ui::TRect area = rect;
+        if (!direct) {
+            animation_ = std::make_unique<ui::TBitmap>(Width(), Height(), ui::pf24bit);
+            animation_->Canvas()->CopyRect({0, 0, Width(), Height()}, canvas, rect);
+            target = animation_->Canvas();
+            area = {0, 0, Width(), Height()};
+        }
+        drawPainter_ = std::make_unique<TGIFPainter>(self, *target, area, PaintOptions);
+        if (!direct) drawPainter_->OnFrameShown = [&self](ui::TObject*) { self.Changed(); };
+        // The first frame is drawn before BeginPainting returns.
         drawPainter_->BeginPainting();
+        if (direct) return;
     }
-    canvas.StretchDraw(rect, animation_.get());
+    if (!tile) {
+        canvas.StretchDraw(rect, animation_.get());
+        return;
+    }
+    for (int top = rect.Top; top < rect.Bottom; top += Height())
+        for (int left = rect.Left; left < rect.Right; left += Width())
+            canvas.Draw(left, top, animation_.get());
 }
 
 void TGIFImage::SaveToClipboard() const {

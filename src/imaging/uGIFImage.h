@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace imaging {
 
@@ -93,6 +94,8 @@ public:
     int AnimationSpeed = DefaultAnimationSpeed;
     // Set when a frame's palette changed under its rendered bitmap.
     bool PaletteModified = false;
+    // What "restore to background" paints; clNone: the header's background colour.
+    ui::TColor BackdropColor = ui::clNone;
     // False without pntDither; with pntAutoDither, whether the display needs it.
     bool ShouldDither() const;
     TGIFWarning OnCodecWarning;
@@ -113,6 +116,9 @@ public:
     void SaveToStream(rtl::TStream& stream) const override;
     void LoadFromFile(const std::string& fileName);
     void SaveToFile(const std::string& fileName);
+    // The picture as the framework streams it within a stored form: optimised first when
+    // OptimizeBeforeStreaming is set.
+    void WriteData(rtl::TStream& stream);
     // No frames, an empty global table and a 0 by 0 screen.
     void ClearImage();
 
@@ -121,8 +127,12 @@ public:
     // The first frame on a bitmap of the screen's size, made on first use; null for an empty image.
     ui::TBitmap* ImageBitmap();
     void FreeImageBitmap() { bitmap_.reset(); }
-    // Ends the animation that Draw started.
+    // Ends every painter of the image, also those its users started.
     void StopAllPainters();
+    // Ends the animation that Draw started and frees the bitmap it drew on.
+    void StopDrawPainter();
+    // The painters playing the image.
+    const std::vector<TGIFPainter*>& Painters() const { return painters_; }
     // The painter of the animation Draw started, or null.
     TGIFPainter* DrawPainter() const { return drawPainter_.get(); }
     // The cube when dithering, else the global table's colours (the first frame's without one).
@@ -139,10 +149,15 @@ public:
 protected:
     void AssignTo(data::TPersistent* dest) const override;
     // A still picture draws its first frame; an animation starts a painter on the image's own bitmap
-    // (which reports each new frame as a change) and draws that bitmap.
+    // (which reports each new frame as a change) and draws that bitmap, or with pntDirect a painter on
+    // the caller's canvas. Drawing elsewhere starts the animation again there.
     void Draw(ui::TCanvas& canvas, const ui::TRect& rect) const override;
 
 private:
+    friend class TGIFPainter;
+    // A painter that ends leaves the image's list.
+    void DetachPainter(TGIFPainter* painter);
+
     TGIFHeader header_;
     TGIFImageList images_;
     std::unique_ptr<ui::TBitmap> bitmap_;
@@ -150,6 +165,7 @@ private:
     mutable bool inDraw_ = false;
     mutable std::unique_ptr<ui::TBitmap> animation_; // what the painter draws on
     mutable std::unique_ptr<TGIFPainter> drawPainter_;
+    std::vector<TGIFPainter*> painters_; // not owned, but drawPainter_
 };
 
 // Reports an operation's start at once and its end when it goes: 100 %, or 0 % when an exception is

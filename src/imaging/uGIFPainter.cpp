@@ -1,5 +1,6 @@
 #include "imaging/uGIFPainter.h"
 
+#include "platform/ui/Application.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/PostedCalls.h"
@@ -77,20 +78,35 @@ void DrawFrame(TGIFSubImage& frame, ui::TCanvas& canvas, const ui::TRect& rect, 
 
 TGIFPainter::TGIFPainter(TGIFImage& image, ui::TCanvas& canvas, const ui::TRect& rect,
                          TGIFPaintOptions options)
-    : image_(image), canvas_(canvas), rect_(rect), options_(options), speed_(image.AnimationSpeed) {
+    : image_(&image), canvas_(canvas), rect_(rect), options_(options), speed_(image.AnimationSpeed) {
     if (image.Images().Count() == 1) {
         options_.Exclude(pntThreaded);
         options_.Exclude(pntAnimate);
     }
     threaded_ = options_.Contains(pntThreaded);
+    // A synchronous painter waits a moment before its first frame too.
+    pendingDelay_ = threaded_ ? 0 : 1;
     const TGIFColorMap& global = image.Header().ColorMap();
     const int index = image.Header().BackgroundColorIndex();
-    background_ = index < global.Count() ? global.ColorAt(index) : ui::clWindow;
+    if (image.BackdropColor != ui::clNone)
+        background_ = image.BackdropColor;
+    else
+        background_ = global.Count() > 0 && index < global.Count() ? global.ColorAt(index) : ui::clWindow;
+    bool restoresBackground = options_.Contains(pntResetEachLoop);
+    for (int i = 0; i < image.Images().Count(); ++i)
+        if (const TGIFGraphicControlExtension* control = image.Images().Frame(i)->GraphicControlExtension())
+            restoresBackground = restoresBackground || control->Disposal() == dmBackground;
+    if (restoresBackground && options_.Contains(pntTransparent) && !rect_.IsEmpty()) {
+        underneath_ = std::make_unique<ui::TBitmap>(rect_.Width(), rect_.Height(), ui::pf32bit);
+        underneath_->Canvas()->CopyRect({0, 0, rect_.Width(), rect_.Height()}, canvas_, rect_);
+    }
+    image.painters_.push_back(this);
 }
 
 TGIFPainter::~TGIFPainter() {
     ui::Timers().KillTimers(this);
     ui::CancelPostedCalls(this);
+    if (image_) image_->DetachPainter(this);
 }
 
 void TGIFPainter::Fire(const ui::TNotifyEvent& event) {
@@ -100,7 +116,6 @@ void TGIFPainter::Fire(const ui::TNotifyEvent& event) {
 void TGIFPainter::BeginPainting() {
     activeImage_ = 0;
     Fire(OnPaintStart);
-    pendingDelay_ = 0;
     delayStart_ = ui::Clock().Now();
     Run();
 }
@@ -118,10 +133,9 @@ void TGIFPainter::Run() {
     }
 }
 
-bool TGIFPainter::Wait() {
-    if (pendingDelay_ < 1) return false;
+int TGIFPainter::PlanWait() {
     const uint64_t now = ui::Clock().Now();
-    int wait = -1;
+    int wait = threaded_ ? -1 : MaximumFrameDelay * FrameDelayUnitMs;
     if (speed_ > 0) {
         const int64_t elapsed = static_cast<int64_t>(now - delayStart_) - lateness_;
         wait = MulDiv(int64_t{pendingDelay_} * FrameDelayUnitMs - elapsed / 2, 100, speed_);
@@ -129,6 +143,12 @@ bool TGIFPainter::Wait() {
     }
     delayStart_ = now;
     lastWait_ = wait;
+    return wait;
+}
+
+bool TGIFPainter::Wait() {
+    if (pendingDelay_ < 1) return false;
+    const int wait = PlanWait();
     if (speed_ == 0) return true; // until stopped
     if (wait <= 0) {
         // Without a wait the next frame still comes in a turn of its own.
@@ -146,8 +166,25 @@ bool TGIFPainter::Wait() {
     return true;
 }
 
+void TGIFPainter::SleepOutWait() {
+    if (pendingDelay_ < 1) return;
+    constexpr int kSlice = 100;
+    for (int wait = std::max(PlanWait(), 1); wait > 0 && !terminated_;) {
+        const uint64_t before = ui::Clock().Now();
+        ui::Clock().Sleep(static_cast<uint32_t>(std::min(wait, kSlice)));
+        wait -= static_cast<int>(ui::Clock().Now() - before);
+        if (!ui::Application) continue;
+        ui::Application->ProcessMessages();
+        if (ui::Application->Terminated()) StopPainting();
+    }
+}
+
 bool TGIFPainter::Step() {
-    TGIFImageList& frames = image_.Images();
+    if (!image_) {
+        StopPainting();
+        return false;
+    }
+    TGIFImageList& frames = image_->Images();
     if (!inPass_) {
         if (loopsLeft_ == 0 && !options_.Contains(pntLoopForever)) {
             Finish();
@@ -166,6 +203,8 @@ bool TGIFPainter::Step() {
         // A threaded painter waits out the last frame's delay first and comes back here.
         if (threaded_ && !waited_ && Wait()) return false;
         waited_ = false;
+        if (!threaded_) SleepOutWait();
+        if (terminated_) return false;
         ShowFrame(*frames.Frame(activeImage_));
         return true;
     }
@@ -192,7 +231,16 @@ void TGIFPainter::ShowFrame(TGIFSubImage& frame) {
             disposal = control->Disposal();
         }
     }
+    // The target's surface is gone: the painting ends quietly.
+    if (options_.Contains(pntCheckCanvas) && !canvas_.HandleAllocated()) {
+        StopPainting();
+        return;
+    }
     if (!terminated_) {
+        if (activeImage_ == 0 && options_.Contains(pntResetEachLoop)) {
+            ClearArea(rect_);
+            shownFrame_ = -1;
+        }
         ApplyDisposal();
         const ui::TRect area = MapToTarget(frame, rect_);
         if (disposal == dmPrevious) {
@@ -216,12 +264,22 @@ void TGIFPainter::ShowFrame(TGIFSubImage& frame) {
     if (activeImage_ == shown) ++activeImage_;
 }
 
+void TGIFPainter::ClearArea(const ui::TRect& area) {
+    if (underneath_) {
+        canvas_.CopyRect(
+            area, *underneath_->Canvas(),
+            {area.Left - rect_.Left, area.Top - rect_.Top, area.Right - rect_.Left, area.Bottom - rect_.Top});
+        return;
+    }
+    canvas_.Brush()->SetColor(background_);
+    canvas_.FillRect(area);
+}
+
 void TGIFPainter::ApplyDisposal() {
-    if (shownFrame_ < 0 || shownFrame_ >= image_.Images().Count()) return;
-    const ui::TRect area = MapToTarget(*image_.Images().Frame(shownFrame_), rect_);
+    if (shownFrame_ < 0 || !image_ || shownFrame_ >= image_->Images().Count()) return;
+    const ui::TRect area = MapToTarget(*image_->Images().Frame(shownFrame_), rect_);
     if (shownDisposal_ == dmBackground) {
-        canvas_.Brush()->SetColor(background_);
-        canvas_.FillRect(area);
+        ClearArea(area);
     } else if (shownDisposal_ == dmPrevious && previousArea_) {
         canvas_.StretchDraw(area, previousArea_.get());
     }

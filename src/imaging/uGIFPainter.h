@@ -28,13 +28,20 @@ void DrawFrame(TGIFSubImage& frame, ui::TCanvas& canvas, const ui::TRect& rect, 
 
 // Plays an image on a canvas. A threaded painter plays on its own time: each following frame comes
 // from the UI thread's timer service after its wait (the UI's clock drives it, so tests move a manual
-// clock), and no widget is touched off the UI thread. A painter without pntThreaded plays every pass
-// at once, without waiting (the program never blocks the UI thread to animate).
+// clock), and no widget is touched off the UI thread. A painter without pntThreaded plays inside
+// BeginPainting, sleeping out each wait on the clock and handling the waiting messages meanwhile.
+// Every painter is one of its image's painters until it ends or the image goes first.
 class TGIFPainter : public data::TPersistent {
 public:
     // With one frame, pntThreaded and pntAnimate are dropped: a still picture needs no timing.
     TGIFPainter(TGIFImage& image, ui::TCanvas& canvas, const ui::TRect& rect, TGIFPaintOptions options);
     ~TGIFPainter() override;
+
+    // The image it plays; null once the image has gone.
+    TGIFImage* Image() const { return image_; }
+    bool DrawsOn(const ui::TCanvas& canvas, const ui::TRect& rect) const {
+        return &canvas == &canvas_ && rect == rect_;
+    }
 
     // Shows the first frame and plans the next; a painter without pntThreaded plays to the end.
     void BeginPainting();
@@ -60,6 +67,7 @@ public:
     ui::TNotifyEvent OnPaintEnd;
 
 private:
+    friend class TGIFImage;
     // Plays frames until a wait is due (threaded) or the end.
     void Run();
     // One frame of the pass, or the pass's end; false once the animation is over or waits.
@@ -70,9 +78,15 @@ private:
     void Finish();
     // Starts the wait before the next frame; false when there is none to wait for.
     bool Wait();
+    // The wait before the next frame in ms, from the pending delay, the speed and the lateness.
+    int PlanWait();
+    // A synchronous painter's wait, slept out in slices with the messages handled between them.
+    void SleepOutWait();
+    // Gives `area` back what was under the painting (pntTransparent) or the background colour.
+    void ClearArea(const ui::TRect& area);
     void Fire(const ui::TNotifyEvent& event);
 
-    TGIFImage& image_;
+    TGIFImage* image_;
     ui::TCanvas& canvas_;
     ui::TRect rect_;
     TGIFPaintOptions options_;
@@ -97,6 +111,7 @@ private:
     int shownFrame_ = -1;
     TDisposalMethod shownDisposal_ = dmNone;
     std::unique_ptr<ui::TBitmap> previousArea_; // under the frame shown last, for restore-to-previous
+    std::unique_ptr<ui::TBitmap> underneath_;   // what the target showed under rect_ at the start
 };
 
 } // namespace imaging

@@ -3,6 +3,7 @@
 #include "widecontrols/uUcUtils.h"
 
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeExit.h"
 
 #include <limits>
 
@@ -152,6 +153,38 @@ void TReader::ReadProperties(data::TPersistent& instance) {
     ReadListEnd();
 }
 
+void TReader::ReadCollection(const std::function<data::TPersistent&(int index)>& item) {
+    // The items' properties are read while the collection's own stored property is being read.
+    const std::string propName = propName_;
+    CheckValue(vaCollection);
+    for (int index = 0; !EndOfList(); ++index) {
+        ReadListBegin();
+        ReadProperties(item(index));
+    }
+    ReadListEnd();
+    propName_ = propName;
+    propRead_ = false;
+}
+
+void TReader::ReadComponent(data::TComponent& component) {
+    ReadString(); // the class and the name of a component the caller chose
+    ReadString();
+    ReadComponentData(component);
+}
+
+void TReader::ReadComponentData(data::TComponent& component) {
+    ReadProperties(component);
+    while (!EndOfList()) {
+        const std::string className = ReadString();
+        const std::string name = ReadString();
+        data::TComponent* owned = component.FindComponent(name);
+        if (!owned || owned->ClassName() != className)
+            throw EReadError(rtl::Format("Component %s not found", name));
+        ReadComponentData(*owned);
+    }
+    ReadListEnd();
+}
+
 // ---- TWriter ----
 
 void TWriter::DefineProperty(const std::string& name, const TReaderProc&, const TWriterProc& write,
@@ -218,6 +251,33 @@ void TWriter::WriteProperties(data::TPersistent& instance) {
         }
     }
     if (auto* streamed = dynamic_cast<IStreamedObject*>(&instance)) streamed->DefineProperties(*this);
+    WriteListEnd();
+}
+
+void TWriter::WriteCollection(const std::vector<data::TPersistent*>& items) {
+    const data::TPersistent* ancestor = Ancestor();
+    const rtl::ScopeExit restore([&] { SetAncestor(ancestor); });
+    SetAncestor(nullptr);
+    WriteValue(vaCollection);
+    for (data::TPersistent* item : items) {
+        WriteListBegin();
+        WriteProperties(*item);
+    }
+    WriteListEnd();
+}
+
+void TWriter::WriteComponent(data::TComponent& component) {
+    const data::TPersistent* ancestor = Ancestor();
+    const rtl::ScopeExit restore([&] { SetAncestor(ancestor); });
+    WriteString(component.ClassName());
+    WriteString(component.Name());
+    WriteProperties(component);
+    const auto* ancestorComponent = dynamic_cast<const data::TComponent*>(ancestor);
+    for (int i = 0; i < component.ComponentCount(); ++i) {
+        data::TComponent& owned = *component.Components(i);
+        SetAncestor(ancestorComponent ? ancestorComponent->FindComponent(owned.Name()) : nullptr);
+        WriteComponent(owned);
+    }
     WriteListEnd();
 }
 

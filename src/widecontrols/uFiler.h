@@ -26,9 +26,10 @@ enum TValueType : uint8_t {
     vaInt8 = 2,
     vaInt16 = 3,
     vaInt32 = 4,
-    vaString = 6,   // 8-bit, length in one byte
-    vaLString = 12, // 8-bit, length in 32 bits
-    vaWString = 18, // UTF-16, length in characters in 32 bits
+    vaString = 6,      // 8-bit, length in one byte
+    vaLString = 12,    // 8-bit, length in 32 bits
+    vaCollection = 14, // items, each a list of properties, up to vaNull
+    vaWString = 18,    // UTF-16, length in characters in 32 bits
 };
 
 // Kinds of published properties that the stored form distinguishes.
@@ -115,10 +116,17 @@ public:
     // The properties of an object up to the end of its list; raises EReadError "Property %s does not
     // exist" for a name neither published nor defined.
     void ReadProperties(data::TPersistent& instance);
+    // A collection's items, each read into item(its index).
+    void ReadCollection(const std::function<data::TPersistent&(int index)>& item);
+    // What WriteComponent wrote, read into the component and the ones it owns; forms are built in code,
+    // so a stored component that is not there raises EReadError "Component %s not found".
+    void ReadComponent(data::TComponent& component);
 
 private:
     [[noreturn]] static void InvalidValue();
     void CheckValue(TValueType expected);
+    // A component's properties and the components it owns, after its class name and name.
+    void ReadComponentData(data::TComponent& component);
 
     std::string propName_; // the stored property being read
     bool propRead_ = false;
@@ -141,6 +149,11 @@ public:
     // The published properties that differ from the ancestor's (or their default), the defined ones,
     // and the end of the list.
     void WriteProperties(data::TPersistent& instance);
+    // Each item's properties whole, not against an ancestor.
+    void WriteCollection(const std::vector<data::TPersistent*>& items);
+    // The component's class name, name and properties, then each component it owns the same way (against
+    // the ancestor's component of that name), and the end of the list.
+    void WriteComponent(data::TComponent& component);
 };
 
 } // namespace widecontrols

@@ -1,6 +1,7 @@
 // Actions with wide caption and hint, and how a wide control takes them over.
 #pragma once
 
+#include "widecontrols/uUcProps.h"
 #include "widecontrols/uUcUtils.h"
 
 #include "platform/ui/Actions.h"
@@ -19,9 +20,16 @@ public:
 
 // The framework's actions keep their texts as UTF-8 and pass them to their links as they are, so a
 // wide text reaches every linked client exactly, and two texts never share one 8-bit form.
-class TUcAction : public ui::TAction, public IWideAction {
+class TUcAction : public ui::TAction, public IWideAction, public TWideStoredProperties<TUcAction> {
 public:
     using TAction::TAction;
+
+    const TPropInfos& PropInfos() const override {
+        static const TPropInfos props = {
+            WideStringProperty("Caption", &TUcAction::WideCaption, &TUcAction::SetWideCaption),
+            WideStringProperty("Hint", &TUcAction::WideHint, &TUcAction::SetWideHint)};
+        return props;
+    }
 
     WideString WideCaption() const { return Utf8ToWide(Caption()); }
     void SetWideCaption(std::u16string_view caption) { SetCaption(WideToUtf8(caption)); }
@@ -30,9 +38,17 @@ public:
 };
 
 // The action the application runs to pass its hint on.
-class TUcHintAction : public ui::THintAction, public IWideAction {
+class TUcHintAction : public ui::THintAction,
+                      public IWideAction,
+                      public TWideStoredProperties<TUcHintAction> {
 public:
     using THintAction::THintAction;
+
+    const TPropInfos& PropInfos() const override {
+        static const TPropInfos props = {
+            WideStringProperty("Hint", &TUcHintAction::WideHint, &TUcHintAction::SetWideHint)};
+        return props;
+    }
 
     WideString WideHint() const { return Utf8ToWide(Hint()); }
     void SetWideHint(std::u16string_view hint) { SetHint(WideToUtf8(hint)); }

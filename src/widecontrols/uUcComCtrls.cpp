@@ -3,6 +3,7 @@
 #include "core/uUnicode.h"
 
 #include <unordered_set>
+#include <vector>
 
 namespace widecontrols {
 
@@ -29,6 +30,9 @@ void TUcListItem::Assign(const ui::TObject* source) {
     SetCaption(item->Caption());
     SetData(item->Data());
     SetImageIndex(item->ImageIndex());
+    item_.SetIndent(item->item_.Indent());
+    item_.SetOverlayIndex(item->item_.OverlayIndex());
+    item_.SetStateIndex(item->item_.StateIndex());
     item_.SubItems().Assign(item->item_.SubItems());
     SetChecked(item->Checked());
 }
@@ -190,6 +194,52 @@ bool TUcListView::AlphaSort() {
     return CustomSort([this](ui::TListItem* item1, ui::TListItem* item2) {
         return WideListViewCompare(WideItem(item1), WideItem(item2), 0);
     });
+}
+
+void TUcListView::DefineProperties(TFiler& filer) {
+    TWideTextControl::DefineProperties(filer);
+    filer.DefineProperty(
+        "Columns",
+        [this](TReader& reader) {
+            wideColumns_.Clear();
+            reader.ReadCollection([this](int) -> data::TPersistent& { return *wideColumns_.Add(); });
+        },
+        [this](TWriter& writer) {
+            std::vector<data::TPersistent*> columns;
+            for (int i = 0; i < wideColumns_.Count(); ++i)
+                columns.push_back(wideColumns_[i]);
+            writer.WriteCollection(columns);
+        },
+        wideColumns_.Count() > 0);
+}
+
+bool TUcListView::EditWideCaption(TUcListItem* item) {
+    return item && item->Item().EditCaption();
+}
+
+void TUcListView::Edit(ui::TListItem* item, const std::string& text) {
+    WideString s = Utf8ToWide(text);
+    TUcListItem* wide = WideItem(item);
+    if (OnWideEdited) {
+        OnWideEdited(this, wide, s);
+    } else if (OnEdited) {
+        std::string ansi = WideToAnsi(s);
+        OnEdited(this, item, ansi);
+        s = AnsiToWide(ansi);
+    }
+    if (wide) wide->SetCaption(s);
+}
+
+int TUcListView::OwnerDataFind(ui::TItemFind find, const std::string& findString, int startIndex, bool wrap) {
+    if (!OnWideDataFind) return TWideTextControl::OwnerDataFind(find, findString, startIndex, wrap);
+    int index = -1;
+    OnWideDataFind(this, find, Utf8ToWide(findString), startIndex, wrap, index);
+    return index;
+}
+
+TUcListItem* TUcListView::FindWideCaption(int startIndex, std::u16string_view value, bool partial,
+                                          bool inclusive, bool wrap) {
+    return WideItem(FindCaption(startIndex, WideToUtf8(value), partial, inclusive, wrap));
 }
 
 } // namespace widecontrols

@@ -51,6 +51,11 @@ private:
 using TUcListItemClass = std::function<std::unique_ptr<ui::TObject>(TUcListView& view, ui::TListItem& item)>;
 using TUcLVCreateItemClassEvent = std::function<void(ui::TObject* sender, TUcListItemClass& itemClass)>;
 using TUcLVOwnerDataEvent = std::function<void(ui::TObject* sender, TUcListItem* item)>;
+// The edited caption, which the handler may change before it becomes the item's.
+using TUcLVEditedEvent = std::function<void(ui::TObject* sender, TUcListItem* item, WideString& s)>;
+using TUcLVOwnerDataFindEvent =
+    std::function<void(ui::TObject* sender, ui::TItemFind find, const WideString& findString, int startIndex,
+                       bool wrap, int& index)>;
 using TUcLVCompareEvent =
     std::function<void(ui::TObject* sender, TUcListItem* item1, TUcListItem* item2, int data, int& compare)>;
 
@@ -78,9 +83,16 @@ private:
     TUcListView& view_;
 };
 
-class TUcListColumn {
+// Stored as an item of the list view's "Columns": its wide Caption.
+class TUcListColumn : public data::TPersistent, public TWideStoredProperties<TUcListColumn> {
 public:
     explicit TUcListColumn(ui::TListColumn& column) : column_(column) {}
+
+    const TPropInfos& PropInfos() const override {
+        static const TPropInfos props = {
+            WideStringProperty("Caption", &TUcListColumn::Caption, &TUcListColumn::SetCaption)};
+        return props;
+    }
 
     ui::TListColumn& Column() const { return column_; }
     WideString Caption() const { return Utf8ToWide(column_.Caption()); }
@@ -131,12 +143,29 @@ public:
     void CopySelection(ui::TControl& destination);
     // Sorts by OnWideCompare, else by the wide captions.
     bool AlphaSort();
+    // Opens the in-place editor on the item's caption; false when refused.
+    bool EditWideCaption(TUcListItem* item);
+    // FindCaption with a wide text.
+    TUcListItem* FindWideCaption(int startIndex, std::u16string_view value, bool partial, bool inclusive,
+                                 bool wrap);
 
     // May replace the class of the wide items; it must make a TUcListItem.
     TUcLVCreateItemClassEvent OnCreateItemClass;
     // Fills an owner-data item (its sub-items already empty).
     TUcLVOwnerDataEvent OnWideData;
     TUcLVCompareEvent OnWideCompare;
+    // The in-place editor's text before it becomes the wide caption; without it the framework's
+    // OnEdited sees the text in the default ANSI code page.
+    TUcLVEditedEvent OnWideEdited;
+    // Owner data: the item a search asks for; without it the framework's OnDataFind.
+    TUcLVOwnerDataFindEvent OnWideDataFind;
+
+    // Caption, Hint and the columns.
+    void DefineProperties(TFiler& filer) override;
+
+protected:
+    void Edit(ui::TListItem* item, const std::string& text) override;
+    int OwnerDataFind(ui::TItemFind find, const std::string& findString, int startIndex, bool wrap) override;
 
 private:
     friend class TUcListItems;

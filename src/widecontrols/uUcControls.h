@@ -3,7 +3,13 @@
 // that text as UTF-16: nothing is lost, and no store beside the control is needed.
 #pragma once
 
+#include "widecontrols/uUcProps.h"
 #include "widecontrols/uUcUtils.h"
+
+#include "platform/ui/Edits.h"
+#include "platform/ui/ListControls.h"
+
+#include <type_traits>
 
 namespace ui {
 class TControl;
@@ -25,11 +31,22 @@ WideString GetControlOrParentWideHint(const ui::TControl& control);
 WideString GetShortHintWide(std::u16string_view hint);
 WideString GetLongHintWide(std::u16string_view hint);
 
-// A framework control with its text and hint as wide text.
+// A framework control with its text and hint as wide text, stored as the wide properties "Text" (of
+// edits and combo boxes) or "Caption" (of the rest) and "Hint".
 template <class Base>
-class TWideTextControl : public Base {
+class TWideTextControl : public Base, public TWideStoredProperties<TWideTextControl<Base>> {
 public:
     using Base::Base;
+
+    const TPropInfos& PropInfos() const override {
+        constexpr bool editsText =
+            std::is_base_of_v<ui::TCustomEdit, Base> || std::is_base_of_v<ui::TCustomComboBox, Base>;
+        static const TPropInfos props = {
+            WideStringProperty(editsText ? "Text" : "Caption", &TWideTextControl::WideText,
+                               &TWideTextControl::SetWideText),
+            WideStringProperty("Hint", &TWideTextControl::WideHint, &TWideTextControl::SetWideHint)};
+        return props;
+    }
 
     WideString WideText() const { return GetControlWideText(*this); }
     void SetWideText(std::u16string_view text) { SetControlWideText(*this, text); }

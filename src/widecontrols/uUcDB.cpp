@@ -1,6 +1,10 @@
 #include "widecontrols/uUcDB.h"
 
+#include "core/uUnicode.h"
+#include "platform/rtl/Utf.h"
+
 #include <array>
+#include <vector>
 
 namespace widecontrols {
 
@@ -139,6 +143,7 @@ WideString TUcTextField<Base>::WideText(bool display) const {
     }
     // A handler on the 8-bit event that is not our bridge: the framework's text runs it.
     if (data::TField::OnGetText) return AnsiToWide(display ? this->GetDisplayText() : this->GetEditText());
+    if (display && !this->EditMask().empty()) return FormatMaskText(this->EditMask(), GetWideValue());
     return GetWideValue();
 }
 
@@ -254,6 +259,71 @@ void SetFieldWideEditValue(data::TField* field, const WideString& text) {
         SetFieldWideValue(field, text);
     else
         field->SetEditText(WideToAnsi(text));
+}
+
+WideString FormatMaskText(std::string_view editMask, std::u16string_view text) {
+    // "mask;save literals;blank"; a ";" quoted by "\\" belongs to the mask.
+    std::vector<std::u32string> parts(1);
+    const std::u32string whole = rtl::Utf16ToUtf32(Utf8ToWide(editMask));
+    for (size_t i = 0; i < whole.size(); ++i) {
+        if (whole[i] == U';') {
+            parts.emplace_back();
+            continue;
+        }
+        if (whole[i] == U'\\' && i + 1 < whole.size()) parts.back() += whole[i++];
+        parts.back() += whole[i];
+    }
+    const std::u32string& mask = parts[0];
+    const bool textHoldsLiterals = parts.size() < 2 || parts[1] != U"0";
+    const char32_t blank = parts.size() >= 3 && !parts[2].empty() ? parts[2].front() : U'_';
+    const std::u32string value = rtl::Utf16ToUtf32(text);
+    std::u32string result;
+    size_t next = 0;
+    enum { keep, upper, lower } caseMode = keep;
+    for (size_t i = 0; i < mask.size(); ++i) {
+        char32_t c = mask[i];
+        switch (c) {
+        case U'!':
+            continue;
+        case U'>':
+            caseMode = upper;
+            continue;
+        case U'<':
+            // "<>" ends the change of case.
+            caseMode = i + 1 < mask.size() && mask[i + 1] == U'>' ? (++i, keep) : lower;
+            continue;
+        case U'L':
+        case U'l':
+        case U'A':
+        case U'a':
+        case U'C':
+        case U'c':
+        case U'0':
+        case U'9':
+        case U'#': {
+            if (next >= value.size()) {
+                result += blank;
+                continue;
+            }
+            const char32_t ch = value[next++];
+            result += caseMode == upper   ? core::UnicodeToUpper(ch)
+                      : caseMode == lower ? core::UnicodeToLower(ch)
+                                          : std::u32string(1, ch);
+            continue;
+        }
+        case U'\\':
+            if (i + 1 < mask.size()) c = mask[++i];
+            break;
+        case U'_':
+            c = U' ';
+            break;
+        default:
+            break;
+        }
+        result += c;
+        if (textHoldsLiterals && next < value.size() && value[next] == c) ++next;
+    }
+    return rtl::Utf32ToUtf16(result);
 }
 
 std::shared_ptr<const data::TFieldClassTable> UcFieldClasses() {

@@ -139,6 +139,14 @@ WideString GetFieldWideDisplayValue(data::TField* field);
 WideString GetFieldWideEditValue(data::TField* field);
 void SetFieldWideEditValue(data::TField* field, const WideString& text);
 
+// `text` laid out by an edit mask ("mask;save literals;blank", as fields keep EditMask): each input
+// position of the mask (L l A a C c 0 9 #) takes the next character, or the blank character when the
+// text is used up; ">" and "<" change the case of what follows ("<>" ends that); every other mask
+// character ("\\" quotes one) is written as it is, and where the text holds literals (unless the
+// second part is "0") a matching character of the text is passed over. The mask works on characters,
+// so text outside the 8-bit code page keeps every character.
+WideString FormatMaskText(std::string_view editMask, std::u16string_view text);
+
 // The standard field classes with the two above for ftString, ftFixedChar and ftMemo.
 std::shared_ptr<const data::TFieldClassTable> UcFieldClasses();
 

@@ -3,9 +3,14 @@
 #include "widecontrols/uUcComboSearch.h"
 #include "widecontrols/uUcDB.h"
 
+#include "platform/rtl/ScopeExit.h"
+#include "platform/ui/Bitmap.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/ListControls.h"
+#include "platform/ui/Themes.h"
+
+#include <algorithm>
 
 namespace widecontrols {
 
@@ -32,6 +37,88 @@ void TUcColumnTitle::SetCaption(const WideString& value) {
 void TUcColumnTitle::RestoreDefaults() {
     wideCaption_.clear();
     ui::TColumnTitle::RestoreDefaults();
+}
+
+TUcColumn::~TUcColumn() = default;
+
+TUcStrings& TUcColumn::WidePickList() {
+    if (!widePickList_) {
+        widePickList_ = std::make_unique<TUcStringList>();
+        widePickList_->OnChange = [this](TUcStringList&) {
+            rtl::TStringList& items = PickList();
+            items.Clear();
+            for (int i = 0; i < widePickList_->GetCount(); ++i)
+                items.Add(WideToAnsi(widePickList_->Get(i)));
+        };
+    }
+    return *widePickList_;
+}
+
+void TUcColumn::SetWidePickList(const TWideStrings* items) {
+    if (items) {
+        WidePickList().Assign(*items);
+        return;
+    }
+    widePickList_.reset();
+    PickList().Clear();
+}
+
+void TUcColumn::DefineProperties(TFiler& filer) {
+    TWideStoredProperties::DefineProperties(filer);
+    filer.DefineProperty(
+        "PickList.Strings",
+        [this](TReader& reader) {
+            TUcStrings& items = WidePickList();
+            items.BeginUpdate();
+            const rtl::ScopeExit end([&items] { items.EndUpdate(); });
+            items.Clear();
+            reader.ReadListBegin();
+            while (!reader.EndOfList())
+                items.Add(reader.ReadWideString());
+            reader.ReadListEnd();
+        },
+        [this](TWriter& writer) {
+            writer.WriteListBegin();
+            for (int i = 0; i < widePickList_->GetCount(); ++i)
+                writer.WriteWideString(widePickList_->Get(i));
+            writer.WriteListEnd();
+        },
+        widePickList_ && widePickList_->GetCount() > 0);
+}
+
+const TPropInfos& TUcColumn::PropInfos() const {
+    static const TPropInfos props = {
+        {"Title.Caption", tkWString,
+         [](const data::TPersistent& o) {
+             return rtl::Variant(static_cast<const TUcColumn&>(o).Title()->Caption());
+         },
+         [](data::TPersistent& o, const rtl::Variant& v) {
+             static_cast<TUcColumn&>(o).Title()->SetCaption(v.AsWideString());
+         },
+         [](const data::TPersistent& o) {
+             return static_cast<const TUcColumn&>(o).Title()->CaptionAssigned();
+         },
+         TPropInfo::kNoDefault},
+    };
+    return props;
+}
+
+void TUcCustomDBGrid::DefineProperties(TFiler& filer) {
+    TWideTextControl::DefineProperties(filer);
+    filer.DefineProperty(
+        "Columns",
+        [this](TReader& reader) {
+            Columns()->Clear();
+            reader.ReadCollection(
+                [this](int) -> data::TPersistent& { return *static_cast<TUcColumn*>(Columns()->Add()); });
+        },
+        [this](TWriter& writer) {
+            std::vector<data::TPersistent*> columns;
+            for (int i = 0; i < Columns()->Count(); ++i)
+                columns.push_back(Columns()->Items(i));
+            writer.WriteCollection(columns);
+        },
+        Columns()->State() == ui::csCustomized);
 }
 
 WideString TUcCustomDBGrid::GetWideEditText(int dataCol) {
@@ -70,7 +157,32 @@ void TUcCustomDBGrid::DrawTitleCell(const ui::TRect& rect, ui::TColumn* column, 
     const auto* title = static_cast<TUcColumn*>(column)->Title();
     canvas.Font()->Assign(title->Font());
     canvas.Brush()->SetColor(title->Color());
+    if (!ui::ThemesEnabled()) {
+        WriteText(rect, kTextInset, kTextInset, title->Caption(), title->Alignment());
+        return;
+    }
+    // The title is a header item of the style; the caption goes over it.
+    ui::DrawThemedHeaderItem(canvas, rect, ui::TThemedHeaderItem::Normal);
+    canvas.Brush()->SetStyle(ui::bsClear);
     WriteText(rect, kTextInset, kTextInset, title->Caption(), title->Alignment());
+    canvas.Brush()->SetStyle(ui::bsSolid);
+}
+
+void TUcDBGridInplaceEdit::DropDown() {
+    auto* grid = static_cast<TUcCustomDBGrid*>(Grid());
+    const int index = grid->SelectedIndex();
+    auto* column = index >= 0 && index < grid->Columns()->Count() ? grid->Columns()->Items(index) : nullptr;
+    const bool pickList = !ListVisible() && column && ActiveList() == PickList();
+    if (pickList) SetDropDownRows(column->DropDownRows());
+    ui::TInplaceEditList::DropDown();
+    if (!pickList || !ListVisible()) return;
+    ui::TCustomListBox& list = *PickList();
+    ui::TBitmap measure(1, 1, ui::pf24bit);
+    measure.Canvas()->Font()->Assign(list.Font());
+    int widest = list.ClientWidth();
+    for (int i = 0; i < list.Items().Count(); ++i)
+        widest = std::max(widest, measure.Canvas()->TextWidth(Utf8ToWide(list.Items()[i])) + 2 * kTextInset);
+    list.SetWidth(list.Width() + widest - list.ClientWidth());
 }
 
 bool TPickListSearch::KeyPress(WideChar& key) {
@@ -102,11 +214,6 @@ void TUcDBGridInplaceEdit::KeyPress(char16_t& key) {
             list.SetItemIndex(i);
             return;
         }
-}
-
-int PickListDropDownHeight(int itemCount, int dropDownRows, int itemHeight) {
-    const int rows = dropDownRows > 0 && dropDownRows <= itemCount ? dropDownRows : itemCount;
-    return rows * itemHeight + 4;
 }
 
 } // namespace widecontrols

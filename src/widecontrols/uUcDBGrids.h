@@ -1,6 +1,9 @@
 // The data grid with wide column titles and in-place editing.
 #pragma once
 
+#include "widecontrols/uUcClasses.h"
+#include "widecontrols/uUcControls.h"
+#include "widecontrols/uUcProps.h"
 #include "widecontrols/uUcUtils.h"
 
 #include "platform/ui/DBGrids.h"
@@ -21,10 +24,23 @@ private:
     mutable WideString wideCaption_;
 };
 
-class TUcColumn : public ui::TColumn {
+// Stored as an item of the grid's "Columns": its title's wide caption when one is assigned, and its
+// wide pick list.
+class TUcColumn : public ui::TColumn, public data::TPersistent, public TWideStoredProperties<TUcColumn> {
 public:
     using ui::TColumn::TColumn;
+    ~TUcColumn() override;
     TUcColumnTitle* Title() const { return static_cast<TUcColumnTitle*>(ui::TColumn::Title()); }
+    // The values the cell's editor offers, made on first use; every change reaches the framework's
+    // pick list, which the editor reads.
+    TUcStrings& WidePickList();
+    // Null frees the wide list and empties the framework's.
+    void SetWidePickList(const TWideStrings* items);
+    const TPropInfos& PropInfos() const override;
+    void DefineProperties(TFiler& filer) override;
+
+private:
+    std::unique_ptr<TUcStringList> widePickList_;
 
 protected:
     std::unique_ptr<ui::TColumnTitle> CreateTitle() override {
@@ -67,6 +83,9 @@ public:
 
     const TPickListSearch& PickListSearch() const { return search_; }
 
+    // Takes the column's drop-down rows, drops down, and widens the pick list to its widest item.
+    void DropDown() override;
+
 protected:
     void KeyPress(char16_t& key) override;
 
@@ -76,15 +95,18 @@ private:
 
 // The data grid with UTF-16 cell texts and titles, light grey stripes on every second screen row and
 // a fixed blue highlight with white text.
-class TUcCustomDBGrid : public ui::TCustomDBGrid {
+class TUcCustomDBGrid : public TWideTextControl<ui::TCustomDBGrid> {
 public:
-    using ui::TCustomDBGrid::TCustomDBGrid;
+    using TWideTextControl::TWideTextControl;
 
     TUcDBGridColumns* Columns() const { return static_cast<TUcDBGridColumns*>(ui::TCustomDBGrid::Columns()); }
     // The wide text of the cell being edited.
     const WideString& WideEditText() const { return wideEditText_; }
     // The wide edit text of the field in that grid column ("" without one); kept as WideEditText.
     WideString GetWideEditText(int dataCol);
+
+    // Hint and the columns.
+    void DefineProperties(TFiler& filer) override;
 
     static constexpr ui::TColor kStripeColor = 0xF9F9F9;
     static constexpr ui::TColor kHighlightColor = 0xA56D53;
@@ -100,10 +122,6 @@ protected:
 private:
     WideString wideEditText_;
 };
-
-// The height of the pick-list drop-down: the drop-down rows when above 0 and not more than the
-// items, else every item, plus the border.
-int PickListDropDownHeight(int itemCount, int dropDownRows, int itemHeight);
 
 class TUcDBGrid : public TUcCustomDBGrid {
 public:

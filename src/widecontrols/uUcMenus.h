@@ -1,6 +1,7 @@
 // Wide menu items and the text functions of captions with hot keys and of shortcuts.
 #pragma once
 
+#include "widecontrols/uUcProps.h"
 #include "widecontrols/uUcUtils.h"
 
 #include "platform/ui/Menus.h"
@@ -29,9 +30,16 @@ void SyncHotKeyPosition(std::u16string_view source, WideString& target);
 
 // A menu item with wide caption and hint. The framework's item keeps them as UTF-8 and draws them
 // as Unicode, with its hot key and shortcut text.
-class TUcMenuItem : public ui::TMenuItem {
+class TUcMenuItem : public ui::TMenuItem, public TWideStoredProperties<TUcMenuItem> {
 public:
     using TMenuItem::TMenuItem;
+
+    const TPropInfos& PropInfos() const override {
+        static const TPropInfos props = {
+            WideStringProperty("Caption", &TUcMenuItem::WideCaption, &TUcMenuItem::SetWideCaption),
+            WideStringProperty("Hint", &TUcMenuItem::WideHint, &TUcMenuItem::SetWideHint)};
+        return props;
+    }
 
     WideString WideCaption() const { return Utf8ToWide(Caption()); }
     void SetWideCaption(std::u16string_view caption) { SetCaption(WideToUtf8(caption)); }

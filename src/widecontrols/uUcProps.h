@@ -2,6 +2,10 @@
 #pragma once
 
 #include "widecontrols/uFiler.h"
+#include "widecontrols/uUcUtils.h"
+
+#include <string>
+#include <string_view>
 
 namespace widecontrols {
 
@@ -10,6 +14,43 @@ namespace widecontrols {
 // framework stores none), and the legacy P + "W" (UTF-8) and P + "_UTF7" of older stored forms are
 // read so that they load. Wide components call it from their DefineProperties.
 void DefineWideProperties(TFiler& filer, data::TPersistent& instance);
+
+// A published wide string property of T, read and written through its accessors.
+template <class T>
+TPropInfo WideStringProperty(std::string name, WideString (T::*get)() const,
+                             void (T::*set)(std::u16string_view)) {
+    return {
+        std::move(name),
+        tkWString,
+        [get](const data::TPersistent& o) { return rtl::Variant((static_cast<const T&>(o).*get)()); },
+        [set](data::TPersistent& o, const rtl::Variant& v) { (static_cast<T&>(o).*set)(v.AsWideString()); },
+        nullptr,
+        TPropInfo::kNoDefault};
+}
+
+// A published wide character property of T with its declared default.
+template <class T>
+TPropInfo WideCharProperty(std::string name, WideChar (T::*get)() const, void (T::*set)(WideChar),
+                           int64_t defaultValue) {
+    return {std::move(name),
+            tkWChar,
+            [get](const data::TPersistent& o) {
+                return rtl::Variant(int64_t{(static_cast<const T&>(o).*get)()});
+            },
+            [set](data::TPersistent& o, const rtl::Variant& v) {
+                (static_cast<T&>(o).*set)(static_cast<WideChar>(v.AsInt64()));
+            },
+            nullptr,
+            defaultValue};
+}
+
+// The stored form of a wide component: its published wide properties (PropInfos of Self) and the
+// stored properties DefineWideProperties adds for them.
+template <class Self>
+class TWideStoredProperties : public IStreamedObject {
+public:
+    void DefineProperties(TFiler& filer) override { DefineWideProperties(filer, static_cast<Self&>(*this)); }
+};
 
 // P + "W" and P + "_UTF7" of a wide string property: read and dropped, its own value is P's.
 class TUcWideStringPropertyFiler {

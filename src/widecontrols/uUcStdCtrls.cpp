@@ -8,6 +8,16 @@ char AnsiPasswordChar(WideChar passwordChar) {
     return passwordChar < 256 ? static_cast<char>(passwordChar) : '*';
 }
 
+const TPropInfos& TUcCustomEdit::PropInfos() const {
+    static const TPropInfos props = [this] {
+        TPropInfos all = TWideTextControl::PropInfos();
+        all.push_back(WideCharProperty("PasswordChar", &TUcCustomEdit::PasswordChar,
+                                       &TUcCustomEdit::SetPasswordChar, 0));
+        return all;
+    }();
+    return props;
+}
+
 WideString TUcCustomEdit::WideSelText() const {
     const WideString text = WideText();
     const auto start = std::min(static_cast<size_t>(std::max(SelStart(), 0)), text.size());

@@ -1,7 +1,9 @@
 #include "components/uConnectDialog.h"
 #include "components/uMyConnection.h"
+#include "dataaccess/store/uDAError.h"
 #include "dataaccess/store/uData.h"
 #include "platform/data/DataError.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Settings.h"
 #include "platform/rtl/StringList.h"
 #include "support/ErrorText.h"
@@ -110,6 +112,45 @@ protected:
     TMyConnection connection;
     TTestConnectDialog dialog;
 };
+
+TEST_F(ConnectDialogTest, AConnectAsksTheDialogOnlyWithAClassAndLoginPrompt) {
+    connection.SetServer("127.0.0.1");
+    connection.SetPort(1); // nothing listens: a connect that reaches the server fails at once
+    int asked = 0;
+    SetConnectDialogHook([&](TCustomConnectDialog& d) {
+        ++asked;
+        EXPECT_EQ(d.Connection(), &connection);
+        return false;
+    });
+    auto assigned = std::make_unique<TTestConnectDialog>();
+    connection.SetConnectDialog(assigned.get());
+    EXPECT_EQ(assigned->Connection(), &connection);
+
+    // MySQL connections have no dialog class unless a dialog unit installs one.
+    EXPECT_THROW(connection.Connect(), dataaccess::EDAError);
+    EXPECT_EQ(asked, 0);
+
+    DefaultConnectDialogClass = [] { return std::make_unique<TTestConnectDialog>(); };
+    const rtl::ScopeExit uninstall([] { DefaultConnectDialogClass = nullptr; });
+    EXPECT_THROW(connection.Connect(), data::EAbort); // the user cancelled: a silent abort
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(connection.Connected());
+
+    connection.BeginLoading();
+    EXPECT_EQ(testsupport::ErrorOf([&] { connection.Connect(); }),
+              "EDatabaseError: Cannot connect to database");
+    connection.EndLoading();
+    EXPECT_EQ(asked, 2);
+
+    assigned.reset(); // the connection lets go of a dialog that goes away
+    EXPECT_EQ(connection.ConnectDialog(), nullptr);
+    EXPECT_THROW(connection.Connect(), data::EAbort); // now a dialog of the class asks
+    EXPECT_EQ(asked, 3);
+
+    connection.SetLoginPrompt(false);
+    EXPECT_THROW(connection.Connect(), dataaccess::EDAError);
+    EXPECT_EQ(asked, 3);
+}
 
 TEST_F(ConnectDialogTest, StartsWithTheEnglishCaptionsAndItsDefaults) {
     EXPECT_EQ(dialog.LabelSet(), 1);

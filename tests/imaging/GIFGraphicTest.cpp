@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/rtl/ScopeExit.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Picture.h"
 #include "support/UiTest.h"
@@ -163,6 +164,40 @@ TEST_F(GIFGraphicTest, PicturesLoadGIFFilesOnceRegistered) {
     EXPECT_NE(ui::TPicture::ClassForExtension("gif"), nullptr);
     UnregisterGIFImage();
     EXPECT_EQ(ui::TPicture::ClassForExtension("gif"), nullptr);
+}
+
+TEST_F(GIFGraphicTest, FramesAreRenderedAsTheyAreReadOnlyWhenAsked) {
+    TwoFrames();
+    const std::string bytes = test::SaveToBytes(image);
+    TGIFImage plain;
+    test::LoadFromBytes(plain, bytes);
+    EXPECT_FALSE(plain.Images().Frame(0)->HasRenderedBitmap());
+
+    const rtl::FlagScope render(RenderFramesOnLoad);
+    TGIFImage rendered;
+    test::LoadFromBytes(rendered, bytes);
+    ASSERT_EQ(rendered.Images().Count(), 2);
+    EXPECT_TRUE(rendered.Images().Frame(0)->HasRenderedBitmap());
+    EXPECT_TRUE(rendered.Images().Frame(1)->HasRenderedBitmap());
+}
+
+TEST_F(GIFGraphicTest, StreamingWithinAFormOptimisesFirstWhenAsked) {
+    // Two frames of one colour that differ in one pixel: optimised, the second keeps only that pixel.
+    AddGreys(image.Header().ColorMap(), 4);
+    std::vector<uint8_t> pixels(8 * 6, 1);
+    AddFrame(image, 8, 6, pixels);
+    pixels[2 * 8 + 3] = 2;
+    AddFrame(image, 8, 6, pixels);
+    const auto streamedSecondFrameWidth = [this] {
+        rtl::TMemoryStream stream;
+        image.WriteData(stream);
+        TGIFImage back;
+        test::LoadFromBytes(back, stream.Bytes());
+        return back.Images().Frame(1)->Width();
+    };
+    EXPECT_EQ(streamedSecondFrameWidth(), 8);
+    const rtl::FlagScope optimise(OptimizeBeforeStreaming);
+    EXPECT_EQ(streamedSecondFrameWidth(), 1);
 }
 
 } // namespace

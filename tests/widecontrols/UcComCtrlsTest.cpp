@@ -3,6 +3,8 @@
 #include "platform/ui/Forms.h"
 #include "support/UiTest.h"
 
+#include <QLineEdit>
+#include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -163,13 +165,87 @@ TEST_F(UcListViewTest, SelectionIsCopiedWideWithItsData) {
     EXPECT_EQ(target.WideItems().GetObject(1), &third);
 
     TUcListItem* copy = view.WideItems().Add();
-    view.WideItems()[2]->SubItems().Add(u"\u03A9");
-    view.WideItems()[2]->SetChecked(true);
-    copy->Assign(view.WideItems()[2]);
+    TUcListItem* source = view.WideItems()[2];
+    source->SubItems().Add(u"\u03A9");
+    source->SetChecked(true);
+    source->SetImageIndex(4);
+    source->Item().SetIndent(2);
+    source->Item().SetOverlayIndex(1);
+    source->Item().SetStateIndex(3);
+    copy->Assign(source);
     EXPECT_EQ(copy->Caption(), u"\u6587");
     EXPECT_EQ(copy->Data(), &third);
     EXPECT_EQ(copy->SubItems().Get(0), u"\u03A9");
     EXPECT_TRUE(copy->Checked());
+    EXPECT_EQ(copy->ImageIndex(), 4);
+    EXPECT_EQ(copy->Item().Indent(), 2);
+    EXPECT_EQ(copy->Item().OverlayIndex(), 1);
+    EXPECT_EQ(copy->Item().StateIndex(), 3);
+}
+
+TEST_F(UcListViewTest, ACaptionEditedInPlacePassesTheWideHandler) {
+    TUcListItem* item = Add(u"old");
+    std::vector<std::u16string> edited;
+    view.OnWideEdited = [&](ui::TObject*, TUcListItem* which, WideString& s) {
+        EXPECT_EQ(which, item);
+        edited.push_back(s);
+        s += u" \U0001F600";
+    };
+    const auto typeAndCommit = [&](const QString& text) {
+        auto* editor = qobject_cast<QLineEdit*>(Tree()->focusWidget()); // an open editor has the focus
+        ASSERT_NE(editor, nullptr);
+        editor->setText(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        uitest::ProcessEvents(); // the editor hands its text over in a queued call
+    };
+    ASSERT_TRUE(view.EditWideCaption(item));
+    EXPECT_TRUE(view.IsEditing());
+    typeAndCommit(QString::fromUtf16(u"\u03A9mega \u65E5"));
+    EXPECT_FALSE(view.IsEditing());
+    EXPECT_EQ(edited, std::vector<std::u16string>{u"\u03A9mega \u65E5"});
+    EXPECT_EQ(item->Caption(), u"\u03A9mega \u65E5 \U0001F600");
+    EXPECT_EQ(Shown(0, 0), u"\u03A9mega \u65E5 \U0001F600");
+
+    // Without the wide handler the framework's sees the 8-bit text, and what it leaves is the caption.
+    view.OnWideEdited = nullptr;
+    view.OnEdited = [](ui::TObject*, ui::TListItem*, std::string& s) { s += "!"; };
+    ASSERT_TRUE(view.EditWideCaption(item));
+    typeAndCommit(QString::fromUtf16(u"\u0436"));
+    EXPECT_EQ(item->Caption(), u"\u0436!");
+
+    view.OnEditing = [](ui::TObject*, ui::TListItem*, bool& allow) { allow = false; };
+    EXPECT_FALSE(view.EditWideCaption(item));
+    view.OnEditing = nullptr;
+    view.SetReadOnly(true);
+    EXPECT_FALSE(view.EditWideCaption(item));
+}
+
+TEST_F(UcListViewTest, OwnerDataIsSearchedWithTheWideText) {
+    view.SetOwnerData(true);
+    view.WideItems().SetCount(5);
+    std::u16string searched;
+    view.OnWideDataFind = [&](ui::TObject*, ui::TItemFind find, const WideString& text, int start, bool wrap,
+                              int& index) {
+        EXPECT_EQ(find, ui::ifPartialString);
+        EXPECT_EQ(start, 2);
+        EXPECT_TRUE(wrap);
+        searched = text;
+        index = 3;
+    };
+    EXPECT_EQ(view.FindWideCaption(1, u"\U0001F600\u03A9", true, false, true), view.WideItems()[3]);
+    EXPECT_EQ(searched, u"\U0001F600\u03A9");
+    view.OnWideDataFind = nullptr;
+    EXPECT_EQ(view.FindWideCaption(1, u"x", true, false, true), nullptr); // nobody answers
+}
+
+TEST_F(UcListViewTest, CaptionsAreFoundIgnoringCaseFromTheStart) {
+    Add(u"\u0391lpha");
+    Add(u"beta");
+    Add(u"\u03B1lps");
+    EXPECT_EQ(view.FindWideCaption(0, u"\u03B1LP", true, true, false), view.WideItems()[0]);
+    EXPECT_EQ(view.FindWideCaption(0, u"\u03B1LP", true, false, false), view.WideItems()[2]);
+    EXPECT_EQ(view.FindWideCaption(2, u"BETA", false, false, true), view.WideItems()[1]);
+    EXPECT_EQ(view.FindWideCaption(2, u"BETA", false, false, false), nullptr);
 }
 
 } // namespace

@@ -5,11 +5,14 @@
 #include "dataaccess/store/uMemData.h"
 #include "platform/data/DataLink.h"
 #include "platform/data/Field.h"
+#include "platform/rtl/ScopeExit.h"
+#include "platform/ui/Bitmap.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/ListControls.h"
 #include "platform/ui/QtBridge.h"
+#include "platform/ui/Themes.h"
 #include "support/UiTest.h"
 #include "widecontrols/uUcDB.h"
 
@@ -374,10 +377,56 @@ TEST(PickListSearchTest, KeysWithinTheMeantimeSearchTogether) {
     EXPECT_EQ(type(27), u"");
 }
 
-TEST(PickListSearchTest, TheDropDownShowsItsRowsOrEveryItem) {
-    EXPECT_EQ(PickListDropDownHeight(3, 7, 11), 3 * 11 + 4);
-    EXPECT_EQ(PickListDropDownHeight(10, 7, 11), 7 * 11 + 4);
-    EXPECT_EQ(PickListDropDownHeight(10, 0, 11), 10 * 11 + 4);
+TEST_F(UcDBGridTest, ThePickListDropsDownWithTheColumnsRowsOrEveryItemAndItsWidestItem) {
+    Open({{"a", "b"}});
+    TUcColumn* column = grid.Columns()->Items(1);
+    column->SetDropDownRows(5); // the editor alone would show 7
+    const WideString wide = u"\u65E5\u672C\u8A9E \U0001F600 a long item, wider than the cell";
+    const auto values = [&](int count) {
+        TUcStringList list;
+        for (int i = 0; i < count; ++i)
+            list.Add(i == 1 ? wide : u"v" + WideString(1, char16_t(u'0' + i)));
+        column->SetWidePickList(&list);
+        EXPECT_EQ(column->PickList().Count(), count) << "the framework's list follows the wide one";
+    };
+    values(3);
+    grid.SetFocus();
+    QTest::keyClick(grid.Widget(), Qt::Key_Right);
+    QTest::keyClick(grid.Widget(), Qt::Key_F2);
+    auto* editor = dynamic_cast<TUcDBGridInplaceEdit*>(grid.InplaceEditor());
+    ASSERT_NE(editor, nullptr);
+    for (const auto& [items, rows] : {std::pair{3, 3}, std::pair{10, 5}}) {
+        values(items);
+        QTest::keyClick(editor->Widget(), Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(editor->ListVisible());
+        ui::TCustomListBox& list = *editor->PickList();
+        EXPECT_EQ(list.Items()[1], WideToUtf8(wide));
+        EXPECT_EQ(list.Height(), rows * list.ItemRect(0).Height() + 4) << items;
+        ui::TBitmap measure(1, 1, ui::pf24bit);
+        measure.Canvas()->Font()->Assign(list.Font());
+        EXPECT_GE(list.ClientWidth(), measure.Canvas()->TextWidth(wide)) << items;
+        QTest::keyClick(editor->Widget(), Qt::Key_Escape);
+        EXPECT_FALSE(editor->ListVisible());
+    }
+    column->SetWidePickList(nullptr);
+    EXPECT_EQ(column->PickList().Count(), 0);
+}
+
+TEST_F(UcDBGridTest, TitlesAreThemedHeaderItemsWithVisualStyles) {
+    Open(Rows(1));
+    const ui::TRect title = grid.CellRect(1, 0);
+    const ui::TPoint p = Background(title);
+    EXPECT_EQ(PixelAt(Grab(), p.X, p.Y), ui::ColorToRGB(grid.Columns()->Items(0)->Title()->Color()));
+    ui::SetThemesEnabled(true);
+    const rtl::ScopeExit classic([] { ui::SetThemesEnabled(false); });
+    grid.Invalidate();
+    const QImage themed = Grab();
+    ui::TBitmap header(title.Width(), title.Height(), ui::pf24bit);
+    ui::DrawThemedHeaderItem(*header.Canvas(), {0, 0, title.Width(), title.Height()},
+                             ui::TThemedHeaderItem::Normal);
+    for (const ui::TPoint at : {p, ui::TPoint{title.Left + title.Width() / 2, title.Bottom - 2}})
+        EXPECT_EQ(PixelAt(themed, at.X, at.Y), header.Canvas()->Pixel(at.X - title.Left, at.Y - title.Top));
+    EXPECT_TRUE(HasDarkPixel(themed, title)) << "the caption over it";
 }
 
 } // namespace

@@ -239,6 +239,34 @@ TEST_F(UcFieldTest, AnEightBitHandlerOfItsOwnStillServesTheWideText) {
     EXPECT_EQ(set, "\xE9");
 }
 
+TEST_F(UcFieldTest, AnEditMaskLaysOutTheDisplayTextButNotTheEditText) {
+    Open("5551234567");
+    text_->SetEditMask("(000) 000-0000;0;_");
+    EXPECT_EQ(text_->GetWideDisplayValue(), u"(555) 123-4567");
+    EXPECT_EQ(text_->GetWideEditValue(), u"5551234567");
+    EXPECT_EQ(GetFieldWideDisplayValue(text_), u"(555) 123-4567");
+}
+
+TEST(FormatMaskTextTest, MasksOfEveryKind) {
+    struct Case {
+        const char* mask;
+        std::u16string text;
+        std::u16string display;
+    };
+    for (const Case& c : {
+             Case{"(000) 000-0000;0;_", u"555123", u"(555) 123-____"},
+             Case{"(000) 000-0000;1;_", u"(555) 123-4567", u"(555) 123-4567"},
+             Case{"00/00/0000", u"01/02/2024", u"01/02/2024"},
+             Case{">LL<ll;0; ", u"aBcD", u"ABcd"},
+             Case{">L<>L;0", u"ab", u"Ab"},
+             Case{"\\(000\\);0;*", u"12", u"(12*)"},
+             Case{"!99-99;0;#", u"12", u"12-##"},
+             // Characters outside the 8-bit code page, a surrogate pair among them.
+             Case{">LLL-c;0", u"\u03B1\u03B2\u03B3\U0001F600", u"\u0391\u0392\u0393-\U0001F600"},
+         })
+        EXPECT_EQ(FormatMaskText(c.mask, c.text), c.display) << c.mask;
+}
+
 TEST(UcFieldServerTest, TextOfTheServerArrivesAsWideVariants) {
     const auto& server = VELTRANE_REQUIRE_SERVER();
     const auto connection = components::testing::NewConnection(server);

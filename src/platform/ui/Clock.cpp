@@ -17,6 +17,10 @@ TClock* currentClock = &systemClock;
 
 } // namespace
 
+void TClock::Sleep(uint32_t ms) {
+    rtl::Sleep(ms);
+}
+
 TClock& Clock() {
     return *currentClock;
 }

@@ -12,6 +12,8 @@ public:
     virtual ~TClock() = default;
     // Milliseconds since some fixed start; never goes back.
     virtual uint64_t Now() const = 0;
+    // Blocks the calling thread for `ms` of this clock's time.
+    virtual void Sleep(uint32_t ms);
 };
 
 class TManualClock : public TClock {
@@ -20,6 +22,8 @@ public:
     uint64_t Now() const override { return now_; }
     // Moves the time on by `ms`, running each timer that falls due on the way at its own time.
     void Advance(uint64_t ms);
+    // Sleeping moves the time on instead of blocking.
+    void Sleep(uint32_t ms) override { Advance(ms); }
 
 private:
     uint64_t now_;

@@ -32,6 +32,7 @@ public:
         TListItem* item = view_->ItemAt(index.row());
         const int column = index.column();
         switch (role) {
+        case Qt::EditRole:
         case Qt::DisplayRole:
             if (column == 0) return ToQString(item->Caption());
             if (column - 1 < item->SubItems().Count()) return ToQString(item->SubItems()[column - 1]);
@@ -55,6 +56,11 @@ public:
     }
 
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (role == Qt::EditRole && index.column() == 0) {
+            TListItem* item = view_->ItemAt(index.row());
+            RunGuarded([&] { view_->Edit(item, ToUtf8(value.toString())); });
+            return true;
+        }
         if (role != Qt::CheckStateRole || index.column() != 0) return false;
         view_->ItemAt(index.row())->SetChecked(value.toInt() == Qt::Checked);
         return true;
@@ -63,6 +69,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
         if (index.column() == 0 && view_->checkboxes_) flags |= Qt::ItemIsUserCheckable;
+        if (index.column() == 0 && !view_->readOnly_) flags |= Qt::ItemIsEditable;
         return flags;
     }
 
@@ -177,6 +184,16 @@ void TListItem::Delete() {
 void TListItem::MakeVisible() {
     TListView* view = ListView();
     if (QTreeView* tree = TreeOf(view->Widget())) tree->scrollTo(view->model_->index(index_, 0));
+}
+
+bool TListItem::EditCaption() {
+    TListView* view = ListView();
+    if (view->readOnly_ || index_ < 0 || !view->CanEdit(this)) return false;
+    QTreeView* tree = TreeOf(view->Handle());
+    const QModelIndex index = view->model_->index(index_, 0);
+    tree->setCurrentIndex(index);
+    tree->edit(index);
+    return view->IsEditing();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -349,6 +366,8 @@ QWidget* TListView::CreateWidget(QWidget* parentWidget) {
     tree->setSelectionMode(multiSelect_ ? QAbstractItemView::ExtendedSelection
                                         : QAbstractItemView::SingleSelection);
     tree->setModel(model_.get());
+    // Editing starts by F2 or EditCaption only, so that clicks keep selecting.
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree->header()->setVisible(showColumnHeaders_);
     tree->header()->setStretchLastSection(false);
     tree->header()->setSectionsClickable(true);
@@ -369,8 +388,63 @@ QWidget* TListView::CreateWidget(QWidget* parentWidget) {
 }
 
 void TListView::WndProc(TMessage& message) {
+    if (message.Msg == WM_KEYDOWN && message.WParam == VK_F2 && !readOnly_ && !IsEditing()) {
+        if (TListItem* item = ItemFocused(); item && item->EditCaption()) return;
+    }
     TWinControl::WndProc(message);
     if (message.Msg == WM_CREATE) ShowSelection();
+}
+
+void TListView::SetReadOnly(bool value) {
+    if (value == readOnly_) return;
+    readOnly_ = value;
+    model_->Reset();
+}
+
+bool TListView::IsEditing() const {
+    const QTreeView* tree = TreeOf(const_cast<TListView*>(this)->Widget());
+    // An open in-place editor is the caption cell's index widget.
+    return tree && tree->currentIndex().isValid() &&
+           tree->indexWidget(model_->index(tree->currentIndex().row(), 0)) != nullptr;
+}
+
+bool TListView::CanEdit(TListItem* item) {
+    bool allowEdit = true;
+    if (OnEditing) OnEditing(this, item, allowEdit);
+    return allowEdit;
+}
+
+void TListView::Edit(TListItem* item, const std::string& text) {
+    std::string s = text;
+    if (OnEdited) OnEdited(this, item, s);
+    item->SetCaption(s);
+}
+
+int TListView::OwnerDataFind(TItemFind find, const std::string& findString, int startIndex, bool wrap) {
+    int index = -1;
+    if (OnDataFind) OnDataFind(this, find, findString, startIndex, wrap, index);
+    return index;
+}
+
+TListItem* TListView::FindCaption(int startIndex, const std::string& value, bool partial, bool inclusive,
+                                  bool wrap) {
+    const int start = std::max(0, inclusive ? startIndex : startIndex + 1);
+    const int count = items_.Count();
+    if (ownerData_) {
+        const int index = OwnerDataFind(partial ? ifPartialString : ifExactString, value, start, wrap);
+        return index >= 0 && index < count ? items_.Items(index) : nullptr;
+    }
+    const QString wanted = ToQString(value);
+    for (int step = 0; step < count; ++step) {
+        const int index = start + step;
+        if (index >= count && !wrap) break;
+        TListItem* item = items_.Items(index % count);
+        const QString caption = ToQString(item->Caption());
+        if (partial ? caption.startsWith(wanted, Qt::CaseInsensitive)
+                    : caption.compare(wanted, Qt::CaseInsensitive) == 0)
+            return item;
+    }
+    return nullptr;
 }
 
 void TListView::DestroyWnd() {

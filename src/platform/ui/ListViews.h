@@ -48,6 +48,15 @@ public:
     void Delete();
     // Brings the item into view.
     void MakeVisible();
+    // Opens the in-place editor on the caption; false when the view refuses (ReadOnly, OnEditing).
+    bool EditCaption();
+    // Kept for the program; the report style does not draw them.
+    int Indent() const { return indent_; }
+    void SetIndent(int value) { indent_ = value; }
+    int OverlayIndex() const { return overlayIndex_; }
+    void SetOverlayIndex(int value) { overlayIndex_ = value; }
+    int StateIndex() const { return stateIndex_; }
+    void SetStateIndex(int value) { stateIndex_ = value; }
 
 private:
     friend class TListItems;
@@ -64,6 +73,9 @@ private:
     bool selected_ = false;
     void* data_ = nullptr;
     int index_ = -1;
+    int indent_ = 0;
+    int overlayIndex_ = -1;
+    int stateIndex_ = -1;
 };
 
 class TListItems {
@@ -150,6 +162,14 @@ using TLVCompareEvent =
     std::function<void(TObject* sender, TListItem* item1, TListItem* item2, int data, int& compare)>;
 using TLVOwnerDataEvent = std::function<void(TObject* sender, TListItem* item)>;
 using TLVColumnClickEvent = std::function<void(TObject* sender, TListColumn* column)>;
+using TLVEditingEvent = std::function<void(TObject* sender, TListItem* item, bool& allowEdit)>;
+// The text typed into the in-place editor, before it becomes the caption; the handler may change it.
+using TLVEditedEvent = std::function<void(TObject* sender, TListItem* item, std::string& s)>;
+enum TItemFind { ifData, ifPartialString, ifExactString, ifNearest };
+// Owner data: the index of the item whose caption is (or, partial, begins with) `findString`,
+// searching from `startIndex`, past the end to the start when `wrap`; `index` starts at -1.
+using TLVOwnerDataFindEvent = std::function<void(
+    TObject* sender, TItemFind find, const std::string& findString, int startIndex, bool wrap, int& index)>;
 // Negative, zero or positive, as item1 sorts before, with or after item2.
 using TLVCompare = std::function<int(TListItem* item1, TListItem* item2)>;
 
@@ -198,6 +218,14 @@ public:
     void SetItemIndex(int index);
     // The item at a client point, or null.
     TListItem* GetItemAt(int x, int y) const;
+    // The first item from `startIndex` (after it unless `inclusive`) whose caption is `value` (or,
+    // `partial`, begins with it, ignoring case), past the end to the start when `wrap`; null for none.
+    // Owner data asks OwnerDataFind.
+    TListItem* FindCaption(int startIndex, const std::string& value, bool partial, bool inclusive, bool wrap);
+    // Captions are edited in place (F2, EditCaption) unless ReadOnly.
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool value);
+    bool IsEditing() const;
     TListItem* TopItem() const;
 
     TLVSelectItemEvent OnSelectItem;
@@ -206,10 +234,19 @@ public:
     TLVCompareEvent OnCompare;
     TLVOwnerDataEvent OnData;
     TLVColumnClickEvent OnColumnClick;
+    TLVEditingEvent OnEditing;
+    TLVEditedEvent OnEdited;
+    TLVOwnerDataFindEvent OnDataFind;
 
     void WndProc(TMessage& message) override;
 
 protected:
+    // Whether the item's caption may be edited: OnEditing decides.
+    virtual bool CanEdit(TListItem* item);
+    // The in-place editor ended with `text`: OnEdited sees it, then it becomes the caption.
+    virtual void Edit(TListItem* item, const std::string& text);
+    // Owner data: the index OnDataFind answers, -1 without it.
+    virtual int OwnerDataFind(TItemFind find, const std::string& findString, int startIndex, bool wrap);
     QWidget* CreateWidget(QWidget* parentWidget) override;
     void DestroyWnd() override;
     void Notification(TComponent* component, TOperation operation) override;
@@ -246,6 +283,7 @@ private:
     bool checkboxes_ = false;
     bool showColumnHeaders_ = true;
     bool gridLines_ = false;
+    bool readOnly_ = false;
     TCustomImageList* smallImages_ = nullptr;
     std::unique_ptr<TChangeLink> imageLink_;
     bool ownerData_ = false;

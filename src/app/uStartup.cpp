@@ -1,0 +1,15 @@
+#include "app/uStartup.h"
+
+#include "app/fuMain.h"
+#include "imaging/uAppUtils.h"
+#include "imaging/uGIFImage.h"
+
+namespace app {
+
+void InitializeUnits() {
+    imaging::RegisterGIFImage();
+    imaging::InstallUxCursors();
+    InitializeMainUnit();
+}
+
+} // namespace app

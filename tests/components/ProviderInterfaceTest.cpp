@@ -1,0 +1,137 @@
+// The provider interface of the query data sets, against the test server.
+
+#include "components/uMyConnection.h"
+#include "components/uMyQuery.h"
+#include "ComponentsTestSupport.h"
+#include "dataaccess/store/uXMLWriter.h"
+#include "platform/data/Params.h"
+#include "platform/rtl/Utf.h"
+#include "support/TestServer.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace components {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::NewConnection;
+using ::testing::Not;
+using testsupport::RawSession;
+
+class ProviderInterfaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto settings = VELTRANE_REQUIRE_SERVER();
+        table = "Provider_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()).substr(0, 24);
+        raw = std::make_unique<RawSession>(settings, settings.database);
+        raw->Execute("DROP TABLE IF EXISTS " + table);
+        raw->Execute("CREATE TABLE " + table + " (id INT PRIMARY KEY, name VARCHAR(20))");
+        raw->Execute("INSERT INTO " + table + " VALUES (1, 'b'), (2, 'a')");
+        connection = NewConnection(settings);
+        query = std::make_unique<TMyQuery>();
+        query->SetConnection(connection.get());
+    }
+    void TearDown() override {
+        query.reset();
+        connection.reset();
+        if (raw) raw->Execute("DROP TABLE IF EXISTS " + table);
+    }
+
+    std::string table;
+    std::unique_ptr<RawSession> raw;
+    std::unique_ptr<TMyConnection> connection;
+    std::unique_ptr<TMyQuery> query;
+};
+
+TEST_F(ProviderInterfaceTest, QuestionMarksBecomeNumberedParametersButQuotedOnesStay) {
+    data::TParams params;
+    params.CreateParam(data::ftInteger, "id", data::ptUnknown)->SetValue(3);
+    params.CreateParam(data::ftString, "name", data::ptInput)->SetValue("x?y");
+    EXPECT_EQ(
+        query->PSExecuteStatement("INSERT INTO " + table + " (id, name) VALUES (?, CONCAT(?, '?'))", params),
+        1);
+    EXPECT_EQ(raw->Scalar("SELECT name FROM " + table + " WHERE id = 3"), "x?y?");
+
+    std::unique_ptr<TCustomDADataSet> rows;
+    data::TParams one;
+    one.CreateParam(data::ftInteger, "whatever", data::ptUnknown)->SetValue(3);
+    query->PSExecuteStatement("SELECT name, '?' AS mark FROM " + table + " WHERE id = ? -- why?", one, &rows);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->SQLText(), "SELECT name, '?' AS mark FROM " + table + " WHERE id = :1 -- why?");
+    ASSERT_EQ(rows->Params().Count(), 1);
+    EXPECT_EQ(rows->Params()[0]->Name(), "1");
+    EXPECT_EQ(rows->Params()[0]->ParamType(), data::ptInput);
+    ASSERT_TRUE(rows->Active());
+    EXPECT_EQ(rows->Fields()[0]->AsString(), "x?y?");
+    EXPECT_EQ(rows->Fields()[1]->AsString(), "?");
+}
+
+TEST_F(ProviderInterfaceTest, TableOrderKeyAndQuotingComeFromTheStatement) {
+    EXPECT_EQ(query->PSGetQuoteChar(), "`");
+    EXPECT_TRUE(query->PSIsSQLBased());
+    query->SetSQL("SELECT id, name FROM " + table + " ORDER BY name DESC, 1");
+    EXPECT_EQ(query->PSGetTableName(), table); // closed: the table the statement names
+    query->PSSetCommandText("");
+    EXPECT_EQ(query->SQLText(), "SELECT id, name FROM " + table + " ORDER BY name DESC, 1");
+    query->Open();
+    const auto order = query->PSGetDefaultOrder();
+    ASSERT_TRUE(order);
+    EXPECT_EQ(order->Fields, "name;id");
+    EXPECT_EQ(order->DescFields, "name");
+    EXPECT_EQ(query->PSGetKeyFields(), "id");
+    query->PSReset();
+    EXPECT_TRUE(query->Active());
+    query->Close();
+    query->PSSetCommandText("SELECT id FROM " + table);
+    EXPECT_FALSE(query->PSGetDefaultOrder());
+}
+
+TEST_F(ProviderInterfaceTest, TheUpdatesTransactionStartsAndEndsOnlyWhileCommittingOnTheirOwn) {
+    connection->Connect();
+    query->PSStartTransaction();
+    EXPECT_TRUE(query->PSInTransaction());
+    data::TParams none;
+    query->PSExecuteStatement("DELETE FROM " + table, none);
+    query->PSEndTransaction(false);
+    EXPECT_FALSE(query->PSInTransaction());
+    EXPECT_EQ(raw->Scalar("SELECT COUNT(*) FROM " + table), "2");
+
+    query->SetAutoCommit(false);
+    query->PSStartTransaction();
+    EXPECT_FALSE(query->PSInTransaction());
+}
+
+TEST_F(ProviderInterfaceTest, XMLNamesTheBaseTableAndTheRowVersion) {
+    const std::string versioned = table + "_v";
+    raw->Execute("DROP TABLE IF EXISTS " + versioned);
+    raw->Execute("CREATE TABLE " + versioned +
+                 " (id INT AUTO_INCREMENT PRIMARY KEY, ts TIMESTAMP DEFAULT CURRENT_TIMESTAMP)");
+    raw->Execute("INSERT INTO " + versioned + " () VALUES ()");
+    query->SetSQL("SELECT id, ts, 1 AS one FROM " + versioned);
+    query->Open();
+    const auto attributes = [&](const char* name) {
+        data::TField* field = query->FieldByName(name);
+        dataaccess::TXmlTextWriter writer;
+        writer.WriteStartElement(u"s:AttributeType");
+        query->WriteFieldXMLAttributeType(field, *query->GetFieldDesc(field), writer, "");
+        query->WriteFieldXMLDataType(field, *query->GetFieldDesc(field), writer);
+        return rtl::Utf16ToUtf8(writer.Text());
+    };
+    const std::string ts = attributes("ts");
+    EXPECT_THAT(ts, HasSubstr("rs:basetable=\"" + versioned));
+    EXPECT_THAT(ts, HasSubstr("rs:rowver=\"true\""));
+    const std::string id = attributes("id");
+    EXPECT_THAT(id, HasSubstr("rs:basetable=\"" + versioned));
+    EXPECT_THAT(id, Not(HasSubstr("rs:rowver")));
+    EXPECT_THAT(id, HasSubstr("rs:maybenull=\"false\""));
+    EXPECT_THAT(attributes("one"), Not(HasSubstr("rs:basetable")));
+    query->Close();
+    raw->Execute("DROP TABLE " + versioned);
+}
+
+} // namespace
+} // namespace components
