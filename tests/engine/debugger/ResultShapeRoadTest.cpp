@@ -86,7 +86,7 @@ TEST_P(ResultShapeRoadTest, ArrivesWholeThroughTheConnectionAndASteppedRoutine) 
     database.Execute("INSERT INTO t1 (a, b) VALUES (1,2), (3,2), (4,5), (3,7), (4,1), (3,4)");
     database.Execute("CREATE TABLE t2 (id INT PRIMARY KEY, v VARCHAR(3), bl BLOB, tx TEXT, mt MEDIUMTEXT)");
     database.Execute("INSERT INTO t2 VALUES (1, 'one', 'bytes\\0and more', 'text', REPEAT('m', 100000)), "
-                     "(2, 'two', REPEAT('b', 70000), REPEAT('\xD0\xB6', 30000), ''), "
+                     "(2, 'two', REPEAT('b', 60000), REPEAT('\xD0\xB6', 30000), ''), "
                      "(3, '', '', '', NULL), (4, NULL, NULL, NULL, 'm')");
     database.Execute(std::string("CREATE PROCEDURE shape() BEGIN\n") + c.statement + ";\nEND");
     const std::vector<std::string> expected = WithoutTimings(database.Rows(c.statement));
