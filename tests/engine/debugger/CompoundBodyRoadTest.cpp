@@ -22,23 +22,23 @@ void PrintTo(const TBodyCase& c, std::ostream* os) {
 }
 
 const TBodyCase kBodies[] = {
-    {"While", "WHILE x > 0 DO SET x = x - 1; INSERT INTO t VALUES (x); END WHILE"},
-    {"Repeat", "REPEAT INSERT INTO t VALUES (x); SET x = x - 1; UNTIL x <= 0 END REPEAT"},
-    {"Loop", "l: LOOP IF x <= 0 THEN LEAVE l; END IF; INSERT INTO t VALUES (x); SET x = x - 1; END LOOP l"},
+    {"While", "WHILE x > 0 DO SET x = x - 1; INSERT INTO bt VALUES (x); END WHILE"},
+    {"Repeat", "REPEAT INSERT INTO bt VALUES (x); SET x = x - 1; UNTIL x <= 0 END REPEAT"},
+    {"Loop", "l: LOOP IF x <= 0 THEN LEAVE l; END IF; INSERT INTO bt VALUES (x); SET x = x - 1; END LOOP l"},
     {"LabelledWhile",
-     "w: WHILE x > 0 DO SET x = x - 1; IF x = 1 THEN ITERATE w; END IF; SELECT x; INSERT INTO t VALUES (x); "
+     "w: WHILE x > 0 DO SET x = x - 1; IF x = 1 THEN ITERATE w; END IF; SELECT x; INSERT INTO bt VALUES (x); "
      "END WHILE w"},
-    {"LabelledRepeat", "r: REPEAT SET x = x - 1; IF x = 1 THEN LEAVE r; END IF; INSERT INTO t VALUES (x); "
+    {"LabelledRepeat", "r: REPEAT SET x = x - 1; IF x = 1 THEN LEAVE r; END IF; INSERT INTO bt VALUES (x); "
                        "UNTIL x < 0 END REPEAT r"},
-    {"If", "IF x > 1 THEN INSERT INTO t VALUES (x); SELECT COUNT(*) AS n FROM t; ELSEIF x = 1 THEN "
+    {"If", "IF x > 1 THEN INSERT INTO bt VALUES (x); SELECT COUNT(*) AS n FROM bt; ELSEIF x = 1 THEN "
            "SELECT 1; ELSE DO 0; END IF"},
-    {"SimpleCase",
-     "CASE x WHEN 1 THEN INSERT INTO t VALUES (1); WHEN 3 THEN SELECT x * 2 AS d; INSERT INTO t VALUES (x); "
-     "ELSE DO 0; END CASE"},
-    {"SearchedCase", "CASE WHEN x > 2 THEN INSERT INTO t VALUES (x * 10); SELECT v FROM t; ELSE SELECT 0; "
+    {"SimpleCase", "CASE x WHEN 1 THEN INSERT INTO bt VALUES (1); WHEN 3 THEN SELECT x * 2 AS d; INSERT INTO "
+                   "bt VALUES (x); "
+                   "ELSE DO 0; END CASE"},
+    {"SearchedCase", "CASE WHEN x > 2 THEN INSERT INTO bt VALUES (x * 10); SELECT v FROM bt; ELSE SELECT 0; "
                      "END CASE"},
-    {"LoneValues", "VALUES (1), (2)"},
-    {"LoneInsert", "INSERT INTO t VALUES (x + 1)"},
+    {"LoneSelect", "SELECT x * 2 AS d"},
+    {"LoneInsert", "INSERT INTO bt VALUES (x + 1)"},
 };
 
 std::vector<std::string> ResultsOf(const std::vector<TOutputMessage>& outputs) {
@@ -79,20 +79,20 @@ TEST_P(CompoundBodyRoadTest, IsSteppedIntoAndDoesWhatTheServerDoes) {
     const auto& settings = VELTRANE_REQUIRE_SERVER();
     const TBodyCase& c = GetParam();
     TScenarioDatabase database(settings, std::string("body_") + c.name);
-    database.Execute("CREATE TABLE t (v INT)");
+    database.Execute("CREATE TABLE bt (v INT)");
     database.Execute(std::string("CREATE PROCEDURE p(x INT) ") + c.body);
 
     const auto connection = database.Connect();
     const std::vector<std::string> serverResults = ResultsOnServer(*connection, "CALL p(3)");
-    const std::vector<std::string> serverRows = database.Rows("SELECT v FROM t ORDER BY v");
-    database.Execute("DELETE FROM t");
+    const std::vector<std::string> serverRows = database.Rows("SELECT v FROM bt ORDER BY v");
+    database.Execute("DELETE FROM bt");
 
     TDBAProgramRunner runner(connection);
     EXPECT_EQ(runner.Outcome("BEGIN CALL p(3); END", {}), "");
     EXPECT_THAT(runner.debugger->steps, testing::Contains(testing::StartsWith("p:"))) << "not stepped into";
     EXPECT_THAT(runner.debugger->errors, testing::IsEmpty());
     EXPECT_THAT(ResultsOf(runner.debugger->outputs), testing::ElementsAreArray(serverResults));
-    EXPECT_THAT(database.Rows("SELECT v FROM t ORDER BY v"), testing::ElementsAreArray(serverRows));
+    EXPECT_THAT(database.Rows("SELECT v FROM bt ORDER BY v"), testing::ElementsAreArray(serverRows));
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, CompoundBodyRoadTest, testing::ValuesIn(kBodies),

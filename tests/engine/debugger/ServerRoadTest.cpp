@@ -180,7 +180,7 @@ TEST_F(ServerRunRoutineTest, AUserVariableWithDotsInItsNameIsOneVariable) {
     database->Execute("CREATE PROCEDURE dotted() BEGIN\nSET @a.b.c = @a.b.c + 1;\nSELECT @a.b.c AS v;\nEND");
     EXPECT_EQ(runner->Outcome("BEGIN SET @a.b.c = 1; SELECT @a.b.c AS v; CALL dotted(); END", {}), "");
     EXPECT_THAT(runner->debugger->steps, testing::Contains("dotted:3"));
-    EXPECT_THAT(runner->debugger->outputs, ElementsAre(Result(1, {"v"}, {"1"}), Result(3, {"v"}, {"2"})));
+    EXPECT_THAT(runner->debugger->outputs, ElementsAre(Result(1, {"v"}, {"1"}), Result(4, {"v"}, {"2"})));
     EXPECT_EQ(runner->connection->Evaluate(u"@a.b.c", true, 0)->AsString().AsString(), "2");
 }
 

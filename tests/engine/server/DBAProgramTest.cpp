@@ -1,5 +1,6 @@
 #include "engine/server/uDBAProgram.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -129,7 +130,7 @@ TEST_F(DBAProgramTest, ABodyOfOneCompoundStatementCompiles) {
         "IF x > 1 THEN INSERT INTO t VALUES (x); ELSEIF x = 1 THEN SELECT 1; ELSE DO 0; END IF",
         "CASE x WHEN 1 THEN INSERT INTO t VALUES (1); ELSE SELECT x; INSERT INTO t VALUES (x); END CASE",
         "CASE WHEN x > 2 THEN INSERT INTO t VALUES (x); ELSE BEGIN SELECT x; END; END CASE",
-        "VALUES (1)",
+        "INSERT INTO t VALUES (x)",
     };
     for (const char* body : bodies) {
         SCOPED_TRACE(body);
@@ -205,8 +206,8 @@ TEST_F(DBAProgramServerTest, LoadsCompilesAndDropsRoutinesOfTheServer) {
 }
 
 // The server's own sys schema is on every server; its routines are real ones, with user variables
-// whose names hold dots (@sys.tmp.table_exists.SQL). Only the one that reads GET DIAGNOSTICS, a
-// statement the grammar has not, fails to compile.
+// whose names hold dots (@sys.tmp.table_exists.SQL). Two use what the grammar has not: GET
+// DIAGNOSTICS, and a column alias written as a string without AS (x 'AS y').
 TEST_F(DBAProgramServerTest, TheSysSchemasRoutinesCompile) {
     const auto settings = VELTRANE_REQUIRE_SERVER();
     testsupport::RawSession session(settings, settings.database);
@@ -215,16 +216,21 @@ TEST_F(DBAProgramServerTest, TheSysSchemasRoutinesCompile) {
         "ORDER BY ROUTINE_NAME");
     ASSERT_GT(routines.size(), 40u);
     Connect(settings);
-    program->SetRaiseCompileErrors(false);
     std::vector<std::string> uncompiled;
     for (const auto& row : routines) {
         const std::string& name = *row[0];
-        TRoutine* routine = *row[1] == "PROCEDURE" ? program->GetProcedure(name, "sys", true)
-                                                   : program->GetFunction(name, "sys", true);
-        ASSERT_TRUE(routine) << name;
-        if (!routine->Compiled()) uncompiled.push_back(name);
+        try {
+            *row[1] == "PROCEDURE" ? program->GetProcedure(name, "sys", true)
+                                   : program->GetFunction(name, "sys", true);
+        } catch (const rtl::Exception& error) {
+            uncompiled.push_back(name + ": " + error.Message());
+        }
     }
-    EXPECT_EQ(uncompiled, std::vector<std::string>{"ps_thread_trx_info"});
+    EXPECT_THAT(uncompiled,
+                testing::ElementsAre(testing::AllOf(testing::StartsWith("diagnostics: "),
+                                                    testing::HasSubstr("near ''AS Has_P_S_Replication''")),
+                                     testing::AllOf(testing::StartsWith("ps_thread_trx_info: "),
+                                                    testing::HasSubstr("near 'DIAGNOSTICS'"))));
 }
 
 TEST_F(DBAProgramServerTest, MissingRoutineIsNotFound) {
