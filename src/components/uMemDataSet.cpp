@@ -725,36 +725,54 @@ int TMemDataSet::GetFieldDescNo(const TField* field) const {
     return desc->FieldNumber;
 }
 
-bool TMemDataSet::GetFieldData(TField* field, void* buffer) {
-    TRecordBuffer recBuf;
+bool TMemDataSet::FieldSource(TField* field, TRecordBuffer& recBuf, int& fieldNo) {
     if (!GetActiveRecBuf(recBuf)) return false;
     RTL_ASSERT(data_);
-    int fieldNo = field->FieldNo();
-    if (fieldNo < 1) {
-        switch (State()) {
-        case dsBrowse:
-        case dsEdit:
-        case dsInsert:
-        case dsCalcFields:
-        case dsFilter:
-        case dsBlockRead:
-            break;
-        default:
-            return false;
-        }
+    fieldNo = field->FieldNo();
+    if (fieldNo >= 1) return true;
+    switch (State()) {
+    case dsBrowse:
+    case dsEdit:
+    case dsInsert:
+    case dsCalcFields:
+    case dsFilter:
+    case dsBlockRead:
         fieldNo = GetFieldDescNo(field);
+        return true;
+    default:
+        return false;
     }
+}
+
+bool TMemDataSet::ReadField(int fieldNo, TRecordBuffer recBuf, void* buffer, size_t capacity) {
     const TFieldDesc& desc = data_->FieldByNo(fieldNo);
     bool isNull = false;
     const int mode = DateTimeMode(desc.TypeCode);
     if (mode < 0 || !buffer) {
-        data_->ReadFieldByNo(fieldNo, recBuf, isNull, buffer);
+        data_->ReadFieldByNo(fieldNo, recBuf, isNull, buffer, capacity);
         return !isNull;
     }
     uint8_t native[sizeof(double)];
-    data_->ReadFieldByNo(fieldNo, recBuf, isNull, native);
-    if (!isNull) StoreAs<double>(buffer, data_->DateTimeToInternal(mode, native));
+    data_->ReadFieldByNo(fieldNo, recBuf, isNull, native, sizeof native);
+    if (!isNull && capacity >= sizeof(double))
+        StoreAs<double>(buffer, data_->DateTimeToInternal(mode, native));
     return !isNull;
+}
+
+bool TMemDataSet::GetFieldData(TField* field, void* buffer) {
+    TRecordBuffer recBuf;
+    int fieldNo = 0;
+    return FieldSource(field, recBuf, fieldNo) &&
+           ReadField(fieldNo, recBuf, buffer, static_cast<size_t>(field->DataSize()));
+}
+
+bool TMemDataSet::GetFieldData(TField* field, std::vector<char>& buffer) {
+    TRecordBuffer recBuf;
+    int fieldNo = 0;
+    if (!FieldSource(field, recBuf, fieldNo)) return false;
+    buffer.assign(std::max(static_cast<size_t>(field->DataSize()), data_->ExternalSize(fieldNo, recBuf)),
+                  '\0');
+    return ReadField(fieldNo, recBuf, buffer.data(), buffer.size());
 }
 
 bool TMemDataSet::GetFieldData(int fieldNo, void* buffer) {
@@ -763,7 +781,8 @@ bool TMemDataSet::GetFieldData(int fieldNo, void* buffer) {
     TRecordBuffer recBuf;
     if (!GetActiveRecBuf(recBuf)) return false;
     bool isNull = false;
-    data_->ReadFieldByNo(fieldNo, recBuf, isNull, buffer);
+    // Without a field the caller's buffer is as large as the value in this record.
+    data_->ReadFieldByNo(fieldNo, recBuf, isNull, buffer, data_->ExternalSize(fieldNo, recBuf));
     return !isNull;
 }
 

@@ -166,6 +166,7 @@ public:
 
     bool GetFieldData(data::TField* field, void* buffer) override;
     bool GetFieldData(int fieldNo, void* buffer) override;
+    bool GetFieldData(data::TField* field, std::vector<char>& buffer) override;
     void SetFieldData(data::TField* field, const void* buffer) override;
     rtl::Variant GetStateFieldValue(data::TDataSetState state, data::TField* field) override;
     std::unique_ptr<rtl::TStream> CreateBlobStream(data::TField* field, data::TBlobStreamMode mode) override;
@@ -324,6 +325,10 @@ private:
     bool IsCalcFieldDesc(const dataaccess::TFieldDesc& desc) const;
     void ApplyNumberRanges();
     void FreeOldRecord();
+    // The record buffer and the store's field number a field reads from; false when it has none.
+    bool FieldSource(data::TField* field, data::TRecordBuffer& recBuf, int& fieldNo);
+    // Reads into at most `capacity` bytes of `buffer`; date-times in the framework's form.
+    bool ReadField(int fieldNo, data::TRecordBuffer recBuf, void* buffer, size_t capacity);
 
     std::unique_ptr<dataaccess::TData> data_;
     mutable std::unique_ptr<TDataSetService> service_;

@@ -414,7 +414,13 @@ private:
             return true;
         }
         if (!IsWordCharacterAt(nameStart)) return false;
-        Emit(TTokenKind::UserVariable, WordEnd(nameStart));
+        // A user variable's name may hold dots (@a.b.c); ‹@@x.y› stays three tokens, as a system
+        // variable's scope needs.
+        size_t end = WordEnd(nameStart);
+        if (s_[nameStart] != '@')
+            while (end < s_.size() && s_[end] == '.')
+                end = WordEnd(end + 1);
+        Emit(TTokenKind::UserVariable, end);
         return true;
     }
 

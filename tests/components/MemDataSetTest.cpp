@@ -40,6 +40,8 @@ uint32_t ByteSizeOf(uint16_t type, uint32_t length) {
     case dtBlob:
     case dtMemo:
     case dtExtString:
+    case dtExtWideString:
+    case dtExtVarBytes:
         return kReferenceSize;
     default:
         return 8;
@@ -220,6 +222,29 @@ TEST_F(MemDataSetTest, ReadsAndNavigatesRows) {
     ds.SetRecNo(3);
     EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 3);
     EXPECT_EQ(Names(), (std::vector<std::string>{"ann", "bob", "cy"}));
+}
+
+// A server may send a text longer than its column declared: the field reads it whole, and a raw
+// read into a buffer of the field's size gets it cut, never written past the buffer.
+TEST_F(MemDataSetTest, ValuesLongerThanTheirColumnDeclaresAreReadWhole) {
+    const std::string longText(300, 'j');
+    Use({{"S", dtExtString, 4}, {"W", dtExtWideString, 3}, {"B", dtExtVarBytes, 2}},
+        {{longText, u"\u00e9t\u00e9 \U0001F600 long", rtl::Variant(std::string("bytes"))}});
+    ds.Open();
+    TField* text = ds.FieldByName("S");
+    EXPECT_EQ(text->AsString(), longText);
+    EXPECT_EQ(text->Value(), rtl::Variant(longText));
+    EXPECT_EQ(ds.FieldByName("W")->Value().AsWideString(), u"\u00e9t\u00e9 \U0001F600 long");
+    EXPECT_EQ(ds.FieldByName("W")->AsString(), "\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80 long");
+    EXPECT_EQ(ds.FieldByName("B")->AsString(), "bytes");
+
+    std::vector<char> raw(static_cast<size_t>(text->DataSize()) + 1, '!');
+    ASSERT_TRUE(text->GetData(raw.data()));
+    EXPECT_STREQ(raw.data(), "jjjj");
+    EXPECT_EQ(raw.back(), '!');
+    std::vector<char> whole;
+    ASSERT_TRUE(text->GetData(whole));
+    EXPECT_EQ(whole.size(), longText.size() + 1);
 }
 
 TEST_F(MemDataSetTest, DateTimeValuesKeepDateAndTime) {

@@ -254,6 +254,27 @@ TEST_F(MyQueryTest, FieldsAsStringMakesStringFieldsAndIsRefusedWhileOpen) {
     EXPECT_EQ(query->FieldByName("id")->DataType(), data::ftInteger);
 }
 
+// The server declares EXPLAIN's JSON column shorter than the text it sends: the field reads the
+// text whole, however the query lays its columns out.
+TEST_F(MyQueryTest, ATextLongerThanItsColumnDeclaresIsReadWhole) {
+    const std::string explain = "EXPLAIN FORMAT=JSON SELECT dt.n FROM (SELECT name AS n, MIN(id) AS m FROM " +
+                                table + " GROUP BY name) AS dt WHERE dt.m = 2";
+    const std::string expected = raw->Scalar(explain);
+    ASSERT_GT(expected.size(), 400u);
+    for (const bool unicode : {false, true})
+        for (const bool asString : {false, true}) {
+            SCOPED_TRACE(std::string(unicode ? "unicode" : "bytes") + (asString ? ", fields as string" : ""));
+            query->Close();
+            connection->Disconnect();
+            connection->Options().SetUseUnicode(unicode);
+            query->Options().SetFieldsAsString(asString);
+            Run(explain);
+            data::TField* field = query->Fields()[0];
+            EXPECT_EQ(field->AsString(), expected);
+            EXPECT_EQ(field->Value().AsString(), expected);
+        }
+}
+
 TEST_F(MyQueryTest, FieldDescriptorGivesTheMySQLTypeAndFlags) {
     Run("SELECT id, name FROM " + table);
     auto* id = dynamic_cast<dataaccess::TMySQLFieldDesc*>(query->GetFieldDesc(query->FieldByName("id")));

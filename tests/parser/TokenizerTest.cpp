@@ -105,14 +105,18 @@ INSTANTIATE_TEST_SUITE_P(
                       TTokenCase{u"`a\\` x", {"Id:`a\\`", "Space: ", "Text:x"}},
                       TTokenCase{u"\"a b\"", {"Str:\"a b\""}}));
 
-INSTANTIATE_TEST_SUITE_P(Variables, TokenizerCases,
-                         ::testing::Values(TTokenCase{u"@x", {"Var:@x"}},
-                                           TTokenCase{u"@@global.x", {"Var:@@global", "Break:.", "Text:x"}},
-                                           TTokenCase{u"a@b", {"Text:a@b"}},
-                                           TTokenCase{u"'a'@b", {"Str:'a'", "Text:@b"}},
-                                           TTokenCase{u"(@`a b`)", {"Break:(", "Var:@`a b`", "Break:)"}},
-                                           TTokenCase{u"@ x", {"Text:@", "Space: ", "Text:x"}},
-                                           TTokenCase{u"@", {"Text:@"}}));
+INSTANTIATE_TEST_SUITE_P(
+    Variables, TokenizerCases,
+    ::testing::Values(TTokenCase{u"@x", {"Var:@x"}},
+                      TTokenCase{u"@@global.x", {"Var:@@global", "Break:.", "Text:x"}},
+                      // A user variable's name may hold dots, as on the server.
+                      TTokenCase{u"@a.b.c=1", {"Var:@a.b.c", "Break:=", "Num:1"}},
+                      TTokenCase{u"(@sys.tmp.x)", {"Break:(", "Var:@sys.tmp.x", "Break:)"}},
+                      TTokenCase{u"@a.", {"Var:@a."}},
+                      TTokenCase{u"@`a`.b", {"Var:@`a`", "Break:.", "Text:b"}},
+                      TTokenCase{u"a@b", {"Text:a@b"}}, TTokenCase{u"'a'@b", {"Str:'a'", "Text:@b"}},
+                      TTokenCase{u"(@`a b`)", {"Break:(", "Var:@`a b`", "Break:)"}},
+                      TTokenCase{u"@ x", {"Text:@", "Space: ", "Text:x"}}, TTokenCase{u"@", {"Text:@"}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, TokenizerCases,

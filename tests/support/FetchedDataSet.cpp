@@ -244,12 +244,24 @@ const std::optional<std::string>& FetchedDataSet::CurrentValue(const TField* fie
 }
 
 bool FetchedDataSet::GetFieldData(TField* field, void* buffer) {
+    return ReadField(field, buffer, field->Size());
+}
+
+bool FetchedDataSet::GetFieldData(TField* field, std::vector<char>& buffer) {
+    const std::optional<std::string>& value = CurrentValue(field);
+    if (!value) return false;
+    const size_t room = std::max<size_t>(field->Size(), value->size());
+    buffer.assign(std::max<size_t>(field->DataSize(), (room + 2) * sizeof(char16_t)), '\0');
+    return ReadField(field, buffer.data(), room);
+}
+
+// `size` characters or bytes of the value at most, into a buffer that holds them.
+bool FetchedDataSet::ReadField(TField* field, void* buffer, size_t size) {
     const std::optional<std::string>& value = CurrentValue(field);
     if (!value) return false;
     if (!buffer || field->IsBlob()) return true;
     auto* out = static_cast<uint8_t*>(buffer);
     std::memset(out, 0, field->DataSize());
-    const size_t size = field->Size();
     switch (field->DataType()) {
     case ftString:
         std::memcpy(out, value->data(), std::min(value->size(), size));
@@ -260,7 +272,7 @@ bool FetchedDataSet::GetFieldData(TField* field, void* buffer) {
         break;
     }
     case ftVarBytes: {
-        const auto length = static_cast<uint16_t>(std::min(value->size(), size));
+        const auto length = static_cast<uint16_t>(std::min({value->size(), size, size_t{0xFFFF}}));
         std::memcpy(out, &length, sizeof length);
         std::memcpy(out + sizeof length, value->data(), length);
         break;

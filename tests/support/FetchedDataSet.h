@@ -64,6 +64,8 @@ public:
 
     using data::TDataSet::GetFieldData;
     bool GetFieldData(data::TField* field, void* buffer) override;
+    // Whole, as the program's record store keeps a text longer than its column declares.
+    bool GetFieldData(data::TField* field, std::vector<char>& buffer) override;
     std::unique_ptr<rtl::TStream> CreateBlobStream(data::TField* field, data::TBlobStreamMode mode) override;
 
 protected:
@@ -88,6 +90,7 @@ private:
     // Runs the statement unless its results are already at hand.
     void Fetch();
     const std::optional<std::string>& CurrentValue(const data::TField* field) const;
+    bool ReadField(data::TField* field, void* buffer, size_t size);
 
     Runner runner_;
     std::string sql_;

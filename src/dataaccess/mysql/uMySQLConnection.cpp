@@ -4,6 +4,7 @@
 #include "dataaccess/mysql/uMyHelpers.h"
 #include "dataaccess/mysql/uMySQLClient.h"
 #include "dataaccess/mysql/uMySQLEmbedded.h"
+#include "dataaccess/protocol/uMySqlDirect.h"
 #include "dataaccess/server/uCRAccess.h"
 #include "platform/data/Component.h"
 #include "platform/data/DataError.h"
@@ -129,6 +130,8 @@ void TMySQLConnection::Connect(const std::string& connectString) {
 
 void TMySQLConnection::SetConnectionOptions() {
     CheckStatus(api_->mysql_options(handle_, MYSQL_OPT_CONNECT_TIMEOUT, &connectionTimeout_), Component());
+    // The wire protocol reaches the server through the application's transport component, if any.
+    if (api_ == &MySQLAPIDirect() && IOHandler()) SetMySqlIOHandler(handle_, IOHandler());
     if (protocol_ == mpDefault) return;
     if (protocol_ == mpSSL) {
         const std::string key = WithSlashes(key_), cert = WithSlashes(cert_), ca = WithSlashes(caCert_);

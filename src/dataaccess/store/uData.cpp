@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace dataaccess {
 
@@ -391,12 +392,17 @@ void TData::SetFieldNull(int fieldNo, void* record, bool isNull) {
         if (TBlob* blob = BlobSlot(record, field)) blob->Clear();
 }
 
-void TData::ReadFieldByNo(int fieldNo, void* record, bool& isNull, void* destination) const {
+void TData::ReadFieldByNo(int fieldNo, void* record, bool& isNull, void* destination, size_t capacity) const {
     const TFieldDesc& field = FieldByNo(fieldNo);
     isNull = IsFieldNull(fieldNo, record);
     if (!destination) return;
     if (isNull && field.TypeCode != dtVariant && !IsBlobFieldType(field.TypeCode)) return;
-    ConvertToExternal(field, FieldData(record, field), destination);
+    void* source = FieldData(record, field);
+    // A variant is assigned to the caller's variant object, never copied as bytes.
+    if (field.TypeCode == dtVariant || ExternalSize(field, source) <= capacity)
+        ConvertToExternal(field, source, destination);
+    else
+        ConvertToExternalCut(field, source, destination, capacity);
     if (isNull || (field.TypeCode != dtString && field.TypeCode != dtWideString)) return;
     const bool trim = field.FixedChar ? trimFixedChar_ : trimVarChar_;
     if (!trim) return;
@@ -405,6 +411,77 @@ void TData::ReadFieldByNo(int fieldNo, void* record, bool& isNull, void* destina
         TrimTrailingAnsi(static_cast<char*>(destination), length);
     else
         TrimTrailingWide(static_cast<char16_t*>(destination), length);
+}
+
+size_t TData::ExternalSize(int fieldNo, void* record) const {
+    const TFieldDesc& field = FieldByNo(fieldNo);
+    return ExternalSize(field, FieldData(record, field));
+}
+
+size_t TData::ExternalSize(const TFieldDesc& field, const void* source) const {
+    switch (field.TypeCode) {
+    case dtString:
+    case dtGuid:
+        return strnlen(static_cast<const char*>(source), field.ByteSize) + 1;
+    case dtWideString:
+        return (std::char_traits<char16_t>::length(static_cast<const char16_t*>(source)) + 1) *
+               sizeof(char16_t);
+    case dtExtString: {
+        const char* text = LoadRef<const char>(source);
+        return (text ? std::strlen(text) : 0) + 1;
+    }
+    case dtExtWideString: {
+        const char16_t* text = LoadRef<const char16_t>(source);
+        return ((text ? std::char_traits<char16_t>::length(text) : 0) + 1) * sizeof(char16_t);
+    }
+    case dtExtVarBytes: {
+        const uint8_t* buffer = LoadRef<const uint8_t>(source);
+        return kVarBytesLengthSize + (buffer ? VarBytesLength(buffer) : 0);
+    }
+    case dtDate:
+        return sizeof(int32_t);
+    case dtTime:
+    case dtDateTime:
+    case dtUInt32:
+        return sizeof(double);
+    case dtVariant:
+        return sizeof(rtl::Variant);
+    default:
+        return field.ByteSize;
+    }
+}
+
+void TData::ConvertToExternalCut(const TFieldDesc& field, void* source, void* destination,
+                                 size_t capacity) const {
+    if (capacity == 0) return;
+    std::vector<uint8_t> whole(ExternalSize(field, source));
+    ConvertToExternal(field, source, whole.data());
+    switch (field.TypeCode) {
+    case dtString:
+    case dtGuid:
+    case dtExtString: {
+        const std::string text =
+            FitAnsi(Marshal::AnsiFromBuffer(reinterpret_cast<const char*>(whole.data())), capacity - 1);
+        std::memcpy(destination, text.c_str(), text.size() + 1);
+        break;
+    }
+    case dtWideString:
+    case dtExtWideString: {
+        if (capacity < sizeof(char16_t)) return;
+        const std::u16string text =
+            FitWide(Marshal::WideFromBuffer(reinterpret_cast<const char16_t*>(whole.data())),
+                    capacity / sizeof(char16_t) - 1);
+        std::memcpy(destination, text.c_str(), (text.size() + 1) * sizeof(char16_t));
+        break;
+    }
+    case dtExtVarBytes:
+        if (capacity < kVarBytesLengthSize) return;
+        StoreAs<uint16_t>(whole.data(), static_cast<uint16_t>(capacity - kVarBytesLengthSize));
+        std::memcpy(destination, whole.data(), capacity);
+        break;
+    default:
+        std::memcpy(destination, whole.data(), capacity);
+    }
 }
 
 void TData::WriteFieldByNo(int fieldNo, void* record, const void* value) {

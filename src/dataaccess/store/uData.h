@@ -168,8 +168,12 @@ public:
     void InitRecord(void* record) const;
 
     // ---- Field values. Field numbers are 1-based.
-    // The null flag, and unless `destination` is nullptr the value in its external form.
-    void ReadFieldByNo(int fieldNo, void* record, bool& isNull, void* destination) const;
+    // The null flag, and unless `destination` is nullptr the value in its external form in at most
+    // `capacity` bytes: a longer value is cut (a text at a character boundary, still terminated).
+    void ReadFieldByNo(int fieldNo, void* record, bool& isNull, void* destination, size_t capacity) const;
+    // Bytes the external form of the field's value in this record takes. A value held outside the
+    // record is as long as it arrived, which may be longer than its column declared.
+    size_t ExternalSize(int fieldNo, void* record) const;
     // `value` in the external form (dtWideString and dtExtWideString: zero-terminated UTF-16); a
     // missing value, or an empty string while empty strings are not enabled, makes the field null.
     void WriteFieldByNo(int fieldNo, void* record, const void* value);
@@ -295,6 +299,10 @@ protected:
 
 private:
     void MakeUniqueNames();
+    size_t ExternalSize(const TFieldDesc& field, const void* source) const;
+    // The external form cut to `capacity` bytes, for a value longer than its reader's buffer.
+    void ConvertToExternalCut(const TFieldDesc& field, void* source, void* destination,
+                              size_t capacity) const;
     // Heap values replace the slot's previous buffer.
     void WriteHeapText(void* slot, const std::string& text);
     void WriteHeapWide(void* slot, const std::u16string& text);

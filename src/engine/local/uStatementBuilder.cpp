@@ -138,6 +138,8 @@ void TStatementBuilder::BuildNested(parser::TSymbol* symbol, const std::shared_p
         if (nested_->block_ != block) nested_->MoveTo(block);
         nested_->statements_ = list;
     }
+    // A routine whose body is one compound statement has its lists in the outermost block.
+    nested_->definingRoutine_ = definingRoutine_;
     nested_->Build(*symbol);
 }
 

@@ -499,6 +499,11 @@ bool TDataSet::GetFieldData(int fieldNo, void* buffer) {
     return field && GetFieldData(field, buffer);
 }
 
+bool TDataSet::GetFieldData(TField* field, std::vector<char>& buffer) {
+    buffer.assign(static_cast<size_t>(field->DataSize()), '\0');
+    return GetFieldData(field, buffer.data());
+}
+
 rtl::Variant TDataSet::GetStateFieldValue(TDataSetState state, TField* field) {
     if (field->FieldKind() != fkData && field->FieldKind() != fkInternalCalc) return rtl::Variant::Null();
     const TDataSetState old = SetTempState(state);

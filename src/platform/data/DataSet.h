@@ -134,6 +134,9 @@ public:
     virtual bool GetFieldData(TField* field, void* buffer) = 0;
     // The base reads the field with that number.
     virtual bool GetFieldData(int fieldNo, void* buffer);
+    // The value whole: `buffer` is sized to what it takes, which is more than DataSize where a text
+    // arrived longer than its column declared. The base reads DataSize bytes.
+    virtual bool GetFieldData(TField* field, std::vector<char>& buffer);
     // Writes DataSize bytes from `buffer` (null: makes the field null). The base refuses.
     virtual void SetFieldData(TField* field, const void* buffer);
     // Field values of another state (dsOldValue, dsNewValue), read through a temporary state.

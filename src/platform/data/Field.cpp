@@ -130,6 +130,13 @@ bool TField::GetData(void* buffer) const {
     return dataSet_->GetFieldData(const_cast<TField*>(this), buffer);
 }
 
+bool TField::GetData(std::vector<char>& buffer) const {
+    if (!dataSet_) DatabaseError(rtl::Format("Field '%s' has no dataset", DisplayName()));
+    if (!validating_) return dataSet_->GetFieldData(const_cast<TField*>(this), buffer);
+    buffer.assign(static_cast<size_t>(GetDataSize()), '\0');
+    return GetData(buffer.data());
+}
+
 void TField::SetData(const void* buffer) {
     if (!dataSet_) DatabaseError(rtl::Format("Field '%s' has no dataset", DisplayName()));
     dataSet_->SetFieldData(this, buffer);

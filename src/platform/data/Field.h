@@ -122,6 +122,8 @@ public:
 
     // Reads the raw value into `buffer` (DataSize bytes; null only asks whether there is a value).
     bool GetData(void* buffer) const;
+    // The value whole, in a buffer sized to it (at least DataSize bytes).
+    bool GetData(std::vector<char>& buffer) const;
     // Writes a raw value; null makes the field null.
     void SetData(const void* buffer);
     // Runs OnValidate while `buffer` holds the value about to be written; GetData then reads it.

@@ -141,9 +141,9 @@ void TStringField::SetFieldType(TFieldType type) {
 }
 
 bool TStringField::GetValue(std::string& value) const {
-    std::vector<char> buffer(GetDataSize(), '\0');
-    if (!GetData(buffer.data())) return false;
-    value.assign(buffer.data(), strnlen(buffer.data(), Size()));
+    std::vector<char> buffer;
+    if (!GetData(buffer)) return false;
+    value.assign(buffer.data(), strnlen(buffer.data(), buffer.size()));
     return true;
 }
 
@@ -243,10 +243,11 @@ void TWideStringField::CheckTypeSize(int size) const {
 }
 
 bool TWideStringField::GetValue(std::u16string& value) const {
-    std::vector<char16_t> buffer(Size() + 1, u'\0');
-    if (!GetData(buffer.data())) return false;
-    const auto end = std::find(buffer.begin(), buffer.end() - 1, u'\0');
-    value.assign(buffer.begin(), end);
+    std::vector<char> buffer;
+    if (!GetData(buffer)) return false;
+    std::u16string units(buffer.size() / sizeof(char16_t), u'\0');
+    std::memcpy(units.data(), buffer.data(), units.size() * sizeof(char16_t));
+    value.assign(units.data(), std::find(units.begin(), units.end(), u'\0') - units.begin());
     return true;
 }
 
@@ -777,11 +778,11 @@ bool TBytesField::GetValue(std::string& bytes) const {
 }
 
 bool TVarBytesField::GetValue(std::string& bytes) const {
-    std::string buffer(GetDataSize(), '\0');
-    if (!GetData(buffer.data())) return false;
+    std::vector<char> buffer;
+    if (!GetData(buffer)) return false;
     uint16_t length = 0;
     std::memcpy(&length, buffer.data(), sizeof length);
-    bytes = buffer.substr(sizeof length, std::min<int>(length, Size()));
+    bytes.assign(buffer.data() + sizeof length, std::min<size_t>(length, buffer.size() - sizeof length));
     return true;
 }
 

@@ -244,31 +244,68 @@ TEST(FieldValueTest, ExternalFormsRoundTrip) {
 
     bool isNull = true;
     char text[8] = {};
-    store.ReadFieldByNo(1, record, isNull, text);
+    store.ReadFieldByNo(1, record, isNull, text, sizeof text);
     EXPECT_FALSE(isNull);
     EXPECT_STREQ(text, "toolo");
     int32_t dayOut = 0;
-    store.ReadFieldByNo(3, record, isNull, &dayOut);
+    store.ReadFieldByNo(3, record, isNull, &dayOut, sizeof dayOut);
     EXPECT_EQ(dayOut, day);
     double durationOut = 0;
-    store.ReadFieldByNo(4, record, isNull, &durationOut);
+    store.ReadFieldByNo(4, record, isNull, &durationOut, sizeof durationOut);
     EXPECT_EQ(durationOut, duration);
     double stampOut = 0;
-    store.ReadFieldByNo(5, record, isNull, &stampOut);
+    store.ReadFieldByNo(5, record, isNull, &stampOut, sizeof stampOut);
     EXPECT_EQ(stampOut, stamp);
     uint64_t bigOut = 0;
-    store.ReadFieldByNo(6, record, isNull, &bigOut);
+    store.ReadFieldByNo(6, record, isNull, &bigOut, sizeof bigOut);
     EXPECT_EQ(bigOut, big);
     char heap[8] = {};
-    store.ReadFieldByNo(7, record, isNull, heap);
+    store.ReadFieldByNo(7, record, isNull, heap, sizeof heap);
     EXPECT_STREQ(heap, "heap");
     uint8_t bytesOut[5] = {};
-    store.ReadFieldByNo(8, record, isNull, bytesOut);
+    store.ReadFieldByNo(8, record, isNull, bytesOut, sizeof bytesOut);
     EXPECT_EQ(std::memcmp(bytesOut, bytes, 5), 0);
 
     store.WriteFieldByNo(7, record, nullptr);
-    store.ReadFieldByNo(7, record, isNull, nullptr);
+    store.ReadFieldByNo(7, record, isNull, nullptr, 0);
     EXPECT_TRUE(isNull);
+    store.FreeComplexFields(record, true);
+}
+
+// A value held outside the record is as long as it arrived, whatever its column declared: its
+// external size says so, and a reader's shorter buffer gets a cut, terminated value, never more.
+TEST(FieldValueTest, HeapValuesLongerThanTheReadersBufferAreCut) {
+    TestStore store({{"H", dtExtString, 4}, {"W", dtExtWideString, 4}, {"B", dtExtVarBytes, 4}});
+    Buffer record(store);
+    store.CreateComplexFields(record, true);
+    store.WriteFieldByNo(1, record,
+                         "abcd\xC3\xA9"
+                         "fgh"); // "é" straddles the cut below
+    store.WriteFieldByNo(2, record, u"ab\U0001F600cd");
+    const uint8_t bytes[] = {6, 0, 1, 2, 3, 4, 5, 6};
+    store.WriteFieldByNo(3, record, bytes);
+    EXPECT_EQ(store.ExternalSize(1, record), 10u);
+    EXPECT_EQ(store.ExternalSize(2, record), 14u);
+    EXPECT_EQ(store.ExternalSize(3, record), 8u);
+
+    bool isNull = true;
+    std::vector<char> text(7, 'x');
+    text.push_back('!'); // past the capacity given: never written
+    store.ReadFieldByNo(1, record, isNull, text.data(), 6);
+    EXPECT_STREQ(text.data(), "abcd");
+    EXPECT_EQ(text.back(), '!');
+    char16_t wide[5] = {u'x', u'x', u'x', u'x', u'!'};
+    store.ReadFieldByNo(2, record, isNull, wide, 4 * sizeof(char16_t));
+    EXPECT_EQ(std::u16string(wide), u"ab"); // the pair is not split
+    EXPECT_EQ(wide[4], u'!');
+    uint8_t bytesOut[7] = {0, 0, 0, 0, 0, 0, 0xEE};
+    store.ReadFieldByNo(3, record, isNull, bytesOut, 6);
+    EXPECT_EQ(std::vector<uint8_t>(bytesOut, bytesOut + 7), (std::vector<uint8_t>{4, 0, 1, 2, 3, 4, 0xEE}));
+
+    std::vector<char> whole(store.ExternalSize(1, record));
+    store.ReadFieldByNo(1, record, isNull, whole.data(), whole.size());
+    EXPECT_STREQ(whole.data(), "abcd\xC3\xA9"
+                               "fgh");
     store.FreeComplexFields(record, true);
 }
 
@@ -346,9 +383,9 @@ TEST(FieldValueTest, TextIsCutAtCharacterBoundariesAndTrimmed) {
     store.SetTrimVarChar(true);
     char text[8] = {};
     bool isNull = true;
-    store.ReadFieldByNo(2, record, isNull, text);
+    store.ReadFieldByNo(2, record, isNull, text, sizeof text);
     EXPECT_STREQ(text, "cd");
-    store.ReadFieldByNo(1, record, isNull, text);
+    store.ReadFieldByNo(1, record, isNull, text, sizeof text);
     EXPECT_STREQ(text, "ab");
 }
 

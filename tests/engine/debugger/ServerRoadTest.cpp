@@ -174,5 +174,15 @@ TEST_F(ServerRunRoutineTest, AnsiQuotedRoutineIsSteppedInto) {
     EXPECT_THAT(runner->debugger->outputs, ElementsAre(Result(2, {"a", "b"}, {"1|xy"})));
 }
 
+// An unquoted user variable's name may hold dots, as real routines use them (@sys.tmp.x): one
+// variable in the main block and in the routine stepped into.
+TEST_F(ServerRunRoutineTest, AUserVariableWithDotsInItsNameIsOneVariable) {
+    database->Execute("CREATE PROCEDURE dotted() BEGIN\nSET @a.b.c = @a.b.c + 1;\nSELECT @a.b.c AS v;\nEND");
+    EXPECT_EQ(runner->Outcome("BEGIN SET @a.b.c = 1; SELECT @a.b.c AS v; CALL dotted(); END", {}), "");
+    EXPECT_THAT(runner->debugger->steps, testing::Contains("dotted:3"));
+    EXPECT_THAT(runner->debugger->outputs, ElementsAre(Result(1, {"v"}, {"1"}), Result(4, {"v"}, {"2"})));
+    EXPECT_EQ(runner->connection->Evaluate(u"@a.b.c", true, 0)->AsString().AsString(), "2");
+}
+
 } // namespace
 } // namespace engine

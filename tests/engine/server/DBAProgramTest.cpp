@@ -1,5 +1,6 @@
 #include "engine/server/uDBAProgram.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -118,6 +119,29 @@ TEST_F(DBAProgramTest, AStoredRoutinesTextMustBeItsDefinition) {
     EXPECT_EQ(single.Block()->GetStatements()->Count(), 1);
 }
 
+// A body that is one compound statement holds every statement a BEGIN ... END may: its lists are
+// the routine's own, not statements outside its definition.
+TEST_F(DBAProgramTest, ABodyOfOneCompoundStatementCompiles) {
+    const char* const bodies[] = {
+        "WHILE x > 0 DO SET x = x - 1; INSERT INTO t VALUES (x); END WHILE",
+        "REPEAT INSERT INTO t VALUES (x); SET x = x - 1; UNTIL x <= 0 END REPEAT",
+        "l: LOOP IF x <= 0 THEN LEAVE l; END IF; INSERT INTO t VALUES (x); SET x = x - 1; END LOOP l",
+        "w: WHILE x > 0 DO SET x = x - 1; IF x = 1 THEN ITERATE w; END IF; SELECT x; END WHILE w",
+        "IF x > 1 THEN INSERT INTO t VALUES (x); ELSEIF x = 1 THEN SELECT 1; ELSE DO 0; END IF",
+        "CASE x WHEN 1 THEN INSERT INTO t VALUES (1); ELSE SELECT x; INSERT INTO t VALUES (x); END CASE",
+        "CASE WHEN x > 2 THEN INSERT INTO t VALUES (x); ELSE BEGIN SELECT x; END; END CASE",
+        "INSERT INTO t VALUES (x)",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        TRoutine& routine = program.AddProcedure(
+            "`fake_db`.`p`", rtl::Utf8ToUtf16(std::string("CREATE PROCEDURE p(x INT) ") + body));
+        EXPECT_EQ(testsupport::ErrorOf([&] { routine.Compile(); }), "no error");
+        EXPECT_TRUE(routine.Compiled());
+        program.RemoveRoutine(routine);
+    }
+}
+
 TEST_F(DBAProgramTest, RoutineWithoutReadableTextIsNotLoaded) {
     // A user with EXECUTE only gets the routine's row with a NULL text.
     connection->AnswerRows("SHOW CREATE PROCEDURE `fake_db`.`hidden`", kShowCreateColumns,
@@ -179,6 +203,34 @@ TEST_F(DBAProgramServerTest, LoadsCompilesAndDropsRoutinesOfTheServer) {
     EXPECT_TRUE(RoutineExistsOnServer(*routine));
     DropRoutine(*connection, routine->Name(), rkProcedure);
     EXPECT_FALSE(RoutineExistsOnServer(*routine));
+}
+
+// The server's own sys schema is on every server; its routines are real ones, with user variables
+// whose names hold dots (@sys.tmp.table_exists.SQL). Two use what the grammar has not: GET
+// DIAGNOSTICS, and a column alias written as a string without AS (x 'AS y').
+TEST_F(DBAProgramServerTest, TheSysSchemasRoutinesCompile) {
+    const auto settings = VELTRANE_REQUIRE_SERVER();
+    testsupport::RawSession session(settings, settings.database);
+    const auto routines = session.Query(
+        "SELECT ROUTINE_NAME, ROUTINE_TYPE FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = 'sys' "
+        "ORDER BY ROUTINE_NAME");
+    ASSERT_GT(routines.size(), 40u);
+    Connect(settings);
+    std::vector<std::string> uncompiled;
+    for (const auto& row : routines) {
+        const std::string& name = *row[0];
+        try {
+            *row[1] == "PROCEDURE" ? program->GetProcedure(name, "sys", true)
+                                   : program->GetFunction(name, "sys", true);
+        } catch (const rtl::Exception& error) {
+            uncompiled.push_back(name + ": " + error.Message());
+        }
+    }
+    EXPECT_THAT(uncompiled,
+                testing::ElementsAre(testing::AllOf(testing::StartsWith("diagnostics: "),
+                                                    testing::HasSubstr("near ''AS Has_P_S_Replication''")),
+                                     testing::AllOf(testing::StartsWith("ps_thread_trx_info: "),
+                                                    testing::HasSubstr("near 'DIAGNOSTICS'"))));
 }
 
 TEST_F(DBAProgramServerTest, MissingRoutineIsNotFound) {
