@@ -1,6 +1,7 @@
 #include "docking/vzDockingSite.h"
 
 #include "docking/vzDockContainer.h"
+#include "docking/vzDockingManager.h"
 #include "docking/vzDockManager.h"
 #include "docking/vzDockTexts.h"
 #include "docking/vzDockUtils.h"
@@ -252,7 +253,7 @@ void TvzFloatingSite::SetRoot(TvzCustomDockingControl* control) {
 }
 
 void TvzFloatingSite::CollectData(layout::TvzSiteData& data) {
-    data.formBounds = Form()->BoundsRect();
+    data.formBounds = NormalBounds(*Form());
     data.formState = static_cast<uint8_t>(Form()->WindowState());
 }
 
@@ -288,6 +289,9 @@ void TvzFloatingForm::SetBounds(int left, int top, int width, int height) {
 
 void TvzFloatingForm::DoClose(ui::TCloseAction& action) {
     ui::TForm::DoClose(action);
+    if (action == ui::caHide) action = ui::caFree;
+    if (auto* manager = dynamic_cast<TvzDockingManager*>(site_->DockingManager()))
+        manager->DoFloatingFormClose(this, action);
     if (action == ui::caNone) return;
     if (TvzCustomDockingControl* root = site_->Root()) root->Hide(false);
     action = ui::caFree;
