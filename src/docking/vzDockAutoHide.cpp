@@ -97,12 +97,9 @@ void TvzAutoHideDockingSite::Realign() {
     if (mainItem_) LayTreeIn(mainItem_, PanelRect());
 }
 
-void TvzAutoHideDockingSite::Paint() {
-    TvzCustomDockingSite::Paint();
-    if (!mainItem_ || !mainItem_->DockingManager()) return;
-    const ui::TRect client = ClientRect();
+ui::TRect TvzAutoHideDockingSite::SplitterRect() const {
     const ui::TRect panel = PanelRect();
-    ui::TRect splitter = client;
+    ui::TRect splitter = ClientRect();
     switch (zone_->Edge()) {
     case zeLeft:
         splitter.Left = panel.Right;
@@ -117,12 +114,33 @@ void TvzAutoHideDockingSite::Paint() {
         splitter.Bottom = panel.Top;
         break;
     }
+    return splitter;
+}
+
+void TvzAutoHideDockingSite::Paint() {
+    TvzCustomDockingSite::Paint();
+    if (!mainItem_ || !mainItem_->DockingManager()) return;
     mainItem_->DockingManager()->Style()->PaintSplitter(
-        *Canvas(), splitter, Vertical(zone_->Edge()) ? uistyle::spoVertical : uistyle::spoHorizontal);
+        *Canvas(), SplitterRect(), Vertical(zone_->Edge()) ? uistyle::spoVertical : uistyle::spoHorizontal);
+}
+
+void TvzAutoHideDockingSite::MouseDown(ui::TMouseButton button, ui::TShiftState shift, int x, int y) {
+    TvzCustomDockingSite::MouseDown(button, shift, x, y);
+    if (button != ui::mbRight || !mainItem_ || !mainItem_->DockingManager() ||
+        !SplitterRect().Contains({x, y}))
+        return;
+    mainItem_->DockingManager()->DoSplitterPopup(mainItem_, shift, ClientToScreen({x, y}));
 }
 
 void TvzAutoHideDockingSite::MouseMove(ui::TShiftState shift, int x, int y) {
     TvzCustomDockingSite::MouseMove(shift, x, y);
+    if (TvzCustomDockingManager* manager = mainItem_ ? mainItem_->DockingManager() : nullptr) {
+        // Left and right zones size across, top and bottom ones up and down.
+        const bool over = SplitterRect().Contains({x, y});
+        SetCursor(!over                     ? ui::crDefault
+                  : Vertical(zone_->Edge()) ? manager->SplitterHCursor()
+                                            : manager->SplitterVCursor());
+    }
     zone_->MouseMove(Parent()->ScreenToClient(ClientToScreen({x, y})));
 }
 

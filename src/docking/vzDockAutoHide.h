@@ -32,11 +32,15 @@ public:
     bool CanUndock(TvzCustomDockingControl*) override { return true; }
     // Where the panel stands inside the host: all but the splitter, at its full size.
     ui::TRect PanelRect() const;
+    // The splitter strip on the panel's inner edge, by which it is sized.
+    ui::TRect SplitterRect() const;
 
 protected:
     void Paint() override;
     void Realign() override;
     void MouseMove(ui::TShiftState shift, int x, int y) override;
+    // A right press on the splitter offers the manager's splitter menu.
+    void MouseDown(ui::TMouseButton button, ui::TShiftState shift, int x, int y) override;
 
 private:
     TvzDockingHideZone* zone_;
