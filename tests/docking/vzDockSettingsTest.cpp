@@ -11,6 +11,7 @@
 #include "platform/ui/Menus.h"
 
 #include <gtest/gtest.h>
+#include <QCursor>
 #include <QGuiApplication>
 
 #include <filesystem>
@@ -94,6 +95,28 @@ TEST_F(DockSettingsTest, TheMouseIsNotCapturedWhileTheApplicationIsInactive) {
     EXPECT_EQ(a->CaptionPaintState(), uistyle::dcsSelected) << "the active panel in the inactive look";
     emit qApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_TRUE(manager->CaptureMouse(a));
+    manager->CaptureMouse(nullptr);
+}
+
+TEST_F(DockSettingsTest, AHotCaptionButtonLooksNormalWhileTheApplicationIsInactive) {
+    manager->SetCaptionButtons({dbiHide});
+    TvzCustomDockingControl* a = NewPanel("A");
+    DockAsRoot(a);
+    form->Show();
+    uitest::ProcessEvents();
+    a->Repaint();
+    TvzDockButton& hide = a->CaptionButtons().Buttons(0);
+    ASSERT_TRUE(hide.Visible());
+    const ui::TPoint over{(hide.Bounds().Left + hide.Bounds().Right) / 2,
+                          (hide.Bounds().Top + hide.Bounds().Bottom) / 2};
+    const ui::TPoint screen = a->ClientToScreen(over);
+    QCursor::setPos(screen.X, screen.Y);
+    a->Perform(ui::WM_MOUSEMOVE, 0, ui::MakeLParam(over.X, over.Y));
+    ASSERT_EQ(hide.State(), TvzDockButton::bsHot);
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_EQ(hide.State(), TvzDockButton::bsNormal);
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(hide.State(), TvzDockButton::bsHot) << "the cursor is still over it";
     manager->CaptureMouse(nullptr);
 }
 
