@@ -280,8 +280,8 @@ void TvzCustomDockingControl::SetShowImage(TvzBooleanValue value) {
 }
 
 bool TvzCustomDockingControl::ShowsImage() const {
-    return showImage_ == bvTrue && manager_ && manager_->Images() && imageIndex_ >= 0 &&
-           imageIndex_ < manager_->Images()->Count();
+    return showImage_ == bvTrue && manager_ && manager_->ShowsImagesOn(0) && manager_->Images() &&
+           imageIndex_ >= 0 && imageIndex_ < manager_->Images()->Count();
 }
 
 int TvzCustomDockingControl::CaptionPaintState() const {

@@ -164,6 +164,8 @@ public:
     // Answers by index: 0 → 5, 1 → 30 (% border of the inside zone), 2 → 10 (drag threshold),
     // 3 → extra minimum caption width, 4 → extra minimum caption height.
     int Metric(int index) const;
+    // Whether captions (0), tabs (1) or hidden tabs (2) show their panels' images.
+    virtual bool ShowsImagesOn(int /*where*/) const { return true; }
     // The side of the close button on tabs: 0 left, 1 right.
     virtual int TabButtonPosition(int /*buttonIndex*/) const { return 0; }
 

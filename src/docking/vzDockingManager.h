@@ -44,6 +44,9 @@ public:
     // ---- Display settings; a change refreshes every site ----
     TvzCaptionType ShowImages() const { return showImages_; }
     void SetShowImages(TvzCaptionType types);
+    bool ShowsImagesOn(int where) const override {
+        return showImages_.Contains(static_cast<TvzCaptionTypeItem>(where));
+    }
     bool ShowCloseButtonOnTabs() const { return showCloseButtonOnTabs_; }
     void SetShowCloseButtonOnTabs(bool show);
     uistyle::TvzCustomCaptionButtonPosition CloseButtonOnTabPosition() const {

@@ -169,6 +169,22 @@ TEST_F(DockingManagerSettingsTest, TheCloseButtonOnTabsTakesItsSideFromTheManage
     EXPECT_EQ(manager->TabButtonPosition(0), uistyle::bcpAfter);
 }
 
+TEST_F(DockingManagerSettingsTest, ACaptionShowsItsImageOnlyWhileTheManagerShowsImagesOnCaptions) {
+    ui::TImageList images(form.get());
+    ui::TBitmap picture(16, 16, ui::pf24bit);
+    images.Add(&picture, nullptr);
+    manager->SetImages(&images);
+    TvzDockingControl* output = panels["Output"];
+    output->SetImageIndex(0);
+    output->SetShowImage(bvTrue);
+    EXPECT_TRUE(output->ShowsImage());
+    manager->SetShowImages({ctTab, ctHiddenTab});
+    EXPECT_FALSE(output->ShowsImage());
+    manager->SetShowImages({ctCaption});
+    EXPECT_TRUE(output->ShowsImage());
+    manager->SetImages(nullptr);
+}
+
 TEST_F(DockingManagerSettingsTest, TheStoredLayoutIsReadWhenTheFormHasLoadedAndAFailureDocksAllVisible) {
     path = (std::filesystem::temp_directory_path() / "dock-store-kind").string();
     std::filesystem::remove(path);
