@@ -147,6 +147,11 @@ int TvzAutoHideDockingSite::HideSizeAt(int position) const {
 
 void TvzAutoHideDockingSite::MouseDown(ui::TMouseButton button, ui::TShiftState shift, int x, int y) {
     TvzCustomDockingManager* manager = mainItem_ ? mainItem_->DockingManager() : nullptr;
+    if (button == ui::mbRight && manager && SplitterRect().Contains({x, y})) {
+        TvzCustomDockingSite::MouseDown(button, shift, x, y);
+        manager->DoSplitterPopup(mainItem_, shift, ClientToScreen({x, y}));
+        return;
+    }
     if (button != ui::mbLeft || splitterDrag_ || !manager || !SplitterRect().Contains({x, y}) ||
         !manager->CaptureMouse(this)) {
         TvzCustomDockingSite::MouseDown(button, shift, x, y);
@@ -189,8 +194,13 @@ void TvzAutoHideDockingSite::MouseMove(ui::TShiftState shift, int x, int y) {
         return;
     }
     TvzCustomDockingSite::MouseMove(shift, x, y);
-    SetCursor(SplitterRect().Contains({x, y}) ? (Vertical(zone_->Edge()) ? ui::crHSplit : ui::crVSplit)
-                                              : ui::crDefault);
+    if (TvzCustomDockingManager* manager = mainItem_ ? mainItem_->DockingManager() : nullptr) {
+        // Left and right zones size across, top and bottom ones up and down.
+        const bool over = SplitterRect().Contains({x, y});
+        SetCursor(!over                     ? ui::crDefault
+                  : Vertical(zone_->Edge()) ? manager->SplitterHCursor()
+                                            : manager->SplitterVCursor());
+    }
     zone_->MouseMove(Parent()->ScreenToClient(ClientToScreen({x, y})));
 }
 

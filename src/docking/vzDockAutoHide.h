@@ -39,7 +39,8 @@ public:
 protected:
     void Paint() override;
     void Realign() override;
-    // Dragging the splitter gives the panel a new hide size.
+    // Dragging the splitter gives the panel a new hide size; a right press on it offers the manager's
+    // splitter menu.
     void MouseDown(ui::TMouseButton button, ui::TShiftState shift, int x, int y) override;
     void MouseMove(ui::TShiftState shift, int x, int y) override;
     void MouseUp(ui::TMouseButton button, ui::TShiftState shift, int x, int y) override;

@@ -2,6 +2,8 @@
 
 #include "docking/vzDockControl.h"
 #include "docking/vzDockManager.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Mouse.h"
 
 namespace docking {
 
@@ -103,6 +105,23 @@ TvzDockCaptionButtons::TvzDockCaptionButtons(TvzCustomDockingControl* control) :
             control->Actions(DefaultDockCommands()[static_cast<std::size_t>(i)].id));
         buttons_[i]->OnStateChange = [this] { control_->Invalidate(); };
     }
+    if (ui::Application) {
+        applicationEvents_ = std::make_unique<ui::TApplicationEvents>();
+        applicationEvents_->OnActivate = [this](ui::TObject*) { ReevaluateHover(); };
+        applicationEvents_->OnDeactivate = [this](ui::TObject*) { ReevaluateHover(); };
+    }
+}
+
+TvzDockCaptionButtons::~TvzDockCaptionButtons() = default;
+
+void TvzDockCaptionButtons::ReevaluateHover() {
+    if (!control_->Visible() || !control_->HandleAllocated()) return;
+    // Over a button the hot look comes back only with the mouse capture, which an inactive
+    // application is refused.
+    TvzDockButton* over = ButtonAt(control_->ScreenToClient(ui::TMouse::CursorPos()));
+    if (over && over->Pressed()) return;
+    SetHot(nullptr);
+    SetHot(over);
 }
 
 TvzButtonVisibility TvzDockCaptionButtons::Snapshot() const {

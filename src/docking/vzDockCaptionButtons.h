@@ -9,8 +9,9 @@
 #include <memory>
 
 namespace ui {
+class TApplicationEvents;
 class TCanvas;
-}
+} // namespace ui
 
 // The buttons on a docking control's caption bar.
 namespace docking {
@@ -79,6 +80,7 @@ class TvzCustomDockingControl;
 class TvzDockCaptionButtons {
 public:
     explicit TvzDockCaptionButtons(TvzCustomDockingControl* control);
+    ~TvzDockCaptionButtons();
 
     TvzDockButton& Buttons(int index) { return *buttons_.at(index); }
     const ui::TRect& ButtonArea() const { return area_; }
@@ -91,6 +93,9 @@ public:
     // The visible button under `point` (client coordinates), or null.
     TvzDockButton* ButtonAt(ui::TPoint point);
     void Paint(ui::TCanvas& canvas, int captionState);
+
+    // Looks again at whether the cursor is over a button: the application gained or lost the keyboard.
+    void ReevaluateHover();
 
     // Mouse routing from the control; true when a button took the event.
     bool MouseMove(ui::TPoint point);
@@ -110,6 +115,7 @@ private:
     TvzButtonVisibility snapshot_;
     int usedWidth_ = 0;
     TvzDockButton* hot_ = nullptr;
+    std::unique_ptr<ui::TApplicationEvents> applicationEvents_;
 };
 
 } // namespace docking

@@ -138,6 +138,7 @@ void TvzCustomDockingContainer::CheckAlignment(TvzAlignment alignment) const {
 }
 
 void TvzCustomDockingContainer::Rearrange() {
+    if (TvzCustomDockingManager* manager = DockingManager()) manager->DoUpdateContainer(this);
     TvzCustomDockingControl::Rearrange();
     for (int i = ChildCount() - 1; i >= 0; --i)
         if (i < ChildCount()) children_[static_cast<std::size_t>(i)]->Rearrange();

@@ -5,12 +5,15 @@
 #include "docking/vzDockPlacement.h"
 #include "docking/vzDockTexts.h"
 #include "docking/vzDockUtils.h"
+#include "docking/vzUIHelpers.h"
 #include "platform/data/Component.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Utf.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Hints.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Mouse.h"
 #include "platform/ui/WindowNotices.h"
@@ -64,10 +67,11 @@ void TvzCustomPlacementInfo::Record() {
                           : ui::TPoint{rect.Width(), rect.Height()};
         break;
     case dsFloating: {
-        const ui::TWinControl* form = control_->Parent() ? control_->Parent()->Parent() : nullptr;
-        const ui::TRect bounds = form ? form->BoundsRect() : control_->ParentSite()->BoundsRect();
+        ui::TCustomForm* form = ui::GetParentForm(control_->ParentSite());
+        const ui::TRect bounds = form ? NormalBounds(*form) : control_->ParentSite()->BoundsRect();
         floatPosition = {bounds.Left, bounds.Top};
         floatSize = {bounds.Width(), bounds.Height()};
+        floatState = form ? form->WindowState() : ui::wsNormal;
         break;
     }
     case dsHidden:
@@ -278,14 +282,16 @@ void TvzCustomDockingControl::SetShowImage(TvzBooleanValue value) {
 }
 
 bool TvzCustomDockingControl::ShowsImage() const {
-    return showImage_ == bvTrue && manager_ && manager_->Images() && imageIndex_ >= 0 &&
-           imageIndex_ < manager_->Images()->Count();
+    return showImage_ == bvTrue && manager_ && manager_->ShowsImagesOn(0) && manager_->Images() &&
+           imageIndex_ >= 0 && imageIndex_ < manager_->Images()->Count();
 }
 
 int TvzCustomDockingControl::CaptionPaintState() const {
     if (!Enabled()) return uistyle::dcsDisabled;
-    if (manager_ && manager_->ActiveControl() == this) return uistyle::dcsFocused;
-    return mouseOverCaption_ ? uistyle::dcsHot : uistyle::dcsNormal;
+    const bool applicationActive = !ui::Application || ui::Application->Active();
+    if (manager_ && manager_->ActiveControl() == this)
+        return applicationActive ? uistyle::dcsFocused : uistyle::dcsSelected;
+    return mouseOverCaption_ && applicationActive ? uistyle::dcsHot : uistyle::dcsNormal;
 }
 
 void TvzCustomDockingControl::SetScreenRect(const ui::TRect& rect) {
@@ -423,6 +429,7 @@ void TvzCustomDockingControl::AutoHide(int orientation) {
     TvzCustomDockingSite* site = ParentSite();
     if (AutoHidden() || !visible_ || !manager_ || !site || !site->CanAutoHide(this)) return;
     if (orientation == kAutoHideNone) orientation = GetAutoHideOrientation(this);
+    DoAutoHideChanging(true, orientation);
     TvzCustomDockingControl* previous = manager_->Operation();
     manager_->SetOperation(this);
     auto restore = rtl::ScopeExit([&] { manager_->SetOperation(previous); });
@@ -431,6 +438,7 @@ void TvzCustomDockingControl::AutoHide(int orientation) {
         Detach(true);
     }
     EnterHideZone(site, orientation);
+    DoAutoHideChanged();
 }
 
 void TvzCustomDockingControl::EnterHideZone(TvzCustomDockingSite* site, int orientation) {
@@ -458,17 +466,20 @@ void TvzCustomDockingControl::SetAutoHide(bool on) {
 
 void TvzCustomDockingControl::LeaveHideZone(bool restore) {
     if (autoHideRoot_ != this) return;
+    const bool announce = restore && manager_ && !manager_->IsDestroying();
+    if (announce) DoAutoHideChanging(false, kAutoHideNone);
     const int orientation = autoHideOrientation_;
     if (autoHideSite_) autoHideSite_->RemoveFromHideZone(this);
     autoHideSite_ = nullptr;
     autoHideOrientation_ = kAutoHideNone;
     SetAutoHideRoot(nullptr);
-    if (!restore || !manager_ || manager_->IsDestroying()) return;
+    if (!announce) return;
     placement_->restoreHint = orientation;
     TvzCustomDockingControl* previous = manager_->Operation();
     manager_->SetOperation(this);
     auto unmark = rtl::ScopeExit([&] { manager_->SetOperation(previous); });
     Show();
+    DoAutoHideChanged();
 }
 
 void TvzCustomDockingControl::SetAutoHideRoot(TvzCustomDockingControl* root) {
@@ -629,6 +640,21 @@ void TvzCustomDockingControl::ChildPressed() {
 
 void TvzCustomDockingControl::WndProc(ui::TMessage& message) {
     switch (message.Msg) {
+    case ui::CM_MOUSELEAVE:
+        if (hintsManaged_) ManageCaptionHints({-1, -1});
+        break;
+    case ui::CM_HINTSHOW: {
+        auto* info = reinterpret_cast<ui::THintInfo*>(message.LParam);
+        std::string hint;
+        ui::TRect area;
+        if (CaptionHint(info->CursorPos, hint, area)) {
+            info->HintStr = hint;
+            info->CursorRect = area;
+            message.Result = hint.empty() ? 1 : 0;
+            return;
+        }
+        break;
+    }
     case ui::CM_FOCUSCHANGED:
         FocusMoved(reinterpret_cast<ui::TWinControl*>(message.LParam));
         break;
@@ -756,6 +782,9 @@ void TvzCustomDockingControl::ExecuteDefaultAction(TvzDefaultDockAction& action)
         PopupDockMenu(ClientToScreen({caption.Width() / 2, caption.Bottom}));
         break;
     }
+    case 7:
+        if (OnCustomButtonClick) GuardEvent([&] { OnCustomButtonClick(this, &action); });
+        break;
     default:
         break;
     }
@@ -794,6 +823,8 @@ void TvzCustomDockingControl::ChildChanged(TvzDockControlChange change) {
 void TvzCustomDockingControl::DoDock(int /*index*/, TvzCustomDockingControl* child) {
     if (manager_) {
         manager_->RefreshSite(siteId_, false);
+        if (!container_)
+            if (TvzCustomDockingSite* site = ParentSite()) site->DoDock(child);
         manager_->DoDock(this, child);
     }
 }
@@ -801,6 +832,8 @@ void TvzCustomDockingControl::DoDock(int /*index*/, TvzCustomDockingControl* chi
 void TvzCustomDockingControl::DoUndock(int /*index*/, TvzCustomDockingControl* child) {
     if (manager_) {
         manager_->RefreshSite(siteId_, false);
+        if (!container_)
+            if (TvzCustomDockingSite* site = ParentSite()) site->DoUndock(child);
         manager_->DoUndock(this, child);
     }
 }
@@ -882,6 +915,10 @@ void TvzCustomDockingControl::PaintCaption() {
     captionButtons_->SetButtonArea(caption);
     const uistyle::TvzImage image{manager_->Images(), imageIndex_, ShowsImage()};
     const int textWidth = caption.Width() - captionButtons_->VisibleWidth() - manager_->Metric(3);
+    captionFits_ =
+        MeasureText(*manager_->Style()->CaptionFont(), rtl::Utf8ToUtf16(ui::StripHotkey(Caption()))).cx +
+            (image.Valid() ? image.Width() : 0) <=
+        textWidth;
     manager_->Style()->PaintCaption(*Canvas(), caption, rtl::Utf8ToUtf16(Caption()),
                                     static_cast<uistyle::TvzDockCaptionState>(CaptionPaintState()), textWidth,
                                     true, image);
@@ -914,6 +951,7 @@ void TvzCustomDockingControl::MouseMove(ui::TShiftState shift, int x, int y) {
     ui::TCustomControl::MouseMove(shift, x, y);
     captionButtons_->MouseMove({x, y});
     mouseOverCaption_ = InCaptionText({x, y});
+    ManageCaptionHints({x, y});
     if (!dragPending_ || !manager_) return;
     if (Distance(mouseDownPoint_, {x, y}) >= manager_->Metric(2) && IsDragShift(shift)) {
         dragPending_ = false;
@@ -941,6 +979,37 @@ void TvzCustomDockingControl::DblClick() {
         placement_->RestoreDocked();
     else if (TvzCustomDockAction* action = Actions(doubleClickCommand_))
         action->Execute();
+}
+
+bool TvzCustomDockingControl::CaptionHint(ui::TPoint point, std::string& hint, ui::TRect& area) {
+    if (TvzDockButton* button = captionButtons_->ButtonAt(point)) {
+        const TvzCustomDockAction* action = button->Link().Action();
+        if (!manager_ || !manager_->ShowDockButtonHint() || !action) return false;
+        hint = action->Hint();
+        area = button->Bounds();
+        return true;
+    }
+    if (!InCaptionText(point) || captionFits_) return false;
+    hint = ui::StripHotkey(Caption());
+    area = CaptionRect();
+    return true;
+}
+
+void TvzCustomDockingControl::ManageCaptionHints(ui::TPoint point) {
+    std::string hint;
+    ui::TRect area;
+    const bool managed = CaptionHint(point, hint, area);
+    if (managed == hintsManaged_) return;
+    if (managed) {
+        savedShowHint_ = ShowHint();
+        savedParentShowHint_ = ParentShowHint();
+        hintsManaged_ = true;
+        SetShowHint(true);
+    } else {
+        hintsManaged_ = false;
+        SetShowHint(savedShowHint_);
+        SetParentShowHint(savedParentShowHint_);
+    }
 }
 
 } // namespace docking

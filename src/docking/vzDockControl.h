@@ -110,6 +110,9 @@ public:
     TvzBooleanValue ShowImage() const { return showImage_; }
     void SetShowImage(TvzBooleanValue value);
     virtual bool ShowsImage() const;
+    // The hint at a client point: a caption button's command (with the manager's ShowDockButtonHint),
+    // or the caption when it does not fit; false elsewhere. `area` is where the hint stays valid.
+    bool CaptionHint(ui::TPoint point, std::string& hint, ui::TRect& area);
     // 3 disabled; the active control 4 (2 while the application is inactive); else 1 over the text, 0.
     int CaptionPaintState() const;
     TvzDockCaptionButtons& CaptionButtons() { return *captionButtons_; }
@@ -214,6 +217,33 @@ public:
                        bool cancelled)>
         OnEndDock;
 
+    // ---- Drag and auto-hide events ----
+    // A drag of `source` enters, moves over or leaves this control (`point` in client coordinates);
+    // false, or a raising handler, refuses the drop here.
+    virtual bool DoDockOver(TvzCustomDockingControl* source, ui::TPoint screen, TvzDockOverState state);
+    virtual void DoDockDrop(TvzCustomDockingControl* source, ui::TPoint screen);
+    // A drag step of this control over `target` (none: it would float); the manager's handler asks
+    // first. Clearing `canDock` drops the target, clearing `canFloat` keeps a drop off target in place.
+    virtual void DoDragDock(TvzCustomDockingControl* target, ui::TPoint screen, TvzDockingRegionType region,
+                            std::string& hint, bool& canDock, bool& canFloat);
+    // Before the control enters (orientation) or leaves (kAutoHideNone) a hide zone; children follow.
+    virtual void DoAutoHideChanging(bool autoHide, int orientation);
+    // After it did; children first.
+    virtual void DoAutoHideChanged();
+
+    std::function<void(TvzCustomDockingControl* sender, TvzCustomDockingControl* source, ui::TPoint point,
+                       TvzDockOverState state, bool& allow)>
+        OnDockOver;
+    std::function<void(TvzCustomDockingControl* sender, TvzCustomDockingControl* source, ui::TPoint point)>
+        OnDockDrop;
+    std::function<void(TvzCustomDockingControl* sender, TvzCustomDockingControl* target, ui::TPoint point,
+                       TvzDockingRegionType region, std::string& hint, bool& canDock, bool& canFloat)>
+        OnDragDock;
+    std::function<void(TvzCustomDockingControl* sender, bool autoHide, int orientation)> OnAutoHideChanging;
+    ui::TNotifyEvent OnAutoHideChanged;
+    // The custom caption button (dbiCustom) was clicked.
+    std::function<void(TvzCustomDockingControl* sender, TvzCustomDockAction* action)> OnCustomButtonClick;
+
 protected:
     friend class TvzCustomDockingContainer;
     friend class TvzSplitContainer;
@@ -281,6 +311,13 @@ private:
     TvzAlignment alignment_ = alnClient;
     bool mouseOverCaption_ = false;
     ui::TWinControl* activeControl_ = nullptr;
+    // Set as the caption is painted: its text had the room it needs.
+    bool captionFits_ = true;
+    // The hint settings of the control's own, kept while the caption's hints show.
+    bool hintsManaged_ = false;
+    bool savedShowHint_ = false;
+    bool savedParentShowHint_ = true;
+    void ManageCaptionHints(ui::TPoint point);
 };
 
 } // namespace docking

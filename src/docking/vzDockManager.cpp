@@ -98,7 +98,10 @@ TvzCustomDockingManager::~TvzCustomDockingManager() {
     holdingSite_ = nullptr;
     for (auto& [id, site] : std::map(sites_))
         site->SetDockingManager(nullptr);
-    if (style_) style_->RemoveFreeNotification(this);
+    if (style_) {
+        style_->RemoveFreeNotification(this);
+        style_->UnRegisterChanges(styleLink_.get());
+    }
 }
 
 TvzCustomDockingSite* TvzCustomDockingManager::CreateHoldingSite() {
@@ -373,17 +376,15 @@ void TvzCustomDockingManager::SetShowContainerCaption(TvzContainerTypes types) {
 
 void TvzCustomDockingManager::SetImages(ui::TCustomImageList* images) {
     if (images == images_) return;
-    if (images_) images_->RemoveFreeNotification(this);
+    LinkImages(0, images_, images);
     images_ = images;
-    if (images_) images_->FreeNotification(this);
     RefreshAll(false, true);
 }
 
 void TvzCustomDockingManager::SetCustomButtonImages(ui::TCustomImageList* images) {
     if (images == customButtonImages_) return;
-    if (customButtonImages_) customButtonImages_->RemoveFreeNotification(this);
+    LinkImages(2, customButtonImages_, images);
     customButtonImages_ = images;
-    if (customButtonImages_) customButtonImages_->FreeNotification(this);
     if (images) RefreshAll(false, false);
 }
 
@@ -405,6 +406,7 @@ int TvzCustomDockingManager::Metric(int index) const {
 void TvzCustomDockingManager::SetStyle(uistyle::TvzDockingUIStyle* style) {
     if (style && style == style_) return;
     if (style_ && style_ != ownStyle_.get()) style_->RemoveFreeNotification(this);
+    if (style_) style_->UnRegisterChanges(styleLink_.get());
     ownStyle_.reset();
     if (!style) {
         const auto& classes = uistyle::UIStyleClasses();
@@ -414,6 +416,12 @@ void TvzCustomDockingManager::SetStyle(uistyle::TvzDockingUIStyle* style) {
         style->FreeNotification(this);
     }
     style_ = style;
+    // Editing the style lays the sites out and paints them again.
+    if (!styleLink_) {
+        styleLink_ = std::make_unique<uistyle::TvzStyleChangeLink>(this);
+        styleLink_->OnChange = [this](ui::TObject*) { RefreshAll(true, true); };
+    }
+    style_->RegisterChanges(styleLink_.get());
     RefreshAll(true, true);
     if (OnStyleChange && !Quiet()) GuardEvent([&] { OnStyleChange(this); });
 }
@@ -433,7 +441,7 @@ void TvzCustomDockingManager::SetActiveControl(TvzCustomDockingControl* control)
 }
 
 bool TvzCustomDockingManager::CaptureMouse(ui::TControl* control) {
-    if (control && operation_) return false;
+    if (control && (operation_ || (ui::Application && !ui::Application->Active()))) return false;
     ui::TControl* holder = ui::TMouse::Capture();
     if (control && holder && holder != control && !dynamic_cast<TvzCustomDockingControl*>(holder))
         return false;
@@ -469,6 +477,9 @@ void TvzCustomDockingManager::Notification(ui::TComponent* component, ui::TOpera
     if (operation != ui::opRemove) return;
     if (component == images_) images_ = nullptr;
     if (component == customButtonImages_) customButtonImages_ = nullptr;
+    if (component == menuImages_) menuImages_ = nullptr;
+    if (component == splitterPopupMenu_) splitterPopupMenu_ = nullptr;
+    if (component == styleManager_) styleManager_ = nullptr;
     if (component == style_) {
         style_ = nullptr;
         if (!IsDestroying()) {

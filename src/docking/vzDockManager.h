@@ -6,7 +6,9 @@
 #include "docking/vzDockLayout.h"
 #include "docking/vzDockPanel.h"
 #include "docking/vzDockSite.h"
+#include "platform/ui/Cursors.h"
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -168,9 +170,22 @@ public:
     void SetImages(ui::TCustomImageList* images);
     ui::TCustomImageList* CustomButtonImages() const { return customButtonImages_; }
     void SetCustomButtonImages(ui::TCustomImageList* images);
+    // The images of the dock menus; a change of an image list's content refreshes the sites.
+    ui::TCustomImageList* MenuImages() const { return menuImages_; }
+    void SetMenuImages(ui::TCustomImageList* images);
+    // The cursors over the splitters of auto-hidden panels: left and right zones, top and bottom.
+    ui::TCursor SplitterHCursor() const { return splitterHCursor_; }
+    void SetSplitterHCursor(ui::TCursor cursor) { splitterHCursor_ = cursor; }
+    ui::TCursor SplitterVCursor() const { return splitterVCursor_; }
+    void SetSplitterVCursor(ui::TCursor cursor) { splitterVCursor_ = cursor; }
+    // The menu a right press on such a splitter pops up.
+    ui::TPopupMenu* SplitterPopupMenu() const { return splitterPopupMenu_; }
+    void SetSplitterPopupMenu(ui::TPopupMenu* menu);
     // Answers by index: 0 → 5, 1 → 30 (% border of the inside zone), 2 → 10 (drag threshold),
     // 3 → extra minimum caption width, 4 → extra minimum caption height.
     int Metric(int index) const;
+    // Whether captions (0), tabs (1) or hidden tabs (2) show their panels' images.
+    virtual bool ShowsImagesOn(int /*where*/) const { return true; }
     // The side of the close button on tabs: 0 left, 1 right.
     virtual int TabButtonPosition(int /*buttonIndex*/) const { return 0; }
 
@@ -178,6 +193,9 @@ public:
     uistyle::TvzDockingUIStyle* Style() const { return style_; }
     // None gives the manager a private default style again.
     void SetStyle(uistyle::TvzDockingUIStyle* style);
+    // Taking a style manager takes its first style (none: the private default).
+    uistyle::TvzStyleManager* StyleManager() const { return styleManager_; }
+    void SetStyleManager(uistyle::TvzStyleManager* manager);
 
     // ---- State ----
     TvzCustomDockingControl* ActiveControl() const { return activeControl_; }
@@ -266,6 +284,26 @@ public:
     std::function<void(TvzCustomDockingManager*, TvzCustomDockingControl* container, ui::TPopupMenu* menu,
                        int flags, ui::TPoint point, bool& allow)>
         OnContainerPopup;
+    // ---- Drag, container and splitter events ----
+    // A drag step of `control` over `target` (none: off target); see TvzCustomDockingControl.
+    virtual void DoDragDock(TvzCustomDockingControl* control, TvzCustomDockingControl* target,
+                            ui::TPoint point, TvzDockingRegionType region, std::string& hint, bool& canDock,
+                            bool& canFloat);
+    // A container is about to rearrange; what the handler raises propagates.
+    virtual void DoUpdateContainer(TvzCustomDockingControl* container);
+    // A right press on the auto-hide splitter of `control` at a screen point: the handler may refuse,
+    // else SplitterPopupMenu pops up there.
+    virtual void DoSplitterPopup(TvzCustomDockingControl* control, ui::TShiftState shift, ui::TPoint point);
+
+    std::function<void(TvzCustomDockingManager*, TvzCustomDockingControl* control,
+                       TvzCustomDockingControl* target, ui::TPoint point, TvzDockingRegionType region,
+                       std::string& hint, bool& canDock, bool& canFloat)>
+        OnDragDock;
+    std::function<void(TvzCustomDockingManager*, TvzCustomDockingControl* container)> OnUpdateContainer;
+    std::function<void(TvzCustomDockingManager*, TvzCustomDockingControl* control, ui::TShiftState shift,
+                       bool& allow, ui::TPoint point)>
+        OnSplitterPopup;
+
     // A panel going back next to `target` because its own neighbour is gone; drtNone refuses.
     std::function<void(TvzCustomDockingManager*, TvzCustomDockingControl* control,
                        TvzCustomDockingControl* target, ui::TPoint& size, TvzDockingRegionType& region)>
@@ -275,7 +313,9 @@ protected:
     // A manager that keeps its form's place puts a record of it first.
     virtual bool KeepsFormPlacement() const { return false; }
     virtual layout::TvzFormPlacementData CollectFormPlacement() { return {}; }
+    // The form's place, once the tree is rebuilt; the stored active control, once the load is over.
     virtual void ApplyFormPlacement(const layout::TvzFormPlacementData&) {}
+    virtual void ActivateStoredControl(const layout::TvzFormPlacementData&) {}
     // A site of the stream: the registered one with the key, or a new floating site.
     virtual TvzCustomDockingSite* FindOrCreateSite(int typeId, const TGuid& key);
     void Notification(ui::TComponent* component, ui::TOperation operation) override;
@@ -333,6 +373,16 @@ private:
     std::unique_ptr<TvzDocker> workspaceDocker_;
     std::string settingsPath_;
     IvzDockingManagerCustomizer* customizer_;
+    // Images, splitters and the style's links.
+    ui::TCustomImageList* menuImages_ = nullptr;
+    ui::TCursor splitterHCursor_ = ui::crHSplit;
+    ui::TCursor splitterVCursor_ = ui::crVSplit;
+    ui::TPopupMenu* splitterPopupMenu_ = nullptr;
+    uistyle::TvzStyleManager* styleManager_ = nullptr;
+    std::unique_ptr<uistyle::TvzStyleChangeLink> styleLink_;
+    // Content changes of Images, MenuImages and CustomButtonImages.
+    std::array<std::unique_ptr<ui::TChangeLink>, 3> imageLinks_;
+    void LinkImages(int which, ui::TCustomImageList* old, ui::TCustomImageList* images);
     std::vector<TvzSetupPage> setupPages_;
 };
 

@@ -96,7 +96,6 @@ void TvzTranslucentFrame::Paint() {
 TvzDragFeedback::TvzDragFeedback() {
     for (auto& bar : bars_)
         bar = std::make_unique<TvzMaskBar>();
-    hint_ = std::make_unique<ui::THintWindow>(nullptr);
 }
 
 TvzDragFeedback::~TvzDragFeedback() = default;
@@ -127,12 +126,11 @@ void TvzDragFeedback::Show(const ui::TRect& frame, const ui::TRegion& shape, con
             bars_[i]->BringToFront();
         }
     }
-    if (hint.empty()) {
-        if (hint_->Visible()) hint_->ReleaseHandle();
-    } else if (hint != hintText_ || !hint_->Visible()) {
-        const ui::TRect size = hint_->CalcHintRect(300, hint, nullptr);
-        hint_->ActivateHint(ui::OffsetRect(size, cursor.X + 16, cursor.Y + 16), hint);
-    }
+    // The hint stays where it first showed while its text stays.
+    if (hint.empty())
+        HideDockHint();
+    else if (hint != hintText_ || !DockHintWindow())
+        ShowDockHint({cursor.X + 16, cursor.Y + 16}, hint);
     hintText_ = hint;
 }
 
@@ -140,7 +138,7 @@ void TvzDragFeedback::Hide() {
     for (auto& bar : bars_)
         bar->Hide();
     if (translucent_) translucent_->Hide();
-    if (hint_->Visible()) hint_->ReleaseHandle();
+    if (!hintText_.empty()) HideDockHint();
     frame_ = {};
     shape_ = {};
     hintText_.clear();
@@ -360,10 +358,17 @@ void TvzMover::Track(ui::TPoint screen, ui::TShiftState shift) {
     cursor_ = screen;
     TvzCustomDockingManager* manager = Owner();
     TvzDropPlace place;
+    TvzCustomDockingControl* over = nullptr;
     if (drag::DockingAllowed(shift, manager->AutoDockKey(), manager->AutoDragDocking())) {
-        TvzCustomDockingControl* over = ControlAt(screen);
-        if (over && CanTarget(over)) place = PlaceOver(over, screen);
+        over = ControlAt(screen);
+        if (over && !CanTarget(over)) over = nullptr;
     }
+    if (Hover(over, screen) && over) place = PlaceOver(over, screen);
+    bool canDock = true;
+    canFloat_ = true;
+    control_->DoDragDock(place.target, screen, place.region, place.hint, canDock, canFloat_);
+    if (!Active()) return;
+    if (!canDock) place.target = nullptr;
     if (!place.target) {
         place = {};
         place.frame = ui::Bounds(screen.X - grab_.X, screen.Y - grab_.Y, frameSize_.X, frameSize_.Y);
@@ -372,6 +377,13 @@ void TvzMover::Track(ui::TPoint screen, ui::TShiftState shift) {
     MarkTab(TabMark(place_));
     ShowPlace(place_, screen);
     hover_->Over(screen);
+}
+
+bool TvzMover::Hover(TvzCustomDockingControl* over, ui::TPoint screen) {
+    if (over == hovered_) return !over || over->DoDockOver(control_, screen, dosMove);
+    if (hovered_) hovered_->DoDockOver(control_, screen, dosLeave);
+    hovered_ = over;
+    return !over || over->DoDockOver(control_, screen, dosEnter);
 }
 
 void TvzMover::MarkTab(std::pair<TvzInsideContainer*, int> mark) {
@@ -397,6 +409,7 @@ void TvzMover::Finish(bool accepted) {
     if (!Active()) return;
     HidePlace();
     MarkTab({nullptr, -2});
+    Hover(nullptr, cursor_);
     hover_->Leave();
     capture_->End();
     if (accepted) {
@@ -415,9 +428,12 @@ void TvzMover::Drop() {
     try {
         if (place_.target) {
             Owner()->Docker(place_.target)->Dock(place_.region, control, true);
+            // A container that dissolved in the dock is no longer told.
+            if (Owner()->Items().Contains(place_.target)) place_.target->DoDockDrop(control, cursor_);
             EndDock(place_.target, false);
             return;
         }
+        if (!canFloat_) return; // nothing moves, and nobody is told
         if (control->DockState() == dsFloating) {
             ui::GetParentForm(control->ParentSite())->SetBoundsRect(place_.frame);
             control->SetFocus();

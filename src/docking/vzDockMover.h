@@ -96,13 +96,12 @@ public:
     const ui::TRect& Frame() const { return frame_; }
     const std::string& Hint() const { return hintText_; }
     ui::TCustomControl& Bar(int index) const { return *bars_[static_cast<std::size_t>(index)]; }
-    ui::THintWindow& HintWindow() const { return *hint_; }
+    ui::THintWindow* HintWindow() const { return hintText_.empty() ? nullptr : DockHintWindow(); }
     // The filled window; none while the outline shows the place.
     TvzTranslucentFrame* TranslucentFrame() const { return translucent_.get(); }
 
 private:
     std::array<std::unique_ptr<ui::TCustomControl>, 4> bars_;
-    std::unique_ptr<ui::THintWindow> hint_;
     std::unique_ptr<TvzTranslucentFrame> translucent_;
     ui::TRect frame_;
     ui::TRegion shape_;
@@ -154,6 +153,8 @@ private:
     // Moves the drop mark to tab `second` of container `first`; none clears it.
     void MarkTab(std::pair<TvzInsideContainer*, int> mark);
     void EndDock(TvzCustomDockingControl* target, bool cancelled);
+    // Tells the control under the drag that it entered, moved or left; false when it refuses.
+    bool Hover(TvzCustomDockingControl* over, ui::TPoint screen);
 
     TvzCustomDockingControl* control_ = nullptr;
     TvzCustomDockingControl* previousOperation_ = nullptr;
@@ -163,6 +164,8 @@ private:
     drag::TvzDropPlace place_;
     TvzDragCapture* capture_ = nullptr;
     TvzInsideContainer* markedTabs_ = nullptr;
+    TvzCustomDockingControl* hovered_ = nullptr; // the control told that the drag is over it
+    bool canFloat_ = true;                       // what the last drag-dock query answered
     std::unique_ptr<TvzDragFeedback> feedback_;
     std::unique_ptr<TvzTabHover> hover_;
 };

@@ -6,20 +6,6 @@
 // The panel an application docks, and the placeholder of an empty site.
 namespace docking {
 
-enum TvzDockingRegionType {
-    drtLeft,
-    drtTop,
-    drtRight,
-    drtBottom,
-    drtInside,
-    drtDetachedLeft,
-    drtDetachedTop,
-    drtDetachedRight,
-    drtDetachedBottom,
-    drtInsideBefore,
-    drtNone
-};
-
 class TvzDockingControl : public TvzCustomDockingControl {
 public:
     using TvzCustomDockingControl::TvzCustomDockingControl;

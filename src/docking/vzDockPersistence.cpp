@@ -162,10 +162,15 @@ void TvzCustomDockingManager::LoadFromFile(const std::string& fileName) {
 }
 
 void TvzCustomDockingManager::LoadFromRegistry(const std::string& key) {
-    rtl::TSettings settings(settingsPath_);
     std::string bytes;
-    if (!settings.OpenKey(key, false) || !settings.ReadBinary(kLayoutValue, bytes))
+    try {
+        rtl::TSettings settings(settingsPath_);
+        if (!settings.OpenKey(key, false) || !settings.ReadBinary(kLayoutValue, bytes))
+            throw EvzDocking(texts::sLayoutLoadError);
+    } catch (const rtl::EOSError&) {
+        // A store that cannot be read is as good as a missing value.
         throw EvzDocking(texts::sLayoutLoadError);
+    }
     rtl::TMemoryStream stream;
     stream.WriteString(bytes);
     stream.SetPosition(0);
@@ -196,7 +201,7 @@ TvzCustomDockingControl* TvzCustomDockingManager::ApplyControl(const layout::Tvz
     control->screenRect_ = data.screenRect;
     control->normalSize_ = data.normalSize;
     control->panelState_ = data.panelState;
-    if (control->IsContainer()) control->SetCaption(data.caption);
+    control->SetCaption(data.caption);
     control->alignment_ = data.alignment <= alnBottom ? static_cast<TvzAlignment>(data.alignment) : alnClient;
     if (gates.showCaption && data.showCaption <= bvFalse)
         control->showCaption_ = static_cast<TvzBooleanValue>(data.showCaption);
@@ -247,7 +252,6 @@ void TvzCustomDockingManager::ApplyLayout(const layout::TvzLayoutData& data) {
             site->SetRoot(nullptr);
             Dismantle(root);
         }
-        if (data.formPlacement) ApplyFormPlacement(*data.formPlacement);
         for (const layout::TvzSiteData& siteData : data.sites) {
             TvzCustomDockingSite* site = FindOrCreateSite(siteData.typeId, siteData.key);
             if (!site) continue;
@@ -268,6 +272,8 @@ void TvzCustomDockingManager::ApplyLayout(const layout::TvzLayoutData& data) {
         // Containers the layout did not use are left empty.
         for (int i = items_.ContainerCount() - 1; i >= 0; --i)
             if (items_.Containers(i)->ChildCount() == 0) QueueRelease(items_.Containers(i));
+        // The form takes its place around the rebuilt tree.
+        if (data.formPlacement) ApplyFormPlacement(*data.formPlacement);
     }
     for (const auto& [id, site] : std::map(sites_)) {
         if (site == holdingSite_ || !sites_.contains(id)) continue;
@@ -278,6 +284,7 @@ void TvzCustomDockingManager::ApplyLayout(const layout::TvzLayoutData& data) {
         if (site->IsFloating())
             if (ui::TCustomForm* form = ui::GetParentForm(site)) form->Show();
     }
+    if (data.formPlacement) ActivateStoredControl(*data.formPlacement);
 }
 
 } // namespace docking

@@ -98,15 +98,27 @@ void TvzCustomDockingSite::SetRoot(TvzCustomDockingControl* control) {
     if (old == control) return;
     manager_->BeginUpdate(siteId_);
     manager_->SetRoot(siteId_, control); // first, so that the old root's detach finds it gone
-    if (old) old->Detach(true);
+    if (old) {
+        old->Detach(true);
+        DoUndock(old);
+    }
     if (control) {
         if (control->Container()) control->SetContainer(nullptr);
         control->SetParent(this);
         control->SetSiteId(siteId_);
         control->SetScreenRect(ui::Bounds(ClientOrigin().X, ClientOrigin().Y, ClientWidth(), ClientHeight()));
         if (control->Visible()) control->ShowInContainer();
+        DoDock(control);
     }
     manager_->EndUpdate();
+}
+
+void TvzCustomDockingSite::DoDock(TvzCustomDockingControl* control) {
+    if (OnDock && control) GuardEvent([&] { OnDock(this, control); });
+}
+
+void TvzCustomDockingSite::DoUndock(TvzCustomDockingControl* control) {
+    if (OnUndock && control) GuardEvent([&] { OnUndock(this, control); });
 }
 
 namespace {

@@ -85,6 +85,11 @@ public:
         OnCanDock;
     std::function<void(TvzCustomDockingSite* sender, TvzCustomDockingControl* control, bool& allow)>
         OnCanUndock;
+    // A control became the root of the tree or arrived in the root container, and left it.
+    virtual void DoDock(TvzCustomDockingControl* control);
+    virtual void DoUndock(TvzCustomDockingControl* control);
+    std::function<void(TvzCustomDockingSite* sender, TvzCustomDockingControl* control)> OnDock;
+    std::function<void(TvzCustomDockingSite* sender, TvzCustomDockingControl* control)> OnUndock;
 
 protected:
     void CreateWnd() override;

@@ -28,6 +28,23 @@ enum TvzFloatingFormType { fftTool, fftNormal };
 // Where a control stands: 0 hidden, 1 docked, 2 floating.
 enum TvzDockState { dsHidden = 0, dsDocked = 1, dsFloating = 2 };
 
+enum TvzDockingRegionType {
+    drtLeft,
+    drtTop,
+    drtRight,
+    drtBottom,
+    drtInside,
+    drtDetachedLeft,
+    drtDetachedTop,
+    drtDetachedRight,
+    drtDetachedBottom,
+    drtInsideBefore,
+    drtNone
+};
+
+// Where a drag stands towards the control under it.
+enum TvzDockOverState { dosEnter, dosLeave, dosMove };
+
 // Alignment of a control inside its container: 0 client (none), 1 left, 2 top, 3 right, 4 bottom.
 enum TvzAlignment { alnClient, alnLeft, alnTop, alnRight, alnBottom };
 

@@ -2,8 +2,10 @@
 
 #include "platform/data/Component.h"
 
+#include "platform/ui/Application.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/ImageList.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <cmath>
 #include <limits>
@@ -62,6 +64,106 @@ ui::TWindowState StoredWindowState(int state) {
 
 namespace {
 
+bool Holds(const ui::TControl* outer, const ui::TControl* inner) {
+    for (; inner; inner = inner->Parent())
+        if (inner == outer) return true;
+    return false;
+}
+
+// The hint window, owned by the application; it forgets the window when the window goes.
+class THintKeeper : public ui::TComponent {
+public:
+    THintKeeper() : ui::TComponent(nullptr) {}
+    ~THintKeeper() override { Forget(); }
+    ui::THintWindow* window = nullptr;
+    ui::TPoint point{-1, -1};
+    std::string text;
+    bool showing = false;
+    void Keep(ui::THintWindow* hint) {
+        window = hint;
+        window->FreeNotification(this);
+    }
+    void Forget() {
+        if (window) window->RemoveFreeNotification(this);
+        window = nullptr;
+        showing = false;
+    }
+
+protected:
+    void Notification(ui::TComponent* component, ui::TOperation operation) override {
+        ui::TComponent::Notification(component, operation);
+        if (operation == ui::opRemove && component == window) {
+            window = nullptr;
+            showing = false;
+        }
+    }
+};
+
+THintKeeper& HintKeeper() {
+    static THintKeeper keeper;
+    return keeper;
+}
+
+} // namespace
+
+int ZOrderCompare(const ui::TControl* a, const ui::TControl* b) {
+    if (!a || !b || a == b) return 0;
+    for (const ui::TControl* up = a; up; up = up->Parent()) {
+        if (up == b) return 1; // a window lies above the one that holds it
+        const auto* host = dynamic_cast<const ui::TWinControl*>(up);
+        if (!host || !Holds(host, b)) continue;
+        for (int i = host->ControlCount() - 1; i >= 0; --i) {
+            const ui::TControl* child = host->Controls(i);
+            if (Holds(child, a)) return 1;
+            if (Holds(child, b)) return -1;
+        }
+        return 0;
+    }
+    return 0;
+}
+
+void RedrawOff(ui::TWinControl* control) {
+    if (control && control->HandleAllocated()) control->Perform(ui::WM_SETREDRAW, 0, 0);
+}
+
+void RedrawOn(ui::TWinControl* control) {
+    if (control && control->HandleAllocated()) control->Perform(ui::WM_SETREDRAW, 1, 0);
+}
+
+void ShowDockHint(ui::TPoint screen, const std::string& text) {
+    THintKeeper& keeper = HintKeeper();
+    if (text.empty()) return HideDockHint();
+    if (keeper.showing && screen == keeper.point && text == keeper.text) return;
+    if (!ui::Application) return;
+    if (!keeper.window) keeper.Keep(new ui::THintWindow(ui::Application));
+    keeper.point = screen;
+    keeper.text = text;
+    const int maxWidth = ui::Screen ? ui::Screen->Width() : 1024;
+    const ui::TRect rect = keeper.window->CalcHintRect(maxWidth, text, nullptr);
+    keeper.window->SetColor(ui::Application->HintColor());
+    keeper.window->ActivateHint(ui::OffsetRect(rect, screen.X, screen.Y), text);
+    keeper.showing = true;
+}
+
+void HideDockHint() {
+    THintKeeper& keeper = HintKeeper();
+    if (keeper.window && keeper.showing) keeper.window->ReleaseHandle();
+    keeper.showing = false;
+}
+
+ui::THintWindow* DockHintWindow() {
+    return HintKeeper().showing ? HintKeeper().window : nullptr;
+}
+
+ui::TRect NormalBounds(ui::TCustomForm& form) {
+    ui::TWindowPlacement placement;
+    return form.WindowState() == ui::wsMaximized && ui::GetWindowPlacement(form.Handle(), placement)
+               ? placement.rcNormalPosition
+               : form.BoundsRect();
+}
+
+namespace {
+
 void WriteUInt32(rtl::TStream& stream, uint32_t value) {
     const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
                               static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
@@ -84,8 +186,11 @@ void WriteStreamString(rtl::TStream& stream, const std::string& text) {
 
 std::string ReadStreamString(rtl::TStream& stream) {
     const int32_t length = ReadInt32(stream);
-    std::string text(length > 0 ? length : 0, '\0');
-    if (length > 0) stream.ReadBuffer(text.data(), length);
+    if (length <= 0) return {};
+    // A length beyond what the stream holds is refused before anything is allocated for it.
+    if (length > stream.Size() - stream.Position()) throw rtl::EStreamError("Stream read error");
+    std::string text(static_cast<std::size_t>(length), '\0');
+    stream.ReadBuffer(text.data(), length);
     return text;
 }
 

@@ -21,7 +21,8 @@
 
 namespace ui {
 class TCustomImageList;
-}
+class THintWindow;
+} // namespace ui
 
 namespace docking {
 
@@ -149,8 +150,24 @@ std::string UniqueName(const std::string& base, const ui::TComponent* owner);
 // The rounded straight-line distance.
 int Distance(ui::TPoint a, ui::TPoint b);
 
+// 1 when `a` lies above `b`, -1 when below: a window above its parent, siblings by their z-order, others
+// by the siblings that hold them. 0 for one window, for none, or for windows of no common parent.
+int ZOrderCompare(const ui::TControl* a, const ui::TControl* b);
+// Stops and resumes the painting of a window that exists.
+void RedrawOff(ui::TWinControl* control);
+void RedrawOn(ui::TWinControl* control);
+
+// The one hint window of the framework: `text` beside the screen point (empty hides it); the same text
+// at the same point while it shows changes nothing.
+void ShowDockHint(ui::TPoint screen, const std::string& text);
+void HideDockHint();
+// The window while it shows, else none.
+ui::THintWindow* DockHintWindow();
+
 // A floating form's window state as layouts and placements store it; an unknown one is normal.
 ui::TWindowState StoredWindowState(int state);
+// The rectangle a form has in the normal state: its bounds, or where a maximised one goes back to.
+ui::TRect NormalBounds(ui::TCustomForm& form);
 
 // Sorts items[first..last] by `compare` (> 0: out of order), swapping pairs as it goes.
 template <class T, class Compare>

@@ -1,5 +1,6 @@
 #include "docking/vzDockingManager.h"
 
+#include "docking/vzDockManagerList.h"
 #include "docking/vzDockSplit.h"
 #include "docking/vzDockTabs.h"
 #include "docking/vzDockTexts.h"
@@ -21,6 +22,11 @@ TvzDockingManager::TvzDockingManager(ui::TComponent* owner) : TvzCustomDockingMa
     for (int i = 0; i < form->ComponentCount(); ++i)
         if (form->Components(i) != this && dynamic_cast<TvzDockingManager*>(form->Components(i)))
             throw EvzDocking(texts::sSingleManager);
+    TvzDockingManagerList::Instance().Add(this);
+}
+
+TvzDockingManager::~TvzDockingManager() {
+    TvzDockingManagerList::Instance().Remove(this);
 }
 
 void TvzDockingManager::SetDockingStyleClassName(const std::string& name) {
@@ -86,6 +92,7 @@ TvzCustomDockingSite* TvzDockingManager::CreateFloatingSite(const ui::TRect& rec
     if (Form()) form->SetOwnerForm(ui::GetParentForm(Form()));
     form->UpdateFromTree();
     form->SetBoundsRect(rect);
+    if (OnFloatingFormCreate) GuardEvent([&] { OnFloatingFormCreate(this, form); });
     return form->Site();
 }
 
@@ -94,12 +101,13 @@ layout::TvzFormPlacementData TvzDockingManager::CollectFormPlacement() {
     ui::TCustomForm* form = Form();
     if (!form) return data;
     data.mask = StoreMask(storeOptions_);
-    // A maximised form keeps the rectangle it goes back to.
-    ui::TWindowPlacement placement;
-    data.bounds = form->WindowState() == ui::wsMaximized && ui::GetWindowPlacement(form->Handle(), placement)
-                      ? placement.rcNormalPosition
-                      : form->BoundsRect();
+    data.bounds = NormalBounds(*form);
     data.windowState = static_cast<uint8_t>(form->WindowState());
+    const ui::TMinMaxInfo& limits = form->SizeConstraints();
+    data.maxHeight = limits.MaxTrackSize.Y;
+    data.maxWidth = limits.MaxTrackSize.X;
+    data.minHeight = limits.MinTrackSize.Y;
+    data.minWidth = limits.MinTrackSize.X;
     if (storeOptions_.Contains(dsoActiveDockingControl) && ActiveControl())
         data.activeControl = ActiveControl()->Key();
     return data;
@@ -119,9 +127,14 @@ void TvzDockingManager::ApplyFormPlacement(const layout::TvzFormPlacementData& d
     if (data.mask & 1) form->SetBoundsRect(bounds);
     if (data.mask & 2 && data.windowState <= ui::wsMaximized)
         form->SetWindowState(static_cast<ui::TWindowState>(data.windowState));
-    if (data.mask & 8 && data.activeControl != kNullGuid) {
-        if (TvzCustomDockingControl* control = Items().Find(data.activeControl)) SetActiveControl(control);
-    }
+}
+
+void TvzDockingManager::ActivateStoredControl(const layout::TvzFormPlacementData& data) {
+    if (!Form() || storeOptions_.Empty() || !(data.mask & 8) || data.activeControl == kNullGuid) return;
+    TvzCustomDockingControl* control = Items().Find(data.activeControl);
+    if (!control) return;
+    SetActiveControl(control);
+    if (control->DockState() != dsHidden && control->CanFocus()) control->SetFocus();
 }
 
 } // namespace docking

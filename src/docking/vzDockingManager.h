@@ -10,11 +10,17 @@ namespace docking {
 
 enum TvzDockingStoreOption { dsoFormPosition, dsoFormState, dsoFormConstraints, dsoActiveDockingControl };
 using TvzDockingStoreOptions = rtl::Set<TvzDockingStoreOption, 4>;
+// Where the manager keeps its layout by itself: a file, the settings store, or nowhere.
+enum TvzDockingStoreKind { dskFile, dskRegistry, dskNone };
+// Which of captions, tabs and hidden tabs show their panels' images.
+enum TvzCaptionTypeItem { ctCaption, ctTab, ctHiddenTab };
+using TvzCaptionType = rtl::Set<TvzCaptionTypeItem, 3>;
 
 class TvzDockingManager : public TvzCustomDockingManager {
 public:
     // Raises unless the owner is a form without another manager.
     explicit TvzDockingManager(ui::TComponent* owner);
+    ~TvzDockingManager() override;
 
     TvzDockingStoreOptions StoreOptions() const { return storeOptions_; }
     void SetStoreOptions(TvzDockingStoreOptions options) { storeOptions_ = options; }
@@ -40,14 +46,51 @@ public:
     const drag::TvzDockingStyle& DockingStyle() const;
     drag::TvzDockingStyle& DockingStyle();
 
+    // ---- Display settings; a change refreshes every site ----
+    TvzCaptionType ShowImages() const { return showImages_; }
+    void SetShowImages(TvzCaptionType types);
+    bool ShowsImagesOn(int where) const override {
+        return showImages_.Contains(static_cast<TvzCaptionTypeItem>(where));
+    }
+    bool ShowCloseButtonOnTabs() const { return showCloseButtonOnTabs_; }
+    void SetShowCloseButtonOnTabs(bool show);
+    uistyle::TvzCustomCaptionButtonPosition CloseButtonOnTabPosition() const {
+        return closeButtonOnTabPosition_;
+    }
+    void SetCloseButtonOnTabPosition(uistyle::TvzCustomCaptionButtonPosition position);
+    int TabButtonPosition(int buttonIndex) const override;
+    bool AdjustButtonSizeOnTabs() const { return adjustButtonSizeOnTabs_; }
+    void SetAdjustButtonSizeOnTabs(bool adjust);
+    bool ShowTabsPopupButton() const { return showTabsPopupButton_; }
+    void SetShowTabsPopupButton(bool show);
+
+    // ---- Keeping the layout by itself ----
+    // With a kind other than dskNone and a path, the layout is read when the form has loaded; when
+    // that fails every visible panel is docked as a tab of one tab container.
+    TvzDockingStoreKind StoreKind() const { return storeKind_; }
+    void SetStoreKind(TvzDockingStoreKind kind) { storeKind_ = kind; }
+    // The file (dskFile) or the key of the settings store (dskRegistry).
+    const std::string& StorePath() const { return storePath_; }
+    void SetStorePath(const std::string& path) { storePath_ = path; }
+    // Docks every visible panel into the site, as the tabs of one tab container.
+    void DockAllVisible();
+
+    // ---- Floating forms ----
+    std::function<void(TvzDockingManager*, ui::TCustomForm* form)> OnFloatingFormCreate;
+    std::function<void(TvzDockingManager*, ui::TCustomForm* form, ui::TCloseAction& action)>
+        OnFloatingFormClose;
+    void DoFloatingFormClose(ui::TCustomForm* form, ui::TCloseAction& action);
+
     TvzCustomDockingControl* CreateContainer(int typeId) override;
     TvzCustomDockingSite* CreateFloatingSite(const ui::TRect& rect, bool clientArea) override;
     ui::TCustomForm* Form() const;
 
 protected:
+    void Loaded() override;
     bool KeepsFormPlacement() const override { return true; }
     layout::TvzFormPlacementData CollectFormPlacement() override;
     void ApplyFormPlacement(const layout::TvzFormPlacementData& data) override;
+    void ActivateStoredControl(const layout::TvzFormPlacementData& data) override;
 
 private:
     void UpdateFloatingForms();
@@ -60,6 +103,13 @@ private:
     std::string dockingStyleName_;
     std::shared_ptr<drag::TvzDockingStyle> dockingStyle_;
     drag::TvzNativeDockingStyle fallbackStyle_;
+    TvzCaptionType showImages_{ctCaption, ctTab, ctHiddenTab};
+    bool showCloseButtonOnTabs_ = false;
+    uistyle::TvzCustomCaptionButtonPosition closeButtonOnTabPosition_ = uistyle::bcpBefore;
+    bool adjustButtonSizeOnTabs_ = false;
+    bool showTabsPopupButton_ = false;
+    TvzDockingStoreKind storeKind_ = dskNone;
+    std::string storePath_;
 };
 
 // The placement mask of store options: 1 position, 2 state, 4 constraints, 8 active control.

@@ -283,7 +283,7 @@ void TvzFloatingSite::Refresh() {
 }
 
 void TvzFloatingSite::CollectData(layout::TvzSiteData& data) {
-    data.formBounds = Form()->BoundsRect();
+    data.formBounds = NormalBounds(*Form());
     data.formState = static_cast<uint8_t>(Form()->WindowState());
 }
 
@@ -342,6 +342,9 @@ bool TvzFloatingForm::CloseQuery() {
 
 void TvzFloatingForm::DoClose(ui::TCloseAction& action) {
     ui::TForm::DoClose(action);
+    if (action == ui::caHide) action = ui::caFree;
+    if (auto* manager = dynamic_cast<TvzDockingManager*>(site_->DockingManager()))
+        manager->DoFloatingFormClose(this, action);
     if (action == ui::caNone) return;
     // A tree that stays (its site keeps it) keeps its form.
     if (TvzCustomDockingControl* root = site_->Root(); root && !root->Hide(false)) {

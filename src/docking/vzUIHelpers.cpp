@@ -1,6 +1,10 @@
 #include "docking/vzUIHelpers.h"
 
+#include "docking/vzDockUtils.h"
 #include "platform/ui/Bitmap.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/ImageList.h"
+#include "platform/ui/Region.h"
 #include "platform/ui/TextLayout.h"
 
 #include <algorithm>
@@ -8,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace docking {
@@ -403,6 +408,99 @@ void DrawAlignedText(TCanvas& canvas, const TRect& rect, int indent, int prefixM
     }
     turned.SetAlphaFormat(afDefined);
     canvas.Draw(r.Left, r.Top, &turned);
+}
+
+} // namespace docking
+
+namespace docking {
+
+void DrawImageStyled(ui::TCustomImageList& images, int index, TCanvas& canvas, TvzImageDrawStyle style,
+                     bool enabled, const TRect& rect) {
+    if (index < 0 || index >= images.Count()) return;
+    switch (style) {
+    case idsDefault:
+        images.Draw(canvas, rect.Left, rect.Top, index, enabled);
+        return;
+    case idsCenter:
+        images.Draw(canvas, rect.Left + (rect.Width() - images.Width()) / 2,
+                    rect.Top + (rect.Height() - images.Height()) / 2, index, enabled);
+        return;
+    case idsStretch: {
+        // The image with its own mask, on a see-through bitmap of its size, stretched over the rectangle.
+        TBitmap picture(images.Width(), images.Height(), pf32bit);
+        for (int y = 0; y < picture.Height(); ++y)
+            std::memset(picture.ScanLine(y), 0, static_cast<std::size_t>(picture.BytesPerScanLine()));
+        picture.SetAlphaFormat(afDefined);
+        images.Draw(*picture.Canvas(), 0, 0, index, enabled);
+        canvas.StretchDraw(rect, &picture);
+        return;
+    }
+    }
+}
+
+void DrawTurnedBitmap(const ui::TBitmap& bitmap, TCanvas& canvas, const TRect& rect,
+                      const ui::TRegion* region, int kind) {
+    TBitmap pixels;
+    pixels.Assign(&bitmap);
+    pixels.SetPixelFormat(pf32bit);
+    TBitmap turned;
+    const int w = pixels.Width(), h = pixels.Height();
+    std::optional<ui::TRegion> clip;
+    if (region) clip = *region;
+    switch (kind) {
+    case tbTurnRight:
+        TurnBitmapClockwise(pixels, turned);
+        break;
+    case tbTurnLeft:
+        turned.SetPixelFormat(pf32bit);
+        turned.SetSize(h, w);
+        for (int y = 0; y < h; ++y) {
+            const auto* row = static_cast<const uint32_t*>(std::as_const(pixels).ScanLine(y));
+            for (int x = 0; x < w; ++x)
+                static_cast<uint32_t*>(turned.ScanLine(w - 1 - x))[y] = row[x];
+        }
+        break;
+    case tbMirror: {
+        turned.SetPixelFormat(pf32bit);
+        turned.SetSize(w, h);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(turned.ScanLine(h - 1 - y), std::as_const(pixels).ScanLine(y),
+                        static_cast<std::size_t>(w) * 4);
+        if (clip) {
+            // Each row of the region goes to the row the mirror puts it on.
+            ui::TRegion mirrored;
+            for (const TRect& r : clip->Rects())
+                mirrored = mirrored | ui::TRegion(TRect{r.Left, rect.Top + rect.Bottom - r.Bottom, r.Right,
+                                                        rect.Top + rect.Bottom - r.Top});
+            clip = std::move(mirrored);
+        }
+        break;
+    }
+    default:
+        turned.Assign(&pixels);
+        break;
+    }
+    std::optional<ui::TRegion> previous;
+    if (const ui::TRegion* current = canvas.ClipRegion()) previous = *current;
+    if (clip) canvas.SelectClipRegion(&*clip);
+    canvas.Draw(rect.Left, rect.Top, &turned);
+    if (clip) canvas.SelectClipRegion(previous ? &*previous : nullptr);
+}
+
+void DispatchPendingPaints() {
+    if (!ui::Screen) return;
+    for (int i = 0; i < ui::Screen->FormCount(); ++i)
+        ui::Screen->Forms(i)->Update();
+}
+
+TvzThemeNotifier::TvzThemeNotifier(THandler handler)
+    : ui::TWinControl(nullptr), handler_(std::move(handler)) {
+    SetVisible(false);
+}
+
+void TvzThemeNotifier::WndProc(ui::TMessage& message) {
+    if (message.Msg != WM_THEMECHANGED) return ui::TWinControl::WndProc(message);
+    if (handler_) GuardEvent([&] { handler_(this, message); });
 }
 
 } // namespace docking

@@ -3,6 +3,7 @@
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Color.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Types.h"
 
 #include <functional>
@@ -11,7 +12,9 @@
 
 namespace ui {
 class TBitmap;
-}
+class TCustomImageList;
+class TRegion;
+} // namespace ui
 
 namespace docking {
 
@@ -113,5 +116,39 @@ void DrawAlignedText(TCanvas& canvas, const TRect& rect, int indent, int prefixM
 
 // `source` turned a quarter turn clockwise into `target` (sized to fit).
 void TurnBitmapClockwise(const ui::TBitmap& source, ui::TBitmap& target);
+
+enum TvzImageDrawStyle { idsDefault, idsCenter, idsStretch };
+// Image `index` at the rectangle's top left, centred in it, or stretched over it; a disabled image in
+// the list's disabled look.
+void DrawImageStyled(ui::TCustomImageList& images, int index, TCanvas& canvas, TvzImageDrawStyle style,
+                     bool enabled, const TRect& rect);
+
+// How DrawTurnedBitmap turns: a quarter turn against the clock, as it is, a quarter turn with the
+// clock, or mirrored top to bottom.
+enum : int { tbTurnLeft = 0, tbNone = 1, tbTurnRight = 2, tbMirror = 3 };
+// `bitmap` turned by `kind` at the rectangle's top left, clipped to `region` (canvas coordinates, none:
+// no clipping), which a mirror mirrors inside the rectangle as well.
+void DrawTurnedBitmap(const ui::TBitmap& bitmap, TCanvas& canvas, const TRect& rect,
+                      const ui::TRegion* region, int kind);
+
+// Paints now what waits to be painted in every form, taking no other message.
+void DispatchPendingPaints();
+
+// The message the desktop sends when its visual theme changes.
+inline constexpr uint32_t WM_THEMECHANGED = 794;
+
+// A hidden window that tells its handler of a change of the desktop's theme; what the handler raises is
+// shown by the application and goes no further.
+class TvzThemeNotifier : public ui::TWinControl {
+public:
+    using THandler = std::function<void(TvzThemeNotifier* sender, ui::TMessage& message)>;
+    explicit TvzThemeNotifier(THandler handler);
+
+protected:
+    void WndProc(ui::TMessage& message) override;
+
+private:
+    THandler handler_;
+};
 
 } // namespace docking

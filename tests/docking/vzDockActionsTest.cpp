@@ -266,6 +266,8 @@ TEST_F(DockActionsTest, ADockedPanelShowsTheProgramsCaptionButtons) {
 // A button whose command hides its panel never sees the cursor leave: it must not come back hot.
 TEST_F(DockActionsTest, AButtonThatHidesItsPanelComesBackNormal) {
     TvzCustomDockingControl* a = DockedPanelWithButtons({dbiHide});
+    form->Show(); // the mouse is captured for an active application only
+    uitest::ProcessEvents();
     TvzDockCaptionButtons& buttons = a->CaptionButtons();
     TvzDockButton& hide = buttons.Buttons(0);
     ASSERT_TRUE(hide.Visible());
@@ -287,6 +289,8 @@ TEST_F(DockActionsTest, ACaptionDragStartsAtTenPixelsNotNine) {
     TvzCustomDockingControl* panel = NewPanel("Output");
     DockAsRoot(panel);
     panel->SetBounds(0, 0, 300, 200);
+    form->Show(); // the mouse is captured for an active application only
+    uitest::ProcessEvents();
     ASSERT_GT(panel->CaptionHeight(), 0);
     const int y = panel->CaptionHeight() / 2;
     panel->Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MakeLParam(20, y));

@@ -190,6 +190,38 @@ TEST_F(DockAutoHideTest, ClearingTheZonesLetsEveryControlGo) {
     EXPECT_TRUE(site->HideZone(zeRight).Empty());
 }
 
+// The splitter beside a slid-out panel shows the manager's splitter cursor and offers its menu.
+TEST_F(DockAutoHideTest, TheSplitterOfASlidOutPanelShowsTheSplitterCursorAndOffersTheMenu) {
+    ui::TManualClockScope clock;
+    TvzDockingControl* browser = panels["Schema browser"];
+    browser->Actions(cmdAutoHide)->Execute();
+    TvzDockingHideZone& right = site->HideZone(zeRight);
+    PointAt(TabCenter(right, 0));
+    clock->Advance(1000);
+    TvzAutoHideDockingSite* host = right.Host();
+    ASSERT_TRUE(host->Visible());
+    const ui::TRect splitter = host->SplitterRect();
+    ASSERT_FALSE(splitter.IsEmpty());
+    const ui::TPoint on{(splitter.Left + splitter.Right) / 2, splitter.Top + 20};
+    manager->SetSplitterHCursor(ui::crSizeWE);
+    host->Perform(ui::WM_MOUSEMOVE, 0, ui::MakeLParam(on.X, on.Y));
+    EXPECT_EQ(host->Cursor(), ui::crSizeWE) << "left and right zones size across";
+    host->Perform(ui::WM_MOUSEMOVE, 0, ui::MakeLParam(splitter.Right + 20, on.Y));
+    EXPECT_EQ(host->Cursor(), ui::crDefault);
+
+    std::vector<TvzCustomDockingControl*> asked;
+    manager->OnSplitterPopup = [&](TvzCustomDockingManager*, TvzCustomDockingControl* control,
+                                   ui::TShiftState, bool& allow, ui::TPoint) {
+        asked.push_back(control);
+        allow = false;
+    };
+    host->Perform(ui::WM_RBUTTONDOWN, ui::MK_RBUTTON, ui::MakeLParam(splitter.Right + 20, on.Y));
+    EXPECT_TRUE(asked.empty()) << "off the splitter";
+    host->Perform(ui::WM_RBUTTONDOWN, ui::MK_RBUTTON, ui::MakeLParam(on.X, on.Y));
+    host->Perform(ui::WM_RBUTTONUP, 0, ui::MakeLParam(on.X, on.Y));
+    EXPECT_EQ(asked, (std::vector<TvzCustomDockingControl*>{browser}));
+}
+
 TEST_F(DockAutoHideTest, HoveringTheTabSlidesThePanelOutAndLeavingSlidesItBack) {
     ui::TManualClockScope clock;
     TvzDockingControl* output = panels["Schema browser"];

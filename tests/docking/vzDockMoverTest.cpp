@@ -127,7 +127,7 @@ protected:
         if (auto* guided = dynamic_cast<TvzVS2005Mover*>(mover))
             for (ui::TWinControl* guide : AllGuides(*guided))
                 windows.push_back(guide);
-        windows.push_back(&mover->Feedback().HintWindow());
+        if (ui::THintWindow* hint = mover->Feedback().HintWindow()) windows.push_back(hint);
         for (ui::TControl* window : windows) {
             auto* control = static_cast<ui::TWinControl*>(window);
             if (!control->Visible()) continue;
@@ -199,6 +199,89 @@ TEST_F(DockMoverTest, DroppingOnTheLeftBandOfAPanelDocksToItsLeft) {
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].target, work);
     EXPECT_FALSE(ends[0].cancelled);
+}
+
+// The control under the drag hears that the drag enters, moves over and leaves it, and may refuse.
+TEST_F(DockMoverTest, TheControlUnderTheDragIsToldAndMayRefuseIt) {
+    TvzDockingControl* output = panels["Output"];
+    TvzDockingControl* work = panels["Work area"];
+    TvzDockingControl* browser = panels["Schema browser"];
+    std::vector<std::string> heard;
+    bool refuse = false;
+    for (TvzDockingControl* panel : {work, browser})
+        panel->OnDockOver = [&](TvzCustomDockingControl* sender, TvzCustomDockingControl* source, ui::TPoint,
+                                TvzDockOverState state, bool& allow) {
+            static const char* const names[] = {"enter", "leave", "move"};
+            EXPECT_EQ(source, output);
+            heard.push_back(sender->Caption() + " " + names[state]);
+            allow = !refuse;
+        };
+    PressAndPull(output);
+    MoveTo(Middle(work));
+    MoveTo(Inside(work, 5, 40));
+    EXPECT_EQ(mover->Place().target, work);
+    MoveTo(Middle(browser));
+    refuse = true;
+    MoveTo(Inside(browser, 5, 40));
+    EXPECT_EQ(mover->Place().target, nullptr) << "refused: the panel would float";
+    EXPECT_EQ(mover->Place().region, drtNone);
+    refuse = false;
+    Release(Middle(browser)); // one more step there before the drop
+    EXPECT_EQ(heard, (std::vector<std::string>{"Work area enter", "Work area move", "Work area leave",
+                                               "Schema browser enter", "Schema browser move",
+                                               "Schema browser move", "Schema browser leave"}));
+}
+
+// Every step asks the manager, then the dragged panel: they may change the hint, take the target
+// away, or keep a drop off target from floating the panel. The target hears of the drop.
+TEST_F(DockMoverTest, TheDragDockQueryMayChangeTheHintAndForbidDockingOrFloating) {
+    TvzDockingControl* output = panels["Output"];
+    TvzDockingControl* work = panels["Work area"];
+    std::vector<std::string> asked;
+    bool canDock = true, canFloat = true;
+    manager->OnDragDock = [&](TvzCustomDockingManager*, TvzCustomDockingControl* control,
+                              TvzCustomDockingControl* target, ui::TPoint, TvzDockingRegionType region,
+                              std::string& hint, bool&, bool&) {
+        EXPECT_EQ(control, output);
+        asked.push_back("manager " + (target ? target->Caption() : std::string("-")) + " " +
+                        std::to_string(region));
+        if (!hint.empty()) hint = "Here: " + hint;
+    };
+    output->OnDragDock = [&](TvzCustomDockingControl*, TvzCustomDockingControl* target, ui::TPoint,
+                             TvzDockingRegionType, std::string& hint, bool& dock, bool& floating) {
+        asked.push_back("panel " + (target ? target->Caption() : std::string("-")));
+        EXPECT_EQ(hint.rfind("Here: ", 0), target ? 0u : std::string::npos) << "the manager asked first";
+        dock = canDock;
+        floating = canFloat;
+    };
+    std::vector<TvzCustomDockingControl*> dropped;
+    work->OnDockDrop = [&](TvzCustomDockingControl*, TvzCustomDockingControl* source, ui::TPoint) {
+        dropped.push_back(source);
+    };
+
+    PressAndPull(output);
+    asked.clear();
+    MoveTo(Inside(work, 4, work->ScreenRect().Height() / 2));
+    EXPECT_EQ(asked, (std::vector<std::string>{"manager Work area 0", "panel Work area"}));
+    EXPECT_EQ(mover->Feedback().Hint(), "Here: Target: Work area\r\nPosition: Left");
+    canDock = false;
+    MoveTo(Inside(work, 5, work->ScreenRect().Height() / 2));
+    EXPECT_EQ(mover->Place().target, nullptr);
+    EXPECT_EQ(mover->Feedback().Hint(), "");
+    canFloat = false;
+    Release(Inside(work, 5, work->ScreenRect().Height() / 2));
+    EXPECT_EQ(output->DockState(), dsDocked) << "neither docked elsewhere nor floated";
+    EXPECT_EQ(
+        Shape(site->Root()),
+        "1(2(Work area Schema browser) 2(3(Watch list Breakpoint list Call stack Local variables) Output))");
+    EXPECT_TRUE(ends.empty()) << "nothing moved, nobody told";
+    EXPECT_TRUE(dropped.empty());
+
+    canDock = canFloat = true;
+    PressAndPull(output);
+    MoveTo(Inside(work, 4, work->ScreenRect().Height() / 2));
+    Release(Inside(work, 4, work->ScreenRect().Height() / 2));
+    EXPECT_EQ(dropped, (std::vector<TvzCustomDockingControl*>{output}));
 }
 
 TEST_F(DockMoverTest, DroppingOnACaptionDocksInsideAsATab) {

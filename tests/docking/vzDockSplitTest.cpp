@@ -289,6 +289,8 @@ TEST_F(SplitContainerTest, ASplitterDragNextToAMaximisedPanelMakesItNormal) {
 }
 
 TEST_F(SplitContainerTest, DraggingABarWithTheMouseResizesItsNeighbours) {
+    form->Show(); // the mouse is captured for an active application only
+    uitest::ProcessEvents();
     const auto [column, a, b] = ShownColumn();
     const int aHeight = a->ScreenRect().Height(), bHeight = b->ScreenRect().Height();
     const ui::TPoint onBar = column->ScreenToClient(

@@ -214,6 +214,8 @@ TEST_F(TabContainerTest, DraggingATabStartsAtTenPixelsWithItsPanel) {
     StubMover* stub = mover.get();
     manager->SetMover(typeid(TvzCustomDockingControl), std::move(mover));
     TvzInsideContainer* tabs = RootTabs({"Watch list", "Call stack"});
+    form->Show(); // the mouse is captured for an active application only
+    uitest::ProcessEvents();
     const ui::TPoint p = TabPoint(*tabs, 1);
     tabs->Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MakeLParam(p.X, p.Y));
     tabs->Perform(ui::WM_MOUSEMOVE, ui::MK_LBUTTON, ui::MakeLParam(p.X + 9, p.Y));

@@ -1,8 +1,11 @@
 #include "docking/vzDockUtils.h"
 
 #include "platform/rtl/Streams.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Bitmap.h"
+#include "platform/ui/Hints.h"
 #include "platform/ui/ImageList.h"
+#include "platform/ui/Panels.h"
 #include "support/UiTest.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +146,17 @@ TEST(StreamHelpersTest, StringsAndGuidsRoundTripLittleEndian) {
     EXPECT_EQ(ReadGuid(stream), guid);
 }
 
+TEST(StreamHelpersTest, AStringLongerThanTheStreamIsRefusedWhereItStands) {
+    for (const int32_t declared : {7, 0x7FFFFFFF}) {
+        rtl::TMemoryStream stream;
+        stream.WriteBuffer(&declared, 4);
+        stream.WriteString("Locals");
+        stream.SetPosition(0);
+        EXPECT_THROW(ReadStreamString(stream), rtl::EStreamError) << declared;
+        EXPECT_EQ(stream.Position(), 4) << declared;
+    }
+}
+
 TEST_F(DockUtilsTest, ARegionFromAnImageHoldsItsUnmaskedPixels) {
     TBitmap glyph(5, 4, pf24bit);
     glyph.Canvas()->Brush()->SetColor(clFuchsia);
@@ -159,6 +173,50 @@ TEST_F(DockUtilsTest, ARegionFromAnImageHoldsItsUnmaskedPixels) {
     EXPECT_TRUE(IsEmptyRegion(nullptr));
     EXPECT_TRUE(EqualRegions(nullptr, nullptr));
     EXPECT_FALSE(EqualRegions(&region, nullptr));
+}
+
+TEST_F(DockUtilsTest, ZOrderComparesWindowsByTheSiblingsThatHoldThem) {
+    TForm form(nullptr);
+    auto* back = new TPanel(&form);
+    back->SetParent(&form);
+    auto* front = new TPanel(&form);
+    front->SetParent(&form);
+    auto* inBack = new TPanel(&form);
+    inBack->SetParent(back);
+    auto* inFront = new TPanel(&form);
+    inFront->SetParent(front);
+    TForm stranger(nullptr);
+    const struct {
+        const TControl* a;
+        const TControl* b;
+        int expected;
+    } cases[] = {
+        {front, back, 1},    {back, front, -1},     {inFront, inBack, 1}, {inBack, inFront, -1},
+        {inBack, back, 1},   {back, inBack, -1},    {inFront, back, 1},   {front, front, 0},
+        {front, nullptr, 0}, {front, &stranger, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ZOrderCompare(c.a, c.b), c.expected) << c.a << " " << c.b;
+    back->BringToFront();
+    EXPECT_EQ(ZOrderCompare(inBack, inFront), 1);
+}
+
+TEST_F(DockUtilsTest, TheSharedHintShowsOnceForOnePointAndTextAndHidesOnEmptyText) {
+    TApplication application;
+    ShowDockHint({100, 100}, "Target: Output");
+    THintWindow* window = DockHintWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->Visible());
+    const TRect first = window->BoundsRect();
+    window->SetBounds(0, 0, 5, 5);
+    ShowDockHint({100, 100}, "Target: Output");
+    EXPECT_EQ(window->BoundsRect(), Bounds(0, 0, 5, 5)) << "the same hint again changes nothing";
+    ShowDockHint({120, 100}, "Target: Output");
+    EXPECT_EQ(window->BoundsRect().Left, first.Left + 20);
+    EXPECT_EQ(DockHintWindow(), window) << "one window for every hint";
+    ShowDockHint({120, 100}, "");
+    EXPECT_EQ(DockHintWindow(), nullptr);
+    EXPECT_FALSE(window->Visible());
 }
 
 } // namespace

@@ -1,9 +1,18 @@
 #include "docking/vzUIHelpers.h"
 
+#include "platform/ui/Application.h"
 #include "platform/ui/Bitmap.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/ImageList.h"
+#include "platform/ui/PostedCalls.h"
+#include "platform/ui/Region.h"
 #include "support/UiTest.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace docking {
 namespace {
@@ -263,6 +272,130 @@ TEST_F(UIHelpersTest, AlignmentMovesTheText) {
     EXPECT_GE(InkBox(*right).Right, 90);
     EXPECT_LE(InkBox(*right).Right, 95);
     EXPECT_GT(InkBox(*bottom).Top, 20);
+}
+
+// A 4 x 2 picture: red on the left half, blue on the right.
+std::unique_ptr<TBitmap> HalfAndHalf() {
+    auto picture = std::make_unique<TBitmap>(4, 2, pf24bit);
+    picture->Canvas()->Brush()->SetColor(clRed);
+    picture->Canvas()->FillRect({0, 0, 2, 2});
+    picture->Canvas()->Brush()->SetColor(clBlue);
+    picture->Canvas()->FillRect({2, 0, 4, 2});
+    return picture;
+}
+
+TEST_F(UIHelpersTest, ATurnedBitmapLandsAtTheRectanglesTopLeftTurnedOrMirrored) {
+    struct Case {
+        int kind;
+        TRect red, blue; // where each half lands, relative to (10, 10)
+    };
+    const Case cases[] = {
+        {tbNone, {0, 0, 2, 2}, {2, 0, 4, 2}},
+        {tbTurnRight, {0, 0, 2, 2}, {0, 2, 2, 4}},
+        {tbTurnLeft, {0, 2, 2, 4}, {0, 0, 2, 2}},
+        {tbMirror, {0, 0, 2, 2}, {2, 0, 4, 2}},
+    };
+    const auto picture = HalfAndHalf();
+    picture->Canvas()->SetPixel(0, 0, clLime); // marks the top-left corner
+    for (const Case& c : cases) {
+        auto surface = Surface(30, 30);
+        DrawTurnedBitmap(*picture, *surface->Canvas(), {10, 10, 20, 20}, nullptr, c.kind);
+        EXPECT_EQ(surface->Canvas()->Pixel(10 + c.blue.Left + 1, 10 + c.blue.Top + 1), clBlue) << c.kind;
+        EXPECT_EQ(surface->Canvas()->Pixel(10 + c.red.Right - 1, 10 + c.red.Bottom - 1), clRed) << c.kind;
+        EXPECT_EQ(CountOf(*surface, clBlue) + CountOf(*surface, clRed) + CountOf(*surface, clLime), 8)
+            << c.kind;
+    }
+    auto plain = Surface(30, 30), mirrored = Surface(30, 30), turned = Surface(30, 30);
+    DrawTurnedBitmap(*picture, *plain->Canvas(), {10, 10, 14, 12}, nullptr, tbNone);
+    DrawTurnedBitmap(*picture, *mirrored->Canvas(), {10, 10, 14, 12}, nullptr, tbMirror);
+    DrawTurnedBitmap(*picture, *turned->Canvas(), {10, 10, 12, 14}, nullptr, tbTurnRight);
+    EXPECT_EQ(plain->Canvas()->Pixel(10, 10), clLime);
+    EXPECT_EQ(mirrored->Canvas()->Pixel(10, 11), clLime) << "the top row goes to the bottom";
+    EXPECT_EQ(turned->Canvas()->Pixel(11, 10), clLime) << "a quarter turn with the clock";
+}
+
+TEST_F(UIHelpersTest, ARegionClipsATurnedBitmapAndIsMirroredWithIt) {
+    const auto picture = HalfAndHalf();
+    const ui::TRegion topRow(TRect{10, 10, 14, 11});
+    auto plain = Surface(30, 30), mirrored = Surface(30, 30);
+    DrawTurnedBitmap(*picture, *plain->Canvas(), {10, 10, 14, 12}, &topRow, tbNone);
+    DrawTurnedBitmap(*picture, *mirrored->Canvas(), {10, 10, 14, 12}, &topRow, tbMirror);
+    EXPECT_EQ(Row(*plain, 10)[10], clRed);
+    EXPECT_EQ(Row(*plain, 11)[10], clWhite) << "outside the region";
+    EXPECT_EQ(Row(*mirrored, 11)[10], clRed) << "the region's row is mirrored too";
+    EXPECT_EQ(Row(*mirrored, 10)[10], clWhite);
+    EXPECT_EQ(plain->Canvas()->ClipRegion(), nullptr) << "the canvas's clipping comes back";
+}
+
+TEST_F(UIHelpersTest, AnImageIsDrawnAtTheCornerCentredOrStretched) {
+    ui::TImageList images(nullptr);
+    images.SetWidth(4);
+    images.SetHeight(2);
+    images.Add(HalfAndHalf().get(), nullptr);
+    const struct {
+        TvzImageDrawStyle style;
+        int reds, blues;
+        ui::TPoint red;
+    } cases[] = {{idsDefault, 4, 4, {10, 10}}, {idsCenter, 4, 4, {18, 14}}, {idsStretch, 100, 100, {10, 10}}};
+    for (const auto& c : cases) {
+        auto surface = Surface(40, 40);
+        DrawImageStyled(images, 0, *surface->Canvas(), c.style, true, {10, 10, 30, 20});
+        EXPECT_EQ(surface->Canvas()->Pixel(c.red.X, c.red.Y), clRed) << c.style;
+        EXPECT_EQ(CountOf(*surface, clRed), c.reds) << c.style;
+        EXPECT_EQ(CountOf(*surface, clBlue), c.blues) << c.style;
+    }
+    auto disabled = Surface(40, 40);
+    DrawImageStyled(images, 0, *disabled->Canvas(), idsDefault, false, {10, 10, 30, 20});
+    EXPECT_EQ(CountOf(*disabled, clRed), 0) << "the disabled look";
+}
+
+TEST_F(UIHelpersTest, TheThemeNotifierCallsItsHandlerAndKeepsWhatItRaises) {
+    ui::TApplication application;
+    std::vector<uint32_t> heard;
+    bool raise = false;
+    TvzThemeNotifier notifier([&](TvzThemeNotifier*, ui::TMessage& message) {
+        heard.push_back(message.Msg);
+        if (raise) throw std::runtime_error("theme");
+    });
+    std::vector<std::string> shown;
+    application.OnException = [&](ui::TObject*, const std::exception& error) {
+        shown.push_back(error.what());
+    };
+    notifier.Perform(WM_THEMECHANGED, 0, 0);
+    notifier.Perform(ui::WM_SIZE, 0, 0);
+    raise = true;
+    EXPECT_NO_THROW(notifier.Perform(WM_THEMECHANGED, 0, 0));
+    EXPECT_EQ(heard, (std::vector<uint32_t>{WM_THEMECHANGED, WM_THEMECHANGED}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"theme"}));
+}
+
+// Counts its paints.
+class PaintCounter : public ui::TCustomControl {
+public:
+    using ui::TCustomControl::TCustomControl;
+    int paints = 0;
+
+protected:
+    void Paint() override { ++paints; }
+};
+
+TEST_F(UIHelpersTest, PendingPaintsArePaintedAndNothingElseRuns) {
+    ui::TApplication application;
+    ui::TForm form(nullptr);
+    form.SetBounds(0, 0, 200, 100);
+    auto* control = new PaintCounter(&form);
+    control->SetParent(&form);
+    control->SetBounds(0, 0, 100, 50);
+    form.Show();
+    uitest::ProcessEvents();
+    const int before = control->paints;
+    bool posted = false;
+    ui::PostCall(&form, [&] { posted = true; });
+    control->Invalidate();
+    DispatchPendingPaints();
+    EXPECT_EQ(control->paints, before + 1);
+    EXPECT_FALSE(posted) << "no other message is taken";
+    uitest::ProcessEvents();
 }
 
 } // namespace

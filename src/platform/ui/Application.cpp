@@ -9,6 +9,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 
 #include <algorithm>
@@ -22,9 +23,11 @@ TApplication* Application = nullptr;
 struct TApplication::TLoopHooks {
     QMetaObject::Connection aboutToBlock;
     QMetaObject::Connection awake;
+    QMetaObject::Connection state;
     ~TLoopHooks() {
         QObject::disconnect(aboutToBlock);
         QObject::disconnect(awake);
+        QObject::disconnect(state);
     }
 };
 
@@ -100,6 +103,11 @@ TApplication::TApplication(TComponent* owner) : TComponent(owner) {
     loopHooks_->aboutToBlock = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, serve);
     loopHooks_->awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, serve);
     rtl::SetSynchronizeWakeup([dispatcher] { dispatcher->wakeUp(); });
+    active_ = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    loopHooks_->state =
+        QObject::connect(qApp, &QGuiApplication::applicationStateChanged, [this](Qt::ApplicationState state) {
+            ActiveChanged(state == Qt::ApplicationActive);
+        });
     const auto showError = [](std::exception_ptr error) {
         const auto show = [error] {
             if (!Application) return;
@@ -129,6 +137,29 @@ TApplication::~TApplication() {
     // The forms go first, while the application and its screen still exist.
     DestroyComponents();
     if (Application == this) Application = nullptr;
+}
+
+bool TApplication::Active() const {
+    return active_;
+}
+
+void TApplication::ActiveChanged(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    for (TApplicationEvents* events : std::vector(events_)) {
+        // One that went meanwhile is not told.
+        if (std::find(events_.begin(), events_.end(), events) == events_.end()) continue;
+        const TNotifyEvent& handler = active ? events->OnActivate : events->OnDeactivate;
+        if (handler) handler(this);
+    }
+}
+
+TApplicationEvents::TApplicationEvents(TComponent* owner) : TComponent(owner) {
+    if (Application) Application->events_.push_back(this);
+}
+
+TApplicationEvents::~TApplicationEvents() {
+    if (Application) std::erase(Application->events_, this);
 }
 
 void TApplication::SetTitle(const std::string& title) {

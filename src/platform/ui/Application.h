@@ -16,6 +16,8 @@ using TExceptionEvent = std::function<void(TObject* sender, const std::exception
 using TIdleEvent = std::function<void(TObject* sender, bool& done)>;
 using TShowHintEvent = std::function<void(std::string& hintStr, bool& canShow, THintInfo& hintInfo)>;
 
+class TApplicationEvents;
+
 // The program as the controls see it: its forms and main form, the message loop, idle work (action
 // updates), the hint machinery, and the place every uncaught exception ends up in. One exists at a
 // time; it makes the screen, serves rtl's Synchronize from the Qt event loop, and takes over the
@@ -89,12 +91,17 @@ public:
     // The window showing the hint, or null.
     THintWindow* HintWindow() const { return hintVisible_ ? hintWindow_ : nullptr; }
 
+    // One of the program's windows has the keyboard; the application events hear of each change.
+    bool Active() const;
+
     TExceptionEvent OnException;
     TIdleEvent OnIdle;
     TNotifyEvent OnHint;
     TShowHintEvent OnShowHint;
 
 private:
+    friend class TApplicationEvents;
+    void ActiveChanged(bool active);
     friend void ControlGone(TControl* control);
     void ControlGone(TControl* control);
     void HintMouseMessage(TControl* control, const TMessage& message);
@@ -120,6 +127,18 @@ private:
     TPoint hintCursorPos_;
     struct TLoopHooks; // the connections to the Qt event loop that serve Synchronize
     std::unique_ptr<TLoopHooks> loopHooks_;
+    std::vector<TApplicationEvents*> events_;
+    bool active_ = false;
+};
+
+// Hears of the application's activation for whoever owns it; any number may exist at once.
+class TApplicationEvents : public TComponent {
+public:
+    explicit TApplicationEvents(TComponent* owner = nullptr);
+    ~TApplicationEvents() override;
+
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
 };
 
 // The application object while one exists.

@@ -72,6 +72,8 @@ public:
     void SetDrawsOwnFrame(bool value);
     // Sizes the window may take; 0 is no limit. WM_GETMINMAXINFO may narrow them.
     void SetSizeConstraints(int minWidth, int minHeight, int maxWidth, int maxHeight);
+    // The sizes set by SetSizeConstraints: MinTrackSize and MaxTrackSize.
+    const TMinMaxInfo& SizeConstraints() const { return limits_; }
     // Asks WM_GETMINMAXINFO and WM_NCHITTEST again: a frame whose borders answer as no sizing border
     // keeps its size and loses the maximise button.
     void UpdateSizeLimits() { ApplySizeLimits(); }

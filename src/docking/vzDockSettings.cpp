@@ -1,0 +1,46 @@
+// The manager's image lists, splitter settings and style manager.
+#include "docking/vzDockManager.h"
+#include "docking/vzStyleManager.h"
+#include "platform/ui/Menus.h"
+
+namespace docking {
+
+void TvzCustomDockingManager::LinkImages(int which, ui::TCustomImageList* old, ui::TCustomImageList* images) {
+    std::unique_ptr<ui::TChangeLink>& link = imageLinks_.at(static_cast<std::size_t>(which));
+    if (old) {
+        old->RemoveFreeNotification(this);
+        if (link) old->UnRegisterChanges(link.get());
+    }
+    if (!images) return;
+    images->FreeNotification(this);
+    if (!link) {
+        link = std::make_unique<ui::TChangeLink>();
+        // New pictures change captions' sizes; the menu and button images only their look as well.
+        link->OnChange = [this, which](ui::TObject*) { RefreshAll(true, which != 0); };
+    }
+    images->RegisterChanges(link.get());
+}
+
+void TvzCustomDockingManager::SetMenuImages(ui::TCustomImageList* images) {
+    if (images == menuImages_) return;
+    LinkImages(1, menuImages_, images);
+    menuImages_ = images;
+    if (images) RefreshAll(false, false);
+}
+
+void TvzCustomDockingManager::SetSplitterPopupMenu(ui::TPopupMenu* menu) {
+    if (menu == splitterPopupMenu_) return;
+    if (splitterPopupMenu_) splitterPopupMenu_->RemoveFreeNotification(this);
+    splitterPopupMenu_ = menu;
+    if (menu) menu->FreeNotification(this);
+}
+
+void TvzCustomDockingManager::SetStyleManager(uistyle::TvzStyleManager* manager) {
+    if (manager == styleManager_) return;
+    if (styleManager_) styleManager_->RemoveFreeNotification(this);
+    styleManager_ = manager;
+    if (manager) manager->FreeNotification(this);
+    SetStyle(manager && manager->Items()->Count() > 0 ? manager->Items()->Styles(0) : nullptr);
+}
+
+} // namespace docking

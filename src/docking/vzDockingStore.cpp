@@ -1,0 +1,95 @@
+// The concrete manager's display settings, the layout it keeps by itself and its floating forms.
+#include "docking/vzDocker.h"
+#include "docking/vzDockingManager.h"
+#include "docking/vzDockTabs.h"
+#include "platform/rtl/ScopeExit.h"
+#include "platform/ui/Application.h"
+
+namespace docking {
+
+namespace {
+
+// Stores `value` and refreshes the sites, when it changes.
+template <class T>
+void SetDisplay(TvzDockingManager& manager, T& field, const T& value, bool rearrange, bool repaint) {
+    if (field == value) return;
+    field = value;
+    manager.RefreshAll(rearrange, repaint);
+}
+
+} // namespace
+
+void TvzDockingManager::SetShowImages(TvzCaptionType types) {
+    SetDisplay(*this, showImages_, types, true, true);
+}
+
+void TvzDockingManager::SetShowCloseButtonOnTabs(bool show) {
+    SetDisplay(*this, showCloseButtonOnTabs_, show, false, true);
+}
+
+void TvzDockingManager::SetCloseButtonOnTabPosition(uistyle::TvzCustomCaptionButtonPosition position) {
+    SetDisplay(*this, closeButtonOnTabPosition_, position, false, true);
+}
+
+int TvzDockingManager::TabButtonPosition(int) const {
+    return closeButtonOnTabPosition_;
+}
+
+void TvzDockingManager::SetAdjustButtonSizeOnTabs(bool adjust) {
+    SetDisplay(*this, adjustButtonSizeOnTabs_, adjust, false, true);
+}
+
+void TvzDockingManager::SetShowTabsPopupButton(bool show) {
+    SetDisplay(*this, showTabsPopupButton_, show, false, true);
+}
+
+void TvzDockingManager::Loaded() {
+    TvzCustomDockingManager::Loaded();
+    if (storeKind_ != dskNone && !storePath_.empty()) {
+        try {
+            if (storeKind_ == dskFile)
+                LoadFromFile(storePath_);
+            else
+                LoadFromRegistry(storePath_);
+        } catch (const std::exception&) {
+            // The form opens in any case: with every visible panel in one place, and the reason shown.
+            DockAllVisible();
+            if (ui::Application) ui::Application->HandleException(this);
+        }
+    }
+    if (TvzCustomDockingControl* active = ActiveControl(); active && active->DockState() != dsHidden)
+        active->SetFocus();
+}
+
+void TvzDockingManager::DockAllVisible() {
+    TvzCustomDockingSite* site = nullptr;
+    for (TvzCustomDockingSite* candidate : Sites())
+        if (!candidate->IsFloating() && !candidate->IsHoldingSite()) site = candidate;
+    if (!site) return;
+    BeginUpdate(site->SiteId());
+    {
+        auto unlock = rtl::ScopeExit([this] { EndUpdate(); });
+        for (int i = 0; i < Items().PanelCount(); ++i) {
+            TvzCustomDockingControl* panel = Items().Panels(i);
+            if (!panel->Visible() || (panel->DockState() == dsDocked && panel->ParentSite() == site))
+                continue;
+            TvzCustomDockingControl* root = site->Root();
+            if (!root) {
+                site->SetRoot(panel);
+                continue;
+            }
+            if (auto* tabs = dynamic_cast<TvzInsideContainer*>(root); tabs && tabs->ChildCount() > 0)
+                tabs->SelectTab(tabs->ChildCount() - 1, false);
+            Docker(root)->Dock(drtInside, panel, false);
+        }
+    }
+    if (auto* tabs = dynamic_cast<TvzInsideContainer*>(site->Root()); tabs && tabs->ChildCount() > 0)
+        tabs->SelectTab(0, false);
+    if (ui::Application) ui::Application->ProcessMessages();
+}
+
+void TvzDockingManager::DoFloatingFormClose(ui::TCustomForm* form, ui::TCloseAction& action) {
+    if (OnFloatingFormClose) GuardEvent([&] { OnFloatingFormClose(this, form, action); });
+}
+
+} // namespace docking
