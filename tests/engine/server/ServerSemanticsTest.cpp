@@ -2160,6 +2160,15 @@ const TAfterCallCase kFailedCallCases[] = {
      {"error 1062 (23000): Duplicate entry '1' for key 'PRIMARY'",
       "n,c1,m1,c2,m2,c3,m3:3|1062|Duplicate entry '1' for key 'PRIMARY'|4094|At line 2 in db.p1|4094|"
       "At line 4 in db.p2"}},
+    {"FunctionAddsItsLine",
+     {"CREATE FUNCTION f() RETURNS INT BEGIN INSERT INTO t VALUES (1, 'x'); RETURN 1; END",
+      "CREATE PROCEDURE p3() BEGIN DECLARE z INT;\nSET z = f(); END"},
+     {},
+     "CALL p3()",
+     kFailedCallConditions,
+     {"error 1062 (23000): Duplicate entry '1' for key 'PRIMARY'",
+      "n,c1,m1,c2,m2,c3,m3:3|1062|Duplicate entry '1' for key 'PRIMARY'|4094|At line 2 in db.f|4094|"
+      "At line 3 in db.p3"}},
     {"ResignalledErrorKeepsTheOriginal",
      {"CREATE PROCEDURE p9() BEGIN DECLARE EXIT HANDLER FOR SQLEXCEPTION RESIGNAL SQLSTATE '45000' "
       "SET MESSAGE_TEXT = 'n'; INSERT INTO t VALUES (1, 'x'); END"},
