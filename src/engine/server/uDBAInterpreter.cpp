@@ -46,6 +46,7 @@ constexpr std::size_t kMaxClientErrorMessage = 511;
 constexpr int kErrorSignalNotFound = 1643;
 constexpr int kErrorSignalException = 1644;
 constexpr int kErrorResignalWithoutHandler = 1645;
+constexpr int kNoteRoutineLine = 4094;
 
 // A CONTINUE handler took a condition raised where a flow statement decides: as on the server, the
 // routine goes on after that statement.
@@ -476,6 +477,14 @@ std::optional<std::string> RepeatingExpression(const TStoreProblem& condition) {
     return {};
 }
 
+// An error of a failed run goes in as an error; any other condition as a warning.
+const char* SignalState(const TStoreProblem& condition) {
+    return condition.Error && condition.SQLState.size() == 5 && !condition.SQLState.starts_with("01") &&
+                   !condition.SQLState.starts_with("02")
+               ? condition.SQLState.c_str()
+               : "01000";
+}
+
 // One statement after which the server's warning list holds the conditions in order: first what
 // a DO makes the server say again, then each further condition pushed by the RESIGNAL of a handler
 // around what came before, which keeps the list. SIGNAL raises no note: a note the server cannot
@@ -502,14 +511,20 @@ std::string ConditionListText(const std::vector<TStoreProblem>& conditions) {
             (dividesByZero ? "SET STATEMENT sql_mode = 'ERROR_FOR_DIVISION_BY_ZERO' FOR DO " : "DO ") +
             repeated;
     } else {
-        statement = SignalText("SIGNAL", "01000", signalled[0]->ErrorCode, signalled[0]->Message);
+        statement =
+            SignalText("SIGNAL", SignalState(*signalled[0]), signalled[0]->ErrorCode, signalled[0]->Message);
         next = 1;
     }
     if (next == signalled.size()) return statement;
-    for (; next < signalled.size(); ++next)
-        statement = rtl::Format(
-            "BEGIN DECLARE EXIT HANDLER FOR SQLWARNING, %d %s; %s; END", kErrorTruncatedValue,
-            SignalText("RESIGNAL", "01000", signalled[next]->ErrorCode, signalled[next]->Message), statement);
+    for (; next < signalled.size(); ++next) {
+        // What a DO says again is never an error.
+        const bool afterError = next > 0 && signalled[next - 1]->Error;
+        statement = rtl::Format("BEGIN DECLARE EXIT HANDLER FOR SQLWARNING, %s%d %s; %s; END",
+                                afterError ? "SQLEXCEPTION, " : "", kErrorTruncatedValue,
+                                SignalText("RESIGNAL", SignalState(*signalled[next]),
+                                           signalled[next]->ErrorCode, signalled[next]->Message),
+                                statement);
+    }
     return "BEGIN NOT ATOMIC " + statement + "; END";
 }
 
@@ -919,12 +934,29 @@ bool TDBAStatementInterpreter::HandleServerError(core::EDBAConnectionException& 
         rowCount->SetValue(Routine().Program().ValueFactory().CreateInteger(-1));
     // A handler that takes the error leaves it in the list in place of what the failed statement
     // had said before it.
+    std::vector<TStoreProblem>& trail = program.FailureTrail();
     if (DispatchCondition(Routine(), Block(), statement, false,
                           {exception.ErrorCode(), exception.SQLState(), exception.ErrorMessage()},
-                          Debugger()))
+                          Debugger())) {
+        trail.clear();
         return true;
-    ClearServerWarnings(RoutineConnection(Routine()));
+    }
+    core::IDBAConnection& connection = RoutineConnection(Routine());
+    ClearServerWarnings(connection);
     exception.SetHandled(true);
+    if (std::none_of(trail.begin(), trail.end(), [&exception](const TStoreProblem& row) {
+            return row.Error && row.ErrorCode == exception.ErrorCode() &&
+                   row.Message == exception.ErrorMessage();
+        }))
+        trail = {{exception.ErrorCode(), exception.SQLState(), exception.ErrorMessage(), false, true}};
+    if (&Routine() != &program.MainRoutine()) {
+        trail.push_back(
+            {kNoteRoutineLine, "01000",
+             rtl::Format("At line %d in %s", BeginLine(*statement), UnquotedQualifiedName(Routine())), true});
+        return false;
+    }
+    // The run fails: the session's list is the server's after the failed call.
+    LeaveServerConditions(connection, std::exchange(trail, {}));
     return false;
 }
 
@@ -1098,6 +1130,11 @@ void TDBAStatementInterpreter::VisitResignal(const std::shared_ptr<TDBAResignal>
         errorCode = DefaultSignalCode(sqlState);
     }
     ApplySignalItems(*statement, errorCode, message);
+    // A new condition goes into the list after the one the handler took.
+    if (!statement->SQLState().empty())
+        DBAProgramOf(Routine()).FailureTrail() = {
+            {entry->ErrorCode, entry->SQLState, rtl::Utf16ToUtf8(entry->Message), false, !entry->Warning},
+            {errorCode, sqlState, message, false, true}};
     RaiseCondition(statement, sqlState, warning, message, errorCode);
 }
 

@@ -106,6 +106,7 @@ std::shared_ptr<IBlock> TDBAProgram::CreateBlock() {
 
 void TDBAProgram::Run(const std::shared_ptr<IDebugger>& debugger) {
     const auto& block = MainRoutine().Block();
+    failureTrail_.clear();
     ExecuteInContext(MainRoutine(), block, block, debugger);
 }
 

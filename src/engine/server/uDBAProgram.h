@@ -96,6 +96,9 @@ public:
     // its caller's warning list as it was.
     int ConditionsRaised() const { return conditionsRaised_; }
     void CountRaisedConditions() { ++conditionsRaised_; }
+    // What the server's list holds while an unhandled error leaves the routines: the error, then
+    // where each routine it left stood. The session's list after a failed run.
+    std::vector<TStoreProblem>& FailureTrail() { return failureTrail_; }
     // How many conditions raised in the routine its handlers took so far: a flow statement whose
     // condition had one taken is abandoned. Per routine, so that a function called while deciding
     // counts apart.
@@ -129,6 +132,7 @@ private:
     std::optional<TPendingCondition> pendingCondition_;
     std::optional<std::vector<TStoreProblem>> pendingServerConditions_;
     int conditionsRaised_ = 0;
+    std::vector<TStoreProblem> failureTrail_;
     std::int64_t rowsAffected_ = 0;
     std::unordered_map<const TRoutine*, int> handlersTaken_;
     std::optional<int> usersEvaluationDepth_;

@@ -58,11 +58,6 @@ std::string BareName(const TRoutine& routine) {
         identifiers.SplitIdentifier(routine.Name(), program.GetDefaultSchema()).name);
 }
 
-std::string UnquotedQualifiedName(const TRoutine& routine) {
-    TProgram& program = routine.Program();
-    return program.IdentifierManager().UnquotedQualifiedName(routine.Name(), program.GetDefaultSchema());
-}
-
 // The server refuses recursive functions always, and a procedure that is already running as many
 // times as the session's max_sp_recursion_depth allows.
 void CheckRecursion(core::IDBAConnection& connection, TRoutine& callingRoutine, TRoutine& routine) {
@@ -391,6 +386,11 @@ void TVariableFinder::VisitMirroredVariable(const std::shared_ptr<TDBAVariable>&
 }
 
 // ---- calls
+
+std::string UnquotedQualifiedName(const TRoutine& routine) {
+    TProgram& program = routine.Program();
+    return program.IdentifierManager().UnquotedQualifiedName(routine.Name(), program.GetDefaultSchema());
+}
 
 void CallRoutine(TRoutineCaller& caller, TRoutine& callingRoutine, const std::shared_ptr<IBlock>& block,
                  const std::shared_ptr<IDebugger>& debugger, const std::shared_ptr<IStatement>& statement) {

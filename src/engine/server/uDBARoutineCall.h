@@ -91,6 +91,9 @@ private:
 // database, the body, copying OUT and INOUT parameters back, and the parameters' own values again
 // afterwards. A function's result arrives as the EReturn that ends the call.
 // The statement is the one the call is part of, for what the call reports.
+// db.name, as the server's messages name a routine.
+std::string UnquotedQualifiedName(const TRoutine& routine);
+
 void CallRoutine(TRoutineCaller& caller, TRoutine& callingRoutine, const std::shared_ptr<IBlock>& block,
                  const std::shared_ptr<IDebugger>& debugger, const std::shared_ptr<IStatement>& statement);
 // The call on the server, with mirrored locals and user variables named, other arguments as literals.

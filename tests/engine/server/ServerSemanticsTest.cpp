@@ -2135,5 +2135,59 @@ const TAfterCallCase kDivisionCases[] = {
 INSTANTIATE_TEST_SUITE_P(Division, ServerAgreementTest, testing::ValuesIn(kDivisionCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// After a call that fails, the list holds the error, what it replaced, and where each routine stood.
+const std::vector<std::string> kFailedCallConditions = {
+    "GET DIAGNOSTICS @n = NUMBER", "GET DIAGNOSTICS CONDITION 1 @c1 = MYSQL_ERRNO, @m1 = MESSAGE_TEXT",
+    "GET DIAGNOSTICS CONDITION 2 @c2 = MYSQL_ERRNO, @m2 = MESSAGE_TEXT",
+    "GET DIAGNOSTICS CONDITION 3 @c3 = MYSQL_ERRNO, @m3 = MESSAGE_TEXT",
+    "SELECT @n AS n, @c1 AS c1, REPLACE(@m1, DATABASE(), 'db') AS m1, @c2 AS c2, REPLACE(@m2, DATABASE(), "
+    "'db') AS m2, @c3 AS c3, REPLACE(@m3, DATABASE(), 'db') AS m3"};
+
+const TAfterCallCase kFailedCallCases[] = {
+    {"FailedStatementLeavesWhereItStood",
+     {"CREATE PROCEDURE p1() BEGIN DECLARE z INT; SET z = 1;\nINSERT INTO t VALUES (1, 'x'); END"},
+     {},
+     "CALL p1()",
+     kFailedCallConditions,
+     {"error 1062 (23000): Duplicate entry '1' for key 'PRIMARY'",
+      "n,c1,m1,c2,m2,c3,m3:2|1062|Duplicate entry '1' for key 'PRIMARY'|4094|At line 3 in db.p1|NULL|NULL"}},
+    {"EachCallerAddsItsLine",
+     {"CREATE PROCEDURE p1() INSERT INTO t VALUES (1, 'x')",
+      "CREATE PROCEDURE p2() BEGIN DECLARE z INT;\n\nCALL p1(); END"},
+     {},
+     "CALL p2()",
+     kFailedCallConditions,
+     {"error 1062 (23000): Duplicate entry '1' for key 'PRIMARY'",
+      "n,c1,m1,c2,m2,c3,m3:3|1062|Duplicate entry '1' for key 'PRIMARY'|4094|At line 2 in db.p1|4094|"
+      "At line 4 in db.p2"}},
+    {"FunctionAddsItsLine",
+     {"CREATE FUNCTION f() RETURNS INT BEGIN INSERT INTO t VALUES (1, 'x'); RETURN 1; END",
+      "CREATE PROCEDURE p3() BEGIN DECLARE z INT;\nSET z = f(); END"},
+     {},
+     "CALL p3()",
+     kFailedCallConditions,
+     {"error 1062 (23000): Duplicate entry '1' for key 'PRIMARY'",
+      "n,c1,m1,c2,m2,c3,m3:3|1062|Duplicate entry '1' for key 'PRIMARY'|4094|At line 2 in db.f|4094|"
+      "At line 3 in db.p3"}},
+    {"ResignalledErrorKeepsTheOriginal",
+     {"CREATE PROCEDURE p9() BEGIN DECLARE EXIT HANDLER FOR SQLEXCEPTION RESIGNAL SQLSTATE '45000' "
+      "SET MESSAGE_TEXT = 'n'; INSERT INTO t VALUES (1, 'x'); END"},
+     {},
+     "CALL p9()",
+     kFailedCallConditions,
+     {"error 1644 (45000): n",
+      "n,c1,m1,c2,m2,c3,m3:3|1062|Duplicate entry '1' for key 'PRIMARY'|1644|n|4094|At line 2 in db.p9"}},
+    {"SignalledErrorAfterAWarning",
+     {"CREATE PROCEDURE p4() BEGIN SIGNAL SQLSTATE '01000' SET MESSAGE_TEXT = 'w'; "
+      "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'e'; END"},
+     {},
+     "CALL p4()",
+     kFailedCallConditions,
+     {"error 1644 (45000): e", "n,c1,m1,c2,m2,c3,m3:2|1644|e|4094|At line 2 in db.p4|NULL|NULL"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(FailedCalls, ServerAgreementTest, testing::ValuesIn(kFailedCallCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace engine
