@@ -17,6 +17,9 @@
 namespace rtl {
 class TStream;
 }
+namespace ui {
+class TClipboard;
+}
 
 namespace lazytree {
 
@@ -509,6 +512,8 @@ protected:
     virtual bool ReadExtraChunk(rtl::TStream& stream, int chunkType, int chunkSize, PLazyNode node) {
         return false;
     }
+    // The further formats a cut or copy puts on the open clipboard beside the node chunks.
+    virtual void AddClipboardFormats(ui::TClipboard& clipboard) {}
 
 private:
     // Node blocks.
