@@ -5,6 +5,9 @@
 #include "support/UiTest.h"
 
 #include <gtest/gtest.h>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 
 #include <memory>
 #include <string>
@@ -81,6 +84,21 @@ TEST_F(DataExchangeTest, CopyPutsTheTextFormatsAndTheNodesOnTheDesktopsClipboard
     EXPECT_NE(rtf.find("\\u105\\'3f\\u116\\'3f"), std::string::npos) << rtf; // "it"
     EXPECT_EQ(Format("Rich Text Format Without Objects"), "<none>");         // not in the tree's list
     EXPECT_NE(Format("Lazy Tree Data"), "<none>");
+}
+
+TEST_F(DataExchangeTest, OtherProgramsFindTheCopyUnderTheStandardTypes) {
+    auto tree = NumberedTree(1, 2);
+    Select(*tree, {1});
+    tree->Tree().CopyToClipboard();
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(mime, nullptr);
+    EXPECT_EQ(mime->text().toStdString(), "item 2\r\n");
+    const std::string html = mime->html().toStdString();
+    EXPECT_TRUE(html.starts_with("<!DOCTYPE HTML")) << html; // the document, without the envelope
+    EXPECT_TRUE(html.ends_with("</html>")) << html;
+    EXPECT_NE(html.find(">item 2</td>"), std::string::npos) << html;
+    EXPECT_TRUE(mime->data("text/rtf").startsWith("{\\rtf1"));
+    EXPECT_EQ(mime->data("text/csv").toStdString(), "item 2\r\n");
 }
 
 TEST_F(DataExchangeTest, ATreeWithoutClipboardFormatsCopiesOnlyItsNodes) {
