@@ -620,6 +620,8 @@ private:
     };
     // The header's turn at a message before the tree's; true when it took it.
     bool HeaderMessage(ui::TMessage& message);
+    // The tree-view queries about nodes; false for other messages.
+    bool TreeViewMessage(ui::TMessage& message);
     bool HeaderMouseDown(ui::TPoint p, bool doubleClick);
     bool HeaderMouseMove(ui::TPoint p);
     bool HeaderMouseUp(ui::TPoint p);

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -167,6 +168,48 @@ TEST_F(DataExchangeTest, TheFirstTreeFillsTheFormatRegistryByPriority) {
                                                "CSV 90", "Unicode text 95", "Plain text 100"}));
     TLazyStringTree stringTree(nullptr);
     EXPECT_EQ(stringTree.ClipboardFormats().Add("CSV"), 0);
+}
+
+TEST_F(DataExchangeTest, TreeViewQueriesWalkTheNodes) {
+    auto tree = NumberedTree(1, 3);
+    TLazyTreeModel& t = tree->Tree();
+    PLazyNode first = t.GetFirst();
+    PLazyNode second = first->NextSibling;
+    PLazyNode last = second->NextSibling;
+    t.SetChildCount(second, 1);
+    t.SetExpanded(second, true);
+    PLazyNode child = t.GetFirstChild(second);
+    t.SetFocusedNode(last);
+    const auto next = [&](uintptr_t relation, PLazyNode node) {
+        return reinterpret_cast<PLazyNode>(
+            tree->Perform(ui::TVM_GETNEXTITEM, relation, reinterpret_cast<intptr_t>(node)));
+    };
+    const struct {
+        uintptr_t relation;
+        PLazyNode node, expected;
+    } cases[] = {
+        {ui::TVGN_ROOT, nullptr, first},         {ui::TVGN_NEXT, first, second},
+        {ui::TVGN_NEXT, last, nullptr},          {ui::TVGN_PREVIOUS, second, first},
+        {ui::TVGN_PARENT, child, second},        {ui::TVGN_PARENT, first, nullptr},
+        {ui::TVGN_CHILD, second, child},         {ui::TVGN_FIRSTVISIBLE, nullptr, first},
+        {ui::TVGN_NEXTVISIBLE, second, child},   {ui::TVGN_PREVIOUSVISIBLE, last, child},
+        {ui::TVGN_LASTVISIBLE, nullptr, last},   {ui::TVGN_CARET, nullptr, last},
+        {ui::TVGN_DROPHILITE, nullptr, nullptr}, {ui::TVGN_NEXT, nullptr, nullptr},
+        {ui::TVGN_CHILD, nullptr, nullptr},      {99, first, nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(next(c.relation, c.node), c.expected) << "relation " << c.relation;
+
+    ui::TRect r;
+    std::memcpy(&r, &child, sizeof child);
+    EXPECT_EQ(tree->Perform(ui::TVM_GETITEMRECT, 0, reinterpret_cast<intptr_t>(&r)), 1);
+    EXPECT_EQ(r, t.GetDisplayRect(child, NoColumn, false));
+    std::memcpy(&r, &child, sizeof child);
+    EXPECT_EQ(tree->Perform(ui::TVM_GETITEMRECT, 1, reinterpret_cast<intptr_t>(&r)), 1);
+    EXPECT_EQ(r, t.GetDisplayRect(child, NoColumn, true));
+    const PLazyNode none = nullptr;
+    std::memcpy(&r, &none, sizeof none);
+    EXPECT_EQ(tree->Perform(ui::TVM_GETITEMRECT, 0, reinterpret_cast<intptr_t>(&r)), 0);
 }
 
 } // namespace
