@@ -72,6 +72,18 @@ bool TBaseLazyTree::TreeViewMessage(ui::TMessage& message) {
         message.Result = visible ? 1 : 0;
         return true;
     }
+    case ui::WM_PRINTCLIENT: {
+        if ((message.LParam & ui::PRF_CHECKVISIBLE) != 0 && !Showing()) return true;
+        auto* canvas = reinterpret_cast<ui::TCanvas*>(message.WParam);
+        if (!canvas) return true;
+        const ui::TRect client = ClientRect();
+        const int offsetX = EffectiveOffsetX(), offsetY = t.OffsetY();
+        PaintTree(
+            *canvas,
+            {client.Left + offsetX, client.Top - offsetY, client.Right + offsetX, client.Bottom - offsetY},
+            {0, 0}, {pcBackground, pcFocusRect, pcSelection, pcDropMark, pcGridLines});
+        return true;
+    }
     default:
         return false;
     }

@@ -1,5 +1,7 @@
 #include "lazytree/LazyStringTree.h"
 #include "platform/rtl/Utf.h"
+#include "platform/ui/Bitmap.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Messages.h"
 #include "support/UiTest.h"
@@ -210,6 +212,21 @@ TEST_F(DataExchangeTest, TreeViewQueriesWalkTheNodes) {
     const PLazyNode none = nullptr;
     std::memcpy(&r, &none, sizeof none);
     EXPECT_EQ(tree->Perform(ui::TVM_GETITEMRECT, 0, reinterpret_cast<intptr_t>(&r)), 0);
+}
+
+TEST_F(DataExchangeTest, PrintClientPaintsTheTreeIntoTheGivenCanvas) {
+    auto tree = NumberedTree(1, 2);
+    tree->SetBounds(0, 0, 120, 80);
+    tree->SetBorderStyle(ui::bsNone);
+    tree->SetColor(0xE0F0F0);
+    ui::TBitmap bitmap(120, 80, ui::pf32bit);
+    bitmap.Canvas()->SetPixel(110, 70, 0x000000);
+
+    // The tree has no window on screen: a print that asks for visibility paints nothing.
+    tree->Perform(ui::WM_PRINTCLIENT, reinterpret_cast<uintptr_t>(bitmap.Canvas()), ui::PRF_CHECKVISIBLE);
+    EXPECT_EQ(bitmap.Canvas()->Pixel(110, 70), 0x000000);
+    tree->Perform(ui::WM_PRINTCLIENT, reinterpret_cast<uintptr_t>(bitmap.Canvas()), 0);
+    EXPECT_EQ(bitmap.Canvas()->Pixel(110, 70), 0xE0F0F0);
 }
 
 } // namespace

@@ -249,6 +249,10 @@ inline constexpr intptr_t HTBOTTOM = 15;
 inline constexpr intptr_t HTBOTTOMLEFT = 16;
 inline constexpr intptr_t HTBOTTOMRIGHT = 17;
 
+// Painting a window into a given canvas (wParam: the TCanvas*, lParam: PRF_* flags).
+inline constexpr uint32_t WM_PRINTCLIENT = 0x0318;
+inline constexpr intptr_t PRF_CHECKVISIBLE = 1;
+
 // Tree-view queries a tree control answers about its nodes, and TVM_GETNEXTITEM's relations.
 inline constexpr uint32_t TVM_GETITEMRECT = 0x1104;
 inline constexpr uint32_t TVM_GETNEXTITEM = 0x110A;
