@@ -19,6 +19,8 @@ TBaseLazyTree::TBaseLazyTree(ui::TComponent* owner)
     SetBorderStyle(ui::bsSingle);
     SetTabStop(true);
     header_.OnChange = [this](bool layout) { HeaderChanged(layout); };
+    static const bool formatsRegistered = (TClipboardFormatList::RegisterTreeFormats(), true);
+    (void)formatsRegistered;
 }
 
 // The header lives in the non-client area: showing, hiding or sizing it moves the client area.
@@ -218,11 +220,20 @@ void TBaseLazyTree::Resize() {
 }
 
 void TBaseLazyTree::WndProc(ui::TMessage& message) {
-    if (HeaderMessage(message)) return;
+    if (HeaderMessage(message) || TreeViewMessage(message)) return;
     switch (message.Msg) {
     case kGetObjectMessage:
         // No accessibility provider exists: clients get no object and the tree sends no events.
         message.Result = 0;
+        break;
+    case ui::WM_CUT:
+        tree_.CutToClipboard();
+        break;
+    case ui::WM_COPY:
+        tree_.CopyToClipboard();
+        break;
+    case ui::WM_PASTE:
+        tree_.PasteFromClipboard();
         break;
     case ui::WM_VSCROLL:
         Scroll(ui::SB_VERT, ui::LoWord(message.WParam));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "lazytree/LazyTreeCheckImages.h"
+#include "lazytree/LazyTreeDataObject.h"
 #include "lazytree/LazyTreeDragDrop.h"
 #include "lazytree/LazyTreeEditLink.h"
 #include "lazytree/LazyTreeHeader.h"
@@ -450,6 +451,25 @@ public:
     TColumnWidthTrackingEvent OnColumnWidthTracking;
     TBeforeColumnWidthTrackingEvent OnBeforeColumnWidthTracking;
 
+    // --- Data exchange: what a copy or a drag offers ----------------------------------------------------
+    using TGetUserClipboardFormatsEvent =
+        std::function<void(TBaseLazyTree& sender, TFormatEtcArray& formats)>;
+    // Renders a format the tree does not: set result to S_OK when the medium holds it.
+    using TRenderOLEDataEvent =
+        std::function<void(TBaseLazyTree& sender, const TFormatEtc& format, TStgMedium& medium,
+                           bool forClipboard, TDataResult& result)>;
+    // The names of the registered formats this tree's data objects may offer.
+    TClipboardFormats& ClipboardFormats() { return clipboardFormats_; }
+    void SetClipboardFormats(const std::vector<std::string>& names);
+    // The registered formats of this tree's class that ClipboardFormats lists, then the user's.
+    TFormatEtcArray GetNativeClipboardFormats();
+    // The data object of a copy (the cut/copy set) or of a drag (the selection).
+    TVTDataObject CreateDataObject(bool forClipboard);
+    // The node chunks in a memory block; other formats are the handler's.
+    virtual TDataResult RenderOLEData(const TFormatEtc& format, TStgMedium& medium, bool forClipboard);
+    TGetUserClipboardFormatsEvent OnGetUserClipboardFormats;
+    TRenderOLEDataEvent OnRenderOLEData;
+
 protected:
     // Hooks of a derived tree.
     virtual int DoGetNodeWidth(PLazyNode node, TColumnIndex column);
@@ -565,6 +585,9 @@ private:
         bool ReadExtraChunk(rtl::TStream& stream, int chunkType, int chunkSize, PLazyNode node) override {
             return control_.ReadExtraChunk(stream, chunkType, chunkSize, node);
         }
+        void AddClipboardFormats(ui::TClipboard& clipboard) override {
+            control_.AddClipboardFormats(clipboard);
+        }
 
     private:
         TBaseLazyTree& control_;
@@ -643,6 +666,8 @@ private:
     };
     // The header's turn at a message before the tree's; true when it took it.
     bool HeaderMessage(ui::TMessage& message);
+    // The tree-view queries about nodes; false for other messages.
+    bool TreeViewMessage(ui::TMessage& message);
     bool HeaderMouseDown(ui::TPoint p, bool doubleClick);
     bool HeaderMouseMove(ui::TPoint p);
     bool HeaderMouseUp(ui::TPoint p);
@@ -754,6 +779,9 @@ private:
     TColumnIndex editColumn_ = NoColumn;
     PVTEditLink editLink_; // while editing
     bool destroying_ = false;
+    TClipboardFormats clipboardFormats_{*this};
+    // The rendered formats of a copy, beside the node chunks the model puts there.
+    void AddClipboardFormats(ui::TClipboard& clipboard);
     ui::TShiftState drawShift_;        // the modifiers when the rubber band was armed
     PLazyNode pressToggled_ = nullptr; // what the press being held toggled by its button
 

@@ -3,6 +3,7 @@
 
 #include "lazytree/BaseLazyTree.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,12 @@ public:
     // The clipboard's HTML envelope around a fragment: a 97-byte header of offsets, then the document.
     static std::string WrapHTMLClipboard(const std::string& fragment);
     bool MatchesExportMode(PLazyNode node) const;
+    // A text format's rendering with its terminating zero (two bytes for UTF-16): plain text with tabs,
+    // CSV with the locale's list separator, RTF, or HTML in its clipboard envelope. None for other
+    // formats or no text.
+    std::optional<std::string> ContentToClipboard(uint16_t format, TVTTextSource source);
+    // The node chunks first, then the text formats of the cut/copy set or the selection.
+    TDataResult RenderOLEData(const TFormatEtc& format, TStgMedium& medium, bool forClipboard) override;
     // "#RRGGBB" of a colour, system colours resolved.
     static void AppendColorHex(std::string& text, ui::TColor color);
 

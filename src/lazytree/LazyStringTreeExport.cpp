@@ -2,9 +2,11 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Utf.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Color.h"
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 
 namespace lazytree {
@@ -462,6 +464,55 @@ std::string TCustomLazyStringTree::ContentToRTF(TVTTextSource source) {
     }
     rtf.body += "\\pard\\par";
     return rtf.Document();
+}
+
+// ---- Clipboard and drag ----
+
+namespace {
+
+// The locale's list separator: a semicolon where numbers take a decimal comma.
+char ListSeparator() {
+    const std::lconv* conventions = std::localeconv();
+    return conventions && conventions->decimal_point && conventions->decimal_point[0] == ',' ? ';' : ',';
+}
+
+} // namespace
+
+std::optional<std::string> TCustomLazyStringTree::ContentToClipboard(uint16_t format, TVTTextSource source) {
+    std::string text;
+    if (format == ui::CF_TEXT) {
+        text = ContentToAnsiText(source, '\t');
+    } else if (format == ui::CF_UNICODETEXT) {
+        const std::u16string wide = ContentToUnicode(source, u"\t");
+        text.assign(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(char16_t));
+        if (!text.empty()) text.push_back('\0'); // the second byte of the terminating zero
+    } else if (format == ui::RegisterClipboardFormat("CSV")) {
+        text = ContentToAnsiText(source, ListSeparator());
+    } else if (format == ui::RegisterClipboardFormat("Rich Text Format") ||
+               format == ui::RegisterClipboardFormat("Rich Text Format Without Objects")) {
+        text = ContentToRTF(source);
+    } else if (format == ui::RegisterClipboardFormat("HTML Format")) {
+        text = WrapHTMLClipboard(ContentToHTML(source));
+    }
+    if (text.empty()) return std::nullopt;
+    text.push_back('\0');
+    return text;
+}
+
+TDataResult TCustomLazyStringTree::RenderOLEData(const TFormatEtc& format, TStgMedium& medium,
+                                                 bool forClipboard) {
+    const TDataResult result = TBaseLazyTree::RenderOLEData(format, medium, forClipboard);
+    if (result == S_OK) return result;
+    try {
+        std::optional<std::string> text =
+            ContentToClipboard(format.Format, forClipboard ? tsrcCutCopySet : tsrcSelected);
+        if (!text) return result;
+        medium = {TYMED_HGLOBAL, std::move(*text)};
+        return S_OK;
+    } catch (const std::exception&) {
+        medium = {};
+        return E_FAIL;
+    }
 }
 
 } // namespace lazytree

@@ -1,3 +1,4 @@
+#include "lazytree/LazyTreeDataObject.h"
 #include "lazytree/LazyTreeModel.h"
 #include "lazytree/ScopeExit.h"
 #include "platform/rtl/Streams.h"
@@ -12,11 +13,6 @@
 namespace lazytree {
 
 namespace {
-
-// The node chunks of a cut or copy, after their 32-bit size.
-const char* const kNodeDataFormat = "Lazy Tree Data";
-// Which tree of which process they came from: process id and tree number, 32 bits each.
-const char* const kTreeReferenceFormat = "Lazy Tree Reference";
 
 // The live trees by number: a reference on the clipboard can outlive its tree, so it names a number
 // that is looked up here instead of an address.
@@ -67,6 +63,8 @@ void TLazyTreeModel::PutOnClipboard(TLazyTreeState pending) {
     if (clipboardId_ == 0) LiveTrees()[clipboardId_ = ++lastId] = this;
     CancelCutOrCopy();
     MarkCutCopyNodes();
+    // Pending before the formats are rendered: the cut/copy set is what they render.
+    DoStateChange({pending}, {pending == tsCutPending ? tsCopyPending : tsCutPending});
 
     std::string reference(8, '\0');
     const auto process = static_cast<uint32_t>(getpid());
@@ -77,8 +75,8 @@ void TLazyTreeModel::PutOnClipboard(TLazyTreeState pending) {
     clipboard.Open();
     clipboard.SetData(Format(kNodeDataFormat), NodeData(GetSortedCutCopySet(true)));
     clipboard.SetData(Format(kTreeReferenceFormat), reference);
+    AddClipboardFormats(clipboard);
     clipboard.Close();
-    DoStateChange({pending}, {pending == tsCutPending ? tsCopyPending : tsCutPending});
     InvalidateWindow();
 }
 

@@ -27,6 +27,11 @@ enum TDataResult : uint32_t {
     DV_E_DVASPECT = 0x8004006B,
 };
 
+// The node chunks of a cut, copy or drag, after their 32-bit size.
+inline constexpr const char* kNodeDataFormat = "Lazy Tree Data";
+// Which tree of which process they came from: process id and tree number, 32 bits each.
+inline constexpr const char* kTreeReferenceFormat = "Lazy Tree Reference";
+
 inline constexpr uint32_t DVASPECT_CONTENT = 1;
 // Medium kinds, as bits of a mask; only memory blocks carry bytes here.
 inline constexpr uint32_t TYMED_HGLOBAL = 1;
@@ -88,6 +93,8 @@ public:
     // The entry of a description (ASCII case ignored), the later in priority order when several.
     static const TEntry* Find(const std::string& description);
     static void Clear();
+    // The formats the trees render, with their priorities; once, by the first tree built.
+    static void RegisterTreeFormats();
     static const std::vector<TEntry>& Entries();
 };
 

@@ -18,6 +18,9 @@
 namespace rtl {
 class TStream;
 }
+namespace ui {
+class TClipboard;
+}
 
 namespace lazytree {
 
@@ -550,6 +553,8 @@ protected:
     virtual bool ReadExtraChunk(rtl::TStream& stream, int chunkType, int chunkSize, PLazyNode node) {
         return false;
     }
+    // The further formats a cut or copy puts on the open clipboard beside the node chunks.
+    virtual void AddClipboardFormats(ui::TClipboard& clipboard) {}
 
 private:
     // Node blocks.

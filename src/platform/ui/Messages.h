@@ -249,6 +249,25 @@ inline constexpr intptr_t HTBOTTOM = 15;
 inline constexpr intptr_t HTBOTTOMLEFT = 16;
 inline constexpr intptr_t HTBOTTOMRIGHT = 17;
 
+// Painting a window into a given canvas (wParam: the TCanvas*, lParam: PRF_* flags).
+inline constexpr uint32_t WM_PRINTCLIENT = 0x0318;
+inline constexpr intptr_t PRF_CHECKVISIBLE = 1;
+
+// Tree-view queries a tree control answers about its nodes, and TVM_GETNEXTITEM's relations.
+inline constexpr uint32_t TVM_GETITEMRECT = 0x1104;
+inline constexpr uint32_t TVM_GETNEXTITEM = 0x110A;
+inline constexpr uintptr_t TVGN_ROOT = 0;
+inline constexpr uintptr_t TVGN_NEXT = 1;
+inline constexpr uintptr_t TVGN_PREVIOUS = 2;
+inline constexpr uintptr_t TVGN_PARENT = 3;
+inline constexpr uintptr_t TVGN_CHILD = 4;
+inline constexpr uintptr_t TVGN_FIRSTVISIBLE = 5;
+inline constexpr uintptr_t TVGN_NEXTVISIBLE = 6;
+inline constexpr uintptr_t TVGN_PREVIOUSVISIBLE = 7;
+inline constexpr uintptr_t TVGN_DROPHILITE = 8;
+inline constexpr uintptr_t TVGN_CARET = 9;
+inline constexpr uintptr_t TVGN_LASTVISIBLE = 10;
+
 // WM_GETMINMAXINFO's record: the sizes a window may take.
 struct TMinMaxInfo {
     TPoint MaxSize;

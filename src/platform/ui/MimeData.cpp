@@ -7,6 +7,8 @@
 #include <QMimeData>
 #include <QWidget>
 
+#include <cstdlib>
+
 namespace ui {
 
 namespace {
@@ -25,6 +27,30 @@ std::string Utf16Bytes(const QString& text) {
 QString FromUtf16Bytes(const std::string& bytes) {
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data()),
                               static_cast<qsizetype>(bytes.size() / sizeof(char16_t)));
+}
+
+// The document inside the clipboard's HTML envelope, found by its StartHTML and EndHTML offsets.
+std::string HtmlDocument(const std::string& envelope) {
+    const auto offset = [&](const std::string& key) -> std::size_t {
+        const std::size_t at = envelope.find(key);
+        if (at == std::string::npos || at > 200) return std::string::npos;
+        return std::strtoul(envelope.c_str() + at + key.size(), nullptr, 10);
+    };
+    const std::size_t start = offset("StartHTML:"), end = offset("EndHTML:");
+    if (start == std::string::npos || end == std::string::npos || start > end || end > envelope.size())
+        return envelope;
+    return envelope.substr(start, end - start);
+}
+
+// Registered formats other programs know under a standard type too.
+void AddStandardType(QMimeData& mime, TClipboardFormat format, const std::string& bytes) {
+    const std::string name = GetClipboardFormatName(format);
+    if (name == "HTML Format")
+        mime.setHtml(QString::fromStdString(HtmlDocument(bytes)));
+    else if (name == "Rich Text Format")
+        mime.setData(QStringLiteral("text/rtf"), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    else if (name == "CSV")
+        mime.setData(QStringLiteral("text/csv"), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 Qt::DropActions ToDropActions(uint32_t effects) {
@@ -58,8 +84,10 @@ QMimeData* ToMimeData(const TFormatData& data) {
     else if (const auto text = data.find(CF_TEXT); text != data.end())
         mime->setText(ToQString(text->second));
     for (const auto& [format, bytes] : data)
-        if (format >= kFirstRegisteredFormat)
+        if (format >= kFirstRegisteredFormat) {
             mime->setData(MimeTypeOf(format), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+            AddStandardType(*mime, format, bytes);
+        }
     return mime;
 }
 

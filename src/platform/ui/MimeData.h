@@ -31,7 +31,8 @@ uint32_t DoSystemDrag(TWinControl& source, const TFormatData& data, uint32_t all
 
 // ---- Framework side ----
 // Text goes as plain text (the UTF-16 form when both are there), registered formats under a mime type
-// of their name; other formats stay in the program.
+// of their name, and "HTML Format" (its document), "Rich Text Format" and "CSV" under their standard
+// types as well; other formats stay in the program.
 QMimeData* ToMimeData(const TFormatData& data);
 // The text as CF_UNICODETEXT and the registered formats found.
 TFormatData FromMimeData(const QMimeData& mime);
