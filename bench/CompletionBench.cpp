@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "app/uCodeCompletion.h"
-#include "app/uCodeCompletionCache.h"
-#include "app/uCodeCompletionItem.h"
+#include "app/completion/uCodeCompletion.h"
+#include "app/completion/uCodeCompletionCache.h"
+#include "app/completion/uCodeCompletionItem.h"
 #include "BenchDatabase.h"
 #include "BenchSupport.h"
 #include "core/uIdentifierManager.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "app/uDBAMyDataConnection.h"
+#include "app/adapter/uDBAMyDataConnection.h"
 #include "BenchDatabase.h"
 #include "BenchSupport.h"
 #include "dataaccess/mysql/uMySQLConnection.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/uDBAMyDataConnection.h"
+#include "app/adapter/uDBAMyDataConnection.h"
 #include "BenchDatabase.h"
 #include "BenchSupport.h"
 #include "core/uMultiNotifier.h"

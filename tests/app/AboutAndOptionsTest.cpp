@@ -1,12 +1,12 @@
 // The about box and the options dialog, offscreen.
 #include <gtest/gtest.h>
 
-#include "app/fruCodeEditor.h"
-#include "app/fruTextEditor.h"
-#include "app/fuAbout.h"
-#include "app/fuOptions.h"
-#include "app/uCodeCompletionOptions.h"
-#include "app/uWindowFileHelpers.h"
+#include "app/editors/fruCodeEditor.h"
+#include "app/editors/fruTextEditor.h"
+#include "app/dialogs/fuAbout.h"
+#include "app/dialogs/fuOptions.h"
+#include "app/completion/uCodeCompletionOptions.h"
+#include "app/common/uWindowFileHelpers.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Dialogs.h"

@@ -1,8 +1,8 @@
-#include "app/uCheckUpdates.h"
+#include "app/dialogs/uCheckUpdates.h"
 
-#include "app/uInternet.h"
-#include "app/uVeltraneApplicationInfo.h"
-#include "app/uWindowFileHelpers.h"
+#include "app/dialogs/uInternet.h"
+#include "app/common/uVeltraneApplicationInfo.h"
+#include "app/common/uWindowFileHelpers.h"
 #include "support/LocalHttpServer.h"
 #include "support/UiTest.h"
 

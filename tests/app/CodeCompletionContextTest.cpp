@@ -1,6 +1,6 @@
-#include "app/uCodeCompletionUtils.h"
+#include "app/completion/uCodeCompletionUtils.h"
 
-#include "app/uCodeCompletionItem.h"
+#include "app/completion/uCodeCompletionItem.h"
 
 #include "parser/uMySqlGrammar.h"
 #include "platform/rtl/Utf.h"

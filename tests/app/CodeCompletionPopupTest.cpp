@@ -1,11 +1,11 @@
 // The completion pop-up and the parameter-hint window as the user meets them: keys typed into an
 // editor frame, what the pop-up lists and what accepting puts into the text.
-#include "app/fuCodeCompletion.h"
-#include "app/uCodeCompletionUtils.h"
+#include "app/completion/fuCodeCompletion.h"
+#include "app/completion/uCodeCompletionUtils.h"
 
 #include "app/EditorFrameTesting.h"
-#include "app/fuCodeParameters.h"
-#include "app/uWindowFileHelpers.h"
+#include "app/completion/fuCodeParameters.h"
+#include "app/common/uWindowFileHelpers.h"
 #include "imaging/uLinkLabel.h"
 #include "lazytree/LazyStringTree.h"
 #include "platform/rtl/StringList.h"

@@ -1,8 +1,8 @@
-#include "app/uCodeCompletion.h"
+#include "app/completion/uCodeCompletion.h"
 
-#include "app/uCodeCompletionCache.h"
-#include "app/uCodeCompletionItem.h"
-#include "app/uCodeCompletionOptions.h"
+#include "app/completion/uCodeCompletionCache.h"
+#include "app/completion/uCodeCompletionItem.h"
+#include "app/completion/uCodeCompletionOptions.h"
 #include "core/uIdentifierManager.h"
 #include "parser/uCommonSQLGrammar.h"
 #include "platform/rtl/StringList.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/FrameServerFixture.h"
-#include "app/fruTextEditor.h"
-#include "app/fuCodeGenerator.h"
-#include "app/fuCursorIterationCodeGenerator.h"
+#include "app/editors/fruTextEditor.h"
+#include "app/editors/fuCodeGenerator.h"
+#include "app/dialogs/fuCursorIterationCodeGenerator.h"
 #include "core/uMySQLTypes.h"
 #include "platform/ui/Actions.h"
 #include "platform/ui/Buttons.h"

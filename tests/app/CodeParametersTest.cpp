@@ -1,4 +1,4 @@
-#include "app/fuCodeParameters.h"
+#include "app/completion/fuCodeParameters.h"
 
 #include "platform/rtl/StringList.h"
 

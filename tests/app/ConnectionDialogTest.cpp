@@ -1,6 +1,6 @@
-#include "app/fuConnection.h"
+#include "app/dialogs/fuConnection.h"
 
-#include "app/uCheckUpdates.h"
+#include "app/dialogs/uCheckUpdates.h"
 #include "core/uDBAConnection.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Settings.h"

@@ -1,5 +1,5 @@
-#include "app/uDBAMyDataConnection.h"
-#include "app/uDBAMyDataQueryResult.h"
+#include "app/adapter/uDBAMyDataConnection.h"
+#include "app/adapter/uDBAMyDataQueryResult.h"
 #include "components/ComponentsTestSupport.h"
 
 #include "components/uDADataSet.h"

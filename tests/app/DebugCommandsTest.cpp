@@ -1,4 +1,4 @@
-#include "app/uDebugCommands.h"
+#include "app/shell/uDebugCommands.h"
 
 #include <gtest/gtest.h>
 

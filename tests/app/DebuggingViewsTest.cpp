@@ -1,11 +1,11 @@
 // What the call stack, local variables, watch list and breakpoint list windows show.
 #include <gtest/gtest.h>
 
-#include "app/fruBreakpoints.h"
-#include "app/fruCallStack.h"
-#include "app/fruLocalVariables.h"
-#include "app/fruOutput.h"
-#include "app/fruWatchList.h"
+#include "app/views/fruBreakpoints.h"
+#include "app/views/fruCallStack.h"
+#include "app/views/fruLocalVariables.h"
+#include "app/views/fruOutput.h"
+#include "app/views/fruWatchList.h"
 #include "app/VeltraneServerFixture.h"
 #include "engine/model/uDebugger.h"
 

@@ -3,7 +3,7 @@
 // A shown form for the editor frames, their grabbed pixels, and stand-ins for the completion pop-up
 // and the parameter-hint window.
 
-#include "app/fruTextEditor.h"
+#include "app/editors/fruTextEditor.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/QtBridge.h"
 #include "support/UiTest.h"

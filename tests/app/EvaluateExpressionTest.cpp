@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/FrameServerFixture.h"
-#include "app/fruEvaluateExpression.h"
+#include "app/views/fruEvaluateExpression.h"
 #include "imaging/uPngImageList.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBars.h"

@@ -1,7 +1,7 @@
-#include "app/fuFindText.h"
+#include "app/editors/fuFindText.h"
 
 #include "app/EditorFrameTesting.h"
-#include "app/fuReplaceText.h"
+#include "app/editors/fuReplaceText.h"
 #include "platform/rtl/Utf.h"
 #include "platform/ui/Actions.h"
 #include "platform/ui/Dialogs.h"

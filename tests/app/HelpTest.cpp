@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "app/fruHelpSystem.h"
+#include "app/help/fruHelpSystem.h"
 #include "app/HelpFolderFixture.h"
-#include "app/uHelpElements.h"
-#include "app/uHelpGenerator.h"
+#include "app/help/uHelpElements.h"
+#include "app/help/uHelpGenerator.h"
 #include "app/VeltraneServerFixture.h"
 #include "support/ErrorText.h"
 

@@ -1,6 +1,6 @@
-#include "app/uHintWindow.h"
+#include "app/common/uHintWindow.h"
 
-#include "app/uWindowFileHelpers.h"
+#include "app/common/uWindowFileHelpers.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/QtBridge.h"

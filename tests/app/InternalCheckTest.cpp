@@ -1,9 +1,9 @@
-#include "app/fuInternalCheck.h"
+#include "app/dialogs/fuInternalCheck.h"
 
 #include <gtest/gtest.h>
 
 #include "app/FrameServerFixture.h"
-#include "app/uDBAMyDataConnection.h"
+#include "app/adapter/uDBAMyDataConnection.h"
 #include "platform/rtl/Utf.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Dialogs.h"

@@ -1,4 +1,4 @@
-#include "app/fuMainActions.h"
+#include "app/shell/fuMainActions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/fuMainRoutines.h"
+#include "app/shell/fuMainRoutines.h"
 
 #include <gtest/gtest.h>
 

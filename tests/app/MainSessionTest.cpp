@@ -1,13 +1,13 @@
-#include "app/fuMainSession.h"
+#include "app/shell/fuMainSession.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <vector>
 
-#include "app/fruCodeEditor.h"
-#include "app/fruTextEditor.h"
-#include "app/uCodeCompletionOptions.h"
+#include "app/editors/fruCodeEditor.h"
+#include "app/editors/fruTextEditor.h"
+#include "app/completion/uCodeCompletionOptions.h"
 #include "engine/debugger/uBreakPoints.h"
 #include "platform/rtl/Settings.h"
 

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "app/DataViewTesting.h"
-#include "app/fruDataView.h"
-#include "app/fruOutput.h"
-#include "app/fuToolForm.h"
-#include "app/uDBAMyDataConnection.h"
+#include "app/views/fruDataView.h"
+#include "app/views/fruOutput.h"
+#include "app/common/fuToolForm.h"
+#include "app/adapter/uDBAMyDataConnection.h"
 #include "app/VeltraneServerFixture.h"
 #include "core/uDBAConnection.h"
 #include "engine/model/uDebugger.h"

@@ -1,12 +1,12 @@
-#include "app/fruSQL.h"
+#include "app/views/fruSQL.h"
 
 #include <gtest/gtest.h>
 
 #include "app/DataViewTesting.h"
 #include "app/FrameServerFixture.h"
-#include "app/fruDataView.h"
-#include "app/fruTextEditor.h"
-#include "app/fuToolForm.h"
+#include "app/views/fruDataView.h"
+#include "app/editors/fruTextEditor.h"
+#include "app/common/fuToolForm.h"
 #include "core/uDBAConnection.h"
 #include "editor/WideCodeEdit.h"
 #include "platform/data/DataSet.h"

@@ -1,10 +1,10 @@
-#include "app/fruSchemaBrowser.h"
+#include "app/views/fruSchemaBrowser.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "app/duVeltraneCommon.h"
+#include "app/common/duVeltraneCommon.h"
 #include "app/FrameServerFixture.h"
 #include "lazytree/LazyStringTree.h"
 #include "platform/rtl/ScopeExit.h"

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "app/FrameServerFixture.h"
-#include "app/fruBreakpoints.h"
-#include "app/fruCallStack.h"
-#include "app/fuBreakpointProperties.h"
+#include "app/views/fruBreakpoints.h"
+#include "app/views/fruCallStack.h"
+#include "app/dialogs/fuBreakpointProperties.h"
 #include "engine/debugger/uBreakPoints.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Dialogs.h"

@@ -1,4 +1,4 @@
-#include "app/uStartup.h"
+#include "app/shell/uStartup.h"
 
 #include "imaging/uAppUtils.h"
 #include "imaging/uGIFImage.h"

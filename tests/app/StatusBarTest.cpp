@@ -1,7 +1,7 @@
-#include "app/uStatusBar.h"
+#include "app/shell/uStatusBar.h"
 
-#include "app/uArtworkImages.h"
-#include "app/uWindowFileHelpers.h"
+#include "app/common/uArtworkImages.h"
+#include "app/common/uWindowFileHelpers.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Shell.h"
 #include "support/UiTest.h"

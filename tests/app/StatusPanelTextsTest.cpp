@@ -1,4 +1,4 @@
-#include "app/uStatusPanelTexts.h"
+#include "app/shell/uStatusPanelTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/uTestTrace.h"
+#include "app/shell/uTestTrace.h"
 
 #include "platform/ui/Dialogs.h"
 #include "support/UiTest.h"

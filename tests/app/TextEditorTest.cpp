@@ -1,4 +1,4 @@
-#include "app/fruTextEditor.h"
+#include "app/editors/fruTextEditor.h"
 
 #include "app/EditorFrameTesting.h"
 #include "platform/ui/Clock.h"

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "app/FrameServerFixture.h"
-#include "app/fruLocalVariables.h"
-#include "app/fruWatchList.h"
-#include "app/uWindowFileHelpers.h"
+#include "app/views/fruLocalVariables.h"
+#include "app/views/fruWatchList.h"
+#include "app/common/uWindowFileHelpers.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/ui/Clipboard.h"

@@ -1,4 +1,4 @@
-#include "app/duVeltraneCommon.h"
+#include "app/common/duVeltraneCommon.h"
 
 #include "editor/WideCodeEdit.h"
 #include "editor/WideCodeEditModel.h"

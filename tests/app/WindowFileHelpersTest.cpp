@@ -1,4 +1,4 @@
-#include "app/uWindowFileHelpers.h"
+#include "app/common/uWindowFileHelpers.h"
 
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Shell.h"

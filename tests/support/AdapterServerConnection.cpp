@@ -1,4 +1,4 @@
-#include "app/uDBAMyDataConnection.h"
+#include "app/adapter/uDBAMyDataConnection.h"
 #include "support/ServerConnection.h"
 
 #include <stdexcept>

@@ -17,6 +17,7 @@ struct st_mysql_time;
 namespace dataaccess {
 
 class TBlob;
+class TCRIOHandler;
 
 // Opaque handles that only the API object that made them understands: with a client library the
 // library's own MYSQL, MYSQL_RES, MYSQL_ROW and MYSQL_STMT; with the wire protocol its objects.
@@ -200,6 +201,8 @@ int InternalTypeToMySqlType(int dataType);
 TMySQLAPI& MySQLAPIDirect();
 // The protocol's type code of a column in a row the wire protocol fetched for a statement.
 uint8_t DirectRowFieldType(PMYSQL_BINDSET row, int column);
+// The transport component a wire-protocol connection uses in place of its own sockets.
+void SetMySqlIOHandler(PMYSQL_CON mysql, TCRIOHandler* handler);
 
 // Read and write timeouts in seconds, 0 meaning a year; only on the 4.1 layouts.
 inline constexpr unsigned int kNoTimeoutSeconds = 31536000;

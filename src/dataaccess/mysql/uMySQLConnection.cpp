@@ -4,7 +4,6 @@
 #include "dataaccess/mysql/uMyHelpers.h"
 #include "dataaccess/mysql/uMySQLClient.h"
 #include "dataaccess/mysql/uMySQLEmbedded.h"
-#include "dataaccess/protocol/uMySqlDirect.h"
 #include "dataaccess/server/uCRAccess.h"
 #include "platform/data/Component.h"
 #include "platform/data/DataError.h"

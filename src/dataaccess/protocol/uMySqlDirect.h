@@ -94,7 +94,4 @@ public:
 // The process-wide instance.
 TMySQLAPIDirect& MySQLAPIDirectInstance();
 
-// The transport component a connection uses in place of its own sockets.
-void SetMySqlIOHandler(PMYSQL_CON mysql, TCRIOHandler* handler);
-
 } // namespace dataaccess

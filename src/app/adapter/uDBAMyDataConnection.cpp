@@ -1,0 +1,387 @@
+#include "app/adapter/uDBAMyDataConnection.h"
+
+#include "app/adapter/uDBAMyDataQueryResult.h"
+#include "components/uMyConnection.h"
+#include "components/uMyQuery.h"
+#include "components/uMyScript.h"
+#include "core/uIdentifierManager.h"
+#include "core/uMySQLTypes.h"
+#include "dataaccess/mysql/uMyError.h"
+#include "dataaccess/mysql/uMySQLCommand.h"
+#include "dataaccess/mysql/uMySQLConnection.h"
+#include "dataaccess/mysql/uMySQLFieldDesc.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Threads.h"
+#include "platform/rtl/Utf.h"
+
+namespace app {
+
+namespace {
+
+// MySQL column type codes that FieldDataValue and FieldDataType treat apart.
+constexpr std::uint8_t kDecimal = 0, kFloat = 4, kDouble = 5, kTimestamp = 7, kLongLong = 8, kDate = 10,
+                       kTime = 11, kDateTime = 12, kNewDate = 14, kBit = 16, kNewDecimal = 246, kEnum = 247,
+                       kSet = 248, kString = 254;
+
+// The client errors of a lost connection: "server has gone away", "lost connection during query".
+constexpr int kServerGoneError = 2006;
+constexpr int kServerLost = 2013;
+
+// How long the session that cancels a statement may take to connect and to be answered.
+constexpr int kCancelTimeoutSeconds = 5;
+
+// The column descriptor behind a field of one of the adapter's data sets.
+const dataaccess::TMySQLFieldDesc& ColumnOf(const data::TField* field) {
+    RTL_ASSERT(field != nullptr);
+    const auto* dataSet = dynamic_cast<const components::TCustomMyDataSet*>(field->DataSet());
+    RTL_ASSERT(dataSet != nullptr);
+    const auto* column = dynamic_cast<const dataaccess::TMySQLFieldDesc*>(dataSet->GetFieldDesc(field));
+    RTL_ASSERT(column != nullptr);
+    return *column;
+}
+
+// ENUM and SET members are not known here, so their values are taken as the text they are.
+std::uint8_t TypeCodeOf(const dataaccess::TMySQLFieldDesc& column) {
+    return column.MySQLType == kEnum || column.MySQLType == kSet ? kString : column.MySQLType;
+}
+
+} // namespace
+
+// ---- TMyDataConverter ----
+
+TMyDataConverter::TMyDataConverter(TDBAMyDataConnection& connection)
+    : core::TServerDataConverter(connection) {}
+
+// ---- TDBAMyDataConnection ----
+
+TDBAMyDataConnection::TDBAMyDataConnection(const std::string& server, const std::string& user,
+                                           const std::string& password, const std::string& database, int port)
+    : converter_(std::make_unique<TMyDataConverter>(*this)),
+      connection_(std::make_unique<components::TMyConnection>()),
+      databaseNotifier_(std::make_unique<core::TMultiNotifier>(static_cast<core::IDBAConnection*>(this))),
+      shelf_(std::make_shared<TQueryShelf>()) {
+    connection_->SetServer(server);
+    connection_->SetUsername(user);
+    connection_->SetPassword(password);
+    connection_->SetPort(port);
+    connection_->SetDatabase(database);
+    connection_->SetLoginPrompt(false);
+    connection_->Options().SetDirect(false);
+    // Every session, a silently replaced one too, talks utf8mb4.
+    connection_->Options().SetCharset("utf8mb4");
+    connection_->OnError = [this](data::TComponent*, dataaccess::EDAError& error, bool& fail) {
+        HandleError(error, fail);
+    };
+    // A query finding the component disconnected after a lost connection would connect it again: a
+    // new session without the run's session state, as if nothing had happened. New sessions come
+    // from Connect only (see Session).
+    connection_->BeforeConnect = [this](data::TCustomConnection*) {
+        if (connecting_) return;
+        core::MonitorSQL("ERROR: Not connected");
+        throw rtl::Exception("Not connected");
+    };
+}
+
+TDBAMyDataConnection::~TDBAMyDataConnection() {
+    ForgetSession();
+    // The queries go before the connection they are registered with.
+    DropReusedQueries();
+    connection_->OnError = nullptr;
+    connection_.reset();
+}
+
+void TDBAMyDataConnection::HandleError(dataaccess::EDAError& error, bool& fail) {
+    core::MonitorSQL("ERROR: " + error.Message());
+    auto* myError = dynamic_cast<dataaccess::EMyError*>(&error);
+    if (!myError) return;
+    fail = false;
+    const int code = myError->ErrorCode();
+    const std::string sqlState =
+        myError->SqlState().empty() ? core::MySQLErrorSQLState(code) : myError->SqlState();
+    const bool lost = code == kServerGoneError || code == kServerLost;
+    if (lost) reopenAllowed_ = false;
+    if (lost && onConnectionLost_) {
+        const core::TConnectionLostEvent handler = onConnectionLost_;
+        handler(this);
+        throw core::EDBAConnectionLost(myError->Message(), code, sqlState);
+    }
+    core::RaiseDBAError(myError->Message(), code, sqlState);
+}
+
+void TDBAMyDataConnection::SetRunBusy(std::function<bool()> isBusy) {
+    runBusy_ = std::move(isBusy);
+}
+
+void TDBAMyDataConnection::CheckSessionAccess() const {
+    // Only the user-interface thread sets and reads the predicate.
+    if (rtl::IsMainThread() && runBusy_ && runBusy_())
+        throw rtl::Exception("The connection is in use by the running debugger: pause or stop it first");
+}
+
+std::unique_lock<std::recursive_mutex> TDBAMyDataConnection::Session() {
+    CheckSessionAccess();
+    std::unique_lock guard(lock_);
+    // The user has been told of the loss and asked for a new session: the work that finds the
+    // failed reconnection's result tries once more rather than stay dead for good.
+    if (reopenAllowed_ && !connection_->Connected()) Connect();
+    return guard;
+}
+
+bool TDBAMyDataConnection::GetConnected() {
+    std::lock_guard guard(lock_);
+    return connection_->Connected();
+}
+
+core::TDataConverter& TDBAMyDataConnection::GetDataConverter() {
+    return *converter_;
+}
+
+std::string TDBAMyDataConnection::GetCurrentDatabase() {
+    const auto value = Evaluate(u"database()", true, 0);
+    // No default database reads as an empty name.
+    return value->IsNull() ? std::string() : value->AsString().AsString();
+}
+
+void TDBAMyDataConnection::UseDatabase(const std::string& database) {
+    CheckSessionAccess();
+    static const core::TIdentifierManager identifiers("`", ".", "`");
+    {
+        std::lock_guard guard(lock_);
+        ExecSQL("use " + identifiers.NormalizeIdentifier(database));
+    }
+    databaseNotifier_->Notify();
+}
+
+std::string TDBAMyDataConnection::GetDatabase() {
+    std::lock_guard guard(lock_);
+    return connection_->Database();
+}
+
+void TDBAMyDataConnection::Connect() {
+    CheckSessionAccess();
+    std::lock_guard guard(lock_);
+    DropReusedQueries();
+    connecting_ = true;
+    rtl::Finally([this] { connection_->Connect(); },
+                 [this] {
+                     connecting_ = false;
+                     reopenAllowed_ = true;
+                 });
+    ExecSQL("SET NAMES utf8mb4");
+    const auto charset = Evaluate(u"SHOW VARIABLES like 'character_set_database'", false, 1);
+    const std::string name = charset->IsNull() ? std::string() : charset->AsString().AsString();
+    try {
+        converter_->SetDefaultCodePage(core::CharsetCodePages[core::CharsetIndexByName(name)]);
+    } catch (...) {
+        // Text in a character set the catalogue lacks would read wrongly: no session rather than that.
+        DropReusedQueries();
+        connection_->Disconnect();
+        throw;
+    }
+    KeepSessionForCancel();
+}
+
+void TDBAMyDataConnection::Disconnect() {
+    CheckSessionAccess();
+    std::lock_guard guard(lock_);
+    reopenAllowed_ = false;
+    ForgetSession();
+    DropReusedQueries();
+    connection_->Disconnect();
+}
+
+void TDBAMyDataConnection::KeepSessionForCancel() {
+    dataaccess::TMySQLConnection& session = *connection_->MyIConnection();
+    auto canceller = std::make_unique<dataaccess::TMySQLConnection>();
+    canceller->CopySettings(session);
+    const components::TMyConnectionSSLOptions& tls = connection_->SSLOptions();
+    canceller->SetProp(dataaccess::prChipherList, tls.ChipherList());
+    canceller->SetProp(dataaccess::prCACert, tls.CACert());
+    canceller->SetProp(dataaccess::prKey, tls.Key());
+    canceller->SetProp(dataaccess::prCert, tls.Cert());
+    canceller->SetProp(dataaccess::prConnectionTimeout, kCancelTimeoutSeconds);
+    // A database dropped meanwhile must not keep it from connecting.
+    canceller->SetDatabase("");
+    // Its errors are its caller's, not the session's: no lost-connection handling for them.
+    canceller->OnError = nullptr;
+    const unsigned long id = session.API()->mysql_thread_id(session.Handle());
+    std::lock_guard cancel(cancelLock_);
+    canceller_ = std::move(canceller);
+    sessionId_ = id;
+}
+
+void TDBAMyDataConnection::ForgetSession() {
+    std::lock_guard cancel(cancelLock_);
+    canceller_.reset();
+}
+
+void TDBAMyDataConnection::CancelStatement() {
+    std::lock_guard cancel(cancelLock_);
+    if (!canceller_) return;
+    const std::string sql = "KILL QUERY " + std::to_string(sessionId_);
+    core::MonitorSQL(sql);
+    const rtl::ScopeExit close([this] { canceller_->Disconnect(); });
+    canceller_->Connect("");
+    canceller_->ExecSQL(sql);
+}
+
+std::string TDBAMyDataConnection::GetDescription() {
+    std::lock_guard guard(lock_);
+    return rtl::Format("%s at %s", connection_->Database(), connection_->Server());
+}
+
+std::shared_ptr<core::IRODataValue> TDBAMyDataConnection::Evaluate(const std::u16string& text,
+                                                                   bool asExpression, int fieldIndex) {
+    const auto session = Session();
+    const std::string body = rtl::Utf16ToUtf8(text);
+    const std::string sql = asExpression ? "select (" + body + ") as ExpressionValue" : body;
+    components::TMyQuery& query = ReusedQuery(evaluationQuery_, sql);
+    query.Options().SetFieldsAsString(true);
+    core::MonitorSQL(sql);
+    struct Closer {
+        components::TMyQuery& query;
+        ~Closer() { query.Close(); }
+    } closer{query};
+    query.Open();
+    if (query.Eof()) return core::NullDataValue();
+    data::TField* field = query.Fields()[fieldIndex];
+    return field->IsNull() ? core::NullDataValue() : FieldDataValue(field);
+}
+
+std::shared_ptr<core::IRODataValue> TDBAMyDataConnection::FieldDataValue(data::TField* field) {
+    std::lock_guard guard(lock_);
+    const dataaccess::TMySQLFieldDesc& column = ColumnOf(field);
+    if (field->IsNull() || field->DataType() == data::ftUnknown) return core::NullDataValue();
+    rtl::Variant value;
+    switch (TypeCodeOf(column)) {
+    case kTimestamp:
+    case kDateTime:
+        value = core::DateTimeTextToNumber(field->AsString());
+        break;
+    case kDate:
+    case kNewDate:
+        value = core::DateTextToNumber(field->AsString());
+        break;
+    case kTime:
+        value = core::TimeTextToNumber(field->AsString());
+        break;
+    case kBit:
+        // The record store keeps a BIT value as its number's text: it is that number, which a BIT
+        // local stores as its bits (as text it would store the digits' bytes).
+        return std::make_shared<core::TRODataValue>(
+            rtl::Variant(static_cast<std::uint64_t>(std::stoull(field->AsString()))),
+            core::MySQLTypeCharacteristics(kLongLong, {""}, true, rtl::kCodePageUtf8, 20, 0, ""),
+            converter_.get(), false);
+    default:
+        value = field->Value();
+        break;
+    }
+    return std::make_shared<core::TRODataValue>(value, FieldDataType(field), converter_.get(), false);
+}
+
+core::TDatatypeCharacteristics TDBAMyDataConnection::FieldDataType(data::TField* field) {
+    std::lock_guard guard(lock_);
+    const dataaccess::TMySQLFieldDesc& column = ColumnOf(field);
+    const std::uint8_t typeCode = TypeCodeOf(column);
+    const std::int64_t length = field->DataSize() != 0 ? field->DataSize() : core::kUnlimitedLength;
+    std::uint8_t scale = 0;
+    const bool floating = typeCode == kFloat || typeCode == kDouble;
+    if (!field->IsNull() && (floating || typeCode == kDecimal || typeCode == kNewDecimal)) {
+        const std::string text = field->AsString();
+        const size_t point = text.find('.');
+        if (point != std::string::npos)
+            scale = static_cast<std::uint8_t>(text.size() - point - 1);
+        else if (floating)
+            scale = core::kScaleNotSpecified;
+    }
+    const std::int32_t codePage = column.IsBinary ? rtl::kCodePageBinary : rtl::kCodePageUtf8;
+    return core::MySQLTypeCharacteristics(typeCode, {""}, column.IsUnsigned, codePage, length, scale, "");
+}
+
+components::TMyQuery& TDBAMyDataConnection::ReusedQuery(std::unique_ptr<components::TMyQuery>& query,
+                                                        const std::string& sql) {
+    if (query)
+        query->SetSQL(sql);
+    else
+        query = NewVerbatimQuery(connection_.get(), sql);
+    return *query;
+}
+
+void TDBAMyDataConnection::DropReusedQueries() {
+    evaluationQuery_.reset();
+    statementQuery_.reset();
+}
+
+void TDBAMyDataConnection::SetOnConnectionLost(core::TConnectionLostEvent handler) {
+    std::lock_guard guard(lock_);
+    onConnectionLost_ = std::move(handler);
+}
+
+std::int64_t TDBAMyDataConnection::ExecSQL(const std::string& sql) {
+    const auto session = Session();
+    core::MonitorSQL(sql);
+    components::TMyQuery& query = ReusedQuery(statementQuery_, sql);
+    // Most statements answer with a status alone, whose count is all they leave: they need none of
+    // the data set's execution.
+    if (query.SendAhead()) return query.MyICommand()->AffectedRowCount();
+    query.Execute();
+    const std::int64_t rows = statementQuery_->RowsAffected();
+    // A statement that returned rows must not keep its result open in the one session.
+    statementQuery_->Close();
+    return rows;
+}
+
+void TDBAMyDataConnection::ExecScript(const std::string& fileName) {
+    const auto session = Session();
+    components::TMyScript script;
+    script.SetConnection(connection_.get());
+    script.ExecuteFile(fileName);
+}
+
+std::unique_ptr<data::TDataSet> TDBAMyDataConnection::CreateQuery(const std::string& sql,
+                                                                  bool unidirectional) {
+    const auto session = Session();
+    core::MonitorSQL(sql);
+    auto query = NewVerbatimQuery(connection_.get(), sql);
+    // The server's text is the exact value: typed fields would lose the trailing digits of a
+    // DECIMAL and the sign of a TIME that FieldDataValue must keep.
+    query->Options().SetFieldsAsString(true);
+    query->SetUniDirectional(unidirectional);
+    return query;
+}
+
+std::shared_ptr<core::IQueryResult> TDBAMyDataConnection::Execute(const std::string& sql) {
+    const auto session = Session();
+    core::MonitorSQL(sql);
+    if (!statementQuery_) statementQuery_ = shelf_->Take(connection_.get());
+    ReusedQuery(statementQuery_, sql);
+    return TMyDataQueryResultImp::ExecuteOn(statementQuery_, shelf_);
+}
+
+std::vector<std::shared_ptr<core::IQueryResult>>
+TDBAMyDataConnection::ExecuteQueries(const std::string& sql) {
+    const auto session = Session();
+    core::MonitorSQL(sql);
+    std::vector<std::shared_ptr<core::IQueryResult>> results = {
+        std::make_shared<TMyDataQueryResultImp>(connection_.get(), sql, TResultFields::ExactText)};
+    while (results.back()->HasMoreResults())
+        results.push_back(results.back()->GetNextResult());
+    return results;
+}
+
+bool TDBAMyDataConnection::IsSystemVariable(const std::string& name) {
+    const auto session = Session();
+    if (systemVariables_.Count() == 0)
+        core::QueryColumnToStrings(this, "show variables", 0, &systemVariables_);
+    return systemVariables_.IndexOf(name) >= 0;
+}
+
+std::shared_ptr<core::IDBAConnection> CreateDBAConnection(const std::string& server, const std::string& user,
+                                                          const std::string& password,
+                                                          const std::string& database, int port) {
+    return std::make_shared<TDBAMyDataConnection>(server, user, password, database, port);
+}
+
+} // namespace app

@@ -1,0 +1,249 @@
+#include "app/adapter/uDBAMyDataQueryResult.h"
+
+#include "components/uMyConnection.h"
+#include "dataaccess/mysql/uMySQLCommand.h"
+#include "dataaccess/mysql/uMySQLRecordset.h"
+#include "dataaccess/server/uCRAccess.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Threads.h"
+#include "widecontrols/uUcDB.h"
+
+namespace app {
+
+std::unique_ptr<components::TMyQuery> NewVerbatimQuery(components::TMyConnection* connection,
+                                                       const std::string& sql) {
+    auto query = std::make_unique<components::TMyQuery>();
+    if (connection) query->SetConnection(connection);
+    query->SetParamCheck(false);
+    query->SetMacroCheck(false);
+    query->Options().SetCreateConnection(false);
+    query->SetSQL(sql);
+    return query;
+}
+
+std::unique_ptr<components::TMyQuery> TQueryShelf::Take(components::TMyConnection* connection) {
+    std::unique_ptr<components::TMyQuery> query;
+    {
+        std::lock_guard guard(lock_);
+        if (queries_.empty()) return nullptr;
+        query = std::move(queries_.back());
+        queries_.pop_back();
+    }
+    query->SetConnection(connection);
+    return query;
+}
+
+void TQueryShelf::Put(std::unique_ptr<components::TMyQuery> query) {
+    std::lock_guard guard(lock_);
+    if (queries_.size() < kKept) queries_.push_back(std::move(query));
+}
+
+namespace {
+
+// The one result of a statement, with nothing after it: its counts are read already.
+class TLoneQueryResult : public core::IQueryResult {
+public:
+    TLoneQueryResult(std::int64_t rowCount, int warningCount, std::uint32_t executionTime)
+        : rowCount_(rowCount), warningCount_(warningCount), executionTime_(executionTime) {}
+
+    std::uint32_t ExecutionTime() override { return executionTime_; }
+    std::int64_t RowCount() override { return rowCount_; }
+    bool HasMoreResults() override { return false; }
+    void NextResult() override { throw rtl::Exception("No more results"); }
+    std::shared_ptr<core::IQueryResult> GetNextResult() override { throw rtl::Exception("No more results"); }
+    int WarningCount() override { return warningCount_; }
+
+private:
+    std::int64_t rowCount_;
+    int warningCount_;
+    std::uint32_t executionTime_;
+};
+
+// The result of a statement that returned no rows: its counts are all there is to it.
+class TRowlessQueryResult : public TLoneQueryResult {
+public:
+    using TLoneQueryResult::TLoneQueryResult;
+
+    data::TDataSet* GetDataSet() override { return nullptr; }
+    bool HasResultSet() override { return false; }
+};
+
+std::shared_ptr<core::IQueryResult> RowlessResult(std::int64_t rowCount, int warningCount,
+                                                  std::uint32_t executionTime) {
+    return std::make_shared<TRowlessQueryResult>(rowCount, warningCount, executionTime);
+}
+
+int WarningCountOf(components::TMyQuery& query) {
+    return query.MyRecordSet()->WarningCount();
+}
+
+void SetFields(components::TMyQuery& query, TResultFields fields) {
+    query.Options().SetFieldsAsString(fields == TResultFields::ExactText);
+    query.SetFieldClasses(fields == TResultFields::WideText ? widecontrols::UcFieldClasses() : nullptr);
+}
+
+// The result of a statement whose one result is a result set, copied out of the client library.
+// Most such results are never looked at: the data set over the rows is made when first asked for.
+class TStoredQueryResult : public TLoneQueryResult {
+public:
+    TStoredQueryResult(std::unique_ptr<dataaccess::TMyStoredResult> stored, std::string sql,
+                       TResultFields fields, int warningCount, std::uint32_t executionTime)
+        : TLoneQueryResult(static_cast<std::int64_t>(stored->RowCount()), warningCount, executionTime),
+          stored_(std::move(stored)), sql_(std::move(sql)), fields_(fields) {}
+
+    data::TDataSet* GetDataSet() override {
+        if (query_) return query_.get();
+        if (!stored_) throw rtl::Exception("Result contains no data");
+        auto query = NewVerbatimQuery(nullptr, sql_);
+        SetFields(*query, fields_);
+        query->CheckRecordStore();
+        query->MyRecordSet()->OpenStoredResult(std::move(stored_));
+        query->Open();
+        query_ = std::move(query);
+        return query_.get();
+    }
+    bool HasResultSet() override { return true; }
+
+private:
+    std::unique_ptr<dataaccess::TMyStoredResult> stored_;
+    std::unique_ptr<components::TMyQuery> query_;
+    std::string sql_;
+    TResultFields fields_;
+};
+
+} // namespace
+
+TMyDataQueryResultImp::TMyDataQueryResultImp(components::TMyConnection* connection, const std::string& sql,
+                                             TResultFields fields)
+    : query_(NewVerbatimQuery(connection, sql)), fields_(fields) {
+    Run();
+}
+
+TMyDataQueryResultImp::TMyDataQueryResultImp(std::unique_ptr<components::TMyQuery> run, TResultFields fields,
+                                             std::uint32_t executionTime, std::weak_ptr<TQueryShelf> shelf)
+    : query_(std::move(run)), fields_(fields), executionTime_(executionTime), shelf_(std::move(shelf)) {
+    DetachIfComplete();
+}
+
+TMyDataQueryResultImp::~TMyDataQueryResultImp() {
+    const std::shared_ptr<TQueryShelf> shelf = shelf_.lock();
+    // Only a query out of the connection and out of every view is reused.
+    if (!shelf || query_->Connection() || query_->HasDataSources()) return;
+    try {
+        query_->Close();
+    } catch (const std::exception&) {
+        return;
+    }
+    shelf->Put(std::move(query_));
+}
+
+std::shared_ptr<core::IQueryResult>
+TMyDataQueryResultImp::ExecuteOn(std::unique_ptr<components::TMyQuery>& query,
+                                 const std::shared_ptr<TQueryShelf>& shelf, TResultFields fields) {
+    query->CheckRecordStore();
+    query->MyRecordSet()->SetStoreLoneResult(true);
+    const std::uint64_t start = rtl::GetTickCount();
+    // Most statements of a run answer with a status alone, whose counts are all their result: they
+    // need none of the data set's execution.
+    const bool ran = query->SendAhead();
+    const auto sinceStart = [&] { return static_cast<std::uint32_t>(rtl::GetTickCount() - start); };
+    if (ran)
+        return RowlessResult(query->MyICommand()->AffectedRowCount(),
+                             static_cast<int>(query->MyICommand()->WarningCount()), sinceStart());
+    // Most of the rest answer with one short result set: copied out as it is, it needs no execution
+    // of the data set either.
+    if (!query->StorePendingResult()) RunQuery(*query, fields);
+    const std::uint32_t executionTime = sinceStart();
+    if (std::unique_ptr<dataaccess::TMyStoredResult> stored = query->MyRecordSet()->TakeStoredResult())
+        return std::make_shared<TStoredQueryResult>(std::move(stored), query->SQLText(), fields,
+                                                    WarningCountOf(*query), executionTime);
+    if (!query->Active()) return RowlessResult(query->RowsAffected(), WarningCountOf(*query), executionTime);
+    return std::shared_ptr<core::IQueryResult>(
+        new TMyDataQueryResultImp(std::move(query), fields, executionTime, shelf));
+}
+
+TMyDataQueryResultImp::TMyDataQueryResultImp(TMyDataQueryResultImp& previous)
+    : query_(NewVerbatimQuery(dynamic_cast<components::TMyConnection*>(previous.query_->Connection()),
+                              previous.query_->SQLText())),
+      fields_(previous.fields_) {
+    query_->CheckRecordStore();
+    dataaccess::TMySQLRecordset* recordSet = query_->MyRecordSet();
+    // The status that ends a procedure call is read already: a result without rows.
+    const bool pending = previous.query_->MyRecordSet()->HandPendingResultsTo(*recordSet);
+    previous.DetachIfComplete();
+    if (!pending) {
+        DetachIfComplete();
+        return;
+    }
+    recordSet->SetProp(dataaccess::prOpenNext, true);
+    try {
+        Run();
+    } catch (...) {
+        recordSet->SetProp(dataaccess::prOpenNext, false);
+        throw;
+    }
+    recordSet->SetProp(dataaccess::prOpenNext, false);
+}
+
+void TMyDataQueryResultImp::DetachIfComplete() {
+    if (HasMoreResults()) return;
+    // The session's count: read now, while it is still this statement's.
+    warningCount_ = WarningCount();
+    query_->DetachFromConnection();
+}
+
+std::uint32_t TMyDataQueryResultImp::RunQuery(components::TMyQuery& query, TResultFields fields) {
+    // Both ways: a reused query may come from a statement of the other kind.
+    SetFields(query, fields);
+    const std::uint64_t start = rtl::GetTickCount();
+    query.Execute();
+    return static_cast<std::uint32_t>(rtl::GetTickCount() - start);
+}
+
+void TMyDataQueryResultImp::Run() {
+    executionTime_ = RunQuery(*query_, fields_);
+    DetachIfComplete();
+}
+
+std::int64_t TMyDataQueryResultImp::RowCount() {
+    return HasResultSet() ? query_->RecordCount() : query_->RowsAffected();
+}
+
+int TMyDataQueryResultImp::WarningCount() {
+    return warningCount_ ? *warningCount_ : WarningCountOf(*query_);
+}
+
+bool TMyDataQueryResultImp::HasMoreResults() {
+    if (!HasResultSet()) return false;
+    rtl::Variant more;
+    return query_->RecordSet()->GetProp(dataaccess::prHasMoreResults, more) && more.AsBoolean();
+}
+
+void TMyDataQueryResultImp::NextResult() {
+    if (!HasMoreResults()) throw rtl::Exception("No more results");
+    // Each step closes without draining (a query that fetches all drains every result on close)
+    // and reopens with "open next", which takes the pending result instead of sending the text again.
+    dataaccess::TCRRecordSet* recordSet = query_->RecordSet();
+    recordSet->SetProp(dataaccess::prOpenNext, true);
+    try {
+        do {
+            query_->SetFetchAll(false);
+            query_->Close();
+            query_->SetFetchAll(true);
+            query_->Execute();
+        } while (HasMoreResults());
+    } catch (...) {
+        query_->SetFetchAll(true);
+        recordSet->SetProp(dataaccess::prOpenNext, false);
+        throw;
+    }
+    recordSet->SetProp(dataaccess::prOpenNext, false);
+    DetachIfComplete();
+}
+
+std::shared_ptr<core::IQueryResult> TMyDataQueryResultImp::GetNextResult() {
+    if (!HasMoreResults()) throw rtl::Exception("No more results");
+    return std::shared_ptr<core::IQueryResult>(new TMyDataQueryResultImp(*this));
+}
+
+} // namespace app

@@ -1,0 +1,39 @@
+// The program's main block: the hint machinery, the connection dialog and, once connected, the main
+// window and the message loop.
+
+#include "app/common/duVeltraneCommon.h"
+#include "app/dialogs/fuConnection.h"
+#include "app/shell/fuMain.h"
+#include "app/common/uHintWindow.h"
+#include "app/shell/uStartup.h"
+#include "app/shell/uTestTrace.h"
+#include "platform/rtl/Memory.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/WindowSystem.h"
+
+#include <exception>
+
+int main(int argc, char** argv) {
+    rtl::KeepFreedMemory();
+    ui::TWindowSystem windowSystem(argc, argv);
+    ui::TApplication application;
+    app::InitializeUnits();
+    app::InstallHintWindow();
+    app::InstallHintTuner(false);
+    const app::TTestTrace trace;
+    try {
+        app::GlobalConnection = app::ShowConnectionDialog();
+    } catch (const std::exception& error) {
+        // The connection made after OK failed after all: nothing to debug, so the program ends.
+        application.ShowException(error);
+        return 1;
+    }
+    if (app::GlobalConnection) {
+        app::dmVeltraneCommon = new app::TdmVeltraneCommon(&application);
+        application.CreateForm<app::TfmMain>();
+    }
+    // Without a main form (the dialog was cancelled) there is nothing to run.
+    if (application.MainForm()) application.Run();
+    app::GlobalConnection = nullptr;
+    return 0;
+}
