@@ -324,7 +324,8 @@ TEST_F(SplitContainerTest, DraggingABarWithTheMouseResizesItsNeighbours) {
 // the sizes stay as they were.
 TEST_F(SplitContainerTest, EscapeOrALostMouseEndsABarDragAsItWas) {
     const auto [column, a, b] = ShownColumn();
-    form->Show();
+    form->Show(); // the mouse is captured for an active application only
+    ui::Application->ProcessMessages(); // the activation arrives as an event
     auto* edit = new ui::TEdit(form.get());
     edit->SetParent(form.get());
     const int aHeight = a->ScreenRect().Height();

@@ -1,6 +1,6 @@
-// Saves the whole X display, or one window of it, as a PNG: the end-to-end tests' camera (DISPLAY
+// Saves the whole X display, or a rectangle of it, as a PNG: the end-to-end tests' camera (DISPLAY
 // names the display).
-//   screenshot file.png [window id]
+//   screenshot file.png [x y width height]
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -9,12 +9,16 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: %s file.png [window id]\n", argv[0]);
+    if (argc != 2 && argc != 6) {
+        std::fprintf(stderr, "usage: %s file.png [x y width height]\n", argv[0]);
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication application(argc, argv);
-    const WId window = argc == 3 ? static_cast<WId>(std::strtoull(argv[2], nullptr, 0)) : 0;
-    return QGuiApplication::primaryScreen()->grabWindow(window).save(argv[1], "PNG") ? 0 : 1;
+    int area[4] = {0, 0, -1, -1};
+    if (argc == 6)
+        for (int i = 0; i < 4; ++i) area[i] = std::atoi(argv[2 + i]);
+    return QGuiApplication::primaryScreen()->grabWindow(0, area[0], area[1], area[2], area[3]).save(argv[1], "PNG")
+               ? 0
+               : 1;
 }

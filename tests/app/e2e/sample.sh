@@ -42,7 +42,9 @@ echo "4. A watch on total"
 # The run stands at "IF done THEN"; three lines down is "SET total = total + a".
 keys "$main" key Down Down Down Home ctrl+Right ctrl+Right ctrl+F5
 sleep 0.5
-"$camera" "$shots/stopped.png" "$main"
+# The main window alone: the README's picture.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+"$camera" "$shots/stopped.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
 
 echo "5. The SQL window runs a statement with the routine's own who"
 keys "$main" key F11
