@@ -315,4 +315,14 @@ void TBaseLazyTree::Scroll(int bar, int code) {
         tree_.SetOffsetX(-position);
 }
 
+ui::TCanvas& TBaseLazyTree::MeasureCanvas() {
+    if (measureBitmap_.Empty()) {
+        measureBitmap_.SetPixelFormat(ui::pf32bit);
+        measureBitmap_.SetSize(1, 1);
+    }
+    ui::TCanvas& canvas = *measureBitmap_.Canvas();
+    canvas.SetFont(Font());
+    return canvas;
+}
+
 } // namespace lazytree

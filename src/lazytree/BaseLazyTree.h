@@ -471,6 +471,8 @@ public:
     TRenderOLEDataEvent OnRenderOLEData;
 
 protected:
+    // The canvas for measuring outside painting, with the tree's font.
+    ui::TCanvas& MeasureCanvas();
     // Hooks of a derived tree.
     virtual int DoGetNodeWidth(PLazyNode node, TColumnIndex column);
     virtual void DoPaintNode(TVTCellPaintInfo& info) {}
@@ -530,6 +532,7 @@ protected:
     void DoEndDrag(ui::TObject* target, int x, int y) override;
 
 private:
+    ui::TBitmap measureBitmap_;
     // The window side of the model.
     class THost : public ITreeHost {
     public:

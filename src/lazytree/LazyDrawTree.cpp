@@ -8,14 +8,15 @@ void TCustomLazyDrawTree::DoPaintNode(TVTCellPaintInfo& info) {
 
 int TCustomLazyDrawTree::DoGetNodeWidth(PLazyNode node, TColumnIndex column) {
     int width = 2 * kDefaultTextMargin;
-    if (OnGetNodeWidth) OnGetNodeWidth(*this, *Canvas(), node, column, width);
+    if (OnGetNodeWidth) OnGetNodeWidth(*this, Canvas() ? *Canvas() : MeasureCanvas(), node, column, width);
     return width;
 }
 
 ui::TPoint TCustomLazyDrawTree::DoGetCellContentMargin(PLazyNode node, TColumnIndex column,
                                                        TVTCellContentMarginType kind) {
     ui::TPoint margin{0, 0};
-    if (OnGetCellContentMargin) OnGetCellContentMargin(*this, *Canvas(), node, column, kind, margin);
+    if (OnGetCellContentMargin)
+        OnGetCellContentMargin(*this, Canvas() ? *Canvas() : MeasureCanvas(), node, column, kind, margin);
     return margin;
 }
 

@@ -21,10 +21,7 @@ bool SameTextFont(const ui::TFont& a, const ui::TFont& b) {
 } // namespace
 
 TCustomLazyStringTree::TCustomLazyStringTree(ui::TComponent* owner)
-    : TBaseLazyTree(owner), textWidthOffset_(Tree().AllocateInternalDataArea(sizeof(uint32_t))) {
-    measureBitmap_.SetPixelFormat(ui::pf32bit);
-    measureBitmap_.SetSize(1, 1);
-}
+    : TBaseLazyTree(owner), textWidthOffset_(Tree().AllocateInternalDataArea(sizeof(uint32_t))) {}
 
 TCustomLazyStringTree::~TCustomLazyStringTree() = default;
 
@@ -112,12 +109,6 @@ void TCustomLazyStringTree::ClearTextWidths() {
 void TCustomLazyStringTree::FontChanged() {
     ellipsisWidth_ = 0;
     ClearTextWidths();
-}
-
-ui::TCanvas& TCustomLazyStringTree::MeasureCanvas() {
-    ui::TCanvas& canvas = *measureBitmap_.Canvas();
-    canvas.SetFont(Font());
-    return canvas;
 }
 
 int TCustomLazyStringTree::DoTextMeasuring(ui::TCanvas& canvas, PLazyNode node, TColumnIndex column,

@@ -148,8 +148,6 @@ private:
 
     uint32_t* TextWidthCache(PLazyNode node) const;
     void ClearTextWidths();
-    // The canvas for measuring outside painting, with the tree's font.
-    ui::TCanvas& MeasureCanvas();
     int CalculateTextWidth(ui::TCanvas& canvas, PLazyNode node, TColumnIndex column,
                            const std::u16string& text);
     int DoTextMeasuring(ui::TCanvas& canvas, PLazyNode node, TColumnIndex column, const std::u16string& text);
@@ -169,7 +167,6 @@ private:
     TVTExportMode exportMode_ = emAll;
     std::size_t textWidthOffset_;
     int ellipsisWidth_ = 0; // of "..." in the tree's font; 0: measure again
-    ui::TBitmap measureBitmap_;
 };
 
 // The published form every tree of the program uses.

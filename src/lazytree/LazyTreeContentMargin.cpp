@@ -9,7 +9,8 @@ ui::TPoint TBaseLazyTree::DoGetCellContentMargin(PLazyNode node, TColumnIndex co
     if (!OnBeforeCellPaint) return {0, 0};
     const ui::TRect cell = tree_.GetDisplayRect(node, column, false);
     ui::TRect content = cell;
-    OnBeforeCellPaint(*this, *Canvas(), node, column, cpmGetContentMargin, cell, content);
+    OnBeforeCellPaint(*this, Canvas() ? *Canvas() : MeasureCanvas(), node, column, cpmGetContentMargin, cell,
+                      content);
     switch (kind) {
     case ccmtTopLeftOnly:
         return {content.Left - cell.Left, content.Top - cell.Top};
