@@ -77,6 +77,7 @@ TvzCustomDockAction::TvzCustomDockAction(TvzCustomDockingControl* control, int i
 }
 
 TvzCustomDockAction::~TvzCustomDockAction() {
+    *alive_ = false;
     for (TvzDockActionLink* link : std::vector(links_)) {
         link->action_ = nullptr;
         link->Change();
@@ -112,10 +113,14 @@ void TvzCustomDockAction::Assign(const TvzCustomDockAction& source) {
 void TvzCustomDockAction::Execute(ui::TMenuItem* trigger) {
     if (!enabled_ || control_->IsDestroying()) return;
     trigger_ = trigger;
+    // What the action does may free the action itself (undocking rebuilds a container's actions).
     struct Reset {
         TvzCustomDockAction* self;
-        ~Reset() { self->trigger_ = nullptr; }
-    } reset{this};
+        std::shared_ptr<bool> alive;
+        ~Reset() {
+            if (*alive) self->trigger_ = nullptr;
+        }
+    } reset{this, alive_};
     if (OnQuery) {
         bool allow = true;
         OnQuery(this, allow);

@@ -131,6 +131,8 @@ private:
     int updateCount_ = 0;
     bool changedInUpdate_ = false;
     ui::TMenuItem* trigger_ = nullptr;
+    // False once the action is gone, for an Execute that outlives it.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // One of the ten standard commands (hide, undock, auto hide, pin, maximise, restore, menu, custom,

@@ -612,8 +612,11 @@ void TvzCustomDockingControl::SetActiveControl(ui::TWinControl* control) {
     // A window on its way out would never tell that it has gone.
     if (control && control->IsDestroying()) control = nullptr;
     if (control == activeControl_) return;
-    if (activeControl_) activeControl_->RemoveFreeNotification(this);
+    // A window of this control's owner is linked through the owner alone, which tells nobody while it
+    // destroys all it owns: such a window may be gone already, and there is no link to undo.
+    if (activeControl_ && !activeSharesOwner_) activeControl_->RemoveFreeNotification(this);
     activeControl_ = control;
+    activeSharesOwner_ = control && control->Owner() == Owner();
     if (activeControl_) activeControl_->FreeNotification(this);
 }
 

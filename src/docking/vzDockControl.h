@@ -311,6 +311,7 @@ private:
     TvzAlignment alignment_ = alnClient;
     bool mouseOverCaption_ = false;
     ui::TWinControl* activeControl_ = nullptr;
+    bool activeSharesOwner_ = false;
     // Set as the caption is painted: its text had the room it needs.
     bool captionFits_ = true;
     // The hint settings of the control's own, kept while the caption's hints show.
