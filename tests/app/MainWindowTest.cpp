@@ -551,6 +551,28 @@ TEST_F(MainWindowTest, TheQuickStartButtonSaysShowHelpAndItsMenuItemQuickStart) 
     help.SetEnabled(true);
 }
 
+// Shown at its first size, the window puts the tool bar and its buttons right under the menu bar (the
+// menu comes after the docking made the form's window), as it does after a resize.
+TEST_F(MainWindowTest, TheToolBarSitsUnderTheMenuBarFromTheStart) {
+    const auto check = [&](const char* when) {
+        uitest::ProcessEvents();
+        ui::TToolBar& bar = main->ToolBar();
+        const QPoint clientTop =
+            main->Widget()->mapFromGlobal(QPoint(main->ClientOrigin().X, main->ClientOrigin().Y));
+        ASSERT_GT(clientTop.y(), 0) << "the menu bar takes the top of the window";
+        EXPECT_EQ(bar.Widget()->mapTo(main->Widget(), QPoint(0, 0)).y(), clientTop.y() + bar.Top()) << when;
+        ASSERT_GT(bar.ButtonCount(), 0);
+        const ui::TPoint button = main->ScreenToClient(bar.Buttons(0)->ClientToScreen({0, 0}));
+        const QPoint drawn =
+            bar.Widget()->mapTo(main->Widget(), QPoint(bar.Buttons(0)->Left(), bar.Buttons(0)->Top()));
+        EXPECT_EQ(drawn.y() - clientTop.y(), button.Y) << when;
+        EXPECT_GE(button.Y, 0) << when;
+    };
+    check("at the start");
+    main->SetBounds(main->Left(), main->Top(), 640, 480);
+    check("after a resize");
+}
+
 // The bar shows pictures only: each button has one, and its hint names the command and its key.
 TEST_F(MainWindowTest, EveryToolButtonHasAPictureAndShowsItsHint) {
     ui::TToolBar& bar = main->ToolBar();

@@ -856,6 +856,11 @@ TRect TWinControl::NonClientInsets() const {
     return insets;
 }
 
+void TWinControl::NonClientChanged() {
+    for (TControl* child : controls_)
+        if (auto* win = dynamic_cast<TWinControl*>(child)) win->BoundsChanged();
+}
+
 TRect TWinControl::ClientRectInWindow() const {
     const TRect in = NonClientInsets();
     return Rect(in.Left, in.Top, std::max(in.Left, Width() - in.Right),
@@ -953,6 +958,7 @@ void TWinControl::ApplyFocusPolicy() {
 void TWinControl::SetBorderStyle(TBorderStyle style) {
     if (style == borderStyle_) return;
     borderStyle_ = style;
+    NonClientChanged();
     Perform(WM_SIZE, SIZE_RESTORED, MakeLParam(ClientWidth(), ClientHeight()));
     BoundsChanged();
     Invalidate();

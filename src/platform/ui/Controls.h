@@ -473,6 +473,9 @@ protected:
     void PaintControls(TCanvas& canvas, const TRect& updateRect);
     // The native window's border and bars take this much of each side.
     virtual TRect NonClientInsets() const;
+    // After NonClientInsets changed: the child windows keep their client places, so their native
+    // windows move with the client area even where no bounds change.
+    void NonClientChanged();
 
     void SetWindowText(const std::string& text) override;
     void BoundsChanged() override;

@@ -511,8 +511,9 @@ void TCustomForm::RefreshMenu() {
         menuBar_->signature = MenuBarSignature(*menu_);
         menuBar_->bar->setGeometry(0, 0, Width(), menuBar_->bar->sizeHint().height());
     }
-    // The bar takes its room from the client area.
+    // The bar takes its room from the client area, and moves the client area's windows down or up.
     if (!(ClientRect() == before)) {
+        NonClientChanged();
         Perform(WM_SIZE, SIZE_RESTORED, MakeLParam(ClientWidth(), ClientHeight()));
         Invalidate();
     }
