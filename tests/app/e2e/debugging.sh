@@ -28,16 +28,7 @@ echo "2. Run to cursor stops inside the loop; the SQL window opens; stepping goe
 keys "$main" key ctrl+Home Down Down Down F4
 sleep 1.5
 "$camera" "$shots/paused.png"
-# The SQL window floats in a window of its own, at the stop; Ctrl+Enter runs its statement.
-keys "$main" key F11
-sql=$(window '^SQL$' 10) || fail "Tools > SQL showed no SQL window"
-sleep 0.5
-keys "$sql" type --delay 5 "SELECT 6 * 7 AS answer"
-keys "$sql" key ctrl+Return
-wait_for "SELECT 6 \* 7 AS answer" "$work/general.log"
-sleep 0.5
-"$camera" "$shots/sql-window.png"
-close_floating "$sql" '^SQL$'
+run_in_sql_window "SELECT 6 * 7 AS answer" "SELECT 6 \* 7 AS answer"
 keys "$main" key F7
 sleep 0.5
 keys "$main" key F8

@@ -114,3 +114,18 @@ connect() {
   keys "$dialog" key Return
   main=$(window ' - Veltrane$') || fail "no main window"
 }
+# Runs a statement in the SQL window at the stop (it floats in a window of its own; Ctrl+Enter runs
+# it), waits until the server's log shows what it sent, photographs it and closes the window.
+#   run_in_sql_window statement pattern-in-the-log
+run_in_sql_window() {
+  local sql
+  keys "$main" key F11
+  sql=$(window '^SQL$' 10) || fail "Tools > SQL showed no SQL window"
+  sleep 0.5
+  keys "$sql" type --delay 5 "$1"
+  keys "$sql" key ctrl+Return
+  wait_for "$2" "$work/general.log"
+  sleep 0.5
+  "$camera" "$shots/sql-window.png"
+  close_floating "$sql" '^SQL$'
+}

@@ -47,15 +47,7 @@ eval "$(xdotool getwindowgeometry --shell "$main")"
 "$camera" "$shots/stopped.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
 
 echo "5. The SQL window runs a statement with the routine's own who"
-keys "$main" key F11
-sql=$(window '^SQL$' 10) || fail "Tools > SQL showed no SQL window"
-sleep 0.5
-keys "$sql" type --delay 5 "SELECT * FROM orders WHERE customer = who"
-keys "$sql" key ctrl+Return
-wait_for "WHERE customer = @" "$work/general.log"
-sleep 0.5
-"$camera" "$shots/sql-window.png"
-close_floating "$sql" '^SQL$'
+run_in_sql_window "SELECT * FROM orders WHERE customer = who" "WHERE customer = @"
 keys "$main" key F9
 wait_for "SELECT t\|SELECT @" "$work/general.log"
 sleep 1
