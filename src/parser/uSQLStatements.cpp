@@ -609,7 +609,7 @@ void TgrmExplainStatement::DefineRule(TRule& rule) {
 }
 
 void TgrmExplainKeyword::DefineRule(TRule& rule) {
-    rule.Const("EXPLAIN").Const("DESCRIBE").Const("DESC");
+    rule.Const("EXPLAIN").Const("DESCRIBE").Const("DESC").Const("ANALYZE");
 }
 
 void TgrmExplainOption::DefineRule(TRule& rule) {

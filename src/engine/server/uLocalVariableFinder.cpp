@@ -1,7 +1,10 @@
 #include "engine/server/uLocalVariableFinder.h"
 
 #include <algorithm>
+#include <cctype>
 
+#include "core/uDataConverter.h"
+#include "core/uMySQLTypes.h"
 #include "core/uStringUtils.h"
 #include "engine/local/uCompiler.h"
 #include "engine/server/uDBAProgram.h"
@@ -12,6 +15,8 @@
 #include "parser/uSQLQueries.h"
 #include "parser/uSQLStatements.h"
 #include "parser/uSQLValues.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Utf.h"
 
 namespace engine {
 
@@ -100,6 +105,100 @@ std::string BackQuoted(std::string_view name) {
     for (char c : name)
         quoted += c == '`' ? std::string("``") : std::string(1, c);
     return quoted + '`';
+}
+
+// The column type the server gives a bare local in CREATE TABLE ... SELECT: the declared one (with
+// its character set and collation), ENUM and SET as text as long as their longest value; empty
+// where the declaration is not known.
+std::string LocalColumnType(const core::TDatatypeCharacteristics& type) {
+    if (type.TypeName.empty()) return {};
+    std::string column = type.TypeName;
+    if (type.DataType == core::dtEnum || type.DataType == core::dtSet) {
+        std::size_t length = 0;
+        for (const std::string& value : type.Values)
+            length = type.DataType == core::dtEnum ? std::max(length, rtl::Utf8Length(value))
+                                                   : length + rtl::Utf8Length(value) + 1;
+        if (type.DataType == core::dtSet && length > 0) --length;
+        column = "VARCHAR(" + std::to_string(length) + ")";
+        if (type.CodePage != rtl::kCodePageBinary)
+            column +=
+                " CHARACTER SET " + std::string(core::TDataConverter::LiteralCharsetName(type.CodePage));
+        const std::string collation = core::DeclaredCollation(type);
+        if (!collation.empty()) column += " COLLATE " + collation;
+    }
+    // As a local's column: NULL allowed, even for the TIMESTAMP a table would otherwise default.
+    return column + " NULL DEFAULT NULL";
+}
+
+// The select items of a query without UNION, each with the name of the column it makes.
+void CollectColumnItems(parser::TProduction& list, std::vector<parser::TColumnItem*>& items) {
+    for (parser::TSymbol* child : list.Children()) {
+        if (!child) continue;
+        if (child->Is<parser::TColumnItem>())
+            items.push_back(static_cast<parser::TColumnItem*>(child));
+        else if (child->Is<parser::TColumnList>())
+            CollectColumnItems(static_cast<parser::TProduction&>(*child), items);
+    }
+}
+
+std::string_view Trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+bool IsPlainName(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+    });
+}
+
+// A user variable makes a wider column than the local it mirrors (an INT a BIGINT, a VARCHAR(5) a
+// LONGTEXT): ahead of CREATE TABLE ... SELECT, the columns of items that name a local alone are
+// declared with the local's type, which the server keeps in the select's order.
+void DeclareLocalColumns(parser::TSymbol& symbol, const IBlock& block) {
+    auto* create = dynamic_cast<parser::TgrmSimpleCreateTableAsSelectStatement*>(&symbol);
+    if (!create) return;
+    auto* table = create->Children().Find<parser::TIdentifier>();
+    auto* select = create->Children().Find<parser::TSelectStatement>();
+    auto* chain = select ? select->Children().Find<parser::TUnionChain>() : nullptr;
+    if (!table || !chain || chain->Children().Find<parser::TUnionChainTail>()) return;
+    auto* part = chain->Children().Find<parser::TUnionSubSelect>();
+    auto* head = part ? part->Children().Find<parser::TSelectStatementHead>() : nullptr;
+    auto* columns = head ? head->Children().Find<parser::TColumns>() : nullptr;
+    auto* list = columns ? columns->Children().Find<parser::TColumnList>() : nullptr;
+    if (!list) return;
+    std::vector<parser::TColumnItem*> items;
+    CollectColumnItems(*list, items);
+    std::string definitions;
+    for (parser::TColumnItem* item : items) {
+        auto* plain = item->Children().Find<parser::TColumnItem_Sub_1>();
+        auto* named = item->Children().Find<parser::TColumnItem_Sub_2>();
+        parser::TProduction* sub = plain ? static_cast<parser::TProduction*>(plain) : named;
+        auto* source = sub ? sub->Children().Find<parser::TColumnSource>() : nullptr;
+        if (!source) continue;
+        const std::string text = SourceTextOf(*source);
+        const std::string written(Trimmed(text));
+        std::string name = written;
+        if (const auto* alias = plain ? plain->Children().Find<parser::TAliasIdOpt>() : nullptr)
+            if (!alias->GetAlias().empty()) name = alias->GetAlias();
+        if (named) {
+            // AS 'name', AS "name" or AS name.
+            const std::string aliasText =
+                SourceTextOf(*named->Children().Items(named->Children().Count() - 1));
+            name = Trimmed(aliasText);
+            if (name.size() >= 2 && (name.front() == '\'' || name.front() == '"') &&
+                name.back() == name.front())
+                name = name.substr(1, name.size() - 2);
+        }
+        if (!IsPlainName(written) || !IsPlainName(name)) continue;
+        const auto variable = AsDBAVariable(block.FindSymbol(written));
+        const std::string type = variable ? LocalColumnType(variable->GetValue()->GetCharacteristics()) : "";
+        if (!type.empty()) core::AppendWithDelimiter(definitions, BackQuoted(name) + " " + type, ", ");
+    }
+    if (definitions.empty()) return;
+    parser::TToken* last = LastToken(*table);
+    last->SetText(last->GetText() + " (" + definitions + ")");
 }
 
 } // namespace
@@ -259,6 +358,7 @@ std::string ServerSideText(parser::TSymbol& symbol, const std::shared_ptr<IBlock
                            TDBAVariables* targets) {
     TDBAVariables limitParameters(true);
     if (block) {
+        DeclareLocalColumns(symbol, *block);
         TLocalVariableFinder finder(variables, *block, limitAsParameter ? &limitParameters : nullptr, program,
                                     targets);
         finder.Walk(symbol);

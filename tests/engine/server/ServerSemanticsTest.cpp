@@ -147,6 +147,14 @@ const TBothWaysCase kCases[] = {
      "CALL r(3)",
      {"error 1456: Recursive limit 2 (as set by the max_sp_recursion_depth variable) was exceeded for "
       "routine r"}},
+    // Deeper than the debugger would go on its own stack, within what the server's default
+    // thread_stack takes (30 frames).
+    {"DeepRecursionTheServerTakes",
+     {"CREATE PROCEDURE r(n INT) BEGIN DECLARE d INT DEFAULT n; IF n > 0 THEN CALL r(n - 1); "
+      "ELSE SELECT n; END IF; END"},
+     {"SET max_sp_recursion_depth = 255"},
+     "CALL r(25)",
+     {"n:0"}},
     // SIGNAL items the server refuses.
     {"SignalNullMessage",
      {"CREATE PROCEDURE s() SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = NULL"},
@@ -1949,6 +1957,19 @@ const TAfterCallCase kResignalCases[] = {
      {"SELECT @@sql_mode AS m"},
      {"error 9999 (45000): x",
       "m:STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_AUTO_CREATE_USER,NO_ENGINE_SUBSTITUTION"}},
+    // RESIGNAL of a named condition with its own number, taken by a handler inside the handler.
+    {"ResignalTakenInsideTheHandler",
+     {"CREATE PROCEDURE r() BEGIN DECLARE c CONDITION FOR SQLSTATE '45000'; DECLARE CONTINUE HANDLER FOR "
+      "SQLEXCEPTION BEGIN DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SELECT 'inner' AS i; "
+      "RESIGNAL c SET MESSAGE_TEXT = 'x', MYSQL_ERRNO = 9999; SELECT 'after' AS a; END; "
+      "INSERT INTO t VALUES (1, 'x'); SELECT 'end' AS e; END",
+      "CREATE PROCEDURE o() BEGIN DECLARE CONTINUE HANDLER FOR SQLEXCEPTION RESIGNAL SET MESSAGE_TEXT = 'y'; "
+      "CALL r(); SELECT 'o' AS o; END"},
+     {},
+     "CALL o()",
+     {"SHOW WARNINGS", "SELECT @@sql_mode AS m"},
+     {"i:inner", "a:after", "e:end", "o:o", "Level,Code,Message:",
+      "m:STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_AUTO_CREATE_USER,NO_ENGINE_SUBSTITUTION"}},
     // What the diagnostics area keeps after a RESIGNAL of a warning or of NOT FOUND.
     {"ResignalledWarningStaysAfterTheCall",
      {"CREATE PROCEDURE rw() BEGIN DECLARE CONTINUE HANDLER FOR SQLWARNING RESIGNAL; "
@@ -2050,6 +2071,16 @@ const TAfterCallCase kArgumentErrorCases[] = {
      "CALL r()",
      {},
      {"error 4078 (HY000): Cannot cast 'row' as 'varchar' in assignment of `y`"}},
+    // In a routine the server refuses aggregates and window functions when it creates it; a row it
+    // refuses at the call, which a handler of the routine takes.
+    {"RowArgumentInARoutineGoesToItsHandler",
+     {"CREATE PROCEDURE c(x INT) SELECT x",
+      "CREATE PROCEDURE r() BEGIN DECLARE v INT DEFAULT 1; DECLARE CONTINUE HANDLER FOR SQLEXCEPTION "
+      "SHOW WARNINGS; CALL c((SELECT v, 2)); CALL c(v + 1); END"},
+     {},
+     "CALL r()",
+     {},
+     {"Level,Code,Message:Error|4078|Cannot cast 'row' as 'int' in assignment of `x`", "x:2"}},
     {"UnknownNameAsAnArgument",
      {"CREATE PROCEDURE c(x INT) SELECT x"},
      {},
@@ -2107,6 +2138,43 @@ const TAfterCallCase kRewrittenStatementCases[] = {
      "CALL h()",
      {},
      {"v * 2,w,CONCAT('a', v):6|3|a3", "v + 1,k:4|h"}},
+    // A local alone, named or not, makes a column of its own type; ENUM and SET make text.
+    {"CreatedTableKeepsTheLocalsTypes",
+     {"CREATE PROCEDURE s() BEGIN DECLARE v INT DEFAULT 7; DECLARE w VARCHAR(5) DEFAULT 'ab'; "
+      "DECLARE e ENUM('a','bc') DEFAULT 'bc'; DECLARE st SET('x','yz') DEFAULT 'x,yz'; "
+      "DECLARE b BIT(3) DEFAULT 5; DECLARE tx TEXT DEFAULT 'q'; DECLARE ti TINYINT DEFAULT 1; "
+      "DECLARE ts TIMESTAMP DEFAULT '2020-01-01 00:00:00'; DECLARE y YEAR DEFAULT 2020; "
+      "DECLARE vb VARBINARY(4) DEFAULT 'ab'; DECLARE ch CHAR(3) CHARACTER SET latin1 DEFAULT 'a'; "
+      "DECLARE u INT UNSIGNED DEFAULT 3; DECLARE tm TIME(1) DEFAULT '01:00:00.5'; DECLARE n INT; "
+      "DROP TABLE IF EXISTS ct; CREATE TABLE ct AS SELECT v, w, e, st, b, tx, ti, ts, y, vb, ch, u, tm, n, "
+      "w AS ww, v kk, e AS 'ee'; END"},
+     {},
+     "CALL s()",
+     {"SELECT GROUP_CONCAT(CONCAT_WS(' ', COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE, IFNULL(COLLATION_NAME, "
+      "'-')) "
+      "ORDER BY ORDINAL_POSITION SEPARATOR ';') AS c FROM information_schema.COLUMNS "
+      "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'ct'",
+      "SELECT CONCAT_WS('|', v, w, e, st, b + 0, tx, ti, ts, y, vb, ch, u, tm, IFNULL(n, 'null'), ww, kk, "
+      "ee) "
+      "AS r FROM ct"},
+     {"c:v int(11) YES -;w varchar(5) YES utf8mb4_general_ci;e varchar(2) YES utf8mb4_general_ci;"
+      "st varchar(4) YES utf8mb4_general_ci;b bit(3) YES -;tx text YES utf8mb4_general_ci;ti tinyint(4) YES "
+      "-;"
+      "ts timestamp YES -;y year(4) YES -;vb varbinary(4) YES -;ch char(3) YES latin1_swedish_ci;"
+      "u int(10) unsigned YES -;tm time(1) YES -;n int(11) YES -;ww varchar(5) YES utf8mb4_general_ci;"
+      "kk int(11) YES -;ee varchar(2) YES utf8mb4_general_ci",
+      "r:7|ab|bc|x,yz|5|q|1|2020-01-01 00:00:00|2020|ab|a|3|01:00:00.5|null|ab|7|bc"}},
+    // ANALYZE runs the statement with the routine's locals, a local before a column of its name.
+    {"AnalyzeReadsLocals",
+     {"CREATE PROCEDURE a() BEGIN DECLARE v INT DEFAULT 2; DECLARE k INT DEFAULT 1; "
+      "ANALYZE SELECT id FROM t WHERE id > v; ANALYZE SELECT COUNT(*) FROM t WHERE id > k; END"},
+     {},
+     "CALL a()",
+     {},
+     {"id,select_type,table,type,possible_keys,key,key_len,ref,rows,r_rows,filtered,r_filtered,Extra:"
+      "1|SIMPLE|t|range|PRIMARY|PRIMARY|4|NULL|1|1.00|100|100|Using where; Using index",
+      "id,select_type,table,type,possible_keys,key,key_len,ref,rows,r_rows,filtered,r_filtered,Extra:"
+      "1|SIMPLE|t|range|PRIMARY|PRIMARY|4|NULL|2|2.00|100|100|Using where; Using index"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(RewrittenStatements, ServerAgreementTest,
