@@ -111,8 +111,12 @@ std::string BackQuoted(std::string_view name) {
 // its character set and collation), ENUM and SET as text as long as their longest value; empty
 // where the declaration is not known.
 std::string LocalColumnType(const core::TDatatypeCharacteristics& type) {
-    if (type.TypeName.empty()) return {};
     std::string column = type.TypeName;
+    std::string upper = column;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // SERIAL would declare a key column, which no local makes.
+    if (column.empty() || upper.find("SERIAL") != std::string::npos) return {};
     if (type.DataType == core::dtEnum || type.DataType == core::dtSet) {
         std::size_t length = 0;
         for (const std::string& value : type.Values)

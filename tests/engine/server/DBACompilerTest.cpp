@@ -135,7 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
         TRewriteCase{"DELETE FROM t WHERE id IN (SELECT x FROM u)",
                      "DELETE FROM t WHERE id IN (SELECT {x} AS `x` FROM u)",
                      {"x"}},
-        TRewriteCase{"CREATE TABLE c AS SELECT x AS id", "CREATE TABLE c AS SELECT {x} AS id", {"x"}},
+        // A local alone declares its column, which takes the local's type.
+        TRewriteCase{"CREATE TABLE c AS SELECT x AS id, x + 1 AS n",
+                     "CREATE TABLE c (`id` INT NULL DEFAULT NULL) AS SELECT {x} AS id, {x} + 1 AS n",
+                     {"x"}},
         TRewriteCase{"DROP TABLE x", "DROP TABLE x", {}},
         // A server setting's name is the server's; its value reads locals. So do a prepared
         // statement's text and values.
