@@ -2122,6 +2122,21 @@ const TAfterCallCase kRewrittenStatementCases[] = {
      {"SELECT COUNT(*) AS n FROM t"},
      {"Level,Code,Message:Error|1054|Unknown column 'c' in 'SET'",
       "Level,Code,Message:Error|1054|Unknown column 'c' in 'INSERT INTO'", "n:3"}},
+    {"UnknownColumnsOfDataChangesBesideALocal",
+     {"CREATE PROCEDURE s() BEGIN DECLARE a INT DEFAULT 1; DECLARE CONTINUE HANDLER FOR SQLEXCEPTION "
+      "SHOW WARNINGS; INSERT INTO t VALUES (1, 'q') ON DUPLICATE KEY UPDATE zz = a; "
+      "UPDATE t, t AS u SET t.zz = a WHERE t.id = u.id; UPDATE t SET v = zz + a; "
+      "INSERT INTO t (id, v) SELECT a + 10, zz FROM t; REPLACE INTO t SET id = a, zz = a; "
+      "SELECT a INTO @x FROM t WHERE zz = 1; END"},
+     {},
+     "CALL s()",
+     {"SELECT COUNT(*) AS n FROM t"},
+     {"Level,Code,Message:Error|1054|Unknown column 'zz' in 'UPDATE'",
+      "Level,Code,Message:Error|1054|Unknown column 't.zz' in 'SET'",
+      "Level,Code,Message:Error|1054|Unknown column 'zz' in 'SET'",
+      "Level,Code,Message:Error|1054|Unknown column 'zz' in 'SELECT'",
+      "Level,Code,Message:Error|1054|Unknown column 'zz' in 'INSERT INTO'",
+      "Level,Code,Message:Error|1054|Unknown column 'zz' in 'WHERE'", "n:3"}},
     {"CreatedTableNamesColumnsAfterTheLocals",
      {"CREATE PROCEDURE s() BEGIN DECLARE v INT DEFAULT 7; DECLARE w VARCHAR(5) DEFAULT 'ab'; "
       "DROP TABLE IF EXISTS ct; CREATE TABLE ct AS SELECT v, w, v + 1, CONCAT(w, 'x') AS z; END"},
