@@ -39,6 +39,8 @@ const TBodyCase kBodies[] = {
                      "END CASE"},
     {"LoneSelect", "SELECT x * 2 AS d"},
     {"LoneInsert", "INSERT INTO bt VALUES (x + 1)"},
+    {"LoneValues", "VALUES (x), (x * 2) ORDER BY 1 DESC"},
+    {"ValuesInALoop", "WHILE x > 0 DO VALUES (x, 'left'); SET x = x - 1; END WHILE"},
 };
 
 std::vector<std::string> ResultsOf(const std::vector<TOutputMessage>& outputs) {
