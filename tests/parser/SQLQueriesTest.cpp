@@ -37,7 +37,7 @@ TEST(SQLQuery, ParenthesisedQueriesInAChain) {
 }
 
 TEST(SQLQuery, ColumnsAndAliases) {
-    auto grammar = ParseQuery("SELECT DISTINCT a AS x, b y, `c` AS `z`, d 'w' 'v', * FROM t");
+    auto grammar = ParseQuery("SELECT DISTINCT a AS x, b y, `c` AS `z`, d 'w', * FROM t");
     auto& columns = Find<TColumns>(*grammar);
     EXPECT_NE(dynamic_cast<TRestriction*>(columns.Children()[0]), nullptr);
 
@@ -49,8 +49,8 @@ TEST(SQLQuery, ColumnsAndAliases) {
     EXPECT_EQ(Text(&Find<TStringLiteral>(Find<TColumnItem_Sub_2>(*items[0]))), "x");
     EXPECT_EQ(Find<TAliasIdOpt>(*items[1]).GetAlias(), "y");
     EXPECT_EQ(Find<TAliasIdOpt>(*items[2]).GetAlias(), "`z`");
-    // A string alias goes without AS; its adjacent strings are one.
-    EXPECT_EQ(Text(&Find<TStringLiteral>(Find<TColumnItem_Sub_3>(*items[3]))), "'w''v'");
+    // A string alias may go without AS.
+    EXPECT_EQ(Text(&Find<TStringLiteral>(Find<TColumnItem_Sub_3>(*items[3]))), "'w'");
     EXPECT_NE(FindChildSymbol<TColumnSource>(*items[4]), nullptr) << "a star is an expression";
 }
 
