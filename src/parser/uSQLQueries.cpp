@@ -115,11 +115,24 @@ void TColumnList::DefineRule(TRule& rule) {
 }
 
 void TColumnItem::DefineRule(TRule& rule) {
-    rule.Add<TColumnItem_Sub_2>().Add<TColumnItem_Sub_1>().Const("*");
+    rule.Add<TColumnItem_Sub_2>().Add<TColumnItem_Sub_3>().Add<TColumnItem_Sub_1>().Const("*");
 }
 
 void TColumnItem_Sub_2::DefineRule(TRule& rule) {
     rule.Add<TColumnSource>().Reserved("AS").Add(Builder().StringLiteralClass());
+}
+
+void TColumnItem_Sub_3::DefineRule(TRule& rule) {
+    rule.Add<TColumnSource>().Add<TQuotedColumnAlias>();
+}
+
+void TQuotedColumnAlias::DefineRule(TRule& rule) {
+    rule.Add(Builder().StringLiteralClass());
+}
+
+bool TQuotedColumnAlias::DoMatch(TTokenIterator& iterator) {
+    return !iterator.Eof() && iterator.Current()->Is<TQuotedStringToken>() &&
+           TSQLProduction::DoMatch(iterator);
 }
 
 void TColumnItem_Sub_1::DefineRule(TRule& rule) {

@@ -151,6 +151,21 @@ class TColumnItem_Sub_2 : public TSQLProduction {
     PARSER_RULE(Sequence);
 };
 
+// source 'alias': a string alias may go without AS.
+class TColumnItem_Sub_3 : public TSQLProduction {
+    PARSER_SYMBOL_CLASS(TColumnItem_Sub_3, TSQLProduction)
+    PARSER_RULE(Sequence);
+};
+
+// The alias of TColumnItem_Sub_3: a string literal that starts with a quoted string, not with the
+// word that ends the list.
+class TQuotedColumnAlias : public TSQLProduction {
+    PARSER_SYMBOL_CLASS(TQuotedColumnAlias, TSQLProduction)
+    PARSER_RULE(Sequence);
+    bool DoMatch(TTokenIterator& iterator) override;
+    bool TakesAsItsRule() const override { return false; }
+};
+
 // source [alias]
 class TColumnItem_Sub_1 : public TSQLProduction {
     PARSER_SYMBOL_CLASS(TColumnItem_Sub_1, TSQLProduction)

@@ -3,6 +3,7 @@
 #include "core/uIdentifierManager.h"
 #include "core/uStringUtils.h"
 #include "parser/uParser.h"
+#include "parser/uSQLDataChange.h"
 #include "parser/uSQLExpressions.h"
 #include "parser/uSQLQueries.h"
 #include "parser/uSQLSignals.h"
@@ -76,6 +77,7 @@ void TStatement::DefineRule(TRule& rule) {
         .Add<TgrmDoStatement>()
         .Add<TgrmSimpleCreateTableAsSelectStatement>()
         .Add<TgrmExplainStatement>()
+        .Add<TgrmValuesStatement>()
         .Add<TgrmServerSetStatement>()
         .Add<TgrmPrepareStatement>()
         .Add<TgrmExecuteStatement>()
@@ -606,6 +608,10 @@ bool TgrmDishonestStatement::ReturnsResult() const {
 
 void TgrmExplainStatement::DefineRule(TRule& rule) {
     rule.Add<TgrmExplainKeyword>().Add<TgrmExplainOption>(kOptional).Add(Builder().SQLStatementClass());
+}
+
+void TgrmValuesStatement::DefineRule(TRule& rule) {
+    rule.Add<TInsertValuesClause>().Add<TgrmTakeAllUntilStatementDelimiter>();
 }
 
 void TgrmExplainKeyword::DefineRule(TRule& rule) {

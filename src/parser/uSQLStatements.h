@@ -490,13 +490,21 @@ class TgrmDishonestStatement : public TgrmSimpleServerSideStatement {
     // SET STATEMENT settings FOR statement: a statement taken as it stands.
     bool IsSetStatement() const;
     // Whether the statement returns rows (SHOW, ANALYZE, CHECK, EXPLAIN and the like).
-    bool ReturnsResult() const;
+    virtual bool ReturnsResult() const;
 };
 
 // EXPLAIN of a statement the grammar reads, so that the locals in it are found like anywhere else.
 class TgrmExplainStatement : public TgrmDishonestStatement {
     PARSER_SYMBOL_CLASS(TgrmExplainStatement, TgrmDishonestStatement)
     PARSER_RULE(Sequence);
+};
+
+// VALUES (row), ... [ORDER BY ...] [LIMIT ...]: a table of the rows, read like INSERT's so that the
+// locals in them are found; what follows the rows passes as written.
+class TgrmValuesStatement : public TgrmDishonestStatement {
+    PARSER_SYMBOL_CLASS(TgrmValuesStatement, TgrmDishonestStatement)
+    PARSER_RULE(Sequence);
+    bool ReturnsResult() const override { return true; }
 };
 
 class TgrmExplainKeyword : public TSQLProduction {

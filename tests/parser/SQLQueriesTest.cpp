@@ -37,19 +37,21 @@ TEST(SQLQuery, ParenthesisedQueriesInAChain) {
 }
 
 TEST(SQLQuery, ColumnsAndAliases) {
-    auto grammar = ParseQuery("SELECT DISTINCT a AS x, b y, `c` AS `z`, * FROM t");
+    auto grammar = ParseQuery("SELECT DISTINCT a AS x, b y, `c` AS `z`, d 'w', * FROM t");
     auto& columns = Find<TColumns>(*grammar);
     EXPECT_NE(dynamic_cast<TRestriction*>(columns.Children()[0]), nullptr);
 
     std::vector<TColumnItem*> items;
     for (auto* list = &Find<TColumnList>(columns); list; list = list->Children().Find<TColumnList>())
         items.push_back(list->Children().Find<TColumnItem>());
-    ASSERT_EQ(items.size(), 4u);
+    ASSERT_EQ(items.size(), 5u);
     // AS with a bare word reads the alias as a string literal.
     EXPECT_EQ(Text(&Find<TStringLiteral>(Find<TColumnItem_Sub_2>(*items[0]))), "x");
     EXPECT_EQ(Find<TAliasIdOpt>(*items[1]).GetAlias(), "y");
     EXPECT_EQ(Find<TAliasIdOpt>(*items[2]).GetAlias(), "`z`");
-    EXPECT_NE(FindChildSymbol<TColumnSource>(*items[3]), nullptr) << "a star is an expression";
+    // A string alias may go without AS.
+    EXPECT_EQ(Text(&Find<TStringLiteral>(Find<TColumnItem_Sub_3>(*items[3]))), "'w'");
+    EXPECT_NE(FindChildSymbol<TColumnSource>(*items[4]), nullptr) << "a star is an expression";
 }
 
 TEST(SQLQuery, IntoBeforeFrom) {

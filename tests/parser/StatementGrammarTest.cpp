@@ -156,6 +156,8 @@ TEST(StatementGrammarTest, StatementsTheServerRunsAreReadWhereTheirValuesMayRead
         {"EXECUTE IMMEDIATE 'SELECT 1'", "TgrmExecuteStatement"},
         {"EXECUTE IMMEDIATE v USING 1", "TgrmExecuteStatement"},
         {"DEALLOCATE PREPARE s", "TgrmDishonestStatement"},
+        {"VALUES (1)", "TgrmValuesStatement"},
+        {"VALUES (x, 'a'), (x + 1, 'b') ORDER BY 1 DESC LIMIT 1", "TgrmValuesStatement"},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(ClassOfStatement(c.text), c.statementClass) << c.text;

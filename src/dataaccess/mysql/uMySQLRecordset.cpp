@@ -894,7 +894,9 @@ void TMySQLRecordset::DetermineFieldType(const TMYSQL_FIELD& column, int& dataTy
         if (dataType == dtString) dataType = dtMemo;
         if (dataType == dtWideString) dataType = dtWideMemo;
     }
-    if (!FlatBuffers() && (length >= 32 || length == 0)) {
+    // Texts and bytes live on the heap whatever their declared length: a server may send a value
+    // longer than its column says (EXPLAIN's "index_merge" in a ten-character column).
+    if (!FlatBuffers()) {
         if (dataType == dtString) dataType = dtExtString;
         if (dataType == dtBytes || dataType == dtVarBytes) dataType = dtExtVarBytes;
         if (dataType == dtWideString) dataType = dtExtWideString;

@@ -233,6 +233,24 @@ TEST(MySQLRecordsetTest, LongColumnTypeTextsLoadWhole) {
     EXPECT_EQ(f.rs().TablesInfo().Items(0)->TableName(), "rs_cols");
 }
 
+// The server declares EXPLAIN's access type ten characters long and sends "ref_or_null"; read as
+// wide text, the column's room counts characters. The data sets keep texts off the record.
+TEST(MySQLRecordsetTest, TextsLongerThanTheirShortColumnLoadWhole) {
+    const auto settings = VELTRANE_REQUIRE_SERVER();
+    Fixture f(settings, true);
+    f.rs().SetProp(prFlatBuffers, false);
+    f.SetSQL("CREATE TEMPORARY TABLE rs_short (id INT PRIMARY KEY, a INT, KEY (a))");
+    f.rs().ExecCommand();
+    f.SetSQL("INSERT INTO rs_short VALUES (1, 1), (2, 2), (3, NULL), (4, 3)");
+    f.rs().ExecCommand();
+    f.Open("EXPLAIN SELECT id FROM rs_short WHERE a = 2 OR a IS NULL");
+    const TFieldDesc& type = f.rs().FieldDescByName("type");
+    EXPECT_LT(type.ValueLength, 11u);
+    const auto rows = f.Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][static_cast<size_t>(type.FieldNumber - 1)].AsString(), "ref_or_null");
+}
+
 TEST(MySQLRecordsetTest, LongRoutineTextsLoadWhole) {
     const auto settings = VELTRANE_REQUIRE_SERVER();
     testsupport::RawSession raw(settings, settings.database);

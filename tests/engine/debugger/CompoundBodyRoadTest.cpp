@@ -1,5 +1,5 @@
 // A routine whose body is one statement without BEGIN ... END is stepped into, and does what the
-// server does with it: the rows it leaves and the results it sends.
+// server does with it: the rows it leaves and the results it sends, headings and rows.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -38,7 +38,10 @@ const TBodyCase kBodies[] = {
     {"SearchedCase", "CASE WHEN x > 2 THEN INSERT INTO bt VALUES (x * 10); SELECT v FROM bt; ELSE SELECT 0; "
                      "END CASE"},
     {"LoneSelect", "SELECT x * 2 AS d"},
+    {"LoneSelectWithAStringAlias", "SELECT x * 2 'd', x 'e', x + 1 \"g\""},
     {"LoneInsert", "INSERT INTO bt VALUES (x + 1)"},
+    {"LoneValues", "VALUES (x), (x * 2) ORDER BY 1 DESC"},
+    {"ValuesInALoop", "WHILE x > 0 DO VALUES (x, 'left'); SET x = x - 1; END WHILE"},
 };
 
 std::vector<std::string> ResultsOf(const std::vector<TOutputMessage>& outputs) {
@@ -46,6 +49,9 @@ std::vector<std::string> ResultsOf(const std::vector<TOutputMessage>& outputs) {
     for (const TOutputMessage& message : outputs) {
         if (message.kind != mkQueryResult || message.headings.empty()) continue;
         std::string text;
+        for (const std::string& heading : message.headings)
+            text += (text.empty() ? "" : "|") + heading;
+        text += ":";
         for (const std::string& row : message.rows)
             text += row + ";";
         results.push_back(text);
@@ -60,6 +66,9 @@ std::vector<std::string> ResultsOnServer(core::IDBAConnection& connection, const
         if (result->HasResultSet()) {
             std::string text;
             data::TDataSet& dataSet = *result->GetDataSet();
+            for (int i = 0; i < dataSet.FieldCount(); ++i)
+                text += (i > 0 ? "|" : "") + dataSet.Fields()[i]->FieldName();
+            text += ":";
             for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
                 for (int i = 0; i < dataSet.FieldCount(); ++i)
                     text += (i > 0 ? "|" : "") + dataSet.Fields()[i]->AsString();

@@ -28,6 +28,8 @@ const TShapeCase kShapes[] = {
     {"ExplainDerived", "EXPLAIN SELECT dt.a FROM (SELECT t1.a, MIN(t1.b) AS minB FROM t1 GROUP BY t1.a) "
                        "AS dt WHERE dt.minB = 2"},
     {"ExplainJoined", "EXPLAIN SELECT t1.a, t2.v FROM t1 JOIN t2 ON t2.id = t1.pk WHERE t1.b > 1"},
+    // The server declares the access type ten characters long and sends "ref_or_null".
+    {"ExplainLongerThanItsShortColumn", "EXPLAIN SELECT id FROM t3 WHERE a = 2 OR a IS NULL"},
     {"ExplainJsonSimple", "EXPLAIN FORMAT=JSON SELECT a FROM t1 WHERE pk = 2"},
     {"ExplainJsonDerived", "EXPLAIN FORMAT=JSON SELECT dt.a FROM (SELECT t1.a, MIN(t1.b) AS minB FROM t1 "
                            "GROUP BY t1.a) AS dt WHERE dt.minB = 2"},
@@ -88,6 +90,8 @@ TEST_P(ResultShapeRoadTest, ArrivesWholeThroughTheConnectionAndASteppedRoutine) 
     database.Execute("INSERT INTO t2 VALUES (1, 'one', 'bytes and more', 'text', REPEAT('m', 100000)), "
                      "(2, 'two', REPEAT('b', 60000), REPEAT('\xD0\xB6', 30000), ''), "
                      "(3, '', '', '', NULL), (4, NULL, NULL, NULL, 'm')");
+    database.Execute("CREATE TABLE t3 (id INT PRIMARY KEY, a INT, KEY (a))");
+    database.Execute("INSERT INTO t3 VALUES (1, 1), (2, 2), (3, NULL), (4, 3)");
     database.Execute(std::string("CREATE PROCEDURE shape() BEGIN\n") + c.statement + ";\nEND");
     const std::vector<std::string> expected = WithoutTimings(database.Rows(c.statement));
     ASSERT_FALSE(expected.empty());

@@ -131,6 +131,7 @@ TEST_F(DBAProgramTest, ABodyOfOneCompoundStatementCompiles) {
         "CASE x WHEN 1 THEN INSERT INTO t VALUES (1); ELSE SELECT x; INSERT INTO t VALUES (x); END CASE",
         "CASE WHEN x > 2 THEN INSERT INTO t VALUES (x); ELSE BEGIN SELECT x; END; END CASE",
         "INSERT INTO t VALUES (x)",
+        "VALUES (1)",
     };
     for (const char* body : bodies) {
         SCOPED_TRACE(body);
@@ -206,8 +207,8 @@ TEST_F(DBAProgramServerTest, LoadsCompilesAndDropsRoutinesOfTheServer) {
 }
 
 // The server's own sys schema is on every server; its routines are real ones, with user variables
-// whose names hold dots (@sys.tmp.table_exists.SQL). Two use what the grammar has not: GET
-// DIAGNOSTICS, and a column alias written as a string without AS (x 'AS y').
+// whose names hold dots (@sys.tmp.table_exists.SQL) and column aliases written as strings without
+// AS (x 'AS y'). Only the one that reads GET DIAGNOSTICS, a statement the grammar has not, fails.
 TEST_F(DBAProgramServerTest, TheSysSchemasRoutinesCompile) {
     const auto settings = VELTRANE_REQUIRE_SERVER();
     testsupport::RawSession session(settings, settings.database);
@@ -226,11 +227,8 @@ TEST_F(DBAProgramServerTest, TheSysSchemasRoutinesCompile) {
             uncompiled.push_back(name + ": " + error.Message());
         }
     }
-    EXPECT_THAT(uncompiled,
-                testing::ElementsAre(testing::AllOf(testing::StartsWith("diagnostics: "),
-                                                    testing::HasSubstr("near ''AS Has_P_S_Replication''")),
-                                     testing::AllOf(testing::StartsWith("ps_thread_trx_info: "),
-                                                    testing::HasSubstr("near 'DIAGNOSTICS'"))));
+    EXPECT_THAT(uncompiled, testing::ElementsAre(testing::AllOf(testing::StartsWith("ps_thread_trx_info: "),
+                                                                testing::HasSubstr("near 'DIAGNOSTICS'"))));
 }
 
 TEST_F(DBAProgramServerTest, MissingRoutineIsNotFound) {
