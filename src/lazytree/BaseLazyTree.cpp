@@ -8,11 +8,6 @@
 
 namespace lazytree {
 
-namespace {
-// A client's request for the tree's accessible object.
-constexpr uint32_t kGetObjectMessage = 0x003D;
-} // namespace
-
 TBaseLazyTree::TBaseLazyTree(ui::TComponent* owner)
     : ui::TCustomControl(owner), host_(*this), tree_(*this, &host_) {
     SetColor(ui::clWindow);
@@ -36,6 +31,7 @@ void TBaseLazyTree::HeaderChanged(bool layout) {
 
 TBaseLazyTree::~TBaseLazyTree() {
     destroying_ = true;
+    *life_ = nullptr;
     if (IsEditing()) DoCancelEdit();
     editLink_.reset();
     ui::Timers().KillTimers(this);
@@ -199,6 +195,7 @@ TTreePoint TBaseLazyTree::THost::CursorPos() const {
 
 void TBaseLazyTree::CreateWnd() {
     ui::TCustomControl::CreateWnd();
+    RegisterDropTarget();
     tree_.ApplyThemes();
     tree_.UpdateScrollBars();
 }
@@ -220,11 +217,10 @@ void TBaseLazyTree::Resize() {
 }
 
 void TBaseLazyTree::WndProc(ui::TMessage& message) {
-    if (HeaderMessage(message) || TreeViewMessage(message)) return;
+    if (DragLeftProgram(message) || HeaderMessage(message) || TreeViewMessage(message)) return;
     switch (message.Msg) {
-    case kGetObjectMessage:
-        // No accessibility provider exists: clients get no object and the tree sends no events.
-        message.Result = 0;
+    case ui::WM_GETOBJECT:
+        AccessibilityRequest(message);
         break;
     case ui::WM_CUT:
         tree_.CutToClipboard();

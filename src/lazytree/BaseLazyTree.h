@@ -10,8 +10,10 @@
 #include "lazytree/LazyTreeLines.h"
 #include "lazytree/LazyTreeModel.h"
 #include "lazytree/TreeHost.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/DropTarget.h"
 #include "platform/ui/Picture.h"
 #include "platform/ui/Themes.h"
 
@@ -251,6 +253,13 @@ public:
     TVTHeader& Header() { return header_; }
     const TVTHeader& Header() const { return header_; }
 
+    // --- Accessibility ------------------------------------------------------------------------------
+    // The objects readers got of the tree and of its focused item; none until one asked.
+    const ui::IAccessiblePtr& Accessible() const { return accessible_; }
+    const ui::IAccessiblePtr& AccessibleItem() const { return accessibleItem_; }
+    // Points at the tree while it lives, then at nothing: accessible objects may outlive the tree.
+    std::shared_ptr<TBaseLazyTree*> LifeCell() const { return life_; }
+
     // --- Look ---------------------------------------------------------------------------------------
     ui::TCustomImageList* Images() const { return images_; }
     void SetImages(ui::TCustomImageList* list);
@@ -378,6 +387,10 @@ public:
     // of this program relinks them (and they are gone from the source's drag); anything else copies
     // them. False for a source that is no tree or a read-only tree.
     bool ProcessDrop(ui::TObject* source, PLazyNode target, uint32_t effect, TVTNodeAttachMode mode);
+    // During OnDragDrop and OnDragOver of a drag from another program (the source is null): its data.
+    const ui::TFormatData* DropData() const { return dropData_; }
+    // What a drag of the selection offers other programs: every format the tree renders.
+    ui::TFormatData DragData();
 
     // --- In-place editing ---------------------------------------------------------------------------
     // Whether the node's cell may be edited (toEditable, then OnEditing).
@@ -546,6 +559,7 @@ private:
         void SetScrollBar(bool horizontal, const TScrollBarState& state) override;
         TTreePoint CursorPos() const override;
         void UpdateWindow() override { control_.Update(); }
+        void FocusChanged() override;
 
     private:
         TBaseLazyTree& control_;
@@ -671,6 +685,9 @@ private:
     bool HeaderMessage(ui::TMessage& message);
     // The tree-view queries about nodes; false for other messages.
     bool TreeViewMessage(ui::TMessage& message);
+    void FillTreeViewItem(ui::TTVItemA& item);
+    // WM_GETOBJECT: the objects are made through the factory's providers and kept.
+    void AccessibilityRequest(ui::TMessage& message);
     bool HeaderMouseDown(ui::TPoint p, bool doubleClick);
     bool HeaderMouseMove(ui::TPoint p);
     bool HeaderMouseUp(ui::TPoint p);
@@ -785,6 +802,18 @@ private:
     TClipboardFormats clipboardFormats_{*this};
     // The rendered formats of a copy, beside the node chunks the model puts there.
     void AddClipboardFormats(ui::TClipboard& clipboard);
+    ui::TFormatData RenderedFormats(bool forClipboard);
+    // A mouse move of this tree's drag outside the program's windows hands it to the desktop's drag.
+    bool DragLeftProgram(const ui::TMessage& message);
+    void DragToDesktop();
+    // A drop at a client point: OnDragDrop with the effect, which is answered.
+    uint32_t DropNodes(ui::TObject* source, ui::TPoint p);
+    // Removes the dragged nodes after a move, with toAutoDeleteMovedNodes.
+    void RemoveMovedNodes();
+    class TDesktopDropTarget;
+    void RegisterDropTarget();
+    std::unique_ptr<ui::IDropTarget> dropTarget_; // takes drags from other programs
+    const ui::TFormatData* dropData_ = nullptr;
     ui::TShiftState drawShift_;        // the modifiers when the rubber band was armed
     PLazyNode pressToggled_ = nullptr; // what the press being held toggled by its button
 
@@ -803,6 +832,10 @@ private:
     std::vector<PLazyNode> dragSelection_;
     PLazyNode dropTargetNode_ = nullptr;
     TDropMode lastDropMode_ = dmNowhere;
+
+    ui::IAccessiblePtr accessible_;
+    ui::IAccessiblePtr accessibleItem_;
+    std::shared_ptr<TBaseLazyTree*> life_ = std::make_shared<TBaseLazyTree*>(this);
 };
 
 } // namespace lazytree

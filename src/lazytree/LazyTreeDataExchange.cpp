@@ -74,16 +74,30 @@ TDataResult TBaseLazyTree::RenderOLEData(const TFormatEtc& format, TStgMedium& m
     return result;
 }
 
-void TBaseLazyTree::AddClipboardFormats(ui::TClipboard& clipboard) {
-    TVTDataObject data = CreateDataObject(true);
-    const uint16_t nodeFormat = ui::RegisterClipboardFormat(kNodeDataFormat);
-    for (const TFormatEtc& format : data.Formats()) {
-        // The model has put the node chunks already, whatever the list says: pasting needs them.
-        if (format.Format == nodeFormat) continue;
+ui::TFormatData TBaseLazyTree::RenderedFormats(bool forClipboard) {
+    TVTDataObject object = CreateDataObject(forClipboard);
+    ui::TFormatData data;
+    for (const TFormatEtc& format : object.Formats()) {
         TStgMedium medium;
-        if (data.GetData(format, medium) == S_OK)
-            clipboard.SetData(format.Format, WithoutTerminator(format.Format, std::move(medium.Data)));
+        if (object.GetData(format, medium) == S_OK)
+            data[format.Format] = WithoutTerminator(format.Format, std::move(medium.Data));
     }
+    return data;
+}
+
+void TBaseLazyTree::AddClipboardFormats(ui::TClipboard& clipboard) {
+    const uint16_t nodeFormat = ui::RegisterClipboardFormat(kNodeDataFormat);
+    for (const auto& [format, bytes] : RenderedFormats(true))
+        // The model has put the node chunks already, whatever the list says: pasting needs them.
+        if (format != nodeFormat) clipboard.SetData(format, bytes);
+}
+
+ui::TFormatData TBaseLazyTree::DragData() {
+    ui::TFormatData data = RenderedFormats(false);
+    // The nodes go along even when the list leaves them out: another tree takes them.
+    if (!tree_.GetSortedSelection(true).empty())
+        data[ui::RegisterClipboardFormat(kNodeDataFormat)] = tree_.NodeData(tree_.GetSortedSelection(true));
+    return data;
 }
 
 } // namespace lazytree

@@ -25,6 +25,7 @@ bool TLazyTreeModel::DoFocusChanging(PLazyNode oldNode, PLazyNode newNode, int o
 }
 
 void TLazyTreeModel::DoFocusChange(PLazyNode node, int column) {
+    if (host_) host_->FocusChanged();
     if (OnFocusChanged) OnFocusChanged(*this, node, column);
 }
 

@@ -1,5 +1,8 @@
 #include "lazytree/BaseLazyTree.h"
+#include "lazytree/LazyStringTree.h"
+#include "platform/rtl/Utf.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace lazytree {
@@ -8,6 +11,16 @@ namespace {
 
 intptr_t NodeHandle(PLazyNode node) {
     return reinterpret_cast<intptr_t>(node);
+}
+
+// Copies text into a buffer of `size` bytes, cut to whole characters and always terminated.
+void CopyText(const std::string& text, char* buffer, int size) {
+    if (!buffer || size <= 0) return;
+    std::size_t length = std::min(text.size(), static_cast<std::size_t>(size - 1));
+    while (length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+        --length;
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = '\0';
 }
 
 } // namespace
@@ -72,6 +85,23 @@ bool TBaseLazyTree::TreeViewMessage(ui::TMessage& message) {
         message.Result = visible ? 1 : 0;
         return true;
     }
+    case ui::TVM_GETITEMA: {
+        auto* item = reinterpret_cast<ui::TTVItemA*>(message.LParam);
+        const bool handled = item && (item->mask & ui::TVIF_HANDLE) != 0 && item->hItem != 0;
+        message.Result = handled ? 1 : 0;
+        if (handled) FillTreeViewItem(*item);
+        return true;
+    }
+    case ui::WM_PRINT:
+        if (((message.LParam & ui::PRF_CHECKVISIBLE) == 0 || Showing()) && message.WParam &&
+            HeaderVisible()) {
+            const ui::TRect client = ClientRectInWindow();
+            PaintHeader(*reinterpret_cast<ui::TCanvas*>(message.WParam),
+                        {0, 0, client.Width(), header_.Height()},
+                        {client.Left, client.Top - header_.Height()});
+        }
+        // The default handling follows.
+        return false;
     case ui::WM_PRINTCLIENT: {
         if ((message.LParam & ui::PRF_CHECKVISIBLE) != 0 && !Showing()) return true;
         auto* canvas = reinterpret_cast<ui::TCanvas*>(message.WParam);
@@ -86,6 +116,38 @@ bool TBaseLazyTree::TreeViewMessage(ui::TMessage& message) {
     }
     default:
         return false;
+    }
+}
+
+void TBaseLazyTree::FillTreeViewItem(ui::TTVItemA& item) {
+    auto& t = tree_;
+    const auto node = reinterpret_cast<PLazyNode>(item.hItem);
+    const auto imageIndex = [&](TVTImageKind kind) {
+        TVTCellPaintInfo info;
+        info.Node = node;
+        info.Column = NoColumn;
+        GetImageIndex(info, kind, isNormal, nullptr);
+        return info.ImageSlots[isNormal].Index;
+    };
+    if (item.mask & ui::TVIF_CHILDREN) item.cChildren = static_cast<int>(node->ChildCount);
+    if (item.mask & ui::TVIF_IMAGE) item.iImage = imageIndex(ikNormal);
+    if (item.mask & ui::TVIF_SELECTEDIMAGE) item.iSelectedImage = imageIndex(ikSelected);
+    if (item.mask & ui::TVIF_STATE) {
+        item.stateMask = 0xFF2F;
+        uint32_t state = 0;
+        if (node == t.FocusedNode()) state |= ui::TVIS_FOCUSED;
+        if (t.IsSelected(node)) state |= ui::TVIS_SELECTED;
+        if (node->States.Contains(nsCutOrCopy)) state |= ui::TVIS_CUT;
+        if (node == dropTargetNode_) state |= ui::TVIS_DROPHILITED;
+        if (node->States.Contains(nsExpanded)) state |= ui::TVIS_EXPANDED;
+        state |= (static_cast<uint32_t>(imageIndex(ikState) + 1) << 12) & ui::TVIS_STATEIMAGEMASK;
+        state |= (static_cast<uint32_t>(imageIndex(ikOverlay) + 1) << 8) & ui::TVIS_OVERLAYMASK;
+        item.state = state;
+    }
+    if (item.mask & ui::TVIF_TEXT) {
+        auto* strings = dynamic_cast<TCustomLazyStringTree*>(this);
+        CopyText(strings ? rtl::Utf16ToUtf8(strings->GetText(node, NoColumn)) : std::string(), item.pszText,
+                 item.cchTextMax);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "lazytree/BaseLazyTree.h"
 
 #include "lazytree/ScopeExit.h"
+#include "platform/ui/DragManager.h"
 #include "platform/ui/Mouse.h"
 #include "platform/ui/Timers.h"
 
@@ -74,13 +75,68 @@ void TBaseLazyTree::DoEndDrag(ui::TObject* target, int x, int y) {
     TScopeExit cleared([this] { dragSelection_.clear(); });
     tree_.DoStateChange({}, {tsOLEDragging, tsLeftButtonDown, tsRightButtonDown, tsMiddleButtonDown});
     ui::TCustomControl::DoEndDrag(target, x, y);
-    if (!drag || drag->Effect() != DROPEFFECT_MOVE || dragSelection_.empty() ||
-        !tree_.Options().AutoOptions.Contains(toAutoDeleteMovedNodes))
-        return;
+    if (drag && drag->Effect() == DROPEFFECT_MOVE) RemoveMovedNodes();
+}
+
+void TBaseLazyTree::RemoveMovedNodes() {
+    if (dragSelection_.empty() || !tree_.Options().AutoOptions.Contains(toAutoDeleteMovedNodes)) return;
     tree_.BeginUpdate();
     TScopeExit ended([this] { tree_.EndUpdate(); });
     for (auto run = dragSelection_.rbegin(); run != dragSelection_.rend(); ++run)
         tree_.RemoveNode(*run);
+}
+
+bool TBaseLazyTree::DragLeftProgram(const ui::TMessage& message) {
+    if (message.Msg != ui::WM_MOUSEMOVE || !dragObject_ || !ui::DragActive() || ui::DragSource() != this)
+        return false;
+    if (ui::FindDragTarget(ClientToScreen(ui::PointFromLParam(message.LParam)), true)) return false;
+    DragToDesktop();
+    return true;
+}
+
+void TBaseLazyTree::DragToDesktop() {
+    const uint32_t allowed = dragObject_->AllowedEffects();
+    const ui::TFormatData data = DragData();
+    std::vector<PLazyNode> nodes = dragSelection_;
+    ui::FinishDrag(false);
+    // The desktop's drag runs its own loop: the nodes stay listed (and forgotten when freed) until it ends.
+    dragSelection_ = std::move(nodes);
+    tree_.DoStateChange({tsOLEDragging});
+    TScopeExit cleared([this] {
+        dragSelection_.clear();
+        tree_.DoStateChange({}, {tsOLEDragging});
+    });
+    if (ui::DoSystemDrag(*this, data, allowed) == DROPEFFECT_MOVE) RemoveMovedNodes();
+}
+
+// Drags from other programs: the tree's drag handling with no source, their data in DropData.
+class TBaseLazyTree::TDesktopDropTarget : public ui::IDropTarget {
+public:
+    explicit TDesktopDropTarget(TBaseLazyTree& tree) : tree_(tree) {}
+    uint32_t DragEnter(ui::TPoint screen, ui::TShiftState) override { return Over(ui::dsDragEnter, screen); }
+    uint32_t DragOver(ui::TPoint screen, ui::TShiftState) override { return Over(ui::dsDragMove, screen); }
+    void DragLeave() override { tree_.DragOverNodes(nullptr, ui::dsDragLeave, {}); }
+    uint32_t Drop(ui::TPoint screen, ui::TShiftState) override {
+        const ui::TFormatData data = ui::DraggedData();
+        tree_.dropData_ = &data;
+        TScopeExit forgotten([this] { tree_.dropData_ = nullptr; });
+        return tree_.DropNodes(nullptr, tree_.ScreenToClient(screen));
+    }
+
+private:
+    uint32_t Over(ui::TDragState state, ui::TPoint screen) {
+        const ui::TFormatData data = ui::DraggedData();
+        tree_.dropData_ = &data;
+        TScopeExit forgotten([this] { tree_.dropData_ = nullptr; });
+        return tree_.DragOverNodes(nullptr, state, tree_.ScreenToClient(screen));
+    }
+    TBaseLazyTree& tree_;
+};
+
+void TBaseLazyTree::RegisterDropTarget() {
+    if (!tree_.Options().MiscOptions.Contains(toAcceptOLEDrop)) return;
+    if (!dropTarget_) dropTarget_ = std::make_unique<TDesktopDropTarget>(*this);
+    ui::RegisterDragDrop(*this, dropTarget_.get());
 }
 
 bool TBaseLazyTree::DragOver(ui::TObject* source, int x, int y, ui::TDragState state) {
@@ -164,13 +220,18 @@ void TBaseLazyTree::DoDragExpand() {
 }
 
 void TBaseLazyTree::DragDrop(ui::TObject* source, int x, int y) {
+    const uint32_t effect = DropNodes(source, {x, y});
+    if (TNodeDragObject* drag = NodeDrag(source)) drag->SetEffect(effect);
+}
+
+uint32_t TBaseLazyTree::DropNodes(ui::TObject* source, ui::TPoint p) {
     TScopeExit forgotten([this] { ForgetDropTarget(); });
     ui::Timers().KillTimer(this, ExpandTimer);
-    uint32_t effect = DragOverNodes(source, ui::dsDragMove, {x, y});
+    uint32_t effect = DragOverNodes(source, ui::dsDragMove, p);
     tree_.SetDropTarget(false);
     if (effect != DROPEFFECT_NONE && OnDragDrop)
-        OnDragDrop(*this, SourceSeen(source), DragShiftState(), {x, y}, effect, lastDropMode_);
-    if (TNodeDragObject* drag = NodeDrag(source)) drag->SetEffect(effect);
+        OnDragDrop(*this, SourceSeen(source), DragShiftState(), p, effect, lastDropMode_);
+    return effect;
 }
 
 bool TBaseLazyTree::ProcessDrop(ui::TObject* source, PLazyNode target, uint32_t effect,

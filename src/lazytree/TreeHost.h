@@ -40,6 +40,8 @@ public:
     virtual TTreePoint CursorPos() const = 0;
     // Paints what is pending at once: an animation's steps show while it holds the thread.
     virtual void UpdateWindow() {}
+    // The focused node or column changed.
+    virtual void FocusChanged() {}
 };
 
 } // namespace lazytree

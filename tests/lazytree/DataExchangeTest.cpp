@@ -229,5 +229,79 @@ TEST_F(DataExchangeTest, PrintClientPaintsTheTreeIntoTheGivenCanvas) {
     EXPECT_EQ(bitmap.Canvas()->Pixel(110, 70), 0xE0F0F0);
 }
 
+TEST_F(DataExchangeTest, GetItemFillsWhatTheMaskAsksFor) {
+    auto tree = NumberedTree(123456, 3);
+    TLazyTreeModel& t = tree->Tree();
+    PLazyNode first = Top(*tree, 0), second = Top(*tree, 1);
+    t.SetChildCount(second, 2);
+    t.SetExpanded(second, true);
+    t.UnselectAll();
+    t.AddToSelection(second);
+    t.SetFocusedNode(second);
+    tree->OnGetImageIndex = [](TBaseLazyTree&, PLazyNode, TVTImageKind kind, TColumnIndex, bool&,
+                               int& index) {
+        index = kind == ikNormal ? 4 : kind == ikSelected ? 5 : kind == ikState ? 2 : -1;
+    };
+
+    char buffer[16] = "untouched";
+    ui::TTVItemA item;
+    item.mask = ui::TVIF_HANDLE | ui::TVIF_TEXT | ui::TVIF_STATE | ui::TVIF_CHILDREN | ui::TVIF_IMAGE |
+                ui::TVIF_SELECTEDIMAGE;
+    item.hItem = reinterpret_cast<intptr_t>(second);
+    item.pszText = buffer;
+    item.cchTextMax = sizeof buffer;
+    EXPECT_EQ(tree->Perform(ui::TVM_GETITEMA, 0, reinterpret_cast<intptr_t>(&item)), 1);
+    EXPECT_STREQ(buffer, "item 123457");
+    EXPECT_EQ(item.cChildren, 2);
+    EXPECT_EQ(item.iImage, 4);
+    EXPECT_EQ(item.iSelectedImage, 5);
+    EXPECT_EQ(item.stateMask, 0xFF2Fu);
+    // State image 2 shows as 3 in its field; no overlay leaves that field 0.
+    EXPECT_EQ(item.state, ui::TVIS_FOCUSED | ui::TVIS_SELECTED | ui::TVIS_EXPANDED | (3u << 12));
+
+    // A short buffer takes what fits before its terminator.
+    item = {};
+    item.mask = ui::TVIF_HANDLE | ui::TVIF_TEXT;
+    item.hItem = reinterpret_cast<intptr_t>(first);
+    item.pszText = buffer;
+    item.cchTextMax = 4;
+    EXPECT_EQ(tree->Perform(ui::TVM_GETITEMA, 0, reinterpret_cast<intptr_t>(&item)), 1);
+    EXPECT_STREQ(buffer, "ite");
+
+    // Without a handle, or without the mask's say that it holds one, nothing is answered.
+    std::strcpy(buffer, "untouched");
+    item.hItem = 0;
+    EXPECT_EQ(tree->Perform(ui::TVM_GETITEMA, 0, reinterpret_cast<intptr_t>(&item)), 0);
+    item.hItem = reinterpret_cast<intptr_t>(first);
+    item.mask = ui::TVIF_TEXT;
+    EXPECT_EQ(tree->Perform(ui::TVM_GETITEMA, 0, reinterpret_cast<intptr_t>(&item)), 0);
+    EXPECT_STREQ(buffer, "untouched");
+}
+
+TEST_F(DataExchangeTest, PrintPaintsTheHeaderIntoTheGivenCanvas) {
+    auto tree = NumberedTree(1, 2);
+    tree->SetBounds(0, 0, 120, 80);
+    tree->SetBorderStyle(ui::bsNone);
+    tree->Header().Columns().Add().SetWidth(120);
+    tree->Header().SetHeight(20);
+    tree->Header().SetOptions(tree->Header().Options() + TVTHeaderOptions{hoVisible});
+    ui::TBitmap bitmap(120, 80, ui::pf32bit);
+    bitmap.Canvas()->Brush()->SetColor(0x000000);
+    bitmap.Canvas()->FillRect({0, 0, 120, 80});
+    const auto headerInk = [&bitmap] {
+        int ink = 0;
+        for (int x = 0; x < 120; ++x)
+            ink += bitmap.Canvas()->Pixel(x, 10) != 0x000000;
+        return ink;
+    };
+
+    tree->Perform(ui::WM_PRINT, reinterpret_cast<uintptr_t>(bitmap.Canvas()), ui::PRF_CHECKVISIBLE);
+    EXPECT_EQ(headerInk(), 0);
+    tree->Perform(ui::WM_PRINT, reinterpret_cast<uintptr_t>(bitmap.Canvas()), 0);
+    EXPECT_GT(headerInk(), 100);
+    // The client area below is left to WM_PRINTCLIENT.
+    EXPECT_EQ(bitmap.Canvas()->Pixel(60, 60), 0x000000);
+}
+
 } // namespace
 } // namespace lazytree

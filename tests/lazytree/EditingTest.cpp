@@ -217,12 +217,6 @@ TEST_F(EditingTest, AMultilineNodeIsEditedOnSeveralLines) {
     EXPECT_TRUE(stored[0].second.ends_with(u"next"));
 }
 
-TEST_F(EditingTest, ObjectRequestsAreAnsweredWithNothing) {
-    ui::TMessage request{0x003D, 0, -4, 1234};
-    tree.WindowProc(request);
-    EXPECT_EQ(request.Result, 0);
-}
-
 // A node with a check box, a state image and a normal image, in three columns 100 pixels wide.
 class CellRectTest : public EditingTest {
 protected:

@@ -2,18 +2,23 @@
 #include "platform/rtl/Utf.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/DragManager.h"
+#include "platform/ui/MimeData.h"
 #include "platform/ui/QtBridge.h"
 #include "support/UiTest.h"
 #include "TreeChecks.h"
 
 #include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
 #include <QImage>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace lazytree {
@@ -213,6 +218,90 @@ TEST_F(NodeDragTest, TheTargetShowsTheDropMarkOrTheTargetRowAndOpensAParentAfter
     clock->Advance(1);
     EXPECT_TRUE(parent->States.Contains(nsExpanded));
     ui::FinishDrag(false);
+}
+
+// Drops from other programs land in the right tree: the nodes they carry after the target row, their
+// text in `outsideText`.
+class DesktopDragTest : public NodeDragTest {
+protected:
+    void SetUp() override {
+        NodeDragTest::SetUp();
+        TClipboardFormatList::RegisterTreeFormats();
+        right.OnDragDrop = [this](TBaseLazyTree& sender, ui::TObject* source, ui::TShiftState, ui::TPoint,
+                                  uint32_t&, TDropMode) {
+            ASSERT_EQ(source, nullptr);
+            ASSERT_NE(sender.DropData(), nullptr);
+            const ui::TFormatData& data = *sender.DropData();
+            if (const auto nodes = data.find(ui::RegisterClipboardFormat(kNodeDataFormat));
+                nodes != data.end())
+                sender.Tree().ProcessNodeData(nullptr, {}, nodes->second, sender.DropTargetNode(),
+                                              amInsertAfter, false);
+            if (const auto text = data.find(ui::CF_UNICODETEXT); text != data.end())
+                outsideText = QString::fromUtf16(reinterpret_cast<const char16_t*>(text->second.data()),
+                                                 static_cast<qsizetype>(text->second.size() / 2))
+                                  .toStdString();
+        };
+    }
+    std::string outsideText;
+};
+
+TEST_F(DesktopDragTest, ADragOffersOtherProgramsEveryFormatAndAnotherTreeTakesTheNodes) {
+    left.SetClipboardFormats({"CSV", "HTML Format", "Rich Text Format", "Unicode text"});
+    left.Tree().AddToSelection(left.Tree().GetFirst()->NextSibling);
+    const std::unique_ptr<QMimeData> mime(ui::ToMimeData(left.DragData()));
+    EXPECT_EQ(mime->text(), "11\r\n");
+    const QStringList offered = mime->formats();
+    for (const char* type : {"text/plain", "text/html", "text/rtf", "text/csv",
+                             "application/x-veltrane-clipboard;format=\"Lazy Tree Data\""})
+        EXPECT_TRUE(offered.contains(type)) << type << ": " << offered.join(' ').toStdString();
+
+    // Dropped on the right tree as the desktop brings it: the node lands after the target row.
+    const QPointF at(120, right.ClientRectInWindow().Top + 13);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(right.Widget(), &enter);
+    QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(right.Widget(), &drop);
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    EXPECT_EQ(Numbers(right.Tree()), "20 11 21 22 23 24 ");
+    EXPECT_EQ(outsideText, "11\r\n");
+    EXPECT_EQ(CheckTree(right.Tree()), "");
+}
+
+TEST_F(DesktopDragTest, ADragLeavingTheProgramGoesOnAsTheDesktopsDrag) {
+    Mouse(QEvent::MouseButtonPress, left, 28, 1 * kRow + 9);
+    Mouse(QEvent::MouseMove, left, 60, 1 * kRow + 9);
+    ASSERT_EQ(ui::DragSource(), &left);
+    // Beyond every window of the program the program's own drag ends; the desktop's (which this
+    // platform refuses at once) takes over.
+    Mouse(QEvent::MouseMove, left, 900, 700);
+    EXPECT_EQ(ui::DragSource(), nullptr);
+    EXPECT_FALSE(left.IsDragInProgress());
+    EXPECT_TRUE(left.DragSelection().empty());
+    EXPECT_EQ(Numbers(left.Tree()), "10 11 12 13 14 ");
+    EXPECT_EQ(drops, "");
+}
+
+TEST_F(DesktopDragTest, TextDraggedFromAnotherProgramReachesTheDropHandler) {
+    QMimeData mime;
+    mime.setText("from elsewhere");
+    QWidget* target = right.Widget();
+    const QPointF at(120, right.ClientRectInWindow().Top + 13);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    EXPECT_EQ(right.DropTargetNode(), right.Tree().GetFirst());
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &drop);
+    EXPECT_EQ(outsideText, "from elsewhere");
+    EXPECT_EQ(right.DropTargetNode(), nullptr);
+    EXPECT_EQ(right.DropData(), nullptr);
+
+    // A refusing handler leaves the drag without a drop action.
+    accepting = false;
+    QDragEnterEvent refused(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &refused);
+    EXPECT_EQ(refused.dropAction(), Qt::IgnoreAction);
 }
 
 } // namespace

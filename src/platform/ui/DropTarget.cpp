@@ -6,6 +6,7 @@
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QMimeData>
 #include <QObject>
 #include <QWidget>
 
@@ -14,6 +15,11 @@ namespace ui {
 namespace {
 
 constexpr const char* kFilterName = "dropTarget";
+
+TFormatData& CurrentData() {
+    static TFormatData data;
+    return data;
+}
 
 // Turns a window's drag events into calls of its drop target.
 class TDropFilter : public QObject {
@@ -33,6 +39,14 @@ protected:
 
 private:
     bool Deliver(QEvent* event) {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+            event->type() == QEvent::Drop) {
+            const QMimeData* mime = static_cast<QDropEvent*>(event)->mimeData();
+            CurrentData() = mime ? FromMimeData(*mime) : TFormatData{};
+        }
+        struct TForget {
+            ~TForget() { CurrentData().clear(); }
+        } forget;
         switch (event->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {
@@ -85,6 +99,10 @@ TDropFilter* FilterOf(const TWinControl& window) {
 }
 
 } // namespace
+
+const TFormatData& DraggedData() {
+    return CurrentData();
+}
 
 bool RegisterDragDrop(TWinControl& window, IDropTarget* target) {
     if (!window.HandleAllocated()) return false;

@@ -19,6 +19,9 @@ public:
     virtual uint32_t Drop(TPoint screen, TShiftState shift) = 0;
 };
 
+// The data of the drag a drop target is being told about, read during its calls; empty otherwise.
+const TFormatData& DraggedData();
+
 // Makes `target` the drop target of the window (and of its child windows that have none); false
 // when the window does not exist. The target must outlive the registration.
 bool RegisterDragDrop(TWinControl& window, IDropTarget* target);

@@ -250,6 +250,7 @@ inline constexpr intptr_t HTBOTTOMLEFT = 16;
 inline constexpr intptr_t HTBOTTOMRIGHT = 17;
 
 // Painting a window into a given canvas (wParam: the TCanvas*, lParam: PRF_* flags).
+inline constexpr uint32_t WM_PRINT = 0x0317;
 inline constexpr uint32_t WM_PRINTCLIENT = 0x0318;
 inline constexpr intptr_t PRF_CHECKVISIBLE = 1;
 
@@ -267,6 +268,34 @@ inline constexpr uintptr_t TVGN_PREVIOUSVISIBLE = 7;
 inline constexpr uintptr_t TVGN_DROPHILITE = 8;
 inline constexpr uintptr_t TVGN_CARET = 9;
 inline constexpr uintptr_t TVGN_LASTVISIBLE = 10;
+
+// TVM_GETITEMA (lParam: TTVItemA*) fills what the mask asks for of the item in hItem.
+inline constexpr uint32_t TVM_GETITEMA = 0x110C;
+inline constexpr uint32_t TVIF_TEXT = 0x0001;
+inline constexpr uint32_t TVIF_IMAGE = 0x0002;
+inline constexpr uint32_t TVIF_STATE = 0x0008;
+inline constexpr uint32_t TVIF_HANDLE = 0x0010;
+inline constexpr uint32_t TVIF_SELECTEDIMAGE = 0x0020;
+inline constexpr uint32_t TVIF_CHILDREN = 0x0040;
+inline constexpr uint32_t TVIS_FOCUSED = 0x0001;
+inline constexpr uint32_t TVIS_SELECTED = 0x0002;
+inline constexpr uint32_t TVIS_CUT = 0x0004;
+inline constexpr uint32_t TVIS_DROPHILITED = 0x0008;
+inline constexpr uint32_t TVIS_EXPANDED = 0x0020;
+inline constexpr uint32_t TVIS_OVERLAYMASK = 0x0F00;
+inline constexpr uint32_t TVIS_STATEIMAGEMASK = 0xF000;
+struct TTVItemA {
+    uint32_t mask = 0;
+    intptr_t hItem = 0;
+    uint32_t state = 0;
+    uint32_t stateMask = 0;
+    char* pszText = nullptr; // text in UTF-8
+    int cchTextMax = 0;
+    int iImage = 0;
+    int iSelectedImage = 0;
+    int cChildren = 0;
+    intptr_t lParam = 0;
+};
 
 // WM_GETMINMAXINFO's record: the sizes a window may take.
 struct TMinMaxInfo {

@@ -1,6 +1,7 @@
 #include "platform/ui/WidgetBridge.h"
 
 #include "platform/rtl/ScopeExit.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/WindowNotices.h"
@@ -165,6 +166,7 @@ bool LeftButtonDown() {
 }
 
 QWidget* CreateControlWidget(TWinControl* control, QWidget* parent) {
+    InstallAccessibilityBridge();
     return new TControlWidget(control, parent);
 }
 
