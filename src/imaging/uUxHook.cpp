@@ -142,18 +142,18 @@ bool TUxWindowHook::IsFormStored(const TUxWindowHook* ancestor) const {
     return ancestor ? IsForm() != ancestor->IsForm() : IsForm();
 }
 
-void TUxWindowHook::DefineProperties(widecontrols::TFiler& filer) {
+void TUxWindowHook::DefineProperties(data::TFiler& filer) {
     // The stored form's Boolean tags, which the wide layer's value types have no names for.
-    constexpr auto kFalse = static_cast<widecontrols::TValueType>(8);
-    constexpr auto kTrue = static_cast<widecontrols::TValueType>(9);
+    constexpr auto kFalse = static_cast<data::TValueType>(8);
+    constexpr auto kTrue = static_cast<data::TValueType>(9);
     filer.DefineProperty(
         "IsForm",
-        [this, kFalse, kTrue](widecontrols::TReader& reader) {
-            const widecontrols::TValueType value = reader.ReadValue();
-            if (value != kFalse && value != kTrue) throw widecontrols::EReadError("Invalid property value");
+        [this, kFalse, kTrue](data::TReader& reader) {
+            const data::TValueType value = reader.ReadValue();
+            if (value != kFalse && value != kTrue) throw data::EReadError("Invalid property value");
             SetIsForm(value == kTrue);
         },
-        [this, kFalse, kTrue](widecontrols::TWriter& writer) { writer.WriteValue(IsForm() ? kTrue : kFalse); },
+        [this, kFalse, kTrue](data::TWriter& writer) { writer.WriteValue(IsForm() ? kTrue : kFalse); },
         IsFormStored(dynamic_cast<const TUxWindowHook*>(filer.Ancestor())));
 }
 

@@ -1,13 +1,12 @@
-#include "widecontrols/uFiler.h"
+#include "platform/data/Filer.h"
 
-#include "widecontrols/uUcUtils.h"
-
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
 
 #include <limits>
 
-namespace widecontrols {
+namespace data {
 
 namespace {
 
@@ -41,7 +40,7 @@ std::string ReadBytes(rtl::TStream& stream, int64_t count) {
     return bytes;
 }
 
-const TPropInfo* FindProp(const data::TPersistent& instance, const std::string& name) {
+const TPropInfo* FindProp(const TPersistent& instance, const std::string& name) {
     for (const TPropInfo& prop : GetPropInfos(instance))
         if (prop.name == name) return &prop;
     return nullptr;
@@ -59,7 +58,7 @@ const TPropInfos& IStreamedObject::PropInfos() const {
     return kNoProperties;
 }
 
-const TPropInfos& GetPropInfos(const data::TPersistent& instance) {
+const TPropInfos& GetPropInfos(const TPersistent& instance) {
     if (const auto* streamed = dynamic_cast<const IStreamedObject*>(&instance)) return streamed->PropInfos();
     return kNoProperties;
 }
@@ -116,7 +115,7 @@ std::string TReader::ReadString() {
 }
 
 rtl::WideString TReader::ReadWideString() {
-    if (NextValue() != vaWString) return AnsiToWide(ReadString());
+    if (NextValue() != vaWString) return rtl::CodePageToUtf16(ReadString(), rtl::AnsiCodePage());
     ReadValue();
     const std::string bytes = ReadBytes(stream_, int64_t{ReadLittleEndian<int32_t>(stream_)} * 2);
     rtl::WideString text(bytes.size() / 2, u'\0');
@@ -134,7 +133,7 @@ void TReader::ReadListEnd() {
     CheckValue(vaNull);
 }
 
-void TReader::ReadProperties(data::TPersistent& instance) {
+void TReader::ReadProperties(TPersistent& instance) {
     while (!EndOfList()) {
         const std::string name = ReadBytes(stream_, ReadLittleEndian<uint8_t>(stream_));
         const TPropInfo* prop = FindProp(instance, name);
@@ -153,7 +152,7 @@ void TReader::ReadProperties(data::TPersistent& instance) {
     ReadListEnd();
 }
 
-void TReader::ReadCollection(const std::function<data::TPersistent&(int index)>& item) {
+void TReader::ReadCollection(const std::function<TPersistent&(int index)>& item) {
     // The items' properties are read while the collection's own stored property is being read.
     const std::string propName = propName_;
     CheckValue(vaCollection);
@@ -166,18 +165,18 @@ void TReader::ReadCollection(const std::function<data::TPersistent&(int index)>&
     propRead_ = false;
 }
 
-void TReader::ReadComponent(data::TComponent& component) {
+void TReader::ReadComponent(TComponent& component) {
     ReadString(); // the class and the name of a component the caller chose
     ReadString();
     ReadComponentData(component);
 }
 
-void TReader::ReadComponentData(data::TComponent& component) {
+void TReader::ReadComponentData(TComponent& component) {
     ReadProperties(component);
     while (!EndOfList()) {
         const std::string className = ReadString();
         const std::string name = ReadString();
-        data::TComponent* owned = component.FindComponent(name);
+        TComponent* owned = component.FindComponent(name);
         if (!owned || owned->ClassName() != className)
             throw EReadError(rtl::Format("Component %s not found", name));
         ReadComponentData(*owned);
@@ -234,7 +233,7 @@ void TWriter::WritePropName(const std::string& name) {
     stream_.WriteString(name);
 }
 
-void TWriter::WriteProperties(data::TPersistent& instance) {
+void TWriter::WriteProperties(TPersistent& instance) {
     for (const TPropInfo& prop : GetPropInfos(instance)) {
         if (!StreamedByTheFramework(prop) || !prop.IsStored(instance)) continue;
         const rtl::Variant value = prop.get(instance);
@@ -254,31 +253,31 @@ void TWriter::WriteProperties(data::TPersistent& instance) {
     WriteListEnd();
 }
 
-void TWriter::WriteCollection(const std::vector<data::TPersistent*>& items) {
-    const data::TPersistent* ancestor = Ancestor();
+void TWriter::WriteCollection(const std::vector<TPersistent*>& items) {
+    const TPersistent* ancestor = Ancestor();
     const rtl::ScopeExit restore([&] { SetAncestor(ancestor); });
     SetAncestor(nullptr);
     WriteValue(vaCollection);
-    for (data::TPersistent* item : items) {
+    for (TPersistent* item : items) {
         WriteListBegin();
         WriteProperties(*item);
     }
     WriteListEnd();
 }
 
-void TWriter::WriteComponent(data::TComponent& component) {
-    const data::TPersistent* ancestor = Ancestor();
+void TWriter::WriteComponent(TComponent& component) {
+    const TPersistent* ancestor = Ancestor();
     const rtl::ScopeExit restore([&] { SetAncestor(ancestor); });
     WriteString(component.ClassName());
     WriteString(component.Name());
     WriteProperties(component);
-    const auto* ancestorComponent = dynamic_cast<const data::TComponent*>(ancestor);
+    const auto* ancestorComponent = dynamic_cast<const TComponent*>(ancestor);
     for (int i = 0; i < component.ComponentCount(); ++i) {
-        data::TComponent& owned = *component.Components(i);
+        TComponent& owned = *component.Components(i);
         SetAncestor(ancestorComponent ? ancestorComponent->FindComponent(owned.Name()) : nullptr);
         WriteComponent(owned);
     }
     WriteListEnd();
 }
 
-} // namespace widecontrols
+} // namespace data

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-namespace widecontrols {
+namespace data {
 
 // The framework's stored form of objects: a property is its name as a short string and a value, the
 // value a type tag and its data; a list of properties ends with vaNull. Forms are built in code, so
-// this serves the wide layer's own stored properties and their tests.
+// this serves the stored properties of the wide controls and of the data-access components.
 RTL_DECLARE_EXCEPTION(EFilerError, rtl::EStreamError);
 RTL_DECLARE_EXCEPTION(EReadError, EFilerError);
 
@@ -42,12 +42,12 @@ struct TPropInfo {
 
     std::string name;
     TTypeKind kind;
-    std::function<rtl::Variant(const data::TPersistent&)> get;
-    std::function<void(data::TPersistent&, const rtl::Variant&)> set;
-    std::function<bool(const data::TPersistent&)> stored; // none: always stored
+    std::function<rtl::Variant(const TPersistent&)> get;
+    std::function<void(TPersistent&, const rtl::Variant&)> set;
+    std::function<bool(const TPersistent&)> stored; // none: always stored
     int64_t defaultValue = kNoDefault;
 
-    bool IsStored(const data::TPersistent& instance) const { return !stored || stored(instance); }
+    bool IsStored(const TPersistent& instance) const { return !stored || stored(instance); }
 };
 using TPropInfos = std::vector<TPropInfo>;
 
@@ -64,7 +64,7 @@ protected:
 };
 
 // The published properties of an object's class; empty for an object without a stored form.
-const TPropInfos& GetPropInfos(const data::TPersistent& instance);
+const TPropInfos& GetPropInfos(const TPersistent& instance);
 
 class TReader;
 class TWriter;
@@ -85,14 +85,14 @@ public:
                                 bool hasData) = 0;
 
     // The object the one being stored inherits from (an inherited form's component), or none.
-    const data::TPersistent* Ancestor() const { return ancestor_; }
-    void SetAncestor(const data::TPersistent* ancestor) { ancestor_ = ancestor; }
+    const TPersistent* Ancestor() const { return ancestor_; }
+    void SetAncestor(const TPersistent* ancestor) { ancestor_ = ancestor; }
 
 protected:
     rtl::TStream& stream_;
 
 private:
-    const data::TPersistent* ancestor_ = nullptr;
+    const TPersistent* ancestor_ = nullptr;
 };
 
 class TReader : public TFiler {
@@ -115,18 +115,18 @@ public:
     void ReadListEnd();
     // The properties of an object up to the end of its list; raises EReadError "Property %s does not
     // exist" for a name neither published nor defined.
-    void ReadProperties(data::TPersistent& instance);
+    void ReadProperties(TPersistent& instance);
     // A collection's items, each read into item(its index).
-    void ReadCollection(const std::function<data::TPersistent&(int index)>& item);
+    void ReadCollection(const std::function<TPersistent&(int index)>& item);
     // What WriteComponent wrote, read into the component and the ones it owns; forms are built in code,
     // so a stored component that is not there raises EReadError "Component %s not found".
-    void ReadComponent(data::TComponent& component);
+    void ReadComponent(TComponent& component);
 
 private:
     [[noreturn]] static void InvalidValue();
     void CheckValue(TValueType expected);
     // A component's properties and the components it owns, after its class name and name.
-    void ReadComponentData(data::TComponent& component);
+    void ReadComponentData(TComponent& component);
 
     std::string propName_; // the stored property being read
     bool propRead_ = false;
@@ -148,12 +148,12 @@ public:
     void WritePropName(const std::string& name);
     // The published properties that differ from the ancestor's (or their default), the defined ones,
     // and the end of the list.
-    void WriteProperties(data::TPersistent& instance);
+    void WriteProperties(TPersistent& instance);
     // Each item's properties whole, not against an ancestor.
-    void WriteCollection(const std::vector<data::TPersistent*>& items);
+    void WriteCollection(const std::vector<TPersistent*>& items);
     // The component's class name, name and properties, then each component it owns the same way (against
     // the ancestor's component of that name), and the end of the list.
-    void WriteComponent(data::TComponent& component);
+    void WriteComponent(TComponent& component);
 };
 
-} // namespace widecontrols
+} // namespace data
