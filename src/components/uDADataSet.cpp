@@ -728,6 +728,11 @@ bool TCustomDADataSet::PSUpdateRecord(data::TUpdateKind kind, data::TDataSet* de
     return action == dataaccess::urApplied;
 }
 
+void TCustomDADataSet::DefineProperties(data::TFiler& filer) {
+    const auto* ancestor = dynamic_cast<const TCustomDADataSet*>(filer.Ancestor());
+    command_->DefineCommandProperties(filer, ancestor ? &ancestor->Command() : nullptr);
+}
+
 void TCustomDADataSet::AssignTo(TPersistent* dest) const {
     TMemDataSet::AssignTo(dest);
     auto* other = dynamic_cast<TCustomDADataSet*>(dest);

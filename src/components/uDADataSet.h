@@ -165,7 +165,7 @@ private:
 // A data set that runs one SQL statement through a connection component and shows its rows: the
 // record store is the server record set of the connection's class, the statement text, parameters
 // and macros live in an owned command component.
-class TCustomDADataSet : public TMemDataSet, public TDACommandOwner {
+class TCustomDADataSet : public TMemDataSet, public TDACommandOwner, public data::IStreamedObject {
 public:
     using TAfterExecuteEvent = std::function<void(TCustomDADataSet* sender, bool result)>;
     using TBeforeFetchEvent = std::function<void(TCustomDADataSet* dataSet, bool& cancel)>;
@@ -349,6 +349,9 @@ public:
 
     // The command component's text changed: close, unprepare, forget the command type.
     void CommandSQLChanged() override;
+
+    // The command's stored properties, against the ancestor's command.
+    void DefineProperties(data::TFiler& filer) override;
 
     TAfterExecuteEvent AfterExecute;
     TBeforeFetchEvent BeforeFetch;

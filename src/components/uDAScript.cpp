@@ -366,4 +366,12 @@ void TDAScript::ExecuteStatement(const std::string& sql, bool& brk) {
     }
 }
 
+void TDAScript::DefineProperties(data::TFiler& filer) {
+    const auto* ancestor = dynamic_cast<const TDAScript*>(filer.Ancestor());
+    filer.DefineProperty(
+        "MacroData", [this](data::TReader& reader) { macros_->ReadData(reader); },
+        [this](data::TWriter& writer) { macros_->WriteData(writer); },
+        ancestor ? !macros_->IsEqual(ancestor->Macros()) : macros_->Count() > 0);
+}
+
 } // namespace components

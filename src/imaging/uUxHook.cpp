@@ -143,17 +143,9 @@ bool TUxWindowHook::IsFormStored(const TUxWindowHook* ancestor) const {
 }
 
 void TUxWindowHook::DefineProperties(data::TFiler& filer) {
-    // The stored form's Boolean tags, which the wide layer's value types have no names for.
-    constexpr auto kFalse = static_cast<data::TValueType>(8);
-    constexpr auto kTrue = static_cast<data::TValueType>(9);
     filer.DefineProperty(
-        "IsForm",
-        [this, kFalse, kTrue](data::TReader& reader) {
-            const data::TValueType value = reader.ReadValue();
-            if (value != kFalse && value != kTrue) throw data::EReadError("Invalid property value");
-            SetIsForm(value == kTrue);
-        },
-        [this, kFalse, kTrue](data::TWriter& writer) { writer.WriteValue(IsForm() ? kTrue : kFalse); },
+        "IsForm", [this](data::TReader& reader) { SetIsForm(reader.ReadBoolean()); },
+        [this](data::TWriter& writer) { writer.WriteBoolean(IsForm()); },
         IsFormStored(dynamic_cast<const TUxWindowHook*>(filer.Ancestor())));
 }
 

@@ -4,6 +4,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
 
+#include <bit>
 #include <limits>
 
 namespace data {
@@ -98,8 +99,51 @@ int64_t TReader::ReadInteger() {
         return ReadLittleEndian<int16_t>(stream_);
     case vaInt32:
         return ReadLittleEndian<int32_t>(stream_);
+    case vaInt64:
+        return ReadLittleEndian<int64_t>(stream_);
     default:
         InvalidValue();
+    }
+}
+
+bool TReader::ReadBoolean() {
+    const TValueType value = ReadValue();
+    if (value != vaFalse && value != vaTrue) InvalidValue();
+    return value == vaTrue;
+}
+
+std::string TReader::ReadBinary() {
+    CheckValue(vaBinary);
+    return ReadBytes(stream_, ReadLittleEndian<int32_t>(stream_));
+}
+
+rtl::Variant TReader::ReadVariant() {
+    switch (NextValue()) {
+    case vaNil:
+        ReadValue();
+        return {};
+    case vaNull:
+        ReadValue();
+        return rtl::Variant::Null();
+    case vaFalse:
+    case vaTrue:
+        return ReadBoolean();
+    case vaInt8:
+    case vaInt16:
+    case vaInt32:
+    case vaInt64:
+        return ReadInteger();
+    case vaDouble:
+    case vaDate: {
+        const bool date = ReadValue() == vaDate;
+        const auto bits = ReadLittleEndian<uint64_t>(stream_);
+        const auto value = std::bit_cast<double>(bits);
+        return date ? rtl::Variant::FromDateTime(value) : rtl::Variant(value);
+    }
+    case vaWString:
+        return ReadWideString();
+    default:
+        return ReadString();
     }
 }
 
@@ -138,10 +182,26 @@ void TReader::ReadProperties(TPersistent& instance) {
         const std::string name = ReadBytes(stream_, ReadLittleEndian<uint8_t>(stream_));
         const TPropInfo* prop = FindProp(instance, name);
         if (prop && StreamedByTheFramework(*prop)) {
-            if (prop->kind == tkWString)
+            switch (prop->kind) {
+            case tkWString:
                 prop->set(instance, ReadWideString());
-            else
+                break;
+            case tkLString:
+                prop->set(instance,
+                          NextValue() == vaWString ? rtl::Utf16ToUtf8(ReadWideString()) : ReadString());
+                break;
+            case tkVariant:
+                prop->set(instance, ReadVariant());
+                break;
+            case tkEnumeration:
+                if (NextValue() == vaFalse || NextValue() == vaTrue) {
+                    prop->set(instance, ReadBoolean());
+                    break;
+                }
+                [[fallthrough]];
+            default:
                 prop->set(instance, ReadInteger());
+            }
             continue;
         }
         propName_ = name;
@@ -204,9 +264,55 @@ void TWriter::WriteInteger(int64_t value) {
     } else if (value >= std::numeric_limits<int16_t>::min() && value <= std::numeric_limits<int16_t>::max()) {
         WriteValue(vaInt16);
         WriteLittleEndian(stream_, static_cast<int16_t>(value));
-    } else {
+    } else if (value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max()) {
         WriteValue(vaInt32);
         WriteLittleEndian(stream_, static_cast<int32_t>(value));
+    } else {
+        WriteValue(vaInt64);
+        WriteLittleEndian(stream_, value);
+    }
+}
+
+void TWriter::WriteBinary(const std::string& bytes) {
+    WriteValue(vaBinary);
+    WriteLittleEndian(stream_, static_cast<int32_t>(bytes.size()));
+    stream_.WriteString(bytes);
+}
+
+void TWriter::WriteVariant(const rtl::Variant& value) {
+    switch (value.Type()) {
+    case rtl::varEmpty:
+        WriteValue(vaNil);
+        break;
+    case rtl::varNull:
+        WriteValue(vaNull);
+        break;
+    case rtl::varBoolean:
+        WriteBoolean(value.AsBoolean());
+        break;
+    case rtl::varInt64:
+        WriteInteger(value.AsInt64());
+        break;
+    case rtl::varUInt64:
+        // Above the signed range only text holds it.
+        if (value.AsUInt64() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+            WriteString(value.AsString());
+        else
+            WriteInteger(value.AsInt64());
+        break;
+    case rtl::varDouble:
+    case rtl::varDate:
+        WriteValue(value.Type() == rtl::varDate ? vaDate : vaDouble);
+        WriteLittleEndian(stream_, std::bit_cast<uint64_t>(value.AsDouble()));
+        break;
+    case rtl::varString:
+        WriteString(value.AsString());
+        break;
+    case rtl::varWideString:
+        WriteWideString(value.AsWideString());
+        break;
+    case rtl::varArray:
+        throw EWriteError("Unsupported variant type");
     }
 }
 
@@ -239,14 +345,29 @@ void TWriter::WriteProperties(TPersistent& instance) {
         const rtl::Variant value = prop.get(instance);
         const TPropInfo* inherited = Ancestor() ? FindProp(*Ancestor(), prop.name) : nullptr;
         if (inherited && inherited->get && inherited->get(*Ancestor()) == value) continue;
-        if (prop.kind == tkWString) {
+        switch (prop.kind) {
+        case tkWString:
             if (!inherited && value.AsWideString().empty()) continue;
             WritePropName(prop.name);
             WriteWideString(value.AsWideString());
-        } else {
+            break;
+        case tkLString:
+            if (!inherited && value.AsString().empty()) continue;
+            WritePropName(prop.name);
+            WriteString(value.AsString());
+            break;
+        case tkVariant:
+            if (!inherited && value.IsEmpty()) continue;
+            WritePropName(prop.name);
+            WriteVariant(value);
+            break;
+        default:
             if (!inherited && value.AsInt64() == prop.defaultValue) continue;
             WritePropName(prop.name);
-            WriteInteger(value.AsInt64());
+            if (value.Type() == rtl::varBoolean)
+                WriteBoolean(value.AsBoolean());
+            else
+                WriteInteger(value.AsInt64());
         }
     }
     if (auto* streamed = dynamic_cast<IStreamedObject*>(&instance)) streamed->DefineProperties(*this);

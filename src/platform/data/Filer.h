@@ -19,6 +19,7 @@ namespace data {
 // this serves the stored properties of the wide controls and of the data-access components.
 RTL_DECLARE_EXCEPTION(EFilerError, rtl::EStreamError);
 RTL_DECLARE_EXCEPTION(EReadError, EFilerError);
+RTL_DECLARE_EXCEPTION(EWriteError, EFilerError);
 
 enum TValueType : uint8_t {
     vaNull = 0, // end of a list
@@ -26,17 +27,32 @@ enum TValueType : uint8_t {
     vaInt8 = 2,
     vaInt16 = 3,
     vaInt32 = 4,
-    vaString = 6,      // 8-bit, length in one byte
+    vaString = 6, // 8-bit, length in one byte
+    vaFalse = 8,
+    vaTrue = 9,
+    vaBinary = 10,     // bytes, length in 32 bits
     vaLString = 12,    // 8-bit, length in 32 bits
+    vaNil = 13,        // an Empty variant
     vaCollection = 14, // items, each a list of properties, up to vaNull
+    vaDate = 17,       // a date-time as a 64-bit float
     vaWString = 18,    // UTF-16, length in characters in 32 bits
+    vaInt64 = 19,
+    vaDouble = 21,
 };
 
 // Kinds of published properties that the stored form distinguishes.
-enum TTypeKind : uint8_t { tkInteger = 1, tkWChar = 9, tkWString = 11 };
+enum TTypeKind : uint8_t {
+    tkInteger = 1,
+    tkEnumeration = 3, // a Boolean as vaFalse or vaTrue, others as integers
+    tkWChar = 9,
+    tkLString = 10,
+    tkWString = 11,
+    tkVariant = 12,
+};
 
-// A published property: integers and wide characters travel as integer variants, wide strings as wide
-// ones. Without a getter or setter the property cannot be read or written.
+// A published property: integers and wide characters travel as integer variants, 8-bit and wide strings
+// as text variants, variants as they are (a Null variant as vaNull, an Empty one as vaNil). Without a
+// getter or setter the property cannot be read or written.
 struct TPropInfo {
     static constexpr int64_t kNoDefault = 0x80000000;
 
@@ -105,9 +121,15 @@ public:
     // The type of the next value, not consumed.
     TValueType NextValue();
     TValueType ReadValue();
+    // Up to 64 bits.
     int64_t ReadInteger();
+    bool ReadBoolean();
     // 8-bit text of vaString or vaLString.
     std::string ReadString();
+    // The bytes of vaBinary.
+    std::string ReadBinary();
+    // Any value WriteVariant writes.
+    rtl::Variant ReadVariant();
     // vaWString, or 8-bit text widened from the default code page.
     rtl::WideString ReadWideString();
     void ReadListBegin();
@@ -140,9 +162,14 @@ public:
                         bool hasData) override;
 
     void WriteValue(TValueType value);
+    // In the fewest bytes that hold it.
     void WriteInteger(int64_t value);
+    void WriteBoolean(bool value) { WriteValue(value ? vaTrue : vaFalse); }
     void WriteString(const std::string& value);
     void WriteWideString(const rtl::WideString& value);
+    void WriteBinary(const std::string& bytes);
+    // An array has no stored form: EWriteError "Unsupported variant type".
+    void WriteVariant(const rtl::Variant& value);
     void WriteListBegin() { WriteValue(vaList); }
     void WriteListEnd() { WriteValue(vaNull); }
     void WritePropName(const std::string& name);
