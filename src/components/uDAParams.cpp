@@ -5,8 +5,6 @@
 #include "platform/data/FieldClasses.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
-#include "platform/rtl/Format.h"
-#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Utf.h"
 
 #include <cmath>
@@ -389,20 +387,6 @@ bool TDAParams::IsEqual(const TDAParams& other) const {
             return false;
     }
     return true;
-}
-
-void TDAParams::WriteData(data::TWriter& writer) const {
-    std::vector<data::TPersistent*> items;
-    for (int i = 0; i < Count(); ++i)
-        items.push_back(Items(i));
-    writer.WriteCollection(items);
-}
-
-void TDAParams::ReadData(data::TReader& reader) {
-    BeginUpdate();
-    const rtl::ScopeExit endUpdate([this] { EndUpdate(); });
-    Clear();
-    reader.ReadCollection([this](int) -> data::TPersistent& { return *Add(); });
 }
 
 } // namespace components

@@ -134,9 +134,6 @@ public:
     void NotifyDisconnect();
     // Same names, types, directions, sizes and values in the same order.
     bool IsEqual(const TDAParams& other) const;
-    // The parameters as a stored collection, and back in place of the present ones.
-    void WriteData(data::TWriter& writer) const;
-    void ReadData(data::TReader& reader);
 
 protected:
     void Update(data::TCollectionItem* item) override;

@@ -171,12 +171,12 @@ void TCustomDASQL::DefineProperties(data::TFiler& filer) {
 
 void TCustomDASQL::DefineCommandProperties(data::TFiler& filer, const TCustomDASQL* ancestor) {
     filer.DefineProperty(
-        "ParamData", [this](data::TReader& reader) { params_->ReadData(reader); },
-        [this](data::TWriter& writer) { params_->WriteData(writer); },
+        "ParamData", [this](data::TReader& reader) { reader.ReadCollection(*params_); },
+        [this](data::TWriter& writer) { writer.WriteCollection(*params_); },
         ancestor ? !params_->IsEqual(ancestor->Params()) : params_->Count() > 0);
     filer.DefineProperty(
-        "MacroData", [this](data::TReader& reader) { macros_->ReadData(reader); },
-        [this](data::TWriter& writer) { macros_->WriteData(writer); },
+        "MacroData", [this](data::TReader& reader) { reader.ReadCollection(*macros_); },
+        [this](data::TWriter& writer) { writer.WriteCollection(*macros_); },
         ancestor ? !macros_->IsEqual(ancestor->Macros()) : macros_->Count() > 0);
     filer.DefineProperty(
         "CommandStoredProcName", [this](data::TReader& reader) { SetStoredProcName(reader.ReadString()); },

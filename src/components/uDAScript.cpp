@@ -369,8 +369,8 @@ void TDAScript::ExecuteStatement(const std::string& sql, bool& brk) {
 void TDAScript::DefineProperties(data::TFiler& filer) {
     const auto* ancestor = dynamic_cast<const TDAScript*>(filer.Ancestor());
     filer.DefineProperty(
-        "MacroData", [this](data::TReader& reader) { macros_->ReadData(reader); },
-        [this](data::TWriter& writer) { macros_->WriteData(writer); },
+        "MacroData", [this](data::TReader& reader) { reader.ReadCollection(*macros_); },
+        [this](data::TWriter& writer) { writer.WriteCollection(*macros_); },
         ancestor ? !macros_->IsEqual(ancestor->Macros()) : macros_->Count() > 0);
 }
 

@@ -213,20 +213,6 @@ const data::TPropInfos& TMacro::PropInfos() const {
     return props;
 }
 
-void TMacros::WriteData(data::TWriter& writer) const {
-    std::vector<data::TPersistent*> items;
-    for (int i = 0; i < Count(); ++i)
-        items.push_back(Items(i));
-    writer.WriteCollection(items);
-}
-
-void TMacros::ReadData(data::TReader& reader) {
-    BeginUpdate();
-    const rtl::ScopeExit endUpdate([this] { EndUpdate(); });
-    Clear();
-    reader.ReadCollection([this](int) -> data::TPersistent& { return *Add(); });
-}
-
 void TMacros::DefineProperties(data::TFiler& filer) {
     filer.DefineProperty(
         "Data", [this](data::TReader& reader) { ReadLegacyData(reader.ReadBinary()); }, nullptr, false);

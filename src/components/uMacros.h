@@ -80,9 +80,6 @@ public:
         return macro.Active() ? macro.Value() : "";
     }
 
-    // The macros as a stored collection, and back in place of the present ones.
-    void WriteData(data::TWriter& writer) const;
-    void ReadData(data::TReader& reader);
     // "Data", the older stored form: values and active flags of the macros already here, read only.
     void DefineProperties(data::TFiler& filer) override;
 

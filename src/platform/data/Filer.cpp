@@ -225,6 +225,13 @@ void TReader::ReadCollection(const std::function<TPersistent&(int index)>& item)
     propRead_ = false;
 }
 
+void TReader::ReadCollection(TCollection& collection) {
+    collection.BeginUpdate();
+    const rtl::ScopeExit endUpdate([&] { collection.EndUpdate(); });
+    collection.Clear();
+    ReadCollection([&](int) -> TPersistent& { return *collection.Add(); });
+}
+
 void TReader::ReadComponent(TComponent& component) {
     ReadString(); // the class and the name of a component the caller chose
     ReadString();
@@ -384,6 +391,13 @@ void TWriter::WriteCollection(const std::vector<TPersistent*>& items) {
         WriteProperties(*item);
     }
     WriteListEnd();
+}
+
+void TWriter::WriteCollection(const TCollection& collection) {
+    std::vector<TPersistent*> items;
+    for (int i = 0; i < collection.Count(); ++i)
+        items.push_back(collection.Items(i));
+    WriteCollection(items);
 }
 
 void TWriter::WriteComponent(TComponent& component) {

@@ -1,6 +1,7 @@
 // The stored form of objects' properties: values, type tags and filers.
 #pragma once
 
+#include "platform/data/Collection.h"
 #include "platform/data/Component.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Streams.h"
@@ -140,6 +141,8 @@ public:
     void ReadProperties(TPersistent& instance);
     // A collection's items, each read into item(its index).
     void ReadCollection(const std::function<TPersistent&(int index)>& item);
+    // The items in place of the collection's present ones, as one change.
+    void ReadCollection(TCollection& collection);
     // What WriteComponent wrote, read into the component and the ones it owns; forms are built in code,
     // so a stored component that is not there raises EReadError "Component %s not found".
     void ReadComponent(TComponent& component);
@@ -178,6 +181,7 @@ public:
     void WriteProperties(TPersistent& instance);
     // Each item's properties whole, not against an ancestor.
     void WriteCollection(const std::vector<TPersistent*>& items);
+    void WriteCollection(const TCollection& collection);
     // The component's class name, name and properties, then each component it owns the same way (against
     // the ancestor's component of that name), and the end of the list.
     void WriteComponent(TComponent& component);
