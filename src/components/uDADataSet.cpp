@@ -714,18 +714,62 @@ std::optional<TCustomDADataSet::TDefaultOrder> TCustomDADataSet::PSGetDefaultOrd
 }
 
 std::string TCustomDADataSet::PSGetKeyFields() {
-    if (keyFieldsCache_.empty()) keyFieldsCache_ = keyFields_;
-    if (keyFieldsCache_.empty() && Active())
+    if (!keyFieldsCache_.empty()) return keyFieldsCache_;
+    const auto serviceKeys = [this] {
+        std::string names;
         for (const dataaccess::TFieldDesc* desc : DADataSetService()->GetKeyFieldDescs())
-            keyFieldsCache_ += (keyFieldsCache_.empty() ? "" : ";") + desc->FieldName;
-    return keyFieldsCache_;
+            names += (names.empty() ? "" : ";") + desc->FieldName;
+        return names;
+    };
+    std::string keys = keyFields_;
+    if (keys.empty() && RecordStore() && RecordStore()->FieldCount() > 0) keys = serviceKeys();
+    if (keys.empty() && !Active() && Connection() && (!RecordStore() || RecordStore()->FieldCount() == 0)) {
+        TKeyInfoState state;
+        OpenForKeyInfo(state, false);
+        const rtl::ScopeExit restore([&] { RestoreState(state, true); });
+        if (Active()) keys = serviceKeys();
+    }
+    keyFieldsCache_ = keys;
+    return keys;
+}
+
+void TCustomDADataSet::OpenForKeyInfo(TKeyInfoState& state, bool) {
+    state = {Active(), debug_, fetchAll_, fetchRows_};
+    SetDebug(false);
+    SetFetchAll(false);
+    Close();
+    SetFetchRows(1);
+    try {
+        Execute();
+    } catch (const rtl::Exception&) {
+        // Without its columns the data set has no key to report; the caller answers none.
+        RestoreState(state, true);
+    }
+}
+
+void TCustomDADataSet::RestoreState(const TKeyInfoState& state, bool reopen) {
+    SetDebug(state.debug);
+    SetFetchAll(state.fetchAll);
+    if (!reopen) return;
+    if (fetchRows_ != state.fetchRows) {
+        Close();
+        SetFetchRows(state.fetchRows);
+    }
+    SetActive(state.active);
 }
 
 bool TCustomDADataSet::PSUpdateRecord(data::TUpdateKind kind, data::TDataSet* delta) {
-    if (!OnUpdateRecord) return false;
-    dataaccess::TUpdateRecAction action = dataaccess::urFail;
-    OnUpdateRecord(delta, kind, action);
-    return action == dataaccess::urApplied;
+    if (OnUpdateRecord) {
+        dataaccess::TUpdateRecAction action = dataaccess::urFail;
+        OnUpdateRecord(delta, kind, action);
+        return action == dataaccess::urApplied;
+    }
+    return delta && Updater().ApplyProviderUpdate(kind, *delta);
+}
+
+void TCustomDADataSet::DefineProperties(data::TFiler& filer) {
+    const auto* ancestor = dynamic_cast<const TCustomDADataSet*>(filer.Ancestor());
+    command_->DefineCommandProperties(filer, ancestor ? &ancestor->Command() : nullptr);
 }
 
 void TCustomDADataSet::AssignTo(TPersistent* dest) const {

@@ -165,7 +165,7 @@ private:
 // A data set that runs one SQL statement through a connection component and shows its rows: the
 // record store is the server record set of the connection's class, the statement text, parameters
 // and macros live in an owned command component.
-class TCustomDADataSet : public TMemDataSet, public TDACommandOwner {
+class TCustomDADataSet : public TMemDataSet, public TDACommandOwner, public data::IStreamedObject {
 public:
     using TAfterExecuteEvent = std::function<void(TCustomDADataSet* sender, bool result)>;
     using TBeforeFetchEvent = std::function<void(TCustomDADataSet* dataSet, bool& cancel)>;
@@ -342,13 +342,31 @@ public:
         std::string DescFields;
     };
     std::optional<TDefaultOrder> PSGetDefaultOrder() const;
-    // The key fields: KeyFields, else the key the service found; kept until the next open.
+    // The key fields: KeyFields, else the key the service found; a closed data set that never had
+    // columns runs its statement for one row to learn them. Kept until the next open.
     std::string PSGetKeyFields();
-    // OnUpdateRecord decides, when set, whether the change of that kind counts as applied.
+    // OnUpdateRecord decides, when set, whether the change of that kind counts as applied; otherwise
+    // the updater applies the `delta` record through the update statement of that kind.
     bool PSUpdateRecord(data::TUpdateKind kind, data::TDataSet* delta);
+
+    // What OpenForKeyInfo changed, for RestoreState.
+    struct TKeyInfoState {
+        bool active = false;
+        bool debug = false;
+        bool fetchAll = false;
+        int fetchRows = 0;
+    };
+    // Runs the statement for one row, quietly, to learn its columns; a failure leaves the data set
+    // as it was and is not raised.
+    virtual void OpenForKeyInfo(TKeyInfoState& state, bool force);
+    // Debug and FetchAll back; with `reopen` also FetchRows (closing first when it changed) and Active.
+    virtual void RestoreState(const TKeyInfoState& state, bool reopen);
 
     // The command component's text changed: close, unprepare, forget the command type.
     void CommandSQLChanged() override;
+
+    // The command's stored properties, against the ancestor's command.
+    void DefineProperties(data::TFiler& filer) override;
 
     TAfterExecuteEvent AfterExecute;
     TBeforeFetchEvent BeforeFetch;

@@ -261,7 +261,7 @@ data::TField* TDADataSetUpdater::FindParamField(const std::string& name, bool& o
 }
 
 void TDADataSetUpdater::PrepareUpdateStatement(const std::string& sql, TStatementTypes types,
-                                               TPrepared& prepared) {
+                                               TPrepared& prepared, bool useGenerator) {
     TCustomDADataSet& data = *DataSet();
     const TStatementType type = SingleType(types);
     prepared.type = type;
@@ -286,7 +286,7 @@ void TDADataSetUpdater::PrepareUpdateStatement(const std::string& sql, TStatemen
         text = sql;
         if (text.empty() && updateObject && updateObject->SQL(type)) text = updateObject->SQL(type)->Text();
         if (text.empty()) text = GetDataSetUpdateSQL(type);
-        if (text.empty()) {
+        if (text.empty() && useGenerator) {
             dataaccess::TCRTableInfo* table = service_->UpdatingTableInfo();
             if (!table) data::DatabaseError("TableInfo name must be provided");
             TKeyAndDataFields fields = service_->GetKeyAndDataFields(false);
@@ -347,6 +347,28 @@ void TDADataSetUpdater::FillParams(TStatementTypes types, const TPrepared& prepa
     }
     if (types.Contains(stRefreshQuick) || types.Contains(stRefreshCheckDeleted)) data.SetMasterParams(params);
     if (IsBatchMode() && IsDML(prepared.type)) AddToBatch(params);
+}
+
+bool TDADataSetUpdater::ApplyProviderUpdate(data::TUpdateKind kind, data::TDataSet& delta) {
+    const TStatementType type = kind == data::ukInsert   ? stInsert
+                                : kind == data::ukDelete ? stDelete
+                                                         : stUpdate;
+    TPrepared prepared;
+    PrepareUpdateStatement(std::string(), TStatementTypes{type}, prepared, false);
+    if (TrimBlanks(prepared.Text()).empty()) return false;
+    TDAParams& params = prepared.Params();
+    for (int i = 0; i < params.Count(); ++i) {
+        TDAParam* param = params[i];
+        const bool old =
+            param->Name().size() > 4 && dataaccess::SameTextAnsi(param->Name().substr(0, 4), "OLD_");
+        data::TField* field = delta.FindField(old ? param->Name().substr(4) : param->Name());
+        if (!field) continue;
+        rtl::Variant value = old ? field->OldValue() : field->NewValue();
+        if (!old && value.IsEmpty()) value = field->OldValue();
+        param->AssignFieldValue(field, value);
+    }
+    ExecuteUpdateStatement(TStatementTypes{type}, prepared);
+    return true;
 }
 
 void TDADataSetUpdater::AddToBatch(TDAParams& params) {

@@ -12,8 +12,9 @@
 #include <vector>
 
 namespace data {
+class TDataSet;
 class TField;
-}
+} // namespace data
 
 namespace components {
 
@@ -100,6 +101,10 @@ public:
     virtual bool GetDefaultValue(const std::string& expression, rtl::Variant& value) { return false; }
     // The internal query of a type, made on first use.
     TCustomDADataSet& UpdateQuery(TStatementType type);
+    // Runs the update statement of the kind, when the data set or its update object has one, with
+    // the values of the `delta` record: "OLD_" parameters its old values, others its new values
+    // (the old one where no new value was set). False when there is no such statement.
+    bool ApplyProviderUpdate(data::TUpdateKind kind, data::TDataSet& delta);
     // The component of the statement last prepared: an update object's, else an internal query.
     data::TComponent* UpdateComponent() const { return updateComponent_; }
 
@@ -126,7 +131,8 @@ private:
 
     TDATransaction* TransactionFor(TStatementType type) const;
     // Chooses the component and the text; `useGenerator` lets the generator write a missing text.
-    void PrepareUpdateStatement(const std::string& sql, TStatementTypes types, TPrepared& prepared);
+    void PrepareUpdateStatement(const std::string& sql, TStatementTypes types, TPrepared& prepared,
+                                bool useGenerator = true);
     void FillParams(TStatementTypes types, const TPrepared& prepared);
     void AddToBatch(TDAParams& params);
     void ExecuteUpdateStatement(TStatementTypes types, const TPrepared& prepared);

@@ -301,4 +301,92 @@ bool IsTextParamType(TFieldType type) {
     return type == ftString || type == ftFixedChar || type == ftWideString || type == ftFixedWideChar;
 }
 
+// ---- Stored form
+
+namespace {
+
+// A stored code outside `first` .. `last` is a damaged form, not a type to take.
+int64_t StoredCode(const rtl::Variant& value, int64_t first, int64_t last) {
+    const int64_t code = value.AsInt64();
+    if (code < first || code > last) throw data::EReadError("Invalid property value");
+    return code;
+}
+
+// The data layer's type codes are 16-bit.
+constexpr int64_t kLastExtDataType = 0xFFFF;
+
+} // namespace
+
+const data::TPropInfos& TDAParam::PropInfos() const {
+    using data::TPersistent;
+    static const data::TPropInfos props = [] {
+        const auto self = [](const TPersistent& p) -> const TDAParam& {
+            return static_cast<const TDAParam&>(p);
+        };
+        const auto edit = [](TPersistent& p) -> TDAParam& { return static_cast<TDAParam&>(p); };
+        data::TPropInfos list;
+        list.push_back(
+            {"DataType", data::tkEnumeration,
+             [=](const TPersistent& p) { return rtl::Variant(static_cast<int>(self(p).DataType())); },
+             [=](TPersistent& p, const rtl::Variant& v) {
+                 edit(p).SetDataType(static_cast<TFieldType>(StoredCode(v, 0, data::kLastFieldType)));
+             },
+             [=](const TPersistent& p) { return self(p).StoreDataType(); }});
+        list.push_back({"Name", data::tkLString,
+                        [=](const TPersistent& p) { return rtl::Variant(self(p).Name()); },
+                        [=](TPersistent& p, const rtl::Variant& v) { edit(p).SetName(v.AsString()); }});
+        list.push_back({"NumericScale", data::tkInteger,
+                        [=](const TPersistent& p) { return rtl::Variant(self(p).NumericScale()); },
+                        [=](TPersistent& p, const rtl::Variant& v) {
+                            edit(p).SetNumericScale(static_cast<int>(v.AsInt64()));
+                        },
+                        nullptr, 0});
+        list.push_back(
+            {"ParamType", data::tkEnumeration,
+             [=](const TPersistent& p) { return rtl::Variant(static_cast<int>(self(p).ParamType())); },
+             [=](TPersistent& p, const rtl::Variant& v) {
+                 edit(p).SetParamType(static_cast<data::TParamType>(StoredCode(v, 0, data::ptResult)));
+             },
+             nullptr, data::ptUnknown});
+        list.push_back({"Precision", data::tkInteger,
+                        [=](const TPersistent& p) { return rtl::Variant(self(p).Precision()); },
+                        [=](TPersistent& p, const rtl::Variant& v) {
+                            edit(p).SetPrecision(static_cast<int>(v.AsInt64()));
+                        },
+                        nullptr, 0});
+        list.push_back(
+            {"Size", data::tkInteger, [=](const TPersistent& p) { return rtl::Variant(self(p).Size()); },
+             [=](TPersistent& p, const rtl::Variant& v) { edit(p).SetSize(static_cast<int>(v.AsInt64())); },
+             nullptr, 0});
+        list.push_back({"Value", data::tkVariant, [=](const TPersistent& p) { return self(p).Value(); },
+                        [=](TPersistent& p, const rtl::Variant& v) { edit(p).SetValue(v); },
+                        [=](const TPersistent& p) { return self(p).StoreValue(); }});
+        return list;
+    }();
+    return props;
+}
+
+void TDAParam::DefineProperties(data::TFiler& filer) {
+    filer.DefineProperty(
+        "ExtDataType",
+        [this](data::TReader& reader) {
+            SetDataType(static_cast<TFieldType>(
+                StoredCode(reader.ReadInteger(), data::kLastFieldType + 1, kLastExtDataType)));
+        },
+        [this](data::TWriter& writer) { writer.WriteInteger(DataType()); }, !StoreDataType());
+}
+
+bool TDAParams::IsEqual(const TDAParams& other) const {
+    if (&other == this) return true;
+    if (other.Count() != Count()) return false;
+    for (int i = 0; i < Count(); ++i) {
+        const TDAParam& a = *Items(i);
+        const TDAParam& b = *other.Items(i);
+        if (a.Name() != b.Name() || a.DataType() != b.DataType() || a.ParamType() != b.ParamType() ||
+            a.Size() != b.Size() || a.Bound() != b.Bound() || !(a.Value() == b.Value()))
+            return false;
+    }
+    return true;
+}
+
 } // namespace components

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/data/Collection.h"
+#include "platform/data/Filer.h"
 #include "platform/data/Params.h"
 
 #include <cstdint>
@@ -26,7 +27,7 @@ namespace components {
 // A statement parameter whose blob and memo values live in a shared blob, with wide strings, 64-bit
 // integers, a sub-type and the national-character flag. A blob value keeps its own null flag: an
 // empty blob that was given a value is an empty string, not NULL.
-class TDAParam : public data::TParam {
+class TDAParam : public data::TParam, public data::IStreamedObject {
 public:
     explicit TDAParam(data::TCollection* params);
     ~TDAParam() override;
@@ -86,6 +87,15 @@ public:
     // Only for ftBlob, ftMemo, ftOraBlob and ftOraClob: "Data type is not supported" otherwise.
     virtual void LoadFromStream(rtl::TStream& stream, data::TFieldType type);
 
+    // ---- Stored form
+    // DataType (the framework's types only), Name, NumericScale, ParamType, Precision, Size and a
+    // bound Value.
+    const data::TPropInfos& PropInfos() const override;
+    // "ExtDataType": a type of the data layer beyond the framework's, in place of DataType.
+    void DefineProperties(data::TFiler& filer) override;
+    bool StoreDataType() const { return DataType() <= data::kLastFieldType; }
+    bool StoreValue() const { return Bound() && Value().Type() != rtl::varArray; }
+
 protected:
     void AssignTo(data::TPersistent* dest) const override;
     virtual void CreateObject();
@@ -122,6 +132,8 @@ public:
     void SetNotifyUpdates(bool value) { notifyUpdates_ = value; }
     // Tells every value object that the connection goes away.
     void NotifyDisconnect();
+    // Same names, types, directions, sizes and values in the same order.
+    bool IsEqual(const TDAParams& other) const;
 
 protected:
     void Update(data::TCollectionItem* item) override;

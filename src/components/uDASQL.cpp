@@ -165,6 +165,27 @@ void TCustomDASQL::SetStoredProcName(const std::string& value) {
     if (iCommand_) iCommand_->SetProp(dataaccess::prIsStoredProc, !value.empty());
 }
 
+void TCustomDASQL::DefineProperties(data::TFiler& filer) {
+    DefineCommandProperties(filer, dynamic_cast<const TCustomDASQL*>(filer.Ancestor()));
+}
+
+void TCustomDASQL::DefineCommandProperties(data::TFiler& filer, const TCustomDASQL* ancestor) {
+    filer.DefineProperty(
+        "ParamData", [this](data::TReader& reader) { reader.ReadCollection(*params_); },
+        [this](data::TWriter& writer) { writer.WriteCollection(*params_); },
+        ancestor ? !params_->IsEqual(ancestor->Params()) : params_->Count() > 0);
+    filer.DefineProperty(
+        "MacroData", [this](data::TReader& reader) { reader.ReadCollection(*macros_); },
+        [this](data::TWriter& writer) { writer.WriteCollection(*macros_); },
+        ancestor ? !macros_->IsEqual(ancestor->Macros()) : macros_->Count() > 0);
+    filer.DefineProperty(
+        "CommandStoredProcName", [this](data::TReader& reader) { SetStoredProcName(reader.ReadString()); },
+        [this](data::TWriter& writer) { writer.WriteString(storedProcName_); }, !storedProcName_.empty());
+    filer.DefineProperty(
+        "StoredProcIsQuery", [this](data::TReader& reader) { storedProcIsQuery_ = reader.ReadBoolean(); },
+        [this](data::TWriter& writer) { writer.WriteBoolean(storedProcIsQuery_); }, storedProcIsQuery_);
+}
+
 bool TCustomDASQL::Prepared() const {
     return iCommand_ && iCommand_->GetPrepared();
 }

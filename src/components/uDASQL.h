@@ -69,7 +69,7 @@ private:
 // Executes one SQL statement (or a stored-procedure call) that returns no rows through a server
 // command of its connection: SQL text with ":name" parameters and "&name" macros, parameter values
 // sent and output values read back, counted use of the connection around every execution.
-class TCustomDASQL : public data::TComponent, public TDAOneShotCommand {
+class TCustomDASQL : public data::TComponent, public TDAOneShotCommand, public data::IStreamedObject {
 public:
     using TAfterExecuteEvent = std::function<void(TCustomDASQL* sender, bool result)>;
 
@@ -120,6 +120,13 @@ public:
     const std::string& StoredProcName() const { return storedProcName_; }
     void SetStoredProcName(const std::string& value);
     bool StoredProcIsQuery() const { return storedProcIsQuery_; }
+
+    // ---- Stored form
+    // "ParamData" and "MacroData" when they differ from the ancestor's (without one: when there are
+    // any), "CommandStoredProcName" and "StoredProcIsQuery" when set. A query data set stores its
+    // command's the same way.
+    void DefineProperties(data::TFiler& filer) override;
+    void DefineCommandProperties(data::TFiler& filer, const TCustomDASQL* ancestor);
 
     // ---- State
     bool Prepared() const;

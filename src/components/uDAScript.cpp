@@ -366,4 +366,12 @@ void TDAScript::ExecuteStatement(const std::string& sql, bool& brk) {
     }
 }
 
+void TDAScript::DefineProperties(data::TFiler& filer) {
+    const auto* ancestor = dynamic_cast<const TDAScript*>(filer.Ancestor());
+    filer.DefineProperty(
+        "MacroData", [this](data::TReader& reader) { reader.ReadCollection(*macros_); },
+        [this](data::TWriter& writer) { writer.WriteCollection(*macros_); },
+        ancestor ? !macros_->IsEqual(ancestor->Macros()) : macros_->Count() > 0);
+}
+
 } // namespace components

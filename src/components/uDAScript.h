@@ -80,7 +80,7 @@ private:
 // Runs a text of many SQL statements through an SQL command (or a query data set when one is
 // set): the text's DELIMITER commands change the delimiter, every statement passes BeforeExecute
 // and AfterExecute, and OnError decides per failed statement.
-class TDAScript : public data::TComponent {
+class TDAScript : public data::TComponent, public data::IStreamedObject {
 public:
     using TBeforeStatementExecuteEvent = std::function<void(TDAScript* sender, std::string& sql, bool& omit)>;
     using TAfterStatementExecuteEvent = std::function<void(TDAScript* sender, const std::string& sql)>;
@@ -96,6 +96,8 @@ public:
     bool Debug() const { return command_->Debug(); }
     void SetDebug(bool value) { command_->SetDebug(value); }
     TMacros& Macros() const { return *macros_; }
+    // "MacroData" when the macros differ from the ancestor's (without one: when there are any).
+    void DefineProperties(data::TFiler& filer) override;
     // Raises "Macro %s not found".
     TMacro* FindMacro(const std::string& name) const { return macros_->MacroByName(name); }
     // Off: statements go out as written, "&name" and ":name" included.

@@ -4,6 +4,7 @@
 #include "dataaccess/store/uDataUtils.h"
 #include "platform/data/Component.h"
 #include "platform/data/DataError.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
 
@@ -190,6 +191,55 @@ void TMacros::Update(TCollectionItem* item) {
 void TMacros::NotifyOwner(const TMacro* macro) {
     if (UpdateCount() > 0 || !OnChange) return;
     OnChange(macro);
+}
+
+// ---- Stored form
+
+const data::TPropInfos& TMacro::PropInfos() const {
+    using data::TPersistent;
+    static const data::TPropInfos props = [] {
+        const auto self = [](const TPersistent& p) -> const TMacro& { return static_cast<const TMacro&>(p); };
+        const auto edit = [](TPersistent& p) -> TMacro& { return static_cast<TMacro&>(p); };
+        return data::TPropInfos{
+            {"Name", data::tkLString, [=](const TPersistent& p) { return rtl::Variant(self(p).Name()); },
+             [=](TPersistent& p, const rtl::Variant& v) { edit(p).SetName(v.AsString()); }},
+            {"Value", data::tkLString, [=](const TPersistent& p) { return rtl::Variant(self(p).Value()); },
+             [=](TPersistent& p, const rtl::Variant& v) { edit(p).SetValue(v.AsString()); }},
+            {"Active", data::tkEnumeration,
+             [=](const TPersistent& p) { return rtl::Variant(self(p).Active()); },
+             [=](TPersistent& p, const rtl::Variant& v) { edit(p).SetActive(v.AsBoolean()); }, nullptr, 1},
+        };
+    }();
+    return props;
+}
+
+void TMacros::DefineProperties(data::TFiler& filer) {
+    filer.DefineProperty(
+        "Data", [this](data::TReader& reader) { ReadLegacyData(reader.ReadBinary()); }, nullptr, false);
+}
+
+void TMacros::ReadLegacyData(const std::string& bytes) {
+    // A format byte (100: one more byte and an active flag per macro), then for each macro already
+    // here its name (length in a byte), its value (length in 16 bits) and, format 100, the flag.
+    // Every length is checked against what is left: a damaged form raises, it is never read past.
+    size_t at = 0;
+    const auto take = [&](size_t count) {
+        if (count > bytes.size() - at) throw data::EReadError("Stream read error");
+        const std::string_view part(bytes.data() + at, count);
+        at += count;
+        return part;
+    };
+    const auto byte = [&] { return static_cast<unsigned char>(take(1)[0]); };
+    const bool withActive = byte() == 100;
+    if (withActive) take(1);
+    for (int i = 0; i < Count(); ++i) {
+        const std::string name = rtl::CodePageToUtf8(take(byte()), rtl::AnsiCodePage());
+        const size_t low = byte();
+        const std::string value = rtl::CodePageToUtf8(take(low | size_t{byte()} << 8), rtl::AnsiCodePage());
+        TMacro* macro = MacroByName(name);
+        macro->SetValue(value);
+        if (withActive) macro->SetActive(byte() != 0);
+    }
 }
 
 } // namespace components

@@ -3,6 +3,7 @@
 
 #include "dataaccess/server/uCRCommand.h"
 #include "platform/data/Collection.h"
+#include "platform/data/Filer.h"
 
 #include <functional>
 #include <string>
@@ -20,7 +21,7 @@ inline constexpr char kMacroChar = '&';
 class TMacros;
 
 // A named piece of text substituted for "&name" in SQL before it is sent.
-class TMacro : public data::TCollectionItem {
+class TMacro : public data::TCollectionItem, public data::IStreamedObject {
 public:
     explicit TMacro(data::TCollection* macros) : TCollectionItem(macros) {}
 
@@ -33,6 +34,9 @@ public:
     // An inactive macro expands to nothing.
     bool Active() const { return active_; }
     void SetActive(bool value);
+
+    // Name, Value and Active.
+    const data::TPropInfos& PropInfos() const override;
 
 protected:
     void AssignTo(data::TPersistent* dest) const override;
@@ -48,7 +52,7 @@ private:
 
 // The macros of an SQL text: found with the SQL lexer (never inside strings or comments), kept with
 // their values across rescans, expanded into the text.
-class TMacros : public data::TCollection {
+class TMacros : public data::TCollection, public data::IStreamedObject {
 public:
     // Told when a value, an active flag or the collection changed (the macro, or null for the whole
     // collection); the owner rebuilds its final text.
@@ -76,6 +80,9 @@ public:
         return macro.Active() ? macro.Value() : "";
     }
 
+    // "Data", the older stored form: values and active flags of the macros already here, read only.
+    void DefineProperties(data::TFiler& filer) override;
+
     TChangeEvent OnChange;
 
 protected:
@@ -84,6 +91,7 @@ protected:
 private:
     friend class TMacro;
     void NotifyOwner(const TMacro* macro);
+    void ReadLegacyData(const std::string& bytes);
 
     data::TComponent* owner_;
     dataaccess::TSQLParserClass parserClass_;

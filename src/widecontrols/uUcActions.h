@@ -24,8 +24,8 @@ class TUcAction : public ui::TAction, public IWideAction, public TWideStoredProp
 public:
     using TAction::TAction;
 
-    const TPropInfos& PropInfos() const override {
-        static const TPropInfos props = {
+    const data::TPropInfos& PropInfos() const override {
+        static const data::TPropInfos props = {
             WideStringProperty("Caption", &TUcAction::WideCaption, &TUcAction::SetWideCaption),
             WideStringProperty("Hint", &TUcAction::WideHint, &TUcAction::SetWideHint)};
         return props;
@@ -44,8 +44,8 @@ class TUcHintAction : public ui::THintAction,
 public:
     using THintAction::THintAction;
 
-    const TPropInfos& PropInfos() const override {
-        static const TPropInfos props = {
+    const data::TPropInfos& PropInfos() const override {
+        static const data::TPropInfos props = {
             WideStringProperty("Hint", &TUcHintAction::WideHint, &TUcHintAction::SetWideHint)};
         return props;
     }

@@ -244,13 +244,13 @@ void TWideStrings::Error(const char* message, int value) {
     throw rtl::EStringListError(rtl::Format(message, value));
 }
 
-void TWideStrings::DefineProperties(TFiler& filer) {
+void TWideStrings::DefineProperties(data::TFiler& filer) {
     const auto* ancestor = filer.Ancestor();
     const auto* inherited = dynamic_cast<const TWideStrings*>(ancestor);
     const bool hasData = ancestor ? !inherited || !inherited->Equals(*this) : GetCount() > 0;
     filer.DefineProperty(
-        "Strings", [this](TReader& reader) { ReadStrings(reader); },
-        [this](TWriter& writer) {
+        "Strings", [this](data::TReader& reader) { ReadStrings(reader); },
+        [this](data::TWriter& writer) {
             writer.WriteListBegin();
             for (int i = 0; i < GetCount(); ++i)
                 writer.WriteWideString(Get(i));
@@ -259,9 +259,9 @@ void TWideStrings::DefineProperties(TFiler& filer) {
         hasData);
 }
 
-void TWideStrings::ReadStrings(TReader& reader) {
-    const TValueType type = reader.NextValue();
-    if (type == vaString || type == vaLString || type == vaWString) {
+void TWideStrings::ReadStrings(data::TReader& reader) {
+    const data::TValueType type = reader.NextValue();
+    if (type == data::vaString || type == data::vaLString || type == data::vaWString) {
         SetTextStr(reader.ReadWideString());
         return;
     }
@@ -330,13 +330,13 @@ void TUcStrings::SaveToStreamWithBom(rtl::TStream& stream, bool writeMark) {
     TWideStrings::SaveToStream(stream);
 }
 
-void TUcStrings::DefineProperties(TFiler& filer) {
+void TUcStrings::DefineProperties(data::TFiler& filer) {
     TWideStrings::DefineProperties(filer);
     filer.DefineProperty(
-        "WideStrings", [this](TReader& reader) { ReadStrings(reader); }, nullptr, false);
+        "WideStrings", [this](data::TReader& reader) { ReadStrings(reader); }, nullptr, false);
     filer.DefineProperty(
         "WideStringsW",
-        [this](TReader& reader) {
+        [this](data::TReader& reader) {
             // Only into an empty list: the items of "Strings" win over the legacy copy.
             const bool take = GetCount() == 0;
             reader.ReadListBegin();
@@ -351,7 +351,7 @@ void TUcStrings::DefineProperties(TFiler& filer) {
         nullptr, false);
     filer.DefineProperty(
         "WideStrings_UTF7",
-        [](TReader& reader) {
+        [](data::TReader& reader) {
             reader.ReadListBegin();
             while (!reader.EndOfList())
                 reader.ReadString();

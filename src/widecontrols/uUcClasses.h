@@ -1,7 +1,7 @@
 // Lists of UTF-16 strings and the file and resource streams of the wide controls.
 #pragma once
 
-#include "widecontrols/uFiler.h"
+#include "platform/data/Filer.h"
 #include "widecontrols/uUcUtils.h"
 
 #include "platform/rtl/Streams.h"
@@ -20,7 +20,7 @@ class TAnsiStringsForWideStringsAdapter;
 // An ordered list of UTF-16 strings, each with an object pointer the list does not own. The abstract
 // base of the layer's lists: descendants keep the items (a stored list, a control's lines) and the base
 // builds text, files, searching, copying and the stored form on the virtual operations.
-class TWideStrings : public data::TPersistent, public IStreamedObject {
+class TWideStrings : public data::TPersistent, public data::IStreamedObject {
 public:
     // Read as ",", the double quote and "=" until set.
     WideChar Delimiter() const { return Defined(kDelimiter) ? delimiter_ : u','; }
@@ -86,13 +86,13 @@ public:
     [[noreturn]] static void Error(const char* message, int value);
 
     // "Strings": the items as a list of wide strings; written when they differ from the ancestor's.
-    void DefineProperties(TFiler& filer) override;
+    void DefineProperties(data::TFiler& filer) override;
 
 protected:
     int UpdateCount() const { return updateCount_; }
     void AssignTo(data::TPersistent* dest) const override;
     // The items from a stored "Strings": a list, or one text of lines.
-    void ReadStrings(TReader& reader);
+    void ReadStrings(data::TReader& reader);
 
 private:
     enum TDefined : uint8_t { kDelimiter = 1, kQuoteChar = 2, kNameValueSeparator = 4 };
@@ -141,7 +141,7 @@ public:
 
     // Also reads the lists that older stored forms hold under "WideStrings", "WideStringsW" (UTF-8)
     // and "WideStrings_UTF7".
-    void DefineProperties(TFiler& filer) override;
+    void DefineProperties(data::TFiler& filer) override;
 
 private:
     std::unique_ptr<TAnsiStringsForWideStringsAdapter> ansiStrings_;

@@ -130,7 +130,8 @@ int WideListViewCompare(TUcListItem* item1, TUcListItem* item2, int data) {
     return compare != 0 ? compare : a.compare(b);
 }
 
-TUcListView::TUcListView(ui::TComponent* owner) : TWideTextControl(owner), wideItems_(*this), wideColumns_(*this) {
+TUcListView::TUcListView(ui::TComponent* owner)
+    : TWideTextControl(owner), wideItems_(*this), wideColumns_(*this) {
     // The framework's events reach the wide handlers with the wide items.
     OnData = [this](ui::TObject*, ui::TListItem* item) {
         if (OnWideData) OnWideData(this, WideItem(item));
@@ -155,7 +156,8 @@ TUcListItem* TUcListView::WideItem(ui::TListItem* item) {
     if (OnCreateItemClass) OnCreateItemClass(this, itemClass);
     std::unique_ptr<ui::TObject> made = itemClass(*this, *item);
     auto* wide = dynamic_cast<TUcListItem*>(made.get());
-    if (!wide) throw EUcInternalError("Internal Error: OnCreateItemClass.ItemClass must inherit from TUcListItem.");
+    if (!wide)
+        throw EUcInternalError("Internal Error: OnCreateItemClass.ItemClass must inherit from TUcListItem.");
     made.release();
     PruneWideItems();
     wideItemOf_.emplace(item, std::unique_ptr<TUcListItem>(wide));
@@ -166,7 +168,8 @@ void TUcListView::PruneWideItems() {
     // Owner data reuses one framework item, and asking for the others would fetch them all.
     if (OwnerData() || wideItemOf_.size() < 2 * static_cast<std::size_t>(Items().Count()) + 16) return;
     std::unordered_set<const ui::TListItem*> live;
-    for (int i = 0; i < Items().Count(); ++i) live.insert(Items().Items(i));
+    for (int i = 0; i < Items().Count(); ++i)
+        live.insert(Items().Items(i));
     std::erase_if(wideItemOf_, [&](const auto& entry) { return !live.contains(entry.first); });
 }
 
@@ -196,15 +199,15 @@ bool TUcListView::AlphaSort() {
     });
 }
 
-void TUcListView::DefineProperties(TFiler& filer) {
+void TUcListView::DefineProperties(data::TFiler& filer) {
     TWideTextControl::DefineProperties(filer);
     filer.DefineProperty(
         "Columns",
-        [this](TReader& reader) {
+        [this](data::TReader& reader) {
             wideColumns_.Clear();
             reader.ReadCollection([this](int) -> data::TPersistent& { return *wideColumns_.Add(); });
         },
-        [this](TWriter& writer) {
+        [this](data::TWriter& writer) {
             std::vector<data::TPersistent*> columns;
             for (int i = 0; i < wideColumns_.Count(); ++i)
                 columns.push_back(wideColumns_[i]);

@@ -88,8 +88,8 @@ class TUcListColumn : public data::TPersistent, public TWideStoredProperties<TUc
 public:
     explicit TUcListColumn(ui::TListColumn& column) : column_(column) {}
 
-    const TPropInfos& PropInfos() const override {
-        static const TPropInfos props = {
+    const data::TPropInfos& PropInfos() const override {
+        static const data::TPropInfos props = {
             WideStringProperty("Caption", &TUcListColumn::Caption, &TUcListColumn::SetCaption)};
         return props;
     }
@@ -161,7 +161,7 @@ public:
     TUcLVOwnerDataFindEvent OnWideDataFind;
 
     // Caption, Hint and the columns.
-    void DefineProperties(TFiler& filer) override;
+    void DefineProperties(data::TFiler& filer) override;
 
 protected:
     void Edit(ui::TListItem* item, const std::string& text) override;

@@ -38,10 +38,10 @@ class TWideTextControl : public Base, public TWideStoredProperties<TWideTextCont
 public:
     using Base::Base;
 
-    const TPropInfos& PropInfos() const override {
+    const data::TPropInfos& PropInfos() const override {
         constexpr bool editsText =
             std::is_base_of_v<ui::TCustomEdit, Base> || std::is_base_of_v<ui::TCustomComboBox, Base>;
-        static const TPropInfos props = {
+        static const data::TPropInfos props = {
             WideStringProperty(editsText ? "Text" : "Caption", &TWideTextControl::WideText,
                                &TWideTextControl::SetWideText),
             WideStringProperty("Hint", &TWideTextControl::WideHint, &TWideTextControl::SetWideHint)};

@@ -1,7 +1,7 @@
 // Text fields read as UTF-16 in the encoding of their column.
 #pragma once
 
-#include "widecontrols/uFiler.h"
+#include "platform/data/Filer.h"
 #include "widecontrols/uUcUtils.h"
 
 #include "platform/data/FieldClasses.h"
@@ -67,7 +67,7 @@ WideString DecodeSafeCodePageText(std::string_view bytes, int codePage);
 // A field over 8-bit stored text that reads and writes UTF-16. `Base` is the framework's string or memo
 // field; "the stored text" is its own 8-bit value (the record's bytes, or the whole blob).
 template <class Base>
-class TUcTextField : public Base, public IWideTextField, public IStreamedObject {
+class TUcTextField : public Base, public IWideTextField, public data::IStreamedObject {
 public:
     explicit TUcTextField(data::TComponent* owner) : Base(owner) {}
 
@@ -99,7 +99,7 @@ public:
 
     // EncodingMode and RawVariantAccess when they are not the default, FixedCodePage only with
     // emFixedCodePage.
-    const TPropInfos& PropInfos() const override;
+    const data::TPropInfos& PropInfos() const override;
 
 protected:
     std::string GetAsString() const override;

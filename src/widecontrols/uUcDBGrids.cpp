@@ -63,11 +63,11 @@ void TUcColumn::SetWidePickList(const TWideStrings* items) {
     PickList().Clear();
 }
 
-void TUcColumn::DefineProperties(TFiler& filer) {
+void TUcColumn::DefineProperties(data::TFiler& filer) {
     TWideStoredProperties::DefineProperties(filer);
     filer.DefineProperty(
         "PickList.Strings",
-        [this](TReader& reader) {
+        [this](data::TReader& reader) {
             TUcStrings& items = WidePickList();
             items.BeginUpdate();
             const rtl::ScopeExit end([&items] { items.EndUpdate(); });
@@ -77,7 +77,7 @@ void TUcColumn::DefineProperties(TFiler& filer) {
                 items.Add(reader.ReadWideString());
             reader.ReadListEnd();
         },
-        [this](TWriter& writer) {
+        [this](data::TWriter& writer) {
             writer.WriteListBegin();
             for (int i = 0; i < widePickList_->GetCount(); ++i)
                 writer.WriteWideString(widePickList_->Get(i));
@@ -86,9 +86,9 @@ void TUcColumn::DefineProperties(TFiler& filer) {
         widePickList_ && widePickList_->GetCount() > 0);
 }
 
-const TPropInfos& TUcColumn::PropInfos() const {
-    static const TPropInfos props = {
-        {"Title.Caption", tkWString,
+const data::TPropInfos& TUcColumn::PropInfos() const {
+    static const data::TPropInfos props = {
+        {"Title.Caption", data::tkWString,
          [](const data::TPersistent& o) {
              return rtl::Variant(static_cast<const TUcColumn&>(o).Title()->Caption());
          },
@@ -98,21 +98,21 @@ const TPropInfos& TUcColumn::PropInfos() const {
          [](const data::TPersistent& o) {
              return static_cast<const TUcColumn&>(o).Title()->CaptionAssigned();
          },
-         TPropInfo::kNoDefault},
+         data::TPropInfo::kNoDefault},
     };
     return props;
 }
 
-void TUcCustomDBGrid::DefineProperties(TFiler& filer) {
+void TUcCustomDBGrid::DefineProperties(data::TFiler& filer) {
     TWideTextControl::DefineProperties(filer);
     filer.DefineProperty(
         "Columns",
-        [this](TReader& reader) {
+        [this](data::TReader& reader) {
             Columns()->Clear();
             reader.ReadCollection(
                 [this](int) -> data::TPersistent& { return *static_cast<TUcColumn*>(Columns()->Add()); });
         },
-        [this](TWriter& writer) {
+        [this](data::TWriter& writer) {
             std::vector<data::TPersistent*> columns;
             for (int i = 0; i < Columns()->Count(); ++i)
                 columns.push_back(Columns()->Items(i));

@@ -36,8 +36,8 @@ public:
     TUcStrings& WidePickList();
     // Null frees the wide list and empties the framework's.
     void SetWidePickList(const TWideStrings* items);
-    const TPropInfos& PropInfos() const override;
-    void DefineProperties(TFiler& filer) override;
+    const data::TPropInfos& PropInfos() const override;
+    void DefineProperties(data::TFiler& filer) override;
 
 private:
     std::unique_ptr<TUcStringList> widePickList_;
@@ -106,7 +106,7 @@ public:
     WideString GetWideEditText(int dataCol);
 
     // Hint and the columns.
-    void DefineProperties(TFiler& filer) override;
+    void DefineProperties(data::TFiler& filer) override;
 
     static constexpr ui::TColor kStripeColor = 0xF9F9F9;
     static constexpr ui::TColor kHighlightColor = 0xA56D53;

@@ -34,8 +34,8 @@ class TUcMenuItem : public ui::TMenuItem, public TWideStoredProperties<TUcMenuIt
 public:
     using TMenuItem::TMenuItem;
 
-    const TPropInfos& PropInfos() const override {
-        static const TPropInfos props = {
+    const data::TPropInfos& PropInfos() const override {
+        static const data::TPropInfos props = {
             WideStringProperty("Caption", &TUcMenuItem::WideCaption, &TUcMenuItem::SetWideCaption),
             WideStringProperty("Hint", &TUcMenuItem::WideHint, &TUcMenuItem::SetWideHint)};
         return props;

@@ -8,9 +8,9 @@ char AnsiPasswordChar(WideChar passwordChar) {
     return passwordChar < 256 ? static_cast<char>(passwordChar) : '*';
 }
 
-const TPropInfos& TUcCustomEdit::PropInfos() const {
-    static const TPropInfos props = [this] {
-        TPropInfos all = TWideTextControl::PropInfos();
+const data::TPropInfos& TUcCustomEdit::PropInfos() const {
+    static const data::TPropInfos props = [this] {
+        data::TPropInfos all = TWideTextControl::PropInfos();
         all.push_back(WideCharProperty("PasswordChar", &TUcCustomEdit::PasswordChar,
                                        &TUcCustomEdit::SetPasswordChar, 0));
         return all;

@@ -29,7 +29,7 @@ public:
     // The SelLength units of the text after SelStart.
     WideString WideSelText() const;
     // Text, Hint and the wide character PasswordChar.
-    const TPropInfos& PropInfos() const override;
+    const data::TPropInfos& PropInfos() const override;
 };
 
 class TUcEdit : public TUcCustomEdit {

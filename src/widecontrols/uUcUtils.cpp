@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -17,8 +16,6 @@
 namespace widecontrols {
 
 namespace {
-
-std::atomic<int> defaultAnsiCodePage{CP_UTF8};
 
 constexpr std::string_view kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -57,11 +54,11 @@ int ResolveCodePage(int codePage) {
 } // namespace
 
 int DefaultAnsiCodePage() {
-    return defaultAnsiCodePage.load();
+    return rtl::AnsiCodePage();
 }
 
 void SetDefaultAnsiCodePage(int codePage) {
-    defaultAnsiCodePage.store(codePage);
+    rtl::SetAnsiCodePage(codePage);
 }
 
 WideString AnsiToWide(std::string_view text) {

@@ -37,8 +37,7 @@ inline constexpr int CP_UTF8 = 65001;
 // What an 8-bit adapter of a wide string list uses when it was given no code page.
 inline constexpr int AdapterDefaultCodePage = CP_THREAD_ACP;
 
-// The code page of the framework's 8-bit text: UTF-8, so no text is lost on the way to the screen.
-// Tests switch it to prove what the 8-bit paths do with a single-byte code page.
+// The code page of the framework's 8-bit text (rtl::AnsiCodePage).
 int DefaultAnsiCodePage();
 void SetDefaultAnsiCodePage(int codePage);
 

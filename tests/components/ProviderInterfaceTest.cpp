@@ -5,6 +5,7 @@
 #include "ComponentsTestSupport.h"
 #include "dataaccess/store/uXMLWriter.h"
 #include "platform/data/Params.h"
+#include "platform/rtl/StringList.h"
 #include "platform/rtl/Utf.h"
 #include "support/TestServer.h"
 
@@ -26,7 +27,8 @@ class ProviderInterfaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto settings = VELTRANE_REQUIRE_SERVER();
-        table = "Provider_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()).substr(0, 24);
+        table = "Provider_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()).substr(0, 24);
         raw = std::make_unique<RawSession>(settings, settings.database);
         raw->Execute("DROP TABLE IF EXISTS " + table);
         raw->Execute("CREATE TABLE " + table + " (id INT PRIMARY KEY, name VARCHAR(20))");
@@ -88,6 +90,55 @@ TEST_F(ProviderInterfaceTest, TableOrderKeyAndQuotingComeFromTheStatement) {
     query->Close();
     query->PSSetCommandText("SELECT id FROM " + table);
     EXPECT_FALSE(query->PSGetDefaultOrder());
+}
+
+TEST_F(ProviderInterfaceTest, AClosedDataSetRunsItsStatementForOneRowToLearnItsKey) {
+    query->SetSQL("SELECT name, id FROM " + table);
+    query->SetDebug(true);
+    query->SetFetchRows(7);
+    EXPECT_EQ(query->PSGetKeyFields(), "id");
+    EXPECT_FALSE(query->Active()); // left as it was
+    EXPECT_TRUE(query->Debug());
+    EXPECT_EQ(query->FetchRows(), 7);
+    raw->Execute("DROP TABLE " + table);
+    EXPECT_EQ(query->PSGetKeyFields(), "id"); // kept until the next open
+
+    TMyQuery failing;
+    failing.SetConnection(connection.get());
+    failing.SetSQL("SELECT id FROM " + table); // the table is gone: no key, no error
+    EXPECT_EQ(failing.PSGetKeyFields(), "");
+    EXPECT_FALSE(failing.Active());
+}
+
+TEST_F(ProviderInterfaceTest, ARecordOfChangesIsAppliedThroughTheUpdateStatementOfItsKind) {
+    // The changes: a row of the table being edited, not posted.
+    TMyQuery delta;
+    delta.SetConnection(connection.get());
+    delta.SetSQL("SELECT id, name FROM " + table + " WHERE id = 1");
+    delta.Open();
+    delta.Edit();
+    delta.FieldByName("name")->SetAsString("z");
+
+    query->SetSQL("SELECT id, name FROM " + table);
+    EXPECT_FALSE(query->PSUpdateRecord(data::ukModify, &delta)); // no statement of that kind
+    rtl::TStringList update;
+    update.SetText("UPDATE " + table + " SET name = :name WHERE id = :OLD_id AND name = :old_name");
+    query->SetUpdateSQL(stUpdate, update);
+    EXPECT_TRUE(query->PSUpdateRecord(data::ukModify, &delta));
+    EXPECT_EQ(raw->Scalar("SELECT name FROM " + table + " WHERE id = 1"), "z");
+
+    // A handler that answers takes the place of the statement.
+    data::TUpdateKind seen = data::ukInsert;
+    query->OnUpdateRecord = [&](data::TDataSet*, data::TUpdateKind kind,
+                                dataaccess::TUpdateRecAction& action) {
+        seen = kind;
+        action = dataaccess::urApplied;
+    };
+    delta.FieldByName("name")->SetAsString("y");
+    EXPECT_TRUE(query->PSUpdateRecord(data::ukDelete, &delta));
+    EXPECT_EQ(seen, data::ukDelete);
+    EXPECT_EQ(raw->Scalar("SELECT name FROM " + table + " WHERE id = 1"), "z");
+    delta.Cancel();
 }
 
 TEST_F(ProviderInterfaceTest, TheUpdatesTransactionStartsAndEndsOnlyWhileCommittingOnTheirOwn) {

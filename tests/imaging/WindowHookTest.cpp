@@ -150,7 +150,7 @@ TEST_F(WindowHookTest, IsFormTravelsThroughTheStoredFormAsABoolean) {
     auto* hook = new TUxWindowHook(&form);
     auto stored = [&](const TUxWindowHook* ancestor) {
         rtl::TMemoryStream stream;
-        widecontrols::TWriter writer(stream);
+        data::TWriter writer(stream);
         writer.SetAncestor(ancestor);
         writer.WriteProperties(*hook);
         return stream.Bytes();
@@ -168,13 +168,13 @@ TEST_F(WindowHookTest, IsFormTravelsThroughTheStoredFormAsABoolean) {
     rtl::TMemoryStream stream;
     stream.WriteString(bytes);
     stream.SetPosition(0);
-    widecontrols::TReader(stream).ReadProperties(*read);
+    data::TReader(stream).ReadProperties(*read);
     EXPECT_EQ(read->WinControl(), &other);
 
     rtl::TMemoryStream bad;
     bad.WriteString(std::string("\x06IsForm\x02\x01\0", 10));
     bad.SetPosition(0);
-    EXPECT_THROW(widecontrols::TReader(bad).ReadProperties(*read), widecontrols::EReadError);
+    EXPECT_THROW(data::TReader(bad).ReadProperties(*read), data::EReadError);
 }
 
 } // namespace

@@ -124,7 +124,8 @@ TEST_F(UcListViewTest, AnItemClassMustMakeAWideItem) {
         view.WideItems().Add();
         FAIL() << "no error";
     } catch (const EUcInternalError& error) {
-        EXPECT_STREQ(error.what(), "Internal Error: OnCreateItemClass.ItemClass must inherit from TUcListItem.");
+        EXPECT_STREQ(error.what(),
+                     "Internal Error: OnCreateItemClass.ItemClass must inherit from TUcListItem.");
     }
     EXPECT_EQ(view.WideItems().Count(), 1);
 }
@@ -139,8 +140,10 @@ TEST_F(UcListViewTest, OwnerDataItemsAreFilledWide) {
         item->SubItems().Add(u"\u03A9");
     };
     view.WideItems().SetCount(3);
-    EXPECT_EQ(view.WideItems()[2]->Caption(), u"\u4E2D" u"2");
-    EXPECT_EQ(Shown(1, 0), u"\u4E2D" u"1");
+    EXPECT_EQ(view.WideItems()[2]->Caption(), u"\u4E2D"
+                                              u"2");
+    EXPECT_EQ(Shown(1, 0), u"\u4E2D"
+                           u"1");
     EXPECT_EQ(Shown(1, 1), u"\u03A9");
     EXPECT_GT(fetched, 0);
 }

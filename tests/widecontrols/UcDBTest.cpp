@@ -5,10 +5,10 @@
 #include "components/uMyQuery.h"
 #include "dataaccess/store/uFieldDesc.h"
 #include "dataaccess/store/uMemData.h"
+#include "platform/data/StoredForm.h"
 #include "support/ErrorText.h"
 #include "support/TestServer.h"
 #include "widecontrols/AnsiCodePageScope.h"
-#include "widecontrols/StoredForm.h"
 
 #include <gtest/gtest.h>
 

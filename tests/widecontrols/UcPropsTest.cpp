@@ -1,7 +1,7 @@
 #include "widecontrols/uUcProps.h"
 
+#include "platform/data/StoredForm.h"
 #include "support/ErrorText.h"
-#include "widecontrols/StoredForm.h"
 #include "widecontrols/uUcClasses.h"
 
 #include <gmock/gmock.h>
@@ -20,32 +20,34 @@ using testsupport::ErrorOf;
 constexpr WideChar kDefaultMark = u'*';
 
 // A component with a published wide string, a wide character with a declared default, and one without.
-class TMarked : public data::TPersistent, public IStreamedObject {
+class TMarked : public data::TPersistent, public data::IStreamedObject {
 public:
     WideString caption;
     WideChar mark = kDefaultMark;
     WideChar separator = u'\0';
 
-    const TPropInfos& PropInfos() const override {
-        static const TPropInfos props = {
-            {"Caption", tkWString, [](const data::TPersistent& o) { return rtl::Variant(Self(o).caption); },
+    const data::TPropInfos& PropInfos() const override {
+        static const data::TPropInfos props = {
+            {"Caption", data::tkWString,
+             [](const data::TPersistent& o) { return rtl::Variant(Self(o).caption); },
              [](data::TPersistent& o, const rtl::Variant& v) { Self(o).caption = v.AsWideString(); }, nullptr,
-             TPropInfo::kNoDefault},
-            {"Mark", tkWChar, [](const data::TPersistent& o) { return rtl::Variant(int64_t{Self(o).mark}); },
+             data::TPropInfo::kNoDefault},
+            {"Mark", data::tkWChar,
+             [](const data::TPersistent& o) { return rtl::Variant(int64_t{Self(o).mark}); },
              [](data::TPersistent& o, const rtl::Variant& v) {
                  Self(o).mark = static_cast<WideChar>(v.AsInt64());
              },
              nullptr, kDefaultMark},
-            {"Separator", tkWChar,
+            {"Separator", data::tkWChar,
              [](const data::TPersistent& o) { return rtl::Variant(int64_t{Self(o).separator}); },
              [](data::TPersistent& o, const rtl::Variant& v) {
                  Self(o).separator = static_cast<WideChar>(v.AsInt64());
              },
-             nullptr, TPropInfo::kNoDefault},
+             nullptr, data::TPropInfo::kNoDefault},
         };
         return props;
     }
-    void DefineProperties(TFiler& filer) override { DefineWideProperties(filer, *this); }
+    void DefineProperties(data::TFiler& filer) override { DefineWideProperties(filer, *this); }
 
 private:
     static TMarked& Self(data::TPersistent& o) { return static_cast<TMarked&>(o); }
@@ -79,31 +81,31 @@ TEST(WidePropertiesTest, DefaultsAndInheritedValuesAreNotWritten) {
 
 TEST(WidePropertiesTest, AStoredCharacterMustBeOneCharacterOfAStringType) {
     TMarked marked;
-    Load(marked, Form([](TWriter& w) {
+    Load(marked, data::Form([](data::TWriter& w) {
              w.WritePropName("MarkW");
              w.WriteString("\xC3\xA9");
          }));
     EXPECT_EQ(marked.mark, u'\u00E9');
-    Load(marked, Form([](TWriter& w) {
+    Load(marked, data::Form([](data::TWriter& w) {
              w.WritePropName("MarkW");
              w.WriteWideString(u"");
          }));
     EXPECT_EQ(marked.mark, u'\0');
-    const auto bad = [](const std::function<void(TWriter&)>& value) {
-        return Form([&](TWriter& w) {
+    const auto bad = [](const std::function<void(data::TWriter&)>& value) {
+        return data::Form([&](data::TWriter& w) {
             w.WritePropName("MarkW");
             value(w);
         });
     };
-    for (const std::string& form :
-         {bad([](TWriter& w) { w.WriteString("ab"); }), bad([](TWriter& w) { w.WriteWideString(u"ab"); }),
-          bad([](TWriter& w) { w.WriteInteger(65); })})
+    for (const std::string& form : {bad([](data::TWriter& w) { w.WriteString("ab"); }),
+                                    bad([](data::TWriter& w) { w.WriteWideString(u"ab"); }),
+                                    bad([](data::TWriter& w) { w.WriteInteger(65); })})
         EXPECT_EQ(ErrorOf([&] { Load(marked, form); }), "EReadError: Invalid property value");
 }
 
 TEST(WidePropertiesTest, LegacyNamesLoadAndTheOwnValueWins) {
     TMarked marked;
-    Load(marked, Form([](TWriter& w) {
+    Load(marked, data::Form([](data::TWriter& w) {
              w.WritePropName("Caption");
              w.WriteWideString(u"own");
              w.WritePropName("CaptionW");
@@ -115,7 +117,7 @@ TEST(WidePropertiesTest, LegacyNamesLoadAndTheOwnValueWins) {
          }));
     EXPECT_EQ(marked.caption, u"own");
     EXPECT_EQ(marked.mark, u'\u263A');
-    EXPECT_EQ(ErrorOf([&] { Load(marked, Form([](TWriter& w) { w.WritePropName("Other"); })); }),
+    EXPECT_EQ(ErrorOf([&] { Load(marked, data::Form([](data::TWriter& w) { w.WritePropName("Other"); })); }),
               "EReadError: Property Other does not exist");
 }
 
@@ -135,14 +137,14 @@ TEST(WideStringsStoredFormTest, StringsAreWrittenWhenTheyDifferFromTheAncestor) 
 
 TEST(WideStringsStoredFormTest, StringsAsOneTextAndTheLegacyLists) {
     TUcStringList list;
-    Load(list, Form([](TWriter& w) {
+    Load(list, data::Form([](data::TWriter& w) {
              w.WritePropName("Strings");
              w.WriteWideString(u"x\r\ny");
          }));
     EXPECT_EQ(list.GetTextStr(), u"x\r\ny\r\n");
 
     const auto legacy = [](const std::string& name) {
-        return Form([&](TWriter& w) {
+        return data::Form([&](data::TWriter& w) {
             w.WritePropName(name);
             w.WriteListBegin();
             w.WriteString("\xC3\xA9");
@@ -169,8 +171,9 @@ TEST(StoredFormTest, EveryCutOfAStoredFormOnlyRaisesStreamErrors) {
     const std::string bytes = Stored(marked);
     for (size_t length = 0; length < bytes.size(); ++length) {
         TMarked target;
-        EXPECT_THAT(ErrorOf([&] { Load(target, bytes.substr(0, length)); }),
-                    testing::AnyOf(testing::StartsWith("EStreamError"), testing::StartsWith("EReadError")))
+        EXPECT_THAT(
+            ErrorOf([&] { Load(target, bytes.substr(0, length)); }),
+            testing::AnyOf(testing::StartsWith("EStreamError"), testing::StartsWith("EReadError")))
             << length;
     }
 }

@@ -1,6 +1,6 @@
 // A form of every wide component, stored and read back into a form built the same way.
 
-#include "widecontrols/StoredForm.h"
+#include "platform/data/StoredForm.h"
 #include "widecontrols/uUcActions.h"
 #include "widecontrols/uUcComCtrls.h"
 #include "widecontrols/uUcDBGrids.h"
@@ -90,11 +90,11 @@ TEST_F(WideStoredFormTest, AStoredFormKeepsEveryWideText) {
     original.grid->Columns()->Items(0)->WidePickList().Add(kSmile);
 
     rtl::TMemoryStream stream;
-    TWriter writer(stream);
+    data::TWriter writer(stream);
     writer.WriteComponent(*original.form);
     stream.SetPosition(0);
     TWideForm back;
-    TReader reader(stream);
+    data::TReader reader(stream);
     reader.ReadComponent(*back.form);
 
     EXPECT_EQ(back.Dump(), original.Dump());
@@ -113,7 +113,7 @@ TEST_F(WideStoredFormTest, AnInheritedFormStoresOnlyWhatDiffers) {
 
     const auto stored = [](TWideForm& form, TWideForm* from) {
         rtl::TMemoryStream stream;
-        TWriter writer(stream);
+        data::TWriter writer(stream);
         writer.SetAncestor(from ? from->form.get() : nullptr);
         writer.WriteComponent(*form.form);
         return stream.Bytes();
@@ -129,16 +129,16 @@ TEST_F(WideStoredFormTest, AnInheritedFormStoresOnlyWhatDiffers) {
 TEST_F(WideStoredFormTest, AStoredComponentTheFormLacksIsAnError) {
     TWideForm original;
     rtl::TMemoryStream stream;
-    TWriter writer(stream);
+    data::TWriter writer(stream);
     writer.WriteComponent(*original.form);
     stream.SetPosition(0);
     TWideForm back;
     delete back.label;
-    TReader reader(stream);
+    data::TReader reader(stream);
     try {
         reader.ReadComponent(*back.form);
         FAIL() << "read";
-    } catch (const EReadError& e) {
+    } catch (const data::EReadError& e) {
         EXPECT_STREQ(e.what(), "Component lbName not found");
     }
 }

@@ -4,6 +4,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Utf.h"
 
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +13,8 @@
 namespace rtl {
 
 namespace {
+
+std::atomic<int> ansiCodePage{kCodePageUtf8};
 
 struct CodePageName {
     int codePage;
@@ -78,6 +81,14 @@ const char* CharsetOrThrow(int codePage) {
 }
 
 } // namespace
+
+int AnsiCodePage() {
+    return ansiCodePage.load();
+}
+
+void SetAnsiCodePage(int codePage) {
+    ansiCodePage.store(codePage);
+}
 
 std::string_view CodePageCharset(int codePage) {
     for (const auto& entry : kCodePages)

@@ -11,6 +11,11 @@ inline constexpr int kCodePageBinary = -1; // raw bytes, no character set
 inline constexpr int kCodePageUtf16 = 1200;
 inline constexpr int kCodePageUtf8 = 65001;
 
+// The code page of the framework's 8-bit text: UTF-8, so no text is lost on the way to the screen.
+// Tests switch it to prove what the 8-bit paths do with a single-byte code page. Safe from any thread.
+int AnsiCodePage();
+void SetAnsiCodePage(int codePage);
+
 // The iconv character-set name of a Windows code page, or empty when the code page is unknown.
 std::string_view CodePageCharset(int codePage);
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "widecontrols/uFiler.h"
+#include "platform/data/Filer.h"
 
 #include <functional>
 #include <string>
 
-namespace widecontrols {
+namespace data {
 
 // The stored form of an object's properties, written against an ancestor or none.
-inline std::string Stored(data::TPersistent& instance, const data::TPersistent* ancestor = nullptr) {
+inline std::string Stored(TPersistent& instance, const TPersistent* ancestor = nullptr) {
     rtl::TMemoryStream stream;
     TWriter writer(stream);
     writer.SetAncestor(ancestor);
@@ -16,7 +16,7 @@ inline std::string Stored(data::TPersistent& instance, const data::TPersistent* 
     return stream.Bytes();
 }
 
-inline void Load(data::TPersistent& instance, const std::string& bytes) {
+inline void Load(TPersistent& instance, const std::string& bytes) {
     rtl::TMemoryStream stream;
     stream.WriteString(bytes);
     stream.SetPosition(0);
@@ -33,4 +33,4 @@ inline std::string Form(const std::function<void(TWriter&)>& write) {
     return stream.Bytes();
 }
 
-} // namespace widecontrols
+} // namespace data

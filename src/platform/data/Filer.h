@@ -1,6 +1,7 @@
 // The stored form of objects' properties: values, type tags and filers.
 #pragma once
 
+#include "platform/data/Collection.h"
 #include "platform/data/Component.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Streams.h"
@@ -12,13 +13,14 @@
 #include <string>
 #include <vector>
 
-namespace widecontrols {
+namespace data {
 
 // The framework's stored form of objects: a property is its name as a short string and a value, the
 // value a type tag and its data; a list of properties ends with vaNull. Forms are built in code, so
-// this serves the wide layer's own stored properties and their tests.
+// this serves the stored properties of the wide controls and of the data-access components.
 RTL_DECLARE_EXCEPTION(EFilerError, rtl::EStreamError);
 RTL_DECLARE_EXCEPTION(EReadError, EFilerError);
+RTL_DECLARE_EXCEPTION(EWriteError, EFilerError);
 
 enum TValueType : uint8_t {
     vaNull = 0, // end of a list
@@ -26,28 +28,43 @@ enum TValueType : uint8_t {
     vaInt8 = 2,
     vaInt16 = 3,
     vaInt32 = 4,
-    vaString = 6,      // 8-bit, length in one byte
+    vaString = 6, // 8-bit, length in one byte
+    vaFalse = 8,
+    vaTrue = 9,
+    vaBinary = 10,     // bytes, length in 32 bits
     vaLString = 12,    // 8-bit, length in 32 bits
+    vaNil = 13,        // an Empty variant
     vaCollection = 14, // items, each a list of properties, up to vaNull
+    vaDate = 17,       // a date-time as a 64-bit float
     vaWString = 18,    // UTF-16, length in characters in 32 bits
+    vaInt64 = 19,
+    vaDouble = 21,
 };
 
 // Kinds of published properties that the stored form distinguishes.
-enum TTypeKind : uint8_t { tkInteger = 1, tkWChar = 9, tkWString = 11 };
+enum TTypeKind : uint8_t {
+    tkInteger = 1,
+    tkEnumeration = 3, // a Boolean as vaFalse or vaTrue, others as integers
+    tkWChar = 9,
+    tkLString = 10,
+    tkWString = 11,
+    tkVariant = 12,
+};
 
-// A published property: integers and wide characters travel as integer variants, wide strings as wide
-// ones. Without a getter or setter the property cannot be read or written.
+// A published property: integers and wide characters travel as integer variants, 8-bit and wide strings
+// as text variants, variants as they are (a Null variant as vaNull, an Empty one as vaNil). Without a
+// getter or setter the property cannot be read or written.
 struct TPropInfo {
     static constexpr int64_t kNoDefault = 0x80000000;
 
     std::string name;
     TTypeKind kind;
-    std::function<rtl::Variant(const data::TPersistent&)> get;
-    std::function<void(data::TPersistent&, const rtl::Variant&)> set;
-    std::function<bool(const data::TPersistent&)> stored; // none: always stored
+    std::function<rtl::Variant(const TPersistent&)> get;
+    std::function<void(TPersistent&, const rtl::Variant&)> set;
+    std::function<bool(const TPersistent&)> stored; // none: always stored
     int64_t defaultValue = kNoDefault;
 
-    bool IsStored(const data::TPersistent& instance) const { return !stored || stored(instance); }
+    bool IsStored(const TPersistent& instance) const { return !stored || stored(instance); }
 };
 using TPropInfos = std::vector<TPropInfo>;
 
@@ -64,7 +81,7 @@ protected:
 };
 
 // The published properties of an object's class; empty for an object without a stored form.
-const TPropInfos& GetPropInfos(const data::TPersistent& instance);
+const TPropInfos& GetPropInfos(const TPersistent& instance);
 
 class TReader;
 class TWriter;
@@ -85,14 +102,14 @@ public:
                                 bool hasData) = 0;
 
     // The object the one being stored inherits from (an inherited form's component), or none.
-    const data::TPersistent* Ancestor() const { return ancestor_; }
-    void SetAncestor(const data::TPersistent* ancestor) { ancestor_ = ancestor; }
+    const TPersistent* Ancestor() const { return ancestor_; }
+    void SetAncestor(const TPersistent* ancestor) { ancestor_ = ancestor; }
 
 protected:
     rtl::TStream& stream_;
 
 private:
-    const data::TPersistent* ancestor_ = nullptr;
+    const TPersistent* ancestor_ = nullptr;
 };
 
 class TReader : public TFiler {
@@ -105,9 +122,15 @@ public:
     // The type of the next value, not consumed.
     TValueType NextValue();
     TValueType ReadValue();
+    // Up to 64 bits.
     int64_t ReadInteger();
+    bool ReadBoolean();
     // 8-bit text of vaString or vaLString.
     std::string ReadString();
+    // The bytes of vaBinary.
+    std::string ReadBinary();
+    // Any value WriteVariant writes.
+    rtl::Variant ReadVariant();
     // vaWString, or 8-bit text widened from the default code page.
     rtl::WideString ReadWideString();
     void ReadListBegin();
@@ -115,18 +138,20 @@ public:
     void ReadListEnd();
     // The properties of an object up to the end of its list; raises EReadError "Property %s does not
     // exist" for a name neither published nor defined.
-    void ReadProperties(data::TPersistent& instance);
+    void ReadProperties(TPersistent& instance);
     // A collection's items, each read into item(its index).
-    void ReadCollection(const std::function<data::TPersistent&(int index)>& item);
+    void ReadCollection(const std::function<TPersistent&(int index)>& item);
+    // The items in place of the collection's present ones, as one change.
+    void ReadCollection(TCollection& collection);
     // What WriteComponent wrote, read into the component and the ones it owns; forms are built in code,
     // so a stored component that is not there raises EReadError "Component %s not found".
-    void ReadComponent(data::TComponent& component);
+    void ReadComponent(TComponent& component);
 
 private:
     [[noreturn]] static void InvalidValue();
     void CheckValue(TValueType expected);
     // A component's properties and the components it owns, after its class name and name.
-    void ReadComponentData(data::TComponent& component);
+    void ReadComponentData(TComponent& component);
 
     std::string propName_; // the stored property being read
     bool propRead_ = false;
@@ -140,20 +165,26 @@ public:
                         bool hasData) override;
 
     void WriteValue(TValueType value);
+    // In the fewest bytes that hold it.
     void WriteInteger(int64_t value);
+    void WriteBoolean(bool value) { WriteValue(value ? vaTrue : vaFalse); }
     void WriteString(const std::string& value);
     void WriteWideString(const rtl::WideString& value);
+    void WriteBinary(const std::string& bytes);
+    // An array has no stored form: EWriteError "Unsupported variant type".
+    void WriteVariant(const rtl::Variant& value);
     void WriteListBegin() { WriteValue(vaList); }
     void WriteListEnd() { WriteValue(vaNull); }
     void WritePropName(const std::string& name);
     // The published properties that differ from the ancestor's (or their default), the defined ones,
     // and the end of the list.
-    void WriteProperties(data::TPersistent& instance);
+    void WriteProperties(TPersistent& instance);
     // Each item's properties whole, not against an ancestor.
-    void WriteCollection(const std::vector<data::TPersistent*>& items);
+    void WriteCollection(const std::vector<TPersistent*>& items);
+    void WriteCollection(const TCollection& collection);
     // The component's class name, name and properties, then each component it owns the same way (against
     // the ancestor's component of that name), and the end of the list.
-    void WriteComponent(data::TComponent& component);
+    void WriteComponent(TComponent& component);
 };
 
-} // namespace widecontrols
+} // namespace data

@@ -1,13 +1,13 @@
-#include "widecontrols/uFiler.h"
+#include "platform/data/Filer.h"
 
-#include "widecontrols/uUcUtils.h"
-
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
 
+#include <bit>
 #include <limits>
 
-namespace widecontrols {
+namespace data {
 
 namespace {
 
@@ -41,7 +41,7 @@ std::string ReadBytes(rtl::TStream& stream, int64_t count) {
     return bytes;
 }
 
-const TPropInfo* FindProp(const data::TPersistent& instance, const std::string& name) {
+const TPropInfo* FindProp(const TPersistent& instance, const std::string& name) {
     for (const TPropInfo& prop : GetPropInfos(instance))
         if (prop.name == name) return &prop;
     return nullptr;
@@ -59,7 +59,7 @@ const TPropInfos& IStreamedObject::PropInfos() const {
     return kNoProperties;
 }
 
-const TPropInfos& GetPropInfos(const data::TPersistent& instance) {
+const TPropInfos& GetPropInfos(const TPersistent& instance) {
     if (const auto* streamed = dynamic_cast<const IStreamedObject*>(&instance)) return streamed->PropInfos();
     return kNoProperties;
 }
@@ -99,8 +99,51 @@ int64_t TReader::ReadInteger() {
         return ReadLittleEndian<int16_t>(stream_);
     case vaInt32:
         return ReadLittleEndian<int32_t>(stream_);
+    case vaInt64:
+        return ReadLittleEndian<int64_t>(stream_);
     default:
         InvalidValue();
+    }
+}
+
+bool TReader::ReadBoolean() {
+    const TValueType value = ReadValue();
+    if (value != vaFalse && value != vaTrue) InvalidValue();
+    return value == vaTrue;
+}
+
+std::string TReader::ReadBinary() {
+    CheckValue(vaBinary);
+    return ReadBytes(stream_, ReadLittleEndian<int32_t>(stream_));
+}
+
+rtl::Variant TReader::ReadVariant() {
+    switch (NextValue()) {
+    case vaNil:
+        ReadValue();
+        return {};
+    case vaNull:
+        ReadValue();
+        return rtl::Variant::Null();
+    case vaFalse:
+    case vaTrue:
+        return ReadBoolean();
+    case vaInt8:
+    case vaInt16:
+    case vaInt32:
+    case vaInt64:
+        return ReadInteger();
+    case vaDouble:
+    case vaDate: {
+        const bool date = ReadValue() == vaDate;
+        const auto bits = ReadLittleEndian<uint64_t>(stream_);
+        const auto value = std::bit_cast<double>(bits);
+        return date ? rtl::Variant::FromDateTime(value) : rtl::Variant(value);
+    }
+    case vaWString:
+        return ReadWideString();
+    default:
+        return ReadString();
     }
 }
 
@@ -116,7 +159,7 @@ std::string TReader::ReadString() {
 }
 
 rtl::WideString TReader::ReadWideString() {
-    if (NextValue() != vaWString) return AnsiToWide(ReadString());
+    if (NextValue() != vaWString) return rtl::CodePageToUtf16(ReadString(), rtl::AnsiCodePage());
     ReadValue();
     const std::string bytes = ReadBytes(stream_, int64_t{ReadLittleEndian<int32_t>(stream_)} * 2);
     rtl::WideString text(bytes.size() / 2, u'\0');
@@ -134,15 +177,31 @@ void TReader::ReadListEnd() {
     CheckValue(vaNull);
 }
 
-void TReader::ReadProperties(data::TPersistent& instance) {
+void TReader::ReadProperties(TPersistent& instance) {
     while (!EndOfList()) {
         const std::string name = ReadBytes(stream_, ReadLittleEndian<uint8_t>(stream_));
         const TPropInfo* prop = FindProp(instance, name);
         if (prop && StreamedByTheFramework(*prop)) {
-            if (prop->kind == tkWString)
+            switch (prop->kind) {
+            case tkWString:
                 prop->set(instance, ReadWideString());
-            else
+                break;
+            case tkLString:
+                prop->set(instance,
+                          NextValue() == vaWString ? rtl::Utf16ToUtf8(ReadWideString()) : ReadString());
+                break;
+            case tkVariant:
+                prop->set(instance, ReadVariant());
+                break;
+            case tkEnumeration:
+                if (NextValue() == vaFalse || NextValue() == vaTrue) {
+                    prop->set(instance, ReadBoolean());
+                    break;
+                }
+                [[fallthrough]];
+            default:
                 prop->set(instance, ReadInteger());
+            }
             continue;
         }
         propName_ = name;
@@ -153,7 +212,7 @@ void TReader::ReadProperties(data::TPersistent& instance) {
     ReadListEnd();
 }
 
-void TReader::ReadCollection(const std::function<data::TPersistent&(int index)>& item) {
+void TReader::ReadCollection(const std::function<TPersistent&(int index)>& item) {
     // The items' properties are read while the collection's own stored property is being read.
     const std::string propName = propName_;
     CheckValue(vaCollection);
@@ -166,18 +225,25 @@ void TReader::ReadCollection(const std::function<data::TPersistent&(int index)>&
     propRead_ = false;
 }
 
-void TReader::ReadComponent(data::TComponent& component) {
+void TReader::ReadCollection(TCollection& collection) {
+    collection.BeginUpdate();
+    const rtl::ScopeExit endUpdate([&] { collection.EndUpdate(); });
+    collection.Clear();
+    ReadCollection([&](int) -> TPersistent& { return *collection.Add(); });
+}
+
+void TReader::ReadComponent(TComponent& component) {
     ReadString(); // the class and the name of a component the caller chose
     ReadString();
     ReadComponentData(component);
 }
 
-void TReader::ReadComponentData(data::TComponent& component) {
+void TReader::ReadComponentData(TComponent& component) {
     ReadProperties(component);
     while (!EndOfList()) {
         const std::string className = ReadString();
         const std::string name = ReadString();
-        data::TComponent* owned = component.FindComponent(name);
+        TComponent* owned = component.FindComponent(name);
         if (!owned || owned->ClassName() != className)
             throw EReadError(rtl::Format("Component %s not found", name));
         ReadComponentData(*owned);
@@ -205,9 +271,55 @@ void TWriter::WriteInteger(int64_t value) {
     } else if (value >= std::numeric_limits<int16_t>::min() && value <= std::numeric_limits<int16_t>::max()) {
         WriteValue(vaInt16);
         WriteLittleEndian(stream_, static_cast<int16_t>(value));
-    } else {
+    } else if (value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max()) {
         WriteValue(vaInt32);
         WriteLittleEndian(stream_, static_cast<int32_t>(value));
+    } else {
+        WriteValue(vaInt64);
+        WriteLittleEndian(stream_, value);
+    }
+}
+
+void TWriter::WriteBinary(const std::string& bytes) {
+    WriteValue(vaBinary);
+    WriteLittleEndian(stream_, static_cast<int32_t>(bytes.size()));
+    stream_.WriteString(bytes);
+}
+
+void TWriter::WriteVariant(const rtl::Variant& value) {
+    switch (value.Type()) {
+    case rtl::varEmpty:
+        WriteValue(vaNil);
+        break;
+    case rtl::varNull:
+        WriteValue(vaNull);
+        break;
+    case rtl::varBoolean:
+        WriteBoolean(value.AsBoolean());
+        break;
+    case rtl::varInt64:
+        WriteInteger(value.AsInt64());
+        break;
+    case rtl::varUInt64:
+        // Above the signed range only text holds it.
+        if (value.AsUInt64() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+            WriteString(value.AsString());
+        else
+            WriteInteger(value.AsInt64());
+        break;
+    case rtl::varDouble:
+    case rtl::varDate:
+        WriteValue(value.Type() == rtl::varDate ? vaDate : vaDouble);
+        WriteLittleEndian(stream_, std::bit_cast<uint64_t>(value.AsDouble()));
+        break;
+    case rtl::varString:
+        WriteString(value.AsString());
+        break;
+    case rtl::varWideString:
+        WriteWideString(value.AsWideString());
+        break;
+    case rtl::varArray:
+        throw EWriteError("Unsupported variant type");
     }
 }
 
@@ -234,51 +346,73 @@ void TWriter::WritePropName(const std::string& name) {
     stream_.WriteString(name);
 }
 
-void TWriter::WriteProperties(data::TPersistent& instance) {
+void TWriter::WriteProperties(TPersistent& instance) {
     for (const TPropInfo& prop : GetPropInfos(instance)) {
         if (!StreamedByTheFramework(prop) || !prop.IsStored(instance)) continue;
         const rtl::Variant value = prop.get(instance);
         const TPropInfo* inherited = Ancestor() ? FindProp(*Ancestor(), prop.name) : nullptr;
         if (inherited && inherited->get && inherited->get(*Ancestor()) == value) continue;
-        if (prop.kind == tkWString) {
+        switch (prop.kind) {
+        case tkWString:
             if (!inherited && value.AsWideString().empty()) continue;
             WritePropName(prop.name);
             WriteWideString(value.AsWideString());
-        } else {
+            break;
+        case tkLString:
+            if (!inherited && value.AsString().empty()) continue;
+            WritePropName(prop.name);
+            WriteString(value.AsString());
+            break;
+        case tkVariant:
+            if (!inherited && value.IsEmpty()) continue;
+            WritePropName(prop.name);
+            WriteVariant(value);
+            break;
+        default:
             if (!inherited && value.AsInt64() == prop.defaultValue) continue;
             WritePropName(prop.name);
-            WriteInteger(value.AsInt64());
+            if (value.Type() == rtl::varBoolean)
+                WriteBoolean(value.AsBoolean());
+            else
+                WriteInteger(value.AsInt64());
         }
     }
     if (auto* streamed = dynamic_cast<IStreamedObject*>(&instance)) streamed->DefineProperties(*this);
     WriteListEnd();
 }
 
-void TWriter::WriteCollection(const std::vector<data::TPersistent*>& items) {
-    const data::TPersistent* ancestor = Ancestor();
+void TWriter::WriteCollection(const std::vector<TPersistent*>& items) {
+    const TPersistent* ancestor = Ancestor();
     const rtl::ScopeExit restore([&] { SetAncestor(ancestor); });
     SetAncestor(nullptr);
     WriteValue(vaCollection);
-    for (data::TPersistent* item : items) {
+    for (TPersistent* item : items) {
         WriteListBegin();
         WriteProperties(*item);
     }
     WriteListEnd();
 }
 
-void TWriter::WriteComponent(data::TComponent& component) {
-    const data::TPersistent* ancestor = Ancestor();
+void TWriter::WriteCollection(const TCollection& collection) {
+    std::vector<TPersistent*> items;
+    for (int i = 0; i < collection.Count(); ++i)
+        items.push_back(collection.Items(i));
+    WriteCollection(items);
+}
+
+void TWriter::WriteComponent(TComponent& component) {
+    const TPersistent* ancestor = Ancestor();
     const rtl::ScopeExit restore([&] { SetAncestor(ancestor); });
     WriteString(component.ClassName());
     WriteString(component.Name());
     WriteProperties(component);
-    const auto* ancestorComponent = dynamic_cast<const data::TComponent*>(ancestor);
+    const auto* ancestorComponent = dynamic_cast<const TComponent*>(ancestor);
     for (int i = 0; i < component.ComponentCount(); ++i) {
-        data::TComponent& owned = *component.Components(i);
+        TComponent& owned = *component.Components(i);
         SetAncestor(ancestorComponent ? ancestorComponent->FindComponent(owned.Name()) : nullptr);
         WriteComponent(owned);
     }
     WriteListEnd();
 }
 
-} // namespace widecontrols
+} // namespace data
