@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 namespace docking::uistyle {
 namespace {
@@ -220,8 +221,9 @@ namespace {
 class ThemedLayoutTest : public MainFormFixture {};
 
 TEST_F(ThemedLayoutTest, TheProgramsLayoutPaintsThemedOnceVisualStylesAreOn) {
-    auto* themed = new uistyle::TvzThemedUIStyle(form.get());
-    manager->SetStyle(themed);
+    // Not the form's: components of one owner are not told of each other's end while it frees them.
+    const auto themed = std::make_unique<uistyle::TvzThemedUIStyle>();
+    manager->SetStyle(themed.get());
     form->Show();
     const auto grab = [&] { return form->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
     const QImage classic = grab();
