@@ -267,6 +267,7 @@ void TvzDockingHideZone::Rebuild() {
             TvzHiddenTab tab;
             tab.group = control;
             tab.caption = rtl::Utf8ToUtf16(leaves[i]->Caption());
+            tab.imageIndex = leaves[i]->ImageIndex();
             // A group already here keeps the active tab it had.
             const auto known = std::find(panels_.begin(), panels_.end(), leaves[i]);
             if (known != panels_.end())
@@ -339,6 +340,12 @@ void TvzDockingHideZone::SetTabStates(const std::vector<int>& states) {
     LayoutTabs();
 }
 
+uistyle::TvzImage HiddenTabImages(const TvzCustomDockingManager& manager) {
+    // Where the manager shows images: 0 captions, 1 tabs, 2 hidden tabs.
+    constexpr int kImagesOnHiddenTabs = 2;
+    return {manager.Images(), -1, manager.ShowsImagesOn(kImagesOnHiddenTabs)};
+}
+
 ui::TRect TvzDockingHideZone::StripRect() const {
     return site_->Ring().Strip(edge_, site_->ClientRect());
 }
@@ -347,13 +354,13 @@ void TvzDockingHideZone::LayoutTabs() {
     TvzCustomDockingManager* manager = site_->DockingManager();
     if (!manager || tabs_.empty()) return;
     hidezone::LayoutTabs(tabs_, manager->AutoHideCaptions(),
-                         StyleTabMetrics(*manager->Style(), edge_, site_->Ring(), uistyle::TvzImage{}));
+                         StyleTabMetrics(*manager->Style(), edge_, site_->Ring(), HiddenTabImages(*manager)));
 }
 
 void TvzDockingHideZone::Paint(ui::TCanvas& canvas) const {
     TvzCustomDockingManager* manager = site_->DockingManager();
     if (Empty() || !manager) return;
-    PaintZone(*manager->Style(), canvas, edge_, StripRect(), tabs_, uistyle::TvzImage{});
+    PaintZone(*manager->Style(), canvas, edge_, StripRect(), tabs_, HiddenTabImages(*manager));
 }
 
 void TvzDockingHideZone::Process(ui::TPoint point, bool click) {

@@ -15,6 +15,9 @@ namespace docking {
 class TvzDockingSite;
 class TvzDockingHideZone;
 
+// The manager's images as hidden tabs show them (index -1: each tab has its own).
+uistyle::TvzImage HiddenTabImages(const TvzCustomDockingManager& manager);
+
 // The window a hidden panel slides out in, over the site's content. Its edge facing the content
 // is a splitter.
 class TvzAutoHideDockingSite : public TvzCustomDockingSite {

@@ -100,7 +100,8 @@ TvzTabMetrics StyleTabMetrics(const uistyle::TvzDockingUIStyle& style, TvzZoneEd
         style.GetMetric(vertical ? 9 : 8) + (edge == zeTop && ring.Holds(zeLeft) ? ring.thickness : 0);
     metrics.groupGap = 2 * style.GetMetric(4);
     metrics.width = [&style, image](const TvzHiddenTab& tab) {
-        return style.GetHiddenTabWidth(tab.caption, uistyle::TvzTabItemState(tab.state), image,
+        return style.GetHiddenTabWidth(tab.caption, uistyle::TvzTabItemState(tab.state),
+                                       uistyle::TvzImage{image.images, tab.imageIndex, image.show},
                                        tab.showCaption);
     };
     return metrics;
@@ -115,7 +116,8 @@ void PaintZone(uistyle::TvzDockingUIStyle& style, ui::TCanvas& canvas, TvzZoneEd
         const ui::TRect rect = TabRect(tab, edge, strip);
         if (rect.IsEmpty()) break;
         style.DrawHiddenTab(canvas, rect, tab.caption, uistyle::TvzTabItemState(tab.state),
-                            uistyle::TvzTabItemPosition(tab.position), orientation, tab.showCaption, image);
+                            uistyle::TvzTabItemPosition(tab.position), orientation, tab.showCaption,
+                            uistyle::TvzImage{image.images, tab.imageIndex, image.show});
     }
 }
 

@@ -54,6 +54,7 @@ struct TvzHiddenTab {
     const void* group = nullptr;
     int state = 0;
     std::u16string caption;
+    int imageIndex = -1;
     // Laid out:
     TvzHiddenTabPosition position = htpFirst;
     bool showCaption = false;
@@ -77,7 +78,8 @@ ui::TRect TabRect(const TvzHiddenTab& tab, TvzZoneEdge edge, const ui::TRect& st
 int TabAt(const std::vector<TvzHiddenTab>& tabs, TvzZoneEdge edge, const ui::TRect& strip, ui::TPoint point);
 
 // What the painting style says about the tabs of `edge` in `ring`: the first tab clears the left
-// strip on the top zone, and a gap is twice style metric 4.
+// strip on the top zone, and a gap is twice style metric 4. `image` gives the list and whether tabs
+// show images; each tab shows its own index.
 TvzTabMetrics StyleTabMetrics(const uistyle::TvzDockingUIStyle& style, TvzZoneEdge edge,
                               const TvzZoneRing& ring, const uistyle::TvzImage& image);
 // The strip's background and its tabs, up to the first that starts past its end.

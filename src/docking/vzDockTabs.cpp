@@ -136,7 +136,7 @@ void TvzInsideContainer::ScrollBy(int delta) {
 int TvzInsideContainer::TabStripHeight() const {
     const TvzCustomDockingManager* manager = DockingManager();
     if (ChildCount() < 2 || !manager) return 0;
-    return manager->Style()->GetTabPaneHeight(TvzImage{manager->Images(), -1, false});
+    return manager->Style()->GetTabPaneHeight(TvzImage{manager->Images(), -1, TabImagesShown()});
 }
 
 ui::TRect TvzInsideContainer::TabStripRect() const {
@@ -156,6 +156,9 @@ int TvzInsideContainer::ButtonWidth() const {
 }
 
 namespace {
+
+// Where the manager shows images: 0 captions, 1 tabs, 2 hidden tabs.
+constexpr int kImagesOnTabs = 1;
 
 TvzTabItemState TabState(int entry, int current, int hot) {
     if (entry == tabs::kPlaceholder) return tisNormal;
@@ -183,15 +186,27 @@ std::string TvzInsideContainer::TabCaption(int entry) const {
                                        : children_[static_cast<std::size_t>(entry)]->Caption();
 }
 
+bool TvzInsideContainer::TabImagesShown() const {
+    const TvzCustomDockingManager* manager = DockingManager();
+    // Without a list there is no picture to show in place of the tab list's check mark.
+    if (!manager || !manager->Images()) return false;
+    return ShowImage() == bvTrue || (ShowImage() == bvDefault && manager->ShowsImagesOn(kImagesOnTabs));
+}
+
+TvzImage TvzInsideContainer::TabImage(int entry) const {
+    const int index = entry == tabs::kPlaceholder ? placeholderImageIndex_
+                                                  : children_[static_cast<std::size_t>(entry)]->ImageIndex();
+    return TvzImage{DockingManager()->Images(), index, TabImagesShown()};
+}
+
 tabs::TvzTabStripLayout TvzInsideContainer::LayoutOf(const std::vector<int>& order) const {
     const TvzCustomDockingManager* manager = DockingManager();
     TvzDockingUIStyle* style = manager->Style();
     std::vector<int> widths;
     for (std::size_t i = 0; i < order.size(); ++i)
-        widths.push_back(
-            style->TabWidth(rtl::Utf8ToUtf16(TabCaption(order[i])), TabState(order[i], currentTab_, hotTab_),
-                            TvzImage{manager->Images(), -1, false}, 0, TabPosition(i, order.size()),
-                            orientation_ == dtoTop ? orTop : orBottom));
+        widths.push_back(style->TabWidth(
+            rtl::Utf8ToUtf16(TabCaption(order[i])), TabState(order[i], currentTab_, hotTab_),
+            TabImage(order[i]), 0, TabPosition(i, order.size()), orientation_ == dtoTop ? orTop : orBottom));
     tabs::TvzTabStripMetrics metrics;
     metrics.clientWidth = Width();
     metrics.tabIndent = style->TabIndent();
@@ -205,6 +220,7 @@ void TvzInsideContainer::PreviewDrop(int mark, const TvzCustomDockingControl* dr
     if (mark >= -1) {
         preview = tabs::PreviewOrder(ChildCount(), mark, IndexOfChild(dragged));
         placeholderCaption_ = dragged->Caption();
+        placeholderImageIndex_ = dragged->ImageIndex();
     }
     if (preview == preview_) return;
     preview_ = std::move(preview);
@@ -258,7 +274,11 @@ void TvzInsideContainer::FillTabList(ui::TMenuItem* parent) {
         item->SetCaption(captions[static_cast<std::size_t>(index)]);
         item->SetHint(tabs::StripHotkey(captions[static_cast<std::size_t>(index)]));
         item->SetTag(index);
-        item->SetChecked(index == currentTab_);
+        // With images shown the current tab is told by its image's menu, not a check mark.
+        if (TabImagesShown())
+            item->SetImageIndex(children_[static_cast<std::size_t>(index)]->ImageIndex());
+        else
+            item->SetChecked(index == currentTab_);
         item->OnClick = [this, index](ui::TObject*) { SelectTab(index, true); };
         parent->Add(item);
     }
@@ -356,8 +376,8 @@ void TvzInsideContainer::Paint() {
     if (strip.IsEmpty() || !manager) return;
     TvzDockingUIStyle* style = manager->Style();
     style->PaintTabPane(*Canvas(), strip, orientation_);
-    const int tabHeight =
-        style->GetTabHeight(TvzImage{}) + style->GetMetric(4) + style->GetMetric(5) + style->GetMetric(9);
+    const int tabHeight = style->GetTabHeight(TvzImage{manager->Images(), -1, TabImagesShown()}) +
+                          style->GetMetric(4) + style->GetMetric(5) + style->GetMetric(9);
     // A previewed drop shows the strip it would leave.
     const std::vector<int> order = TabOrder();
     const tabs::TvzTabStripLayout layout = preview_.empty() ? layout_ : LayoutOf(order);
@@ -370,8 +390,7 @@ void TvzInsideContainer::Paint() {
                                    : ui::TRect{left, strip.Top, right, strip.Top + tabHeight};
         style->PaintTabItem(*Canvas(), rect, rtl::Utf8ToUtf16(TabCaption(order[at])),
                             TabState(order[at], currentTab_, hotTab_), TabPosition(at, order.size()),
-                            orientation_ == dtoTop ? orTop : orBottom, 0,
-                            TvzImage{manager->Images(), -1, false});
+                            orientation_ == dtoTop ? orTop : orBottom, 0, TabImage(order[at]));
     }
     if (const std::optional<int> edge = tabs::DropMarkEdge(layout_, dropMark_))
         style->PaintTabTarget(*Canvas(), {*edge - 3, strip.Top + 2, *edge + 3, strip.Bottom - 2});

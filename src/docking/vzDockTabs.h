@@ -87,6 +87,9 @@ private:
     tabs::TvzTabStripLayout LayoutOf(const std::vector<int>& order) const;
     std::vector<int> TabOrder() const;
     std::string TabCaption(int entry) const;
+    // Tabs show their panels' images: the container says so, or by default the manager.
+    bool TabImagesShown() const;
+    uistyle::TvzImage TabImage(int entry) const;
     int ButtonWidth() const;
     void CreateTabActions();
     void BuildMenu();
@@ -98,6 +101,7 @@ private:
     int dropMark_ = -2;
     std::vector<int> preview_;
     std::string placeholderCaption_;
+    int placeholderImageIndex_ = -1;
     tabs::TvzTabStripLayout layout_;
     uistyle::TvzDockButtonState scrollLeftState_ = uistyle::dbsDisabled;
     uistyle::TvzDockButtonState scrollRightState_ = uistyle::dbsDisabled;

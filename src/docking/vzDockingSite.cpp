@@ -5,10 +5,12 @@
 #include "docking/vzDockManager.h"
 #include "docking/vzDockTexts.h"
 #include "docking/vzDockUtils.h"
+#include "platform/ui/ImageList.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Metrics.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace docking {
 
@@ -188,7 +190,7 @@ hidezone::TvzZoneRing TvzDockingSite::Ring() const {
     for (std::size_t edge = 0; edge < zones_.size(); ++edge)
         ring.nonEmpty[edge] = zones_[edge] && !zones_[edge]->Empty();
     if (TvzCustomDockingManager* manager = DockingManager())
-        ring.thickness = manager->Style()->GetHideZoneSize(uistyle::TvzImage{});
+        ring.thickness = manager->Style()->GetHideZoneSize(HiddenTabImages(*manager));
     return ring;
 }
 
@@ -329,9 +331,41 @@ void TvzFloatingForm::UpdateFromTree() {
     const ui::TFormStyle style = manager->FloatingFormOnTop() ? ui::fsStayOnTop : ui::fsNormal;
     if (FormStyle() != style) SetFormStyle(style);
     const TvzSizeConstraints& limits = manager->FloatingFormConstraints();
-    if (limits == constraints_) return;
-    constraints_ = limits;
-    SetSizeConstraints(limits.minWidth, limits.minHeight, limits.maxWidth, limits.maxHeight);
+    if (!(limits == constraints_)) {
+        constraints_ = limits;
+        SetSizeConstraints(limits.minWidth, limits.minHeight, limits.maxWidth, limits.maxHeight);
+    }
+    const int icon = root && root->ShowsImage() ? root->ImageIndex() : -1;
+    if (icon == iconIndex_) return;
+    iconIndex_ = icon;
+    if (icon < 0) {
+        SetIcon(nullptr);
+        return;
+    }
+    ui::TIcon picture;
+    manager->Images()->GetIcon(icon, &picture);
+    SetIcon(&picture);
+}
+
+void TvzFloatingForm::UpdateActions() {
+    if (!Showing()) return;
+    RefreshMenu();
+    const std::function<void(ui::TControl*)> update = [&](ui::TControl* control) {
+        if (!control->Visible() || (control != this && dynamic_cast<ui::TCustomForm*>(control))) return;
+        control->InitiateAction();
+        if (auto* parent = dynamic_cast<ui::TWinControl*>(control))
+            for (int i = 0; i < parent->ControlCount(); ++i)
+                update(parent->Controls(i));
+    };
+    update(this);
+}
+
+bool TvzFloatingForm::IsShortCut(uint16_t key, ui::TShiftState shift) {
+    if (key == ui::VK_SPACE && shift == ui::TShiftState{ui::ssAlt} && site_ && site_->Root()) {
+        site_->Root()->PopupDockMenu(ClientToScreen({0, 0}));
+        return true;
+    }
+    return ui::TForm::IsShortCut(key, shift);
 }
 
 bool TvzFloatingForm::CloseQuery() {

@@ -106,8 +106,14 @@ public:
     TvzFloatingSite* Site() const { return site_; }
     // Every move keeps the form reachable on the display nearest to its top-left corner.
     void SetBounds(int left, int top, int width, int height) override;
-    // The root's caption, the manager's form type, stay-on-top and size limits.
+    // The root's caption and image, the manager's form type, stay-on-top and size limits.
     void UpdateFromTree();
+    // The image of the root the form shows as its icon; -1: the application's icon.
+    int IconIndex() const { return iconIndex_; }
+    // The actions of the form and of every visible control on it, not those of forms placed in it.
+    void UpdateActions() override;
+    // Alt+Space opens the tree's dock menu: the window system's menu could not move the form.
+    bool IsShortCut(uint16_t key, ui::TShiftState shift) override;
 
 protected:
     // The tree's root answers the close query; closing hides the tree and frees the form.
@@ -117,6 +123,7 @@ protected:
 private:
     TvzFloatingSite* site_;
     TvzSizeConstraints constraints_;
+    int iconIndex_ = -1;
 };
 
 } // namespace docking

@@ -496,6 +496,8 @@ void DispatchPendingPaints() {
 TvzThemeNotifier::TvzThemeNotifier(THandler handler)
     : ui::TWinControl(nullptr), handler_(std::move(handler)) {
     SetVisible(false);
+    // A window of its own, so that the desktop's message reaches it.
+    HandleNeeded();
 }
 
 void TvzThemeNotifier::WndProc(ui::TMessage& message) {

@@ -4,6 +4,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Themes.h"
 #include "platform/ui/Types.h"
 
 #include <functional>
@@ -135,7 +136,7 @@ void DrawTurnedBitmap(const ui::TBitmap& bitmap, TCanvas& canvas, const TRect& r
 void DispatchPendingPaints();
 
 // The message the desktop sends when its visual theme changes.
-inline constexpr uint32_t WM_THEMECHANGED = 794;
+using ui::WM_THEMECHANGED;
 
 // A hidden window that tells its handler of a change of the desktop's theme; what the handler raises is
 // shown by the application and goes no further.

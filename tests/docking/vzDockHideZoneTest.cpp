@@ -3,6 +3,7 @@
 #include "docking/vzDockingUIDefault.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Clock.h"
+#include "platform/ui/ImageList.h"
 #include "support/UiTest.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace docking::hidezone {
@@ -140,6 +142,34 @@ TEST_F(HideZonePaintTest, TabsStandOnTheStripsWithAGapBetweenGroups) {
     EXPECT_EQ(PaintAndPick({lastOfGroup.Right + 1, middle}), background) << "the gap shows the strip";
     EXPECT_NE(PaintAndPick({single.Left + single.Width() / 2, strip.Top + 4}), background)
         << "a tab is drawn";
+}
+
+TEST_F(HideZonePaintTest, EachTabShowsItsOwnImageWhenTheZoneShowsImages) {
+    ui::TCustomImageList images(nullptr);
+    images.SetWidth(16);
+    images.SetHeight(16);
+    for (ui::TColor color : {ui::clRed, ui::clBlue}) {
+        ui::TBitmap picture(16, 16, ui::pf24bit);
+        picture.Canvas()->Brush()->SetColor(color);
+        picture.Canvas()->FillRect({0, 0, 16, 16});
+        images.Add(&picture, nullptr);
+    }
+    bottom[0].imageIndex = 0;
+    bottom[3].imageIndex = 1;
+    const auto paint = [&](bool show) {
+        const uistyle::TvzImage image{&images, -1, show};
+        TvzZoneRing withImages{{false, false, false, true}, style.GetHideZoneSize(image)};
+        ui::TBitmap bitmap(400, 240, ui::pf32bit);
+        LayoutTabs(bottom, ahcAll, StyleTabMetrics(style, zeBottom, withImages, image));
+        PaintZone(style, *bitmap.Canvas(), zeBottom, withImages.Strip(zeBottom, client), bottom, image);
+        std::map<ui::TColor, int> counts;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 400; ++x)
+                ++counts[bitmap.Canvas()->Pixel(x, y)];
+        return std::pair{counts[ui::clRed], counts[ui::clBlue]};
+    };
+    EXPECT_EQ(paint(false), (std::pair{0, 0}));
+    EXPECT_EQ(paint(true), (std::pair{16 * 16, 16 * 16})) << "the first and the last tab's pictures";
 }
 
 // A zone with two tabs whose panels are 200 px and 120 px; it records what the motion asks of it.

@@ -3,15 +3,22 @@
 #include "docking/vzDockingVS2005.h"
 #include "docking/vzDockTexts.h"
 #include "platform/rtl/Settings.h"
+#include "platform/ui/Actions.h"
 #include "platform/ui/Bitmap.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/ImageList.h"
+#include "platform/ui/Menus.h"
 #include "support/ErrorText.h"
 
 #include <gtest/gtest.h>
+#include <QColor>
+#include <QImage>
+#include <QWidget>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <typeindex>
 
 namespace docking::testing {
@@ -334,6 +341,131 @@ TEST_F(DockingManagerTest, AFloatingFormFollowsItsPanelAndKeepsARefusedClose) {
     EXPECT_FALSE(sql->Hide());
     allow = true;
     EXPECT_TRUE(sql->Hide());
+}
+
+// A red and a blue picture, 16 pixels square.
+class TwoPictures : public ui::TCustomImageList {
+public:
+    TwoPictures() : ui::TCustomImageList(nullptr) {
+        SetWidth(16);
+        SetHeight(16);
+        for (ui::TColor color : {ui::clRed, ui::clBlue}) {
+            ui::TBitmap picture(16, 16, ui::pf24bit);
+            picture.Canvas()->Brush()->SetColor(color);
+            picture.Canvas()->FillRect({0, 0, 16, 16});
+            Add(&picture, nullptr);
+        }
+    }
+};
+
+TEST_F(DockingManagerTest, AFloatingFormShowsItsRootsImageAsItsIcon) {
+    TwoPictures images;
+    manager->SetImages(&images);
+    TvzDockingControl* sql = panels["SQL"];
+    sql->SetImageIndex(1);
+    sql->MakeVisible();
+    auto* floating = static_cast<TvzFloatingSite*>(sql->ParentSite())->Form();
+    EXPECT_EQ(floating->IconIndex(), -1) << "the panel does not show its image: the application's icon";
+    EXPECT_TRUE(floating->Icon().Empty());
+    sql->SetShowImage(bvTrue);
+    EXPECT_EQ(floating->IconIndex(), 1);
+    const QImage icon = floating->Icon().Image();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(QColor(icon.pixel(8, 8)), QColor(Qt::blue));
+    sql->SetImageIndex(0);
+    EXPECT_EQ(QColor(floating->Icon().Image().pixel(8, 8)), QColor(Qt::red));
+    sql->SetShowImage(bvFalse);
+    EXPECT_TRUE(floating->Icon().Empty());
+    manager->SetImages(nullptr);
+}
+
+TEST_F(DockingManagerTest, AltSpaceOnAFloatingFormOpensTheTreesMenu) {
+    TvzDockingControl* sql = panels["SQL"];
+    sql->MakeVisible();
+    auto* floating = static_cast<TvzFloatingSite*>(sql->ParentSite())->Form();
+    int popups = 0;
+    sql->OnCaptionPopup = [&](TvzCustomDockingControl* sender, ui::TPopupMenu* menu, bool& allow) {
+        EXPECT_EQ(menu, sender->PopupMenu());
+        ++popups;
+        allow = false;
+    };
+    EXPECT_FALSE(floating->IsShortCut(ui::VK_SPACE, {}));
+    EXPECT_EQ(popups, 0);
+    EXPECT_TRUE(floating->IsShortCut(ui::VK_SPACE, {ui::ssAlt}));
+    EXPECT_EQ(popups, 1);
+}
+
+TEST_F(DockingManagerTest, AFloatingFormUpdatesTheActionsOfItsTreeButNotOfFormsPlacedInIt) {
+    TvzDockingControl* sql = panels["SQL"];
+    sql->MakeVisible();
+    auto* floating = static_cast<TvzFloatingSite*>(sql->ParentSite())->Form();
+    form->Show(); // a tool window shows with its owner
+    floating->Show();
+    uitest::ProcessEvents();
+    ASSERT_TRUE(floating->Showing());
+    // A button on the panel, and one on a form placed in the panel, each with an action that counts.
+    const auto countingButton = [](ui::TWinControl* parent, int& updates) {
+        auto* action = new ui::TAction(parent);
+        action->OnUpdate = [&updates](ui::TObject*) { ++updates; };
+        auto* button = new ui::TButton(parent);
+        button->SetParent(parent);
+        button->SetAction(action);
+    };
+    int panelUpdates = 0, embeddedUpdates = 0;
+    countingButton(sql, panelUpdates);
+    auto* embedded = new ui::TForm(sql);
+    embedded->SetParent(sql);
+    embedded->Show();
+    countingButton(embedded, embeddedUpdates);
+    panelUpdates = embeddedUpdates = 0;
+    floating->UpdateActions();
+    EXPECT_EQ(panelUpdates, 1);
+    EXPECT_EQ(embeddedUpdates, 0) << "a placed form updates its own";
+    floating->Hide();
+    floating->UpdateActions();
+    EXPECT_EQ(panelUpdates, 1) << "nothing while hidden";
+}
+
+TEST_F(DockingManagerTest, TabsShowTheirPanelsImagesAsTheManagerOrTheContainerSays) {
+    TwoPictures images;
+    manager->SetImages(&images);
+    auto* tabs = static_cast<TvzInsideContainer*>(panels["Watch list"]->Container());
+    panels["Watch list"]->SetImageIndex(0);
+    panels["Call stack"]->SetImageIndex(1);
+    form->Show();
+    uitest::ProcessEvents();
+    const auto count = [&](ui::TColor color) {
+        const QImage image = tabs->Widget()->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += ui::RGB(qRed(image.pixel(x, y)), qGreen(image.pixel(x, y)), qBlue(image.pixel(x, y))) ==
+                     color;
+        return n;
+    };
+    manager->SetShowImages({ctCaption, ctHiddenTab});
+    EXPECT_EQ(count(ui::clRed) + count(ui::clBlue), 0);
+    const int plainHeight = tabs->TabStripHeight();
+    manager->SetShowImages({ctTab});
+    EXPECT_EQ(count(ui::clRed), 16 * 16) << "the first tab's picture";
+    EXPECT_EQ(count(ui::clBlue), 16 * 16);
+    EXPECT_GE(tabs->TabStripHeight(), plainHeight);
+    tabs->SetShowImage(bvFalse);
+    EXPECT_EQ(count(ui::clRed), 0) << "the container says no";
+
+    // The tab list shows images in place of the check mark.
+    tabs->SetShowImage(bvTrue);
+    auto* menu = new ui::TPopupMenu(form.get());
+    tabs->FillTabList(menu->Items());
+    bool checked = false;
+    std::set<int> pictures;
+    for (int i = 0; i < menu->Items()->Count(); ++i) {
+        checked |= menu->Items()->Items(i)->Checked();
+        pictures.insert(menu->Items()->Items(i)->ImageIndex());
+    }
+    EXPECT_FALSE(checked);
+    EXPECT_EQ(pictures, (std::set<int>{-1, 0, 1}));
+    manager->SetImages(nullptr);
 }
 
 // The screen rectangles the drag styles aim at follow the main form and floating forms as they move.

@@ -11,6 +11,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Shell.h"
 #include "platform/ui/ShortCuts.h"
+#include "platform/ui/ThemeServices.h"
 
 #include <filesystem>
 
@@ -70,6 +71,12 @@ ui::TControl* PlaceControl(ui::TControl* control, ui::TWinControl* parent, ui::T
 
 void PaintThemedToolBar(ui::TControl* toolBar) {
     RTL_ASSERT(toolBar);
+    auto* bar = dynamic_cast<ui::TCustomControl*>(toolBar);
+    const ui::HTHEME theme = ui::OpenThemeData("Toolbar");
+    if (!theme) return;
+    if (bar && bar->Canvas())
+        ui::DrawThemeBackground(theme, *bar->Canvas(), ui::themeparts::TP_BACKGROUND, 0, bar->ClientRect());
+    ui::CloseThemeData(theme);
 }
 
 ui::TMenuItem* AddMenuItem(ui::TComponent* owner, ui::TMenuItem* parent) {

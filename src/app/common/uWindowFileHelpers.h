@@ -42,7 +42,8 @@ void StartNewInstance();
 void MakeHyperlinkLabel(ui::TControl* label);
 // Sets the parent and alignment, clears the component name so copies never clash; returns the control.
 ui::TControl* PlaceControl(ui::TControl* control, ui::TWinControl* parent, ui::TAlign align);
-// Paints the themed tool-bar background; visual themes are off here, so it leaves the bar as it is.
+// Paints the themed tool-bar background while the bar paints (its OnCustomDraw); without visual
+// styles it leaves the bar as it is.
 void PaintThemedToolBar(ui::TControl* toolBar);
 
 // ---- Menus and actions ----

@@ -411,7 +411,7 @@ void TfrmHelpSystem::CreateComponents() {
     AddToolButton("", "", -1)->SetStyle(ui::tbsSeparator);
     buShowContents = AddToolButton("buShowContents", "Contents", hiContents);
     buShowContents->OnClick = [this](ui::TObject*) { ShowContents(false); };
-    PaintThemedToolBar(tbHelp);
+    tbHelp->OnCustomDraw = [this](ui::TToolBar*, const ui::TRect&) { PaintThemedToolBar(tbHelp); };
 
     frmWebBrowser =
         new TfrmWebBrowser(this, [this](const std::string& url, bool& cancel) { Navigating(url, cancel); });

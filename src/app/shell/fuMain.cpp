@@ -520,6 +520,7 @@ void TfmMain::CreateToolBar() {
     tbMain_->SetButtonWidth(55);
     tbMain_->SetButtonHeight(54);
     tbMain_->SetHeight(58);
+    tbMain_->OnCustomDraw = [this](ui::TToolBar*, const ui::TRect&) { PaintThemedToolBar(tbMain_); };
     // Pictures alone: the hint names each button's command and its key.
     tbMain_->SetShowHint(true);
     for (const auto& [name, image] : kToolBarButtons) {

@@ -9,6 +9,7 @@
 #include "app/shell/uTestTrace.h"
 #include "platform/rtl/Memory.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Themes.h"
 #include "platform/ui/WindowSystem.h"
 
 #include <exception>
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
     rtl::KeepFreedMemory();
     ui::TWindowSystem windowSystem(argc, argv);
     ui::TApplication application;
+    // The program draws its controls with visual styles, the docking panels' Themed look among them.
+    ui::SetThemesEnabled(true);
     app::InitializeUnits();
     app::InstallHintWindow();
     app::InstallHintTuner(false);

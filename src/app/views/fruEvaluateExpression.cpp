@@ -56,7 +56,7 @@ TfrmEvaluateExpression::TfrmEvaluateExpression(ui::TComponent* owner, engine::TV
         button->SetParent(tbEvaluate);
         if (action) button->SetAction(action);
     }
-    PaintThemedToolBar(tbEvaluate);
+    tbEvaluate->OnCustomDraw = [this](ui::TToolBar*, const ui::TRect&) { PaintThemedToolBar(tbEvaluate); };
 
     AddLabel("&Expression", edExpression, 44);
     edExpression->SetName("edExpression");

@@ -12,7 +12,10 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QPointer>
 #include <QRegion>
 #include <QScreen>
@@ -177,6 +180,7 @@ TCustomForm::~TCustomForm() {
 QWidget* TCustomForm::CreateWidget(QWidget* parentWidget) {
     auto* widget = CreateControlWidget(this, parentWidget);
     if (!parentWidget) widget->setWindowFlags(WindowFlagsOf(*this));
+    if (!icon_.Image().isNull()) widget->setWindowIcon(QIcon(QPixmap::fromImage(icon_.Image())));
     widget->setAttribute(Qt::WA_ShowWithoutActivating, noActivate_);
     return widget;
 }
@@ -194,6 +198,12 @@ void TCustomForm::SetFormBorderStyle(TBorderStyle style) {
     if (style == formBorderStyle_) return;
     formBorderStyle_ = style;
     ApplyWindowFlags();
+}
+
+void TCustomForm::SetIcon(const TIcon* icon) {
+    icon_.SetImage(icon ? icon->Image() : QImage());
+    if (Widget())
+        Widget()->setWindowIcon(icon_.Image().isNull() ? QIcon() : QIcon(QPixmap::fromImage(icon_.Image())));
 }
 
 void TCustomForm::SetDrawsOwnFrame(bool value) {

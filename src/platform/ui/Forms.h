@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/Icon.h"
 #include "platform/ui/Metrics.h"
 #include "platform/ui/Region.h"
 
@@ -70,6 +71,9 @@ public:
     // move it, which the window system's own caption never tells the program.
     bool DrawsOwnFrame() const { return drawsOwnFrame_; }
     void SetDrawsOwnFrame(bool value);
+    // The window's picture in the window list and the task bar; empty: the application's.
+    const TIcon& Icon() const { return icon_; }
+    void SetIcon(const TIcon* icon);
     // Sizes the window may take; 0 is no limit. WM_GETMINMAXINFO may narrow them.
     void SetSizeConstraints(int minWidth, int minHeight, int maxWidth, int maxHeight);
     // The sizes set by SetSizeConstraints: MinTrackSize and MaxTrackSize.
@@ -162,6 +166,7 @@ private:
     TFormStyle formStyle_ = fsNormal;
     bool noActivate_ = false;
     bool drawsOwnFrame_ = false;
+    TIcon icon_;
     // The edge being dragged (HTNOWHERE: none), with the bounds and the mouse where the drag began.
     struct TFrameSizing {
         intptr_t edge = HTNOWHERE;

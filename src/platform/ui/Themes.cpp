@@ -1,6 +1,11 @@
 #include "platform/ui/Themes.h"
 
 #include "platform/ui/QtBridge.h"
+#include "platform/ui/WidgetBridge.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
 
 #include <QPainter>
 #include <QPalette>
@@ -70,7 +75,16 @@ bool ThemesEnabled() {
 }
 
 void SetThemesEnabled(bool on) {
+    if (on == themesEnabled) return;
     themesEnabled = on;
+    if (!qApp) return;
+    // As the desktop tells every window; a window the message frees is passed over.
+    std::vector<QPointer<QWidget>> widgets;
+    for (QWidget* widget : QApplication::allWidgets())
+        widgets.emplace_back(widget);
+    for (const QPointer<QWidget>& widget : widgets)
+        if (TWinControl* control = widget ? ControlOfWidget(widget) : nullptr)
+            control->Perform(WM_THEMECHANGED, 0, 0);
 }
 
 void DrawThemedTreeGlyph(TCanvas& canvas, const TRect& rect, bool expanded, bool hot) {

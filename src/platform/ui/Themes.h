@@ -9,7 +9,11 @@ namespace ui {
 // on, so that every desktop shows the same classic look; the style, when on, is one fixed style in the
 // fixed system colours.
 bool ThemesEnabled();
+// A change is told to every window by WM_THEMECHANGED.
 void SetThemesEnabled(bool on);
+
+// Sent to every window when visual styles are switched on or off.
+inline constexpr uint32_t WM_THEMECHANGED = 0x031A;
 
 // The expand glyph of a tree node, centred in rect.
 void DrawThemedTreeGlyph(TCanvas& canvas, const TRect& rect, bool expanded, bool hot);

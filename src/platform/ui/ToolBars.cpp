@@ -134,9 +134,12 @@ void TToolButton::Paint() {
     TCanvas& canvas = *Canvas();
     TToolBar* bar = ToolBar();
     TRect r = ClientRect();
-    canvas.Brush()->SetColor(Color());
-    canvas.Brush()->SetStyle(bsSolid);
-    canvas.FillRect(r);
+    // A flat bar's buttons show the bar's background.
+    if (!bar || !bar->Flat()) {
+        canvas.Brush()->SetColor(Color());
+        canvas.Brush()->SetStyle(bsSolid);
+        canvas.FillRect(r);
+    }
     if (IsSeparator()) {
         if (style_ == tbsDivider) {
             TRect line = Rect(r.Width() / 2 - 1, r.Top + 2, r.Width() / 2 + 1, r.Bottom - 2);
@@ -276,6 +279,10 @@ void TToolBar::Notification(TComponent* component, TOperation operation) {
     if (operation != opRemove) return;
     for (TCustomImageList** slot : {&images_, &hotImages_, &disabledImages_})
         if (*slot == component) *slot = nullptr;
+}
+
+void TToolBar::Paint() {
+    if (OnCustomDraw) OnCustomDraw(this, ClientRect());
 }
 
 void TToolBar::SetShowCaptions(bool value) {

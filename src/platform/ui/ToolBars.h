@@ -4,6 +4,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/ImageList.h"
 
+#include <functional>
 #include <memory>
 
 namespace ui {
@@ -99,8 +100,13 @@ public:
 
     void AlignControls(TControl* changed, TRect& rect) override;
 
+    // Paints the bar's background under its buttons (a flat bar's buttons let it show); the bar's
+    // canvas is Canvas() while it runs.
+    std::function<void(TToolBar* sender, const TRect& rect)> OnCustomDraw;
+
 protected:
     void Notification(TComponent* component, TOperation operation) override;
+    void Paint() override;
 
 private:
     void SetList(TCustomImageList*& slot, TCustomImageList* images);

@@ -193,6 +193,30 @@ TEST_F(BarsTest, ToolButtonsDrawTheirImagesHotImagesAndCaptions) {
     EXPECT_TRUE(text) << "the caption under the image";
 }
 
+TEST_F(BarsTest, AFlatBarsButtonsShowTheBackgroundItsCustomDrawingPaints) {
+    TToolBar bar(&form);
+    bar.SetParent(&form);
+    int draws = 0;
+    bar.OnCustomDraw = [&](TToolBar* sender, const TRect& rect) {
+        ++draws;
+        EXPECT_EQ(rect, sender->ClientRect());
+        sender->Canvas()->Brush()->SetColor(clRed);
+        sender->Canvas()->FillRect(rect);
+    };
+    auto* button = new TToolButton(&form);
+    button->SetParent(&bar);
+    form.Show();
+    const TPoint middle{bar.Left() + button->Left() + button->Width() / 2, bar.Top() + button->Height() / 2};
+    const TPoint beside{bar.Left() + bar.Width() - 4, middle.Y};
+    QImage shot = Grab(form);
+    EXPECT_GT(draws, 0);
+    EXPECT_EQ(PixelAt(shot, beside.X, beside.Y), clRed);
+    EXPECT_EQ(PixelAt(shot, middle.X, middle.Y), Shown(clBtnFace)) << "a raised button has its own face";
+    bar.SetFlat(true);
+    shot = Grab(form);
+    EXPECT_EQ(PixelAt(shot, middle.X, middle.Y), clRed);
+}
+
 TEST_F(BarsTest, PanelBevelsInsetTheChildrenAndTheCaptionIsCentred) {
     TPanel panel(&form);
     panel.SetParent(&form);
