@@ -170,9 +170,10 @@ void TComponent::Remove(TComponent* component) {
 }
 
 void TComponent::DestroyComponents() {
+    // Each one leaves with a notice, so a sibling holding it lets go before it is freed.
     while (!components_.empty()) {
         TComponent* last = components_.back();
-        Remove(last);
+        RemoveComponent(last);
         delete last;
     }
 }

@@ -48,6 +48,27 @@ TEST(ComponentTest, OwnerFreesWhatItOwnsAndTellsTheOthers) {
     delete owner;
 }
 
+TEST(ComponentTest, AnOwnerFreeingItsComponentsTellsTheSiblingsLeft) {
+    std::vector<std::string> heard;
+    // Logs, as it is freed, whether the sibling it holds is still there.
+    class Holder : public Watcher {
+    public:
+        Holder(TComponent* owner, std::vector<std::string>& heard) : Watcher(owner), heard_(heard) {}
+        ~Holder() override { heard_.push_back(watched ? "still holds " + watched->Name() : "let go"); }
+
+    private:
+        std::vector<std::string>& heard_;
+    };
+    auto* owner = new TComponent(nullptr);
+    auto* holder = new Holder(owner, heard);
+    auto* held = new TComponent(owner); // freed first: the last one goes first
+    held->SetName("held");
+    holder->watched = held;
+    holder->FreeNotification(held);
+    delete owner;
+    EXPECT_EQ(heard, (std::vector<std::string>{"let go"}));
+}
+
 TEST(ComponentTest, FreeNotificationWorksAcrossOwners) {
     Watcher watcher(nullptr);
     auto* other = new TComponent(nullptr);
