@@ -36,6 +36,7 @@ void TBaseLazyTree::HeaderChanged(bool layout) {
 
 TBaseLazyTree::~TBaseLazyTree() {
     destroying_ = true;
+    if (tree_.TreeStates().Contains(tsInAnimation)) CancelHintAnimation();
     if (IsEditing()) DoCancelEdit();
     editLink_.reset();
     ui::Timers().KillTimers(this);
@@ -243,6 +244,7 @@ void TBaseLazyTree::WndProc(ui::TMessage& message) {
         break;
     case ui::WM_NCPAINT:
         ui::TCustomControl::WndProc(message);
+        PaintBorder(*reinterpret_cast<ui::TCanvas*>(message.LParam));
         if (HeaderVisible()) {
             // The header lies between the border and the client area.
             const ui::TRect client = ClientRectInWindow();
@@ -250,6 +252,9 @@ void TBaseLazyTree::WndProc(ui::TMessage& message) {
                         {0, 0, client.Width(), header_.Height()},
                         {client.Left, client.Top - header_.Height()});
         }
+        break;
+    case ui::WM_GETDLGCODE:
+        message.Result = ui::DLGC_WANTARROWS | ui::DLGC_WANTCHARS | (wantTabs_ ? ui::DLGC_WANTTAB : 0);
         break;
     case ui::CM_HINTSHOW:
         HintRequest(message);

@@ -47,6 +47,8 @@ public:
     virtual void ReleaseHandle();
 
 protected:
+    // The rectangle moved up or left so it ends on the desktop, and not above or left of it.
+    static TRect KeptOnDesktop(TRect rect);
     QWidget* CreateWidget(QWidget* parentWidget) override;
     TRect NonClientInsets() const override;
     void Paint() override;
