@@ -135,6 +135,10 @@ void TLazyTreeHintWindow::ReleaseHandle() {
     ui::THintWindow::ReleaseHandle();
 }
 
+bool TLazyTreeHintWindow::IsHintMsg(const ui::TMessage& message) const {
+    return message.Msg != ui::WM_KEYDOWN && message.Msg != ui::WM_SYSKEYDOWN;
+}
+
 void TLazyTreeHintWindow::PrepareBuffer() {
     buffer_.Assign(&background_);
     ui::TCanvas& canvas = *buffer_.Canvas();

@@ -43,6 +43,8 @@ public:
     ui::TRect CalcHintRect(int maxWidth, const std::string& hint, void* data) override;
     void ActivateHintData(ui::TRect rect, const std::string& hint, void* data) override;
     void ReleaseHandle() override;
+    // A key pressed while the hint shows does not hide it.
+    bool IsHintMsg(const ui::TMessage& message) const override;
 
 protected:
     ui::TRect NonClientInsets() const override { return {}; }

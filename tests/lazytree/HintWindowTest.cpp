@@ -154,6 +154,17 @@ TEST_F(TooltipAnimationTest, ASlideShowsTheHintsBottomRowsAtTheTopFirst) {
     EXPECT_LT(Lightness(done, done.width() / 3, h - TLazyTreeHintWindow::kShadowSize - 1), 40);
 }
 
+TEST_F(TooltipAnimationTest, AKeyPressedWhileTheTooltipShowsLeavesItButAClickHidesIt) {
+    tree.SetHintAnimation(hatNone);
+    Activate();
+    ShowTooltip();
+    ASSERT_EQ(ShownHint(), "item 1");
+    QTest::keyClick(widget(), Qt::Key_Shift);
+    EXPECT_EQ(ShownHint(), "item 1");
+    Click(200, 150);
+    EXPECT_EQ(ShownHint(), "(none)");
+}
+
 TEST(HintShadowTest, FiveLayersDarkenTheBottomAndRightBandsDeepestNextToTheHint) {
     ui::TBitmap bitmap(20, 16, ui::pf32bit);
     bitmap.Canvas()->Brush()->SetColor(ui::clWhite);

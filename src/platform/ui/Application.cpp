@@ -336,7 +336,7 @@ void TApplication::HintMouseMessage(TControl* control, const TMessage& message) 
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
     case WM_MOUSEWHEEL:
-        CancelHint();
+        if (!hintVisible_ || !hintWindow_ || hintWindow_->IsHintMsg(message)) CancelHint();
         return;
     default:
         return;
