@@ -32,6 +32,7 @@ void TBaseLazyTree::HeaderChanged(bool layout) {
 TBaseLazyTree::~TBaseLazyTree() {
     destroying_ = true;
     *life_ = nullptr;
+    if (tree_.TreeStates().Contains(tsInAnimation)) CancelHintAnimation();
     if (IsEditing()) DoCancelEdit();
     editLink_.reset();
     ui::Timers().KillTimers(this);
@@ -239,6 +240,7 @@ void TBaseLazyTree::WndProc(ui::TMessage& message) {
         break;
     case ui::WM_NCPAINT:
         ui::TCustomControl::WndProc(message);
+        PaintBorder(*reinterpret_cast<ui::TCanvas*>(message.LParam));
         if (HeaderVisible()) {
             // The header lies between the border and the client area.
             const ui::TRect client = ClientRectInWindow();
@@ -246,6 +248,9 @@ void TBaseLazyTree::WndProc(ui::TMessage& message) {
                         {0, 0, client.Width(), header_.Height()},
                         {client.Left, client.Top - header_.Height()});
         }
+        break;
+    case ui::WM_GETDLGCODE:
+        message.Result = ui::DLGC_WANTARROWS | ui::DLGC_WANTCHARS | (wantTabs_ ? ui::DLGC_WANTTAB : 0);
         break;
     case ui::CM_HINTSHOW:
         HintRequest(message);

@@ -14,6 +14,7 @@
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DropTarget.h"
+#include "platform/ui/Panels.h"
 #include "platform/ui/Picture.h"
 #include "platform/ui/Themes.h"
 
@@ -41,6 +42,16 @@ enum TVTCellPaintMode : uint8_t { cpmPaint, cpmGetContentMargin };
 enum TVTCellContentMarginType : uint8_t { ccmtAllSides, ccmtTopLeftOnly, ccmtBottomRightOnly };
 enum TVTHintMode : uint8_t { hmDefault, hmHint, hmHintAndDefault, hmTooltip };
 enum TVTDrawSelectionMode : uint8_t { smDottedRectangle, smBlendedRectangle };
+// How a drag runs: through the tree's drag manager, or as the framework's plain control drag.
+enum TVTDragType : uint8_t { dtOLE, dtVCL };
+// What the drag image shows of the dragged rows.
+enum TVTDragImageKind : uint8_t { diComplete, diMainColumnOnly, diNoImage };
+// How a node hint appears; the system default fades.
+enum THintAnimationType : uint8_t { hatNone, hatFade, hatSlide, hatSystemDefault };
+// The bevels inside the window's border: their look and the sides they are on.
+enum TBevelKind : uint8_t { bkNone, bkTile, bkSoft, bkFlat };
+enum TBevelEdge : uint8_t { beLeft, beTop, beRight, beBottom };
+using TBevelEdges = rtl::Set<TBevelEdge, 4>;
 
 // What one paint call draws.
 enum TVTPaintCallOption : uint8_t {
@@ -182,6 +193,8 @@ public:
         std::function<void(TBaseLazyTree& sender, ui::TCanvas& canvas, const ui::TRect& r, bool& handled)>;
     using TGetCellIsEmptyEvent =
         std::function<void(TBaseLazyTree& sender, PLazyNode node, TColumnIndex column, bool& isEmpty)>;
+    using TGetHelpContextEvent =
+        std::function<void(TBaseLazyTree& sender, PLazyNode node, TColumnIndex column, int& helpContext)>;
     using TGetPopupMenuEvent = std::function<void(TBaseLazyTree& sender, PLazyNode node, TColumnIndex column,
                                                   ui::TPoint p, bool& askParent, ui::TPopupMenu*& menu)>;
     using THotChangeEvent = std::function<void(TBaseLazyTree& sender, PLazyNode oldNode, PLazyNode newNode)>;
@@ -248,6 +261,10 @@ public:
     explicit TBaseLazyTree(ui::TComponent* owner);
     ~TBaseLazyTree() override;
 
+    // From another tree: its published settings, through their setters (not its nodes beyond their
+    // count). A read-only tree, or a source that is no tree, takes the framework's assignment.
+    void Assign(const data::TPersistent* source) override;
+
     TLazyTreeModel& Tree() { return tree_; }
     const TLazyTreeModel& Tree() const { return tree_; }
     TVTHeader& Header() { return header_; }
@@ -293,6 +310,27 @@ public:
     void SetSelectionBlendFactor(uint8_t value);
     TVTHintMode HintMode() const { return hintMode_; }
     void SetHintMode(TVTHintMode value) { hintMode_ = value; }
+    THintAnimationType HintAnimation() const { return hintAnimation_; }
+    void SetHintAnimation(THintAnimationType value) { hintAnimation_ = value; }
+    // The cursor over the hot node with toHotTrack; crDefault keeps the tree's own.
+    ui::TCursor HotCursor() const { return hotCursor_; }
+    void SetHotCursor(ui::TCursor value) { hotCursor_ = value; }
+    // Tab stays in the tree (moving between cells with toExtendedFocus) instead of leaving it.
+    bool WantTabs() const { return wantTabs_; }
+    void SetWantTabs(bool value) { wantTabs_ = value; }
+    // Bevels inside the window's border, then a ring of BorderWidth pixels in the BorderColor.
+    TBevelKind BevelKind() const { return bevelKind_; }
+    void SetBevelKind(TBevelKind value);
+    ui::TBevelCut BevelInner() const { return bevelInner_; }
+    void SetBevelInner(ui::TBevelCut value);
+    ui::TBevelCut BevelOuter() const { return bevelOuter_; }
+    void SetBevelOuter(ui::TBevelCut value);
+    TBevelEdges BevelEdges() const { return bevelEdges_; }
+    void SetBevelEdges(TBevelEdges value);
+    int BevelWidth() const { return bevelWidth_; }
+    void SetBevelWidth(int value);
+    int BorderWidth() const { return borderWidth_; }
+    void SetBorderWidth(int value);
     uint32_t EditDelay() const { return editDelay_; }
     void SetEditDelay(uint32_t value) { editDelay_ = value; }
     // The bitmaps of the expand buttons: collapsed, expanded, hot collapsed, hot expanded.
@@ -373,6 +411,15 @@ public:
     // --- Dragging nodes -------------------------------------------------------------------------------
     TDragOperations DragOperations() const { return dragOperations_; }
     void SetDragOperations(TDragOperations value) { dragOperations_ = value; }
+    TVTDragType DragType() const { return dragType_; }
+    void SetDragType(TVTDragType value) { dragType_ = value; }
+    // The drag image: which rows' cells, in a DragWidth x DragHeight area around the mouse.
+    TVTDragImageKind DragImageKind() const { return dragImageKind_; }
+    void SetDragImageKind(TVTDragImageKind value) { dragImageKind_ = value; }
+    int DragWidth() const { return dragWidth_; }
+    void SetDragWidth(int value) { dragWidth_ = value; }
+    int DragHeight() const { return dragHeight_; }
+    void SetDragHeight(int value) { dragHeight_ = value; }
     uint32_t AutoExpandDelay() const { return autoExpandDelay_; }
     void SetAutoExpandDelay(uint32_t value) { autoExpandDelay_ = value; }
     // Drags the selection: at once, or once the mouse moved `threshold` pixels from the last press
@@ -421,6 +468,8 @@ public:
     TBackgroundPaintEvent OnPaintBackground;
     TGetCellIsEmptyEvent OnGetCellIsEmpty;
     TGetPopupMenuEvent OnGetPopupMenu;
+    // F1: the help context of a node; the focused node's ancestors are asked until one answers.
+    TGetHelpContextEvent OnGetHelpContext;
     THotChangeEvent OnHotChange;
     TColumnClickEvent OnColumnClick;
     TColumnClickEvent OnColumnDblClick;
@@ -484,6 +533,8 @@ public:
     TRenderOLEDataEvent OnRenderOLEData;
 
 protected:
+    // The options of another tree through their setters (a string tree takes its string options first).
+    virtual void AssignOptions(const TBaseLazyTree& from);
     // The canvas for measuring outside painting, with the tree's font.
     ui::TCanvas& MeasureCanvas();
     // Hooks of a derived tree.
@@ -526,6 +577,9 @@ protected:
 
     void Paint() override;
     ui::TRect NonClientInsets() const override;
+    // The bevels and the border ring on each side, inside the window's border.
+    ui::TRect BevelInsets() const;
+    void PaintBorder(ui::TCanvas& canvas);
     void Resize() override;
     void CreateWnd() override;
     void ApplyEnabled() override;
@@ -754,6 +808,8 @@ private:
     void StepFocusedColumn(int step);
     void PageFocusedColumn(int step);
     void TabToCell(bool back);
+    // F1: the program's help at the context of the focused node, else of the tree or its parents.
+    void ShowHelp();
 
     ui::TPoint mouse_;                      // where the mouse last moved over the window
     ui::TPoint lastClick_;                  // where the last button went down
@@ -784,6 +840,15 @@ private:
     TVTDrawSelectionMode drawSelectionMode_ = smDottedRectangle;
     uint8_t selectionBlendFactor_ = 128;
     TVTHintMode hintMode_ = hmDefault;
+    THintAnimationType hintAnimation_ = hatSystemDefault;
+    ui::TCursor hotCursor_ = ui::crDefault;
+    bool wantTabs_ = false;
+    TBevelKind bevelKind_ = bkNone;
+    ui::TBevelCut bevelInner_ = ui::bvRaised;
+    ui::TBevelCut bevelOuter_ = ui::bvLowered;
+    TBevelEdges bevelEdges_{beLeft, beTop, beRight, beBottom};
+    int bevelWidth_ = 1;
+    int borderWidth_ = 0;
     uint32_t editDelay_ = kDefaultEditDelay;
 
     bool buttonsValid_ = false;
@@ -826,6 +891,10 @@ private:
     ui::TCursor cursorBeforeHeader_ = ui::crDefault;
 
     TDragOperations dragOperations_{doCopy, doMove};
+    TVTDragType dragType_ = dtOLE;
+    TVTDragImageKind dragImageKind_ = diComplete;
+    int dragWidth_ = 200;
+    int dragHeight_ = 350;
     uint32_t autoExpandDelay_ = 1000;
     int dragThreshold_ = -1;
     std::unique_ptr<TNodeDragObject> dragObject_; // while this tree's nodes are dragged

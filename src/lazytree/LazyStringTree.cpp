@@ -334,4 +334,10 @@ int TCustomLazyStringTree::DoIncrementalSearch(PLazyNode node, const std::u16str
     return GetText(node, Tree().FocusedColumn()).starts_with(searchText) ? 0 : 1;
 }
 
+void TCustomLazyStringTree::AssignOptions(const TBaseLazyTree& from) {
+    if (const auto* strings = dynamic_cast<const TCustomLazyStringTree*>(&from))
+        SetStringOptions(strings->StringOptions());
+    TBaseLazyTree::AssignOptions(from);
+}
+
 } // namespace lazytree

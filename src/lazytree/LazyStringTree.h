@@ -112,6 +112,7 @@ public:
     TNodeExportEvent OnAfterNodeExport;
 
 protected:
+    void AssignOptions(const TBaseLazyTree& from) override;
     int DoGetNodeWidth(PLazyNode node, TColumnIndex column) override;
     void DoPaintNode(TVTCellPaintInfo& info) override;
     bool ColumnIsEmpty(PLazyNode node, TColumnIndex column) override;

@@ -101,6 +101,9 @@ void TBaseLazyTree::SetHeaderImages(ui::TCustomImageList* list) {
 
 ui::TRect TBaseLazyTree::NonClientInsets() const {
     ui::TRect insets = ui::TCustomControl::NonClientInsets();
+    const ui::TRect bevels = BevelInsets();
+    insets = {insets.Left + bevels.Left, insets.Top + bevels.Top, insets.Right + bevels.Right,
+              insets.Bottom + bevels.Bottom};
     if (HeaderVisible()) insets.Top += header_.Height();
     return insets;
 }

@@ -3,11 +3,14 @@
 
 #include "lazytree/LazyNode.h"
 #include "lazytree/LazyTreeColumns.h"
+#include "platform/ui/Bitmap.h"
 #include "platform/ui/Hints.h"
 
 namespace lazytree {
 
 class TBaseLazyTree;
+
+enum TVTTooltipLineBreakStyle : uint8_t { hlbDefault, hlbForceSingleLine, hlbForceMultiLine };
 
 // What a tree hands its hint window: whose hint it is, and for a tooltip the cell text's rectangle
 // (client coordinates), over which the tooltip stands.
@@ -17,22 +20,49 @@ struct TVTHintData {
     TColumnIndex Column = NoColumn;
     ui::TRect HintRect;
     bool Tooltip = false;
+    TVTTooltipLineBreakStyle LineBreakStyle = hlbDefault;
 };
 
+// Stops a running hint animation at its next step (a tree's window goes while it animates).
+void CancelHintAnimation();
+
+// Darkens a band of `size` pixels along the bottom and the right edge of the bitmap, starting `size`
+// pixels in from the top and the left: five layers, each a pixel narrower and darker, so the shadow
+// is deepest next to what casts it.
+void DrawHintShadow(ui::TBitmap& bitmap, int size);
+
 // A hint window that shows a tooltip in the tree's font exactly over the text it repeats, and other
-// hints in the hint font with the tree's text margin.
+// hints in the hint font with the tree's text margin. It casts a shadow and fades or slides in.
 class TLazyTreeHintWindow : public ui::THintWindow {
 public:
     static constexpr int kTextMargin = 4;
+    static constexpr int kShadowSize = 5;
 
-    explicit TLazyTreeHintWindow(ui::TComponent* owner) : ui::THintWindow(owner) {}
+    explicit TLazyTreeHintWindow(ui::TComponent* owner);
+    ~TLazyTreeHintWindow() override;
     ui::TRect CalcHintRect(int maxWidth, const std::string& hint, void* data) override;
+    void ActivateHintData(ui::TRect rect, const std::string& hint, void* data) override;
+    void ReleaseHandle() override;
+    // A key pressed while the hint shows does not hide it.
+    bool IsHintMsg(const ui::TMessage& message) const override;
 
 protected:
+    ui::TRect NonClientInsets() const override { return {}; }
     void Paint() override;
+    void WndProc(ui::TMessage& message) override;
 
 private:
+    enum TAnimation : uint8_t { anNone, anFade, anSlide };
+    TAnimation AnimationType() const;
+    // The hint with its frame and text, and the shadow over what lies behind, into the draw buffer.
+    void PrepareBuffer();
+    bool AnimationStep(uint32_t step);
+
     TVTHintData data_;
+    ui::TBitmap buffer_;     // the finished hint
+    ui::TBitmap background_; // the screen behind it
+    TAnimation animation_ = anNone;
+    uint32_t step_ = 0; // while animating
 };
 
 } // namespace lazytree

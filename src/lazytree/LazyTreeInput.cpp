@@ -637,6 +637,12 @@ TBaseLazyTree::TNodeHint TBaseLazyTree::HintAt(int x, int y) {
         // A tooltip repeats a text only where the cell cuts it, exactly over it.
         if (!hit.HitPositions.Contains(nhOnText)) return hint;
         const ui::TRect content = ContentRectInClient(hit.HitNode, hit.HitColumn);
+        if (hit.HitNode->States.Contains(nsMultiline)) {
+            // The hint window wraps the text in the cell and shows it only when the cell cuts it.
+            hint.Text = GetNodeToolTip(hit.HitNode, hit.HitColumn);
+            hint.Rect = content;
+            return hint;
+        }
         const int width = DoGetNodeWidth(hit.HitNode, hit.HitColumn);
         if (width <= content.Width()) return hint;
         hint.Text = GetNodeToolTip(hit.HitNode, hit.HitColumn);

@@ -1,5 +1,6 @@
 #include "lazytree/BaseLazyTree.h"
 
+#include "platform/ui/Application.h"
 #include "platform/ui/Messages.h"
 
 namespace lazytree {
@@ -119,6 +120,9 @@ bool TBaseLazyTree::HandleKeyDown(uint16_t key, ui::TShiftState shift) {
         } else if (focused && t.Expanded(focused)) {
             t.ToggleNode(focused);
         }
+        return true;
+    case ui::VK_F1:
+        ShowHelp();
         return true;
     case kEditKey:
         if (shift == ui::TShiftState{} && focused && CanEdit(focused, t.FocusedColumn())) {
@@ -361,6 +365,17 @@ bool TBaseLazyTree::HandleNavigationKey(uint16_t key, ui::TShiftState shift) {
     if ((cleared || moved) && now && !t.IsSelected(now)) t.AddToSelection(now);
     if (invalidateAll) Invalidate();
     return true;
+}
+
+void TBaseLazyTree::ShowHelp() {
+    int context = 0;
+    if (OnGetHelpContext)
+        for (PLazyNode node = tree_.FocusedNode(); node && node != tree_.RootNode() && context == 0;
+             node = node->Parent)
+            OnGetHelpContext(*this, node, 0, context);
+    for (ui::TControl* control = this; control && context == 0; control = control->Parent())
+        context = control->HelpContext();
+    if (context != 0 && ui::Application) ui::Application->HelpContext(context);
 }
 
 } // namespace lazytree

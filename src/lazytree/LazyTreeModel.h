@@ -139,7 +139,9 @@ public:
     bool AlwaysVisible() const { return alwaysVisible_; }
     void SetAlwaysVisible(bool value) { alwaysVisible_ = value; }
     int VerticalIncrement() const { return verticalIncrement_; }
+    void SetVerticalIncrement(int value) { verticalIncrement_ = value; }
     int HorizontalIncrement() const { return horizontalIncrement_; }
+    void SetHorizontalIncrement(int value) { horizontalIncrement_ = value; }
     ITreeHost* Host() const { return host_; }
 
     // --- Node record services ---------------------------------------------------------------------

@@ -31,6 +31,12 @@ ui::TShiftState DragShiftState() {
 } // namespace
 
 void TBaseLazyTree::BeginDragging(bool immediate, int threshold) {
+    if (dragType_ == dtVCL) {
+        // The framework's plain drag of the control: no node data, the tree is the source.
+        tree_.DoStateChange({tsVCLDragPending});
+        BeginDrag(immediate, threshold);
+        return;
+    }
     if (IsDragInProgress()) return;
     dragThreshold_ = threshold;
     if (immediate)
@@ -65,6 +71,8 @@ void TBaseLazyTree::DoDragging() {
 }
 
 void TBaseLazyTree::DoStartDrag(ui::TDragObject*& dragObject) {
+    if (tree_.TreeStates().Contains(tsVCLDragPending))
+        tree_.DoStateChange({tsVCLDragging}, {tsVCLDragPending});
     ui::TCustomControl::DoStartDrag(dragObject);
     if (dragObject_) dragObject = dragObject_.get();
 }
@@ -73,7 +81,8 @@ void TBaseLazyTree::DoStartDrag(ui::TDragObject*& dragObject) {
 void TBaseLazyTree::DoEndDrag(ui::TObject* target, int x, int y) {
     const std::unique_ptr<TNodeDragObject> drag = std::move(dragObject_);
     TScopeExit cleared([this] { dragSelection_.clear(); });
-    tree_.DoStateChange({}, {tsOLEDragging, tsLeftButtonDown, tsRightButtonDown, tsMiddleButtonDown});
+    tree_.DoStateChange({}, {tsOLEDragging, tsVCLDragging, tsVCLDragPending, tsLeftButtonDown,
+                             tsRightButtonDown, tsMiddleButtonDown});
     ui::TCustomControl::DoEndDrag(target, x, y);
     if (drag && drag->Effect() == DROPEFFECT_MOVE) RemoveMovedNodes();
 }

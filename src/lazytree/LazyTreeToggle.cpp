@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 namespace lazytree {
 
@@ -131,8 +130,8 @@ void TLazyTreeModel::Animate(uint32_t steps, uint32_t duration,
 }
 
 void TLazyTreeModel::WaitUntil(uint64_t tick) {
-    while (ui::Clock().Now() < tick)
-        std::this_thread::yield();
+    // The clock's own sleep: a test's manual clock moves on instead.
+    if (const uint64_t now = ui::Clock().Now(); now < tick) ui::Clock().Sleep(static_cast<uint32_t>(tick - now));
 }
 
 void TLazyTreeModel::ScrollAfterToggle(PLazyNode node, bool expanded, int heightDelta) {

@@ -49,9 +49,8 @@ bool TStringEditLink::PrepareEditing(TBaseLazyTree& tree, PLazyNode node, TColum
         memo.SetScrollBars(ui::ssVertical);
     }
     std::u16string text;
-    ui::TRect textBounds;
     // The edit shows the text in the font the cell is painted with.
-    stringTree->QueryEditorTextInfo(node, column, *edit_->Font(), textBounds, text);
+    stringTree->QueryEditorTextInfo(node, column, *edit_->Font(), textBounds_, text);
     edit_->Font()->SetColor(ui::clWindowText);
     edit_->SetParent(&tree);
     edit_->HandleNeeded();
@@ -120,6 +119,12 @@ void TStringEditLink::PlaceEditor(const ui::TRect& r) {
     }
     bounds.Right = std::min(bounds.Right, tree_->ClientWidth());
     edit_->SetBoundsRect(bounds);
+    // The text keeps the tree's text margin, and a single line stays where the tree painted it.
+    const int d = tree_->Tree().TreeStates().Contains(tsUseThemes) ? 3 : 2;
+    ui::TRect format = ui::InflateRect(edit_->ClientRect(), d - tree_->TextMargin(), d);
+    if (!node_->States.Contains(nsMultiline))
+        format = ui::OffsetRect(format, 0, textBounds_.Top - edit_->Top());
+    edit_->SetFormattingRect(format);
 }
 
 template <class TBase>

@@ -50,6 +50,7 @@ private:
     TCustomLazyStringTree* tree_ = nullptr;
     PLazyNode node_ = nullptr;
     TColumnIndex column_ = NoColumn;
+    ui::TRect textBounds_; // where the tree paints the text, in its client area
     TAlignment alignment_ = taLeftJustify;
     bool stopping_ = false;
 };

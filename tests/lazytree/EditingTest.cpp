@@ -196,6 +196,27 @@ TEST_F(EditingTest, TheEditorTakesThePaintHandlersFontAndStoresWhenItsWindowGoes
     EXPECT_EQ(stored[0], std::make_pair(Top(1), std::u16string(u"kept")));
 }
 
+TEST_F(EditingTest, TheEditorsTextKeepsTheTreesTextMarginAndLine) {
+    std::shared_ptr<TStringEditLink> link;
+    tree.OnCreateEditor = [&](TBaseLazyTree&, PLazyNode, TColumnIndex, PVTEditLink& l) {
+        l = link = std::make_shared<TStringEditLink>();
+    };
+    Activate();
+    ASSERT_TRUE(tree.EditNode(Top(1), NoColumn));
+    const ui::TCustomEdit& edit = link->Edit();
+    const ui::TRect client = edit.ClientRect();
+    ui::TRect bounds;
+    std::u16string text;
+    ui::TFont font;
+    tree.QueryEditorTextInfo(Top(1), NoColumn, font, bounds, text);
+    // Two pixels of the edit's own margin, the rest of the tree's text margin; two pixels of room
+    // above and below the line, which lies where the tree paints it.
+    const int shift = bounds.Top - edit.Top();
+    EXPECT_EQ(edit.FormattingRect(),
+              (ui::TRect{client.Left + tree.TextMargin() - 2, client.Top - 2 + shift,
+                         client.Right - tree.TextMargin() + 2, client.Bottom + 2 + shift}));
+}
+
 TEST_F(EditingTest, AMultilineNodeIsEditedOnSeveralLines) {
     Top(1)->States.Include(nsMultiline);
     Activate();

@@ -301,6 +301,12 @@ void TApplication::SetShowHint(bool value) {
     if (!value) CancelHint();
 }
 
+bool TApplication::HelpContext(int context) {
+    if (!OnHelp) return false;
+    bool callHelp = true;
+    return OnHelp(HELP_CONTEXT, context, callHelp);
+}
+
 void TApplication::ControlGone(TControl* control) {
     if (control == hintControl_) CancelHint();
     if (hintWindow_ == control) {
@@ -330,7 +336,7 @@ void TApplication::HintMouseMessage(TControl* control, const TMessage& message) 
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
     case WM_MOUSEWHEEL:
-        CancelHint();
+        if (!hintVisible_ || !hintWindow_ || hintWindow_->IsHintMsg(message)) CancelHint();
         return;
     default:
         return;
@@ -388,6 +394,8 @@ void TApplication::ActivateHint(TPoint cursorPos) {
     delete hintWindow_;
     hintWindow_ = info.HintWindowClass ? info.HintWindowClass(this) : new THintWindow(this);
     TRect rect = hintWindow_->CalcHintRect(info.HintMaxWidth, info.HintStr, info.HintData);
+    // A window that measures no room for the hint shows none.
+    if (rect.IsEmpty()) return HideHint();
     rect = OffsetRect(rect, info.HintPos.X, info.HintPos.Y);
     hintWindow_->SetColor(info.HintColor);
     hintWindow_->ActivateHintData(rect, info.HintStr, info.HintData);

@@ -15,6 +15,10 @@ namespace ui {
 using TExceptionEvent = std::function<void(TObject* sender, const std::exception& error)>;
 using TIdleEvent = std::function<void(TObject* sender, bool& done)>;
 using TShowHintEvent = std::function<void(std::string& hintStr, bool& canShow, THintInfo& hintInfo)>;
+// Asked to show help: the command (HELP_CONTEXT) and its data (the context); clear callHelp when the
+// handler showed it; the answer is whether help was shown.
+using THelpEvent = std::function<bool(uint16_t command, intptr_t data, bool& callHelp)>;
+inline constexpr uint16_t HELP_CONTEXT = 1;
 
 class TApplicationEvents;
 
@@ -91,6 +95,11 @@ public:
     // The window showing the hint, or null.
     THintWindow* HintWindow() const { return hintVisible_ ? hintWindow_ : nullptr; }
 
+    // ---- Help ----
+    // Opens the program's help at a context: OnHelp shows it, as the program has no help file of its
+    // own; false when nothing showed.
+    bool HelpContext(int context);
+
     // One of the program's windows has the keyboard; the application events hear of each change.
     bool Active() const;
 
@@ -98,6 +107,7 @@ public:
     TIdleEvent OnIdle;
     TNotifyEvent OnHint;
     TShowHintEvent OnShowHint;
+    THelpEvent OnHelp;
 
 private:
     friend class TApplicationEvents;

@@ -167,6 +167,9 @@ public:
     void SetHint(const std::string& hint) { hint_ = hint; }
     bool ShowHint() const { return showHint_; }
     void SetShowHint(bool value);
+    // Where the program's help opens for this control (0: its parent's).
+    int HelpContext() const { return helpContext_; }
+    void SetHelpContext(int context) { helpContext_ = context; }
     bool ParentShowHint() const { return parentShowHint_; }
     void SetParentShowHint(bool value);
 
@@ -296,6 +299,7 @@ private:
     bool parentColor_ = false;
     TCursor cursor_ = crDefault;
     std::string hint_;
+    int helpContext_ = 0;
     bool showHint_ = false;
     bool parentShowHint_ = true;
     TControlStyle controlStyle_{csCaptureMouse, csClickEvents, csDoubleClicks};

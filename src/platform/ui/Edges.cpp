@@ -107,10 +107,12 @@ void DrawEdge(TCanvas& canvas, TRect& rect, uint32_t edge, uint32_t flags) {
         if (edge & (BDR_RAISEDOUTER | BDR_SUNKENOUTER)) outer = {clBtnShadow, clBtnShadow};
         if (edge & (BDR_RAISEDINNER | BDR_SUNKENINNER)) inner = {clBtnFace, clBtnFace};
     } else {
-        if (edge & BDR_RAISEDOUTER) outer = {cl3DLight, cl3DDkShadow};
-        if (edge & BDR_SUNKENOUTER) outer = {clBtnShadow, clBtnHighlight};
-        if (edge & BDR_RAISEDINNER) inner = {clBtnHighlight, clBtnShadow};
-        if (edge & BDR_SUNKENINNER) inner = {cl3DDkShadow, cl3DLight};
+        // Soft edges swap the two light colours and the two dark ones between the rings.
+        const bool soft = flags & BF_SOFT;
+        if (edge & BDR_RAISEDOUTER) outer = {soft ? clBtnHighlight : cl3DLight, cl3DDkShadow};
+        if (edge & BDR_SUNKENOUTER) outer = {soft ? cl3DDkShadow : clBtnShadow, clBtnHighlight};
+        if (edge & BDR_RAISEDINNER) inner = {soft ? cl3DLight : clBtnHighlight, clBtnShadow};
+        if (edge & BDR_SUNKENINNER) inner = {soft ? clBtnShadow : cl3DDkShadow, cl3DLight};
     }
     TRect r = rect;
     for (const Ring& ring : {outer, inner}) {

@@ -22,6 +22,7 @@ constexpr uint32_t BF_RIGHT = 0x4;
 constexpr uint32_t BF_BOTTOM = 0x8;
 constexpr uint32_t BF_RECT = BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM;
 constexpr uint32_t BF_MIDDLE = 0x800;
+constexpr uint32_t BF_SOFT = 0x1000;
 constexpr uint32_t BF_ADJUST = 0x2000;
 constexpr uint32_t BF_FLAT = 0x4000;
 constexpr uint32_t BF_MONO = 0x8000;

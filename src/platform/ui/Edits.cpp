@@ -212,6 +212,16 @@ void TCustomEdit::SetReadOnly(bool value) {
     if (TEditAccess edit(Widget()); edit) edit.SetReadOnly(value);
 }
 
+void TCustomEdit::SetFormattingRect(const TRect& rect) {
+    formattingRect_ = rect;
+    auto* edit = qobject_cast<QLineEdit*>(Widget());
+    if (!edit || formattingRect_.IsEmpty()) return;
+    const TRect client = ClientRect();
+    edit->setTextMargins(std::max(formattingRect_.Left, 0), std::max(formattingRect_.Top, 0),
+                         std::max(client.Right - formattingRect_.Right, 0),
+                         std::max(client.Bottom - formattingRect_.Bottom, 0));
+}
+
 void TCustomEdit::SetPasswordChar(char16_t c) {
     passwordChar_ = c;
     ApplyPasswordChar();

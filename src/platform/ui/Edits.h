@@ -47,6 +47,11 @@ public:
     void PasteFromClipboard();
     void Clear() { SetText(""); }
 
+    // Where the text goes inside the client area (empty: the edit's own place). A rectangle reaching
+    // beyond the client area leaves the text at the client's edge there.
+    const TRect& FormattingRect() const { return formattingRect_; }
+    void SetFormattingRect(const TRect& rect);
+
     // Every change of the text: typed, pasted or set.
     TNotifyEvent OnChange;
 
@@ -71,6 +76,7 @@ private:
     void ApplyPasswordChar();
 
     int maxLength_ = 0;
+    TRect formattingRect_;
     bool readOnly_ = false;
     char16_t passwordChar_ = 0;
 };

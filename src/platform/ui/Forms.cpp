@@ -1,6 +1,7 @@
 #include "platform/ui/Forms.h"
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Bitmap.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Edges.h"
@@ -9,12 +10,14 @@
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/WidgetBridge.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QRegion>
@@ -736,6 +739,20 @@ TRect TScreen::DesktopRect() const {
     for (const QScreen* screen : QGuiApplication::screens())
         all = all.united(screen->geometry());
     return FromQRect(all);
+}
+
+void TScreen::CopyArea(const TRect& area, TBitmap& into) const {
+    QImage image(std::max(area.Width(), 0), std::max(area.Height(), 0), QImage::Format_ARGB32);
+    image.fill(ToQColor(clWindow));
+    // The program's own window there, painted afresh: the desktop's picture is not readable on every
+    // platform.
+    if (QWidget* window = QApplication::topLevelAt(QPoint(area.Left, area.Top)); window && !image.isNull()) {
+        const QPoint at = window->mapFromGlobal(QPoint(area.Left, area.Top));
+        const QPixmap shot = window->grab(QRect(at, QSize(area.Width(), area.Height())));
+        QPainter painter(&image);
+        painter.drawPixmap(0, 0, shot);
+    }
+    into.SetImage(image);
 }
 
 TRect TScreen::WorkAreaRect() const {

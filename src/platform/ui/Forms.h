@@ -12,6 +12,8 @@
 
 namespace ui {
 
+class TBitmap;
+
 using TModalResult = int;
 constexpr TModalResult mrNone = 0;
 constexpr TModalResult mrOk = 1;
@@ -237,6 +239,9 @@ public:
     TMonitor MonitorFromRect(const TRect& r) const;
 
     TFont* HintFont() const { return hintFont_.get(); }
+    // What the program's window under `area` (screen coordinates) shows there, as a 32-bit bitmap of
+    // its size; where none lies the window colour stands.
+    void CopyArea(const TRect& area, TBitmap& into) const;
 
     TNotifyEvent OnActiveFormChange;
     TNotifyEvent OnActiveControlChange;

@@ -67,17 +67,17 @@ TRect THintWindow::CalcHintRect(int maxWidth, const std::string& hint, void*) {
     return rect;
 }
 
+TRect THintWindow::KeptOnDesktop(TRect rect) {
+    if (!Screen) return rect;
+    const TRect desktop = Screen->DesktopRect();
+    rect =
+        OffsetRect(rect, std::min(0, desktop.Right - rect.Right), std::min(0, desktop.Bottom - rect.Bottom));
+    return OffsetRect(rect, std::max(0, desktop.Left - rect.Left), std::max(0, desktop.Top - rect.Top));
+}
+
 void THintWindow::ActivateHint(TRect rect, const std::string& hint) {
     SetText(hint);
-    // The whole hint stays on the desktop.
-    if (Screen) {
-        const TRect desktop = Screen->DesktopRect();
-        const int dx = std::min(0, desktop.Right - rect.Right);
-        const int dy = std::min(0, desktop.Bottom - rect.Bottom);
-        rect = OffsetRect(rect, dx, dy);
-        rect = OffsetRect(rect, std::max(0, desktop.Left - rect.Left), std::max(0, desktop.Top - rect.Top));
-    }
-    SetBoundsRect(rect);
+    SetBoundsRect(KeptOnDesktop(rect));
     Show();
     Widget()->raise();
     Invalidate();

@@ -45,8 +45,12 @@ public:
     virtual TRect CalcHintRect(int maxWidth, const std::string& hint, void* data);
     // Hides the window.
     virtual void ReleaseHandle();
+    // Whether a mouse press, key or wheel message hides the hint while it shows (all of them do here).
+    virtual bool IsHintMsg(const TMessage& message) const { return true; }
 
 protected:
+    // The rectangle moved up or left so it ends on the desktop, and not above or left of it.
+    static TRect KeptOnDesktop(TRect rect);
     QWidget* CreateWidget(QWidget* parentWidget) override;
     TRect NonClientInsets() const override;
     void Paint() override;
