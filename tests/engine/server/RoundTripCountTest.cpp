@@ -80,8 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TKindCase{"WritesTwoLocalsByInto", "DECLARE w VARCHAR(20);",
                               "SELECT id, v INTO a, w FROM t WHERE id = i MOD 3 + 1;", 1},
                     TKindCase{"EvaluatesAChangedLocal", "", "SET a = (SELECT id FROM t WHERE id = i);", 1},
-                    TKindCase{"ReadsRowCount", "DECLARE r INT;",
-                              "UPDATE t SET v = v WHERE id = 3; SET r = ROW_COUNT();", 1},
+                    // ROW_COUNT() read anywhere in the routine is read back after every statement.
+                    TKindCase{"MirrorsRowCount", "DECLARE r INT DEFAULT ROW_COUNT();",
+                              "UPDATE t SET v = v WHERE id = 3;", 1},
                     TKindCase{"RaisesAWarning", "", "SELECT 1 / 0 AS q;", 2},
                     TKindCase{"WritesALocalAndWarns", "", "SELECT id + 1 / 0 INTO a FROM t WHERE id = 3;", 2},
                     TKindCase{"FailsHandled", "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;",
