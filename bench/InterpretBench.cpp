@@ -62,6 +62,26 @@ std::string MainBlock(int loops, const std::string& server = "", const std::stri
 const std::string kMixedStatements = "    SELECT qty INTO b FROM bench_rt WHERE id = i MOD 10;\n"
                                      "    UPDATE bench_rt SET qty = qty + 1 WHERE id = a MOD 10 + b - b;\n";
 
+// The cursor loop, run by the server natively and stepped by the debugger: a FETCH into two locals
+// and a SET for each row.
+constexpr int kCursorRows = 10000;
+const char* const kCursorLoop = "CREATE PROCEDURE bench_cursor_loop(OUT total BIGINT)\n"
+                                "BEGIN\n"
+                                "  DECLARE done INT DEFAULT 0;\n"
+                                "  DECLARE x, y INT;\n"
+                                "  DECLARE s BIGINT DEFAULT 0;\n"
+                                "  DECLARE c CURSOR FOR SELECT id, qty FROM bench_cursor;\n"
+                                "  DECLARE CONTINUE HANDLER FOR NOT FOUND SET done = 1;\n"
+                                "  OPEN c;\n"
+                                "  fetching: LOOP\n"
+                                "    FETCH c INTO x, y;\n"
+                                "    IF done THEN LEAVE fetching; END IF;\n"
+                                "    SET s = s + x * y;\n"
+                                "  END LOOP;\n"
+                                "  CLOSE c;\n"
+                                "  SET total = s;\n"
+                                "END";
+
 // A debugger over one connection of the benchmark's database. It keeps the messages of a run, with
 // their results, as the program's Output view does: a run's results are freed after it, not during it.
 struct TDebugSession {
@@ -95,6 +115,10 @@ struct TSession {
     TSession() {
         database.Session().Execute("CREATE TABLE bench_rt (id INT PRIMARY KEY, qty INT) ENGINE=MEMORY");
         database.Session().Execute("INSERT INTO bench_rt SELECT seq, 0 FROM seq_0_to_9");
+        database.Session().Execute(rtl::Format(
+            "CREATE TABLE bench_cursor (id INT PRIMARY KEY, qty INT) ENGINE=MEMORY;"
+            "INSERT INTO bench_cursor SELECT seq, seq MOD 7 FROM seq_1_to_%d;%s",
+            kCursorRows, kCursorLoop));
         const testsupport::ServerSettings& server = *Server();
         program = std::make_unique<TDebugSession>(app::CreateDBAConnection(
             server.host, server.user, server.password, database.name, static_cast<int>(server.port)));
@@ -355,6 +379,26 @@ void BM_StatementKind(benchmark::State& state, const TStatementKind& kind) {
                 Fixed(alone.processor * 1e6, 1) + floor, processorSeconds / alone.processor, 0});
 }
 
+// The cost of debugging a loop: the cursor loop stepped without breakpoints against the server's own
+// run of the same procedure, called by the plain client.
+void BM_CursorLoop(benchmark::State& state) {
+    const std::string block = "BEGIN\n  DECLARE t BIGINT;\n  CALL bench_cursor_loop(t);\nEND";
+    TTimes stepped, native;
+    for (auto _ : state) {
+        stepped.KeepBest(TimedRun(state, block));
+        native.KeepBest(TimesAlone("CALL bench_cursor_loop(@bench_total)", 1));
+    }
+    const long roundTrips = CountedRun(state, block).roundTrips;
+    const double ratio = stepped.wall / native.wall;
+    state.counters["ms/loop"] = stepped.wall * 1e3;
+    state.counters["ms/native"] = native.wall * 1e3;
+    state.counters["round_trips/loop"] = static_cast<double>(roundTrips);
+    state.counters["ratio"] = ratio;
+    Report({"cursor loop of 10,000 rows, stepped",
+            Fixed(stepped.wall * 1e3, 2) + " ms, " + std::to_string(roundTrips) + " round trips",
+            Fixed(native.wall * 1e3, 2) + " ms, the server's own run (CALL)", ratio, 0});
+}
+
 // Reports the most round trips of the kinds run before it.
 void BM_MostRoundTrips(benchmark::State& state) {
     for (auto _ : state) {
@@ -384,6 +428,8 @@ void RegisterBenchmarks() {
                                          [&kind](benchmark::State& state) { BM_StatementKind(state, kind); }),
             kRoundTripPasses);
     setUp(benchmark::RegisterBenchmark("MostRoundTrips", BM_MostRoundTrips), 1);
+    // A stepped loop takes tens of milliseconds: the best of five.
+    setUp(benchmark::RegisterBenchmark("CursorLoop", BM_CursorLoop), 5);
 }
 
 } // namespace bench

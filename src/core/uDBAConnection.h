@@ -154,6 +154,11 @@ public:
     // them, every query but the last must return rows. An error in any statement raises, and leaves
     // nothing pending on the session.
     virtual std::vector<std::shared_ptr<IQueryResult>> ExecuteQueries(const std::string& sql) = 0;
+    // Runs the statements of one text, separated by ";", in one round trip: a result for each result
+    // the server sends, in order, those without rows too, each with its own affected rows and warning
+    // count; result sets have the fields of CreateQuery. An error in any statement raises, and leaves
+    // nothing pending on the session.
+    virtual std::vector<std::shared_ptr<IQueryResult>> ExecuteStatements(const std::string& sql) = 0;
 };
 
 // The server's system variables, answered by the connection object (ask with dynamic_cast).

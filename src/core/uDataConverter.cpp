@@ -27,7 +27,6 @@ constexpr double kTwoPow63 = 9223372036854775808.0;
 constexpr double kTwoPow64 = 18446744073709551616.0;
 
 // Longest number at the start of a text, as the server reads strings in a numeric context.
-constexpr std::string_view kFloatPrefix = R"(^([-+]?[0-9]*\.?[0-9]+([eE][-+]?[0-9]+)?))";
 constexpr std::string_view kLeadingBlanks = " \t\n\v\f\r";
 
 bool IsTemporal(TDataType kind) {
@@ -99,13 +98,36 @@ std::optional<double> ParseFloat(std::string_view text) {
     return result;
 }
 
-// The numeric prefix of a text after leading blanks, or nothing.
+// The numeric prefix of a text after leading blanks, as [-+]?[0-9]*\.?[0-9]+([eE][-+]?[0-9]+)? takes
+// it, or nothing. Scanned by hand: every value a cursor fetches as text passes here.
 std::optional<std::string> NumericPrefix(std::string_view text) {
     const std::size_t start = text.find_first_not_of(kLeadingBlanks);
     if (start == std::string_view::npos) return std::nullopt;
-    std::string prefix;
-    if (!RegExprMatch(kFloatPrefix, text.substr(start), 0, prefix)) return std::nullopt;
-    return prefix;
+    text.remove_prefix(start);
+    const auto digitAt = [&text](std::size_t i) {
+        return i < text.size() && text[i] >= '0' && text[i] <= '9';
+    };
+    std::size_t end = text.starts_with('-') || text.starts_with('+') ? 1 : 0;
+    const std::size_t digits = end;
+    while (digitAt(end))
+        ++end;
+    if (end < text.size() && text[end] == '.' && digitAt(end + 1)) {
+        end += 2;
+        while (digitAt(end))
+            ++end;
+    } else if (end == digits) {
+        return std::nullopt;
+    }
+    if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
+        std::size_t exponent = end + 1;
+        if (exponent < text.size() && (text[exponent] == '-' || text[exponent] == '+')) ++exponent;
+        if (digitAt(exponent)) {
+            end = exponent;
+            while (digitAt(end))
+                ++end;
+        }
+    }
+    return std::string(text.substr(0, end));
 }
 
 // A decimal number text split into sign, digits and the position of the decimal point within

@@ -262,6 +262,19 @@ std::vector<std::shared_ptr<core::IQueryResult>> FetchingConnection::ExecuteQuer
     return results;
 }
 
+std::vector<std::shared_ptr<core::IQueryResult>>
+FetchingConnection::ExecuteStatements(const std::string& sql) {
+    core::MonitorSQL(sql);
+    std::vector<std::shared_ptr<core::IQueryResult>> results;
+    for (FetchedResult& reply : Send(sql)) {
+        // Each result opens on its own reply alone.
+        auto own = std::make_shared<std::vector<FetchedResult>>(1, std::move(reply));
+        results.push_back(std::make_shared<FetchedQueryResult>(
+            [own](const std::string&) { return std::move(*own); }, sql, FieldStyle::Typed));
+    }
+    return results;
+}
+
 bool FetchingConnection::IsSystemVariable(const std::string& name) {
     if (systemVariables_.Count() == 0)
         core::QueryColumnToStrings(this, "show variables", 0, &systemVariables_);

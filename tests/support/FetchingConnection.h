@@ -40,6 +40,7 @@ public:
     // Text columns of the result are UTF-16 fields.
     std::shared_ptr<core::IQueryResult> Execute(const std::string& sql) override;
     std::vector<std::shared_ptr<core::IQueryResult>> ExecuteQueries(const std::string& sql) override;
+    std::vector<std::shared_ptr<core::IQueryResult>> ExecuteStatements(const std::string& sql) override;
 
     bool IsSystemVariable(const std::string& name) override;
 

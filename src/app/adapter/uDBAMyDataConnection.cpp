@@ -371,6 +371,15 @@ TDBAMyDataConnection::ExecuteQueries(const std::string& sql) {
     return results;
 }
 
+std::vector<std::shared_ptr<core::IQueryResult>>
+TDBAMyDataConnection::ExecuteStatements(const std::string& sql) {
+    const auto session = Session();
+    core::MonitorSQL(sql);
+    if (!statementQuery_) statementQuery_ = shelf_->Take(connection_.get());
+    ReusedQuery(statementQuery_, sql);
+    return TMyDataQueryResultImp::ExecuteEachOn(statementQuery_, shelf_);
+}
+
 bool TDBAMyDataConnection::IsSystemVariable(const std::string& name) {
     const auto session = Session();
     if (systemVariables_.Count() == 0)

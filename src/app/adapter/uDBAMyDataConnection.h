@@ -66,6 +66,7 @@ public:
     std::unique_ptr<data::TDataSet> CreateQuery(const std::string& sql, bool unidirectional) override;
     std::shared_ptr<core::IQueryResult> Execute(const std::string& sql) override;
     std::vector<std::shared_ptr<core::IQueryResult>> ExecuteQueries(const std::string& sql) override;
+    std::vector<std::shared_ptr<core::IQueryResult>> ExecuteStatements(const std::string& sql) override;
 
     bool IsSystemVariable(const std::string& name) override;
 

@@ -1,5 +1,7 @@
 #include "app/adapter/uDBAMyDataQueryResult.h"
 
+#include <algorithm>
+
 #include "components/uMyConnection.h"
 #include "dataaccess/mysql/uMySQLCommand.h"
 #include "dataaccess/mysql/uMySQLRecordset.h"
@@ -140,6 +142,28 @@ TMyDataQueryResultImp::~TMyDataQueryResultImp() {
 std::shared_ptr<core::IQueryResult>
 TMyDataQueryResultImp::ExecuteOn(std::unique_ptr<components::TMyQuery>& query,
                                  const std::shared_ptr<TQueryShelf>& shelf, TResultFields fields) {
+    return ExecuteSteppingOver(query, shelf, fields, nullptr);
+}
+
+std::vector<std::shared_ptr<core::IQueryResult>>
+TMyDataQueryResultImp::ExecuteEachOn(std::unique_ptr<components::TMyQuery>& query,
+                                     const std::shared_ptr<TQueryShelf>& shelf) {
+    std::vector<dataaccess::TStatementStatus> steppedOver;
+    std::shared_ptr<core::IQueryResult> first = ExecuteSteppingOver(query, shelf, TResultFields::ExactText, &steppedOver);
+    std::vector<std::shared_ptr<core::IQueryResult>> results;
+    // Counted as AffectedRowCount counts them: no -1.
+    for (const dataaccess::TStatementStatus& status : steppedOver)
+        results.push_back(RowlessResult(std::max(status.RowsAffected, 0), static_cast<int>(status.WarningCount), 0));
+    results.push_back(std::move(first));
+    while (results.back()->HasMoreResults())
+        results.push_back(results.back()->GetNextResult());
+    return results;
+}
+
+std::shared_ptr<core::IQueryResult>
+TMyDataQueryResultImp::ExecuteSteppingOver(std::unique_ptr<components::TMyQuery>& query,
+                                           const std::shared_ptr<TQueryShelf>& shelf, TResultFields fields,
+                                           std::vector<dataaccess::TStatementStatus>* steppedOver) {
     query->CheckRecordStore();
     query->MyRecordSet()->SetStoreLoneResult(true);
     const std::uint64_t start = rtl::GetTickCount();
@@ -153,6 +177,7 @@ TMyDataQueryResultImp::ExecuteOn(std::unique_ptr<components::TMyQuery>& query,
     // Most of the rest answer with one short result set: copied out as it is, it needs no execution
     // of the data set either.
     if (!query->StorePendingResult()) RunQuery(*query, fields);
+    if (steppedOver) *steppedOver = query->MyICommand()->SteppedOver();
     const std::uint32_t executionTime = sinceStart();
     if (std::unique_ptr<dataaccess::TMyStoredResult> stored = query->MyRecordSet()->TakeStoredResult())
         return std::make_shared<TStoredQueryResult>(std::move(stored), query->SQLText(), fields,

@@ -14,6 +14,9 @@
 namespace components {
 class TMyConnection;
 }
+namespace dataaccess {
+struct TStatementStatus;
+}
 
 namespace app {
 
@@ -62,6 +65,10 @@ public:
     static std::shared_ptr<core::IQueryResult> ExecuteOn(std::unique_ptr<components::TMyQuery>& query,
                                                          const std::shared_ptr<TQueryShelf>& shelf,
                                                          TResultFields fields = TResultFields::WideText);
+    // The same for a multi-statement text: a result for each result of the reply, in order, the
+    // statements without rows ahead of the first result set too, fields as the server's exact text.
+    static std::vector<std::shared_ptr<core::IQueryResult>>
+    ExecuteEachOn(std::unique_ptr<components::TMyQuery>& query, const std::shared_ptr<TQueryShelf>& shelf);
     ~TMyDataQueryResultImp() override;
 
     data::TDataSet* GetDataSet() override { return query_.get(); }
@@ -74,6 +81,10 @@ public:
     int WarningCount() override;
 
 private:
+    // ExecuteOn, noting the statements without rows stepped over on the way to the result.
+    static std::shared_ptr<core::IQueryResult>
+    ExecuteSteppingOver(std::unique_ptr<components::TMyQuery>& query, const std::shared_ptr<TQueryShelf>& shelf,
+                        TResultFields fields, std::vector<dataaccess::TStatementStatus>* steppedOver);
     // Opens the result the previous one leaves pending; throws the error that result is.
     explicit TMyDataQueryResultImp(TMyDataQueryResultImp& previous);
     // Takes a query that has run.

@@ -283,6 +283,7 @@ bool TMySQLCommand::SendAhead() {
     // A reply no execution took (it failed before it reached the session) must not put the session
     // out of step.
     if (std::exchange(replyPending_, false)) DiscardReply();
+    steppedOver_.clear();
     canReadParams_ = false;
     isSelectParams_ = false;
     SetStatementTimeouts();
@@ -347,6 +348,7 @@ void TMySQLCommand::ExecuteText() {
     TMySQLAPI& api = *connection_->API();
     const PMYSQL_CON handle = connection_->Handle();
     if (!openNext_) {
+        steppedOver_.clear();
         if (!std::exchange(replyPending_, false)) {
             // The text goes as it stands unless parameters are substituted: no copy of it per
             // execution.
@@ -370,6 +372,7 @@ void TMySQLCommand::ExecuteText() {
     // Leading statements without rows (the SET of a routine call) are stepped over.
     if (connection_->IsClient41()) {
         while (!sqlResult_ && api.mysql_errno(handle) == 0 && api.mysql_more_results(handle)) {
+            steppedOver_.push_back({rowsAffected_, api.mysql_warning_count(handle)});
             const int next = api.mysql_next_result(handle);
             if (next > 0) {
                 cursorState_ = csInactive;

@@ -34,6 +34,12 @@ struct TMyParamBlockResult {
     std::string ReturnType;
 };
 
+// The counts of a statement without rows that a multi-statement text's execution stepped over.
+struct TStatementStatus {
+    int32_t RowsAffected;
+    unsigned int WarningCount;
+};
+
 // Runs one SQL text on a MySQL connection: parameter values go into the text as literals (or are
 // bound to a prepared statement); the results are freed, or the first result set is left open for
 // the record set that owns the command. Also builds the call texts of stored routines and stops a
@@ -125,6 +131,8 @@ public:
     // The warnings of the connection's last statement, as its reply counted them.
     unsigned int WarningCount() const;
     int32_t PreviousRowsAffected() const { return previousRowsAffected_; }
+    // The leading statements without rows that the last execution stepped over, in order.
+    const std::vector<TStatementStatus>& SteppedOver() const { return steppedOver_; }
     bool IsSelectParams() const { return isSelectParams_; }
     void SetIsSelectParams(bool value) { isSelectParams_ = value; }
     bool CanReadParams() const { return canReadParams_; }
@@ -172,6 +180,7 @@ private:
     // The waiting reply's result, opened already.
     PMYSQL_RES pendingResult_ = nullptr;
     PMYSQL_RES sqlResult_ = nullptr;
+    std::vector<TStatementStatus> steppedOver_;
     std::mutex breakLock_;
     bool waitForBreak_ = false;
 };

@@ -222,13 +222,14 @@ void SetMirrored(const TDBAVariables& variables) {
 }
 
 // Sends the statement with the SET of changed locals ahead of it, in one packet: the connection
-// steps over the SET's reply, which has no rows, to the statement's.
+// steps over the SET's reply, which has no rows, to the statement's. `send` is told whether the SET
+// went ahead.
 template <typename TSend>
 auto SendWithPush(const TDBAVariables& variables, const std::string& sql, TSend send) {
     // Most statements read no local.
-    if (variables.Count() == 0) return send(sql);
+    if (variables.Count() == 0) return send(sql, false);
     const std::string push = PushText(variables);
-    auto reply = push.empty() ? send(sql) : send(push + ";" + sql);
+    auto reply = push.empty() ? send(sql, false) : send(push + ";" + sql, true);
     // Not reached after an error, whether the SET or the statement failed: the SET goes again.
     SetMirrored(variables);
     return reply;
@@ -245,7 +246,8 @@ void PushVariables(core::IDBAConnection& connection, const TDBAVariables& variab
 
 std::shared_ptr<core::IQueryResult> ExecuteWithPush(core::IDBAConnection& connection,
                                                     const TDBAVariables& variables, const std::string& sql) {
-    return SendWithPush(variables, sql, [&](const std::string& text) { return connection.Execute(text); });
+    return SendWithPush(variables, sql,
+                        [&](const std::string& text, bool) { return connection.Execute(text); });
 }
 
 namespace {
@@ -300,6 +302,30 @@ void StoreReadBack(core::IDBAConnection& connection, data::TDataSet& query, cons
     }
 }
 
+// The columns of a read-back after its variables: the server's warning count, where the reply may
+// not tell it, and what the statement left in ROW_COUNT() and FOUND_ROWS(), where they are mirrored.
+std::string CountColumns(bool warningCount, bool counts) {
+    return std::string(warningCount ? ",@@warning_count" : "") + (counts ? ",ROW_COUNT(),FOUND_ROWS()" : "");
+}
+
+// The counts of the open read-back, whose columns CountColumns gave, into the program's mirrors
+// (FOUND_ROWS() only after a query, `selected`). The warning count of the reply where it told one,
+// else the column's.
+int TakeReadBackCounts(core::IDBAConnection& connection, data::TDataSet& query, int variableCount,
+                       TDBAProgram* program, bool selected, bool warningCountColumn, int replyWarningCount) {
+    TDBAVariable* const rowCount = program ? program->RowCount().get() : nullptr;
+    TDBAVariable* const foundRows = program ? program->FoundRows().get() : nullptr;
+    const int countsField = variableCount + (warningCountColumn ? 1 : 0);
+    if (rowCount) {
+        rowCount->SetValue(connection.FieldDataValue(query.Fields()[countsField]));
+        program->CountRowsAffected(query.Fields()[countsField]->AsLargeInt());
+    }
+    if (foundRows && selected) foundRows->SetValue(connection.FieldDataValue(query.Fields()[countsField + 1]));
+    if (replyWarningCount != kWarningCountUnknown) return replyWarningCount;
+    RTL_ASSERT(warningCountColumn);
+    return query.Fields()[variableCount]->AsInteger();
+}
+
 std::unique_ptr<data::TDataSet> ReadBack(core::IDBAConnection& connection, const TDBAVariables& variables,
                                          const std::string& moreColumns, const TStatementTargets& targets) {
     auto query = connection.CreateQuery(ReadBackText(variables, moreColumns), false);
@@ -351,15 +377,12 @@ int PullVariablesWithWarningCount(core::IDBAConnection& connection, const TDBAVa
                                   TDBAProgram* program, bool selected, int replyWarningCount,
                                   const TStatementTargets& targets,
                                   std::optional<std::vector<TStoreProblem>>* warnings) {
-    TDBAVariable* const rowCount = program ? program->RowCount().get() : nullptr;
-    TDBAVariable* const foundRows = program ? program->FoundRows().get() : nullptr;
-    const bool counts = rowCount || foundRows;
+    const bool counts = program && (program->RowCount() || program->FoundRows());
     if (variables.Count() == 0 && !counts) return replyWarningCount;
     const bool askCount = replyWarningCount == kWarningCountUnknown;
     // Reading variables uses no table, so the server keeps the warnings of the statement before:
     // "show warnings" after the read-back still lists them.
-    const std::string columns =
-        std::string(askCount ? ",@@warning_count" : "") + (counts ? ",ROW_COUNT(),FOUND_ROWS()" : "");
+    const std::string columns = CountColumns(askCount, counts);
     std::vector<std::shared_ptr<core::IQueryResult>> results;
     std::unique_ptr<data::TDataSet> ownQuery;
     data::TDataSet* query = nullptr;
@@ -372,14 +395,8 @@ int PullVariablesWithWarningCount(core::IDBAConnection& connection, const TDBAVa
         ownQuery = ReadBack(connection, variables, columns, targets);
         query = ownQuery.get();
     }
-    const int countsField = variables.Count() + (askCount ? 1 : 0);
-    if (rowCount) {
-        rowCount->SetValue(connection.FieldDataValue(query->Fields()[countsField]));
-        program->CountRowsAffected(query->Fields()[countsField]->AsLargeInt());
-    }
-    if (foundRows && selected)
-        foundRows->SetValue(connection.FieldDataValue(query->Fields()[countsField + 1]));
-    return askCount ? query->Fields()[variables.Count()]->AsInteger() : replyWarningCount;
+    return TakeReadBackCounts(connection, *query, variables.Count(), program, selected, askCount,
+                              replyWarningCount);
 }
 
 std::vector<TStoreProblem> KeptWarnings(core::IDBAConnection& connection, TDBAProgram& program) {
@@ -837,7 +854,7 @@ void TDBAExpressionInterpreter::VisitServerSideExpression(
     const std::string query = "select (" + text + ") as ExpressionValue";
     // The query's reply counts its own warnings, and an expression writes no local: nothing is read
     // back. Its fields keep the server's exact text.
-    const auto result = SendWithPush(expression->Variables(), query, [&](const std::string& text) {
+    const auto result = SendWithPush(expression->Variables(), query, [&](const std::string& text, bool) {
         return connection.ExecuteQueries(text).front();
     });
     data::TDataSet& row = *result->GetDataSet();
@@ -996,11 +1013,27 @@ void TDBAStatementInterpreter::VisitAssignation(const std::shared_ptr<IAssignati
 void TDBAStatementInterpreter::VisitServerSideStatement(
     const std::shared_ptr<TDBAServerSideStatement>& statement) {
     core::IDBAConnection& connection = RoutineConnection(Routine());
+    TDBAProgram& program = DBAProgramOf(Routine());
     const TDBAVariables& variables = statement->Variables();
+    const TDBAVariables& targets = statement->Targets();
     const std::string& text = statement->Text();
-    std::shared_ptr<core::IQueryResult> result;
+    const bool counts = program.RowCount() || program.FoundRows();
+    // A statement without rows takes the read-back of what it can write along in its own packet:
+    // reading variables uses no table, so the server's list stays the statement's, and ROW_COUNT()
+    // and FOUND_ROWS() read what it left. Its reply tells the warning count of a real connection;
+    // the column is for one that cannot.
+    const bool readsBack = (targets.Count() > 0 || counts) && !statement->ReturnsRows();
+    std::vector<std::shared_ptr<core::IQueryResult>> results;
     try {
-        result = ExecuteWithPush(connection, variables, text);
+        if (readsBack)
+            results = SendWithPush(variables, text + ";" + ReadBackText(targets, CountColumns(true, counts)),
+                                   [&](const std::string& sent, bool pushed) {
+                                       auto replies = connection.ExecuteStatements(sent);
+                                       if (pushed) replies.erase(replies.begin());
+                                       return replies;
+                                   });
+        else
+            results.push_back(ExecuteWithPush(connection, variables, text));
     } catch (const core::EDBAConnectionException& error) {
         // The server stores a SELECT ... INTO's values as it computes them: one that failed leaves
         // its target NULL and those before it stored, a row too many the first row stored. The
@@ -1011,10 +1044,29 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
     }
     // Converted once for the calls below, not once for each.
     const std::shared_ptr<IStatement> asStatement = statement;
-    const int replyWarningCount =
-        ReportResults(std::move(result), variables, Routine(), Debugger(), asStatement, true);
-    PullTargetsWithWarnings(connection, Routine(), Block(), Debugger(), asStatement, statement->Targets(),
-                            statement->IsQuery(), replyWarningCount, 1);
+    if (!readsBack) {
+        const int replyWarningCount =
+            ReportResults(std::move(results.front()), variables, Routine(), Debugger(), asStatement, true);
+        PullTargetsWithWarnings(connection, Routine(), Block(), Debugger(), asStatement, targets,
+                                statement->IsQuery(), replyWarningCount, 1);
+        DispatchStoreWarnings(Routine(), Block(), Debugger(), asStatement);
+        return;
+    }
+    RTL_ASSERT_MSG(results.size() >= 2 && results.back()->HasResultSet(), "the read-back is missing");
+    const std::shared_ptr<core::IQueryResult> readBack = std::move(results.back());
+    results.pop_back();
+    int replyWarningCount = kWarningCountUnknown;
+    bool first = true;
+    for (std::shared_ptr<core::IQueryResult>& result : results) {
+        replyWarningCount = ReportResults(std::move(result), variables, Routine(), Debugger(), asStatement, first);
+        first = false;
+    }
+    data::TDataSet& values = *readBack->GetDataSet();
+    StoreReadBack(connection, values, targets, {&Routine(), 1});
+    const int warningCount = TakeReadBackCounts(connection, values, targets.Count(), &program,
+                                                statement->IsQuery(), true, replyWarningCount);
+    ProcessReplyWarnings(connection, Routine(), Block(), Debugger(), asStatement, replyWarningCount,
+                         warningCount);
     DispatchStoreWarnings(Routine(), Block(), Debugger(), asStatement);
 }
 

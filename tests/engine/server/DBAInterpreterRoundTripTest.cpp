@@ -88,13 +88,17 @@ protected:
 
 TEST_F(DBAInterpreterRoundTripTest, StatementIsPushedRunPulledAndChecked) {
     Compile("BEGIN\nDECLARE a INT DEFAULT 5;\nSELECT v INTO a FROM t WHERE id = a;\nEND");
-    AnswerPull({"a"}, {"6"});
-    EXPECT_EQ(runner.Run(), "");
     const std::string a = Session("a");
-    // The push travels with the statement; the pull counted no warnings, so none are asked for and
-    // nothing is cleared.
-    const std::vector<std::string> expected = {
-        "SET " + a + "=5;SELECT v INTO " + a + " FROM t WHERE id = " + a, Pull({"a"})};
+    // The push and the pull travel with the statement; the pull counted no warnings, so none are
+    // asked for and nothing is cleared.
+    const std::vector<std::string> expected = {"SET " + a + "=5;SELECT v INTO " + a + " FROM t WHERE id = " +
+                                               a + ";" + Pull({"a"})};
+    testsupport::FetchedResult pull;
+    pull.hasResultSet = true;
+    pull.columns = PullColumns({"a"});
+    pull.rows = {PullRow({"6"}, 0)};
+    connection->Answer(expected[0], {testsupport::FetchedResult{}, testsupport::FetchedResult{}, pull});
+    EXPECT_EQ(runner.Run(), "");
     EXPECT_THAT(Sent(), ElementsAreArray(expected));
     EXPECT_THAT(Monitor(), ElementsAreArray(expected));
     // The pull brought the server's value back.
@@ -213,8 +217,9 @@ TEST_F(DBAInterpreterRoundTripTest, HandlerThatSendsAStatementFindsTheConditionI
 }
 
 // Round trips of each kind of statement where the server's reply counts its warnings, as a real
-// connection's does: one for a statement that reads no changed local and writes none, at most two
-// for every other kind. A server-side expression reads nothing back.
+// connection's does: one, the read-back of what a statement writes in its packet, and a second only
+// to list the warnings the reply counted or to clear the error a handler took. A server-side
+// expression reads nothing back.
 struct TRoundTripCase {
     const char* name;
     const char* body;              // the main block's statements after `DECLARE a INT DEFAULT 5;`
@@ -241,30 +246,28 @@ TEST_P(DBAInterpreterReplyCountTest, SendsTheFewestRoundTrips) {
         expected.push_back(expand(text));
     // A server-side expression's value is 7; its query follows the SET of the local.
     const bool evaluates = std::string_view(c.body).starts_with("SET a = (");
+    const bool writesByInto = std::string_view(c.body).find("INTO a") != std::string_view::npos;
     testsupport::FetchedResult reply;
     reply.warningCount = c.replyWarnings;
     if (c.fails)
         connection->Fail(expected[0], 1062, "23000", "Duplicate entry '5' for key 'PRIMARY'");
     else if (evaluates)
         AnswerExpression(expected[0], "7", c.replyWarnings, true);
-    else
+    else if (!writesByInto)
         connection->Answer(expected[0], {reply});
+    else {
+        // The read-back follows the statement in its packet, with the count its reply gave already.
+        testsupport::FetchedResult readBack;
+        readBack.hasResultSet = true;
+        readBack.columns = {{Session("a"), 3}, {"@@warning_count", 8}};
+        readBack.rows = {{"7", "0"}};
+        connection->Answer(expected[0], {testsupport::FetchedResult{}, reply, readBack});
+    }
     // A note: a warning would fail the strict SET of a server-side expression.
-    const std::vector<FetchedRow> warnings = {{"Note", "1265", "Data truncated for column 'v' at row 1"}};
-    Warnings(warnings);
-    testsupport::FetchedResult readBack;
-    readBack.hasResultSet = true;
-    readBack.columns = {{Session("a"), 3}};
-    readBack.rows = {{"7"}};
-    testsupport::FetchedResult listed;
-    listed.hasResultSet = true;
-    listed.columns = kWarningColumns;
-    listed.rows = warnings;
-    connection->Answer(expand("SELECT {a}"), {readBack});
-    connection->Answer(expand("SELECT {a};show warnings"), {readBack, listed});
+    Warnings({{"Note", "1265", "Data truncated for column 'v' at row 1"}});
     EXPECT_EQ(runner.Run(), "");
     EXPECT_THAT(Sent(), ElementsAreArray(expected));
-    const bool writes = !c.fails && (evaluates || std::string(c.body).find("INTO a") != std::string::npos);
+    const bool writes = !c.fails && (evaluates || writesByInto);
     // A SET whose value failed leaves the local NULL.
     EXPECT_EQ(runner.ValueOf("a"), c.fails && evaluates ? "NULL" : writes ? "7" : "5");
     const auto warned = std::count_if(Outputs().begin(), Outputs().end(), [](const TOutputMessage& m) {
@@ -285,14 +288,15 @@ INSTANTIATE_TEST_SUITE_P(
                                    "SELECT v INTO a FROM t WHERE id = 3;",
                                    0,
                                    false,
-                                   {"SET {a}=5;SELECT v INTO {a} FROM t WHERE id = 3", "SELECT {a}"}},
+                                   {"SET {a}=5;SELECT v INTO {a} FROM t WHERE id = 3;SELECT {a},@@warning_count"}},
                     TRoundTripCase{"Warns", "DELETE FROM t;", 1, false, {"DELETE FROM t", "show warnings"}},
                     TRoundTripCase{
                         "WritesByIntoAndWarns",
                         "SELECT v INTO a FROM t WHERE id = 3;",
                         1,
                         false,
-                        {"SET {a}=5;SELECT v INTO {a} FROM t WHERE id = 3", "SELECT {a};show warnings"}},
+                        {"SET {a}=5;SELECT v INTO {a} FROM t WHERE id = 3;SELECT {a},@@warning_count",
+                         "show warnings"}},
                     TRoundTripCase{"FailsHandled",
                                    "INSERT INTO t VALUES (a);",
                                    0,

@@ -86,8 +86,8 @@ TEST_F(DBAInterpreterScenarioTest, MirroringOrderAndHeadings) {
                                // The reply counts the warnings; a statement that writes no local
                                // is one round trip, the SET of its changed locals in the same packet.
                                "SET {a}=5;INSERT INTO t VALUES ({a} + 10, 'new')",
-                               "SET {n}=CAST(NULL AS SIGNED);SELECT COUNT(*) INTO {n} FROM t WHERE id > {a}",
-                               "SELECT {n}",
+                               "SET {n}=CAST(NULL AS SIGNED);SELECT COUNT(*) INTO {n} FROM t WHERE id > "
+                               "{a};SELECT {n},@@warning_count",
                                "SET {n}=1;SELECT {a} AS `a`, {n} AS `n`, v FROM t WHERE id = {a} + 10",
                            })));
     EXPECT_THAT(Outputs(), ElementsAre(Result(4), Result(5), Result(6, {"a", "n", "v"}, {"5|1|new"})));
@@ -114,11 +114,9 @@ TEST_F(DBAInterpreterScenarioTest, OneRoundTripForAStatementThatWritesNoLocal) {
               "");
     EXPECT_THAT(Monitor(), ElementsAreArray(Expand({
                                "SET {k}=2;UPDATE t SET v = v WHERE id = {k}",
-                               "SET {n}=0;SELECT COUNT(*) INTO {n} FROM t WHERE id >= {k}",
-                               "SELECT {n}",
+                               "SET {n}=0;SELECT COUNT(*) INTO {n} FROM t WHERE id >= {k};SELECT {n},@@warning_count",
                                "UPDATE t SET v = v WHERE id = {k}",
-                               "SET {n}=2;SELECT COUNT(*) INTO {n} FROM t WHERE id >= {k}",
-                               "SELECT {n}",
+                               "SET {n}=2;SELECT COUNT(*) INTO {n} FROM t WHERE id >= {k};SELECT {n},@@warning_count",
                                "SELECT 1 / 0 AS q",
                                "show warnings",
                                "SET {n}=2;SELECT {n} AS `n`, {k} AS `k`",
@@ -145,10 +143,10 @@ TEST_F(DBAInterpreterScenarioTest, ShowWarningsAfterAStatementWithPushedLocals) 
     const TOutputMessage warning =
         Message(mkWarning, "Warning code: 1292, SQLState: 22007, Message: " + truncated, 4);
     EXPECT_THAT(Monitor(), ElementsAreArray(Expand({
+                               // The read-back in the statement's packet, then its warnings.
                                "SET {n}=CAST(NULL AS SIGNED),{a}='2y';SELECT COUNT(*) INTO {n} FROM t WHERE "
-                               "id = CAST({a} AS SIGNED)",
-                               // The read-back and the statement's warnings in one round trip.
-                               "SELECT {n};show warnings",
+                               "id = CAST({a} AS SIGNED);SELECT {n},@@warning_count",
+                               "show warnings",
                                "SHOW WARNINGS",
                            })));
     EXPECT_THAT(Outputs(), ElementsAre(Result(4), warning, warning,

@@ -1,0 +1,93 @@
+// Round trips of each kind of server statement on the real server, counted by a connection that
+// counts the texts it sends, as the interpreter benchmark counts them: a change that adds one back
+// fails here.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/DBAInterpreterTestSupport.h"
+#include "platform/rtl/Format.h"
+#include "support/MariaDBConnection.h"
+
+namespace engine {
+namespace {
+
+// Counts the texts it sends: each is one round trip, however many statements it holds.
+class TCountingConnection : public testsupport::MariaDBConnection {
+public:
+    using MariaDBConnection::MariaDBConnection;
+
+    int sent = 0;
+
+protected:
+    std::vector<testsupport::FetchedResult> Run(const std::string& sql) override {
+        ++sent;
+        return MariaDBConnection::Run(sql);
+    }
+};
+
+struct TKindCase {
+    const char* name;
+    const char* declarations;
+    // Runs once per pass, where i counts the passes from 1 and a is 5 at first.
+    const char* statement;
+    int roundTrips;
+};
+
+void PrintTo(const TKindCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RoundTripCountTest : public testing::TestWithParam<TKindCase> {};
+
+TEST_P(RoundTripCountTest, EachStatementTakesItsRoundTrips) {
+    const TKindCase& c = GetParam();
+    const testsupport::ServerSettings& settings = VELTRANE_REQUIRE_SERVER();
+    TScenarioDatabase database(settings, std::string("rtc_") + c.name);
+    const auto connection = std::make_shared<TCountingConnection>(settings, database.name);
+    connection->Connect();
+    TDBAProgramRunner runner(connection);
+    // What a run sends besides its passes cancels out between two run lengths.
+    const auto sentBy = [&](int passes) {
+        runner.CompileMain(rtl::Format("BEGIN\n"
+                                       "  DECLARE i INT DEFAULT 0;\n"
+                                       "  DECLARE a INT DEFAULT 5;\n"
+                                       "%s\n"
+                                       "  WHILE i < %d DO\n"
+                                       "    SET i = i + 1;\n"
+                                       "    %s\n"
+                                       "  END WHILE;\n"
+                                       "END",
+                                       c.declarations, passes, c.statement));
+        const int before = connection->sent;
+        EXPECT_EQ(runner.Run(), "");
+        return connection->sent - before;
+    };
+    const int one = sentBy(1);
+    EXPECT_EQ(sentBy(5) - one, 4 * c.roundTrips);
+}
+
+// One round trip for every kind but two: the warnings a reply counted are listed by a second, and
+// the error a handler took is cleared from the server's list by one.
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, RoundTripCountTest,
+    testing::Values(TKindCase{"ReadsNoLocal", "", "UPDATE t SET v = v WHERE id = 3;", 1},
+                    TKindCase{"ReadsAChangedLocal", "", "UPDATE t SET v = v WHERE id = i;", 1},
+                    TKindCase{"WritesALocalByInto", "", "SELECT id INTO a FROM t WHERE id = 3;", 1},
+                    TKindCase{"WritesTwoLocalsByInto", "DECLARE w VARCHAR(20);",
+                              "SELECT id, v INTO a, w FROM t WHERE id = i MOD 3 + 1;", 1},
+                    TKindCase{"EvaluatesAChangedLocal", "", "SET a = (SELECT id FROM t WHERE id = i);", 1},
+                    // ROW_COUNT() read anywhere in the routine is read back after every statement.
+                    TKindCase{"MirrorsRowCount", "DECLARE r INT DEFAULT ROW_COUNT();",
+                              "UPDATE t SET v = v WHERE id = 3;", 1},
+                    TKindCase{"RaisesAWarning", "", "SELECT 1 / 0 AS q;", 2},
+                    TKindCase{"WritesALocalAndWarns", "", "SELECT id + 1 / 0 INTO a FROM t WHERE id = 3;", 2},
+                    TKindCase{"FailsHandled", "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;",
+                              "INSERT INTO t VALUES (3, 'x');", 2}),
+    [](const testing::TestParamInfo<TKindCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace engine
