@@ -88,6 +88,15 @@ private:
     std::vector<int> TabOrder() const;
     std::string TabCaption(int entry) const;
     int ButtonWidth() const;
+    // The height of the strip's buttons and of the close buttons on tabs.
+    int TabButtonHeight() const;
+    // The width of the caption buttons on the tab of `entry` (a child index or tabs::kPlaceholder):
+    // on both sides (-1), before the text (0) or after it (1).
+    int TabButtonsWidth(int entry, int side = -1) const;
+    // Places the caption buttons of `child` in its tab and draws them.
+    void PaintTabButtons(int child, const ui::TRect& tab);
+    // Hands a press (0), move (1) or release (2) to the buttons on the tabs; true when one took it.
+    bool TabButtonsMouse(ui::TPoint point, int what);
     void CreateTabActions();
     void BuildMenu();
 
