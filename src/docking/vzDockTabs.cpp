@@ -494,18 +494,34 @@ void TvzInsideContainer::MouseMove(ui::TShiftState shift, int x, int y) {
     }
     TabButtonsMouse({x, y}, 1);
     SetHotTab(TabAt({x, y}));
+    UpdateTabHint({x, y});
     TvzCustomDockingContainer::MouseMove(shift, x, y);
 }
 
 void TvzInsideContainer::SetHotTab(int tab) {
     if (tab == hotTab_) return;
     hotTab_ = tab;
-    // The hint names the panel under the mouse.
-    if (ui::Application) ui::Application->CancelHint();
-    SetHint(tab >= 0 ? children_[static_cast<std::size_t>(tab)]->Hint() : std::string());
-    if (tab >= 0) SetShowHint(true);
+    SetTabHint(tab >= 0 ? children_[static_cast<std::size_t>(tab)]->Hint() : std::string());
     LayoutTabs();
     Invalidate();
+}
+
+void TvzInsideContainer::SetTabHint(const std::string& hint) {
+    if (hint == Hint()) return;
+    if (ui::Application) ui::Application->CancelHint();
+    SetHint(hint);
+    if (!hint.empty()) SetShowHint(true);
+}
+
+void TvzInsideContainer::UpdateTabHint(ui::TPoint point) {
+    // The hint names the panel under the mouse, or the command of the button on its tab.
+    const TvzCustomDockingManager* manager = DockingManager();
+    for (TvzCustomDockingControl* child : children_)
+        if (const TvzDockButton* button = child->CaptionButtons().ButtonAt(point, true)) {
+            const TvzCustomDockAction* action = button->Link().Action();
+            if (action && manager && manager->ShowDockButtonHint()) return SetTabHint(action->Hint());
+        }
+    SetTabHint(hotTab_ >= 0 ? children_[static_cast<std::size_t>(hotTab_)]->Hint() : std::string());
 }
 
 void TvzInsideContainer::WndProc(ui::TMessage& message) {

@@ -82,6 +82,8 @@ private:
     void UpdateChildVisibility();
     // Repaints the tabs when the hot one changes.
     void SetHotTab(int tab);
+    void SetTabHint(const std::string& hint);
+    void UpdateTabHint(ui::TPoint point);
     std::vector<std::string> TabCaptions() const;
     // The layout of `order` (child indexes, tabs::kPlaceholder for the previewed tab).
     tabs::TvzTabStripLayout LayoutOf(const std::vector<int>& order) const;

@@ -89,8 +89,10 @@ TEST_F(CaptionButtonsExTest, TheCloseButtonOnTabsFollowsTheSettingAndHidesItsPan
     const ui::TPoint on = Center(stack->CaptionButtons().CloseButton().Bounds());
     tabs->Perform(ui::WM_MOUSEMOVE, 0, ui::MakeLParam(on.X, on.Y));
     EXPECT_EQ(stack->CaptionButtons().CloseButton().State(), TvzDockButton::bsHot);
+    EXPECT_EQ(tabs->Hint(), "Hide") << "the command's hint";
     tabs->Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MakeLParam(on.X, on.Y));
     tabs->Perform(ui::WM_MOUSEMOVE, ui::MK_LBUTTON, ui::MakeLParam(on.X, on.Y - 40));
+    EXPECT_EQ(tabs->Hint(), "");
     tabs->Perform(ui::WM_LBUTTONUP, 0, ui::MakeLParam(on.X, on.Y - 40));
     EXPECT_EQ(stack->DockState(), dsDocked);
     Click(tabs, on);
