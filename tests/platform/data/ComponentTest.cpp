@@ -73,6 +73,36 @@ TEST(ComponentTest, FreeNotificationWorksAcrossOwners) {
     delete early;
 }
 
+// Records, into a log that outlives it, the components it hears are going.
+class Recorder : public TComponent {
+public:
+    Recorder(TComponent* owner, std::vector<std::string>& log) : TComponent(owner), log_(log) {}
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override {
+        TComponent::Notification(component, operation);
+        if (operation == opRemove && component != this) log_.push_back("remove " + component->Name());
+    }
+
+private:
+    std::vector<std::string>& log_;
+};
+
+// A component that asked about a sibling hears of it while their owner frees them both.
+TEST(ComponentTest, TheOwnerFreeingItsComponentsTellsTheSiblingsThatAsked) {
+    std::vector<std::string> log;
+    auto* owner = new TComponent(nullptr);
+    auto* recorder = new Recorder(owner, log);
+    auto* watched = new TComponent(owner);
+    watched->SetName("watched");
+    auto* other = new TComponent(owner);
+    other->SetName("other");
+    watched->FreeNotification(recorder);
+    log.clear();
+    delete owner;
+    EXPECT_EQ(log, (std::vector<std::string>{"remove watched"}));
+}
+
 TEST(ComponentTest, NamesAreIdentifiersUniqueInTheirOwner) {
     TComponent owner(nullptr);
     auto* a = new TComponent(&owner);
