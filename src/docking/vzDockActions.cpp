@@ -2,6 +2,7 @@
 
 #include "docking/vzDockContainer.h"
 #include "docking/vzDockControl.h"
+#include "docking/vzDockManager.h"
 #include "docking/vzDockTexts.h"
 #include "platform/rtl/Exception.h"
 
@@ -254,6 +255,8 @@ void TvzDockMenu::Clear() {
 
 void TvzDockMenu::Prepare() {
     control_->UpdateActionStates();
+    const TvzCustomDockingManager* manager = control_->DockingManager();
+    SetImages(manager ? manager->MenuImages() : nullptr);
     // A command that cannot run is not offered, nor the line that leads to it.
     ui::TMenuItem* items = Items();
     for (int i = 0; i < items->Count(); ++i) {
@@ -284,6 +287,7 @@ void TvzDockMenu::Prepare() {
         item->SetCaption(action->Caption());
         item->SetHint(action->Hint());
         item->SetChecked(action->Checked());
+        item->SetImageIndex(action->ImageIndex());
         item->SetTag(alignment);
         item->OnClick = [this, alignment](ui::TObject*) { control_->SetAlignment(alignment); };
         alignItem_->Add(item);

@@ -111,7 +111,7 @@ TvzCustomDockingControl::TvzCustomDockingControl(ui::TComponent* owner)
     SetScreenRect(ui::Bounds(0, 0, placement_->size.X, placement_->size.Y));
     SetParentColor(true);
     SetParentFont(true);
-    captionButtons_ = std::make_unique<TvzDockCaptionButtons>(this);
+    captionButtons_ = std::make_unique<TvzDockCaptionButtonsEx>(this);
     menu_ = new TvzDockMenu(this);
     SetVisible(false);
     if (TvzCustomDockingManager* manager = FindFormDockingManager(owner)) SetDockingManager(manager);

@@ -115,7 +115,7 @@ public:
     bool CaptionHint(ui::TPoint point, std::string& hint, ui::TRect& area);
     // 3 disabled; the active control 4 (2 while the application is inactive); else 1 over the text, 0.
     int CaptionPaintState() const;
-    TvzDockCaptionButtons& CaptionButtons() { return *captionButtons_; }
+    TvzDockCaptionButtonsEx& CaptionButtons() { return *captionButtons_; }
     TvzDockMenu* PopupMenu() const { return menu_; }
 
     // ---- Geometry ----
@@ -295,7 +295,7 @@ private:
     TvzBooleanValue showCaption_ = bvDefault;
     TvzBooleanValue showImage_ = bvDefault;
     std::map<int, std::unique_ptr<TvzCustomDockAction>> actions_;
-    std::unique_ptr<TvzDockCaptionButtons> captionButtons_;
+    std::unique_ptr<TvzDockCaptionButtonsEx> captionButtons_;
     TvzDockMenu* menu_ = nullptr;
     int panelState_ = 0;
     int imageIndex_ = -1;

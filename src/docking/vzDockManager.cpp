@@ -88,12 +88,7 @@ TvzCustomDockingManager::TvzCustomDockingManager(ui::TComponent* owner)
 
 TvzCustomDockingManager::~TvzCustomDockingManager() {
     Destroying();
-    for (TvzCustomDockingControl* control : releaseQueue_)
-        delete control;
-    releaseQueue_.clear();
-    items_.Clear();
-    while (items_.ContainerCount() > 0)
-        delete items_.Containers(items_.ContainerCount() - 1);
+    FreeControls();
     delete holdingSite_;
     holdingSite_ = nullptr;
     for (auto& [id, site] : std::map(sites_))
@@ -102,6 +97,15 @@ TvzCustomDockingManager::~TvzCustomDockingManager() {
         style_->RemoveFreeNotification(this);
         style_->UnRegisterChanges(styleLink_.get());
     }
+}
+
+void TvzCustomDockingManager::FreeControls() {
+    for (TvzCustomDockingControl* control : releaseQueue_)
+        delete control;
+    releaseQueue_.clear();
+    items_.Clear();
+    while (items_.ContainerCount() > 0)
+        delete items_.Containers(items_.ContainerCount() - 1);
 }
 
 TvzCustomDockingSite* TvzCustomDockingManager::CreateHoldingSite() {

@@ -188,6 +188,10 @@ public:
     virtual bool ShowsImagesOn(int /*where*/) const { return true; }
     // The side of the close button on tabs: 0 left, 1 right.
     virtual int TabButtonPosition(int /*buttonIndex*/) const { return 0; }
+    // Whether tabs carry their panels' close buttons, and whether the tab buttons follow the strip's
+    // height.
+    virtual bool ShowsCloseButtonOnTabs() const { return false; }
+    virtual bool AdjustsButtonSizeOnTabs() const { return false; }
 
     // ---- The painting style ----
     uistyle::TvzDockingUIStyle* Style() const { return style_; }
@@ -320,6 +324,8 @@ protected:
     virtual TvzCustomDockingSite* FindOrCreateSite(int typeId, const TGuid& key);
     void Notification(ui::TComponent* component, ui::TOperation operation) override;
     bool Quiet() const { return IsDestroying(); }
+    // Frees every panel and container, and those waiting for release.
+    void FreeControls();
 
     bool loadingLayout_ = false;
 

@@ -148,11 +148,18 @@ ui::TRect TvzInsideContainer::TabStripRect() const {
     return {client.Left, client.Bottom - strip, client.Right, client.Bottom};
 }
 
-int TvzInsideContainer::ButtonWidth() const {
+int TvzInsideContainer::TabButtonHeight() const {
     const TvzCustomDockingManager* manager = DockingManager();
     if (!manager) return 0;
     const TvzDockingUIStyle* style = manager->Style();
-    return static_cast<int>(std::lround(style->GetMetric(10) * style->ButtonWidthRatio()));
+    if (!manager->AdjustsButtonSizeOnTabs()) return style->GetMetric(10);
+    return std::max(0, (TabStripHeight() - style->GetMetric(4) - style->GetMetric(9)) * 3 / 4);
+}
+
+int TvzInsideContainer::ButtonWidth() const {
+    const TvzCustomDockingManager* manager = DockingManager();
+    if (!manager) return 0;
+    return static_cast<int>(std::lround(TabButtonHeight() * manager->Style()->ButtonWidthRatio()));
 }
 
 namespace {
@@ -199,14 +206,21 @@ TvzImage TvzInsideContainer::TabImage(int entry) const {
     return TvzImage{DockingManager()->Images(), index, TabImagesShown()};
 }
 
+int TvzInsideContainer::TabButtonsWidth(int entry, int side) const {
+    if (entry == tabs::kPlaceholder) return 0;
+    return children_[static_cast<std::size_t>(entry)]->CaptionButtons().TabButtonsWidth(TabButtonHeight(),
+                                                                                        side);
+}
+
 tabs::TvzTabStripLayout TvzInsideContainer::LayoutOf(const std::vector<int>& order) const {
     const TvzCustomDockingManager* manager = DockingManager();
     TvzDockingUIStyle* style = manager->Style();
     std::vector<int> widths;
     for (std::size_t i = 0; i < order.size(); ++i)
-        widths.push_back(style->TabWidth(
-            rtl::Utf8ToUtf16(TabCaption(order[i])), TabState(order[i], currentTab_, hotTab_),
-            TabImage(order[i]), 0, TabPosition(i, order.size()), orientation_ == dtoTop ? orTop : orBottom));
+        widths.push_back(style->TabWidth(rtl::Utf8ToUtf16(TabCaption(order[i])),
+                                         TabState(order[i], currentTab_, hotTab_), TabImage(order[i]),
+                                         TabButtonsWidth(order[i]), TabPosition(i, order.size()),
+                                         orientation_ == dtoTop ? orTop : orBottom));
     tabs::TvzTabStripMetrics metrics;
     metrics.clientWidth = Width();
     metrics.tabIndent = style->TabIndent();
@@ -239,6 +253,11 @@ void TvzInsideContainer::LayoutTabs() {
     scrollRightState_ = layout_.scrollRightEnabled
                             ? (scrollRightState_ == dbsDisabled ? dbsNormal : scrollRightState_)
                             : dbsDisabled;
+    // Painting places the buttons of the tabs in sight; the others hide.
+    const bool strip = TabStripHeight() > 0;
+    for (int i = 0; i < ChildCount(); ++i)
+        if (!strip || i < layout_.firstVisible || i > layout_.lastVisible)
+            children_[static_cast<std::size_t>(i)]->CaptionButtons().SetTab(this, {});
 }
 
 void TvzInsideContainer::SetDropMark(int mark) {
@@ -268,17 +287,19 @@ int TvzInsideContainer::TabAt(ui::TPoint point) const {
 
 void TvzInsideContainer::FillTabList(ui::TMenuItem* parent) {
     parent->Clear();
+    const TvzCustomDockingManager* manager = DockingManager();
+    // With the tabs' images, the tab list shows them and the current tab is not checked. The dock
+    // menu's Tabs list shows the menu images, and checks the current tab.
+    const bool images = parent == tabListMenu_->Items() && TabImagesShown();
+    tabListMenu_->SetImages(images ? manager->Images() : nullptr);
     const std::vector<std::string> captions = TabCaptions();
     for (int index : tabs::SortedTabOrder(captions)) {
         auto* item = new ui::TMenuItem(parent->Owner());
         item->SetCaption(captions[static_cast<std::size_t>(index)]);
         item->SetHint(tabs::StripHotkey(captions[static_cast<std::size_t>(index)]));
         item->SetTag(index);
-        // With images shown the current tab is told by its image's menu, not a check mark.
-        if (TabImagesShown())
-            item->SetImageIndex(children_[static_cast<std::size_t>(index)]->ImageIndex());
-        else
-            item->SetChecked(index == currentTab_);
+        item->SetChecked(index == currentTab_ && !images);
+        if (images) item->SetImageIndex(children_[static_cast<std::size_t>(index)]->ImageIndex());
         item->OnClick = [this, index](ui::TObject*) { SelectTab(index, true); };
         parent->Add(item);
     }
@@ -302,6 +323,7 @@ void TvzInsideContainer::UpdateChildVisibility() {
 
 void TvzInsideContainer::DoDock(int index, TvzCustomDockingControl* child) {
     child->SetDefaultCaptionVisible(false);
+    child->CaptionButtons().SetTab(this, {});
     if (currentTab_ >= index && currentTab_ >= 0 && ChildCount() > 1) ++currentTab_;
     TvzCustomDockingContainer::DoDock(index, child);
     if (currentTab_ < 0)
@@ -313,6 +335,7 @@ void TvzInsideContainer::DoDock(int index, TvzCustomDockingControl* child) {
 
 void TvzInsideContainer::RemoveChild(TvzCustomDockingControl* child, int index) {
     child->SetDefaultCaptionVisible(true);
+    child->CaptionButtons().SetTab(nullptr, {});
     const int next = tabs::CurrentAfterRemoval(ChildCount(), currentTab_, index);
     TvzCustomDockingManager* manager = DockingManager();
     const bool wasActive = manager && manager->ActiveControl() == child;
@@ -388,9 +411,13 @@ void TvzInsideContainer::Paint() {
         const ui::TRect rect = orientation_ == dtoTop
                                    ? ui::TRect{left, strip.Bottom - tabHeight, right, strip.Bottom}
                                    : ui::TRect{left, strip.Top, right, strip.Top + tabHeight};
+        style->SetTabButtonsBefore(TabButtonsWidth(order[at], 0));
         style->PaintTabItem(*Canvas(), rect, rtl::Utf8ToUtf16(TabCaption(order[at])),
                             TabState(order[at], currentTab_, hotTab_), TabPosition(at, order.size()),
-                            orientation_ == dtoTop ? orTop : orBottom, 0, TabImage(order[at]));
+                            orientation_ == dtoTop ? orTop : orBottom, TabButtonsWidth(order[at]),
+                            TabImage(order[at]));
+        style->SetTabButtonsBefore(0);
+        if (order[at] != tabs::kPlaceholder) PaintTabButtons(order[at], rect);
     }
     if (const std::optional<int> edge = tabs::DropMarkEdge(layout_, dropMark_))
         style->PaintTabTarget(*Canvas(), {*edge - 3, strip.Top + 2, *edge + 3, strip.Bottom - 2});
@@ -407,9 +434,28 @@ void TvzInsideContainer::Paint() {
     button(layout_.scrollRightLeft, scrollRightState_, tbkRight);
 }
 
+void TvzInsideContainer::PaintTabButtons(int child, const ui::TRect& tab) {
+    // The look centres them on the text it drew last.
+    TvzCustomDockingControl* panel = children_[static_cast<std::size_t>(child)];
+    panel->CaptionButtons().SetTab(this, DockingManager()->Style()->GetTabButtonRect(tab, TabButtonHeight()));
+    panel->CaptionButtons().PaintTab(*Canvas(), panel->CaptionPaintState());
+}
+
+bool TvzInsideContainer::TabButtonsMouse(ui::TPoint point, int what) {
+    for (TvzCustomDockingControl* child : std::vector(children_)) {
+        TvzDockCaptionButtonsEx& buttons = child->CaptionButtons();
+        const bool took = what == 0
+                              ? buttons.MouseDown(point, true)
+                              : (what == 1 ? buttons.MouseMove(point, true) : buttons.MouseUp(point, true));
+        if (took) return true;
+    }
+    return false;
+}
+
 void TvzInsideContainer::MouseDown(ui::TMouseButton button, ui::TShiftState shift, int x, int y) {
     TvzCustomDockingManager* manager = DockingManager();
     mouseDownPoint_ = {x, y};
+    if (button == ui::mbLeft && TabButtonsMouse({x, y}, 0)) return;
     // The strip's buttons first: they lie beside the tabs, over none of them.
     const auto inButton = [&](int left) { return left >= 0 && x >= left && x < left + ButtonWidth(); };
     const ui::TRect strip = TabStripRect();
@@ -462,19 +508,36 @@ void TvzInsideContainer::MouseMove(ui::TShiftState shift, int x, int y) {
             mover->StartMove(dragged, ClientToScreen({x, y}));
         return;
     }
+    TabButtonsMouse({x, y}, 1);
     SetHotTab(TabAt({x, y}));
+    UpdateTabHint({x, y});
     TvzCustomDockingContainer::MouseMove(shift, x, y);
 }
 
 void TvzInsideContainer::SetHotTab(int tab) {
     if (tab == hotTab_) return;
     hotTab_ = tab;
-    // The hint names the panel under the mouse.
-    if (ui::Application) ui::Application->CancelHint();
-    SetHint(tab >= 0 ? children_[static_cast<std::size_t>(tab)]->Hint() : std::string());
-    if (tab >= 0) SetShowHint(true);
+    SetTabHint(tab >= 0 ? children_[static_cast<std::size_t>(tab)]->Hint() : std::string());
     LayoutTabs();
     Invalidate();
+}
+
+void TvzInsideContainer::SetTabHint(const std::string& hint) {
+    if (hint == Hint()) return;
+    if (ui::Application) ui::Application->CancelHint();
+    SetHint(hint);
+    if (!hint.empty()) SetShowHint(true);
+}
+
+void TvzInsideContainer::UpdateTabHint(ui::TPoint point) {
+    // The hint names the panel under the mouse, or the command of the button on its tab.
+    const TvzCustomDockingManager* manager = DockingManager();
+    for (TvzCustomDockingControl* child : children_)
+        if (const TvzDockButton* button = child->CaptionButtons().ButtonAt(point, true)) {
+            const TvzCustomDockAction* action = button->Link().Action();
+            if (action && manager && manager->ShowDockButtonHint()) return SetTabHint(action->Hint());
+        }
+    SetTabHint(hotTab_ >= 0 ? children_[static_cast<std::size_t>(hotTab_)]->Hint() : std::string());
 }
 
 void TvzInsideContainer::WndProc(ui::TMessage& message) {
@@ -493,6 +556,7 @@ void TvzInsideContainer::MouseUp(ui::TMouseButton button, ui::TShiftState shift,
         dragMode_ = 0;
         if (TvzCustomDockingManager* manager = DockingManager()) manager->CaptureMouse(nullptr);
     }
+    if (button == ui::mbLeft && TabButtonsMouse({x, y}, 2)) return;
     TvzCustomDockingContainer::MouseUp(button, shift, x, y);
 }
 

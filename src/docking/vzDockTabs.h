@@ -82,6 +82,8 @@ private:
     void UpdateChildVisibility();
     // Repaints the tabs when the hot one changes.
     void SetHotTab(int tab);
+    void SetTabHint(const std::string& hint);
+    void UpdateTabHint(ui::TPoint point);
     std::vector<std::string> TabCaptions() const;
     // The layout of `order` (child indexes, tabs::kPlaceholder for the previewed tab).
     tabs::TvzTabStripLayout LayoutOf(const std::vector<int>& order) const;
@@ -91,6 +93,15 @@ private:
     bool TabImagesShown() const;
     uistyle::TvzImage TabImage(int entry) const;
     int ButtonWidth() const;
+    // The height of the strip's buttons and of the close buttons on tabs.
+    int TabButtonHeight() const;
+    // The width of the caption buttons on the tab of `entry` (a child index or tabs::kPlaceholder):
+    // on both sides (-1), before the text (0) or after it (1).
+    int TabButtonsWidth(int entry, int side = -1) const;
+    // Places the caption buttons of `child` in its tab and draws them.
+    void PaintTabButtons(int child, const ui::TRect& tab);
+    // Hands a press (0), move (1) or release (2) to the buttons on the tabs; true when one took it.
+    bool TabButtonsMouse(ui::TPoint point, int what);
     void CreateTabActions();
     void BuildMenu();
 

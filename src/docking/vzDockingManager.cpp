@@ -1,5 +1,6 @@
 #include "docking/vzDockingManager.h"
 
+#include "docking/vzDockDestroyNotifier.h"
 #include "docking/vzDockManagerList.h"
 #include "docking/vzDockSplit.h"
 #include "docking/vzDockTabs.h"
@@ -23,9 +24,11 @@ TvzDockingManager::TvzDockingManager(ui::TComponent* owner) : TvzCustomDockingMa
         if (form->Components(i) != this && dynamic_cast<TvzDockingManager*>(form->Components(i)))
             throw EvzDocking(texts::sSingleManager);
     TvzDockingManagerList::Instance().Add(this);
+    notifier_ = new TvzDestroyNotifier(this);
 }
 
 TvzDockingManager::~TvzDockingManager() {
+    if (notifier_) notifier_->LetGo();
     TvzDockingManagerList::Instance().Remove(this);
 }
 

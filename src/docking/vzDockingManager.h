@@ -8,6 +8,8 @@
 // The docking manager a form drops on: its containers, floating forms and the form's own place.
 namespace docking {
 
+class TvzDestroyNotifier;
+
 enum TvzDockingStoreOption { dsoFormPosition, dsoFormState, dsoFormConstraints, dsoActiveDockingControl };
 using TvzDockingStoreOptions = rtl::Set<TvzDockingStoreOption, 4>;
 // Where the manager keeps its layout by itself: a file, the settings store, or nowhere.
@@ -59,6 +61,8 @@ public:
     }
     void SetCloseButtonOnTabPosition(uistyle::TvzCustomCaptionButtonPosition position);
     int TabButtonPosition(int buttonIndex) const override;
+    bool ShowsCloseButtonOnTabs() const override { return showCloseButtonOnTabs_; }
+    bool AdjustsButtonSizeOnTabs() const override { return adjustButtonSizeOnTabs_; }
     bool AdjustButtonSizeOnTabs() const { return adjustButtonSizeOnTabs_; }
     void SetAdjustButtonSizeOnTabs(bool adjust);
     bool ShowTabsPopupButton() const { return showTabsPopupButton_; }
@@ -74,6 +78,15 @@ public:
     void SetStorePath(const std::string& path) { storePath_ = path; }
     // Docks every visible panel into the site, as the tabs of one tab container.
     void DockAllVisible();
+    // Once: saves the layout where StoreKind and StorePath say; a failure goes to the application.
+    void AutoSave();
+    // Once, as the form goes: auto-saves, frees every panel and container and takes the site off
+    // the form, while the form's controls still exist.
+    void Finalize();
+    bool Finalized() const { return finalized_; }
+    // Watches the form for Finalize; none once it went.
+    TvzDestroyNotifier* Notifier() const { return notifier_; }
+    void NotifierGone() { notifier_ = nullptr; }
 
     // ---- Floating forms ----
     std::function<void(TvzDockingManager*, ui::TCustomForm* form)> OnFloatingFormCreate;
@@ -94,6 +107,8 @@ protected:
 
 private:
     void UpdateFloatingForms();
+    // The site on the form (not floating, not the holding site), or none.
+    TvzCustomDockingSite* FormSite() const;
 
     TvzDockingStoreOptions storeOptions_;
     uistyle::TvzTabOrientation tabOrientation_ = uistyle::dtoTop;
@@ -110,6 +125,9 @@ private:
     bool showTabsPopupButton_ = false;
     TvzDockingStoreKind storeKind_ = dskNone;
     std::string storePath_;
+    TvzDestroyNotifier* notifier_ = nullptr;
+    bool autoSaved_ = false;
+    bool finalized_ = false;
 };
 
 // The placement mask of store options: 1 position, 2 state, 4 constraints, 8 active control.

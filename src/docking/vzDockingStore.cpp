@@ -1,4 +1,5 @@
 // The concrete manager's display settings, the layout it keeps by itself and its floating forms.
+#include "docking/vzDockDestroyNotifier.h"
 #include "docking/vzDocker.h"
 #include "docking/vzDockingManager.h"
 #include "docking/vzDockTabs.h"
@@ -61,10 +62,15 @@ void TvzDockingManager::Loaded() {
         active->SetFocus();
 }
 
-void TvzDockingManager::DockAllVisible() {
+TvzCustomDockingSite* TvzDockingManager::FormSite() const {
     TvzCustomDockingSite* site = nullptr;
     for (TvzCustomDockingSite* candidate : Sites())
         if (!candidate->IsFloating() && !candidate->IsHoldingSite()) site = candidate;
+    return site;
+}
+
+void TvzDockingManager::DockAllVisible() {
+    TvzCustomDockingSite* site = FormSite();
     if (!site) return;
     BeginUpdate(site->SiteId());
     {
@@ -86,6 +92,34 @@ void TvzDockingManager::DockAllVisible() {
     if (auto* tabs = dynamic_cast<TvzInsideContainer*>(site->Root()); tabs && tabs->ChildCount() > 0)
         tabs->SelectTab(0, false);
     if (ui::Application) ui::Application->ProcessMessages();
+}
+
+void TvzDockingManager::AutoSave() {
+    if (autoSaved_ || storeKind_ == dskNone || storePath_.empty()) return;
+    autoSaved_ = true;
+    try {
+        if (storeKind_ == dskFile)
+            SaveToFile(storePath_);
+        else
+            SaveToRegistry(storePath_);
+    } catch (const std::exception&) {
+        if (ui::Application) ui::Application->HandleException(this);
+    }
+}
+
+void TvzDockingManager::Finalize() {
+    if (finalized_) return;
+    finalized_ = true;
+    AutoSave();
+    TvzCustomDockingSite* site = FormSite();
+    BeginUpdate(-1);
+    {
+        auto unlock = rtl::ScopeExit([this] { EndUpdate(); });
+        // Without its tree the site does not rearrange as each control goes.
+        if (site) site->SetRoot(nullptr);
+        FreeControls();
+    }
+    if (site) site->SetParent(nullptr);
 }
 
 void TvzDockingManager::DoFloatingFormClose(ui::TCustomForm* form, ui::TCloseAction& action) {

@@ -236,6 +236,12 @@ int TvzDockingUIStyle::GetHiddenTabWidth(const std::u16string& text, TvzTabItemS
     return width;
 }
 
+TRect TvzDockingUIStyle::TabTextRect(const TRect& fill, int buttonAreaWidth) const {
+    const int area = std::max(buttonAreaWidth, 0);
+    const int before = std::clamp(tabButtonsBefore_, 0, area);
+    return {fill.Left + 1 + before, fill.Top, fill.Right - (area - before), fill.Bottom};
+}
+
 TRect TvzDockingUIStyle::GetTabButtonRect(const TRect& tab, int buttonSize) const {
     const int inset = (metrics_[0] + metrics_[6]) * 3 / 4;
     const TRect& text = lastTabTextRect_;

@@ -206,6 +206,12 @@ public:
                      const TFont& activeFont, const TFont& font, bool showText, TvzOrientation orientation,
                      TvzTabItemState state, const std::u16string& text);
     const TRect& LastTabTextRect() const { return lastTabTextRect_; }
+    // The part of the button area of the tab drawn next that lies before its text (the rest lies
+    // after it); the tab container sets it around each tab it draws.
+    int TabButtonsBefore() const { return tabButtonsBefore_; }
+    void SetTabButtonsBefore(int width) { tabButtonsBefore_ = width; }
+    // Where a tab filled over `fill` puts its text, clear of its buttons on either side.
+    TRect TabTextRect(const TRect& fill, int buttonAreaWidth) const;
 
     // ---- The look ----
     virtual void DrawCaption(TCanvas& canvas, const TRect& rect, const std::u16string& text,
@@ -267,6 +273,7 @@ private:
     bool hotHighlight_ = true;
     std::array<int, kMetricCount> metrics_{};
     TRect lastTabTextRect_;
+    int tabButtonsBefore_ = 0;
 };
 
 } // namespace docking::uistyle

@@ -359,9 +359,7 @@ void TvzCustomDefaultUIStyle::DrawTabItem(TCanvas& canvas, const TRect& rect, co
     }
     --r.Right;
     fill.Draw(canvas, r, bottom && fill.FillType() == gtVertical, r);
-    TRect textRect = r;
-    textRect.Left += 1;
-    textRect.Right -= std::max(buttonAreaWidth, 0);
+    TRect textRect = TabTextRect(r, buttonAreaWidth);
     DrawTabText(canvas, textRect, true, image, *ActiveTabFont(), *TabFont(), true, orientation, state, text);
 }
 

@@ -84,9 +84,7 @@ void DrawFlatCaptionButton(TvzCustomDefaultUIStyle& style, TCanvas& canvas, cons
 void DrawFilledTabText(TvzCustomDefaultUIStyle& style, TCanvas& canvas, const TRect& fill,
                        const std::u16string& text, TvzTabItemState state, TvzOrientation orientation,
                        int buttonAreaWidth, const TvzImage& image) {
-    TRect textRect = fill;
-    textRect.Left += 1;
-    textRect.Right -= std::max(buttonAreaWidth, 0);
+    TRect textRect = style.TabTextRect(fill, buttonAreaWidth);
     style.DrawTabText(canvas, textRect, true, image, *style.ActiveTabFont(), *style.TabFont(), true,
                       orientation, state, text);
 }

@@ -170,10 +170,13 @@ void TComponent::Remove(TComponent* component) {
 }
 
 void TComponent::DestroyComponents() {
-    // Each one leaves with a notice, so a sibling holding it lets go before it is freed.
     while (!components_.empty()) {
         TComponent* last = components_.back();
-        RemoveComponent(last);
+        // A sibling that asked to hear of it is told before it goes.
+        if (last->siblingNotices_)
+            RemoveComponent(last);
+        else
+            Remove(last);
         delete last;
     }
 }
@@ -200,8 +203,13 @@ void TComponent::EndLoading() {
 }
 
 void TComponent::FreeNotification(TComponent* component) {
-    // Components of one owner already hear of each other through the owner.
-    if (!component || component == this || (owner_ && component->owner_ == owner_)) return;
+    if (!component || component == this) return;
+    // Components of one owner hear of each other through the owner, also while it frees them.
+    if (owner_ && component->owner_ == owner_) {
+        siblingNotices_ = true;
+        component->siblingNotices_ = true;
+        return;
+    }
     AddFreeNotify(component);
     component->AddFreeNotify(this);
 }

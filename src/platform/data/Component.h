@@ -108,6 +108,8 @@ private:
     void RemoveFreeNotify(TComponent* component);
 
     TComponent* owner_ = nullptr;
+    // A sibling asked for a free notification: the owner tells the others when it frees this one.
+    bool siblingNotices_ = false;
     std::string name_;
     intptr_t tag_ = 0;
     std::vector<TComponent*> components_;

@@ -173,11 +173,26 @@ TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner), menuBar_(std::
 
 TCustomForm::~TCustomForm() {
     Destroying();
+    // One at a time: a handler may remove another one.
+    while (!destroyingHandlers_.empty()) {
+        const TNotifyEvent handler = std::move(destroyingHandlers_.front().second);
+        destroyingHandlers_.erase(destroyingHandlers_.begin());
+        if (handler) handler(this);
+    }
     if (OnDestroy) OnDestroy(this);
     auto& pending = PendingRelease();
     pending.erase(std::remove(pending.begin(), pending.end(), this), pending.end());
     if (Screen) Screen->RemoveForm(this);
     if (Application && Application->MainForm() == this) Application->SetMainForm(nullptr);
+}
+
+void TCustomForm::AddDestroyingHandler(const void* listener, TNotifyEvent handler) {
+    RemoveDestroyingHandler(listener);
+    destroyingHandlers_.emplace_back(listener, std::move(handler));
+}
+
+void TCustomForm::RemoveDestroyingHandler(const void* listener) {
+    std::erase_if(destroyingHandlers_, [listener](const auto& entry) { return entry.first == listener; });
 }
 
 QWidget* TCustomForm::CreateWidget(QWidget* parentWidget) {

@@ -129,6 +129,11 @@ public:
     TCloseEvent OnClose;
     TCloseQueryEvent OnCloseQuery;
     TNotifyEvent OnDestroy;
+    // Handlers told once as the form's destruction begins, before OnDestroy, while its controls
+    // and the components it owns still exist. Keyed by `listener`, which removes its own when it
+    // goes first.
+    void AddDestroyingHandler(const void* listener, TNotifyEvent handler);
+    void RemoveDestroyingHandler(const void* listener);
 
     void WndProc(TMessage& message) override;
 
@@ -185,6 +190,7 @@ private:
     TMainMenu* menu_ = nullptr;
     TCustomForm* ownerForm_ = nullptr;
     std::unique_ptr<TMenuBarHost> menuBar_;
+    std::vector<std::pair<const void*, TNotifyEvent>> destroyingHandlers_;
 };
 
 class TForm : public TCustomForm {

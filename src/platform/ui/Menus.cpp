@@ -2,12 +2,16 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Hints.h"
+#include "platform/ui/Icon.h"
+#include "platform/ui/ImageList.h"
 #include "platform/ui/PostedCalls.h"
 #include "platform/ui/WidgetBridge.h"
 
 #include <QAction>
+#include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QPointer>
 
 #include <algorithm>
@@ -221,6 +225,18 @@ TMenu::~TMenu() {
     Destroying();
 }
 
+void TMenu::SetImages(TCustomImageList* images) {
+    if (images == images_) return;
+    if (images_) images_->RemoveFreeNotification(this);
+    images_ = images;
+    if (images_) images_->FreeNotification(this);
+}
+
+void TMenu::Notification(TComponent* component, TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation == opRemove && component == images_) images_ = nullptr;
+}
+
 namespace {
 
 TMenuItem* FindShortCut(TMenuItem* parent, TShortCut shortCut) {
@@ -270,7 +286,16 @@ void ConnectItem(QAction* action, TMenuItem* item, const TMenuSelectEvent& onSel
     QObject::connect(action, &QAction::hovered, [item, onSelect] { RunGuarded([&] { onSelect(item); }); });
 }
 
-void FillMenu(QMenu& menu, TMenuItem& parent, const TMenuSelectEvent& onSelect) {
+// The item's picture from the menu's images; none without images or with an index outside them.
+QIcon ItemIcon(const TCustomImageList* images, const TMenuItem& item) {
+    if (!images || item.ImageIndex() < 0 || item.ImageIndex() >= images->Count()) return {};
+    TIcon icon;
+    images->GetIcon(item.ImageIndex(), &icon);
+    return QIcon(QPixmap::fromImage(icon.Image()));
+}
+
+void FillMenu(QMenu& menu, TMenuItem& parent, const TCustomImageList* images,
+              const TMenuSelectEvent& onSelect) {
     for (int i = 0; i < parent.Count(); ++i) {
         TMenuItem* item = parent.Items(i);
         // A menu about to open shows its actions as they stand now, not as the last idle time left
@@ -287,10 +312,11 @@ void FillMenu(QMenu& menu, TMenuItem& parent, const TMenuSelectEvent& onSelect) 
             sub->setEnabled(item->Enabled());
             QObject::connect(sub->menuAction(), &QAction::hovered,
                              [item, onSelect] { RunGuarded([&] { onSelect(item); }); });
-            FillMenu(*sub, *item, onSelect);
+            sub->setIcon(ItemIcon(images, *item));
+            FillMenu(*sub, *item, images, onSelect);
             continue;
         }
-        QAction* action = menu.addAction(text);
+        QAction* action = menu.addAction(ItemIcon(images, *item), text);
         action->setEnabled(item->Enabled());
         action->setCheckable(item->Checked() || item->RadioItem() || item->AutoCheck());
         action->setChecked(item->Checked());
@@ -324,7 +350,7 @@ void FillMenuBar(QMenuBar& bar, TMenu& menu, const TMenuSelectEvent& onSelect) {
             sub->clear();
             RunGuarded([&] {
                 onSelect(item);
-                FillMenu(*sub, *item, onSelect);
+                FillMenu(*sub, *item, nullptr, onSelect);
             });
         });
         QObject::connect(sub, &QMenu::aboutToHide, sub,
@@ -356,7 +382,7 @@ void TPopupMenu::Popup(int x, int y) {
     delete window_->menu.data();
     window_->menu = new QMenu();
     window_->menu->setAttribute(Qt::WA_DeleteOnClose);
-    FillMenu(*window_->menu, *Items(), ShowMenuItemHint);
+    FillMenu(*window_->menu, *Items(), Images(), ShowMenuItemHint);
     QObject::connect(window_->menu, &QMenu::aboutToHide,
                      [] { RunGuarded([] { ShowMenuItemHint(nullptr); }); });
     window_->menu->popup(QPoint(x, y));

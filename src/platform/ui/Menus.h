@@ -14,6 +14,7 @@ class QMenuBar;
 
 namespace ui {
 
+class TCustomImageList;
 class TMenuItem;
 
 // "&File" -> "File"; "&&" stays one "&".
@@ -131,9 +132,16 @@ public:
     TMenuItem* Items() const { return items_.get(); }
     // Runs the enabled, visible item anywhere in the menu that has this shortcut; true when one ran.
     bool IsShortCut(uint16_t key, TShiftState shift);
+    // Where the items' ImageIndex points (not owned; forgotten when it is freed). None: no images.
+    TCustomImageList* Images() const { return images_; }
+    void SetImages(TCustomImageList* images);
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
 
 private:
     std::unique_ptr<TMenuItem> items_;
+    TCustomImageList* images_ = nullptr;
 };
 
 class TMainMenu : public TMenu {

@@ -48,27 +48,6 @@ TEST(ComponentTest, OwnerFreesWhatItOwnsAndTellsTheOthers) {
     delete owner;
 }
 
-TEST(ComponentTest, AnOwnerFreeingItsComponentsTellsTheSiblingsLeft) {
-    std::vector<std::string> heard;
-    // Logs, as it is freed, whether the sibling it holds is still there.
-    class Holder : public Watcher {
-    public:
-        Holder(TComponent* owner, std::vector<std::string>& heard) : Watcher(owner), heard_(heard) {}
-        ~Holder() override { heard_.push_back(watched ? "still holds " + watched->Name() : "let go"); }
-
-    private:
-        std::vector<std::string>& heard_;
-    };
-    auto* owner = new TComponent(nullptr);
-    auto* holder = new Holder(owner, heard);
-    auto* held = new TComponent(owner); // freed first: the last one goes first
-    held->SetName("held");
-    holder->watched = held;
-    holder->FreeNotification(held);
-    delete owner;
-    EXPECT_EQ(heard, (std::vector<std::string>{"let go"}));
-}
-
 TEST(ComponentTest, FreeNotificationWorksAcrossOwners) {
     Watcher watcher(nullptr);
     auto* other = new TComponent(nullptr);
@@ -92,6 +71,36 @@ TEST(ComponentTest, FreeNotificationWorksAcrossOwners) {
     TComponent survivor(nullptr);
     early->FreeNotification(&survivor);
     delete early;
+}
+
+// Records, into a log that outlives it, the components it hears are going.
+class Recorder : public TComponent {
+public:
+    Recorder(TComponent* owner, std::vector<std::string>& log) : TComponent(owner), log_(log) {}
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override {
+        TComponent::Notification(component, operation);
+        if (operation == opRemove && component != this) log_.push_back("remove " + component->Name());
+    }
+
+private:
+    std::vector<std::string>& log_;
+};
+
+// A component that asked about a sibling hears of it while their owner frees them both.
+TEST(ComponentTest, TheOwnerFreeingItsComponentsTellsTheSiblingsThatAsked) {
+    std::vector<std::string> log;
+    auto* owner = new TComponent(nullptr);
+    auto* recorder = new Recorder(owner, log);
+    auto* watched = new TComponent(owner);
+    watched->SetName("watched");
+    auto* other = new TComponent(owner);
+    other->SetName("other");
+    watched->FreeNotification(recorder);
+    log.clear();
+    delete owner;
+    EXPECT_EQ(log, (std::vector<std::string>{"remove watched"}));
 }
 
 TEST(ComponentTest, NamesAreIdentifiersUniqueInTheirOwner) {
