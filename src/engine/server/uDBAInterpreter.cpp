@@ -133,6 +133,7 @@ void LeavePendingCondition(TDBAProgram& program) {
     if (!pending) return LeavePendingServerConditions(program);
     // It replaces the list.
     program.PendingServerConditions().reset();
+    if (!pending->List.empty()) return LeaveServerConditions(*program.Connection(), pending->List);
     LeaveServerCondition(*program.Connection(), pending->Warning, pending->Condition);
 }
 
@@ -446,6 +447,15 @@ void ExecUnmonitored(core::IDBAConnection& connection, const std::string& sql, b
     }
 }
 
+constexpr int kErrorTooManyRows = 1172;
+constexpr int kErrorSubqueryRows = 1242;
+
+// Whether a query raises the error only while it produces its rows, after the server began to count
+// them.
+bool FailsWhileRunning(int errorCode) {
+    return errorCode == kErrorTooManyRows || errorCode == kErrorSubqueryRows;
+}
+
 constexpr const char* kClearWarnings = "DO (SELECT 0 FROM (SELECT 0) AS debugger_internal_clear)";
 
 } // namespace
@@ -511,7 +521,9 @@ std::string ConditionListText(const std::vector<TStoreProblem>& conditions) {
     bool dividesByZero = false;
     std::vector<const TStoreProblem*> signalled;
     for (const TStoreProblem& condition : conditions) {
-        const auto expression = signalled.empty() ? RepeatingExpression(condition) : std::nullopt;
+        // An error is never said again as a warning.
+        const auto expression =
+            signalled.empty() && !condition.Error ? RepeatingExpression(condition) : std::nullopt;
         if (expression) {
             core::AppendWithDelimiter(repeated, *expression, ", ");
             dividesByZero = dividesByZero || condition.ErrorCode == kErrorDivisionByZero;
@@ -622,6 +634,13 @@ void PullTargetsWithWarnings(core::IDBAConnection& connection, TRoutine& routine
 
 namespace {
 
+// Whether the trail is the one the error left.
+bool InFailureTrail(const std::vector<TStoreProblem>& trail, const TStoreProblem& error) {
+    return std::any_of(trail.begin(), trail.end(), [&error](const TStoreProblem& row) {
+        return row.Error && row.ErrorCode == error.ErrorCode && row.Message == error.Message;
+    });
+}
+
 TConditionLevel LevelOf(bool warning, const TStoreProblem& condition) {
     if (!warning) return TConditionLevel::Error;
     return condition.Note ? TConditionLevel::Note : TConditionLevel::Warning;
@@ -655,7 +674,12 @@ void RunHandler(TRoutine& routine, TDBAHandler& handler, const std::shared_ptr<I
     // the routine reads no warnings.
     TDBAProgram& program = DBAProgramOf(routine);
     program.CountHandlerTaken(routine);
-    program.PendingCondition() = TDBAProgram::TPendingCondition{warning, condition};
+    // An error that left called routines comes with where each stood, and with what a RESIGNAL there
+    // replaced. A list ending in an error would gain where the statement leaving it stood: the
+    // error alone then.
+    std::vector<TStoreProblem> trail = std::exchange(program.FailureTrail(), {});
+    if (warning || !InFailureTrail(trail, condition) || trail.back().Error) trail.clear();
+    program.PendingCondition() = TDBAProgram::TPendingCondition{warning, condition, std::move(trail)};
     program.SetServerWarningsKept(true);
     const int raisedBefore = program.ConditionsRaised();
     {
@@ -951,21 +975,14 @@ bool TDBAStatementInterpreter::HandleServerError(core::EDBAConnectionException& 
         rowCount->SetValue(Routine().Program().ValueFactory().CreateInteger(-1));
     // A handler that takes the error leaves it in the list in place of what the failed statement
     // had said before it.
-    std::vector<TStoreProblem>& trail = program.FailureTrail();
-    if (DispatchCondition(Routine(), Block(), statement, false,
-                          {exception.ErrorCode(), exception.SQLState(), exception.ErrorMessage()},
-                          Debugger())) {
-        trail.clear();
-        return true;
-    }
+    const TStoreProblem error{exception.ErrorCode(), exception.SQLState(), exception.ErrorMessage(), false,
+                              true};
+    if (DispatchCondition(Routine(), Block(), statement, false, error, Debugger())) return true;
     core::IDBAConnection& connection = RoutineConnection(Routine());
     ClearServerWarnings(connection);
     exception.SetHandled(true);
-    if (std::none_of(trail.begin(), trail.end(), [&exception](const TStoreProblem& row) {
-            return row.Error && row.ErrorCode == exception.ErrorCode() &&
-                   row.Message == exception.ErrorMessage();
-        }))
-        trail = {{exception.ErrorCode(), exception.SQLState(), exception.ErrorMessage(), false, true}};
+    std::vector<TStoreProblem>& trail = program.FailureTrail();
+    if (!InFailureTrail(trail, error)) trail = {error};
     if (&Routine() != &program.MainRoutine()) {
         trail.push_back(
             {kNoteRoutineLine, "01000",
@@ -1038,8 +1055,13 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
         // The server stores a SELECT ... INTO's values as it computes them: one that failed leaves
         // its target NULL and those before it stored, a row too many the first row stored. The
         // targets went with the statement, so those it did not reach read back as they were.
-        if (!IsClientError(error.ErrorCode()) && statement->Targets().Count() > 0)
-            PullVariables(connection, statement->Targets());
+        // FOUND_ROWS() counts what a query that failed while it ran had produced.
+        TDBAProgram& program = DBAProgramOf(Routine());
+        const bool counted =
+            statement->IsQuery() && program.FoundRows() && FailsWhileRunning(error.ErrorCode());
+        if (!IsClientError(error.ErrorCode()) && (statement->Targets().Count() > 0 || counted))
+            PullVariablesWithWarningCount(connection, statement->Targets(), counted ? &program : nullptr,
+                                          counted, 0);
         throw;
     }
     // Converted once for the calls below, not once for each.

@@ -87,6 +87,9 @@ public:
     struct TPendingCondition {
         bool Warning;
         TStoreProblem Condition;
+        // The server's list with it, where it holds more: what a RESIGNAL replaced, and where each
+        // routine the error left stood. Empty: the condition alone.
+        std::vector<TStoreProblem> List;
     };
     std::optional<TPendingCondition>& PendingCondition() { return pendingCondition_; }
     // The list the routine's statements left, to be the server's list again before the routine's

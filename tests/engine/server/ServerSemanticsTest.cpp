@@ -99,11 +99,12 @@ std::vector<std::string> WithWhatFollows(std::vector<std::string> results, core:
 
 // Creates the routines under their own sql_mode in a database of the case's, then runs the call on
 // the server and under the debugger, each on a session of its own with the case's settings: both
-// give `expected`, followed by what the `after` statements read.
+// give `expected`, followed by what the `after` statements read. Unless `stepsAll`, a routine the
+// debugger cannot step into runs on the server, as in the program.
 void ExpectCallAsOnTheServer(const std::string& database, const std::vector<std::string>& setup,
                              const std::vector<std::string>& session, const std::string& call,
                              const std::vector<std::string>& after, const std::vector<std::string>& expected,
-                             bool withState) {
+                             bool withState, bool stepsAll = true) {
     const auto& settings = VELTRANE_REQUIRE_SERVER();
     TScenarioDatabase scenario(settings, database);
     for (const std::string& sql : setup)
@@ -118,6 +119,7 @@ void ExpectCallAsOnTheServer(const std::string& database, const std::vector<std:
         << "server";
 
     TDBAProgramRunner runner(scenario.Connect());
+    runner.program.SetRaiseCompileErrors(stepsAll);
     for (const std::string& sql : session)
         runner.connection->ExecSQL(sql);
     EXPECT_THAT(WithWhatFollows(CallUnderTheDebugger(runner, call, withState), *runner.connection, after),
@@ -2040,6 +2042,87 @@ const TAfterCallCase kCallersHandlerCases[] = {
 INSTANTIATE_TEST_SUITE_P(CallersHandlers, ServerAgreementTest, testing::ValuesIn(kCallersHandlerCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A procedure that reads the list it is called with (stepping does not go into it), as a handler's
+// CALL gives it the handler's list.
+const char* const kListReader =
+    "CREATE PROCEDURE gd() BEGIN GET DIAGNOSTICS @n = NUMBER; "
+    "GET DIAGNOSTICS CONDITION 1 @c1 = MYSQL_ERRNO, @m1 = MESSAGE_TEXT; "
+    "GET DIAGNOSTICS CONDITION 2 @c2 = MYSQL_ERRNO, @m2 = MESSAGE_TEXT; "
+    "SET @c3 = NULL, @m3 = NULL; IF @n > 2 THEN GET DIAGNOSTICS CONDITION 3 @c3 = MYSQL_ERRNO, "
+    "@m3 = MESSAGE_TEXT; END IF; END";
+
+const std::vector<std::string> kReadList = {
+    "SELECT @n AS n, @c1 AS c1, @m1 AS m1, @c2 AS c2, REPLACE(@m2, DATABASE(), 'db') AS m2, @c3 AS c3, "
+    "REPLACE(@m3, DATABASE(), 'db') AS m3"};
+
+// A caller's handler reads the callee's error with where each routine it left stood.
+const TAfterCallCase kCallersListCases[] = {
+    {"CallersHandlerReadsWhereTheCalleeStood",
+     {kListReader, "CREATE PROCEDURE p1() BEGIN DECLARE z INT;\nINSERT INTO t VALUES (1, 'x'); END",
+      "CREATE PROCEDURE p2() BEGIN DECLARE z INT;\n\nCALL p1(); END",
+      "CREATE PROCEDURE p() BEGIN DECLARE EXIT HANDLER FOR SQLEXCEPTION CALL gd(); CALL p2(); END"},
+     {},
+     "CALL p()",
+     kReadList,
+     {"n,c1,m1,c2,m2,c3,m3:3|1062|Duplicate entry '1' for key 'PRIMARY'|4094|At line 3 in db.p1|4094|"
+      "At line 4 in db.p2"}},
+    {"CallersHandlerReadsWhereTheFunctionStood",
+     {kListReader, "CREATE FUNCTION f() RETURNS INT BEGIN INSERT INTO t VALUES (1, 'x'); RETURN 1; END",
+      "CREATE PROCEDURE p() BEGIN DECLARE z INT; DECLARE CONTINUE HANDLER FOR SQLEXCEPTION CALL gd(); "
+      "SET z = f(); END"},
+     {},
+     "CALL p()",
+     kReadList,
+     {"n,c1,m1,c2,m2,c3,m3:2|1062|Duplicate entry '1' for key 'PRIMARY'|4094|At line 2 in db.f|NULL|NULL"}},
+    // A RESIGNAL with a new SQLSTATE in the callee's handler keeps what it replaced.
+    {"CallersHandlerReadsWhatTheCalleeResignalled",
+     {kListReader,
+      "CREATE PROCEDURE p9() BEGIN DECLARE EXIT HANDLER FOR SQLEXCEPTION RESIGNAL SQLSTATE '45000' "
+      "SET MESSAGE_TEXT = 'n';\nINSERT INTO t VALUES (1, 'x'); END",
+      "CREATE PROCEDURE p() BEGIN DECLARE EXIT HANDLER FOR SQLEXCEPTION CALL gd(); CALL p9(); END"},
+     {},
+     "CALL p()",
+     kReadList,
+     {"n,c1,m1,c2,m2,c3,m3:3|1062|Duplicate entry '1' for key 'PRIMARY'|1644|n|4094|At line 2 in db.p9"}},
+    // The routine's own error has no such entry.
+    {"OwnErrorHasNoLine",
+     {kListReader, "CREATE PROCEDURE p() BEGIN DECLARE CONTINUE HANDLER FOR SQLEXCEPTION CALL gd(); "
+                   "INSERT INTO t VALUES (1, 'x'); END"},
+     {},
+     "CALL p()",
+     {"SELECT @n AS n, @c1 AS c1"},
+     {"n,c1:1|1062"}},
+};
+
+class ListReaderAgreementTest : public testing::TestWithParam<TAfterCallCase> {};
+
+TEST_P(ListReaderAgreementTest, DebuggerLeavesWhatTheServerLeaves) {
+    const TAfterCallCase& c = GetParam();
+    ExpectCallAsOnTheServer(std::string("agr_") + c.name, c.setup, c.session, c.call, c.after, c.expected,
+                            true, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(CallersLists, ListReaderAgreementTest, testing::ValuesIn(kCallersListCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// FOUND_ROWS() after a SELECT that failed while it ran counts what it had produced; one the server
+// refused before running leaves the count of the statement before.
+const TAfterCallCase kFoundRowsCases[] = {
+    {"FoundRowsAfterAFailedSelect",
+     {"CREATE PROCEDURE fr() BEGIN DECLARE z INT; DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END; "
+      "SELECT id FROM t WHERE id > 1; SELECT id INTO z FROM t; SELECT FOUND_ROWS() AS a, z; "
+      "SELECT id FROM t; SELECT id INTO z FROM t WHERE id > (SELECT id FROM t); SELECT FOUND_ROWS() AS b; "
+      "SELECT id FROM t; SELECT (SELECT id FROM t) INTO z; SELECT FOUND_ROWS() AS c; "
+      "SELECT id FROM t; SELECT zz INTO z FROM t; SELECT FOUND_ROWS() AS d; END"},
+     {},
+     "CALL fr()",
+     {},
+     {"id:2;3", "a,z:1|1", "id:1;2;3", "b:1", "id:1;2;3", "c:0", "id:1;2;3", "d:3"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(FoundRows, ServerAgreementTest, testing::ValuesIn(kFoundRowsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // CALL arguments are stored into the parameters under the caller's sql_mode: the session's for a
 // CALL of its own.
 const TAfterCallCase kArgumentStoreCases[] = {
@@ -2260,6 +2343,15 @@ const TAfterCallCase kFailedCallCases[] = {
      kFailedCallConditions,
      {"error 1644 (45000): n",
       "n,c1,m1,c2,m2,c3,m3:3|1062|Duplicate entry '1' for key 'PRIMARY'|1644|n|4094|At line 2 in db.p9"}},
+    // A RESIGNAL of the callee's error raises it alone again, from the handler's line.
+    {"CallersHandlerResignalsTheCalleesError",
+     {"CREATE PROCEDURE p1() BEGIN DECLARE z INT;\nINSERT INTO t VALUES (1, 'x'); END",
+      "CREATE PROCEDURE p2() BEGIN DECLARE EXIT HANDLER FOR SQLEXCEPTION RESIGNAL;\n\nCALL p1(); END"},
+     {},
+     "CALL p2()",
+     kFailedCallConditions,
+     {"error 1062 (23000): Duplicate entry '1' for key 'PRIMARY'",
+      "n,c1,m1,c2,m2,c3,m3:2|1062|Duplicate entry '1' for key 'PRIMARY'|4094|At line 2 in db.p2|NULL|NULL"}},
     {"SignalledErrorAfterAWarning",
      {"CREATE PROCEDURE p4() BEGIN SIGNAL SQLSTATE '01000' SET MESSAGE_TEXT = 'w'; "
       "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'e'; END"},
