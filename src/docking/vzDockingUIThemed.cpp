@@ -302,7 +302,11 @@ void TvzThemedUIStyle::DrawTabItem(TCanvas& canvas, const TRect& rect, const std
         }
     }
     DrawTurnedThemePart(*theme, canvas, part, themeState, r, orientation);
-    content.Right -= std::max(buttonAreaWidth, 0);
+    // Keeps the text clear of tab buttons on either side, as the Default look does.
+    const int area = std::max(buttonAreaWidth, 0);
+    const int before = std::clamp(TabButtonsBefore(), 0, area);
+    content.Left += before;
+    content.Right -= area - before;
     DrawTabText(canvas, content, true, image, *ActiveTabFont(), *TabFont(), true, orientation, state, text);
 }
 
