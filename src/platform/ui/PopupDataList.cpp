@@ -60,8 +60,8 @@ void TPopupDataList::UpdateListFields() {
     listFields_.clear();
     data::TDataSet* dataSet = listLink_->Active() ? listLink_->DataSet() : nullptr;
     if (dataSet) {
-        keyField_ = dataSet->FindField(keyFieldName_);
         listFields_ = dataSet->GetFieldList(listFieldNames_);
+        keyField_ = dataSet->FindField(keyFieldName_);
         if (listFields_.empty() && keyField_) listFields_.push_back(keyField_);
     }
     if (ListActive() && !keyValue_.IsNull()) dataSet->Locate(keyFieldName_, keyValue_, {});
