@@ -3,6 +3,7 @@
 #include "widecontrols/uUcComboSearch.h"
 #include "widecontrols/uUcDB.h"
 
+#include "platform/data/DataSet.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Canvas.h"
@@ -168,13 +169,132 @@ void TUcCustomDBGrid::DrawTitleCell(const ui::TRect& rect, ui::TColumn* column, 
     canvas.Brush()->SetStyle(ui::bsSolid);
 }
 
+TDBGridInplaceEdit::TDBGridInplaceEdit(ui::TCustomGrid* grid)
+    : ui::TInplaceEditList(grid), lookupSource_(std::make_unique<data::TDataSource>(nullptr)) {}
+
+TDBGridInplaceEdit::~TDBGridInplaceEdit() = default;
+
+void TDBGridInplaceEdit::UpdateContents() {
+    ui::TInplaceEditList::UpdateContents();
+    if (EditStyle() == ui::esPickList) {
+        SetActiveList(PickList());
+        return;
+    }
+    if (EditStyle() != ui::esDataList) return;
+    if (!dataList_) {
+        // A child of the grid, as the pick list, so that it shows over the cells below the editor.
+        dataList_ = new TUcPopupDataList(nullptr);
+        dataList_->SetVisible(false);
+        dataList_->SetParent(Grid());
+        dataList_->OnMouseUp = [this](ui::TObject*, ui::TMouseButton button, ui::TShiftState, int x, int y) {
+            if (button == ui::mbLeft)
+                CloseUp(x >= 0 && y >= 0 && x < dataList_->Width() && y < dataList_->Height());
+        };
+    }
+    SetActiveList(dataList_);
+}
+
+void TDBGridInplaceEdit::DropDown() {
+    auto* grid = static_cast<ui::TCustomDBGrid*>(Grid());
+    data::TField* field = grid->SelectedField();
+    if (!ListVisible() && EditStyle() == ui::esDataList && dataList_ && field) {
+        dataList_->SetColor(Color());
+        dataList_->SetFont(Font());
+        dataList_->SetRowCount(grid->Columns()->Items(grid->SelectedIndex())->DropDownRows());
+        lookupSource_->SetDataSet(field->LookupDataSet());
+        dataList_->SetKeyField(field->LookupKeyFields());
+        dataList_->SetListField(field->LookupResultField());
+        dataList_->SetListSource(lookupSource_.get());
+        dataList_->SetKeyValue(field->DataSet()->FieldByName(field->KeyFields())->Value());
+    }
+    ui::TInplaceEditList::DropDown();
+}
+
+void TDBGridInplaceEdit::CloseUp(bool accept) {
+    if (!ListVisible() || !dataList_ || ActiveList() != dataList_) {
+        ui::TInplaceEditList::CloseUp(accept);
+        return;
+    }
+    const rtl::Variant value = dataList_->KeyValue();
+    ui::TInplaceEditList::CloseUp(accept);
+    dataList_->SetListSource(nullptr);
+    lookupSource_->SetDataSet(nullptr);
+    Invalidate();
+    auto* grid = static_cast<ui::TCustomDBGrid*>(Grid());
+    data::TField* field = grid->SelectedField();
+    if (!accept || !field || grid->ReadOnly() || grid->Columns()->Items(grid->SelectedIndex())->ReadOnly())
+        return;
+    data::TField* key = field->DataSet()->FindField(field->KeyFields());
+    if (!key || !key->CanModify() || !grid->DataLink()->Edit()) return;
+    key->SetValue(value);
+    // The lookup field changed with its key: the editor shows its new text.
+    grid->InvalidateEditor();
+}
+
+void TUcPopupDataList::Paint() {
+    ui::TCanvas& canvas = *Canvas();
+    canvas.Font()->Assign(Font());
+    const int charWidth = canvas.TextWidth(u"0");
+    const int rowHeight = std::max(1, canvas.TextHeight(u"0"));
+    canvas.Pen()->SetColor(Color() == ui::clBtnFace ? ui::clBtnShadow : ui::clBtnFace);
+    data::TDataLink& link = *ListLink();
+    const int records = ListActive() ? link.RecordCount() : 0;
+    const int active = records > 0 ? link.ActiveRecord() : 0;
+    const rtl::ScopeExit restore([&] {
+        if (records > 0) link.SetActiveRecord(active);
+    });
+    const int width = ClientWidth();
+    for (int row = 0; row < RowCount(); ++row) {
+        const ui::TRect rowRect{0, row * rowHeight, width, (row + 1) * rowHeight};
+        canvas.Font()->SetColor(Enabled() ? Font()->Color() : ui::clGrayText);
+        canvas.Brush()->SetColor(Color());
+        canvas.Brush()->SetStyle(ui::bsSolid);
+        bool selected = !ListActive() && row == 0;
+        if (row < records) {
+            link.SetActiveRecord(row);
+            if (!KeyValue().IsNull()) {
+                selected = RecordHasKey();
+                if (selected) {
+                    canvas.Font()->SetColor(ui::clHighlightText);
+                    canvas.Brush()->SetColor(ui::clHighlight);
+                }
+            } else if (row == 0 && link.DataSet()->Bof()) {
+                selected = true;
+            }
+            int x = 0;
+            const auto& fields = ListFields();
+            for (size_t i = 0; i < fields.size() && x < width; ++i) {
+                const bool last = i + 1 == fields.size();
+                const int fieldWidth = last ? width - x : fields[i]->DisplayWidth() * charWidth + 4;
+                const WideString text = GetFieldWideDisplayValue(fields[i]);
+                const int textWidth = canvas.TextWidth(text);
+                int dx = kTextInset;
+                if (fields[i]->Alignment() == data::taRightJustify)
+                    dx = fieldWidth - textWidth - 3;
+                else if (fields[i]->Alignment() == data::taCenter)
+                    dx = (fieldWidth - textWidth) / 2;
+                const ui::TRect cell{x, rowRect.Top, x + fieldWidth, rowRect.Bottom};
+                canvas.TextRect(cell, x + dx, rowRect.Top, text);
+                if (!last) {
+                    canvas.MoveTo(cell.Right - 1, cell.Top);
+                    canvas.LineTo(cell.Right - 1, cell.Bottom);
+                }
+                x = cell.Right;
+            }
+        } else {
+            canvas.FillRect(rowRect);
+        }
+        if (selected) canvas.DrawFocusRect(rowRect);
+    }
+}
+
 void TUcDBGridInplaceEdit::DropDown() {
     auto* grid = static_cast<TUcCustomDBGrid*>(Grid());
     const int index = grid->SelectedIndex();
     auto* column = index >= 0 && index < grid->Columns()->Count() ? grid->Columns()->Items(index) : nullptr;
     const bool pickList = !ListVisible() && column && ActiveList() == PickList();
     if (pickList) SetDropDownRows(column->DropDownRows());
-    ui::TInplaceEditList::DropDown();
+    TDBGridInplaceEdit::DropDown();
     if (!pickList || !ListVisible()) return;
     ui::TCustomListBox& list = *PickList();
     ui::TBitmap measure(1, 1, ui::pf24bit);
@@ -201,7 +321,7 @@ bool TPickListSearch::KeyPress(WideChar& key) {
 
 void TUcDBGridInplaceEdit::KeyPress(char16_t& key) {
     if (!ListVisible() || ActiveList() != PickList()) {
-        ui::TInplaceEditList::KeyPress(key);
+        TDBGridInplaceEdit::KeyPress(key);
         return;
     }
     // The list has the keys while it is down: none of them edits the text.

@@ -7,6 +7,7 @@
 #include "widecontrols/uUcUtils.h"
 
 #include "platform/ui/DBGrids.h"
+#include "platform/ui/PopupDataList.h"
 
 namespace widecontrols {
 
@@ -75,11 +76,40 @@ private:
     uint32_t lastKeyTime_ = 0;
 };
 
+// The lookup drop-down: its rows show the list fields' wide display texts.
+class TUcPopupDataList : public ui::TPopupDataList {
+public:
+    using ui::TPopupDataList::TPopupDataList;
+
+protected:
+    void Paint() override;
+};
+
+// The data grid's editor with the lookup drop-down: a lookup field's cell drops down the records of
+// its lookup data set, and choosing one sets the record's key field.
+class TDBGridInplaceEdit : public ui::TInplaceEditList {
+public:
+    explicit TDBGridInplaceEdit(ui::TCustomGrid* grid);
+    ~TDBGridInplaceEdit() override;
+
+    // Made when a lookup cell is first edited; null before.
+    TUcPopupDataList* DataList() const { return dataList_; }
+    data::TDataSource* LookupSource() const { return lookupSource_.get(); }
+
+    void UpdateContents() override;
+    void DropDown() override;
+    void CloseUp(bool accept) override;
+
+private:
+    std::unique_ptr<data::TDataSource> lookupSource_;
+    TUcPopupDataList* dataList_ = nullptr; // a child of the grid, which frees it
+};
+
 // The data grid's in-place editor. While its pick list is down, typed characters go to the list,
 // which selects the first item that begins with the search text, ignoring case.
-class TUcDBGridInplaceEdit : public ui::TInplaceEditList {
+class TUcDBGridInplaceEdit : public TDBGridInplaceEdit {
 public:
-    using ui::TInplaceEditList::TInplaceEditList;
+    using TDBGridInplaceEdit::TDBGridInplaceEdit;
 
     const TPickListSearch& PickListSearch() const { return search_; }
 

@@ -3,6 +3,7 @@
 #include "components/uMemDataSet.h"
 #include "dataaccess/store/uFieldDesc.h"
 #include "dataaccess/store/uMemData.h"
+#include "platform/data/DataError.h"
 #include "platform/data/DataLink.h"
 #include "platform/data/Field.h"
 #include "platform/rtl/ScopeExit.h"
@@ -427,6 +428,176 @@ TEST_F(UcDBGridTest, TitlesAreThemedHeaderItemsWithVisualStyles) {
     for (const ui::TPoint at : {p, ui::TPoint{title.Left + title.Width() / 2, title.Bottom - 2}})
         EXPECT_EQ(PixelAt(themed, at.X, at.Y), header.Canvas()->Pixel(at.X - title.Left, at.Y - title.Top));
     EXPECT_TRUE(HasDarkPixel(themed, title)) << "the caption over it";
+}
+
+} // namespace
+} // namespace widecontrols
+
+namespace widecontrols {
+namespace {
+
+// A memory data set whose key column can be made unreadable.
+class TBrokenKeyDataSet : public components::TMemDataSet {
+public:
+    using components::TMemDataSet::GetFieldData;
+    using components::TMemDataSet::TMemDataSet;
+    bool brokenKey = false;
+
+    bool GetFieldData(data::TField* field, std::vector<char>& buffer) override {
+        if (brokenKey && field->FieldName() == "NAME") data::DatabaseError("The key cannot be read");
+        return components::TMemDataSet::GetFieldData(field, buffer);
+    }
+    bool GetFieldData(data::TField* field, void* buffer) override {
+        if (brokenKey && field->FieldName() == "NAME") data::DatabaseError("The key cannot be read");
+        return components::TMemDataSet::GetFieldData(field, buffer);
+    }
+};
+
+// Things whose NOTE holds a colour code, and the colours: the code in NAME, the name in NOTE. A
+// thing's COLOUR looks up the name of its code.
+class UcDBGridLookupTest : public UcDBGridTest {
+protected:
+    UcDBGridLookupTest() : colours(nullptr) {
+        colours.SetFieldClasses(UcFieldClasses());
+        colours.SetRecordStore(std::make_unique<TextRows>(std::vector<std::pair<std::string, std::string>>{
+            {"r", "red"}, {"g", "green \xE4\xB8\xAD"}, {"b", "blue"}}));
+        colours.Open();
+        for (const char* name : {"NAME", "NOTE"})
+            NewField(name, 10)->SetDataSet(&ds);
+        colour = NewField("COLOUR", 20);
+        colour->SetFieldKind(data::fkLookup);
+        colour->SetLookupDataSet(&colours);
+        colour->SetLookupKeyFields("NAME");
+        colour->SetLookupResultField("NOTE");
+        colour->SetKeyFields("NOTE");
+        colour->SetDataSet(&ds);
+        Open({{"pen", "g"}, {"cup", "r"}});
+        grid.SetSelectedIndex(2);
+        grid.Widget()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(grid.Widget()));
+        grid.SetFocus();
+    }
+
+    data::TField* NewField(const char* name, int size) {
+        data::TField* field = ds.GetFieldClass(data::ftString)(&ds);
+        field->SetFieldName(name);
+        field->SetSize(size);
+        return field;
+    }
+
+    // Opens the editor on the current cell and drops its list down.
+    TDBGridInplaceEdit* DropDown() {
+        QTest::keyClick(grid.Widget(), Qt::Key_F2);
+        auto* editor = dynamic_cast<TDBGridInplaceEdit*>(grid.InplaceEditor());
+        EXPECT_NE(editor, nullptr);
+        if (!editor) return nullptr;
+        EXPECT_EQ(editor->EditStyle(), ui::esDataList);
+        QTest::keyClick(editor->Widget(), Qt::Key_Down, Qt::AltModifier);
+        EXPECT_TRUE(editor->ListVisible());
+        EXPECT_NE(editor->DataList(), nullptr);
+        return editor;
+    }
+
+    // Which rows of the list are painted in the highlight colour.
+    std::vector<bool> HighlightedRows(TUcPopupDataList& list) {
+        const QImage image = list.Handle()->grab().toImage();
+        const int origin = (list.Height() - list.ClientHeight()) / 2;
+        std::vector<bool> rows;
+        for (int row = 0; row < 3; ++row)
+            rows.push_back(PixelAt(image, list.Width() - origin - 4, origin + row * list.RowHeight() + 3) ==
+                           ui::ColorToRGB(ui::clHighlight));
+        return rows;
+    }
+
+    void Key(Qt::Key key) { QTest::keyClick(grid.InplaceEditor()->Widget(), key); }
+
+    TBrokenKeyDataSet colours;
+    data::TField* colour = nullptr;
+};
+
+TEST_F(UcDBGridLookupTest, TheCellShowsTheLookedUpText) {
+    EXPECT_EQ(GetFieldWideDisplayValue(colour), u"green \u4E2D");
+    std::vector<WideString> painted;
+    grid.OnDrawColumnCell = [&](ui::TObject*, const ui::TRect&, int dataCol, ui::TColumn* column,
+                                ui::TGridDrawState) {
+        if (dataCol == 2) painted.push_back(GetFieldWideDisplayValue(column->Field()));
+    };
+    (void)Grab();
+    EXPECT_EQ(painted, (std::vector<WideString>{u"green \u4E2D", u"red"}));
+    ds.Last();
+    EXPECT_EQ(colour->AsString(), "red");
+}
+
+TEST_F(UcDBGridLookupTest, TheListShowsTheLookupRowsWithTheKeySelectedAndAcceptingSetsTheKey) {
+    TDBGridInplaceEdit* editor = DropDown();
+    ASSERT_NE(editor, nullptr);
+    TUcPopupDataList& list = *editor->DataList();
+    EXPECT_EQ(list.KeyValue().AsString(), "g");
+    EXPECT_EQ(list.ListLink()->RecordCount(), 3);
+    EXPECT_EQ(list.Top(), editor->Top() + editor->Height());
+    EXPECT_EQ(HighlightedRows(list), (std::vector<bool>{false, true, false}));
+    EXPECT_TRUE(HasDarkPixel(list.Handle()->grab().toImage(), {2, 2, list.Width() - 2, list.RowHeight()}))
+        << "the first row's text";
+    Key(Qt::Key_Down);
+    EXPECT_EQ(list.KeyValue().AsString(), "b");
+    EXPECT_EQ(HighlightedRows(list), (std::vector<bool>{false, false, true}));
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(editor->ListVisible());
+    EXPECT_FALSE(list.Visible());
+    EXPECT_EQ(ds.State(), data::dsEdit);
+    EXPECT_EQ(ds.FieldByName("NOTE")->AsString(), "b");
+    EXPECT_EQ(colour->AsString(), "blue");
+    EXPECT_EQ(editor->Text(), "blue");
+    EXPECT_EQ(editor->LookupSource()->DataSet(), nullptr) << "the list lets the lookup set go";
+    ds.Post();
+    std::vector<WideString> painted;
+    grid.OnDrawColumnCell = [&](ui::TObject*, const ui::TRect&, int dataCol, ui::TColumn* column,
+                                ui::TGridDrawState) {
+        if (dataCol == 2) painted.push_back(GetFieldWideDisplayValue(column->Field()));
+    };
+    (void)Grab();
+    EXPECT_EQ(painted, (std::vector<WideString>{u"blue", u"red"}));
+}
+
+TEST_F(UcDBGridLookupTest, ClickingARowChoosesItAndCancellingChangesNothing) {
+    TDBGridInplaceEdit* editor = DropDown();
+    ASSERT_NE(editor, nullptr);
+    TUcPopupDataList& list = *editor->DataList();
+    Key(Qt::Key_Up);
+    EXPECT_EQ(list.KeyValue().AsString(), "r");
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(editor->ListVisible());
+    EXPECT_EQ(ds.State(), data::dsBrowse);
+    EXPECT_EQ(ds.FieldByName("NOTE")->AsString(), "g");
+    EXPECT_EQ(colour->AsString(), "green \xE4\xB8\xAD");
+
+    QTest::keyClick(editor->Widget(), Qt::Key_F4);
+    ASSERT_TRUE(editor->ListVisible());
+    EXPECT_EQ(list.KeyValue().AsString(), "g") << "the record's key again";
+    const QPoint firstRow(list.ClientWidth() / 2, list.RowHeight() / 2);
+    QTest::mouseClick(list.Widget(), Qt::LeftButton, {}, firstRow);
+    EXPECT_FALSE(editor->ListVisible());
+    EXPECT_EQ(ds.FieldByName("NOTE")->AsString(), "r");
+    EXPECT_EQ(colour->AsString(), "red");
+}
+
+TEST_F(UcDBGridLookupTest, AReadOnlyGridKeepsItsKey) {
+    grid.SetReadOnly(true);
+    TDBGridInplaceEdit* editor = DropDown();
+    ASSERT_NE(editor, nullptr);
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(ds.State(), data::dsBrowse);
+    EXPECT_EQ(ds.FieldByName("NOTE")->AsString(), "g");
+}
+
+TEST_F(UcDBGridLookupTest, AKeyThatCannotBeReadSelectsNoRow) {
+    TDBGridInplaceEdit* editor = DropDown();
+    ASSERT_NE(editor, nullptr);
+    TUcPopupDataList& list = *editor->DataList();
+    colours.brokenKey = true;
+    const rtl::ScopeExit mend([&] { colours.brokenKey = false; });
+    EXPECT_EQ(HighlightedRows(list), (std::vector<bool>{false, false, false}));
 }
 
 } // namespace

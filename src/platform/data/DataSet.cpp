@@ -564,6 +564,37 @@ void TDataSet::CheckFieldCompatibility(TField* field, const TFieldDef* fieldDef)
                       this);
 }
 
+std::vector<TField*> TDataSet::GetFieldList(std::string_view fieldNames) const {
+    std::vector<TField*> list;
+    size_t start = 0;
+    while (start <= fieldNames.size()) {
+        const size_t end = std::min(fieldNames.find(';', start), fieldNames.size());
+        std::string_view name = fieldNames.substr(start, end - start);
+        while (!name.empty() && name.front() == ' ')
+            name.remove_prefix(1);
+        while (!name.empty() && name.back() == ' ')
+            name.remove_suffix(1);
+        if (!name.empty()) list.push_back(FieldByName(name));
+        start = end + 1;
+    }
+    return list;
+}
+
+rtl::Variant TDataSet::FieldValues(std::string_view fieldNames) const {
+    const std::vector<TField*> fields = GetFieldList(fieldNames);
+    if (fields.size() == 1) return fields.front()->Value();
+    rtl::VariantArray values;
+    for (const TField* field : fields)
+        values.push_back(field->Value());
+    return rtl::Variant(values);
+}
+
+void TDataSet::CalculateFields(TRecordBuffer) {
+    for (TField* field : fields_)
+        if (field->FieldKind() == fkLookup) field->CalcLookupValue();
+    DoOnCalcFields();
+}
+
 void TDataSet::GetCalcFields(TRecordBuffer buffer) {
     if (calcFieldsSize_ <= 0) return;
     const TDataSetState old = SetTempState(dsCalcFields);

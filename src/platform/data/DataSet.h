@@ -113,6 +113,10 @@ public:
     TField* FindField(std::string_view name) const { return fields_.FindField(name); }
     TField* FieldByName(std::string_view name) const { return fields_.FieldByName(name); }
     TField* FieldByNumber(int fieldNo) const { return fields_.FieldByNumber(fieldNo); }
+    // The fields named in `fieldNames` (separated by ";"); raises "Field '%s' not found".
+    std::vector<TField*> GetFieldList(std::string_view fieldNames) const;
+    // Their values: the value of one field, an array for several.
+    rtl::Variant FieldValues(std::string_view fieldNames) const;
     TFieldDefs& FieldDefs() { return fieldDefs_; }
     const TFieldDefs& FieldDefs() const { return fieldDefs_; }
     // The fields were made from the field definitions at open (the data set had none of its own).
@@ -289,7 +293,8 @@ protected:
     virtual void ClearCalcFields(TRecordBuffer buffer) {}
     // Computes the calculated fields of `buffer` in dsCalcFields.
     virtual void GetCalcFields(TRecordBuffer buffer);
-    virtual void CalculateFields(TRecordBuffer buffer) { DoOnCalcFields(); }
+    // The lookup fields, then OnCalcFields.
+    virtual void CalculateFields(TRecordBuffer buffer);
     virtual bool FindRecord(bool restart, bool goForward) { return false; }
 
 private:

@@ -51,6 +51,39 @@ void TField::SetFieldKind(TFieldKind kind) {
     fieldKind_ = kind;
 }
 
+void TField::SetLookupDataSet(TDataSet* dataSet) {
+    if (dataSet == lookupDataSet_) return;
+    if (dataSet_) dataSet_->CheckInactive();
+    if (lookupDataSet_) lookupDataSet_->RemoveFreeNotification(this);
+    lookupDataSet_ = dataSet;
+    if (lookupDataSet_) lookupDataSet_->FreeNotification(this);
+}
+
+void TField::SetLookupKeyFields(const std::string& names) {
+    if (dataSet_) dataSet_->CheckInactive();
+    lookupKeyFields_ = names;
+}
+
+void TField::SetLookupResultField(const std::string& name) {
+    if (dataSet_) dataSet_->CheckInactive();
+    lookupResultField_ = name;
+}
+
+void TField::SetKeyFields(const std::string& names) {
+    if (dataSet_) dataSet_->CheckInactive();
+    keyFields_ = names;
+}
+
+void TField::Notification(TComponent* component, TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation == opRemove && component == lookupDataSet_) lookupDataSet_ = nullptr;
+}
+
+void TField::CalcLookupValue() {
+    if (!lookupDataSet_ || !lookupDataSet_->Active() || keyFields_.empty()) return;
+    SetValue(lookupDataSet_->Lookup(lookupKeyFields_, dataSet_->FieldValues(keyFields_), lookupResultField_));
+}
+
 void TField::SetSize(int size) {
     if (dataSet_) dataSet_->CheckInactive();
     CheckTypeSize(size);

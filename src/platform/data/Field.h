@@ -76,6 +76,16 @@ public:
     void SetOrigin(const std::string& origin) { origin_ = origin; }
     const std::string& DefaultExpression() const { return defaultExpression_; }
     void SetDefaultExpression(const std::string& expression) { defaultExpression_ = expression; }
+    // A lookup field (fkLookup) holds LookupResultField of the LookupDataSet record whose
+    // LookupKeyFields equal this record's KeyFields (names separated by ";"); Null when there is none.
+    TDataSet* LookupDataSet() const { return lookupDataSet_; }
+    void SetLookupDataSet(TDataSet* dataSet);
+    const std::string& LookupKeyFields() const { return lookupKeyFields_; }
+    void SetLookupKeyFields(const std::string& names);
+    const std::string& LookupResultField() const { return lookupResultField_; }
+    void SetLookupResultField(const std::string& name);
+    const std::string& KeyFields() const { return keyFields_; }
+    void SetKeyFields(const std::string& names);
     TAutoRefreshFlag AutoGenerateValue() const { return autoGenerateValue_; }
     void SetAutoGenerateValue(TAutoRefreshFlag value) { autoGenerateValue_ = value; }
 
@@ -164,6 +174,8 @@ protected:
     // Stores edited text; the base sets AsString.
     virtual void SetText(const std::string& text);
 
+    void Notification(TComponent* component, TOperation operation) override;
+
     [[noreturn]] void AccessError(const char* typeName) const;
     // Raises EDatabaseError "%s is not a valid value for field '%s'. The allowed range is %s to %s".
     [[noreturn]] void RangeError(const std::string& value, const std::string& min,
@@ -173,6 +185,9 @@ private:
     friend class TDataSet;
     friend class TFields;
     friend class TFieldDef;
+
+    // Reads a lookup field's value from its lookup data set (while the record's fields are calculated).
+    void CalcLookupValue();
 
     TDataSet* dataSet_ = nullptr;
     std::string fieldName_;
@@ -191,6 +206,10 @@ private:
     std::string origin_;
     std::string defaultExpression_;
     TAutoRefreshFlag autoGenerateValue_ = arNone;
+    TDataSet* lookupDataSet_ = nullptr;
+    std::string lookupKeyFields_;
+    std::string lookupResultField_;
+    std::string keyFields_;
     int mySQLType_ = -1;
     bool mySQLUnsigned_ = false;
     const void* validateBuffer_ = nullptr;

@@ -510,6 +510,11 @@ int TCustomDBGrid::GetEditLimit() const {
 
 TEditStyle TCustomDBGrid::GetEditStyle(int col, int) {
     const TColumn* column = ColumnAt(col);
+    const data::TField* field = column ? column->Field() : nullptr;
+    // A lookup field whose key is one field of the data set drops down the lookup data set's records.
+    if (field && field->FieldKind() == data::fkLookup && field->LookupDataSet() &&
+        field->DataSet()->FindField(field->KeyFields()))
+        return esDataList;
     return column && column->HasPickList() ? esPickList : esSimple;
 }
 

@@ -671,7 +671,7 @@ void TInplaceEditList::CloseUp(bool accept) {
 
 void TInplaceEditList::KeyDown(uint16_t& key, TShiftState shift) {
     const bool toggle = (key == VK_DOWN && shift.Contains(ssAlt)) || (key == VK_F4 && shift.Empty());
-    if (toggle && editStyle_ == esPickList) {
+    if (toggle && (editStyle_ == esPickList || editStyle_ == esDataList)) {
         listVisible_ ? CloseUp(true) : DropDown();
         key = 0;
         return;
@@ -684,6 +684,13 @@ void TInplaceEditList::KeyDown(uint16_t& key, TShiftState shift) {
     if (listVisible_ && activeList_ == pickList_ && (key == VK_UP || key == VK_DOWN)) {
         const int step = key == VK_UP ? -1 : 1;
         pickList_->SetItemIndex(std::clamp(pickList_->ItemIndex() + step, 0, pickList_->Count() - 1));
+        key = 0;
+        return;
+    }
+    // Another list moves its own selection.
+    if (listVisible_ && activeList_ != pickList_ &&
+        (key == VK_UP || key == VK_DOWN || key == VK_PRIOR || key == VK_NEXT)) {
+        activeList_->Perform(WM_KEYDOWN, key, 0);
         key = 0;
         return;
     }

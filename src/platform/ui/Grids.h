@@ -37,9 +37,10 @@ struct TGridCoord {
     friend bool operator==(const TGridCoord&, const TGridCoord&) = default;
 };
 
-// How a cell is edited: typing only, with a button that runs the grid's EditButtonClick, or with a
-// drop-down list of values.
-enum TEditStyle { esSimple, esEllipsis, esPickList };
+// How a cell is edited: typing only, with a button that runs the grid's EditButtonClick, with a
+// drop-down list of values, or with a drop-down list of a lookup field's records (which a descendant
+// editor makes its active list).
+enum TEditStyle { esSimple, esEllipsis, esPickList, esDataList };
 
 class TCustomGrid;
 class TCustomListBox;

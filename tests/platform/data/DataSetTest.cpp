@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -425,6 +427,74 @@ TEST_F(DataSetTest, CalculatedFieldsFollowTheRecord) {
     EXPECT_EQ(label->AsString(), "zeta#6");
     ds.Close();
     EXPECT_EQ(ds.FieldCount(), 7); // persistent fields stay
+}
+
+// A lookup data set that answers from a table by the key's text and writes down what it was asked.
+class LookupAnswers : public ToyDataSet {
+public:
+    LookupAnswers() : ToyDataSet(nullptr, {{"code", ftString, 4}}, {{"x"}}) {}
+    std::map<std::string, std::string> names;
+    std::vector<std::string> asked;
+
+    rtl::Variant Lookup(const std::string& keyFields, const rtl::Variant& keyValues,
+                        const std::string& resultFields) override {
+        std::string key;
+        for (const rtl::Variant& value :
+             keyValues.Type() == rtl::varArray ? keyValues.AsArray() : rtl::VariantArray{keyValues})
+            key += (key.empty() ? "" : "+") + value.AsString();
+        asked.push_back(keyFields + "=" + key + "->" + resultFields);
+        const auto found = names.find(key);
+        return found == names.end() ? rtl::Variant::Null() : rtl::Variant(found->second);
+    }
+};
+
+TEST_F(DataSetTest, ALookupFieldReadsTheLookupSetAtItsKeyFields) {
+    for (const auto& column : SixRowColumns()) {
+        TField* field = DefaultFieldClass(column.type)(&ds);
+        field->SetFieldName(column.name);
+        if (column.size) field->SetSize(column.size);
+        field->SetDataSet(&ds);
+    }
+    auto lookups = std::make_unique<LookupAnswers>();
+    lookups->names = {{"1", "one"}, {"3", "three"}, {"6+zeta", "six z"}};
+    auto* single = new TStringField(&ds);
+    single->SetFieldName("single");
+    single->SetFieldKind(fkLookup);
+    single->SetLookupDataSet(lookups.get());
+    single->SetLookupKeyFields("code");
+    single->SetLookupResultField("title");
+    single->SetKeyFields("id");
+    single->SetDataSet(&ds);
+    auto* pair = new TStringField(&ds);
+    pair->SetFieldName("pair");
+    pair->SetFieldKind(fkLookup);
+    pair->SetLookupDataSet(lookups.get());
+    pair->SetLookupKeyFields("a;b");
+    pair->SetLookupResultField("title");
+    pair->SetKeyFields("id; name");
+    pair->SetDataSet(&ds);
+    ds.Open();
+    EXPECT_TRUE(single->IsNull()) << "an inactive lookup set is not asked";
+    EXPECT_TRUE(lookups->asked.empty());
+    lookups->Open();
+    ds.Refresh();
+    EXPECT_EQ(single->AsString(), "one");
+    EXPECT_TRUE(pair->IsNull()) << "no such key";
+    ASSERT_GE(lookups->asked.size(), 2u);
+    EXPECT_EQ(lookups->asked[0], "code=1->title");
+    EXPECT_EQ(lookups->asked[1], "a;b=1+alpha->title") << "several key fields ask with an array";
+    EXPECT_FALSE(single->CanModify()) << "its key fields change it";
+    ds.Last();
+    EXPECT_EQ(pair->AsString(), "six z");
+    ds.Edit();
+    Field("id")->SetAsInteger(3);
+    EXPECT_EQ(single->AsString(), "three") << "it follows its key";
+    ds.Cancel();
+    EXPECT_THROW(single->SetLookupKeyFields("other"), EDatabaseError) << "only while closed";
+    lookups.reset();
+    EXPECT_EQ(single->LookupDataSet(), nullptr) << "a freed lookup set is forgotten";
+    ds.Refresh();
+    EXPECT_TRUE(single->IsNull());
 }
 
 TEST_F(DataSetTest, FieldDefsWithoutOpening) {
