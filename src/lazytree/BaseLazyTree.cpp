@@ -258,6 +258,11 @@ void TBaseLazyTree::WndProc(ui::TMessage& message) {
     case ui::CM_HINTSHOWPAUSE:
         HintPause(message);
         break;
+    case ui::CM_SYSCOLORCHANGE:
+        RebuildCheckImageLists();
+        Invalidate();
+        ui::TCustomControl::WndProc(message);
+        break;
     case ui::CM_MOUSELEAVE:
         MouseLeft();
         ui::TCustomControl::WndProc(message);

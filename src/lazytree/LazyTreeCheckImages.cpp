@@ -177,9 +177,8 @@ void DrawButton(ui::TCanvas& c, const TCheckLook& look, TFace face) {
     }
 }
 
-std::unique_ptr<ui::TCustomImageList> BuildList(TCheckImageKind kind) {
+void FillList(ui::TCustomImageList& list, TCheckImageKind kind) {
     const TCheckLook look = LookOf(kind);
-    auto list = std::make_unique<ui::TCustomImageList>(kCheckImageSize, kCheckImageSize);
     ui::TBitmap strip(kCheckImageSize * kCheckImageCount, kCheckImageSize, ui::pf32bit);
     ui::TCanvas& c = *strip.Canvas();
     c.Brush()->SetColor(ui::clFuchsia);
@@ -202,18 +201,30 @@ std::unique_ptr<ui::TCustomImageList> BuildList(TCheckImageKind kind) {
         c.RestoreState();
     }
     c.Flush();
-    list->AddMasked(&strip, ui::clFuchsia);
-    return list;
+    list.Clear();
+    list.AddMasked(&strip, ui::clFuchsia);
+}
+
+std::array<std::unique_ptr<ui::TCustomImageList>, ckSystemDefault + 1>& Lists() {
+    static std::array<std::unique_ptr<ui::TCustomImageList>, ckSystemDefault + 1> lists;
+    return lists;
 }
 
 } // namespace
 
 ui::TCustomImageList* CheckImageListFor(TCheckImageKind kind) {
     if (kind == ckCustom) return nullptr;
-    static std::array<std::unique_ptr<ui::TCustomImageList>, ckSystemDefault + 1> lists;
-    auto& list = lists[kind];
-    if (!list) list = BuildList(kind);
+    auto& list = Lists()[kind];
+    if (!list) {
+        list = std::make_unique<ui::TCustomImageList>(kCheckImageSize, kCheckImageSize);
+        FillList(*list, static_cast<TCheckImageKind>(kind));
+    }
     return list.get();
+}
+
+void RebuildCheckImageLists() {
+    for (size_t kind = 0; kind < Lists().size(); ++kind)
+        if (Lists()[kind]) FillList(*Lists()[kind], static_cast<TCheckImageKind>(kind));
 }
 
 // ---- The tree's check images ----

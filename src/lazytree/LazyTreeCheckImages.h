@@ -29,5 +29,7 @@ inline constexpr int kCheckImageCount = 25;
 
 // The shared list of a kind; none for ckCustom. Built when first asked for.
 ui::TCustomImageList* CheckImageListFor(TCheckImageKind kind);
+// Draws the lists built so far again in place, from the system colours of now.
+void RebuildCheckImageLists();
 
 } // namespace lazytree

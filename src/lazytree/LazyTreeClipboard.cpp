@@ -1,4 +1,5 @@
 #include "lazytree/LazyTreeDataObject.h"
+#include "lazytree/LazyTreeError.h"
 #include "lazytree/LazyTreeModel.h"
 #include "lazytree/ScopeExit.h"
 #include "platform/rtl/Streams.h"
@@ -115,6 +116,7 @@ void TLazyTreeModel::FinishCutOrCopy() {
 
 bool TLazyTreeModel::PasteFromClipboard() {
     if (ReadOnly()) return false;
+    if (!ui::ClipboardAvailable()) throw ELazyTreeError(SClipboardFailed, hcTFClipBoardFailed);
     ui::TClipboard clipboard;
     const std::optional<std::string> data = clipboard.GetData(Format(kNodeDataFormat));
     if (!data) return false;

@@ -3,6 +3,9 @@
 #include "GoldenImage.h"
 #include "StringTreeFixture.h"
 
+#include <QApplication>
+#include <QEvent>
+
 #include <set>
 
 namespace lazytree {
@@ -48,6 +51,20 @@ TEST_F(CheckImagesTest, CheckSupportShowsBoxesWithoutAListOfTheOwners) {
     EXPECT_EQ(CountColor(image, CheckArea(0), mark), 0);
     EXPECT_GT(CountColor(image, CheckArea(1), mark), 10) << "the checked box has its mark";
     EXPECT_GT(CountColor(image, CheckArea(2), mark), 20) << "the mixed one its square";
+}
+
+TEST_F(CheckImagesTest, ADesktopThemeChangeRedrawsTheBoxesInTheNewSystemColours) {
+    const ui::TColor oldMark = ui::GetSysColor(ui::COLOR_WINDOWTEXT);
+    const ui::TColor newMark = ui::RGB(200, 0, 0);
+    ui::SetSysColor(ui::COLOR_WINDOWTEXT, newMark);
+    EXPECT_EQ(CountColor(Grab(), CheckArea(1), newMark), 0) << "the lists keep their colours until told";
+    // What the application sends every window when the desktop's palette changes.
+    QEvent paletteChange(QEvent::ApplicationPaletteChange);
+    QApplication::sendEvent(widget(), &paletteChange);
+    EXPECT_GT(CountColor(Grab(), CheckArea(1), newMark), 10) << "the mark in the desktop's new colour";
+    ui::SetSysColor(ui::COLOR_WINDOWTEXT, oldMark);
+    QApplication::sendEvent(widget(), &paletteChange);
+    EXPECT_EQ(CountColor(Grab(), CheckArea(1), newMark), 0);
 }
 
 TEST_F(CheckImagesTest, TheKindChoosesTheListAndCustomTakesTheOwners) {

@@ -1,4 +1,5 @@
 #include "platform/ui/Clipboard.h"
+#include "lazytree/LazyTreeError.h"
 #include "lazytree/LazyTreeModel.h"
 #include "support/UiTest.h"
 #include "TreeChecks.h"
@@ -99,6 +100,25 @@ TEST_F(ClipboardTest, ASourceDestroyedAfterCuttingIsNeverReachedAndForeignDataIs
     std::string data(4, '\0');
     data[3] = 0x7F;
     clipboard.SetData(ui::RegisterClipboardFormat("Lazy Tree Data"), data);
+    EXPECT_TRUE(target->PasteFromClipboard());
+    EXPECT_EQ(Numbers(*target), "1 10 ");
+}
+
+TEST_F(ClipboardTest, PastingWithoutTheDesktopsClipboardFailsWithItsError) {
+    auto source = NumberedTree(10, 1);
+    source->AddToSelection(source->GetFirst());
+    source->CopyToClipboard();
+    auto target = NumberedTree(1, 1);
+    ui::SetClipboardUnavailable(true);
+    try {
+        target->PasteFromClipboard();
+        ADD_FAILURE() << "pasted without a clipboard";
+    } catch (const ELazyTreeError& error) {
+        EXPECT_STREQ(error.what(), "Clipboard operation failed.");
+        EXPECT_EQ(error.HelpContext(), 2007);
+    }
+    ui::SetClipboardUnavailable(false);
+    EXPECT_EQ(Numbers(*target), "1 ");
     EXPECT_TRUE(target->PasteFromClipboard());
     EXPECT_EQ(Numbers(*target), "1 10 ");
 }

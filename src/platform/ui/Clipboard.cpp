@@ -20,7 +20,20 @@ std::vector<std::string>& RegisteredNames() {
     return names;
 }
 
+bool& TakenAway() {
+    static bool taken = false;
+    return taken;
+}
+
 } // namespace
+
+bool ClipboardAvailable() {
+    return QGuiApplication::instance() && !TakenAway();
+}
+
+void SetClipboardUnavailable(bool unavailable) {
+    TakenAway() = unavailable;
+}
 
 TClipboardFormat RegisterClipboardFormat(const std::string& name) {
     auto& names = RegisteredNames();
@@ -90,7 +103,7 @@ void TClipboard::Adding() {
 }
 
 void TClipboard::Refresh() const {
-    if (!QGuiApplication::instance()) return;
+    if (!ClipboardAvailable()) return;
     content_->WatchChanges();
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
     if (mime == content_->published) return;
@@ -104,7 +117,7 @@ void TClipboard::Refresh() const {
 }
 
 void TClipboard::Publish() {
-    if (!QGuiApplication::instance()) return;
+    if (!ClipboardAvailable()) return;
     // The text goes in its UTF-16 form, converted from the 8-bit one when only that was set.
     TFormatData data = content_->data;
     if (HasFormat(CF_UNICODETEXT)) {

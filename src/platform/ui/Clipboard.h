@@ -23,6 +23,12 @@ TClipboardFormat RegisterClipboardFormat(const std::string& name);
 // The name of a registered format; empty for others.
 std::string GetClipboardFormatName(TClipboardFormat format);
 
+// Whether the desktop's clipboard can be reached: not without the application, nor while a test
+// has taken it away.
+bool ClipboardAvailable();
+// Tests: takes the desktop's clipboard away (as a session without one), or gives it back.
+void SetClipboardUnavailable(bool unavailable);
+
 // The system clipboard. Data set between Open and Close is one new content: the first setting
 // empties what was there, and Close publishes it to the desktop's clipboard. A setting outside
 // Open is its own Open and Close. Text converts between CF_TEXT (8-bit, UTF-8 here) and

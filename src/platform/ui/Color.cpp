@@ -12,7 +12,7 @@ namespace ui {
 namespace {
 
 // One fixed look for every desktop: the values of a classic light theme.
-constexpr std::array<TColor, kSysColorCount> kSysColors = {
+std::array<TColor, kSysColorCount> kSysColors = {
     RGB(200, 200, 200), // scroll bar
     RGB(0, 0, 0),       // background
     RGB(153, 180, 209), // active caption
@@ -106,6 +106,10 @@ constexpr std::pair<TColor, const char*> kColorNames[] = {
 TColor GetSysColor(int index) {
     if (index < 0 || index >= kSysColorCount) return clBlack;
     return kSysColors[static_cast<size_t>(index)];
+}
+
+void SetSysColor(int index, TColor color) {
+    if (index >= 0 && index < kSysColorCount) kSysColors[static_cast<size_t>(index)] = color;
 }
 
 TColor ColorToRGB(TColor color) {

@@ -126,6 +126,8 @@ constexpr bool IsSystemColor(TColor c) {
 // The fixed colour of a system colour index (the same on every desktop, so pixels are testable);
 // black for an index outside the table.
 TColor GetSysColor(int index);
+// Changes one entry of that table; controls rebuild what they drew from it on CM_SYSCOLORCHANGE.
+void SetSysColor(int index, TColor color);
 // A plain $00BBGGRR colour: system colours resolved, anything else returned as it is (clNone and
 // clDefault have no RGB form; callers treat them first).
 TColor ColorToRGB(TColor color);

@@ -291,6 +291,15 @@ bool TWidgetBridge::eventFilter(QObject* watched, QEvent* event) {
             (mouseControl && mouseControl->Parent() == control_ && !dynamic_cast<TWinControl*>(mouseControl)))
             SetMouseControl(nullptr);
         return false;
+    case QEvent::ApplicationPaletteChange: {
+        // The desktop's theme changed: the control and its windowless children rebuild their pictures.
+        TMessage message{CM_SYSCOLORCHANGE, 0, 0, 0};
+        Dispatch(control_, message);
+        for (int i = 0; i < control_->ControlCount(); ++i)
+            if (TControl* child = control_->Controls(i); !dynamic_cast<TWinControl*>(child))
+                Dispatch(child, message);
+        return false;
+    }
     case QEvent::Resize:
     case QEvent::Move:
         // The window system moved or sized a top-level window: the control follows.
