@@ -194,8 +194,10 @@ bool TBaseLazyTree::HeaderMouseMove(ui::TPoint p) {
         headerTrack_ = htDragging;
         header_.SetDownColumn(NoColumn);
         header_.SetHoverColumn(NoColumn);
+        ShowHeaderDragImage(trackColumn_, p);
         [[fallthrough]];
     case htDragging: {
+        MoveHeaderDragImage(p);
         const TColumnIndex target = HeaderColumnAt(p);
         if (target < 0) return true;
         const TLazyTreeColumn& column = header_.Columns()[target];
@@ -214,6 +216,7 @@ bool TBaseLazyTree::HeaderMouseUp(ui::TPoint p) {
     SetMouseCaptured(false);
     auto& columns = header_.Columns();
     if (track == htDragging) {
+        EndHeaderDragImage();
         const TColumnIndex target = header_.DropTargetColumn();
         const bool before = header_.DropBefore();
         header_.SetDropTarget(NoColumn, false);
@@ -246,6 +249,7 @@ bool TBaseLazyTree::CancelHeaderTracking() {
     const THeaderTrack track = std::exchange(headerTrack_, htNone);
     const TColumnIndex column = std::exchange(trackColumn_, NoColumn);
     SetMouseCaptured(false);
+    EndHeaderDragImage();
     header_.SetDropTarget(NoColumn, false);
     header_.SetDownColumn(NoColumn);
     if ((track == htWidth || track == htWidthPending) && OnAfterColumnWidthTracking)
