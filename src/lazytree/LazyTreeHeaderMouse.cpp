@@ -3,6 +3,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Mouse.h"
+#include "platform/ui/WindowNotices.h"
 
 #include <utility>
 
@@ -71,6 +72,10 @@ bool TBaseLazyTree::HeaderMessage(ui::TMessage& message) {
         return HeaderButtonMessage(ui::mbMiddle, message.Msg == ui::WM_MBUTTONDOWN, p);
     case ui::WM_KEYDOWN:
         return message.WParam == ui::VK_ESCAPE && CancelHeaderTracking();
+    case ui::WM_CANCELMODE:
+        // Escape pressed in another control while the header holds the mouse.
+        message.Result = CancelHeaderTracking() ? 1 : 0;
+        return message.Result != 0;
     default:
         return false;
     }

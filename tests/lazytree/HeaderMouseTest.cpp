@@ -1,6 +1,8 @@
 // The mouse in the header: sizing, dragging and clicking columns.
 #include "StringTreeFixture.h"
 
+#include "platform/ui/WindowNotices.h"
+
 #include <algorithm>
 #include <QMouseEvent>
 
@@ -226,6 +228,12 @@ TEST_F(HeaderMouseTest, ADraggedColumnsPictureFollowsTheMouseUntilDroppedOrEscap
     EXPECT_TRUE(tree.HeaderDragImageRect().IsEmpty()) << "gone with Escape";
     EXPECT_EQ(CountColor(Grab(), low, kBack), low.Width() * low.Height());
     Release(130, 8 + 100);
+    EXPECT_EQ(Order(), "102");
+    Press(20);
+    Move(30);
+    EXPECT_NE(tree.Perform(ui::WM_CANCELMODE, 0, 0), 0) << "Escape in another control";
+    EXPECT_TRUE(tree.HeaderDragImageRect().IsEmpty());
+    Release(130, 8);
     EXPECT_EQ(Order(), "102");
 
     header().SetOptions(header().Options() + TVTHeaderOptions{hoRestrictDrag});
