@@ -244,9 +244,10 @@ void TBaseLazyTree::WndProc(ui::TMessage& message) {
         if (HeaderVisible()) {
             // The header lies between the border and the client area.
             const ui::TRect client = ClientRectInWindow();
-            PaintHeader(*reinterpret_cast<ui::TCanvas*>(message.LParam),
-                        {0, 0, client.Width(), header_.Height()},
+            auto& canvas = *reinterpret_cast<ui::TCanvas*>(message.LParam);
+            PaintHeader(canvas, {0, 0, client.Width(), header_.Height()},
                         {client.Left, client.Top - header_.Height()});
+            DrawHeaderDragImage(canvas, {client.Left, client.Top});
         }
         break;
     case ui::WM_GETDLGCODE:

@@ -416,6 +416,9 @@ public:
     // The drag image: which rows' cells, in a DragWidth x DragHeight area around the mouse.
     TVTDragImageKind DragImageKind() const { return dragImageKind_; }
     void SetDragImageKind(TVTDragImageKind value) { dragImageKind_ = value; }
+    // Where the picture of a dragged header column shows, in client coordinates (the header lies
+    // above 0); empty while no column is dragged.
+    ui::TRect HeaderDragImageRect() const { return headerDragRect_; }
     int DragWidth() const { return dragWidth_; }
     void SetDragWidth(int value) { dragWidth_ = value; }
     int DragHeight() const { return dragHeight_; }
@@ -767,6 +770,12 @@ private:
                                  TAlignment alignment, bool rightToLeft, ui::TCustomImageList* glyphs,
                                  THeaderPaintInfo& info);
     void DrawXPSection(ui::TCanvas& canvas, const ui::TRect& r, bool hot, bool pressed, bool rightBorder);
+    // The translucent picture of a dragged column's section that follows the mouse from hotSpot on.
+    void ShowHeaderDragImage(TColumnIndex column, ui::TPoint hotSpot);
+    void MoveHeaderDragImage(ui::TPoint p);
+    void EndHeaderDragImage();
+    // Draws it on a canvas whose client origin lies at origin.
+    void DrawHeaderDragImage(ui::TCanvas& canvas, ui::TPoint origin);
 
     // Hit classification inside a cell (offset from its left, width right).
     void ClassifyHit(TVTNodeHitInfo& hit, int offset, int right, TAlignment alignment);
@@ -889,6 +898,9 @@ private:
     TColumnIndex clickedColumn_ = NoColumn;
     bool headerCursor_ = false; // the header chose the cursor
     ui::TCursor cursorBeforeHeader_ = ui::crDefault;
+    ui::TBitmap headerDragImage_; // the dragged column's picture, with its opacity as alpha
+    ui::TRect headerDragRect_;    // where it shows (client coordinates)
+    ui::TPoint headerDragLast_;   // the mouse at its last move
 
     TDragOperations dragOperations_{doCopy, doMove};
     TVTDragType dragType_ = dtOLE;

@@ -3,6 +3,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Mouse.h"
+#include "platform/ui/WindowNotices.h"
 
 #include <utility>
 
@@ -71,6 +72,10 @@ bool TBaseLazyTree::HeaderMessage(ui::TMessage& message) {
         return HeaderButtonMessage(ui::mbMiddle, message.Msg == ui::WM_MBUTTONDOWN, p);
     case ui::WM_KEYDOWN:
         return message.WParam == ui::VK_ESCAPE && CancelHeaderTracking();
+    case ui::WM_CANCELMODE:
+        // Escape pressed in another control while the header holds the mouse.
+        message.Result = CancelHeaderTracking() ? 1 : 0;
+        return message.Result != 0;
     default:
         return false;
     }
@@ -194,8 +199,10 @@ bool TBaseLazyTree::HeaderMouseMove(ui::TPoint p) {
         headerTrack_ = htDragging;
         header_.SetDownColumn(NoColumn);
         header_.SetHoverColumn(NoColumn);
+        ShowHeaderDragImage(trackColumn_, p);
         [[fallthrough]];
     case htDragging: {
+        MoveHeaderDragImage(p);
         const TColumnIndex target = HeaderColumnAt(p);
         if (target < 0) return true;
         const TLazyTreeColumn& column = header_.Columns()[target];
@@ -214,6 +221,7 @@ bool TBaseLazyTree::HeaderMouseUp(ui::TPoint p) {
     SetMouseCaptured(false);
     auto& columns = header_.Columns();
     if (track == htDragging) {
+        EndHeaderDragImage();
         const TColumnIndex target = header_.DropTargetColumn();
         const bool before = header_.DropBefore();
         header_.SetDropTarget(NoColumn, false);
@@ -246,6 +254,7 @@ bool TBaseLazyTree::CancelHeaderTracking() {
     const THeaderTrack track = std::exchange(headerTrack_, htNone);
     const TColumnIndex column = std::exchange(trackColumn_, NoColumn);
     SetMouseCaptured(false);
+    EndHeaderDragImage();
     header_.SetDropTarget(NoColumn, false);
     header_.SetDownColumn(NoColumn);
     if ((track == htWidth || track == htWidthPending) && OnAfterColumnWidthTracking)

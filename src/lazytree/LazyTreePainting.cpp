@@ -266,12 +266,15 @@ void TBaseLazyTree::Paint() {
     const int fixedWidth = header_.Columns().GetVisibleFixedWidth();
     if (fixedWidth == 0) {
         paintArea(update, offsetX);
-        return;
+    } else {
+        // Fixed columns do not scroll: they and the rest are painted apart.
+        const ui::TRect client = ClientRect();
+        paintArea({0, client.Top, fixedWidth, client.Bottom}, -rtlOffset);
+        if (client.Right > fixedWidth)
+            paintArea({fixedWidth, client.Top, client.Right, client.Bottom}, offsetX);
     }
-    // Fixed columns do not scroll: they and the rest are painted apart.
-    const ui::TRect client = ClientRect();
-    paintArea({0, client.Top, fixedWidth, client.Bottom}, -rtlOffset);
-    if (client.Right > fixedWidth) paintArea({fixedWidth, client.Top, client.Right, client.Bottom}, offsetX);
+    // A dragged column's picture may reach down over the rows.
+    DrawHeaderDragImage(*Canvas(), {0, 0});
 }
 
 int TBaseLazyTree::DoGetNodeWidth(PLazyNode, TColumnIndex) {

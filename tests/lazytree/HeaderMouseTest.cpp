@@ -1,6 +1,9 @@
 // The mouse in the header: sizing, dragging and clicking columns.
 #include "StringTreeFixture.h"
 
+#include "platform/ui/WindowNotices.h"
+
+#include <algorithm>
 #include <QMouseEvent>
 
 namespace lazytree {
@@ -165,6 +168,80 @@ TEST_F(HeaderMouseTest, TheMouseEventsOfTheHeaderCountFromItsTop) {
     EXPECT_EQ(log, "down 1 120,8 up 1 120,8 ");
     Move(30, 40); // below the header: the tree's move
     EXPECT_EQ(log, "down 1 120,8 up 1 120,8 ");
+}
+
+// The picture of a dragged column: its section darkened and laid over what lies beneath at 140/255.
+TEST_F(HeaderMouseTest, ADraggedColumnsPictureFollowsTheMouseUntilDroppedOrEscaped) {
+    using test::kBack;
+    using ui::TColor;
+    const int height = header().Height();
+    const QImage section = GrabHeader().copy(0, 0, 80, height);
+    const auto shown = [](TColor picture, TColor under) {
+        TColor result = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int dark = std::max(255 * static_cast<int>((picture >> shift) & 0xFF) / 256 - 50, 0);
+            result |= static_cast<TColor>((dark * 140 + 115 * ((under >> shift) & 0xFF)) / 255) << shift;
+        }
+        return result;
+    };
+    const auto near = [](TColor a, TColor b) {
+        for (int shift = 0; shift < 24; shift += 8)
+            if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 3)
+                return false;
+        return true;
+    };
+    // Below the rows, where the tree's background alone lies under the picture.
+    const ui::TRect low{100, 83, 180, 83 + height};
+
+    Press(20);
+    Move(22);
+    EXPECT_TRUE(tree.HeaderDragImageRect().IsEmpty()) << "inside the drag threshold";
+    Move(30);
+    EXPECT_EQ(tree.HeaderDragImageRect(), (ui::TRect{0, -height, 80, 0})) << "on the section at first";
+    Move(130);
+    EXPECT_EQ(tree.HeaderDragImageRect(), (ui::TRect{100, -height, 180, 0}));
+    Keep(widget()->grab().toImage());
+    Move(130, 8 + 100);
+    EXPECT_EQ(tree.HeaderDragImageRect(), low) << "it follows the mouse down over the rows";
+    QImage client = Grab();
+    int dark = 0, wrong = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < 80; ++x) {
+            const TColor under = Pixel(section, x, y);
+            dark += (under & 0xFF) < 0x80;
+            wrong += !near(Pixel(client, low.Left + x, low.Top + y), shown(under, kBack));
+        }
+    EXPECT_GT(dark, 20) << "the caption's ink is in the section";
+    EXPECT_EQ(wrong, 0) << "the section's pixels, translucent";
+    EXPECT_EQ(CountColor(client, {0, 60, 100, 183}, kBack), 100 * 123) << "nothing left where it was";
+
+    Release(130, 8 + 100);
+    EXPECT_TRUE(tree.HeaderDragImageRect().IsEmpty()) << "gone with the drop";
+    EXPECT_EQ(Order(), "102");
+    EXPECT_EQ(CountColor(Grab(), low, kBack), low.Width() * low.Height());
+
+    Press(20);
+    Move(30);
+    Move(130, 8 + 100);
+    EXPECT_FALSE(tree.HeaderDragImageRect().IsEmpty());
+    QTest::keyClick(widget(), Qt::Key_Escape);
+    EXPECT_TRUE(tree.HeaderDragImageRect().IsEmpty()) << "gone with Escape";
+    EXPECT_EQ(CountColor(Grab(), low, kBack), low.Width() * low.Height());
+    Release(130, 8 + 100);
+    EXPECT_EQ(Order(), "102");
+    Press(20);
+    Move(30);
+    EXPECT_NE(tree.Perform(ui::WM_CANCELMODE, 0, 0), 0) << "Escape in another control";
+    EXPECT_TRUE(tree.HeaderDragImageRect().IsEmpty());
+    Release(130, 8);
+    EXPECT_EQ(Order(), "102");
+
+    header().SetOptions(header().Options() + TVTHeaderOptions{hoRestrictDrag});
+    Press(20);
+    Move(30);
+    Move(130, 8 + 100);
+    EXPECT_EQ(tree.HeaderDragImageRect(), (ui::TRect{100, -height, 180, 0})) << "kept to the header's band";
+    Release(130, 8);
 }
 
 TEST_F(HeaderMouseTest, HandlersMayRefuseSizingAndDraggingAndHearOfDropsOutside) {
