@@ -3,6 +3,7 @@
 #include "docking/vzDockControl.h"
 #include "docking/vzDockingUI.h"
 #include "docking/vzDockManager.h"
+#include "docking/vzDockTabs.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/ImageList.h"
@@ -362,9 +363,12 @@ bool TvzDockCaptionButtonsEx::GoesOnTab(const TvzCaptionDockButton& button) cons
 
 bool TvzDockCaptionButtonsEx::Shows(const TvzCaptionDockButton& button) const {
     if (!button.shownByUser_) return false;
-    const TvzCustomDockingManager* manager = Control()->DockingManager();
-    // The close button on tabs follows the manager's setting.
-    if (&button == extras_.front().get() && !(manager && manager->ShowsCloseButtonOnTabs())) return false;
+    // The close button on tabs follows the tab container's setting, or else the manager's.
+    if (&button == extras_.front().get()) {
+        const auto* tabs = dynamic_cast<const TvzInsideContainer*>(tabContainer_);
+        const TvzCustomDockingManager* manager = Control()->DockingManager();
+        if (!(tabs ? tabs->ShowsCloseButtonOnTabs() : manager && manager->ShowsCloseButtonOnTabs())) return false;
+    }
     switch (button.placement_) {
     case TvzCaptionDockButton::bpCaption:
         return CaptionShown();

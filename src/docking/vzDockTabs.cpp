@@ -148,11 +148,40 @@ ui::TRect TvzInsideContainer::TabStripRect() const {
     return {client.Left, client.Bottom - strip, client.Right, client.Bottom};
 }
 
+namespace {
+
+bool Resolved(TvzBooleanValue own, const TvzCustomDockingManager* manager,
+              bool (TvzCustomDockingManager::*setting)() const) {
+    if (own != bvDefault) return own == bvTrue;
+    return manager && (manager->*setting)();
+}
+
+} // namespace
+
+bool TvzInsideContainer::ShowsCloseButtonOnTabs() const {
+    return Resolved(closeButtonOnTabs_, DockingManager(), &TvzCustomDockingManager::ShowsCloseButtonOnTabs);
+}
+
+bool TvzInsideContainer::AdjustsButtonSizeOnTabs() const {
+    return Resolved(adjustButtonSizeOnTabs_, DockingManager(), &TvzCustomDockingManager::AdjustsButtonSizeOnTabs);
+}
+
+bool TvzInsideContainer::ShowsTabListButton() const {
+    return Resolved(tabListButton_, DockingManager(), &TvzCustomDockingManager::ShowTabsPopupButton);
+}
+
+void TvzInsideContainer::SetTabSetting(TvzBooleanValue& setting, TvzBooleanValue value) {
+    if (value == setting) return;
+    setting = value;
+    LayoutTabs();
+    Invalidate();
+}
+
 int TvzInsideContainer::TabButtonHeight() const {
     const TvzCustomDockingManager* manager = DockingManager();
     if (!manager) return 0;
     const TvzDockingUIStyle* style = manager->Style();
-    if (!manager->AdjustsButtonSizeOnTabs()) return style->GetMetric(10);
+    if (!AdjustsButtonSizeOnTabs()) return style->GetMetric(10);
     return std::max(0, (TabStripHeight() - style->GetMetric(4) - style->GetMetric(9)) * 3 / 4);
 }
 
@@ -225,7 +254,7 @@ tabs::TvzTabStripLayout TvzInsideContainer::LayoutOf(const std::vector<int>& ord
     metrics.clientWidth = Width();
     metrics.tabIndent = style->TabIndent();
     metrics.buttonWidth = ButtonWidth();
-    metrics.listButton = manager->ShowTabsPopupButton();
+    metrics.listButton = ShowsTabListButton();
     return tabs::LayoutTabStrip(widths, firstVisible_, metrics);
 }
 

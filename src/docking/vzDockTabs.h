@@ -37,6 +37,18 @@ public:
     uistyle::TvzDockButtonState ScrollRightState() const { return scrollRightState_; }
     void ScrollBy(int delta);
 
+    // The container's own say on the manager's tab settings; bvDefault follows the manager.
+    TvzBooleanValue CloseButtonOnTabs() const { return closeButtonOnTabs_; }
+    void SetCloseButtonOnTabs(TvzBooleanValue value) { SetTabSetting(closeButtonOnTabs_, value); }
+    TvzBooleanValue AdjustButtonSizeOnTabs() const { return adjustButtonSizeOnTabs_; }
+    void SetAdjustButtonSizeOnTabs(TvzBooleanValue value) { SetTabSetting(adjustButtonSizeOnTabs_, value); }
+    TvzBooleanValue TabListButton() const { return tabListButton_; }
+    void SetTabListButton(TvzBooleanValue value) { SetTabSetting(tabListButton_, value); }
+    // The settings as they apply here: the container's own, or else the manager's.
+    bool ShowsCloseButtonOnTabs() const;
+    bool AdjustsButtonSizeOnTabs() const;
+    bool ShowsTabListButton() const;
+
     // 0 with fewer than two tabs, else the style's strip height.
     int TabStripHeight() const;
     // The strip in client coordinates: below the caption (top tabs) or at the bottom.
@@ -104,6 +116,7 @@ private:
     bool TabButtonsMouse(ui::TPoint point, int what);
     void CreateTabActions();
     void BuildMenu();
+    void SetTabSetting(TvzBooleanValue& setting, TvzBooleanValue value);
 
     int currentTab_ = -1;
     uistyle::TvzTabOrientation orientation_ = uistyle::dtoTop;
@@ -120,6 +133,9 @@ private:
     ui::TPoint mouseDownPoint_;
     ui::TPopupMenu* tabListMenu_ = nullptr;
     ui::TMenuItem* tabsItem_ = nullptr;
+    TvzBooleanValue closeButtonOnTabs_ = bvDefault;
+    TvzBooleanValue adjustButtonSizeOnTabs_ = bvDefault;
+    TvzBooleanValue tabListButton_ = bvDefault;
 };
 
 // A drag resting on one tab brings it to front after kDelay ms; moving to another tab starts the

@@ -65,8 +65,6 @@ public:
     bool AdjustsButtonSizeOnTabs() const override { return adjustButtonSizeOnTabs_; }
     bool AdjustButtonSizeOnTabs() const { return adjustButtonSizeOnTabs_; }
     void SetAdjustButtonSizeOnTabs(bool adjust);
-    bool ShowTabsPopupButton() const { return showTabsPopupButton_; }
-    void SetShowTabsPopupButton(bool show);
 
     // ---- Keeping the layout by itself ----
     // With a kind other than dskNone and a path, the layout is read when the form has loaded; when
@@ -122,7 +120,6 @@ private:
     bool showCloseButtonOnTabs_ = false;
     uistyle::TvzCustomCaptionButtonPosition closeButtonOnTabPosition_ = uistyle::bcpBefore;
     bool adjustButtonSizeOnTabs_ = false;
-    bool showTabsPopupButton_ = false;
     TvzDockingStoreKind storeKind_ = dskNone;
     std::string storePath_;
     TvzDestroyNotifier* notifier_ = nullptr;

@@ -40,10 +40,6 @@ void TvzDockingManager::SetAdjustButtonSizeOnTabs(bool adjust) {
     SetDisplay(*this, adjustButtonSizeOnTabs_, adjust, false, true);
 }
 
-void TvzDockingManager::SetShowTabsPopupButton(bool show) {
-    SetDisplay(*this, showTabsPopupButton_, show, false, true);
-}
-
 void TvzDockingManager::Loaded() {
     TvzCustomDockingManager::Loaded();
     if (storeKind_ != dskNone && !storePath_.empty()) {

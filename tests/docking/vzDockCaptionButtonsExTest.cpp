@@ -104,6 +104,15 @@ TEST_F(CaptionButtonsExTest, TheCloseButtonOnTabsFollowsTheSettingAndHidesItsPan
     manager->SetShowCloseButtonOnTabs(false);
     Painted(tabs);
     EXPECT_FALSE(watch->CaptionButtons().CloseButton().Visible());
+
+    // The container's own setting wins over the manager's either way.
+    tabs->SetCloseButtonOnTabs(bvTrue);
+    Painted(tabs);
+    EXPECT_TRUE(watch->CaptionButtons().CloseButton().Visible());
+    manager->SetShowCloseButtonOnTabs(true);
+    tabs->SetCloseButtonOnTabs(bvFalse);
+    Painted(tabs);
+    EXPECT_FALSE(watch->CaptionButtons().CloseButton().Visible());
 }
 
 // Where an extra button goes by its placement: the caption bar, the tab, or nowhere.

@@ -276,6 +276,19 @@ TEST_F(TabContainerTest, TheListButtonShowsWhenAskedAndOpensTheTabList) {
     if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
 }
 
+// A container's own tab-list setting wins over the manager's; bvDefault follows the manager again.
+TEST_F(TabContainerTest, AContainersOwnTabListSettingWinsOverTheManagers) {
+    TvzInsideContainer* tabs = RootTabs({"Watch list", "Call stack", "Output"});
+    site->Refresh();
+    tabs->SetTabListButton(bvTrue);
+    EXPECT_GE(tabs->StripLayout().listButtonLeft, 0) << "on while the manager says off";
+    manager->SetShowTabsPopupButton(true);
+    tabs->SetTabListButton(bvFalse);
+    EXPECT_EQ(tabs->StripLayout().listButtonLeft, -1) << "off while the manager says on";
+    tabs->SetTabListButton(bvDefault);
+    EXPECT_GE(tabs->StripLayout().listButtonLeft, 0) << "the manager's again";
+}
+
 // The container's menu acts on the current tab's panel, not on the whole group.
 TEST_F(TabContainerTest, TheDockMenuActsOnTheCurrentTab) {
     TvzInsideContainer* tabs = RootTabs({"Watch list", "Call stack", "Output"});
