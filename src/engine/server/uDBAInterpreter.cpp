@@ -769,7 +769,8 @@ void RestoreVariableLabels(core::IQueryResult& result, const TDBAVariables& vari
 
 int ReportResults(std::shared_ptr<core::IQueryResult> result, const TDBAVariables& variables,
                   TRoutine& routine, const std::shared_ptr<IDebugger>& debugger,
-                  const std::shared_ptr<IStatement>& statement, bool reportRowless) {
+                  const std::shared_ptr<IStatement>& statement, bool reportRowless,
+                  std::shared_ptr<core::IQueryResult>* trailing) {
     // A result is handed over only when this thread is done with it, the next one taken: the
     // receiver may read or free it at once, on its own thread.
     for (;;) {
@@ -781,6 +782,7 @@ int ReportResults(std::shared_ptr<core::IQueryResult> result, const TDBAVariable
         std::shared_ptr<core::IQueryResult> next;
         try {
             if (result->HasMoreResults()) next = result->GetNextResult();
+            if (trailing && next && !next->HasMoreResults()) *trailing = std::exchange(next, nullptr);
         } catch (...) {
             handOver();
             throw;
@@ -1040,17 +1042,25 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
     // and FOUND_ROWS() read what it left. Its reply tells the warning count of a real connection;
     // the column is for one that cannot.
     const bool readsBack = (targets.Count() > 0 || counts) && !statement->ReturnsRows();
+    // A statement that warned last time takes "show warnings" along: last, after the read-back has
+    // read the counts; a query's counts read back later would read those of the list instead.
+    const bool listsWarnings = statement->Warned() && (readsBack || !counts);
+    // Each reply apart: a statement without rows would otherwise be stepped over, and the read-back
+    // reads the server's exact text. A result set stays the statement's, fields as it always has.
+    const bool eachReply = readsBack || (listsWarnings && !statement->ReturnsRows());
+    std::string sent = text;
+    if (readsBack) sent += ";" + ReadBackText(targets, CountColumns(true, counts));
+    if (listsWarnings) sent += std::string(";") + kShowWarnings;
     std::vector<std::shared_ptr<core::IQueryResult>> results;
     try {
-        if (readsBack)
-            results = SendWithPush(variables, text + ";" + ReadBackText(targets, CountColumns(true, counts)),
-                                   [&](const std::string& sent, bool pushed) {
-                                       auto replies = connection.ExecuteStatements(sent);
-                                       if (pushed) replies.erase(replies.begin());
-                                       return replies;
-                                   });
+        if (eachReply)
+            results = SendWithPush(variables, sent, [&](const std::string& sent, bool pushed) {
+                auto replies = connection.ExecuteStatements(sent);
+                if (pushed) replies.erase(replies.begin());
+                return replies;
+            });
         else
-            results.push_back(ExecuteWithPush(connection, variables, text));
+            results.push_back(ExecuteWithPush(connection, variables, sent));
     } catch (const core::EDBAConnectionException& error) {
         // The server stores a SELECT ... INTO's values as it computes them: one that failed leaves
         // its target NULL and those before it stored, a row too many the first row stored. The
@@ -1066,29 +1076,54 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
     }
     // Converted once for the calls below, not once for each.
     const std::shared_ptr<IStatement> asStatement = statement;
-    if (!readsBack) {
+    std::shared_ptr<core::IQueryResult> listedResult;
+    if (!eachReply) {
         const int replyWarningCount =
-            ReportResults(std::move(results.front()), variables, Routine(), Debugger(), asStatement, true);
-        PullTargetsWithWarnings(connection, Routine(), Block(), Debugger(), asStatement, targets,
-                                statement->IsQuery(), replyWarningCount, 1);
+            ReportResults(std::move(results.front()), variables, Routine(), Debugger(), asStatement, true,
+                          listsWarnings ? &listedResult : nullptr);
+        statement->SetWarned(replyWarningCount > 0);
+        if (listsWarnings) {
+            // Nothing to read back: it writes no local, and no count is mirrored.
+            RTL_ASSERT_MSG(listedResult && listedResult->HasResultSet(), "the warnings are missing");
+            ProcessReplyWarnings(connection, Routine(), Block(), Debugger(), asStatement, replyWarningCount,
+                                 replyWarningCount, WarningsOf(*listedResult->GetDataSet()));
+        } else {
+            PullTargetsWithWarnings(connection, Routine(), Block(), Debugger(), asStatement, targets,
+                                    statement->IsQuery(), replyWarningCount, 1);
+        }
         DispatchStoreWarnings(Routine(), Block(), Debugger(), asStatement);
         return;
     }
-    RTL_ASSERT_MSG(results.size() >= 2 && results.back()->HasResultSet(), "the read-back is missing");
-    const std::shared_ptr<core::IQueryResult> readBack = std::move(results.back());
-    results.pop_back();
+    if (listsWarnings) {
+        listedResult = std::move(results.back());
+        results.pop_back();
+    }
+    std::shared_ptr<core::IQueryResult> readBack;
+    if (readsBack) {
+        readBack = std::move(results.back());
+        results.pop_back();
+    }
+    RTL_ASSERT_MSG(!results.empty() && (!readBack || readBack->HasResultSet()) &&
+                       (!listedResult || listedResult->HasResultSet()),
+                   "the read-back or the warnings are missing");
     int replyWarningCount = kWarningCountUnknown;
     bool first = true;
     for (std::shared_ptr<core::IQueryResult>& result : results) {
         replyWarningCount = ReportResults(std::move(result), variables, Routine(), Debugger(), asStatement, first);
         first = false;
     }
-    data::TDataSet& values = *readBack->GetDataSet();
-    StoreReadBack(connection, values, targets, {&Routine(), 1});
-    const int warningCount = TakeReadBackCounts(connection, values, targets.Count(), &program,
-                                                statement->IsQuery(), true, replyWarningCount);
+    int warningCount = replyWarningCount;
+    if (readBack) {
+        data::TDataSet& values = *readBack->GetDataSet();
+        StoreReadBack(connection, values, targets, {&Routine(), 1});
+        warningCount = TakeReadBackCounts(connection, values, targets.Count(), &program, statement->IsQuery(),
+                                          true, replyWarningCount);
+    }
+    statement->SetWarned(warningCount > 0);
+    std::optional<std::vector<TStoreProblem>> listed;
+    if (listedResult) listed = WarningsOf(*listedResult->GetDataSet());
     ProcessReplyWarnings(connection, Routine(), Block(), Debugger(), asStatement, replyWarningCount,
-                         warningCount);
+                         warningCount, std::move(listed));
     DispatchStoreWarnings(Routine(), Block(), Debugger(), asStatement);
 }
 

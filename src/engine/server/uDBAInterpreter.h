@@ -220,10 +220,12 @@ bool DispatchCondition(TRoutine& routine, const std::shared_ptr<IBlock>& block,
 void RestoreVariableLabels(core::IQueryResult& result, const TDBAVariables& variables);
 // Reports the result, when it has a result set or `reportRowless` is set, and every further result
 // set the statement returned, in order, as query-result messages with the variables' labels
-// restored: afterwards nothing is pending on the session. The warning count of the last result.
+// restored: afterwards nothing is pending on the session. The warning count of the last result
+// reported. Where `trailing` is given, the last result is the debugger's own: kept there, unreported.
 int ReportResults(std::shared_ptr<core::IQueryResult> result, const TDBAVariables& variables,
                   TRoutine& routine, const std::shared_ptr<IDebugger>& debugger,
-                  const std::shared_ptr<IStatement>& statement, bool reportRowless);
+                  const std::shared_ptr<IStatement>& statement, bool reportRowless,
+                  std::shared_ptr<core::IQueryResult>* trailing = nullptr);
 // "Error code: %d, SQLState: %s, Message: %s".
 std::string ConditionText(int errorCode, const std::string& sqlState, const std::string& message);
 // A row of the warning list as the output shows it: an error row as an error, a warning or a note

@@ -55,6 +55,10 @@ public:
     const TDBAVariables& Variables() const { return variables_; }
     // The variables the statement can write (INTO and SET targets), which alone are read back.
     const TDBAVariables& Targets() const { return targets_; }
+    // Whether its last run warned: a statement that warns mostly warns again, and its next run asks
+    // for the list in its own packet.
+    bool Warned() const { return warned_; }
+    void SetWarned(bool value) { warned_ = value; }
 
 private:
     std::string text_;
@@ -63,6 +67,7 @@ private:
     bool query_;
     bool returnsRows_;
     int refusedInFunction_;
+    bool warned_ = false;
 };
 
 // Whether the statement text is a SELECT, parentheses around it or not.

@@ -387,6 +387,22 @@ const TAgreementCase kCases[] = {
      "SET i = 3, x = 2 IN ('2', 3); END",
      {"r", "x"},
      "1:1292 2:1292 |1"},
+    // A statement that warned asks for the list with its next run: a run that does not warn takes no
+    // handler, and @@warning_count still counts what a statement that reads no table keeps.
+    {"WarningEveryOtherPassTakesItsHandler",
+     {},
+     "BEGIN DECLARE r VARCHAR(100) DEFAULT ''; DECLARE i INT DEFAULT 0; "
+     "DECLARE CONTINUE HANDLER FOR SQLWARNING SET r = CONCAT(r, i, 'w '); "
+     "WHILE i < 4 DO SET i = i + 1; DO 1 / (i MOD 2); SET r = CONCAT(r, i, ' '); END WHILE; END",
+     {"r"},
+     "1 2w 2 3 4w 4 "},
+    {"WarningEveryOtherPassCounts",
+     {},
+     "BEGIN DECLARE r VARCHAR(100) DEFAULT ''; DECLARE i INT DEFAULT 0; "
+     "WHILE i < 4 DO SET i = i + 1; DO 1 / (i MOD 2); SET r = CONCAT(r, @@warning_count, ' '); END WHILE; "
+     "END",
+     {"r"},
+     "0 1 1 1 "},
 };
 
 class DBAInterpreterServerAgreementTest : public testing::TestWithParam<TAgreementCase> {};
