@@ -5,6 +5,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
+
+#include <algorithm>
 
 namespace lazytree::test {
 namespace {
@@ -226,6 +229,9 @@ TEST_F(EditingTest, AMultilineNodeIsEditedOnSeveralLines) {
     for (QPlainTextEdit* candidate : widget()->findChildren<QPlainTextEdit*>())
         if (candidate->isVisible()) memo = candidate;
     ASSERT_NE(memo, nullptr);
+    // The text keeps the tree's text margin here too: the edit's own margin goes, the rest insets it.
+    EXPECT_EQ(memo->document()->documentMargin(), 0);
+    EXPECT_EQ(memo->viewport()->geometry().left(), memo->frameWidth() + std::max(tree.TextMargin() - 2, 0));
     QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(memo, Qt::Key_Return);
     QTest::keyClicks(memo, "next");

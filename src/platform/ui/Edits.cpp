@@ -18,6 +18,16 @@ namespace ui {
 
 namespace {
 
+// A memo whose text area can be inset, as an edit's formatting rectangle asks.
+class TMemoWidget : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    void SetTextMargins(const QMargins& margins) {
+        document()->setDocumentMargin(0);
+        setViewportMargins(margins);
+    }
+};
+
 // What both native edits offer, whichever of the two a control has.
 class TEditAccess {
 public:
@@ -214,12 +224,13 @@ void TCustomEdit::SetReadOnly(bool value) {
 
 void TCustomEdit::SetFormattingRect(const TRect& rect) {
     formattingRect_ = rect;
-    auto* edit = qobject_cast<QLineEdit*>(Widget());
-    if (!edit || formattingRect_.IsEmpty()) return;
+    if (formattingRect_.IsEmpty()) return;
     const TRect client = ClientRect();
-    edit->setTextMargins(std::max(formattingRect_.Left, 0), std::max(formattingRect_.Top, 0),
-                         std::max(client.Right - formattingRect_.Right, 0),
-                         std::max(client.Bottom - formattingRect_.Bottom, 0));
+    const QMargins margins(std::max(formattingRect_.Left, 0), std::max(formattingRect_.Top, 0),
+                           std::max(client.Right - formattingRect_.Right, 0),
+                           std::max(client.Bottom - formattingRect_.Bottom, 0));
+    if (auto* edit = qobject_cast<QLineEdit*>(Widget())) edit->setTextMargins(margins);
+    if (auto* memo = dynamic_cast<TMemoWidget*>(Widget())) memo->SetTextMargins(margins);
 }
 
 void TCustomEdit::SetPasswordChar(char16_t c) {
@@ -402,7 +413,7 @@ void TMemo::ShowLinesFrom(int first) {
 }
 
 QWidget* TMemo::CreateWidget(QWidget* parentWidget) {
-    auto* memo = new QPlainTextEdit(parentWidget);
+    auto* memo = new TMemoWidget(parentWidget);
     memo->setPalette(SystemPalette());
     if (BorderStyle() == bsNone) memo->setFrameShape(QFrame::NoFrame);
     memo->setReadOnly(ReadOnly());
