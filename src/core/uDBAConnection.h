@@ -35,12 +35,16 @@ public:
     // Set once the running routine's condition handlers were searched for this error and none took it.
     bool Handled() const { return handled_; }
     void SetHandled(bool value) { handled_ = value; }
+    // The column names of a result whose rows ended in the error; empty when it came before any.
+    const std::vector<std::string>& Headings() const { return headings_; }
+    void SetHeadings(std::vector<std::string> headings) { headings_ = std::move(headings); }
 
 private:
     int errorCode_;
     std::string sqlState_;
     std::string errorMessage_;
     bool handled_ = false;
+    std::vector<std::string> headings_;
 };
 
 // The server connection was lost (client errors 2006 and 2013) and the connection's lost-connection

@@ -135,6 +135,7 @@ TEST(DBAConnectionServerTest, ServerErrorsCarryTheServersStateAndReachTheMonitor
     } catch (const EDBAConnectionException& e) {
         EXPECT_EQ(e.ErrorCode(), 1146);
         EXPECT_EQ(e.SQLState(), "42S02");
+        EXPECT_THAT(e.Headings(), testing::IsEmpty());
     }
     EXPECT_THAT(log.lines, ElementsAre("SELECT * FROM nope",
                                        "ERROR: Table '" + server.database + ".nope' doesn't exist"));
@@ -147,6 +148,22 @@ TEST(DBAConnectionServerTest, ServerErrorsCarryTheServersStateAndReachTheMonitor
     EXPECT_EQ(ErrorCodeOf<EDBAConnectionException>([&] { connection->CreateQuery("selec 1", true)->Open(); }),
               1064);
     // The session is still usable.
+    EXPECT_EQ(Text(connection->Evaluate(u"1", true, 0)), "1");
+}
+
+TEST(DBAConnectionServerTest, AnErrorWhileRowsAreComputedNamesTheColumnsSent) {
+    const auto& server = VELTRANE_REQUIRE_SERVER();
+    const auto connection = NewServerConnection(server);
+    connection->Connect();
+    connection->ExecSQL("CREATE TEMPORARY TABLE two_rows (id INT)");
+    connection->ExecSQL("INSERT INTO two_rows VALUES (1), (2)");
+    try {
+        connection->Execute("SELECT 1 AS a, (SELECT id FROM two_rows) AS b");
+        FAIL() << "no error";
+    } catch (const EDBAConnectionException& e) {
+        EXPECT_EQ(e.ErrorCode(), 1242);
+        EXPECT_THAT(e.Headings(), ElementsAre("a", "b"));
+    }
     EXPECT_EQ(Text(connection->Evaluate(u"1", true, 0)), "1");
 }
 

@@ -135,14 +135,16 @@ FetchedDataSet::Runner FetchingConnection::Runner() {
 }
 
 void FetchingConnection::RaiseServerError(unsigned code, const std::string& sqlState,
-                                          const std::string& message) {
+                                          const std::string& message, std::vector<std::string> headings) {
     core::MonitorSQL("ERROR: " + message);
     if ((code == kServerGoneError || code == kServerLost) && onConnectionLost_) {
         const core::TConnectionLostEvent handler = onConnectionLost_;
         handler(this);
         throw core::EDBAConnectionLost(message, static_cast<int>(code), sqlState);
     }
-    core::RaiseDBAError(message, static_cast<int>(code), sqlState);
+    core::EDBAConnectionException failure(message, static_cast<int>(code), sqlState);
+    failure.SetHeadings(std::move(headings));
+    throw failure;
 }
 
 std::string FetchingConnection::GetCurrentDatabase() {

@@ -49,8 +49,9 @@ protected:
     virtual std::vector<FetchedResult> Run(const std::string& sql) = 0;
     // The connection's error handler: "ERROR: " and the message to the monitor, then the lost-connection
     // handler and EDBAConnectionLost for 2006 and 2013 while one is set, else EDBAConnectionException.
-    [[noreturn]] void RaiseServerError(unsigned code, const std::string& sqlState,
-                                       const std::string& message);
+    // `headings` name the columns of a result whose rows the error ended.
+    [[noreturn]] void RaiseServerError(unsigned code, const std::string& sqlState, const std::string& message,
+                                       std::vector<std::string> headings = {});
 
 private:
     // Run, refused with "Not connected" before Connect.

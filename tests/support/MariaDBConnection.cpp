@@ -99,7 +99,12 @@ std::vector<FetchedResult> MariaDBConnection::Run(const std::string& sql) {
             result = ReadResultSet(resultSet);
             mysql_free_result(resultSet);
         } else if (mysql_field_count(mysql_) != 0) {
-            RaiseLastError();
+            // The rows ended in an error after the server had sent the columns, as the adapter tells.
+            std::vector<std::string> headings;
+            for (unsigned i = 0; mysql_->fields && i < mysql_field_count(mysql_); ++i)
+                headings.push_back(mysql_->fields[i].name);
+            RaiseServerError(mysql_errno(mysql_), mysql_sqlstate(mysql_), mysql_error(mysql_),
+                             std::move(headings));
         }
         result.affectedRows = static_cast<std::int64_t>(mysql_affected_rows(mysql_));
         result.warningCount = static_cast<int>(mysql_warning_count(mysql_));

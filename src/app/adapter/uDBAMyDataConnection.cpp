@@ -107,7 +107,9 @@ void TDBAMyDataConnection::HandleError(dataaccess::EDAError& error, bool& fail) 
         handler(this);
         throw core::EDBAConnectionLost(myError->Message(), code, sqlState);
     }
-    core::RaiseDBAError(myError->Message(), code, sqlState);
+    core::EDBAConnectionException failure(myError->Message(), code, sqlState);
+    failure.SetHeadings(myError->Headings());
+    throw failure;
 }
 
 void TDBAMyDataConnection::SetRunBusy(std::function<bool()> isBusy) {

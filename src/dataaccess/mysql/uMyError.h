@@ -4,6 +4,7 @@
 #include "dataaccess/store/uDAError.h"
 
 #include <string>
+#include <vector>
 
 namespace dataaccess {
 
@@ -23,8 +24,14 @@ public:
     bool IsConnectionLostError() const override;
     bool IsDuplicateKeyError() const override;
 
+    // The column names of a result whose rows ended in this error; empty for an error that came
+    // before any column.
+    const std::vector<std::string>& Headings() const { return headings_; }
+    void SetHeadings(std::vector<std::string> headings) { headings_ = std::move(headings); }
+
 private:
     std::string sqlState_;
+    std::vector<std::string> headings_;
     int32_t errorLine_ = 0;
 };
 

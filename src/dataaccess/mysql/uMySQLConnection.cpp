@@ -257,10 +257,11 @@ namespace {
 
 } // namespace
 
-void TMySQLConnection::RaiseError(data::TComponent* component) {
+void TMySQLConnection::RaiseError(data::TComponent* component, std::vector<std::string> headings) {
     // Messages are UTF-8, the program's 8-bit text, with or without UseUnicode.
     EMyError error(static_cast<int32_t>(api_->mysql_errno(handle_)), api_->mysql_sqlstate(handle_),
                    api_->mysql_error(handle_));
+    error.SetHeadings(std::move(headings));
     Raise(*this, error, component);
 }
 

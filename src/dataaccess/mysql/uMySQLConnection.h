@@ -69,7 +69,8 @@ public:
 
     // Stores the database; on a connected connection a non-empty one is selected.
     void SetDatabase(const std::string& value);
-    [[noreturn]] void RaiseError(data::TComponent* component);
+    // `headings` names the columns of a result that the error ended.
+    [[noreturn]] void RaiseError(data::TComponent* component, std::vector<std::string> headings = {});
     [[noreturn]] void RaiseStmtError(PMYSQL_STMT stmt, data::TComponent* component);
     // "SET NAMES" for UseUnicode (utf8mb4 where the server has it) or the Charset.
     void ApplyCharset();

@@ -332,13 +332,17 @@ std::unique_ptr<TMyStoredResult> TMySQLRecordset::ReadFirstRows() {
         storedFacts_ = std::make_shared<const TMySessionFacts>(facts_);
     auto rows = std::make_unique<TMyStoredResult>(command.SQLResult(), kStoredRowsAtMost,
                                                   command.RowsAffected(), storedFacts_);
-    // The rows end early on an error (a lost session): it is the statement's.
+    // The rows end early on an error (a lost session, a failure while computing them): it is the
+    // statement's, and names the result's columns, which the server had sent.
     if (rows->Complete() && API().mysql_errno(handle) != 0) {
+        std::vector<std::string> headings;
+        for (const TMYSQL_FIELD& column : ReadColumns(API(), command.SQLResult(), facts_.UseUnicode))
+            headings.push_back(column.Name);
         rtl::UndoGuard close([&] {
             CloseResult(false, false);
             command.SetCursorState(csInactive);
         });
-        CheckLastError();
+        command.MyConnection()->RaiseError(command.Component(), std::move(headings));
     }
     return rows;
 }

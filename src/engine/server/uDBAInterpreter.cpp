@@ -744,11 +744,106 @@ bool DispatchLeftStoreWarnings(TRoutine& routine, const std::shared_ptr<IBlock>&
     return DispatchWarnings(routine, block, debugger, statement, warnings);
 }
 
+namespace {
+
+// The columns of a result whose rows failed, without a row.
+class THeadingsDataSet : public data::TDataSet {
+public:
+    explicit THeadingsDataSet(std::vector<std::string> headings)
+        : data::TDataSet(nullptr), headings_(std::move(headings)) {}
+    ~THeadingsDataSet() override {
+        Destroying();
+        Close();
+    }
+
+    using data::TDataSet::GetFieldData;
+    bool GetFieldData(data::TField*, void*) override { return false; }
+
+protected:
+    data::TRecordBuffer AllocRecordBuffer() override { return new uint8_t[1](); }
+    void FreeRecordBuffer(data::TRecordBuffer& buffer) override {
+        delete[] buffer;
+        buffer = nullptr;
+    }
+    data::TGetResult GetRecord(data::TRecordBuffer, data::TGetMode mode, bool) override {
+        return mode == data::gmPrior ? data::grBOF : data::grEOF;
+    }
+    void InternalOpen() override {
+        InternalInitFieldDefs();
+        if (DefaultFields()) {
+            CreateFields();
+            for (int i = 0; i < FieldCount(); ++i)
+                Fields()[i]->SetDisplayLabel(headings_[static_cast<size_t>(i)]);
+        }
+        BindFields(true);
+        open_ = true;
+    }
+    void InternalClose() override {
+        open_ = false;
+        BindFields(false);
+        if (DefaultFields()) DestroyFields();
+    }
+    void InternalInitFieldDefs() override {
+        FieldDefs().BeginUpdate();
+        FieldDefs().Clear();
+        // Field names must be unique; the headings keep a repeated name.
+        for (size_t i = 0; i < headings_.size(); ++i)
+            FieldDefs().Add("c" + std::to_string(i), data::ftString, 1);
+        FieldDefs().EndUpdate();
+    }
+    bool IsCursorOpen() const override { return open_; }
+    void InternalFirst() override {}
+    void InternalLast() override {}
+    void InternalGotoBookmark(const void*) override {}
+    void InternalSetToRecord(data::TRecordBuffer) override {}
+    void GetBookmarkData(data::TRecordBuffer, void*) const override {}
+    void SetBookmarkData(data::TRecordBuffer, const void*) override {}
+    data::TBookmarkFlag GetBookmarkFlag(data::TRecordBuffer) const override { return data::bfEOF; }
+    void SetBookmarkFlag(data::TRecordBuffer, data::TBookmarkFlag) override {}
+    int GetRecordCount() const override { return 0; }
+    bool GetCanModify() const override { return false; }
+
+private:
+    std::vector<std::string> headings_;
+    bool open_ = false;
+};
+
+// What the server sends of a result whose rows failed when a handler takes the error.
+class THeadingsResult : public core::IQueryResult {
+public:
+    explicit THeadingsResult(std::vector<std::string> headings) : dataSet_(std::move(headings)) {
+        dataSet_.Open();
+    }
+
+    data::TDataSet* GetDataSet() override { return &dataSet_; }
+    std::uint32_t ExecutionTime() override { return 0; }
+    std::int64_t RowCount() override { return 0; }
+    bool HasResultSet() override { return true; }
+    bool HasMoreResults() override { return false; }
+    void NextResult() override { throw rtl::Exception("No more results"); }
+    std::shared_ptr<core::IQueryResult> GetNextResult() override { throw rtl::Exception("No more results"); }
+    int WarningCount() override { return 0; }
+
+private:
+    THeadingsDataSet dataSet_;
+};
+
+} // namespace
+
 bool DispatchCondition(TRoutine& routine, const std::shared_ptr<IBlock>& block,
                        const std::shared_ptr<IStatement>& statement, bool warning,
-                       const TStoreProblem& condition, const std::shared_ptr<IDebugger>& debugger) {
+                       const TStoreProblem& condition, const std::shared_ptr<IDebugger>& debugger,
+                       const std::vector<std::string>& headings) {
     TDBAHandler* handler = HandlerFor(routine, block, warning, condition);
     if (!handler) return false;
+    // The server ends the result whose rows failed, its headings without rows, before the handler
+    // runs; the debugger's own queries (an expression's value) show none.
+    const auto sent = std::dynamic_pointer_cast<TDBAServerSideStatement>(statement);
+    if (!headings.empty() && sent && sent->ReturnsRows()) {
+        std::shared_ptr<core::IQueryResult> result = std::make_shared<THeadingsResult>(headings);
+        RestoreVariableLabels(*result, sent->Variables());
+        debugger->Output(mkQueryResult, u"", result, statement, routine);
+    }
     RunHandler(routine, *handler, statement, warning, condition, debugger);
     return true;
 }
@@ -979,7 +1074,8 @@ bool TDBAStatementInterpreter::HandleServerError(core::EDBAConnectionException& 
     // had said before it.
     const TStoreProblem error{exception.ErrorCode(), exception.SQLState(), exception.ErrorMessage(), false,
                               true};
-    if (DispatchCondition(Routine(), Block(), statement, false, error, Debugger())) return true;
+    if (DispatchCondition(Routine(), Block(), statement, false, error, Debugger(), exception.Headings()))
+        return true;
     core::IDBAConnection& connection = RoutineConnection(Routine());
     ClearServerWarnings(connection);
     exception.SetHandled(true);

@@ -211,10 +211,12 @@ inline bool DispatchStoreWarnings(TRoutine& routine, const std::shared_ptr<IBloc
 }
 // Runs the handler that takes the condition raised in the block, if any: "[HANDLED]" output, its
 // body in its declaring block, then EExitBlock for an EXIT handler. The handlers of a block whose
-// handler is running are out of scope, as on the server. Whether a handler took it.
+// handler is running are out of scope, as on the server. Whether a handler took it. `headings` are
+// those of a result whose rows the condition ended: it is output without rows before the handler.
 bool DispatchCondition(TRoutine& routine, const std::shared_ptr<IBlock>& block,
                        const std::shared_ptr<IStatement>& statement, bool warning,
-                       const TStoreProblem& condition, const std::shared_ptr<IDebugger>& debugger);
+                       const TStoreProblem& condition, const std::shared_ptr<IDebugger>& debugger,
+                       const std::vector<std::string>& headings = {});
 // The column headings of the result name the routine's variables rather than their session
 // variables; a name is replaced only where it stands whole.
 void RestoreVariableLabels(core::IQueryResult& result, const TDBAVariables& variables);

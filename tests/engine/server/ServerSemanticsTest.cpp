@@ -2042,6 +2042,43 @@ const TAfterCallCase kCallersHandlerCases[] = {
 INSTANTIATE_TEST_SUITE_P(CallersHandlers, ServerAgreementTest, testing::ValuesIn(kCallersHandlerCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A SELECT whose rows fail after the server sent its columns (a stored function that fails, a
+// subquery of more than one row): a handler that takes the error finds them sent as a result set
+// without rows; without one the call fails with the error alone.
+const std::string kFailingFunction =
+    "CREATE FUNCTION f() RETURNS INT BEGIN INSERT INTO t VALUES (1, 'x'); RETURN 1; END";
+
+const TAfterCallCase kFailedRowsCases[] = {
+    {"ContinueHandlerFindsTheHeadingsSent",
+     {kFailingFunction, "CREATE PROCEDURE c() BEGIN DECLARE k INT DEFAULT 5; "
+                        "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SELECT 'caught' AS h; SELECT k, f() AS v; "
+                        "SELECT id, (SELECT id FROM t) AS w FROM t; SELECT 'went on' AS m; END"},
+     {},
+     "CALL c()",
+     {"SHOW WARNINGS", "SELECT COUNT(*) AS n FROM t"},
+     {"k,v:", "h:caught", "id,w:", "h:caught", "m:went on", "Level,Code,Message:", "n:3"}},
+    {"ExitHandlerFindsTheHeadingsSent",
+     {kFailingFunction,
+      "CREATE PROCEDURE x() BEGIN DECLARE EXIT HANDLER FOR SQLEXCEPTION SELECT 'caught' AS h; "
+      "SELECT 1 AS a, f() AS v; SELECT 'missed' AS m; END",
+      "CREATE PROCEDURE x2() BEGIN DECLARE EXIT HANDLER FOR SQLEXCEPTION SELECT 'caught' AS h; "
+      "SELECT (SELECT id FROM t) AS w; SELECT 'missed' AS m; END",
+      "CREATE PROCEDURE b() BEGIN CALL x(); CALL x2(); END"},
+     {},
+     "CALL b()",
+     {"SHOW WARNINGS"},
+     {"a,v:", "h:caught", "w:", "h:caught", "Level,Code,Message:"}},
+    {"UnhandledFailureSendsNoHeadings",
+     {kFailingFunction, "CREATE PROCEDURE u() BEGIN DECLARE k INT DEFAULT 5; SELECT k, f() AS v; END"},
+     {},
+     "CALL u()",
+     {},
+     {"error 1062 (23000): Duplicate entry '1' for key 'PRIMARY'"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(FailedRows, ServerAgreementTest, testing::ValuesIn(kFailedRowsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A procedure that reads the list it is called with (stepping does not go into it), as a handler's
 // CALL gives it the handler's list.
 const char* const kListReader =
