@@ -66,6 +66,10 @@ TEST_F(NodeHeightTest, ThePointerShowsTheRowEdgeTheHotNodeOrTheHandlersChoice) {
     EXPECT_EQ(shapeAt(40, 2 * kRow + 1), Qt::SplitVCursor) << "row 2's upper edge is row 1's lower one";
     EXPECT_EQ(shapeAt(40, 1), Qt::PointingHandCursor) << "the first row's top edge has no row above";
     EXPECT_EQ(shapeAt(40, kRow + kRow / 2), Qt::PointingHandCursor) << "over the hot node";
+    ui::SetScreenCursor(ui::crHourGlass);
+    EXPECT_EQ(shapeAt(40, 2 * kRow - 1), Qt::ArrowCursor)
+        << "a program-wide cursor: the window keeps its own";
+    ui::SetScreenCursor(ui::crDefault);
     EXPECT_EQ(shapeAt(250, 150), Qt::ArrowCursor) << "below the nodes: the tree's own";
     tree.SetCursor(ui::crCross);
     EXPECT_EQ(shapeAt(250, 150), Qt::CrossCursor);
