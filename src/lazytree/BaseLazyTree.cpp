@@ -264,6 +264,9 @@ void TBaseLazyTree::WndProc(ui::TMessage& message) {
         Invalidate();
         ui::TCustomControl::WndProc(message);
         break;
+    case ui::WM_SETCURSOR:
+        ChooseCursor(message);
+        break;
     case ui::CM_MOUSELEAVE:
         MouseLeft();
         ui::TCustomControl::WndProc(message);

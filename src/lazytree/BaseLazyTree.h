@@ -198,6 +198,7 @@ public:
     using TGetPopupMenuEvent = std::function<void(TBaseLazyTree& sender, PLazyNode node, TColumnIndex column,
                                                   ui::TPoint p, bool& askParent, ui::TPopupMenu*& menu)>;
     using THotChangeEvent = std::function<void(TBaseLazyTree& sender, PLazyNode oldNode, PLazyNode newNode)>;
+    using TGetCursorEvent = std::function<void(TBaseLazyTree& sender, ui::TCursor& cursor)>;
     using TColumnClickEvent =
         std::function<void(TBaseLazyTree& sender, TColumnIndex column, ui::TShiftState shift)>;
     using TKeyActionEvent =
@@ -474,6 +475,8 @@ public:
     // F1: the help context of a node; the focused node's ancestors are asked until one answers.
     TGetHelpContextEvent OnGetHelpContext;
     THotChangeEvent OnHotChange;
+    // The pointer over the nodes, as the tree chose it; the handler may change it.
+    TGetCursorEvent OnGetCursor;
     TColumnClickEvent OnColumnClick;
     TColumnClickEvent OnColumnDblClick;
     TKeyActionEvent OnKeyAction;
@@ -787,6 +790,7 @@ private:
     void HintRequest(ui::TMessage& message);
     void HintPause(ui::TMessage& message);
     void MouseLeft();
+    void ChooseCursor(ui::TMessage& message);
 
     // Mouse.
     bool HasPopupMenu(PLazyNode node, TColumnIndex column, ui::TPoint p);

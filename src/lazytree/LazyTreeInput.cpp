@@ -687,6 +687,28 @@ void TBaseLazyTree::MouseLeft() {
     hotButton_ = false;
 }
 
+// The pointer over the nodes: the split cursor on a row's sizing edge, the hot node's cursor, or the
+// tree's own. The header's cursor, panning and a program-wide cursor stay as the framework shows them.
+void TBaseLazyTree::ChooseCursor(ui::TMessage& message) {
+    const auto& states = tree_.TreeStates();
+    const ui::TPoint p = ScreenToClient(ui::TMouse::MessagePos());
+    if (ui::LoWord(message.LParam) != ui::HTCLIENT || headerCursor_ || InHeader(p) ||
+        states.Contains(tsWheelPanning) || states.Contains(tsWheelScrolling) ||
+        ui::ScreenCursor() != ui::crDefault) {
+        ui::TCustomControl::WndProc(message);
+        return;
+    }
+    const auto& options = tree_.Options();
+    ui::TCursor cursor = Cursor();
+    if (options.MiscOptions.Contains(toNodeHeightResize) && HeightSplitterNode(HitTestAt(p.X, p.Y)))
+        cursor = ui::crVSplit;
+    else if (options.PaintOptions.Contains(toHotTrack) && tree_.HotNode() && hotCursor_ != ui::crDefault)
+        cursor = hotCursor_;
+    if (OnGetCursor) OnGetCursor(*this, cursor);
+    ShowWindowCursor(cursor);
+    message.Result = 1;
+}
+
 // ---- Columns ----
 
 bool TBaseLazyTree::ScrollColumnIntoView(TColumnIndex column, bool center) {

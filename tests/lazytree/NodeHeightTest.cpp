@@ -50,5 +50,38 @@ TEST_F(NodeHeightTest, ADoubleClickOnTheEdgeResetsTheHeight) {
     EXPECT_EQ(Top(0)->NodeHeight, kRow);
 }
 
+TEST_F(NodeHeightTest, ThePointerShowsTheRowEdgeTheHotNodeOrTheHandlersChoice) {
+    model().SetPaintOptions(model().Options().PaintOptions + TVTPaintOptions{toHotTrack});
+    tree.SetHotCursor(ui::crHandPoint);
+    const auto shapeAt = [this](int x, int y) {
+        // The hot node follows a move; the pointer is chosen before it, so the mouse moves twice.
+        for (const QPoint at : {InWindow(x - 1, y), InWindow(x, y)}) {
+            QMouseEvent move(QEvent::MouseMove, at, widget()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(widget(), &move);
+        }
+        return widget()->cursor().shape();
+    };
+    EXPECT_EQ(shapeAt(40, 2 * kRow - 1), Qt::SplitVCursor) << "row 1's lower edge in the fixed column";
+    EXPECT_EQ(shapeAt(40, 2 * kRow + 1), Qt::SplitVCursor) << "row 2's upper edge is row 1's lower one";
+    EXPECT_EQ(shapeAt(40, 1), Qt::PointingHandCursor) << "the first row's top edge has no row above";
+    EXPECT_EQ(shapeAt(40, kRow + kRow / 2), Qt::PointingHandCursor) << "over the hot node";
+    ui::SetScreenCursor(ui::crHourGlass);
+    EXPECT_EQ(shapeAt(40, 2 * kRow - 1), Qt::ArrowCursor)
+        << "a program-wide cursor: the window keeps its own";
+    ui::SetScreenCursor(ui::crDefault);
+    EXPECT_EQ(shapeAt(250, 150), Qt::ArrowCursor) << "below the nodes: the tree's own";
+    tree.SetCursor(ui::crCross);
+    EXPECT_EQ(shapeAt(250, 150), Qt::CrossCursor);
+    tree.SetHotCursor(ui::crDefault);
+    EXPECT_EQ(shapeAt(40, kRow + kRow / 2), Qt::CrossCursor) << "no hot cursor: the tree's own";
+    tree.OnGetCursor = [](TBaseLazyTree&, ui::TCursor& cursor) {
+        if (cursor == ui::crVSplit) cursor = ui::crSizeNS;
+    };
+    EXPECT_EQ(shapeAt(40, 2 * kRow - 1), Qt::SizeVerCursor) << "the handler has the last word";
+    EXPECT_EQ(shapeAt(250, 150), Qt::CrossCursor);
+    EXPECT_EQ(tree.Cursor(), ui::crCross) << "the property never changes";
+}
+
 } // namespace
 } // namespace lazytree::test

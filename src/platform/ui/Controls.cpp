@@ -906,7 +906,11 @@ void TWinControl::ApplyColor() {
 }
 
 void TWinControl::ApplyCursor() {
-    if (widget_) widget_->setCursor(ToQCursor(Cursor()));
+    ShowWindowCursor(Cursor());
+}
+
+void TWinControl::ShowWindowCursor(TCursor cursor) {
+    if (widget_) widget_->setCursor(ToQCursor(cursor));
 }
 
 void TWinControl::ApplyVisible() {
@@ -1149,6 +1153,10 @@ void TWinControl::WndProc(TMessage& message) {
         return;
     case WM_MOUSEWHEEL:
         HandleMouseWheel(message);
+        return;
+    case WM_SETCURSOR:
+        // Whatever a control showed for a moment gives way to its own cursor.
+        ApplyCursor();
         return;
     case WM_PAINT:
         PaintHandler(*reinterpret_cast<const TPaintInfo*>(message.LParam));

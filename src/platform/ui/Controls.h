@@ -486,6 +486,8 @@ protected:
     void ApplyFont() override;
     void ApplyColor() override;
     void ApplyCursor() override;
+    // Shows `cursor` over the window until the next WM_SETCURSOR; the Cursor property stays.
+    void ShowWindowCursor(TCursor cursor);
     void ApplyVisible() override;
     void ApplyEnabled() override;
 

@@ -13,6 +13,8 @@ class TControl;
 // clicks and the wheel.
 struct TMouse {
     static TPoint CursorPos();
+    // Where the mouse was for the mouse message being handled, or the WM_SETCURSOR before it.
+    static TPoint MessagePos();
     // How far the mouse moves with a button down before a drag starts, in pixels.
     static int DragThreshold();
     // A press this soon after the one before, at the same place, is a double click.

@@ -3,6 +3,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/KeyCodes.h"
+#include "platform/ui/Mouse.h"
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/WindowNotices.h"
 
@@ -49,6 +50,8 @@ private:
     // The control under a client point of this window: a graphic child or the control itself.
     TControl* TargetAt(TPoint client) const;
     void SetMouseControl(TControl* control);
+    // The window under the mouse chooses its cursor (WM_SETCURSOR) before the mouse message arrives.
+    void SetCursorFor(uint32_t mouseMsg);
     // The windows above `target` learn of a button press (WM_PARENTNOTIFY) before it does.
     static void NotifyParentsOfPress(TControl* target, uint32_t msg, TPoint global);
 
@@ -77,6 +80,7 @@ std::unordered_map<const QWidget*, TWinControl*>& Registry() {
 }
 
 TControl* mouseControl = nullptr;
+TPoint messagePos;
 TInputObserver inputObserver;
 // The modifiers of the last input event: the keyboard state the messages describe.
 Qt::KeyboardModifiers inputModifiers;
@@ -247,6 +251,16 @@ void TWidgetBridge::SetMouseControl(TControl* control) {
     if (control) Dispatch(control, enter);
 }
 
+void TWidgetBridge::SetCursorFor(uint32_t mouseMsg) {
+    TMessage message{WM_SETCURSOR, reinterpret_cast<uintptr_t>(widget_.data()),
+                     HTCLIENT | static_cast<intptr_t>(mouseMsg) << 16, 0};
+    Dispatch(control_, message);
+}
+
+TPoint TMouse::MessagePos() {
+    return messagePos;
+}
+
 bool TWidgetBridge::eventFilter(QObject* watched, QEvent* event) {
     if (!control_) return false;
     if (watched != widget_) return ViewportEvent(event);
@@ -282,8 +296,10 @@ bool TWidgetBridge::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     case QEvent::Enter: {
-        const TPoint client = control_->ScreenToClient(FromQPoint(QCursor::pos()));
-        SetMouseControl(TargetAt(client));
+        const auto* enter = static_cast<QEnterEvent*>(event);
+        messagePos = FromQPoint(enter->globalPosition().toPoint());
+        SetMouseControl(TargetAt(control_->ScreenToClient(messagePos)));
+        if (control_ && !GetCaptureControl()) SetCursorFor(WM_MOUSEMOVE);
         return false;
     }
     case QEvent::Leave:
@@ -373,6 +389,7 @@ bool TWidgetBridge::ViewportEvent(QEvent* event) {
 bool TWidgetBridge::Mouse(QMouseEvent* event) {
     inputModifiers = event->modifiers();
     const TPoint global = FromQPoint(event->globalPosition().toPoint());
+    messagePos = global;
     TControl* target = GetCaptureControl();
     if (!target) {
         target = TargetAt(control_->ScreenToClient(global));
@@ -381,6 +398,11 @@ bool TWidgetBridge::Mouse(QMouseEvent* event) {
     const uint32_t msg =
         event->type() == QEvent::MouseMove ? WM_MOUSEMOVE : MouseMessage(event->type(), event->button());
     if (msg == WM_NULL) return false;
+    // The mouse over a window nobody holds: the window picks its cursor first.
+    if (msg == WM_MOUSEMOVE && !GetCaptureControl()) {
+        SetCursorFor(msg);
+        if (!control_) return true;
+    }
     TMessage message{msg, KeysOf(event->buttons(), event->modifiers()),
                      PointToLParam(target->ScreenToClient(global)), 0};
     NotifyParentsOfPress(target, msg, global);

@@ -295,6 +295,47 @@ TEST_F(InputTest, TheMouseEntersAndLeavesControlsAndGraphicChildren) {
     EXPECT_EQ(childMoves, std::vector<std::string>{"2,3"});
 }
 
+TEST_F(InputTest, AWindowChoosesItsCursorBeforeEachMoveNobodyCaptured) {
+    struct TPointer : TCustomControl {
+        using TCustomControl::TCustomControl;
+        std::vector<std::string> seen;
+        bool own = false;
+        void WndProc(TMessage& m) override {
+            if (m.Msg == WM_SETCURSOR) {
+                const TPoint at = ScreenToClient(TMouse::MessagePos());
+                seen.push_back("cursor " + std::to_string(LoWord(m.LParam)) + " " +
+                               std::to_string(HiWord(m.LParam) == WM_MOUSEMOVE) + " " + std::to_string(at.X) +
+                               "," + std::to_string(at.Y));
+                if (own) {
+                    ShowWindowCursor(crHandPoint);
+                    return;
+                }
+            } else if (m.Msg == WM_MOUSEMOVE) {
+                seen.push_back("move");
+            }
+            TCustomControl::WndProc(m);
+        }
+    };
+    TPointer pointer(nullptr);
+    pointer.SetParent(&form);
+    pointer.SetBounds(100, 60, 40, 30);
+    pointer.SetCursor(crIBeam);
+    SendMouse(pointer.Widget(), QEvent::MouseMove, QPoint(3, 4), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(pointer.seen, (std::vector<std::string>{"cursor 1 1 3,4", "move"}));
+    pointer.own = true;
+    SendMouse(pointer.Widget(), QEvent::MouseMove, QPoint(5, 4), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(pointer.Widget()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(pointer.Cursor(), crIBeam);
+    pointer.own = false;
+    SendMouse(pointer.Widget(), QEvent::MouseMove, QPoint(6, 4), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(pointer.Widget()->cursor().shape(), Qt::IBeamCursor) << "the default shows the control's own";
+    pointer.seen.clear();
+    TMouse::SetCapture(&pointer);
+    SendMouse(pointer.Widget(), QEvent::MouseMove, QPoint(7, 4), Qt::NoButton, Qt::NoButton);
+    TMouse::SetCapture(nullptr);
+    EXPECT_EQ(pointer.seen, std::vector<std::string>{"move"}) << "the capture keeps the cursor";
+}
+
 TEST(Mouse, TheDragThresholdCountsEitherAxis) {
     uitest::EnsureApplication();
     const int t = TMouse::DragThreshold();
