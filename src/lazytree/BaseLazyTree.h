@@ -424,6 +424,8 @@ public:
     void SetDragWidth(int value) { dragWidth_ = value; }
     int DragHeight() const { return dragHeight_; }
     void SetDragHeight(int value) { dragHeight_ = value; }
+    // The picture of the dragged nodes while this tree's nodes are dragged.
+    const TVTDragImage& DragImage() const { return dragImage_; }
     uint32_t AutoExpandDelay() const { return autoExpandDelay_; }
     void SetAutoExpandDelay(uint32_t value) { autoExpandDelay_ = value; }
     // Drags the selection: at once, or once the mouse moved `threshold` pixels from the last press
@@ -883,6 +885,8 @@ private:
     ui::TFormatData RenderedFormats(bool forClipboard);
     // A mouse move of this tree's drag outside the program's windows hands it to the desktop's drag.
     bool DragLeftProgram(const ui::TMessage& message);
+    void PrepareDragImage(ui::TPoint hotSpot);
+    void MoveDragImage(const ui::TMessage& message);
     void DragToDesktop();
     // A drop at a client point: OnDragDrop with the effect, which is answered.
     uint32_t DropNodes(ui::TObject* source, ui::TPoint p);
@@ -914,6 +918,7 @@ private:
     uint32_t autoExpandDelay_ = 1000;
     int dragThreshold_ = -1;
     std::unique_ptr<TNodeDragObject> dragObject_; // while this tree's nodes are dragged
+    TVTDragImage dragImage_;
     std::vector<PLazyNode> dragSelection_;
     PLazyNode dropTargetNode_ = nullptr;
     TDropMode lastDropMode_ = dmNowhere;

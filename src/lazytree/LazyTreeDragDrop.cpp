@@ -1,7 +1,10 @@
 #include "lazytree/LazyTreeDragDrop.h"
 
+#include "platform/ui/Color.h"
+
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace lazytree {
 
@@ -48,6 +51,47 @@ std::vector<uint8_t> DragImageAlpha(int width, int height, const uint32_t* pixel
             alpha[at] = static_cast<uint8_t>(std::lround(255 * std::exp(-8 * d)));
         }
     return alpha;
+}
+
+// The picture fades out from its centre, so that the rows farther from the mouse stay out of the way.
+void TVTDragImage::PrepareDrag(const ui::TBitmap& image, ui::TPoint at, ui::TPoint hotSpot,
+                               ui::TColor colorKey) {
+    const int width = image.Width();
+    const int height = image.Height();
+    if (width <= 0 || height <= 0) return;
+    ui::TBitmap picture;
+    picture.Assign(&image);
+    picture.SetAlphaFormat(ui::afIgnored);
+    picture.SetPixelFormat(ui::pf32bit);
+    const ui::TColor key = ui::ColorToRGB(colorKey);
+    const uint32_t keyPixel = (key & 0xFFu) << 16 | (key & 0xFF00u) | (key >> 16 & 0xFFu);
+    std::vector<uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const auto* row = static_cast<const uint32_t*>(std::as_const(picture).ScanLine(y));
+        for (int x = 0; x < width; ++x)
+            pixels[static_cast<std::size_t>(y) * width + x] = row[x] & 0xFFFFFFu;
+    }
+    const std::vector<uint8_t> alpha = DragImageAlpha(width, height, pixels.data(), &keyPixel);
+    for (int y = 0; y < height; ++y) {
+        auto* row = static_cast<uint8_t*>(picture.ScanLine(y));
+        for (int x = 0; x < width; ++x)
+            row[4 * x + 3] = alpha[static_cast<std::size_t>(y) * width + x];
+    }
+    picture.SetAlphaFormat(ui::afDefined);
+    position_ = at;
+    last_ = hotSpot;
+    window_.Show(picture, at, kTransparency);
+}
+
+void TVTDragImage::DragTo(ui::TPoint p) {
+    if (!Visible() || (p.X == last_.X && p.Y == last_.Y)) return;
+    position_ = {position_.X + p.X - last_.X, position_.Y + p.Y - last_.Y};
+    last_ = p;
+    window_.MoveTo(position_);
+}
+
+void TVTDragImage::EndDrag() {
+    window_.Hide();
 }
 
 } // namespace lazytree

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/rtl/Set.h"
+#include "platform/ui/DragImageWindow.h"
 #include "platform/ui/DragObjects.h"
 #include "platform/ui/Messages.h"
 
@@ -51,5 +52,26 @@ uint32_t ProposeDropEffect(bool sourceIsTarget, ui::TShiftState shift, uint32_t 
 // the distance from the centre over the larger side; pixels of the colour key (when given) are clear.
 std::vector<uint8_t> DragImageAlpha(int width, int height, const uint32_t* pixels = nullptr,
                                     const uint32_t* colorKey = nullptr);
+
+// The translucent picture of the dragged nodes that follows the mouse.
+class TVTDragImage {
+public:
+    // Takes a 32-bit picture, shown with its top left at the screen point `at`; `hotSpot` is the mouse's
+    // screen position then. Pixels of `colorKey` stay clear.
+    void PrepareDrag(const ui::TBitmap& image, ui::TPoint at, ui::TPoint hotSpot, ui::TColor colorKey);
+    // The picture keeps its offset to the mouse.
+    void DragTo(ui::TPoint p);
+    void EndDrag();
+    bool Visible() const { return window_.Visible(); }
+    // Where the picture shows on the screen; empty while hidden.
+    ui::TRect ImageRect() const { return window_.BoundsRect(); }
+    const ui::TDragImageWindow& Window() const { return window_; }
+
+private:
+    static constexpr uint8_t kTransparency = 200;
+    ui::TDragImageWindow window_;
+    ui::TPoint position_;
+    ui::TPoint last_;
+};
 
 } // namespace lazytree

@@ -5,6 +5,7 @@
 #include "platform/ui/Mouse.h"
 #include "platform/ui/Timers.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace lazytree {
@@ -67,7 +68,36 @@ void TBaseLazyTree::DoDragging() {
     t.DoStateChange({tsOLEDragging}, {tsClearPending, tsOLEDragPending});
     lastDropMode_ = dmOnNode;
     dragObject_ = std::make_unique<TNodeDragObject>(*this, AllowedEffects(dragOperations_));
+    PrepareDragImage(lastClick_);
+    dragImage_.DragTo(ui::TMouse::CursorPos());
     BeginDrag(true);
+}
+
+// The selected rows in a DragWidth x DragHeight area centred on the mouse, cut off at the tree's origin.
+void TBaseLazyTree::PrepareDragImage(ui::TPoint hotSpot) {
+    if (dragImageKind_ == diNoImage || dragWidth_ <= 0 || dragHeight_ <= 0) return;
+    const ui::TPoint treeSpot{hotSpot.X + EffectiveOffsetX(), hotSpot.Y - tree_.OffsetY()};
+    ui::TRect area{treeSpot.X - dragWidth_ / 2, treeSpot.Y - dragHeight_ / 2, 0, 0};
+    area.Right = area.Left + dragWidth_;
+    area.Bottom = area.Top + dragHeight_;
+    const ui::TPoint cut{std::max(0, -area.Left), std::max(0, -area.Top)};
+    area.Left += cut.X;
+    area.Top += cut.Y;
+    ui::TBitmap image(area.Right - area.Left, area.Bottom - area.Top, ui::pf32bit);
+    ui::TCanvas& canvas = *image.Canvas();
+    canvas.Brush()->SetColor(Color());
+    canvas.FillRect({0, 0, image.Width(), image.Height()});
+    TVTPaintCallOptions options{pcSelection, pcSelectedOnly};
+    if (dragImageKind_ == diMainColumnOnly) options.Include(pcMainColumnOnly);
+    PaintTree(canvas, area, {0, 0}, options);
+    const ui::TPoint screenSpot = ClientToScreen(hotSpot);
+    const ui::TPoint at{screenSpot.X - dragWidth_ / 2 + cut.X, screenSpot.Y - dragHeight_ / 2 + cut.Y};
+    dragImage_.PrepareDrag(image, at, screenSpot, Color());
+}
+
+void TBaseLazyTree::MoveDragImage(const ui::TMessage& message) {
+    if (message.Msg == ui::WM_MOUSEMOVE && dragImage_.Visible())
+        dragImage_.DragTo(ClientToScreen(ui::PointFromLParam(message.LParam)));
 }
 
 void TBaseLazyTree::DoStartDrag(ui::TDragObject*& dragObject) {
@@ -81,6 +111,7 @@ void TBaseLazyTree::DoStartDrag(ui::TDragObject*& dragObject) {
 void TBaseLazyTree::DoEndDrag(ui::TObject* target, int x, int y) {
     const std::unique_ptr<TNodeDragObject> drag = std::move(dragObject_);
     TScopeExit cleared([this] { dragSelection_.clear(); });
+    dragImage_.EndDrag();
     tree_.DoStateChange({}, {tsOLEDragging, tsVCLDragging, tsVCLDragPending, tsLeftButtonDown,
                              tsRightButtonDown, tsMiddleButtonDown});
     ui::TCustomControl::DoEndDrag(target, x, y);
@@ -106,6 +137,7 @@ bool TBaseLazyTree::DragLeftProgram(const ui::TMessage& message) {
 void TBaseLazyTree::DragToDesktop() {
     const uint32_t allowed = dragObject_->AllowedEffects();
     const ui::TFormatData data = DragData();
+    dragImage_.EndDrag(); // the desktop shows its own
     std::vector<PLazyNode> nodes = dragSelection_;
     ui::FinishDrag(false);
     // The desktop's drag runs its own loop: the nodes stay listed (and forgotten when freed) until it ends.

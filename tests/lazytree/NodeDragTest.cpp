@@ -13,10 +13,13 @@
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -218,6 +221,98 @@ TEST_F(NodeDragTest, TheTargetShowsTheDropMarkOrTheTargetRowAndOpensAParentAfter
     clock->Advance(1);
     EXPECT_TRUE(parent->States.Contains(nsExpanded));
     ui::FinishDrag(false);
+}
+
+// The picture of the dragged rows, as the screen shows it over the form (saved with the other grabs).
+TEST_F(NodeDragTest, ADragShowsTheDraggedRowsUnderTheMouseUntilTheDropOrEscape) {
+    left.SetDragWidth(120);
+    left.SetDragHeight(60);
+    const TVTDragImage& image = left.DragImage();
+    EXPECT_FALSE(image.Visible());
+    Mouse(QEvent::MouseButtonPress, left, 28, 9);
+    Mouse(QEvent::MouseMove, right, 120, 13);
+    ASSERT_TRUE(image.Visible());
+    const QImage tree = Grab(left);
+    // Centred on the press at (28, 9), cut off at the tree's origin, moved as far as the mouse went.
+    const ui::TPoint moved = left.ClientToScreen({150 + 120 - 28, 13 - 9});
+    EXPECT_EQ(image.ImageRect(), (ui::TRect{moved.X, moved.Y, moved.X + 88, moved.Y + 39}));
+    Mouse(QEvent::MouseMove, right, 125, 20);
+    EXPECT_EQ(image.ImageRect(), (ui::TRect{moved.X + 5, moved.Y + 7, moved.X + 93, moved.Y + 46}));
+
+    // The dragged row's pixels as the tree painted them, fading out from the mouse; the other rows clear.
+    const QImage& picture = image.Window().Picture().Image();
+    const int top = left.ClientRectInWindow().Top;
+    int same = 0, opaque = 0, other = 0, strongest = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            if (y < kRow) {
+                same += (pixel.rgb() & 0xFFFFFF) == (tree.pixel(x, top + y) & 0xFFFFFF);
+                opaque += pixel.alpha() > 0;
+                strongest = std::max(strongest, pixel.alpha());
+            } else {
+                other += pixel.alpha() > 0;
+            }
+        }
+    EXPECT_GT(same, 88 * kRow * 3 / 4);
+    EXPECT_GT(opaque, 88 * kRow / 5);
+    EXPECT_EQ(other, 0);
+    // The label's highlight fades out from the picture's centre.
+    EXPECT_GT(strongest, 100);
+    EXPECT_LT(picture.pixelColor(26, 2).alpha(), strongest / 2);
+    EXPECT_EQ(image.Window().Opacity(), 200);
+
+    if (std::getenv("LAZYTREE_TEST_PNG_DIR")) {
+        QImage screen = form.Widget()->grab().toImage();
+        QPainter painter(&screen);
+        const ui::TRect r = image.ImageRect();
+        const QPoint formOrigin = form.Widget()->mapToGlobal(QPoint(0, 0));
+        painter.setOpacity(image.Window().Opacity() / 255.0);
+        painter.drawImage(r.Left - formOrigin.x(), r.Top - formOrigin.y(), picture);
+        painter.end();
+        screen.save(QString::fromUtf8(std::getenv("LAZYTREE_TEST_PNG_DIR")) + "/drag_image.png");
+    }
+
+    Mouse(QEvent::MouseButtonRelease, right, 125, 20, {}, Qt::NoButton);
+    EXPECT_FALSE(image.Visible());
+    EXPECT_EQ(image.ImageRect(), ui::TRect{});
+
+    Mouse(QEvent::MouseButtonPress, left, 28, 9);
+    Mouse(QEvent::MouseMove, right, 120, 13);
+    ASSERT_TRUE(image.Visible());
+    QTest::keyClick(left.Widget(), Qt::Key_Escape);
+    EXPECT_FALSE(left.IsDragInProgress());
+    EXPECT_FALSE(image.Visible());
+}
+
+TEST_F(NodeDragTest, TheDragImageKeepsToDragWidthAndHeightOrIsNotShown) {
+    struct Case {
+        TVTDragImageKind kind;
+        int width, height;
+        ui::TRect expected; // client coordinates of the press's tree, before the mouse moves
+    };
+    const Case cases[] = {
+        {diComplete, 40, 20, {8, 2 * kRow + 9 - 10, 48, 2 * kRow + 9 + 10}},
+        {diMainColumnOnly, 300, 16, {0, 2 * kRow + 1, 178, 2 * kRow + 17}},
+        {diNoImage, 40, 20, {}},
+    };
+    for (const Case& c : cases) {
+        left.SetDragImageKind(c.kind);
+        left.SetDragWidth(c.width);
+        left.SetDragHeight(c.height);
+        Mouse(QEvent::MouseButtonPress, left, 28, 2 * kRow + 9);
+        Mouse(QEvent::MouseMove, left, 28, 2 * kRow + 9 + 20);
+        Mouse(QEvent::MouseMove, left, 28, 2 * kRow + 9);
+        ASSERT_TRUE(left.IsDragInProgress());
+        const ui::TRect shown = left.DragImage().ImageRect();
+        const ui::TPoint at = left.ScreenToClient({shown.Left, shown.Top});
+        const ui::TRect client = shown.IsEmpty()
+                                     ? ui::TRect{}
+                                     : ui::TRect{at.X, at.Y, at.X + shown.Width(), at.Y + shown.Height()};
+        EXPECT_EQ(client, c.expected) << c.width << "x" << c.height;
+        ui::FinishDrag(false);
+        EXPECT_FALSE(left.DragImage().Visible());
+    }
 }
 
 // Drops from other programs land in the right tree: the nodes they carry after the target row, their

@@ -68,8 +68,33 @@ TWinControl* FindControl(HWND window) {
     return ControlOfWidget(window);
 }
 
+namespace {
+
+// The widget under a screen point, seen through windows that let the mouse pass (a drag's picture).
+QWidget* WidgetUnder(TPoint screenPos) {
+    const QPoint p = ToQPoint(screenPos);
+    QWidget* widget = QApplication::widgetAt(p);
+    // Over such a window the toolkit may answer with it or with nothing.
+    if (widget && !widget->window()->testAttribute(Qt::WA_TransparentForMouseEvents)) return widget;
+    const auto takesMouse = [&p](QWidget* top) {
+        return top && top->isVisible() && !top->testAttribute(Qt::WA_TransparentForMouseEvents) &&
+               top->geometry().contains(p);
+    };
+    QWidget* top = QApplication::activeWindow();
+    if (!takesMouse(top)) {
+        top = nullptr;
+        for (QWidget* candidate : QApplication::topLevelWidgets())
+            if (takesMouse(candidate)) top = candidate;
+    }
+    if (!top) return nullptr;
+    QWidget* child = top->childAt(top->mapFromGlobal(p));
+    return child ? child : top;
+}
+
+} // namespace
+
 TControl* FindDragTarget(TPoint screenPos, bool allowDisabled) {
-    QWidget* widget = QApplication::widgetAt(ToQPoint(screenPos));
+    QWidget* widget = WidgetUnder(screenPos);
     TWinControl* window = nullptr;
     for (; widget && !window; widget = widget->parentWidget())
         window = ControlOfWidget(widget);

@@ -1,0 +1,38 @@
+// A picture that follows the mouse during a drag: a frameless, translucent top-level window that lets
+// the mouse through. For src/platform/ui.
+#pragma once
+
+#include "platform/ui/Bitmap.h"
+#include "platform/ui/Types.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace ui {
+
+class TDragImageWindow {
+public:
+    TDragImageWindow();
+    ~TDragImageWindow();
+    TDragImageWindow(const TDragImageWindow&) = delete;
+    TDragImageWindow& operator=(const TDragImageWindow&) = delete;
+
+    // Shows `image` (its alpha channel used when defined) with its top left at the screen point
+    // `at`, laid over the screen with `opacity` (of 255).
+    void Show(const TBitmap& image, TPoint at, uint8_t opacity);
+    void MoveTo(TPoint at);
+    void Hide();
+    bool Visible() const;
+    // The window's place on the screen; empty while hidden.
+    TRect BoundsRect() const;
+    // What the window shows, as the screen gets it (unblended).
+    const TBitmap& Picture() const { return picture_; }
+    uint8_t Opacity() const;
+
+private:
+    class Widget;
+    std::unique_ptr<Widget> widget_;
+    TBitmap picture_;
+};
+
+} // namespace ui
