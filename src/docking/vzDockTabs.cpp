@@ -319,7 +319,7 @@ void TvzInsideContainer::FillTabList(ui::TMenuItem* parent) {
     const TvzCustomDockingManager* manager = DockingManager();
     // With the tabs' images, the tab list shows them and the current tab is not checked. The dock
     // menu's Tabs list shows the menu images, and checks the current tab.
-    const bool images = parent == tabListMenu_->Items() && TabImagesShown();
+    const bool images = parent != tabsItem_ && TabImagesShown();
     tabListMenu_->SetImages(images ? manager->Images() : nullptr);
     const std::vector<std::string> captions = TabCaptions();
     for (int index : tabs::SortedTabOrder(captions)) {
