@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace docking::testing {
 namespace {
 
@@ -17,7 +19,11 @@ class DestroyNotifierTest : public MainFormFixture {
 protected:
     void SetUp() override {
         MainFormFixture::SetUp();
-        file = (std::filesystem::temp_directory_path() / "dock-auto-save.layout").string();
+        // One file per test: the shards of this suite run side by side.
+        file = (std::filesystem::temp_directory_path() /
+                ("dock-auto-save-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".layout"))
+                   .string();
         std::filesystem::remove(file);
         application->OnException = [this](ui::TObject*, const std::exception& error) {
             errors.push_back(error.what());
