@@ -3,9 +3,13 @@
 // What the component tests share.
 
 #include "components/uMyConnection.h"
+#include "components/uMyQuery.h"
 #include "support/TestServer.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
+#include <string>
 
 namespace components::testing {
 
@@ -21,5 +25,35 @@ inline std::unique_ptr<TMyConnection> NewConnection(const testsupport::ServerSet
     connection->Options().SetDirect(false);
     return connection;
 }
+
+// A query on a connection of its own, over a table named after the test and dropped after it.
+class TableQueryTest : public ::testing::Test {
+protected:
+    // Creates the table `prefix` + the test's name (cut to `nameLength`) from its column list, filled
+    // by `fill` (an INSERT's rest, after the table name).
+    void CreateTable(const std::string& prefix, const std::string& columns, const std::string& fill,
+                     std::size_t nameLength = std::string::npos) {
+        const auto settings = VELTRANE_REQUIRE_SERVER();
+        table = prefix + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())
+                             .substr(0, nameLength);
+        raw = std::make_unique<testsupport::RawSession>(settings, settings.database);
+        raw->Execute("DROP TABLE IF EXISTS " + table);
+        raw->Execute("CREATE TABLE " + table + " (" + columns + ")");
+        raw->Execute("INSERT INTO " + table + " " + fill);
+        connection = NewConnection(settings);
+        query = std::make_unique<TMyQuery>();
+        query->SetConnection(connection.get());
+    }
+    void TearDown() override {
+        query.reset();
+        connection.reset();
+        if (raw) raw->Execute("DROP TABLE IF EXISTS " + table);
+    }
+
+    std::string table;
+    std::unique_ptr<testsupport::RawSession> raw;
+    std::unique_ptr<TMyConnection> connection;
+    std::unique_ptr<TMyQuery> query;
+};
 
 } // namespace components::testing

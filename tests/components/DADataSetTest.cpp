@@ -14,10 +14,7 @@ namespace components {
 namespace {
 
 using testsupport::ErrorMessageOf;
-using testsupport::RawSession;
-using testsupport::ServerSettings;
 
-using testing::NewConnection;
 
 TEST(DADataSetTextTest, FinalTextKeepsMacroAndParameterTextWhenChecksAreOff) {
     TMyQuery query;
@@ -49,32 +46,13 @@ TEST(DADataSetTextTest, UpdateStatementsExistForTheEditingTypes) {
 }
 
 // A query over 63 rows of a table of its own.
-class DADataSetTest : public ::testing::Test {
+class DADataSetTest : public testing::TableQueryTest {
 protected:
     void SetUp() override {
-        const auto settings = VELTRANE_REQUIRE_SERVER();
-        const std::string suffix = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        table = "DADataSetTest_" + suffix;
-        raw = std::make_unique<RawSession>(settings, settings.database);
-        raw->Execute("DROP TABLE IF EXISTS " + table);
-        raw->Execute("CREATE TABLE " + table + " (id INT PRIMARY KEY)");
-        raw->Execute("INSERT INTO " + table + " SELECT seq FROM seq_1_to_63");
-        connection = NewConnection(settings);
-        query = std::make_unique<TMyQuery>();
-        query->SetConnection(connection.get());
+        CreateTable("DADataSetTest_", "id INT PRIMARY KEY", "SELECT seq FROM seq_1_to_63");
+        if (!query) return; // no server
         query->SetSQL("SELECT id FROM " + table + " ORDER BY id");
     }
-
-    void TearDown() override {
-        query.reset();
-        connection.reset();
-        if (raw) raw->Execute("DROP TABLE IF EXISTS " + table);
-    }
-
-    std::string table;
-    std::unique_ptr<RawSession> raw;
-    std::unique_ptr<TMyConnection> connection;
-    std::unique_ptr<TMyQuery> query;
 };
 
 // Rows still to be read hold one use of the connection; reading the last one or closing gives it

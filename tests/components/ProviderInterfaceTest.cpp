@@ -19,34 +19,13 @@ namespace components {
 namespace {
 
 using ::testing::HasSubstr;
-using testing::NewConnection;
 using ::testing::Not;
-using testsupport::RawSession;
 
-class ProviderInterfaceTest : public ::testing::Test {
+class ProviderInterfaceTest : public testing::TableQueryTest {
 protected:
     void SetUp() override {
-        const auto settings = VELTRANE_REQUIRE_SERVER();
-        table = "Provider_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()).substr(0, 24);
-        raw = std::make_unique<RawSession>(settings, settings.database);
-        raw->Execute("DROP TABLE IF EXISTS " + table);
-        raw->Execute("CREATE TABLE " + table + " (id INT PRIMARY KEY, name VARCHAR(20))");
-        raw->Execute("INSERT INTO " + table + " VALUES (1, 'b'), (2, 'a')");
-        connection = NewConnection(settings);
-        query = std::make_unique<TMyQuery>();
-        query->SetConnection(connection.get());
+        CreateTable("Provider_", "id INT PRIMARY KEY, name VARCHAR(20)", "VALUES (1, 'b'), (2, 'a')", 24);
     }
-    void TearDown() override {
-        query.reset();
-        connection.reset();
-        if (raw) raw->Execute("DROP TABLE IF EXISTS " + table);
-    }
-
-    std::string table;
-    std::unique_ptr<RawSession> raw;
-    std::unique_ptr<TMyConnection> connection;
-    std::unique_ptr<TMyQuery> query;
 };
 
 TEST_F(ProviderInterfaceTest, QuestionMarksBecomeNumberedParametersButQuotedOnesStay) {
