@@ -1,14 +1,11 @@
 # What the end-to-end scenarios share: the virtual display, the test server, a work folder that goes
 # at the end, and helpers that wait for windows and drive them with xdotool.
-# Sourced by a scenario after it set: program, camera, shots (and "$@" for the re-run under Xvfb).
+# Sourced by a scenario after it set: program, camera, shots.
 
 . "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/lib/connection-registry.sh"
 
 # The program needs the real display, whatever the test suites use.
 unset QT_QPA_PLATFORM
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$program" "$camera" "$shots"
-fi
 # Without a test server it skips (status 77), unless in CI, where it must run.
 if [ -z "${VELTRANE_TEST_PORT:-}" ]; then
   echo "no test server (run scripts/test-server start)" >&2
@@ -33,6 +30,22 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Without a display of its own the scenario starts a virtual one. Xvfb picks a free number itself and
+# writes it when it takes connections: choosing the number beforehand races a server still going.
+if [ -z "${DISPLAY:-}" ]; then
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  pids+=($!)
+  for _ in $(seq 1 100); do
+    [ "$(wc -l <"$work/display")" -ge 1 ] && break
+    sleep 0.1
+  done
+  if [ "$(wc -l <"$work/display")" -lt 1 ]; then
+    echo "the virtual display did not start:" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
+  fi
+  export DISPLAY=:$(head -1 "$work/display")
+fi
 # What the program sends lands in $work/general.log (cleanup turns the log off again).
 log_queries() {
   mysql -e "SET GLOBAL general_log_file = '$work/general.log'; SET GLOBAL general_log = 1"
