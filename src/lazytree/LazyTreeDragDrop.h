@@ -66,6 +66,9 @@ public:
     // Where the picture shows on the screen; empty while hidden.
     ui::TRect ImageRect() const { return window_.BoundsRect(); }
     const ui::TDragImageWindow& Window() const { return window_; }
+    // The picture with its alpha channel, and the point of it under the mouse.
+    const ui::TBitmap& Picture() const { return window_.Picture(); }
+    ui::TPoint HotSpot() const { return {last_.X - position_.X, last_.Y - position_.Y}; }
 
 private:
     static constexpr uint8_t kTransparency = 200;

@@ -137,7 +137,14 @@ bool TBaseLazyTree::DragLeftProgram(const ui::TMessage& message) {
 void TBaseLazyTree::DragToDesktop() {
     const uint32_t allowed = dragObject_->AllowedEffects();
     const ui::TFormatData data = DragData();
-    dragImage_.EndDrag(); // the desktop shows its own
+    // The desktop shows the same picture, held at the same point.
+    ui::TBitmap image;
+    ui::TSystemDragPicture picture;
+    if (dragImage_.Visible()) {
+        image.Assign(&dragImage_.Picture());
+        picture = {&image, dragImage_.HotSpot()};
+    }
+    dragImage_.EndDrag();
     std::vector<PLazyNode> nodes = dragSelection_;
     ui::FinishDrag(false);
     // The desktop's drag runs its own loop: the nodes stay listed (and forgotten when freed) until it ends.
@@ -147,7 +154,7 @@ void TBaseLazyTree::DragToDesktop() {
         dragSelection_.clear();
         tree_.DoStateChange({}, {tsOLEDragging});
     });
-    if (ui::DoSystemDrag(*this, data, allowed) == DROPEFFECT_MOVE) RemoveMovedNodes();
+    if (ui::DoSystemDrag(*this, data, allowed, picture) == DROPEFFECT_MOVE) RemoveMovedNodes();
 }
 
 // Drags from other programs: the tree's drag handling with no source, their data in DropData.

@@ -363,6 +363,8 @@ TEST_F(DesktopDragTest, ADragOffersOtherProgramsEveryFormatAndAnotherTreeTakesTh
 }
 
 TEST_F(DesktopDragTest, ADragLeavingTheProgramGoesOnAsTheDesktopsDrag) {
+    left.SetDragWidth(40);
+    left.SetDragHeight(20);
     Mouse(QEvent::MouseButtonPress, left, 28, 1 * kRow + 9);
     Mouse(QEvent::MouseMove, left, 60, 1 * kRow + 9);
     ASSERT_EQ(ui::DragSource(), &left);
@@ -374,6 +376,25 @@ TEST_F(DesktopDragTest, ADragLeavingTheProgramGoesOnAsTheDesktopsDrag) {
     EXPECT_TRUE(left.DragSelection().empty());
     EXPECT_EQ(Numbers(left.Tree()), "10 11 12 13 14 ");
     EXPECT_EQ(drops, "");
+    EXPECT_FALSE(left.DragImage().Visible()) << "the desktop's drag shows the picture instead";
+
+    // The desktop's drag (kept by its source until the next event loop) got the picture of the rows,
+    // with its fading alpha, held where the mouse pressed: at the picture's centre.
+    const auto* drag = left.Widget()->findChild<QDrag*>();
+    ASSERT_NE(drag, nullptr);
+    const QImage shown = drag->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage& picture = left.DragImage().Picture().Image();
+    ASSERT_EQ(shown.size(), QSize(40, 20));
+    ASSERT_EQ(picture.size(), shown.size());
+    int sameAlpha = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            sameAlpha += qAlpha(shown.pixel(x, y)) == qAlpha(picture.pixel(x, y));
+    EXPECT_EQ(sameAlpha, 40 * 20);
+    EXPECT_EQ(drag->hotSpot(), QPoint(20, 10));
+    EXPECT_EQ(shown.pixel(20, 10), picture.pixel(20, 10));
+    EXPECT_EQ(qAlpha(shown.pixel(20, 10)), 255) << "opaque under the mouse";
+    EXPECT_EQ(qAlpha(shown.pixel(20, 0)), 0) << "clear above the dragged row";
 }
 
 TEST_F(DesktopDragTest, TextDraggedFromAnotherProgramReachesTheDropHandler) {

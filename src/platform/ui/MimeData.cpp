@@ -1,10 +1,12 @@
 #include "platform/ui/MimeData.h"
 
+#include "platform/ui/Bitmap.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/QtBridge.h"
 
 #include <QDrag>
 #include <QMimeData>
+#include <QPixmap>
 #include <QWidget>
 
 #include <cstdlib>
@@ -48,9 +50,11 @@ void AddStandardType(QMimeData& mime, TClipboardFormat format, const std::string
     if (name == "HTML Format")
         mime.setHtml(QString::fromStdString(HtmlDocument(bytes)));
     else if (name == "Rich Text Format")
-        mime.setData(QStringLiteral("text/rtf"), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        mime.setData(QStringLiteral("text/rtf"),
+                     QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
     else if (name == "CSV")
-        mime.setData(QStringLiteral("text/csv"), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        mime.setData(QStringLiteral("text/csv"),
+                     QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 Qt::DropActions ToDropActions(uint32_t effects) {
@@ -73,6 +77,15 @@ uint32_t FromDropAction(Qt::DropAction action) {
     default:
         return DROPEFFECT_NONE;
     }
+}
+
+QPixmap DragPixmap(const TBitmap& picture) {
+    QImage image = picture.Image();
+    if (picture.AlphaFormat() == afIgnored)
+        return QPixmap::fromImage(image.convertToFormat(QImage::Format_RGB32));
+    if (picture.AlphaFormat() == afPremultiplied)
+        image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    return QPixmap::fromImage(image);
 }
 
 } // namespace
@@ -99,11 +112,16 @@ TFormatData FromMimeData(const QMimeData& mime) {
     return data;
 }
 
-uint32_t DoSystemDrag(TWinControl& source, const TFormatData& data, uint32_t allowedEffects) {
+uint32_t DoSystemDrag(TWinControl& source, const TFormatData& data, uint32_t allowedEffects,
+                      const TSystemDragPicture& picture) {
     const Qt::DropActions actions = ToDropActions(allowedEffects);
     if (!source.Widget() || !actions) return DROPEFFECT_NONE;
     auto* drag = new QDrag(source.Widget());
     drag->setMimeData(ToMimeData(data));
+    if (picture.Image && !picture.Image->Empty()) {
+        drag->setPixmap(DragPixmap(*picture.Image));
+        drag->setHotSpot(ToQPoint(picture.HotSpot));
+    }
     return FromDropAction(drag->exec(actions));
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/Types.h"
 
 #include <cstdint>
 #include <map>
@@ -12,6 +13,7 @@ class QMimeData;
 
 namespace ui {
 
+class TBitmap;
 class TWinControl;
 
 // Each format's bytes: CF_UNICODETEXT as UTF-16LE, CF_TEXT as UTF-8, registered formats as they are.
@@ -25,9 +27,18 @@ constexpr uint32_t DROPEFFECT_LINK = 4;
 // The target may scroll under the drag; it takes no data.
 constexpr uint32_t DROPEFFECT_SCROLL = 0x80000000;
 
-// Drags `data` out of `source`'s window while the mouse button is held; answers the effect the drop
-// target chose, DROPEFFECT_NONE when the drag was cancelled (Escape) or refused.
-uint32_t DoSystemDrag(TWinControl& source, const TFormatData& data, uint32_t allowedEffects);
+// What the desktop shows under the mouse while it carries the data: a picture (its alpha channel used
+// when defined) and the point of it that the mouse holds.
+struct TSystemDragPicture {
+    const TBitmap* Image = nullptr;
+    TPoint HotSpot;
+};
+
+// Drags `data` out of `source`'s window while the mouse button is held, with `picture` (when given)
+// following the mouse; answers the effect the drop target chose, DROPEFFECT_NONE when the drag was
+// cancelled (Escape) or refused.
+uint32_t DoSystemDrag(TWinControl& source, const TFormatData& data, uint32_t allowedEffects,
+                      const TSystemDragPicture& picture = {});
 
 // ---- Framework side ----
 // Text goes as plain text (the UTF-16 form when both are there), registered formats under a mime type
