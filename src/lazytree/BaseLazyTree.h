@@ -886,6 +886,9 @@ private:
     // A mouse move of this tree's drag outside the program's windows hands it to the desktop's drag.
     bool DragLeftProgram(const ui::TMessage& message);
     void PrepareDragImage(ui::TPoint hotSpot);
+    // The rows of the client rectangle `area`, painted with its top left at `target`.
+    void PaintRows(ui::TCanvas& canvas, const ui::TRect& area, ui::TPoint target);
+    void RecaptureDragImage(const ui::TRect& update);
     void MoveDragImage(const ui::TMessage& message);
     void DragToDesktop();
     // A drop at a client point: OnDragDrop with the effect, which is answered.

@@ -62,6 +62,8 @@ public:
     // The picture keeps its offset to the mouse.
     void DragTo(ui::TPoint p);
     void EndDrag();
+    // The rows under the picture were painted anew: `under`, with its top left at the screen point `at`.
+    void RecaptureBackground(const ui::TBitmap& under, ui::TPoint at) { window_.Recapture(under, at); }
     bool Visible() const { return window_.Visible(); }
     // Where the picture shows on the screen; empty while hidden.
     ui::TRect ImageRect() const { return window_.BoundsRect(); }

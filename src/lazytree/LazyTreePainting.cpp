@@ -2,6 +2,7 @@
 
 #include "lazytree/LazyTreeUtils.h"
 #include "lazytree/ScopeExit.h"
+#include "platform/ui/DragManager.h"
 #include "platform/ui/ImageList.h"
 
 #include <algorithm>
@@ -256,16 +257,25 @@ void TBaseLazyTree::PaintImage(TVTCellPaintInfo& info, TVTImageSlotIndex slot, b
 void TBaseLazyTree::Paint() {
     const ui::TRect update = Canvas()->ClipRect();
     if (update.IsEmpty()) return;
+    PaintRows(*Canvas(), update, {update.Left, update.Top});
+    // A dragged column's picture may reach down over the rows.
+    DrawHeaderDragImage(*Canvas(), {0, 0});
+    RecaptureDragImage(update);
+}
+
+void TBaseLazyTree::PaintRows(ui::TCanvas& canvas, const ui::TRect& area, ui::TPoint target) {
     // Right to left the columns keep to the right edge.
     const int rtlOffset = RTLOffset();
     const int offsetX = EffectiveOffsetX() - rtlOffset, offsetY = tree_.OffsetY();
-    const auto paintArea = [&](const ui::TRect& r, int scrollX) {
-        PaintTree(*Canvas(), {r.Left + scrollX, r.Top - offsetY, r.Right + scrollX, r.Bottom - offsetY},
-                  {r.Left, r.Top}, kScreenPaintOptions);
+    const auto paintArea = [&](const ui::TRect& part, int scrollX) {
+        const ui::TRect r = ui::IntersectRect(part, area);
+        if (r.IsEmpty()) return;
+        PaintTree(canvas, {r.Left + scrollX, r.Top - offsetY, r.Right + scrollX, r.Bottom - offsetY},
+                  {target.X + r.Left - area.Left, target.Y + r.Top - area.Top}, kScreenPaintOptions);
     };
     const int fixedWidth = header_.Columns().GetVisibleFixedWidth();
     if (fixedWidth == 0) {
-        paintArea(update, offsetX);
+        paintArea(area, offsetX);
     } else {
         // Fixed columns do not scroll: they and the rest are painted apart.
         const ui::TRect client = ClientRect();
@@ -273,8 +283,21 @@ void TBaseLazyTree::Paint() {
         if (client.Right > fixedWidth)
             paintArea({fixedWidth, client.Top, client.Right, client.Bottom}, offsetX);
     }
-    // A dragged column's picture may reach down over the rows.
-    DrawHeaderDragImage(*Canvas(), {0, 0});
+}
+
+// The picture of a drag of nodes blends what lies under it: rows repainted there are painted for it too.
+void TBaseLazyTree::RecaptureDragImage(const ui::TRect& update) {
+    auto* source = dynamic_cast<TBaseLazyTree*>(ui::DragSource());
+    if (!source || !source->dragImage_.Visible()) return;
+    const ui::TRect image = source->dragImage_.ImageRect();
+    const ui::TPoint corner = ScreenToClient({image.Left, image.Top});
+    const ui::TRect under =
+        ui::IntersectRect(update, {corner.X, corner.Y, corner.X + image.Right - image.Left,
+                                   corner.Y + image.Bottom - image.Top});
+    if (under.IsEmpty()) return;
+    ui::TBitmap rows(under.Right - under.Left, under.Bottom - under.Top, ui::pf32bit);
+    PaintRows(*rows.Canvas(), under, {0, 0});
+    source->dragImage_.RecaptureBackground(rows, ClientToScreen({under.Left, under.Top}));
 }
 
 int TBaseLazyTree::DoGetNodeWidth(PLazyNode, TColumnIndex) {

@@ -1,10 +1,11 @@
 #include "platform/ui/DragImageWindow.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
+#include <QScreen>
 #include <QWidget>
-
-#include <cmath>
 
 namespace ui {
 
@@ -13,17 +14,42 @@ public:
     Widget()
         : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus) {
-        setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_OpaquePaintEvent);
     }
-    QImage image;
+    QImage picture; // with its alpha channel
+    double opacity = 1;
+    QImage back;    // the screen under the window
+    QImage blended; // what the window shows
+
+    // The screen's pixels of `r` as they are now; black where no screen shows them.
+    static QImage GrabScreen(const QRect& r) {
+        QImage image(r.size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        for (QScreen* screen : QGuiApplication::screens()) {
+            const QRect part = r.intersected(screen->geometry());
+            if (part.isEmpty()) continue;
+            const QPoint local = part.topLeft() - screen->geometry().topLeft();
+            painter.drawPixmap(part.topLeft() - r.topLeft(),
+                               screen->grabWindow(0, local.x(), local.y(), part.width(), part.height()));
+        }
+        return image;
+    }
+    void Blend() {
+        blended = back;
+        QPainter painter(&blended);
+        painter.setOpacity(opacity);
+        painter.drawImage(0, 0, picture);
+        painter.end();
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(0, 0, image);
+        painter.drawImage(0, 0, blended);
     }
 };
 
@@ -33,21 +59,50 @@ TDragImageWindow::~TDragImageWindow() = default;
 
 void TDragImageWindow::Show(const TBitmap& image, TPoint at, uint8_t opacity) {
     picture_.Assign(&image);
+    opacity_ = opacity;
     const QImage& source = picture_.Image();
-    widget_->image = picture_.AlphaFormat() == afIgnored ? source.convertToFormat(QImage::Format_RGB32)
-                                                         : source.convertToFormat(QImage::Format_ARGB32);
-    widget_->setWindowOpacity(opacity / 255.0);
-    widget_->setGeometry(at.X, at.Y, source.width(), source.height());
-    widget_->show();
-    widget_->update();
+    Widget& w = *widget_;
+    w.picture = picture_.AlphaFormat() == afIgnored ? source.convertToFormat(QImage::Format_RGB32)
+                                                    : source.convertToFormat(QImage::Format_ARGB32);
+    w.opacity = opacity / 255.0;
+    const QRect r(at.X, at.Y, source.width(), source.height());
+    w.back = Widget::GrabScreen(r);
+    w.Blend();
+    w.setGeometry(r);
+    w.show();
 }
 
+// The screen is taken again only where the window did not cover it: there the window itself shows.
 void TDragImageWindow::MoveTo(TPoint at) {
-    widget_->move(at.X, at.Y);
+    Widget& w = *widget_;
+    const QRect old = w.geometry();
+    const QRect r(QPoint(at.X, at.Y), old.size());
+    if (r == old) return;
+    if (w.isVisible()) {
+        QImage back = Widget::GrabScreen(r);
+        const QRect kept = r.intersected(old);
+        if (!kept.isEmpty()) {
+            QPainter painter(&back);
+            painter.drawImage(kept.topLeft() - r.topLeft(), w.back, kept.translated(-old.topLeft()));
+        }
+        w.back = back;
+        w.Blend();
+    }
+    w.move(r.topLeft());
 }
 
 void TDragImageWindow::Hide() {
     widget_->hide();
+}
+
+void TDragImageWindow::Recapture(const TBitmap& under, TPoint at) {
+    Widget& w = *widget_;
+    if (!w.isVisible() || under.Empty()) return;
+    QPainter painter(&w.back);
+    painter.drawImage(QPoint(at.X, at.Y) - w.geometry().topLeft(),
+                      under.Image().convertToFormat(QImage::Format_RGB32));
+    painter.end();
+    w.Blend();
 }
 
 bool TDragImageWindow::Visible() const {
@@ -58,10 +113,6 @@ TRect TDragImageWindow::BoundsRect() const {
     if (!Visible()) return {};
     const QRect r = widget_->geometry();
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
-}
-
-uint8_t TDragImageWindow::Opacity() const {
-    return static_cast<uint8_t>(std::lround(widget_->windowOpacity() * 255));
 }
 
 } // namespace ui

@@ -1,5 +1,6 @@
-// A picture that follows the mouse during a drag: a frameless, translucent top-level window that lets
-// the mouse through. For src/platform/ui.
+// A picture that follows the mouse during a drag: a frameless top-level window that lets the mouse
+// through. It blends the picture over what the screen showed under it itself, so that it looks the
+// same with or without a compositing window manager. For src/platform/ui.
 #pragma once
 
 #include "platform/ui/Bitmap.h"
@@ -22,17 +23,21 @@ public:
     void Show(const TBitmap& image, TPoint at, uint8_t opacity);
     void MoveTo(TPoint at);
     void Hide();
+    // What lies under the window changed: `under` is the screen's new content with its top left at
+    // `at` (the part outside the window is not used).
+    void Recapture(const TBitmap& under, TPoint at);
     bool Visible() const;
     // The window's place on the screen; empty while hidden.
     TRect BoundsRect() const;
     // What the window shows, as the screen gets it (unblended).
     const TBitmap& Picture() const { return picture_; }
-    uint8_t Opacity() const;
+    uint8_t Opacity() const { return opacity_; }
 
 private:
     class Widget;
     std::unique_ptr<Widget> widget_;
     TBitmap picture_;
+    uint8_t opacity_ = 255;
 };
 
 } // namespace ui

@@ -30,21 +30,10 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-# Without a display of its own the scenario starts a virtual one. Xvfb picks a free number itself and
-# writes it when it takes connections: choosing the number beforehand races a server still going.
+# Without a display of its own the scenario starts a virtual one.
+. "$(dirname "${BASH_SOURCE[0]}")/../../support/virtual-display.sh"
 if [ -z "${DISPLAY:-}" ]; then
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  pids+=($!)
-  for _ in $(seq 1 100); do
-    [ "$(wc -l <"$work/display")" -ge 1 ] && break
-    sleep 0.1
-  done
-  if [ "$(wc -l <"$work/display")" -lt 1 ]; then
-    echo "the virtual display did not start:" >&2
-    cat "$work/xvfb.log" >&2
-    exit 1
-  fi
-  export DISPLAY=:$(head -1 "$work/display")
+  start_virtual_display "$work" || exit 1
 fi
 # What the program sends lands in $work/general.log (cleanup turns the log off again).
 log_queries() {
