@@ -82,6 +82,26 @@ protected:
             shot.copy(0, 0, 800, 600).save(QString::fromUtf8(dir) + "/" + name + ".png");
         return shot;
     }
+    // How many pixels of the drag image the screen `seen` shows as its picture laid over `under` (a
+    // screen point's colour without the image), with the picture's alpha and the image's opacity.
+    template <typename Under>
+    static int Blended(const TVTDragImage& image, const QImage& seen, Under under) {
+        const ui::TRect r = image.ImageRect();
+        const QImage& picture = image.Window().Picture().Image();
+        const double opacity = image.Window().Opacity() / 255.0;
+        int blended = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb pixel = picture.pixel(x, y);
+                const QRgb back = under(QPoint(r.Left + x, r.Top + y));
+                const double a = qAlpha(pixel) / 255.0 * opacity;
+                const auto mix = [a](int p, int u) { return static_cast<int>(p * a + u * (1 - a) + 0.5); };
+                const QRgb expected = qRgb(mix(qRed(pixel), qRed(back)), mix(qGreen(pixel), qGreen(back)),
+                                           mix(qBlue(pixel), qBlue(back)));
+                blended += Near(seen.pixel(r.Left + x, r.Top + y), expected, 6);
+            }
+        return blended;
+    }
     static bool Near(QRgb a, QRgb b, int tolerance) {
         return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
                std::abs(qBlue(a) - qBlue(b)) <= tolerance;
@@ -115,20 +135,11 @@ TEST_F(DragOnScreenTest, TheDraggedRowFollowsTheMouseTranslucentUntilTheDrop) {
     ASSERT_EQ(
         r, (ui::TRect{over.X - kWidth / 2, over.Y - kHeight / 2, over.X + kWidth / 2, over.Y + kHeight / 2}));
     const QImage& picture = image.Window().Picture().Image();
-    const double opacity = image.Window().Opacity() / 255.0;
-    int blended = 0, shown = 0;
+    int shown = 0;
     for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) {
-            const QRgb pixel = picture.pixel(x, y);
-            const QRgb under = before.pixel(r.Left + x, r.Top + y);
-            const double a = qAlpha(pixel) / 255.0 * opacity;
-            const auto mix = [a](int p, int u) { return static_cast<int>(p * a + u * (1 - a) + 0.5); };
-            const QRgb expected = qRgb(mix(qRed(pixel), qRed(under)), mix(qGreen(pixel), qGreen(under)),
-                                       mix(qBlue(pixel), qBlue(under)));
-            const QRgb seen = during.pixel(r.Left + x, r.Top + y);
-            blended += Near(seen, expected, 6);
-            shown += !Near(seen, under, 10);
-        }
+        for (int x = 0; x < picture.width(); ++x)
+            shown += !Near(during.pixel(r.Left + x, r.Top + y), before.pixel(r.Left + x, r.Top + y), 10);
+    const int blended = Blended(image, during, [&](QPoint p) { return before.pixel(p); });
     EXPECT_GE(blended, picture.width() * picture.height() * 98 / 100)
         << "the picture over the tree, translucent";
     EXPECT_GE(shown, picture.width() * kRow / 4) << "the row's highlight shows";
@@ -142,6 +153,26 @@ TEST_F(DragOnScreenTest, TheDraggedRowFollowsTheMouseTranslucentUntilTheDrop) {
     MoveTo({over.X + 30, over.Y - 40});
     ASSERT_TRUE(QTest::qWaitFor([&] { return image.ImageRect().Left == over.X + 30 - kWidth / 2; }, 3000));
     EXPECT_EQ(image.ImageRect().Top, over.Y - 40 - kHeight / 2);
+
+    // Over a row of the right tree, beside its label, which shows the drop mark under it: the picture
+    // blends the rows as they are painted now.
+    const ui::TPoint row = right.ClientToScreen({kWidth / 2 + 30, 2 * kRow + 9});
+    MoveTo(row);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return image.ImageRect().Left == row.X - kWidth / 2; }, 3000));
+    ASSERT_EQ(right.DropTargetNode(), right.Tree().GetFirst()->NextSibling->NextSibling);
+    QTest::qWait(300);
+    const QImage overRow = Shot("over-a-row");
+    const QImage rows = right.Widget()->grab().toImage();
+    const QPoint origin = right.Widget()->mapToGlobal(QPoint(0, 0));
+    const auto now = [&](QPoint p) { return rows.pixel(p - origin); };
+    int marked = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const QPoint p(row.X - kWidth / 2 + x, row.Y - kHeight / 2 + y);
+            marked += now(p) != before.pixel(p);
+        }
+    EXPECT_GT(marked, kWidth) << "the drop mark under the picture";
+    EXPECT_GE(Blended(image, overRow, now), kWidth * kHeight * 98 / 100);
 
     Pointer({"mouseup", "1"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return drops == 1; }, 3000));
