@@ -179,12 +179,58 @@ TDataResult TVTDataObject::SetData(const TFormatEtc& format, const TStgMedium& m
                                      [&](const TFormatEtc& f) { return SameFormat(f, format); });
     if (!offered) formats_.push_back(format);
     // A format offered for rendering gets a stored medium too: what a consumer stores wins.
-    for (auto& [number, stored] : stored_)
-        if (number == format.Format) {
-            stored = medium;
-            return S_OK;
+    const auto stored = std::find_if(stored_.begin(), stored_.end(),
+                                     [&](const auto& entry) { return entry.first == format.Format; });
+    if (stored != stored_.end())
+        stored->second = medium;
+    else
+        stored_.emplace_back(format.Format, medium);
+    if (advises_) {
+        // A consumer may unadvise while it is told: the list is walked as it was.
+        const std::vector<TAdvise> advises = *advises_;
+        for (const TAdvise& advise : advises) {
+            SendOnDataChange(advise);
+            if (advise.Stat.Advf & ADVF_ONLYONCE) DUnadvise(advise.Stat.Connection);
         }
-    stored_.emplace_back(format.Format, medium);
+    }
+    return S_OK;
+}
+
+void TVTDataObject::SendOnDataChange(const TAdvise& advise) {
+    TStgMedium medium;
+    if (!(advise.Stat.Advf & ADVF_NODATA) && GetData(advise.Stat.FormatEtc, medium) != S_OK) medium = {};
+    advise.Sink(advise.Stat.FormatEtc, medium);
+}
+
+TDataResult TVTDataObject::DAdvise(const TFormatEtc& format, uint32_t advf, TDataChangeSink sink,
+                                   uint32_t& connection) {
+    connection = 0;
+    if (!sink) return E_INVALIDARG;
+    if (!advises_) advises_ = std::make_unique<std::vector<TAdvise>>();
+    const TAdvise advise{{format, advf, nextConnection_++}, std::move(sink)};
+    connection = advise.Stat.Connection;
+    if (advf & ADVF_PRIMEFIRST) {
+        SendOnDataChange(advise);
+        if (advf & ADVF_ONLYONCE) return S_OK;
+    }
+    advises_->push_back(advise);
+    return S_OK;
+}
+
+TDataResult TVTDataObject::DUnadvise(uint32_t connection) {
+    if (!advises_) return E_NOTIMPL;
+    const auto found = std::find_if(advises_->begin(), advises_->end(),
+                                    [&](const TAdvise& a) { return a.Stat.Connection == connection; });
+    if (found == advises_->end()) return OLE_E_NOCONNECTION;
+    advises_->erase(found);
+    return S_OK;
+}
+
+TDataResult TVTDataObject::EnumDAdvise(std::vector<TStatData>& connections) const {
+    connections.clear();
+    if (!advises_) return OLE_E_ADVISENOTSUPPORTED;
+    for (const TAdvise& advise : *advises_)
+        connections.push_back(advise.Stat);
     return S_OK;
 }
 

@@ -21,6 +21,8 @@ enum TDataResult : uint32_t {
     E_FAIL = 0x80004005,
     E_OUTOFMEMORY = 0x8007000E,
     OLE_E_ADVISENOTSUPPORTED = 0x80040003,
+    OLE_E_NOCONNECTION = 0x80040004,
+    E_INVALIDARG = 0x80070057,
     DV_E_LINDEX = 0x80040068,
     DV_E_TYMED = 0x80040069,
     DV_E_FORMATETC = 0x8004006A,
@@ -43,6 +45,11 @@ inline constexpr uint32_t TYMED_MFPICT = 32;
 inline constexpr uint32_t TYMED_ENHMF = 64;
 inline constexpr int DATADIR_GET = 1;
 inline constexpr int DATADIR_SET = 2;
+// How a consumer wants to hear of data stored into a data object: without the data, once, and at
+// once when it asks as well.
+inline constexpr uint32_t ADVF_NODATA = 1;
+inline constexpr uint32_t ADVF_PRIMEFIRST = 2;
+inline constexpr uint32_t ADVF_ONLYONCE = 4;
 
 // One format a data object offers: its number, and which aspect, index and media of it.
 struct TFormatEtc {
@@ -128,6 +135,16 @@ private:
     std::size_t position_ = 0;
 };
 
+// A consumer told that data was stored into a data object: the format it asked for and, unless it
+// asked for none, that format's data now.
+using TDataChangeSink = std::function<void(const TFormatEtc& format, const TStgMedium& medium)>;
+// One consumer's request to hear of changes, as EnumDAdvise lists them.
+struct TStatData {
+    TFormatEtc FormatEtc;
+    uint32_t Advf = 0;
+    uint32_t Connection = 0;
+};
+
 // What a tree hands to a drag or the clipboard: the formats it offers, rendered only when asked
 // for, and whatever a consumer stores in it.
 class TVTDataObject {
@@ -148,6 +165,12 @@ public:
     // Stores a medium for a format, replacing an earlier one; a new format joins the offered list.
     TDataResult SetData(const TFormatEtc& format, const TStgMedium& medium);
     TDataResult EnumFormatEtc(int direction, std::unique_ptr<TEnumFormatEtc>& enumerator) const;
+    // A consumer that wants to hear of data stored later; `connection` names it for DUnadvise.
+    TDataResult DAdvise(const TFormatEtc& format, uint32_t advf, TDataChangeSink sink, uint32_t& connection);
+    // E_NOTIMPL before the first DAdvise.
+    TDataResult DUnadvise(uint32_t connection);
+    // OLE_E_ADVISENOTSUPPORTED before the first DAdvise.
+    TDataResult EnumDAdvise(std::vector<TStatData>& connections) const;
     const TFormatEtcArray& Formats() const { return formats_; }
     bool ForClipboard() const { return forClipboard_; }
 
@@ -156,6 +179,14 @@ private:
     bool forClipboard_;
     TRenderEvent render_;
     std::vector<std::pair<uint16_t, TStgMedium>> stored_;
+    struct TAdvise {
+        TStatData Stat;
+        TDataChangeSink Sink;
+    };
+    // The consumers to tell; there is no list until the first DAdvise.
+    std::unique_ptr<std::vector<TAdvise>> advises_;
+    uint32_t nextConnection_ = 1;
+    void SendOnDataChange(const TAdvise& advise);
 };
 
 } // namespace lazytree

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace lazytree {
 namespace {
@@ -93,6 +94,47 @@ TEST_F(DataObjectTest, EnumeratorNextSkipResetAndClone) {
     EXPECT_EQ(clone->Reset(), S_OK);
     EXPECT_EQ(clone->Next(1, got, nullptr), S_OK);
     EXPECT_EQ(got[0].Format, 1);
+}
+
+// Consumers hear of stored data: with the data of the format they asked for, without it, or once.
+TEST_F(DataObjectTest, AdviseSinksHearOfStoredDataUntilTheyUnadvise) {
+    TVTDataObject object({TFormatEtc{13}}, false, [](const TFormatEtc&, TStgMedium& m, bool) {
+        m = {TYMED_HGLOBAL, "rendered"};
+        return S_OK;
+    });
+    std::vector<TStatData> listed{TStatData{}};
+    EXPECT_EQ(object.EnumDAdvise(listed), OLE_E_ADVISENOTSUPPORTED);
+    EXPECT_TRUE(listed.empty());
+    EXPECT_EQ(object.DUnadvise(1), E_NOTIMPL);
+
+    std::string heard;
+    const auto sink = [&heard](const char* name) {
+        return [&heard, name](const TFormatEtc& f, const TStgMedium& m) {
+            heard += std::string(name) + ":" + std::to_string(f.Format) + "=" + m.Data + " ";
+        };
+    };
+    uint32_t data = 0, bare = 0, once = 0, primed = 0;
+    EXPECT_EQ(object.DAdvise(TFormatEtc{13}, 0, sink("data"), data), S_OK);
+    EXPECT_EQ(object.DAdvise(TFormatEtc{13}, ADVF_NODATA, sink("bare"), bare), S_OK);
+    EXPECT_EQ(object.DAdvise(TFormatEtc{13}, ADVF_ONLYONCE, sink("once"), once), S_OK);
+    EXPECT_EQ(object.DAdvise(TFormatEtc{13}, ADVF_PRIMEFIRST, sink("primed"), primed), S_OK);
+    EXPECT_EQ(heard, "primed:13=rendered ") << "asked to hear at once";
+    EXPECT_EQ(object.DAdvise(TFormatEtc{13}, 0, nullptr, primed), E_INVALIDARG);
+    ASSERT_EQ(object.EnumDAdvise(listed), S_OK);
+    ASSERT_EQ(listed.size(), 4u);
+    EXPECT_EQ(listed[1].Advf, ADVF_NODATA);
+    EXPECT_EQ(listed[2].Connection, once);
+
+    heard.clear();
+    EXPECT_EQ(object.SetData(TFormatEtc{13}, {TYMED_HGLOBAL, "stored"}), S_OK);
+    EXPECT_EQ(heard, "data:13=stored bare:13= once:13=stored primed:13=stored ");
+    heard.clear();
+    EXPECT_EQ(object.DUnadvise(data), S_OK);
+    EXPECT_EQ(object.DUnadvise(data), OLE_E_NOCONNECTION);
+    EXPECT_EQ(object.SetData(TFormatEtc{7}, {TYMED_HGLOBAL, "other"}), S_OK);
+    EXPECT_EQ(heard, "bare:13= primed:13=stored ") << "once is gone; each hears of its own format";
+    ASSERT_EQ(object.EnumDAdvise(listed), S_OK);
+    EXPECT_EQ(listed.size(), 2u);
 }
 
 TEST_F(DataObjectTest, RegistryNamesSortsFindsTheLaterEntryAndFiltersByTreeClass) {
