@@ -537,8 +537,12 @@ public:
     TVTDataObject CreateDataObject(bool forClipboard);
     // The node chunks in a memory block; other formats are the handler's.
     virtual TDataResult RenderOLEData(const TFormatEtc& format, TStgMedium& medium, bool forClipboard);
+    // A drag's data object of the handler's own; left empty, the tree makes its own.
+    using TCreateDataObjectEvent =
+        std::function<void(TBaseLazyTree& sender, std::unique_ptr<TVTDataObject>& object)>;
     TGetUserClipboardFormatsEvent OnGetUserClipboardFormats;
     TRenderOLEDataEvent OnRenderOLEData;
+    TCreateDataObjectEvent OnCreateDataObject;
 
 protected:
     // The options of another tree through their setters (a string tree takes its string options first).

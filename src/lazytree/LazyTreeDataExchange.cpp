@@ -75,11 +75,13 @@ TDataResult TBaseLazyTree::RenderOLEData(const TFormatEtc& format, TStgMedium& m
 }
 
 ui::TFormatData TBaseLazyTree::RenderedFormats(bool forClipboard) {
-    TVTDataObject object = CreateDataObject(forClipboard);
+    std::unique_ptr<TVTDataObject> object;
+    if (!forClipboard && OnCreateDataObject) OnCreateDataObject(*this, object);
+    if (!object) object = std::make_unique<TVTDataObject>(CreateDataObject(forClipboard));
     ui::TFormatData data;
-    for (const TFormatEtc& format : object.Formats()) {
+    for (const TFormatEtc& format : object->Formats()) {
         TStgMedium medium;
-        if (object.GetData(format, medium) == S_OK)
+        if (object->GetData(format, medium) == S_OK)
             data[format.Format] = WithoutTerminator(format.Format, std::move(medium.Data));
     }
     return data;

@@ -158,6 +158,31 @@ TEST_F(DataExchangeTest, ADragsDataObjectRendersTheSelectionWithItsTerminatingZe
               E_FAIL);
 }
 
+// A handler may hand a drag a data object of its own; a copy keeps the tree's.
+TEST_F(DataExchangeTest, ADragTakesTheHandlersDataObjectACopyTheTrees) {
+    auto tree = NumberedTree(1, 3);
+    Select(*tree, {1});
+    const uint16_t own = static_cast<uint16_t>(ui::RegisterClipboardFormat("Data exchange test format"));
+    tree->OnCreateDataObject = [own](TBaseLazyTree&, std::unique_ptr<TVTDataObject>& object) {
+        object = std::make_unique<TVTDataObject>(TFormatEtcArray{TFormatEtc{own}}, false,
+                                                 [](const TFormatEtc&, TStgMedium& medium, bool) {
+                                                     medium = {TYMED_HGLOBAL, "handler's"};
+                                                     return S_OK;
+                                                 });
+    };
+    const ui::TFormatData dragged = tree->DragData();
+    EXPECT_EQ(dragged.at(own), "handler's");
+    EXPECT_EQ(dragged.count(ui::CF_UNICODETEXT), 0u);
+    EXPECT_EQ(dragged.count(ui::RegisterClipboardFormat(kNodeDataFormat)), 1u) << "the nodes go along";
+
+    tree->Tree().CopyToClipboard();
+    EXPECT_EQ(Format("Data exchange test format"), "<none>");
+    EXPECT_EQ(Format("CSV"), "item 2\r\n");
+
+    tree->OnCreateDataObject = [](TBaseLazyTree&, std::unique_ptr<TVTDataObject>&) {};
+    EXPECT_EQ(tree->DragData().count(ui::CF_UNICODETEXT), 1u) << "left empty: the tree's own";
+}
+
 TEST_F(DataExchangeTest, TheFirstTreeFillsTheFormatRegistryByPriority) {
     TClipboardFormatList::Clear();
     TClipboardFormatList::RegisterTreeFormats();
