@@ -16,14 +16,17 @@ public:
                                Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus) {
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_OpaquePaintEvent);
+        // Only where the screen cannot be read is the window translucent itself, for the compositor to
+        // blend: without a compositing window manager that would show on black.
+        setAttribute(Qt::WA_TranslucentBackground);
     }
     QImage picture; // with its alpha channel
     double opacity = 1;
-    QImage back;    // the screen under the window
+    QImage back;    // the screen under the window; none where the platform keeps the screen to itself
     QImage blended; // what the window shows
 
-    // The screen's pixels of `r` as they are now; black where no screen shows them.
+    // The screen's pixels of `r` as they are now (black where no screen shows them); none when the
+    // platform lets no program read the screen.
     static QImage GrabScreen(const QRect& r) {
         QImage image(r.size(), QImage::Format_RGB32);
         image.fill(Qt::black);
@@ -32,13 +35,15 @@ public:
             const QRect part = r.intersected(screen->geometry());
             if (part.isEmpty()) continue;
             const QPoint local = part.topLeft() - screen->geometry().topLeft();
-            painter.drawPixmap(part.topLeft() - r.topLeft(),
-                               screen->grabWindow(0, local.x(), local.y(), part.width(), part.height()));
+            const QPixmap shown = screen->grabWindow(0, local.x(), local.y(), part.width(), part.height());
+            if (shown.isNull()) return {};
+            painter.drawPixmap(part.topLeft() - r.topLeft(), shown);
         }
         return image;
     }
     void Blend() {
-        blended = back;
+        blended = back.isNull() ? QImage(picture.size(), QImage::Format_ARGB32_Premultiplied) : back;
+        if (back.isNull()) blended.fill(Qt::transparent);
         QPainter painter(&blended);
         painter.setOpacity(opacity);
         painter.drawImage(0, 0, picture);
@@ -49,6 +54,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(0, 0, blended);
     }
 };
@@ -78,10 +84,10 @@ void TDragImageWindow::MoveTo(TPoint at) {
     const QRect old = w.geometry();
     const QRect r(QPoint(at.X, at.Y), old.size());
     if (r == old) return;
-    if (w.isVisible()) {
+    if (w.isVisible() && !w.back.isNull()) {
         QImage back = Widget::GrabScreen(r);
         const QRect kept = r.intersected(old);
-        if (!kept.isEmpty()) {
+        if (!back.isNull() && !kept.isEmpty()) {
             QPainter painter(&back);
             painter.drawImage(kept.topLeft() - r.topLeft(), w.back, kept.translated(-old.topLeft()));
         }
@@ -97,7 +103,7 @@ void TDragImageWindow::Hide() {
 
 void TDragImageWindow::Recapture(const TBitmap& under, TPoint at) {
     Widget& w = *widget_;
-    if (!w.isVisible() || under.Empty()) return;
+    if (!w.isVisible() || w.back.isNull() || under.Empty()) return;
     QPainter painter(&w.back);
     painter.drawImage(QPoint(at.X, at.Y) - w.geometry().topLeft(),
                       under.Image().convertToFormat(QImage::Format_RGB32));

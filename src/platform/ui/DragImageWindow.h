@@ -1,6 +1,7 @@
 // A picture that follows the mouse during a drag: a frameless top-level window that lets the mouse
 // through. It blends the picture over what the screen showed under it itself, so that it looks the
-// same with or without a compositing window manager. For src/platform/ui.
+// same with or without a compositing window manager; where no program may read the screen, the
+// compositor blends it. For src/platform/ui.
 #pragma once
 
 #include "platform/ui/Bitmap.h"
