@@ -219,7 +219,9 @@ void TBaseLazyTree::Resize() {
 
 void TBaseLazyTree::WndProc(ui::TMessage& message) {
     MoveDragImage(message);
-    if (DragLeftProgram(message) || HeaderMessage(message) || TreeViewMessage(message)) return;
+    if (DragContinueMessage(message) || DragLeftProgram(message) || HeaderMessage(message) ||
+        TreeViewMessage(message))
+        return;
     switch (message.Msg) {
     case ui::WM_GETOBJECT:
         AccessibilityRequest(message);

@@ -4,6 +4,7 @@
 #include "lazytree/LazyTreeCheckImages.h"
 #include "lazytree/LazyTreeDataObject.h"
 #include "lazytree/LazyTreeDragDrop.h"
+#include "lazytree/LazyTreeDragManager.h"
 #include "lazytree/LazyTreeEditLink.h"
 #include "lazytree/LazyTreeHeader.h"
 #include "lazytree/LazyTreeHintWindow.h"
@@ -440,10 +441,18 @@ public:
     // of this program relinks them (and they are gone from the source's drag); anything else copies
     // them. False for a source that is no tree or a read-only tree.
     bool ProcessDrop(ui::TObject* source, PLazyNode target, uint32_t effect, TVTNodeAttachMode mode);
-    // During OnDragDrop and OnDragOver of a drag from another program (the source is null): its data.
+    // During OnDragDrop and OnDragOver of the desktop's drag (from another program, or from a tree of
+    // this one that is then the source): its data.
     const ui::TFormatData* DropData() const { return dropData_; }
-    // What a drag of the selection offers other programs: every format the tree renders.
+    // What a drag of the selection offers other programs: every format the tree renders, and which
+    // tree the nodes come from.
     ui::TFormatData DragData();
+    // The desktop's drag and drop of this tree: OnCreateDragManager's, else the tree's own; made on
+    // first use.
+    IVTDragManager& DragManager();
+    using TCreateDragManagerEvent =
+        std::function<void(TBaseLazyTree& sender, std::unique_ptr<IVTDragManager>& manager)>;
+    TCreateDragManagerEvent OnCreateDragManager;
 
     // --- In-place editing ---------------------------------------------------------------------------
     // Whether the node's cell may be edited (toEditable, then OnEditing).
@@ -634,6 +643,7 @@ private:
     class TModel : public TLazyTreeModel {
     public:
         TModel(TBaseLazyTree& control, ITreeHost* host) : TLazyTreeModel(host), control_(control) {}
+        TBaseLazyTree& Control() const { return control_; }
 
     protected:
         int DoGetNodeWidth(PLazyNode node, int column) override {
@@ -901,7 +911,13 @@ private:
     void RemoveMovedNodes();
     class TDesktopDropTarget;
     void RegisterDropTarget();
-    std::unique_ptr<ui::IDropTarget> dropTarget_; // takes drags from other programs
+    // The tree's drop source answers at a button change or Escape of its own drag.
+    bool DragContinueMessage(const ui::TMessage& message);
+    friend class TVTDragManager;
+    // The tree of this process the desktop's dragged data names, when it is still alive.
+    static TBaseLazyTree* TreeOfData(const ui::TFormatData& data);
+    std::unique_ptr<IVTDragManager> dragManager_;
+    std::unique_ptr<ui::IDropTarget> dropTarget_; // hands the desktop's drags to the drag manager
     const ui::TFormatData* dropData_ = nullptr;
     ui::TShiftState drawShift_;        // the modifiers when the rubber band was armed
     PLazyNode pressToggled_ = nullptr; // what the press being held toggled by its button

@@ -29,16 +29,30 @@ ui::TClipboardFormat Format(const char* name) {
 // The tree the clipboard's nodes came from, when it is one of this process and still alive.
 TLazyTreeModel* SourceTree(const ui::TClipboard& clipboard) {
     const std::optional<std::string> reference = clipboard.GetData(Format(kTreeReferenceFormat));
-    if (!reference || reference->size() != 8) return nullptr;
+    return reference ? TLazyTreeModel::FromTreeReference(*reference) : nullptr;
+}
+
+} // namespace
+
+std::string TLazyTreeModel::TreeReference() {
+    static uint32_t lastId = 0;
+    if (clipboardId_ == 0) LiveTrees()[clipboardId_ = ++lastId] = this;
+    std::string reference(8, '\0');
+    const auto process = static_cast<uint32_t>(getpid());
+    std::memcpy(reference.data(), &process, 4);
+    std::memcpy(reference.data() + 4, &clipboardId_, 4);
+    return reference;
+}
+
+TLazyTreeModel* TLazyTreeModel::FromTreeReference(const std::string& reference) {
+    if (reference.size() != 8) return nullptr;
     uint32_t process = 0, id = 0;
-    std::memcpy(&process, reference->data(), 4);
-    std::memcpy(&id, reference->data() + 4, 4);
+    std::memcpy(&process, reference.data(), 4);
+    std::memcpy(&id, reference.data() + 4, 4);
     if (process != static_cast<uint32_t>(getpid())) return nullptr;
     const auto found = LiveTrees().find(id);
     return found == LiveTrees().end() ? nullptr : found->second;
 }
-
-} // namespace
 
 void TLazyTreeModel::ForgetClipboardReference() {
     if (clipboardId_ != 0) LiveTrees().erase(clipboardId_);
@@ -60,17 +74,11 @@ void TLazyTreeModel::CutToClipboard() {
 }
 
 void TLazyTreeModel::PutOnClipboard(TLazyTreeState pending) {
-    static uint32_t lastId = 0;
-    if (clipboardId_ == 0) LiveTrees()[clipboardId_ = ++lastId] = this;
+    const std::string reference = TreeReference();
     CancelCutOrCopy();
     MarkCutCopyNodes();
     // Pending before the formats are rendered: the cut/copy set is what they render.
     DoStateChange({pending}, {pending == tsCutPending ? tsCopyPending : tsCutPending});
-
-    std::string reference(8, '\0');
-    const auto process = static_cast<uint32_t>(getpid());
-    std::memcpy(reference.data(), &process, 4);
-    std::memcpy(reference.data() + 4, &clipboardId_, 4);
 
     ui::TClipboard clipboard;
     clipboard.Open();

@@ -99,6 +99,7 @@ ui::TFormatData TBaseLazyTree::DragData() {
     // The nodes go along even when the list leaves them out: another tree takes them.
     if (!tree_.GetSortedSelection(true).empty())
         data[ui::RegisterClipboardFormat(kNodeDataFormat)] = tree_.NodeData(tree_.GetSortedSelection(true));
+    data[ui::RegisterClipboardFormat(kTreeReferenceFormat)] = tree_.TreeReference();
     return data;
 }
 

@@ -27,6 +27,10 @@ enum TDataResult : uint32_t {
     DV_E_TYMED = 0x80040069,
     DV_E_FORMATETC = 0x8004006A,
     DV_E_DVASPECT = 0x8004006B,
+    // A drop source's answers.
+    DRAGDROP_S_DROP = 0x00040100,
+    DRAGDROP_S_CANCEL = 0x00040101,
+    DRAGDROP_S_USEDEFAULTCURSORS = 0x00040102,
 };
 
 // The node chunks of a cut, copy or drag, after their 32-bit size.

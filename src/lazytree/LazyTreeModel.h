@@ -451,6 +451,10 @@ public:
     void MarkCutCopyNodes();
     // The nodes as node chunks after their 32-bit size: what a cut, a copy or a drag carries.
     std::string NodeData(const std::vector<PLazyNode>& nodes);
+    // Names this tree to whoever gets its data, by the process and the tree's number (32 bits each).
+    std::string TreeReference();
+    // The live tree of this process a reference names, or null.
+    static TLazyTreeModel* FromTreeReference(const std::string& reference);
     // Inserts nodes at target by mode (nil: the top level). Optimised (a move inside this process),
     // the source's `moved` nodes move here; otherwise new nodes are read from data. False when the
     // tree is read-only.

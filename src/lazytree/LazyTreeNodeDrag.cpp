@@ -1,5 +1,6 @@
 #include "lazytree/BaseLazyTree.h"
 
+#include "lazytree/LazyTreeDragManager.h"
 #include "lazytree/ScopeExit.h"
 #include "platform/ui/DragManager.h"
 #include "platform/ui/Mouse.h"
@@ -136,7 +137,7 @@ bool TBaseLazyTree::DragLeftProgram(const ui::TMessage& message) {
 
 void TBaseLazyTree::DragToDesktop() {
     const uint32_t allowed = dragObject_->AllowedEffects();
-    const ui::TFormatData data = DragData();
+    const ui::TFormatData data = DragManager().DataObject();
     // The desktop shows the same picture, held at the same point.
     ui::TBitmap image;
     ui::TSystemDragPicture picture;
@@ -157,34 +158,141 @@ void TBaseLazyTree::DragToDesktop() {
     if (ui::DoSystemDrag(*this, data, allowed, picture) == DROPEFFECT_MOVE) RemoveMovedNodes();
 }
 
-// Drags from other programs: the tree's drag handling with no source, their data in DropData.
+TBaseLazyTree* TBaseLazyTree::TreeOfData(const ui::TFormatData& data) {
+    const auto reference = data.find(ui::RegisterClipboardFormat(kTreeReferenceFormat));
+    if (reference == data.end()) return nullptr;
+    auto* model = dynamic_cast<TModel*>(TLazyTreeModel::FromTreeReference(reference->second));
+    return model ? &model->Control() : nullptr;
+}
+
+ui::TFormatData TVTDragManager::DataObject() {
+    return data_ ? *data_ : owner_.DragData();
+}
+
+TBaseLazyTree* TVTDragManager::DragSource() const {
+    const std::shared_ptr<TBaseLazyTree*> life = source_.lock();
+    return life ? *life : nullptr;
+}
+
+TDataResult TVTDragManager::DragEnter(const ui::TFormatData& data, ui::TShiftState, ui::TPoint screen,
+                                      uint32_t& effect) {
+    data_ = data;
+    isDropTarget_ = true;
+    TBaseLazyTree* source = TBaseLazyTree::TreeOfData(data);
+    source_ = source ? source->life_ : nullptr;
+    effect = OverTree(ui::dsDragEnter, screen);
+    return S_OK;
+}
+
+TDataResult TVTDragManager::DragOver(ui::TShiftState, ui::TPoint screen, uint32_t& effect) {
+    effect = OverTree(ui::dsDragMove, screen);
+    return S_OK;
+}
+
+TDataResult TVTDragManager::DragLeave() {
+    OverTree(ui::dsDragLeave, {});
+    Release();
+    return S_OK;
+}
+
+TDataResult TVTDragManager::Drop(const ui::TFormatData& data, ui::TShiftState, ui::TPoint screen,
+                                 uint32_t& effect) {
+    data_ = data;
+    owner_.dropData_ = &*data_;
+    TScopeExit released([this] {
+        owner_.dropData_ = nullptr;
+        Release();
+    });
+    effect = owner_.DropNodes(DragSource(), owner_.ScreenToClient(screen));
+    return S_OK;
+}
+
+uint32_t TVTDragManager::OverTree(ui::TDragState state, ui::TPoint screen) {
+    owner_.dropData_ = data_ ? &*data_ : nullptr;
+    TScopeExit forgotten([this] { owner_.dropData_ = nullptr; });
+    return owner_.DragOverNodes(DragSource(), state,
+                                state == ui::dsDragLeave ? ui::TPoint{} : owner_.ScreenToClient(screen));
+}
+
+void TVTDragManager::Release() {
+    isDropTarget_ = false;
+    source_.reset();
+    data_.reset();
+}
+
+TDataResult TVTDragManager::QueryContinueDrag(bool escapePressed, ui::TShiftState keys) {
+    const bool left = keys.Contains(ui::ssLeft), right = keys.Contains(ui::ssRight);
+    if (escapePressed || (left && right)) return DRAGDROP_S_CANCEL;
+    if (!left && !right) return DRAGDROP_S_DROP;
+    return S_OK;
+}
+
+// The desktop's calls, with the data it carries, for the drag manager.
 class TBaseLazyTree::TDesktopDropTarget : public ui::IDropTarget {
 public:
     explicit TDesktopDropTarget(TBaseLazyTree& tree) : tree_(tree) {}
-    uint32_t DragEnter(ui::TPoint screen, ui::TShiftState) override { return Over(ui::dsDragEnter, screen); }
-    uint32_t DragOver(ui::TPoint screen, ui::TShiftState) override { return Over(ui::dsDragMove, screen); }
-    void DragLeave() override { tree_.DragOverNodes(nullptr, ui::dsDragLeave, {}); }
-    uint32_t Drop(ui::TPoint screen, ui::TShiftState) override {
-        const ui::TFormatData data = ui::DraggedData();
-        tree_.dropData_ = &data;
-        TScopeExit forgotten([this] { tree_.dropData_ = nullptr; });
-        return tree_.DropNodes(nullptr, tree_.ScreenToClient(screen));
+    uint32_t DragEnter(ui::TPoint screen, ui::TShiftState shift) override {
+        uint32_t effect = AllowedEffects({});
+        tree_.DragManager().DragEnter(ui::DraggedData(), shift, screen, effect);
+        return effect;
+    }
+    uint32_t DragOver(ui::TPoint screen, ui::TShiftState shift) override {
+        uint32_t effect = AllowedEffects({});
+        tree_.DragManager().DragOver(shift, screen, effect);
+        return effect;
+    }
+    void DragLeave() override { tree_.DragManager().DragLeave(); }
+    uint32_t Drop(ui::TPoint screen, ui::TShiftState shift) override {
+        uint32_t effect = AllowedEffects({});
+        tree_.DragManager().Drop(ui::DraggedData(), shift, screen, effect);
+        return effect;
     }
 
 private:
-    uint32_t Over(ui::TDragState state, ui::TPoint screen) {
-        const ui::TFormatData data = ui::DraggedData();
-        tree_.dropData_ = &data;
-        TScopeExit forgotten([this] { tree_.dropData_ = nullptr; });
-        return tree_.DragOverNodes(nullptr, state, tree_.ScreenToClient(screen));
-    }
     TBaseLazyTree& tree_;
 };
+
+IVTDragManager& TBaseLazyTree::DragManager() {
+    if (!dragManager_) {
+        if (OnCreateDragManager) OnCreateDragManager(*this, dragManager_);
+        if (!dragManager_) dragManager_ = std::make_unique<TVTDragManager>(*this);
+    }
+    return *dragManager_;
+}
 
 void TBaseLazyTree::RegisterDropTarget() {
     if (!tree_.Options().MiscOptions.Contains(toAcceptOLEDrop)) return;
     if (!dropTarget_) dropTarget_ = std::make_unique<TDesktopDropTarget>(*this);
     ui::RegisterDragDrop(*this, dropTarget_.get());
+}
+
+bool TBaseLazyTree::DragContinueMessage(const ui::TMessage& message) {
+    if (!dragObject_ || !ui::DragActive() || ui::DragSource() != this) return false;
+    const bool escape = message.Msg == ui::WM_KEYDOWN && message.WParam == ui::VK_ESCAPE;
+    switch (message.Msg) {
+    case ui::WM_LBUTTONDOWN:
+    case ui::WM_LBUTTONUP:
+    case ui::WM_RBUTTONDOWN:
+    case ui::WM_RBUTTONUP:
+    case ui::WM_MBUTTONDOWN:
+    case ui::WM_MBUTTONUP:
+        break;
+    default:
+        if (!escape) return false;
+    }
+    switch (DragManager().QueryContinueDrag(escape, escape ? ui::TShiftState{}
+                                                           : ui::KeysToShiftState(message.WParam))) {
+    case DRAGDROP_S_CANCEL:
+        ui::FinishDrag(false);
+        return true;
+    case DRAGDROP_S_DROP:
+        // The left button's release is the framework's drop.
+        if (message.Msg == ui::WM_LBUTTONUP) return false;
+        ui::FinishDrag(true);
+        return true;
+    default:
+        return true;
+    }
 }
 
 bool TBaseLazyTree::DragOver(ui::TObject* source, int x, int y, ui::TDragState state) {
@@ -225,9 +333,13 @@ uint32_t TBaseLazyTree::DragOverNodes(ui::TObject* source, ui::TDragState state,
     }
     SetDropTarget(hit.HitNode, mode);
 
+    // A tree's nodes dragged by the desktop's drag allow what that tree's drags allow.
     TNodeDragObject* drag = NodeDrag(source);
-    const uint32_t allowed = drag ? drag->AllowedEffects() : AllowedEffects({});
-    uint32_t effect = ProposeDropEffect(drag && &drag->Tree() == this, shift, allowed);
+    auto* sourceTree = dynamic_cast<TBaseLazyTree*>(SourceSeen(source));
+    const uint32_t allowed = drag         ? drag->AllowedEffects()
+                             : sourceTree ? lazytree::AllowedEffects(sourceTree->dragOperations_)
+                                          : lazytree::AllowedEffects({});
+    uint32_t effect = ProposeDropEffect(sourceTree == this, shift, allowed);
     bool accept = false;
     if (OnDragOver) OnDragOver(*this, SourceSeen(source), shift, state, p, lastDropMode_, effect, accept);
     return accept ? effect : DROPEFFECT_NONE;

@@ -315,8 +315,8 @@ TEST_F(NodeDragTest, TheDragImageKeepsToDragWidthAndHeightOrIsNotShown) {
     }
 }
 
-// Drops from other programs land in the right tree: the nodes they carry after the target row, their
-// text in `outsideText`.
+// The desktop's drops land in the right tree: the nodes they carry after the target row, their text in
+// `outsideText`, the tree they come from in `dropSource`.
 class DesktopDragTest : public NodeDragTest {
 protected:
     void SetUp() override {
@@ -324,7 +324,7 @@ protected:
         TClipboardFormatList::RegisterTreeFormats();
         right.OnDragDrop = [this](TBaseLazyTree& sender, ui::TObject* source, ui::TShiftState, ui::TPoint,
                                   uint32_t&, TDropMode) {
-            ASSERT_EQ(source, nullptr);
+            dropSource = source;
             ASSERT_NE(sender.DropData(), nullptr);
             const ui::TFormatData& data = *sender.DropData();
             if (const auto nodes = data.find(ui::RegisterClipboardFormat(kNodeDataFormat));
@@ -338,6 +338,7 @@ protected:
         };
     }
     std::string outsideText;
+    ui::TObject* dropSource = &form;
 };
 
 TEST_F(DesktopDragTest, ADragOffersOtherProgramsEveryFormatAndAnotherTreeTakesTheNodes) {
@@ -359,6 +360,7 @@ TEST_F(DesktopDragTest, ADragOffersOtherProgramsEveryFormatAndAnotherTreeTakesTh
     EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
     EXPECT_EQ(Numbers(right.Tree()), "20 11 21 22 23 24 ");
     EXPECT_EQ(outsideText, "11\r\n");
+    EXPECT_EQ(dropSource, &left) << "the data names the tree it comes from";
     EXPECT_EQ(CheckTree(right.Tree()), "");
 }
 
@@ -410,6 +412,7 @@ TEST_F(DesktopDragTest, TextDraggedFromAnotherProgramReachesTheDropHandler) {
     QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, {});
     QApplication::sendEvent(target, &drop);
     EXPECT_EQ(outsideText, "from elsewhere");
+    EXPECT_EQ(dropSource, nullptr);
     EXPECT_EQ(right.DropTargetNode(), nullptr);
     EXPECT_EQ(right.DropData(), nullptr);
 
@@ -418,6 +421,169 @@ TEST_F(DesktopDragTest, TextDraggedFromAnotherProgramReachesTheDropHandler) {
     QDragEnterEvent refused(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, {});
     QApplication::sendEvent(target, &refused);
     EXPECT_EQ(refused.dropAction(), Qt::IgnoreAction);
+}
+
+// A manager of the application's: counts what reaches it and leaves the rest to the tree's own.
+class TCountingDragManager : public TVTDragManager {
+public:
+    using TVTDragManager::TVTDragManager;
+    TDataResult DragEnter(const ui::TFormatData& data, ui::TShiftState keys, ui::TPoint screen,
+                          uint32_t& effect) override {
+        ++enters;
+        return TVTDragManager::DragEnter(data, keys, screen, effect);
+    }
+    int enters = 0;
+};
+
+TEST_F(DesktopDragTest, OnCreateDragManagerSuppliesTheManagerTheTreeUsesElseTheTreeMakesOneOnce) {
+    int created = 0;
+    TCountingDragManager* supplied = nullptr;
+    right.OnCreateDragManager = [&](TBaseLazyTree& sender, std::unique_ptr<IVTDragManager>& manager) {
+        ++created;
+        auto own = std::make_unique<TCountingDragManager>(sender);
+        supplied = own.get();
+        manager = std::move(own);
+    };
+    QMimeData mime;
+    mime.setText("from elsewhere");
+    const QPointF at(120, right.ClientRectInWindow().Top + 13);
+    for (int i = 0; i < 2; ++i) {
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(right.Widget(), &enter);
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(right.Widget(), &leave);
+    }
+    EXPECT_EQ(created, 1) << "made on first use and kept";
+    ASSERT_NE(supplied, nullptr);
+    EXPECT_EQ(&right.DragManager(), supplied);
+    EXPECT_EQ(supplied->enters, 2) << "the desktop's drags reach the supplied manager";
+
+    // Without a handler (or when it supplies none) the tree makes its own, once.
+    left.OnCreateDragManager = [&](TBaseLazyTree&, std::unique_ptr<IVTDragManager>&) { ++created; };
+    IVTDragManager& own = left.DragManager();
+    EXPECT_NE(dynamic_cast<TVTDragManager*>(&own), nullptr);
+    EXPECT_EQ(&left.DragManager(), &own);
+    EXPECT_EQ(created, 2);
+}
+
+TEST(DragManager, QueryContinueDragCancelsOnEscapeOrBothButtonsAndDropsWhenNoneIsDown) {
+    ui::TWinControl form{nullptr};
+    TLazyStringTree tree{nullptr};
+    TVTDragManager manager(tree);
+    struct Case {
+        bool escape;
+        ui::TShiftState keys;
+        TDataResult expected;
+    } const cases[] = {
+        {false, {ui::ssLeft}, S_OK},
+        {false, {ui::ssRight}, S_OK},
+        {false, {ui::ssLeft, ui::ssShift, ui::ssCtrl}, S_OK},
+        {false, {ui::ssLeft, ui::ssMiddle}, S_OK},
+        {false, {}, DRAGDROP_S_DROP},
+        {false, {ui::ssMiddle, ui::ssShift}, DRAGDROP_S_DROP},
+        {false, {ui::ssLeft, ui::ssRight}, DRAGDROP_S_CANCEL},
+        {true, {ui::ssLeft}, DRAGDROP_S_CANCEL},
+        {true, {}, DRAGDROP_S_CANCEL},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(manager.QueryContinueDrag(c.escape, c.keys), c.expected)
+            << c.escape << " left " << c.keys.Contains(ui::ssLeft) << " right "
+            << c.keys.Contains(ui::ssRight) << " middle " << c.keys.Contains(ui::ssMiddle);
+    EXPECT_EQ(manager.GiveFeedback(DROPEFFECT_MOVE), DRAGDROP_S_USEDEFAULTCURSORS);
+}
+
+TEST_F(NodeDragTest, PressingTheRightButtonDuringADragCancelsIt) {
+    Mouse(QEvent::MouseButtonPress, left, 28, 9);
+    Mouse(QEvent::MouseMove, right, 120, 13);
+    ASSERT_TRUE(ui::DragActive());
+    const ui::TPoint screen = right.ClientToScreen({120, 14});
+    const QPoint local = left.Widget()->mapFromGlobal(QPoint(screen.X, screen.Y));
+    QMouseEvent press(QEvent::MouseButtonPress, local, QPoint(screen.X, screen.Y), Qt::RightButton,
+                      Qt::LeftButton | Qt::RightButton, {});
+    QApplication::sendEvent(left.Widget(), &press);
+    EXPECT_FALSE(ui::DragActive());
+    EXPECT_FALSE(left.IsDragInProgress());
+    EXPECT_EQ(drops, "");
+    EXPECT_EQ(Numbers(right.Tree()), "20 21 22 23 24 ");
+}
+
+// The desktop's drag as the drag manager gets it: from another program, from a tree of this one, from
+// a tree that is gone.
+TEST_F(DesktopDragTest, TheManagerTakesTheDesktopsDragToTheTreeAndFindsTheTreeItComesFrom) {
+    std::vector<ui::TObject*> overSources;
+    std::vector<bool> overHadData;
+    right.OnDragOver = [&](TBaseLazyTree& sender, ui::TObject* source, ui::TShiftState, ui::TDragState,
+                           ui::TPoint, TDropMode, uint32_t&, bool& accept) {
+        overSources.push_back(source);
+        overHadData.push_back(sender.DropData() != nullptr);
+        accept = true;
+    };
+    IVTDragManager& manager = right.DragManager();
+    const ui::TPoint row0 = right.ClientToScreen({120, 5}), row2 = right.ClientToScreen({120, 2 * kRow + 5});
+    uint32_t effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+
+    // Another program's text: no source, its data for the handlers until the drag leaves.
+    const std::u16string text = u"elsewhere";
+    const ui::TFormatData outside{
+        {ui::CF_UNICODETEXT, std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2)}};
+    EXPECT_EQ(manager.DragEnter(outside, {ui::ssLeft}, row0, effect), S_OK);
+    EXPECT_EQ(effect, DROPEFFECT_COPY);
+    EXPECT_TRUE(manager.IsDropTarget());
+    EXPECT_EQ(manager.DragSource(), nullptr);
+    EXPECT_EQ(manager.DataObject(), outside);
+    EXPECT_EQ(right.DropTargetNode(), right.Tree().GetFirst());
+    EXPECT_EQ(manager.DragOver({ui::ssLeft}, row2, effect), S_OK);
+    EXPECT_EQ(right.DropTargetNode(), right.Tree().GetFirst()->NextSibling->NextSibling);
+    EXPECT_EQ(manager.DragLeave(), S_OK);
+    EXPECT_FALSE(manager.IsDropTarget());
+    EXPECT_EQ(right.DropTargetNode(), nullptr);
+    EXPECT_EQ(right.DropData(), nullptr);
+    EXPECT_EQ(overSources, (std::vector<ui::TObject*>{nullptr, nullptr, nullptr}));
+    EXPECT_EQ(overHadData, (std::vector<bool>{true, true, true}));
+    // Released: the manager offers the tree's own drag data again.
+    EXPECT_NE(manager.DataObject().count(ui::RegisterClipboardFormat(kTreeReferenceFormat)), 0u);
+    EXPECT_NE(manager.DataObject(), outside);
+
+    EXPECT_EQ(manager.DragEnter(outside, {ui::ssLeft}, row0, effect), S_OK);
+    EXPECT_EQ(manager.Drop(outside, {}, row0, effect), S_OK);
+    EXPECT_EQ(effect, DROPEFFECT_COPY);
+    EXPECT_EQ(outsideText, "elsewhere");
+    EXPECT_EQ(dropSource, nullptr);
+    EXPECT_FALSE(manager.IsDropTarget());
+    EXPECT_EQ(right.DropData(), nullptr);
+
+    // The left tree's nodes: it is the source, the handlers see it, its node lands after the target.
+    overSources.clear();
+    left.Tree().AddToSelection(left.Tree().GetFirst()->NextSibling);
+    const ui::TFormatData fromLeft = left.DragManager().DataObject();
+    EXPECT_EQ(manager.DragEnter(fromLeft, {ui::ssLeft}, row0, effect), S_OK);
+    EXPECT_EQ(manager.DragSource(), &left);
+    EXPECT_EQ(effect, DROPEFFECT_COPY) << "from another tree a copy";
+    EXPECT_EQ(manager.Drop(fromLeft, {}, row0, effect), S_OK);
+    EXPECT_EQ(overSources, (std::vector<ui::TObject*>{&left, &left}));
+    EXPECT_EQ(dropSource, &left);
+    EXPECT_EQ(manager.DragSource(), nullptr);
+    EXPECT_EQ(Numbers(right.Tree()), "20 11 21 22 23 24 ");
+    EXPECT_EQ(CheckTree(right.Tree()), "");
+
+    // Its own nodes come back to it as a move.
+    right.Tree().AddToSelection(right.Tree().GetFirst());
+    EXPECT_EQ(manager.DragEnter(right.DragData(), {ui::ssLeft}, row2, effect), S_OK);
+    EXPECT_EQ(manager.DragSource(), &right);
+    EXPECT_EQ(effect, DROPEFFECT_MOVE);
+    manager.DragLeave();
+
+    // A source tree destroyed before its data arrives is no source.
+    ui::TFormatData fromGone;
+    {
+        TLazyStringTree gone{nullptr};
+        gone.Tree().SetRootNodeCount(1);
+        gone.Tree().AddToSelection(gone.Tree().GetFirst());
+        fromGone = gone.DragData();
+    }
+    EXPECT_EQ(manager.DragEnter(fromGone, {ui::ssLeft}, row0, effect), S_OK);
+    EXPECT_EQ(manager.DragSource(), nullptr);
+    manager.DragLeave();
 }
 
 } // namespace
