@@ -822,7 +822,8 @@ private:
     // Dragging nodes.
     void DoDragging();
     // The drop target and mode under a client point, and the effect a drop there would have.
-    uint32_t DragOverNodes(ui::TObject* source, ui::TDragState state, ui::TPoint p);
+    // The keys are the drag's: the mouse buttons and modifiers where the drag is now.
+    uint32_t DragOverNodes(ui::TObject* source, ui::TDragState state, ui::TPoint p, ui::TShiftState shift);
     void SetDropTarget(PLazyNode node, TDropMode mode);
     void ForgetDropTarget();
     // A node going is no longer dragged or a drop target.
@@ -906,7 +907,7 @@ private:
     void MoveDragImage(const ui::TMessage& message);
     void DragToDesktop();
     // A drop at a client point: OnDragDrop with the effect, which is answered.
-    uint32_t DropNodes(ui::TObject* source, ui::TPoint p);
+    uint32_t DropNodes(ui::TObject* source, ui::TPoint p, ui::TShiftState shift);
     // Removes the dragged nodes after a move, with toAutoDeleteMovedNodes.
     void RemoveMovedNodes();
     class TDesktopDropTarget;

@@ -58,7 +58,7 @@ public:
 
 private:
     // The tree's drag handling, with the drag's data for its handlers; answers the effect.
-    uint32_t OverTree(ui::TDragState state, ui::TPoint screen);
+    uint32_t OverTree(ui::TDragState state, ui::TPoint screen, ui::TShiftState keys);
     void Release();
     TBaseLazyTree& owner_;
     std::optional<ui::TFormatData> data_;

@@ -174,28 +174,28 @@ TBaseLazyTree* TVTDragManager::DragSource() const {
     return life ? *life : nullptr;
 }
 
-TDataResult TVTDragManager::DragEnter(const ui::TFormatData& data, ui::TShiftState, ui::TPoint screen,
+TDataResult TVTDragManager::DragEnter(const ui::TFormatData& data, ui::TShiftState keys, ui::TPoint screen,
                                       uint32_t& effect) {
     data_ = data;
     isDropTarget_ = true;
     TBaseLazyTree* source = TBaseLazyTree::TreeOfData(data);
     source_ = source ? source->life_ : nullptr;
-    effect = OverTree(ui::dsDragEnter, screen);
+    effect = OverTree(ui::dsDragEnter, screen, keys);
     return S_OK;
 }
 
-TDataResult TVTDragManager::DragOver(ui::TShiftState, ui::TPoint screen, uint32_t& effect) {
-    effect = OverTree(ui::dsDragMove, screen);
+TDataResult TVTDragManager::DragOver(ui::TShiftState keys, ui::TPoint screen, uint32_t& effect) {
+    effect = OverTree(ui::dsDragMove, screen, keys);
     return S_OK;
 }
 
 TDataResult TVTDragManager::DragLeave() {
-    OverTree(ui::dsDragLeave, {});
+    OverTree(ui::dsDragLeave, {}, DragShiftState());
     Release();
     return S_OK;
 }
 
-TDataResult TVTDragManager::Drop(const ui::TFormatData& data, ui::TShiftState, ui::TPoint screen,
+TDataResult TVTDragManager::Drop(const ui::TFormatData& data, ui::TShiftState keys, ui::TPoint screen,
                                  uint32_t& effect) {
     data_ = data;
     owner_.dropData_ = &*data_;
@@ -203,15 +203,15 @@ TDataResult TVTDragManager::Drop(const ui::TFormatData& data, ui::TShiftState, u
         owner_.dropData_ = nullptr;
         Release();
     });
-    effect = owner_.DropNodes(DragSource(), owner_.ScreenToClient(screen));
+    effect = owner_.DropNodes(DragSource(), owner_.ScreenToClient(screen), keys);
     return S_OK;
 }
 
-uint32_t TVTDragManager::OverTree(ui::TDragState state, ui::TPoint screen) {
+uint32_t TVTDragManager::OverTree(ui::TDragState state, ui::TPoint screen, ui::TShiftState keys) {
     owner_.dropData_ = data_ ? &*data_ : nullptr;
     TScopeExit forgotten([this] { owner_.dropData_ = nullptr; });
-    return owner_.DragOverNodes(DragSource(), state,
-                                state == ui::dsDragLeave ? ui::TPoint{} : owner_.ScreenToClient(screen));
+    return owner_.DragOverNodes(
+        DragSource(), state, state == ui::dsDragLeave ? ui::TPoint{} : owner_.ScreenToClient(screen), keys);
 }
 
 void TVTDragManager::Release() {
@@ -297,11 +297,11 @@ bool TBaseLazyTree::DragContinueMessage(const ui::TMessage& message) {
 
 bool TBaseLazyTree::DragOver(ui::TObject* source, int x, int y, ui::TDragState state) {
     if (NodeDrag(source) && !tree_.Options().MiscOptions.Contains(toAcceptOLEDrop)) return false;
-    return DragOverNodes(source, state, {x, y}) != DROPEFFECT_NONE;
+    return DragOverNodes(source, state, {x, y}, DragShiftState()) != DROPEFFECT_NONE;
 }
 
-uint32_t TBaseLazyTree::DragOverNodes(ui::TObject* source, ui::TDragState state, ui::TPoint p) {
-    const ui::TShiftState shift = DragShiftState();
+uint32_t TBaseLazyTree::DragOverNodes(ui::TObject* source, ui::TDragState state, ui::TPoint p,
+                                      ui::TShiftState shift) {
     if (state == ui::dsDragLeave) {
         ui::Timers().KillTimer(this, ExpandTimer);
         tree_.SetDropTarget(false);
@@ -380,17 +380,17 @@ void TBaseLazyTree::DoDragExpand() {
 }
 
 void TBaseLazyTree::DragDrop(ui::TObject* source, int x, int y) {
-    const uint32_t effect = DropNodes(source, {x, y});
+    const uint32_t effect = DropNodes(source, {x, y}, DragShiftState());
     if (TNodeDragObject* drag = NodeDrag(source)) drag->SetEffect(effect);
 }
 
-uint32_t TBaseLazyTree::DropNodes(ui::TObject* source, ui::TPoint p) {
+uint32_t TBaseLazyTree::DropNodes(ui::TObject* source, ui::TPoint p, ui::TShiftState shift) {
     TScopeExit forgotten([this] { ForgetDropTarget(); });
     ui::Timers().KillTimer(this, ExpandTimer);
-    uint32_t effect = DragOverNodes(source, ui::dsDragMove, p);
+    uint32_t effect = DragOverNodes(source, ui::dsDragMove, p, shift);
     tree_.SetDropTarget(false);
     if (effect != DROPEFFECT_NONE && OnDragDrop)
-        OnDragDrop(*this, SourceSeen(source), DragShiftState(), p, effect, lastDropMode_);
+        OnDragDrop(*this, SourceSeen(source), shift, p, effect, lastDropMode_);
     return effect;
 }
 

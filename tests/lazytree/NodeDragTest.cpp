@@ -559,8 +559,11 @@ TEST_F(DesktopDragTest, TheManagerTakesTheDesktopsDragToTheTreeAndFindsTheTreeIt
     EXPECT_EQ(manager.DragEnter(fromLeft, {ui::ssLeft}, row0, effect), S_OK);
     EXPECT_EQ(manager.DragSource(), &left);
     EXPECT_EQ(effect, DROPEFFECT_COPY) << "from another tree a copy";
+    EXPECT_EQ(manager.DragOver({ui::ssLeft, ui::ssShift}, row0, effect), S_OK);
+    EXPECT_EQ(effect, DROPEFFECT_MOVE) << "the drag's Shift asks for a move";
+    EXPECT_EQ(manager.DragOver({ui::ssLeft}, row0, effect), S_OK);
     EXPECT_EQ(manager.Drop(fromLeft, {}, row0, effect), S_OK);
-    EXPECT_EQ(overSources, (std::vector<ui::TObject*>{&left, &left}));
+    EXPECT_EQ(overSources, (std::vector<ui::TObject*>{&left, &left, &left, &left}));
     EXPECT_EQ(dropSource, &left);
     EXPECT_EQ(manager.DragSource(), nullptr);
     EXPECT_EQ(Numbers(right.Tree()), "20 11 21 22 23 24 ");
