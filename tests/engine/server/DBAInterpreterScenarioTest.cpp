@@ -17,6 +17,9 @@ namespace {
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 
+// What the packet after a handler that took a condition leads with: the list empties as the handler
+// ends.
+const std::string kClearAhead = "DO (SELECT 0 FROM (SELECT 0) AS debugger_internal_clear);";
 const char* const kNoData =
     "Error code: 1329, SQLState: 02000, Message: No data - zero rows fetched, selected, or processed";
 
@@ -162,7 +165,7 @@ TEST_F(DBAInterpreterScenarioTest, CursorLoopWithNotFoundHandler) {
     EXPECT_THAT(Monitor(), ElementsAreArray(Expand({
                                "SET {total}=0",
                                "SELECT {total},@@warning_count",
-                               "SET {total}=6;SELECT {total} AS `total`",
+                               kClearAhead + "SET {total}=6;SELECT {total} AS `total`",
                            })));
     EXPECT_THAT(Outputs(), ElementsAre(Message(mkInformation, std::string("[HANDLED]") + kNoData, 9),
                                        Result(14, {"total"}, {"6"})));
@@ -207,8 +210,9 @@ TEST_F(DBAInterpreterScenarioTest, WarningPassUnhandledAndHandled) {
                   "  SELECT w;\n"
                   "END"),
               "");
-    EXPECT_THAT(Monitor(), ElementsAreArray(Expand({"SELECT 1/0 AS q", "show warnings", "SELECT 1/0 AS q",
-                                                    "show warnings", "SET {w}=1;SELECT {w} AS `w`"})));
+    EXPECT_THAT(Monitor(),
+                ElementsAreArray(Expand({"SELECT 1/0 AS q", "show warnings", "SELECT 1/0 AS q",
+                                         "show warnings", kClearAhead + "SET {w}=1;SELECT {w} AS `w`"})));
     const std::string division = "Error code: 1365, SQLState: 22012, Message: Division by 0";
     EXPECT_THAT(
         Outputs(),
@@ -260,7 +264,7 @@ TEST_F(DBAInterpreterScenarioTest, ExitHandlerAndUnhandledError) {
     EXPECT_THAT(Monitor(), ElementsAreArray(Expand({
                                "INSERT INTO t VALUES (1, 'again')",
                                "ERROR: Duplicate entry '1' for key 'PRIMARY'",
-                               "SET {r}='dup';SELECT {r} AS `r`",
+                               kClearAhead + "SET {r}='dup';SELECT {r} AS `r`",
                                "INSERT INTO t VALUES (2, 'again')",
                                "ERROR: Duplicate entry '2' for key 'PRIMARY'",
                            })));

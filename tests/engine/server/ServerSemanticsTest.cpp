@@ -2401,5 +2401,86 @@ const TAfterCallCase kFailedCallCases[] = {
 INSTANTIATE_TEST_SUITE_P(FailedCalls, ServerAgreementTest, testing::ValuesIn(kFailedCallCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The error a CONTINUE handler took is gone from the list once the handler ends, whatever reads the
+// list next: a statement, an expression, a cursor, a function, a SIGNAL, or the session after the call.
+const std::string kDuplicateHandled = "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END; "
+                                      "INSERT INTO u VALUES (1); ";
+const TAfterCallCase kHandledFailureCases[] = {
+    {"StatementAfterAHandledFailureReadsAnEmptyList",
+     {"CREATE TABLE u (id INT PRIMARY KEY)", "INSERT INTO u VALUES (1)",
+      "CREATE PROCEDURE p() BEGIN " + kDuplicateHandled + "SHOW WARNINGS; SELECT @@warning_count AS w; END"},
+     {},
+     "CALL p()",
+     {},
+     {"Level,Code,Message:", "w:0"}},
+    {"CountVariablesAfterAHandledFailureAreZero",
+     {"CREATE TABLE u (id INT PRIMARY KEY)", "INSERT INTO u VALUES (1)",
+      "CREATE PROCEDURE p() BEGIN DECLARE x INT; " + kDuplicateHandled +
+          "SET x = @@warning_count * 10 + @@error_count; SELECT x; END"},
+     {},
+     "CALL p()",
+     {"SHOW WARNINGS"},
+     {"x:0", "Level,Code,Message:"}},
+    {"ExpressionAfterAHandledFailureReadsZeroCounts",
+     {"CREATE TABLE u (id INT PRIMARY KEY)", "INSERT INTO u VALUES (1)",
+      "CREATE PROCEDURE p() BEGIN DECLARE x INT; " + kDuplicateHandled +
+          "SET x = (SELECT @@warning_count * 10 + @@error_count); SELECT x; END"},
+     {},
+     "CALL p()",
+     {},
+     {"x:0"}},
+    {"HandlerReadsTheCountsOfItsCondition",
+     {"CREATE PROCEDURE p() BEGIN DECLARE x INT; "
+      "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SET x = @@warning_count * 10 + @@error_count; "
+      "SIGNAL SQLSTATE '45000'; SELECT x; END"},
+     {},
+     "CALL p()",
+     {},
+     {"x:11"}},
+    {"CursorAfterAHandledFailureReadsAnEmptyList",
+     {"CREATE TABLE u (id INT PRIMARY KEY)", "INSERT INTO u VALUES (1)",
+      "CREATE PROCEDURE p() BEGIN DECLARE x INT; DECLARE c CURSOR FOR SELECT @@warning_count; " +
+          kDuplicateHandled + "OPEN c; FETCH c INTO x; CLOSE c; SELECT x; END"},
+     {},
+     "CALL p()",
+     {},
+     {"x:0"}},
+    {"FunctionAfterAHandledFailureLeavesAnEmptyList",
+     {"CREATE TABLE u (id INT PRIMARY KEY)", "INSERT INTO u VALUES (1)",
+      "CREATE FUNCTION f() RETURNS INT RETURN (SELECT COUNT(*) FROM u)",
+      "CREATE PROCEDURE p() BEGIN DECLARE x INT; " + kDuplicateHandled + "SET x = f(); SELECT x; END"},
+     {},
+     "CALL p()",
+     {"SHOW WARNINGS"},
+     {"x:1", "Level,Code,Message:"}},
+    {"SignalAfterAHandledFailureLeavesOnlyItsOwn",
+     {"SET sql_mode = ''", "CREATE TABLE u (id INT PRIMARY KEY)", "INSERT INTO u VALUES (1)",
+      "CREATE PROCEDURE p() BEGIN DECLARE t TEXT DEFAULT REPEAT('t', 65); " + kDuplicateHandled +
+          "SIGNAL SQLSTATE '01000' SET TABLE_NAME = t, MESSAGE_TEXT = 'm'; END"},
+     {},
+     "CALL p()",
+     {"SHOW WARNINGS"},
+     {"Level,Code,Message:Warning|1647|Data truncated for condition item 'TABLE_NAME';Warning|1642|m"}},
+    {"CallEndingInAHandledFailureLeavesAnEmptyList",
+     {"CREATE TABLE u (id INT PRIMARY KEY)", "INSERT INTO u VALUES (1)",
+      "CREATE PROCEDURE p() BEGIN " + kDuplicateHandled + "END"},
+     {},
+     "CALL p()",
+     {"SHOW WARNINGS", "SELECT @@warning_count AS w"},
+     {"Level,Code,Message:", "w:0"}},
+    {"ExitHandlerLeavesAnEmptyListToTheCaller",
+     {"CREATE TABLE u (id INT PRIMARY KEY)", "INSERT INTO u VALUES (1)",
+      "CREATE PROCEDURE q() BEGIN DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN END; INSERT INTO u VALUES (1); "
+      "END",
+      "CREATE PROCEDURE p() BEGIN CALL q(); SHOW WARNINGS; END"},
+     {},
+     "CALL p()",
+     {},
+     {"Level,Code,Message:"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(HandledFailures, ServerAgreementTest, testing::ValuesIn(kHandledFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace engine
