@@ -307,9 +307,21 @@ std::string ReadBackText(const TDBAVariables& variables, const std::string& more
     return "SELECT " + names + (names.empty() ? moreColumns.substr(1) : moreColumns);
 }
 
+// Whether a local holds an integer as the session variable it was read from holds it: same value,
+// same signedness.
+bool HoldsAsRead(const core::IRODataValue& read, const core::IRODataValue& stored) {
+    const core::TDatatypeCharacteristics& readType = read.GetCharacteristics();
+    const core::TDatatypeCharacteristics& storedType = stored.GetCharacteristics();
+    if (readType.DataType != core::dtInteger || storedType.DataType != core::dtInteger) return false;
+    if (read.IsNull() || stored.IsNull()) return false;
+    return core::IsUnsignedIntegerType(readType) == core::IsUnsignedIntegerType(storedType) &&
+           core::VariantToInt64(read.AsInteger()) == core::VariantToInt64(stored.AsInteger());
+}
+
 // The variables take the values of the first columns of the open read-back, stored as the targets
-// of a statement of `targets.Routine` where given. They stay unmirrored: a store may have converted
-// what the server holds.
+// of a statement of `targets.Routine` where given. They stay unmirrored where a store may have
+// converted what the server holds; an integer stored as it came needs no SET before the next
+// statement.
 void StoreReadBack(core::IDBAConnection& connection, data::TDataSet& query, const TDBAVariables& variables,
                    const TStatementTargets& targets) {
     RTL_ASSERT(query.FieldCount() >= variables.Count());
@@ -318,10 +330,12 @@ void StoreReadBack(core::IDBAConnection& connection, data::TDataSet& query, cons
         variable->ForgetMirror();
     for (int i = 0; i < variables.Count(); ++i) {
         const auto value = connection.FieldDataValue(query.Fields()[i]);
+        TDBAVariable& variable = *variables.Items(i);
         if (targets.Routine)
-            StoreStatementTarget(*variables.Items(i), value, *targets.Routine, targets.Row);
+            StoreStatementTarget(variable, value, *targets.Routine, targets.Row);
         else
-            variables.Items(i)->SetValue(value);
+            variable.SetValue(value);
+        if (HoldsAsRead(*value, *variable.GetValue())) variable.SetMirrored();
     }
 }
 

@@ -88,10 +88,11 @@ TEST_F(DBAInterpreterScenarioTest, MirroringOrderAndHeadings) {
     EXPECT_THAT(Monitor(), ElementsAreArray(Expand({
                                // The reply counts the warnings; a statement that writes no local
                                // is one round trip, the SET of its changed locals in the same packet.
+                               // An integer read back as the server holds it needs no SET again.
                                "SET {a}=5;INSERT INTO t VALUES ({a} + 10, 'new')",
                                "SET {n}=CAST(NULL AS SIGNED);SELECT COUNT(*) INTO {n} FROM t WHERE id > "
                                "{a};SELECT {n},@@warning_count",
-                               "SET {n}=1;SELECT {a} AS `a`, {n} AS `n`, v FROM t WHERE id = {a} + 10",
+                               "SELECT {a} AS `a`, {n} AS `n`, v FROM t WHERE id = {a} + 10",
                            })));
     EXPECT_THAT(Outputs(), ElementsAre(Result(4), Result(5), Result(6, {"a", "n", "v"}, {"5|1|new"})));
     EXPECT_THAT(database->Rows("SELECT id, v FROM t ORDER BY id"),
@@ -119,10 +120,10 @@ TEST_F(DBAInterpreterScenarioTest, OneRoundTripForAStatementThatWritesNoLocal) {
                                "SET {k}=2;UPDATE t SET v = v WHERE id = {k}",
                                "SET {n}=0;SELECT COUNT(*) INTO {n} FROM t WHERE id >= {k};SELECT {n},@@warning_count",
                                "UPDATE t SET v = v WHERE id = {k}",
-                               "SET {n}=2;SELECT COUNT(*) INTO {n} FROM t WHERE id >= {k};SELECT {n},@@warning_count",
+                               "SELECT COUNT(*) INTO {n} FROM t WHERE id >= {k};SELECT {n},@@warning_count",
                                "SELECT 1 / 0 AS q",
                                "show warnings",
-                               "SET {n}=2;SELECT {n} AS `n`, {k} AS `k`",
+                               "SELECT {n} AS `n`, {k} AS `k`",
                            })));
     EXPECT_THAT(
         Outputs(),

@@ -1422,6 +1422,18 @@ namespace {
 // What the statements the debugger has the server run leave for the routine: the values their
 // targets keep, the counts and the warning list.
 const TBothWaysCase kServerStatementCases[] = {
+    // A local written by INTO is read by later statements as the server would read it: signed or
+    // unsigned as declared, cut to its type, kept by an INTO that finds no row.
+    {"LocalsWrittenByIntoReadAsDeclared",
+     {"SET sql_mode = ''", "CREATE TABLE s (id INT, v INT UNSIGNED, w INT)",
+      "INSERT INTO s VALUES (1, 5, 300)",
+      "CREATE PROCEDURE p() BEGIN DECLARE n INT; DECLARE m INT UNSIGNED; DECLARE t TINYINT; "
+      "SELECT v, v, w INTO n, m, t FROM s WHERE id = 1; "
+      "SELECT n - 10 AS a, m - 4 AS b, t + 0 AS c, (SELECT COUNT(*) FROM s WHERE id = n - 4) AS d; "
+      "SELECT v INTO n FROM s WHERE id = 2; SELECT n; END"},
+     {},
+     "CALL p()",
+     {"a,b,c,d:-5|1|127|1", "n:5"}},
     // After a CALL, ROW_COUNT() counts the rows of all the procedure's statements, nested calls too.
     {"RowCountAfterCallSumsTheProceduresStatements",
      {"CREATE TABLE rc (x INT)", "CREATE PROCEDURE r1() BEGIN INSERT INTO rc VALUES (1),(2); END",
