@@ -86,7 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TKindCase{"RaisesAWarning", "", "SELECT 1 / 0 AS q;", 1},
                     TKindCase{"WritesALocalAndWarns", "", "SELECT id + 1 / 0 INTO a FROM t WHERE id = 3;", 1},
                     TKindCase{"FailsHandled", "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;",
-                              "INSERT INTO t VALUES (3, 'x');", 1}),
+                              "INSERT INTO t VALUES (3, 'x');", 1},
+                    TKindCase{"EvaluationFailsHandled",
+                              "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;",
+                              "SET a = (SELECT id FROM t);", 1}),
     [](const testing::TestParamInfo<TKindCase>& info) { return std::string(info.param.name); });
 
 } // namespace
