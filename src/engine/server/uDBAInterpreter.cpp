@@ -1191,31 +1191,38 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
     std::string sent = text;
     if (readsBack) sent += ";" + ReadBackText(targets, CountColumns(true, counts));
     if (listsWarnings) sent += std::string(";") + kShowWarnings;
+    const auto send = [&] {
+        if (!eachReply)
+            return std::vector<std::shared_ptr<core::IQueryResult>>{
+                ExecuteWithPush(connection, variables, sent, leading)};
+        return SendWithPush(
+            variables, sent,
+            [&](const std::string& sent, int ahead) {
+                auto replies = connection.ExecuteStatements(sent);
+                replies.erase(replies.begin(), replies.begin() + ahead);
+                return replies;
+            },
+            leading);
+    };
+    // The server stores a SELECT ... INTO's values as it computes them: one that failed leaves its
+    // target NULL and those before it stored, a row too many the first row stored. The targets went
+    // with the statement, so those it did not reach read back as they were. FOUND_ROWS() counts what
+    // a query that failed while it ran had produced. A failure with nothing to read back passes
+    // uncaught: a handled one costs a rethrow less.
+    const bool readsAfterFailure = targets.Count() > 0 || (statement->IsQuery() && program.FoundRows());
     std::vector<std::shared_ptr<core::IQueryResult>> results;
-    try {
-        if (eachReply)
-            results = SendWithPush(
-                variables, sent,
-                [&](const std::string& sent, int ahead) {
-                    auto replies = connection.ExecuteStatements(sent);
-                    replies.erase(replies.begin(), replies.begin() + ahead);
-                    return replies;
-                },
-                leading);
-        else
-            results.push_back(ExecuteWithPush(connection, variables, sent, leading));
-    } catch (const core::EDBAConnectionException& error) {
-        // The server stores a SELECT ... INTO's values as it computes them: one that failed leaves
-        // its target NULL and those before it stored, a row too many the first row stored. The
-        // targets went with the statement, so those it did not reach read back as they were.
-        // FOUND_ROWS() counts what a query that failed while it ran had produced.
-        TDBAProgram& program = DBAProgramOf(Routine());
-        const bool counted =
-            statement->IsQuery() && program.FoundRows() && FailsWhileRunning(error.ErrorCode());
-        if (!IsClientError(error.ErrorCode()) && (statement->Targets().Count() > 0 || counted))
-            PullVariablesWithWarningCount(connection, statement->Targets(), counted ? &program : nullptr,
-                                          counted, 0);
-        throw;
+    if (!readsAfterFailure) {
+        results = send();
+    } else {
+        try {
+            results = send();
+        } catch (const core::EDBAConnectionException& error) {
+            const bool counted =
+                statement->IsQuery() && program.FoundRows() && FailsWhileRunning(error.ErrorCode());
+            if (!IsClientError(error.ErrorCode()) && (targets.Count() > 0 || counted))
+                PullVariablesWithWarningCount(connection, targets, counted ? &program : nullptr, counted, 0);
+            throw;
+        }
     }
     // Converted once for the calls below, not once for each.
     const std::shared_ptr<IStatement> asStatement = statement;
