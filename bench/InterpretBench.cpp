@@ -218,12 +218,16 @@ testsupport::RawSession& PlainClient() {
     return Session().database.Session();
 }
 
-// Times per statement of `sql` sent alone `count` times.
+// Times per statement of `sql` sent alone `count` times; it may fail, as the handled failure's does.
 TTimes TimesAlone(const std::string& sql, int count) {
     testsupport::RawSession& client = PlainClient();
     const TTimes times = Timed([&] {
-        for (int i = 0; i < count; ++i)
-            client.Execute(sql);
+        for (int i = 0; i < count; ++i) {
+            try {
+                client.Execute(sql);
+            } catch (const testsupport::ServerError&) {
+            }
+        }
     });
     return {times.wall / count, times.processor / count};
 }
@@ -317,9 +321,9 @@ struct TStatementKind {
     // The cost limit against the floor; 0 where only the round trips are bounded.
     double limit;
     // The same statement sent alone by the plain client, the floor of its cost: the server's own
-    // work differs from statement to statement. Null where the statement cannot run alone (it reads
-    // a local): the floor is then one DO 1.
-    const char* alone = nullptr;
+    // work differs from statement to statement. A local it reads stands there as its value, one it
+    // writes as the column the plain client reads back.
+    const char* alone;
 };
 
 const TStatementKind kStatementKinds[] = {
@@ -327,28 +331,31 @@ const TStatementKind kStatementKinds[] = {
      "UPDATE bench_rt SET qty = qty + 1 WHERE id = 3"},
     {"reads no changed local, SELECT 1", "    SELECT 1;\n", "", 1.2, "SELECT 1"},
     {"reads no changed local, SET @", "    SET @bench_rt = 1;\n", "", 1.2, "SET @bench_rt = 1"},
-    {"reads a changed local", "    UPDATE bench_rt SET qty = qty + 1 WHERE id = i MOD 10;\n", "", 0},
-    {"writes a local by INTO", "    SELECT qty INTO b FROM bench_rt WHERE id = 3;\n", "", 0},
-    {"writes a local by SET", "    SET b = (SELECT qty FROM bench_rt WHERE id = 3);\n", "", 0},
-    {"evaluates a changed local", "    SET b = (SELECT qty FROM bench_rt WHERE id = i MOD 10);\n", "", 0},
-    {"raises a warning", "    SELECT 1 / 0 AS q;\n", "", 0},
-    {"writes a local and warns", "    SELECT qty + 1 / 0 INTO b FROM bench_rt WHERE id = 3;\n", "", 0},
+    {"reads a changed local", "    UPDATE bench_rt SET qty = qty + 1 WHERE id = i MOD 10;\n", "", 0,
+     "UPDATE bench_rt SET qty = qty + 1 WHERE id = 7"},
+    {"writes a local by INTO", "    SELECT qty INTO b FROM bench_rt WHERE id = 3;\n", "", 0,
+     "SELECT qty FROM bench_rt WHERE id = 3"},
+    {"writes a local by SET", "    SET b = (SELECT qty FROM bench_rt WHERE id = 3);\n", "", 0,
+     "SELECT (SELECT qty FROM bench_rt WHERE id = 3)"},
+    {"evaluates a changed local", "    SET b = (SELECT qty FROM bench_rt WHERE id = i MOD 10);\n", "", 0,
+     "SELECT (SELECT qty FROM bench_rt WHERE id = 7)"},
+    {"raises a warning", "    SELECT 1 / 0 AS q;\n", "", 0, "SELECT 1 / 0 AS q"},
+    {"writes a local and warns", "    SELECT qty + 1 / 0 INTO b FROM bench_rt WHERE id = 3;\n", "", 0,
+     "SELECT qty + 1 / 0 FROM bench_rt WHERE id = 3"},
     {"fails, handled", "    INSERT INTO bench_rt VALUES (3, 0);\n",
-     "  DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;\n", 0},
+     "  DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;\n", 0, "INSERT INTO bench_rt VALUES (3, 0)"},
 };
 
 // Each kind's cost and round trips per statement, against the local pass, and against the same
-// statement sent alone where it can be, else one DO 1.
+// statement sent alone.
 void BM_StatementKind(benchmark::State& state, const TStatementKind& kind) {
     const int loops = Loops(kRoundTripsPerPass);
     const std::string localBlock = MainBlock(loops, "", kind.declarations);
     const std::string mixedBlock = MainBlock(loops, kind.statement, kind.declarations);
     TTimes local, mixed, alone;
-    if (!kind.alone) alone.wall = roundTripSeconds;
     for (auto _ : state) {
         local.KeepBest(TimedRun(state, localBlock));
         mixed.KeepBest(TimedRun(state, mixedBlock));
-        if (!kind.alone) continue;
         alone.KeepBest(TimesAlone(kind.alone, loops));
     }
     const double seconds = (mixed.wall - local.wall) / loops;
@@ -360,23 +367,21 @@ void BM_StatementKind(benchmark::State& state, const TStatementKind& kind) {
     state.counters["us/statement"] = seconds * 1e6;
     state.counters["us/floor"] = alone.wall * 1e6;
     state.counters["processor_us/statement"] = processorSeconds * 1e6;
-    if (kind.alone) state.counters["processor_us/floor"] = alone.processor * 1e6;
+    state.counters["processor_us/floor"] = alone.processor * 1e6;
     state.counters["round_trips/statement"] = roundTrips;
     state.counters["questions/statement"] = questions;
     state.counters["ratio"] = ratio;
     mostRoundTrips.Note(roundTrips, kind.name);
     // The row names the statement; its first word is enough here.
     const std::string floor =
-        kind.alone ? " us per " + std::string(kind.alone).substr(0, std::strcspn(kind.alone, " ")) + " alone"
-                   : " us per DO 1";
+        " us per " + std::string(kind.alone).substr(0, std::strcspn(kind.alone, " ")) + " alone";
     const std::string name = std::string("server statement that ") + kind.name;
     Report({name,
             Fixed(seconds * 1e6, 1) + " us, " + Fixed(roundTrips, 2) + " round trips, " +
                 Fixed(questions, 2) + " server statements",
             Fixed(alone.wall * 1e6, 1) + floor, ratio, kind.limit});
-    if (kind.alone)
-        Report({name + ", processor time", Fixed(processorSeconds * 1e6, 1) + " us",
-                Fixed(alone.processor * 1e6, 1) + floor, processorSeconds / alone.processor, 0});
+    Report({name + ", processor time", Fixed(processorSeconds * 1e6, 1) + " us",
+            Fixed(alone.processor * 1e6, 1) + floor, processorSeconds / alone.processor, 0});
 }
 
 // The cost of debugging a loop: the cursor loop stepped without breakpoints against the server's own

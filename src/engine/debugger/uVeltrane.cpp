@@ -340,6 +340,12 @@ void TVeltrane::KeepRoutineConditions() {
     TDBAProgram& program = *program_;
     // A list still to be left again is the routine's; the server's is not.
     std::vector<TStoreProblem> conditions;
+    try {
+        // What the stop shows of the session is the routine's list.
+        LeavePendingClear(program);
+    } catch (const rtl::Exception&) {
+        // The session failed: the run's next round trip reports it, at its statement.
+    }
     if (program.PendingServerConditions()) {
         conditions = *program.PendingServerConditions();
     } else {

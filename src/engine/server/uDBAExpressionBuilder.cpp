@@ -5,6 +5,7 @@
 #include "engine/local/uCompiler.h"
 #include "engine/local/uStrictAssignment.h"
 #include "engine/server/uDBAExpressions.h"
+#include "engine/server/uDBAInterpreter.h"
 #include "engine/server/uDBAProgram.h"
 #include "engine/server/uLocalVariableFinder.h"
 #include "parser/uMySqlGrammar.h"
@@ -147,8 +148,30 @@ std::u16string TDBALimitedServerSideExpression::RunText() const {
     return rtl::Utf8ToUtf16(JoinCounts(pieces_, literals));
 }
 
+namespace {
+
+// @@warning_count or @@error_count, read past the routine's round trips: the server's list is made
+// the routine's first.
+class TConditionCountVariable final : public TDBAUserVariable {
+public:
+    TConditionCountVariable(const std::string& name, TDBAProgram& program)
+        : TDBAUserVariable(name, program.Connection()), program_(program) {}
+
+    std::shared_ptr<core::IRODataValue> GetValue() const override {
+        ProgramConnection(program_);
+        return TDBAUserVariable::GetValue();
+    }
+
+private:
+    TDBAProgram& program_;
+};
+
+} // namespace
+
 std::shared_ptr<IExpression> ResolveUserVariable(TDBAProgram& program, const std::string& name) {
     if (!name.starts_with('@')) return nullptr;
+    if (name.starts_with("@@") && ReadsConditionCounts(name))
+        return std::make_shared<TConditionCountVariable>(name, program);
     return std::make_shared<TDBAUserVariable>(name, program.Connection());
 }
 

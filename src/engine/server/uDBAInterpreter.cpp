@@ -124,13 +124,15 @@ TDBAProgram& DBAProgramOf(const TRoutine& routine) {
 namespace {
 
 // The list the routine left before a stop, in the server's list again before the routine reads it.
-void LeavePendingServerConditions(TDBAProgram& program);
+// Where `leading` is given, an empty list is not sent but lands there, for the round trip that
+// follows to carry ahead of its own statements.
+void LeavePendingServerConditions(TDBAProgram& program, std::string* leading = nullptr);
 
 // Leaves the condition a running handler took in the server's list, unless it is there already,
 // or else the list the routine left before a stop.
-void LeavePendingCondition(TDBAProgram& program) {
+void LeavePendingCondition(TDBAProgram& program, std::string* leading = nullptr) {
     const auto pending = std::exchange(program.PendingCondition(), std::nullopt);
-    if (!pending) return LeavePendingServerConditions(program);
+    if (!pending) return LeavePendingServerConditions(program, leading);
     // It replaces the list.
     program.PendingServerConditions().reset();
     if (!pending->List.empty()) return LeaveServerConditions(*program.Connection(), pending->List);
@@ -142,6 +144,17 @@ void LeavePendingCondition(TDBAProgram& program) {
 core::IDBAConnection& RoutineConnection(const TRoutine& routine) {
     TDBAProgram& program = DBAProgramOf(routine);
     LeavePendingCondition(program);
+    return *program.Connection();
+}
+
+core::IDBAConnection& ProgramConnection(TDBAProgram& program) {
+    LeavePendingCondition(program);
+    return *program.Connection();
+}
+
+core::IDBAConnection& RoutineConnection(const TRoutine& routine, std::string& leading) {
+    TDBAProgram& program = DBAProgramOf(routine);
+    LeavePendingCondition(program, &leading);
     return *program.Connection();
 }
 
@@ -222,15 +235,23 @@ void SetMirrored(const TDBAVariables& variables) {
         variable->SetMirrored();
 }
 
-// Sends the statement with the SET of changed locals ahead of it, in one packet: the connection
-// steps over the SET's reply, which has no rows, to the statement's. `send` is told whether the SET
-// went ahead.
+// Sends the statement with `leading` (see RoutineConnection) and the SET of changed locals ahead of
+// it, in one packet: the connection steps over their replies, which have no rows, to the
+// statement's. `send` is told how many statements went ahead.
 template <typename TSend>
-auto SendWithPush(const TDBAVariables& variables, const std::string& sql, TSend send) {
-    // Most statements read no local.
-    if (variables.Count() == 0) return send(sql, false);
+auto SendWithPush(const TDBAVariables& variables, const std::string& sql, TSend send,
+                  const std::string& leading = {}) {
+    // Most statements read no local and follow no handler.
+    if (variables.Count() == 0 && leading.empty()) return send(sql, 0);
     const std::string push = PushText(variables);
-    auto reply = push.empty() ? send(sql, false) : send(push + ";" + sql, true);
+    std::string text;
+    int ahead = 0;
+    for (const std::string* statement : {&leading, &push})
+        if (!statement->empty()) {
+            text += *statement + ";";
+            ++ahead;
+        }
+    auto reply = ahead == 0 ? send(sql, 0) : send(text + sql, ahead);
     // Not reached after an error, whether the SET or the statement failed: the SET goes again.
     SetMirrored(variables);
     return reply;
@@ -246,9 +267,10 @@ void PushVariables(core::IDBAConnection& connection, const TDBAVariables& variab
 }
 
 std::shared_ptr<core::IQueryResult> ExecuteWithPush(core::IDBAConnection& connection,
-                                                    const TDBAVariables& variables, const std::string& sql) {
-    return SendWithPush(variables, sql,
-                        [&](const std::string& text, bool) { return connection.Execute(text); });
+                                                    const TDBAVariables& variables, const std::string& sql,
+                                                    const std::string& leading) {
+    return SendWithPush(
+        variables, sql, [&](const std::string& text, int) { return connection.Execute(text); }, leading);
 }
 
 namespace {
@@ -285,9 +307,21 @@ std::string ReadBackText(const TDBAVariables& variables, const std::string& more
     return "SELECT " + names + (names.empty() ? moreColumns.substr(1) : moreColumns);
 }
 
+// Whether a local holds an integer as the session variable it was read from holds it: same value,
+// same signedness.
+bool HoldsAsRead(const core::IRODataValue& read, const core::IRODataValue& stored) {
+    const core::TDatatypeCharacteristics& readType = read.GetCharacteristics();
+    const core::TDatatypeCharacteristics& storedType = stored.GetCharacteristics();
+    if (readType.DataType != core::dtInteger || storedType.DataType != core::dtInteger) return false;
+    if (read.IsNull() || stored.IsNull()) return false;
+    return core::IsUnsignedIntegerType(readType) == core::IsUnsignedIntegerType(storedType) &&
+           core::VariantToInt64(read.AsInteger()) == core::VariantToInt64(stored.AsInteger());
+}
+
 // The variables take the values of the first columns of the open read-back, stored as the targets
-// of a statement of `targets.Routine` where given. They stay unmirrored: a store may have converted
-// what the server holds.
+// of a statement of `targets.Routine` where given. They stay unmirrored where a store may have
+// converted what the server holds; an integer stored as it came needs no SET before the next
+// statement.
 void StoreReadBack(core::IDBAConnection& connection, data::TDataSet& query, const TDBAVariables& variables,
                    const TStatementTargets& targets) {
     RTL_ASSERT(query.FieldCount() >= variables.Count());
@@ -296,10 +330,12 @@ void StoreReadBack(core::IDBAConnection& connection, data::TDataSet& query, cons
         variable->ForgetMirror();
     for (int i = 0; i < variables.Count(); ++i) {
         const auto value = connection.FieldDataValue(query.Fields()[i]);
+        TDBAVariable& variable = *variables.Items(i);
         if (targets.Routine)
-            StoreStatementTarget(*variables.Items(i), value, *targets.Routine, targets.Row);
+            StoreStatementTarget(variable, value, *targets.Routine, targets.Row);
         else
-            variables.Items(i)->SetValue(value);
+            variable.SetValue(value);
+        if (HoldsAsRead(*value, *variable.GetValue())) variable.SetMirrored();
     }
 }
 
@@ -557,14 +593,23 @@ std::string ConditionListText(const std::vector<TStoreProblem>& conditions) {
     return "BEGIN NOT ATOMIC " + statement + "; END";
 }
 
-void LeavePendingServerConditions(TDBAProgram& program) {
+void LeavePendingServerConditions(TDBAProgram& program, std::string* leading) {
     const auto conditions = std::exchange(program.PendingServerConditions(), std::nullopt);
     if (!conditions) return;
+    if (leading && conditions->empty()) {
+        *leading = kClearWarnings;
+        return;
+    }
     const std::string text = conditions->empty() ? kClearWarnings : ConditionListText(*conditions);
     if (!text.empty()) ExecUnmonitored(*program.Connection(), text, true);
 }
 
 } // namespace
+
+void LeavePendingClear(TDBAProgram& program) {
+    const auto& pending = program.PendingServerConditions();
+    if (pending && pending->empty()) LeavePendingServerConditions(program);
+}
 
 void LeaveServerConditions(core::IDBAConnection& connection, const std::vector<TStoreProblem>& conditions) {
     if (const std::string text = ConditionListText(conditions); !text.empty())
@@ -696,8 +741,11 @@ void RunHandler(TRoutine& routine, TDBAHandler& handler, const std::shared_ptr<I
     // Not read: the list goes empty below all the same.
     program.PendingCondition().reset();
     // The conditions the body raised and left unhandled stay in the list, as on the server; the one
-    // it handled goes.
-    if (program.ConditionsRaised() == raisedBefore) ForgetKeptWarnings(*program.Connection(), program);
+    // it handled goes, emptied by the routine's next round trip rather than one of its own.
+    if (program.ConditionsRaised() == raisedBefore && program.ServerWarningsKept()) {
+        program.PendingServerConditions().emplace();
+        program.SetServerWarningsKept(false);
+    }
     if (handler.Kind() == hkExit) throw EExitBlock(declaringBlock->GetIdentity());
 }
 
@@ -949,10 +997,6 @@ void TDBAExpressionInterpreter::VisitMirroredVariable(const std::shared_ptr<TDBA
     SetResult(variable->GetValue());
 }
 
-namespace {
-
-// Whether the text may read @@warning_count or @@error_count: both count the list that the
-// routine's statements left, which the server must then still hold.
 bool ReadsConditionCounts(std::string_view text) {
     std::string lower(text);
     for (char& c : lower)
@@ -960,11 +1004,10 @@ bool ReadsConditionCounts(std::string_view text) {
     return lower.find("warning_count") != std::string::npos || lower.find("error_count") != std::string::npos;
 }
 
-} // namespace
-
 void TDBAExpressionInterpreter::VisitServerSideExpression(
     const std::shared_ptr<TDBAServerSideExpression>& expression) {
-    core::IDBAConnection& connection = RoutineConnection(Routine());
+    std::string leading;
+    core::IDBAConnection& connection = RoutineConnection(Routine(), leading);
     TDBAProgram& program = DBAProgramOf(Routine());
     const auto* limited = dynamic_cast<const TDBALimitedServerSideExpression*>(expression.get());
     const std::string text = rtl::Utf16ToUtf8(limited ? limited->RunText() : expression->Text());
@@ -975,9 +1018,9 @@ void TDBAExpressionInterpreter::VisitServerSideExpression(
     const std::string query = "select (" + text + ") as ExpressionValue";
     // The query's reply counts its own warnings, and an expression writes no local: nothing is read
     // back. Its fields keep the server's exact text.
-    const auto result = SendWithPush(expression->Variables(), query, [&](const std::string& text, bool) {
-        return connection.ExecuteQueries(text).front();
-    });
+    const auto result = SendWithPush(
+        expression->Variables(), query,
+        [&](const std::string& text, int) { return connection.ExecuteQueries(text).front(); }, leading);
     data::TDataSet& row = *result->GetDataSet();
     const auto value = row.Eof() ? core::NullDataValue() : connection.FieldDataValue(row.Fields()[0]);
     const int replyWarningCount = result->WarningCount();
@@ -1127,7 +1170,8 @@ void TDBAStatementInterpreter::VisitAssignation(const std::shared_ptr<IAssignati
 
 void TDBAStatementInterpreter::VisitServerSideStatement(
     const std::shared_ptr<TDBAServerSideStatement>& statement) {
-    core::IDBAConnection& connection = RoutineConnection(Routine());
+    std::string leading;
+    core::IDBAConnection& connection = RoutineConnection(Routine(), leading);
     TDBAProgram& program = DBAProgramOf(Routine());
     const TDBAVariables& variables = statement->Variables();
     const TDBAVariables& targets = statement->Targets();
@@ -1147,28 +1191,38 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
     std::string sent = text;
     if (readsBack) sent += ";" + ReadBackText(targets, CountColumns(true, counts));
     if (listsWarnings) sent += std::string(";") + kShowWarnings;
-    std::vector<std::shared_ptr<core::IQueryResult>> results;
-    try {
-        if (eachReply)
-            results = SendWithPush(variables, sent, [&](const std::string& sent, bool pushed) {
+    const auto send = [&] {
+        if (!eachReply)
+            return std::vector<std::shared_ptr<core::IQueryResult>>{
+                ExecuteWithPush(connection, variables, sent, leading)};
+        return SendWithPush(
+            variables, sent,
+            [&](const std::string& sent, int ahead) {
                 auto replies = connection.ExecuteStatements(sent);
-                if (pushed) replies.erase(replies.begin());
+                replies.erase(replies.begin(), replies.begin() + ahead);
                 return replies;
-            });
-        else
-            results.push_back(ExecuteWithPush(connection, variables, sent));
-    } catch (const core::EDBAConnectionException& error) {
-        // The server stores a SELECT ... INTO's values as it computes them: one that failed leaves
-        // its target NULL and those before it stored, a row too many the first row stored. The
-        // targets went with the statement, so those it did not reach read back as they were.
-        // FOUND_ROWS() counts what a query that failed while it ran had produced.
-        TDBAProgram& program = DBAProgramOf(Routine());
-        const bool counted =
-            statement->IsQuery() && program.FoundRows() && FailsWhileRunning(error.ErrorCode());
-        if (!IsClientError(error.ErrorCode()) && (statement->Targets().Count() > 0 || counted))
-            PullVariablesWithWarningCount(connection, statement->Targets(), counted ? &program : nullptr,
-                                          counted, 0);
-        throw;
+            },
+            leading);
+    };
+    // The server stores a SELECT ... INTO's values as it computes them: one that failed leaves its
+    // target NULL and those before it stored, a row too many the first row stored. The targets went
+    // with the statement, so those it did not reach read back as they were. FOUND_ROWS() counts what
+    // a query that failed while it ran had produced. A failure with nothing to read back passes
+    // uncaught: a handled one costs a rethrow less.
+    const bool readsAfterFailure = targets.Count() > 0 || (statement->IsQuery() && program.FoundRows());
+    std::vector<std::shared_ptr<core::IQueryResult>> results;
+    if (!readsAfterFailure) {
+        results = send();
+    } else {
+        try {
+            results = send();
+        } catch (const core::EDBAConnectionException& error) {
+            const bool counted =
+                statement->IsQuery() && program.FoundRows() && FailsWhileRunning(error.ErrorCode());
+            if (!IsClientError(error.ErrorCode()) && (targets.Count() > 0 || counted))
+                PullVariablesWithWarningCount(connection, targets, counted ? &program : nullptr, counted, 0);
+            throw;
+        }
     }
     // Converted once for the calls below, not once for each.
     const std::shared_ptr<IStatement> asStatement = statement;
@@ -1205,7 +1259,8 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
     int replyWarningCount = kWarningCountUnknown;
     bool first = true;
     for (std::shared_ptr<core::IQueryResult>& result : results) {
-        replyWarningCount = ReportResults(std::move(result), variables, Routine(), Debugger(), asStatement, first);
+        replyWarningCount =
+            ReportResults(std::move(result), variables, Routine(), Debugger(), asStatement, first);
         first = false;
     }
     int warningCount = replyWarningCount;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/uDataValues.h"
@@ -109,16 +110,28 @@ class TDBAProgram;
 // read it (see TDBAProgram::PendingCondition).
 TDBAProgram& DBAProgramOf(const TRoutine& routine);
 core::IDBAConnection& RoutineConnection(const TRoutine& routine);
+// The same for a round trip that can carry a statement of the debugger's own ahead of its own: the
+// emptying of the list that a handler's end left for the routine's next round trip lands in
+// `leading` rather than being sent alone; empty when there is none.
+core::IDBAConnection& RoutineConnection(const TRoutine& routine, std::string& leading);
+// Sends that emptying where no round trip of the routine may follow: at a stop, at the end of a run.
+void LeavePendingClear(TDBAProgram& program);
+// RoutineConnection for a read that has the program but not the routine.
+core::IDBAConnection& ProgramConnection(TDBAProgram& program);
+// Whether the text may read @@warning_count or @@error_count: both count the list that the
+// routine's statements left, which the server must then still hold.
+bool ReadsConditionCounts(std::string_view text);
 
 using core::kWarningCountUnknown;
 
 // One "SET a=<literal>,b=<literal>" of the session variables that are not mirrored yet, in order;
 // nothing when all are. They are mirrored afterwards.
 void PushVariables(core::IDBAConnection& connection, const TDBAVariables& variables);
-// Runs the statement with that SET sent ahead in the same packet (one round trip); the result is
-// the statement's own.
+// Runs the statement with that SET, and `leading` (see RoutineConnection), sent ahead in the same
+// packet (one round trip); the result is the statement's own.
 std::shared_ptr<core::IQueryResult> ExecuteWithPush(core::IDBAConnection& connection,
-                                                    const TDBAVariables& variables, const std::string& sql);
+                                                    const TDBAVariables& variables, const std::string& sql,
+                                                    const std::string& leading = {});
 // Variables read back as the targets of a statement of the routine, whose messages name the row:
 // 1 for SELECT ... INTO and FETCH, 0 for the OUT arguments of CALL.
 struct TStatementTargets {

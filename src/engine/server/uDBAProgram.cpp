@@ -108,6 +108,8 @@ void TDBAProgram::Run(const std::shared_ptr<IDebugger>& debugger) {
     const auto& block = MainRoutine().Block();
     failureTrail_.clear();
     ExecuteInContext(MainRoutine(), block, block, debugger);
+    // The session's list is the one the run left.
+    LeavePendingClear(*this);
 }
 
 std::unique_ptr<TStatementVisitor> TDBAProgram::CreateLineFiller(core::TIntegerList& lines) {

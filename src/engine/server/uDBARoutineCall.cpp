@@ -354,11 +354,13 @@ TRoutine* TProcedureCaller::FindRoutine(TRoutine& callingRoutine, const std::str
 
 void TProcedureCaller::CallOnServer(TServerCallContext& context, const std::string& argumentText,
                                     const TDBAVariables& variables) const {
-    core::IDBAConnection& connection = context.Connection;
-    const int replyWarningCount =
-        ReportResults(ExecuteWithPush(connection, variables,
-                                      rtl::Format("CALL %s(%s)", call_->GetRoutineName(), argumentText)),
-                      variables, context.CallingRoutine, context.Debugger, context.Statement, false);
+    // The arguments' evaluation may have run a handler since the call took the connection.
+    std::string leading;
+    core::IDBAConnection& connection = RoutineConnection(context.CallingRoutine, leading);
+    const int replyWarningCount = ReportResults(
+        ExecuteWithPush(connection, variables,
+                        rtl::Format("CALL %s(%s)", call_->GetRoutineName(), argumentText), leading),
+        variables, context.CallingRoutine, context.Debugger, context.Statement, false);
     PullTargetsWithWarnings(connection, context.CallingRoutine, context.Block, context.Debugger,
                             context.Statement, variables, false, replyWarningCount, 0);
 }
@@ -374,7 +376,7 @@ TRoutine* TFunctionCaller::FindRoutine(TRoutine& callingRoutine, const std::stri
 
 void TFunctionCaller::CallOnServer(TServerCallContext& context, const std::string& argumentText,
                                    const TDBAVariables& variables) const {
-    core::IDBAConnection& connection = context.Connection;
+    core::IDBAConnection& connection = RoutineConnection(context.CallingRoutine);
     ForgetKeptWarnings(connection, DBAProgramOf(context.CallingRoutine));
     PushVariables(connection, variables);
     const std::string text = rtl::Format("SELECT %s(%s)", call_->GetName(), argumentText);

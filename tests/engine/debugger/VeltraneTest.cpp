@@ -325,6 +325,20 @@ TEST_F(VeltraneTest, AHandlerStillReadsItsConditionAfterAnEvaluationAtItsFirstSt
     ExpectTheRoutinesOwnWarningIn(0);
 }
 
+// The error a handler took is gone from the session's list at the next stop, where the SQL window
+// reads the session as the routine left it.
+TEST_F(VeltraneTest, AStopAfterAHandledFailureFindsTheListEmpty) {
+    CompileMain("BEGIN\n"
+                "  DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;\n"
+                "  DO (SELECT nosuch FROM DUAL);\n"
+                "  SELECT 1 AS one;\n"
+                "END");
+    ASSERT_NO_FATAL_FAILURE(StartToTheBreakpointAt(4));
+    const auto warnings = connection->Execute("SHOW WARNINGS");
+    EXPECT_EQ(warnings->GetDataSet()->RecordCount(), 0);
+    RunToTheEnd();
+}
+
 // An expression evaluated at a stop, the server's or the debugger's, reads the counts of the list
 // the routine's last statement left.
 TEST_F(VeltraneTest, EvaluationsAtAStopReadTheRoutinesConditionCounts) {

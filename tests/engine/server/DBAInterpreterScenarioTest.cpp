@@ -17,6 +17,9 @@ namespace {
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 
+// What the packet after a handler that took a condition leads with: the list empties as the handler
+// ends.
+const std::string kClearAhead = "DO (SELECT 0 FROM (SELECT 0) AS debugger_internal_clear);";
 const char* const kNoData =
     "Error code: 1329, SQLState: 02000, Message: No data - zero rows fetched, selected, or processed";
 
@@ -85,10 +88,11 @@ TEST_F(DBAInterpreterScenarioTest, MirroringOrderAndHeadings) {
     EXPECT_THAT(Monitor(), ElementsAreArray(Expand({
                                // The reply counts the warnings; a statement that writes no local
                                // is one round trip, the SET of its changed locals in the same packet.
+                               // An integer read back as the server holds it needs no SET again.
                                "SET {a}=5;INSERT INTO t VALUES ({a} + 10, 'new')",
                                "SET {n}=CAST(NULL AS SIGNED);SELECT COUNT(*) INTO {n} FROM t WHERE id > "
                                "{a};SELECT {n},@@warning_count",
-                               "SET {n}=1;SELECT {a} AS `a`, {n} AS `n`, v FROM t WHERE id = {a} + 10",
+                               "SELECT {a} AS `a`, {n} AS `n`, v FROM t WHERE id = {a} + 10",
                            })));
     EXPECT_THAT(Outputs(), ElementsAre(Result(4), Result(5), Result(6, {"a", "n", "v"}, {"5|1|new"})));
     EXPECT_THAT(database->Rows("SELECT id, v FROM t ORDER BY id"),
@@ -116,10 +120,10 @@ TEST_F(DBAInterpreterScenarioTest, OneRoundTripForAStatementThatWritesNoLocal) {
                                "SET {k}=2;UPDATE t SET v = v WHERE id = {k}",
                                "SET {n}=0;SELECT COUNT(*) INTO {n} FROM t WHERE id >= {k};SELECT {n},@@warning_count",
                                "UPDATE t SET v = v WHERE id = {k}",
-                               "SET {n}=2;SELECT COUNT(*) INTO {n} FROM t WHERE id >= {k};SELECT {n},@@warning_count",
+                               "SELECT COUNT(*) INTO {n} FROM t WHERE id >= {k};SELECT {n},@@warning_count",
                                "SELECT 1 / 0 AS q",
                                "show warnings",
-                               "SET {n}=2;SELECT {n} AS `n`, {k} AS `k`",
+                               "SELECT {n} AS `n`, {k} AS `k`",
                            })));
     EXPECT_THAT(
         Outputs(),
@@ -162,7 +166,7 @@ TEST_F(DBAInterpreterScenarioTest, CursorLoopWithNotFoundHandler) {
     EXPECT_THAT(Monitor(), ElementsAreArray(Expand({
                                "SET {total}=0",
                                "SELECT {total},@@warning_count",
-                               "SET {total}=6;SELECT {total} AS `total`",
+                               kClearAhead + "SET {total}=6;SELECT {total} AS `total`",
                            })));
     EXPECT_THAT(Outputs(), ElementsAre(Message(mkInformation, std::string("[HANDLED]") + kNoData, 9),
                                        Result(14, {"total"}, {"6"})));
@@ -207,8 +211,9 @@ TEST_F(DBAInterpreterScenarioTest, WarningPassUnhandledAndHandled) {
                   "  SELECT w;\n"
                   "END"),
               "");
-    EXPECT_THAT(Monitor(), ElementsAreArray(Expand({"SELECT 1/0 AS q", "show warnings", "SELECT 1/0 AS q",
-                                                    "show warnings", "SET {w}=1;SELECT {w} AS `w`"})));
+    EXPECT_THAT(Monitor(),
+                ElementsAreArray(Expand({"SELECT 1/0 AS q", "show warnings", "SELECT 1/0 AS q",
+                                         "show warnings", kClearAhead + "SET {w}=1;SELECT {w} AS `w`"})));
     const std::string division = "Error code: 1365, SQLState: 22012, Message: Division by 0";
     EXPECT_THAT(
         Outputs(),
@@ -260,7 +265,7 @@ TEST_F(DBAInterpreterScenarioTest, ExitHandlerAndUnhandledError) {
     EXPECT_THAT(Monitor(), ElementsAreArray(Expand({
                                "INSERT INTO t VALUES (1, 'again')",
                                "ERROR: Duplicate entry '1' for key 'PRIMARY'",
-                               "SET {r}='dup';SELECT {r} AS `r`",
+                               kClearAhead + "SET {r}='dup';SELECT {r} AS `r`",
                                "INSERT INTO t VALUES (2, 'again')",
                                "ERROR: Duplicate entry '2' for key 'PRIMARY'",
                            })));

@@ -70,8 +70,8 @@ TEST_P(RoundTripCountTest, EachStatementTakesItsRoundTrips) {
     EXPECT_EQ(sentBy(5) - one, 4 * c.roundTrips);
 }
 
-// One round trip for every kind but one: the error a handler took is cleared from the server's list
-// by a second. A statement that warned lists the warnings in its packet from its next run on.
+// One round trip for every kind. The error a handler took is cleared from the server's list by the
+// next packet. A statement that warned lists the warnings in its packet from its next run on.
 INSTANTIATE_TEST_SUITE_P(
     Kinds, RoundTripCountTest,
     testing::Values(TKindCase{"ReadsNoLocal", "", "UPDATE t SET v = v WHERE id = 3;", 1},
@@ -86,7 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TKindCase{"RaisesAWarning", "", "SELECT 1 / 0 AS q;", 1},
                     TKindCase{"WritesALocalAndWarns", "", "SELECT id + 1 / 0 INTO a FROM t WHERE id = 3;", 1},
                     TKindCase{"FailsHandled", "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;",
-                              "INSERT INTO t VALUES (3, 'x');", 2}),
+                              "INSERT INTO t VALUES (3, 'x');", 1},
+                    TKindCase{"EvaluationFailsHandled",
+                              "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;",
+                              "SET a = (SELECT id FROM t);", 1}),
     [](const testing::TestParamInfo<TKindCase>& info) { return std::string(info.param.name); });
 
 } // namespace

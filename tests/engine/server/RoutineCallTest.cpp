@@ -165,7 +165,7 @@ TEST(RoutineCallServerTest, RoutineWithoutReadableBodyRunsOnTheServer) {
         EXPECT_THAT(runner.monitor->lines, ElementsAreArray(std::vector<std::string>{
                                                "SHOW CREATE PROCEDURE `" + database.name + "`.`p_out`",
                                                "SET " + a + "=CAST(NULL AS SIGNED);CALL p_out(" + a + ")",
-                                               "SELECT " + a, "SET " + a + "=42;SELECT " + a + " AS `a`"}));
+                                               "SELECT " + a, "SELECT " + a + " AS `a`"}));
         EXPECT_THAT(runner.debugger->outputs, ElementsAre(Result(4, {"a"}, {"42"})));
 
         TDBAProgramRunner userVariable(connection);

@@ -1422,6 +1422,18 @@ namespace {
 // What the statements the debugger has the server run leave for the routine: the values their
 // targets keep, the counts and the warning list.
 const TBothWaysCase kServerStatementCases[] = {
+    // A local written by INTO is read by later statements as the server would read it: signed or
+    // unsigned as declared, cut to its type, kept by an INTO that finds no row.
+    {"LocalsWrittenByIntoReadAsDeclared",
+     {"SET sql_mode = ''", "CREATE TABLE s (id INT, v INT UNSIGNED, w INT)",
+      "INSERT INTO s VALUES (1, 5, 300)",
+      "CREATE PROCEDURE p() BEGIN DECLARE n INT; DECLARE m INT UNSIGNED; DECLARE t TINYINT; "
+      "SELECT v, v, w INTO n, m, t FROM s WHERE id = 1; "
+      "SELECT n - 10 AS a, m - 4 AS b, t + 0 AS c, (SELECT COUNT(*) FROM s WHERE id = n - 4) AS d; "
+      "SELECT v INTO n FROM s WHERE id = 2; SELECT n; END"},
+     {},
+     "CALL p()",
+     {"a,b,c,d:-5|1|127|1", "n:5"}},
     // After a CALL, ROW_COUNT() counts the rows of all the procedure's statements, nested calls too.
     {"RowCountAfterCallSumsTheProceduresStatements",
      {"CREATE TABLE rc (x INT)", "CREATE PROCEDURE r1() BEGIN INSERT INTO rc VALUES (1),(2); END",
@@ -2399,6 +2411,87 @@ const TAfterCallCase kFailedCallCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(FailedCalls, ServerAgreementTest, testing::ValuesIn(kFailedCallCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The error a CONTINUE handler took is gone from the list once the handler ends, whatever reads the
+// list next: a statement, an expression, a cursor, a function, a SIGNAL, or the session after the call.
+const std::string kDuplicateHandled = "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END; "
+                                      "INSERT INTO u VALUES (1); ";
+const TAfterCallCase kHandledFailureCases[] = {
+    {"StatementAfterAHandledFailureReadsAnEmptyList",
+     {"CREATE TABLE u (id INT PRIMARY KEY)", "INSERT INTO u VALUES (1)",
+      "CREATE PROCEDURE p() BEGIN " + kDuplicateHandled + "SHOW WARNINGS; SELECT @@warning_count AS w; END"},
+     {},
+     "CALL p()",
+     {},
+     {"Level,Code,Message:", "w:0"}},
+    {"CountVariablesAfterAHandledFailureAreZero",
+     {"CREATE TABLE u (id INT PRIMARY KEY)", "INSERT INTO u VALUES (1)",
+      "CREATE PROCEDURE p() BEGIN DECLARE x INT; " + kDuplicateHandled +
+          "SET x = @@warning_count * 10 + @@error_count; SELECT x; END"},
+     {},
+     "CALL p()",
+     {"SHOW WARNINGS"},
+     {"x:0", "Level,Code,Message:"}},
+    {"ExpressionAfterAHandledFailureReadsZeroCounts",
+     {"CREATE TABLE u (id INT PRIMARY KEY)", "INSERT INTO u VALUES (1)",
+      "CREATE PROCEDURE p() BEGIN DECLARE x INT; " + kDuplicateHandled +
+          "SET x = (SELECT @@warning_count * 10 + @@error_count); SELECT x; END"},
+     {},
+     "CALL p()",
+     {},
+     {"x:0"}},
+    {"HandlerReadsTheCountsOfItsCondition",
+     {"CREATE PROCEDURE p() BEGIN DECLARE x INT; "
+      "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SET x = @@warning_count * 10 + @@error_count; "
+      "SIGNAL SQLSTATE '45000'; SELECT x; END"},
+     {},
+     "CALL p()",
+     {},
+     {"x:11"}},
+    {"CursorAfterAHandledFailureReadsAnEmptyList",
+     {"CREATE TABLE u (id INT PRIMARY KEY)", "INSERT INTO u VALUES (1)",
+      "CREATE PROCEDURE p() BEGIN DECLARE x INT; DECLARE c CURSOR FOR SELECT @@warning_count; " +
+          kDuplicateHandled + "OPEN c; FETCH c INTO x; CLOSE c; SELECT x; END"},
+     {},
+     "CALL p()",
+     {},
+     {"x:0"}},
+    {"FunctionAfterAHandledFailureLeavesAnEmptyList",
+     {"CREATE TABLE u (id INT PRIMARY KEY)", "INSERT INTO u VALUES (1)",
+      "CREATE FUNCTION f() RETURNS INT RETURN (SELECT COUNT(*) FROM u)",
+      "CREATE PROCEDURE p() BEGIN DECLARE x INT; " + kDuplicateHandled + "SET x = f(); SELECT x; END"},
+     {},
+     "CALL p()",
+     {"SHOW WARNINGS"},
+     {"x:1", "Level,Code,Message:"}},
+    {"SignalAfterAHandledFailureLeavesOnlyItsOwn",
+     {"SET sql_mode = ''", "CREATE TABLE u (id INT PRIMARY KEY)", "INSERT INTO u VALUES (1)",
+      "CREATE PROCEDURE p() BEGIN DECLARE t TEXT DEFAULT REPEAT('t', 65); " + kDuplicateHandled +
+          "SIGNAL SQLSTATE '01000' SET TABLE_NAME = t, MESSAGE_TEXT = 'm'; END"},
+     {},
+     "CALL p()",
+     {"SHOW WARNINGS"},
+     {"Level,Code,Message:Warning|1647|Data truncated for condition item 'TABLE_NAME';Warning|1642|m"}},
+    {"CallEndingInAHandledFailureLeavesAnEmptyList",
+     {"CREATE TABLE u (id INT PRIMARY KEY)", "INSERT INTO u VALUES (1)",
+      "CREATE PROCEDURE p() BEGIN " + kDuplicateHandled + "END"},
+     {},
+     "CALL p()",
+     {"SHOW WARNINGS", "SELECT @@warning_count AS w"},
+     {"Level,Code,Message:", "w:0"}},
+    {"ExitHandlerLeavesAnEmptyListToTheCaller",
+     {"CREATE TABLE u (id INT PRIMARY KEY)", "INSERT INTO u VALUES (1)",
+      "CREATE PROCEDURE q() BEGIN DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN END; INSERT INTO u VALUES (1); "
+      "END",
+      "CREATE PROCEDURE p() BEGIN CALL q(); SHOW WARNINGS; END"},
+     {},
+     "CALL p()",
+     {},
+     {"Level,Code,Message:"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(HandledFailures, ServerAgreementTest, testing::ValuesIn(kHandledFailureCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
