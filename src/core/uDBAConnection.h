@@ -94,6 +94,24 @@ public:
     virtual int WarningCount() = 0;
 };
 
+// The error of one statement of a multi-statement text (ExecuteStatements). The server runs none
+// after it: the results of those before it, in order, come with the error, so that what they read
+// (a warning listing sent ahead) is not lost.
+class EDBAStatementsException : public EDBAConnectionException {
+public:
+    EDBAStatementsException(const EDBAConnectionException& error,
+                            std::vector<std::shared_ptr<IQueryResult>> before)
+        : EDBAConnectionException(error), before_(std::move(before)) {}
+
+    const char* ClassName() const override { return "EDBAStatementsException"; }
+    // The failing statement's index in the text.
+    std::size_t FailedIndex() const { return before_.size(); }
+    std::vector<std::shared_ptr<IQueryResult>>& Before() { return before_; }
+
+private:
+    std::vector<std::shared_ptr<IQueryResult>> before_;
+};
+
 class IDBAConnection;
 
 // Called on a lost connection with the connection as sender.
@@ -160,8 +178,8 @@ public:
     virtual std::vector<std::shared_ptr<IQueryResult>> ExecuteQueries(const std::string& sql) = 0;
     // Runs the statements of one text, separated by ";", in one round trip: a result for each result
     // the server sends, in order, those without rows too, each with its own affected rows and warning
-    // count; result sets have the fields of CreateQuery. An error in any statement raises, and leaves
-    // nothing pending on the session.
+    // count; result sets have the fields of CreateQuery. An error in any statement raises
+    // EDBAStatementsException with the results before it, and leaves nothing pending on the session.
     virtual std::vector<std::shared_ptr<IQueryResult>> ExecuteStatements(const std::string& sql) = 0;
 };
 

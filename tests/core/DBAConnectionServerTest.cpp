@@ -530,6 +530,54 @@ TEST(DBAConnectionServerTest, QueriesInOneTextRaiseTheErrorOfAny) {
     }
 }
 
+// The statements before a failing one ran and were read: their results come with the error, the
+// failing statement at their end (the server runs none after it), and the session stays in step.
+TEST(DBAConnectionServerTest, StatementsHandTheirResultsOverWithAnError) {
+    const auto& server = VELTRANE_REQUIRE_SERVER();
+    const auto connection = NewServerConnection(server);
+    connection->Connect();
+    struct Case {
+        std::string sql;
+        std::vector<std::string> before; // "rows n" for a result set, "ok n" for a count of affected rows
+        const char* setAfter;            // the value of @q after the text
+    };
+    const Case cases[] = {
+        {"select * from nope; set @q = 'after'", {}, "NULL"},
+        {"set @q = 'first'; do 1; select * from nope; set @q = 'after'", {"ok 0", "ok 0"}, "first"},
+        {"select 1 union select 2; set @q = 'second'; select * from nope", {"rows 2", "ok 0"}, "second"},
+        // The warning listing sent ahead of a failing statement: the case that needs it.
+        {"do 1/0; show warnings; select * from nope; set @q = 'after'", {"ok 0", "rows 1"}, "NULL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        connection->ExecSQL("set @q = null");
+        try {
+            connection->ExecuteStatements(c.sql);
+            ADD_FAILURE() << "no error";
+        } catch (EDBAStatementsException& e) {
+            EXPECT_EQ(e.ErrorCode(), 1146);
+            EXPECT_EQ(e.FailedIndex(), c.before.size());
+            std::vector<std::string> before;
+            for (const auto& result : e.Before())
+                before.push_back(result->HasResultSet()
+                                     ? "rows " + std::to_string(result->GetDataSet()->RecordCount())
+                                     : "ok " + std::to_string(result->RowCount()));
+            EXPECT_EQ(before, c.before);
+            if (c.sql.starts_with("do 1/0")) {
+                EXPECT_EQ(e.Before()[0]->WarningCount(), 1);
+                EXPECT_EQ(e.Before()[1]->GetDataSet()->Fields()[1]->AsString(), "1365");
+            }
+        }
+        EXPECT_EQ(Text(connection->Evaluate(u"ifnull(@q, 'NULL')", true, 0)), c.setAfter);
+    }
+    // Without an error, a statement without rows between result sets is a result of its own too.
+    const auto results = connection->ExecuteStatements("select 1; set @q = 1; select 2 union select 3");
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0]->GetDataSet()->RecordCount(), 1);
+    EXPECT_FALSE(results[1]->HasResultSet());
+    EXPECT_EQ(results[2]->GetDataSet()->RecordCount(), 2);
+}
+
 TEST(DBAConnectionServerTest, ScriptsBypassTheMonitor) {
     const auto& server = VELTRANE_REQUIRE_SERVER();
     char fileName[] = "/tmp/DBAConnectionServerTestXXXXXX";

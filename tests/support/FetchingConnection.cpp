@@ -134,8 +134,25 @@ FetchedDataSet::Runner FetchingConnection::Runner() {
     return [this](const std::string& sql) { return Send(sql); };
 }
 
+namespace {
+
+// A result for each reply, each opening on its own reply alone.
+std::vector<std::shared_ptr<core::IQueryResult>> ResultsOf(std::vector<FetchedResult> replies,
+                                                           const std::string& sql) {
+    std::vector<std::shared_ptr<core::IQueryResult>> results;
+    for (FetchedResult& reply : replies) {
+        auto own = std::make_shared<std::vector<FetchedResult>>(1, std::move(reply));
+        results.push_back(std::make_shared<FetchedQueryResult>(
+            [own](const std::string&) { return std::move(*own); }, sql, FieldStyle::Typed));
+    }
+    return results;
+}
+
+} // namespace
+
 void FetchingConnection::RaiseServerError(unsigned code, const std::string& sqlState,
-                                          const std::string& message, std::vector<std::string> headings) {
+                                          const std::string& message, std::vector<std::string> headings,
+                                          std::vector<FetchedResult> before) {
     core::MonitorSQL("ERROR: " + message);
     if ((code == kServerGoneError || code == kServerLost) && onConnectionLost_) {
         const core::TConnectionLostEvent handler = onConnectionLost_;
@@ -144,6 +161,7 @@ void FetchingConnection::RaiseServerError(unsigned code, const std::string& sqlS
     }
     core::EDBAConnectionException failure(message, static_cast<int>(code), sqlState);
     failure.SetHeadings(std::move(headings));
+    if (!before.empty()) throw core::EDBAStatementsException(failure, ResultsOf(std::move(before), {}));
     throw failure;
 }
 
@@ -267,14 +285,16 @@ std::vector<std::shared_ptr<core::IQueryResult>> FetchingConnection::ExecuteQuer
 std::vector<std::shared_ptr<core::IQueryResult>>
 FetchingConnection::ExecuteStatements(const std::string& sql) {
     core::MonitorSQL(sql);
-    std::vector<std::shared_ptr<core::IQueryResult>> results;
-    for (FetchedResult& reply : Send(sql)) {
-        // Each result opens on its own reply alone.
-        auto own = std::make_shared<std::vector<FetchedResult>>(1, std::move(reply));
-        results.push_back(std::make_shared<FetchedQueryResult>(
-            [own](const std::string&) { return std::move(*own); }, sql, FieldStyle::Typed));
+    std::vector<FetchedResult> replies;
+    try {
+        replies = Send(sql);
+    } catch (const core::EDBAStatementsException&) {
+        throw;
+    } catch (const core::EDBAConnectionException& error) {
+        // The first statement failed: nothing came before it.
+        throw core::EDBAStatementsException(error, {});
     }
-    return results;
+    return ResultsOf(std::move(replies), sql);
 }
 
 bool FetchingConnection::IsSystemVariable(const std::string& name) {

@@ -50,8 +50,10 @@ protected:
     // The connection's error handler: "ERROR: " and the message to the monitor, then the lost-connection
     // handler and EDBAConnectionLost for 2006 and 2013 while one is set, else EDBAConnectionException.
     // `headings` name the columns of a result whose rows the error ended.
+    // `before` are the results of a batch's statements read before the error.
     [[noreturn]] void RaiseServerError(unsigned code, const std::string& sqlState, const std::string& message,
-                                       std::vector<std::string> headings = {});
+                                       std::vector<std::string> headings = {},
+                                       std::vector<FetchedResult> before = {});
 
 private:
     // Run, refused with "Not connected" before Connect.

@@ -104,13 +104,15 @@ std::vector<FetchedResult> MariaDBConnection::Run(const std::string& sql) {
             for (unsigned i = 0; mysql_->fields && i < mysql_field_count(mysql_); ++i)
                 headings.push_back(mysql_->fields[i].name);
             RaiseServerError(mysql_errno(mysql_), mysql_sqlstate(mysql_), mysql_error(mysql_),
-                             std::move(headings));
+                             std::move(headings), std::move(results));
         }
         result.affectedRows = static_cast<std::int64_t>(mysql_affected_rows(mysql_));
         result.warningCount = static_cast<int>(mysql_warning_count(mysql_));
         results.push_back(std::move(result));
         const int status = mysql_next_result(mysql_);
-        if (status > 0) RaiseLastError();
+        if (status > 0)
+            RaiseServerError(mysql_errno(mysql_), mysql_sqlstate(mysql_), mysql_error(mysql_), {},
+                             std::move(results));
         if (status < 0) return results;
     }
 }

@@ -148,15 +148,31 @@ TMyDataQueryResultImp::ExecuteOn(std::unique_ptr<components::TMyQuery>& query,
 std::vector<std::shared_ptr<core::IQueryResult>>
 TMyDataQueryResultImp::ExecuteEachOn(std::unique_ptr<components::TMyQuery>& query,
                                      const std::shared_ptr<TQueryShelf>& shelf) {
-    std::vector<dataaccess::TStatementStatus> steppedOver;
-    std::shared_ptr<core::IQueryResult> first = ExecuteSteppingOver(query, shelf, TResultFields::ExactText, &steppedOver);
     std::vector<std::shared_ptr<core::IQueryResult>> results;
-    // Counted as AffectedRowCount counts them: no -1.
-    for (const dataaccess::TStatementStatus& status : steppedOver)
-        results.push_back(RowlessResult(std::max(status.RowsAffected, 0), static_cast<int>(status.WarningCount), 0));
-    results.push_back(std::move(first));
-    while (results.back()->HasMoreResults())
-        results.push_back(results.back()->GetNextResult());
+    const auto addSteppedOver = [&](const std::vector<dataaccess::TStatementStatus>& steppedOver) {
+        // Counted as AffectedRowCount counts them: no -1.
+        for (const dataaccess::TStatementStatus& status : steppedOver)
+            results.push_back(
+                RowlessResult(std::max(status.RowsAffected, 0), static_cast<int>(status.WarningCount), 0));
+    };
+    try {
+        std::vector<dataaccess::TStatementStatus> steppedOver;
+        std::shared_ptr<core::IQueryResult> first =
+            ExecuteSteppingOver(query, shelf, TResultFields::ExactText, &steppedOver);
+        addSteppedOver(steppedOver);
+        results.push_back(std::move(first));
+        while (results.back()->HasMoreResults()) {
+            const std::shared_ptr<core::IQueryResult> previous = results.back();
+            // Only a result set over a query has results after it.
+            addSteppedOver(
+                static_cast<TMyDataQueryResultImp&>(*previous).query_->MyRecordSet()->SteppedOverAhead());
+            results.push_back(previous->GetNextResult());
+        }
+    } catch (const core::EDBAConnectionException& error) {
+        // A failure on the way to the first result leaves the query here, with what it stepped over.
+        if (results.empty() && query) addSteppedOver(query->MyICommand()->SteppedOver());
+        throw core::EDBAStatementsException(error, std::move(results));
+    }
     return results;
 }
 
@@ -166,6 +182,8 @@ TMyDataQueryResultImp::ExecuteSteppingOver(std::unique_ptr<components::TMyQuery>
                                            std::vector<dataaccess::TStatementStatus>* steppedOver) {
     query->CheckRecordStore();
     query->MyRecordSet()->SetStoreLoneResult(true);
+    // Each result apart: a result set read before a failing statement is one of them.
+    query->MyRecordSet()->SetDeferNextError(steppedOver != nullptr);
     const std::uint64_t start = rtl::GetTickCount();
     // Most statements of a run answer with a status alone, whose counts are all their result: they
     // need none of the data set's execution.

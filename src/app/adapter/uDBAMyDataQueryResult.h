@@ -67,6 +67,7 @@ public:
                                                          TResultFields fields = TResultFields::WideText);
     // The same for a multi-statement text: a result for each result of the reply, in order, the
     // statements without rows ahead of the first result set too, fields as the server's exact text.
+    // An error raises EDBAStatementsException with the results before it.
     static std::vector<std::shared_ptr<core::IQueryResult>>
     ExecuteEachOn(std::unique_ptr<components::TMyQuery>& query, const std::shared_ptr<TQueryShelf>& shelf);
     ~TMyDataQueryResultImp() override;

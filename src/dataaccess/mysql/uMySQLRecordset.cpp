@@ -288,6 +288,7 @@ bool TMySQLRecordset::GetProp(int prop, rtl::Variant& value) {
 
 void TMySQLRecordset::DropPendingResults() {
     rowlessResultPending_ = false;
+    nextError_ = nullptr;
     TMySQLConnection* connection = MyCommand().MyConnection();
     if (nextResult_ ||
         (connection && connection->Handle() && connection->API()->mysql_more_results(connection->Handle())))
@@ -411,6 +412,8 @@ bool TMySQLRecordset::HandPendingResultsTo(TMySQLRecordset& next) {
     openNextState_ = onNoMoreResults;
     if (std::exchange(rowlessResultPending_, false)) return false;
     next.nextResult_ = std::exchange(nextResult_, nullptr);
+    next.nextError_ = std::exchange(nextError_, nullptr);
+    next.deferNextError_ = deferNextError_;
     next.nextRowsAffected_ = nextRowsAffected_;
     next.openNextState_ = onMoreResults;
     return true;
@@ -424,6 +427,11 @@ void TMySQLRecordset::TakeNextResult() {
 
 void TMySQLRecordset::ExecCommand() {
     TMySQLCommand& command = MyCommand();
+    if (const std::exception_ptr error = std::exchange(nextError_, nullptr)) {
+        // The server ran nothing after the failing statement: no result is pending.
+        openNextState_ = onNoMoreResults;
+        if (command.OpenNext()) std::rethrow_exception(error);
+    }
     RefreshConnectionFacts();
     stored_.reset();
     firstRows_.reset();
@@ -434,6 +442,7 @@ void TMySQLRecordset::ExecCommand() {
     if (!command.OpenNext() && !command.ReplyPending()) DropPendingResults();
     openNextState_ = onNotChecked;
     warningCountBeforeNext_ = -1;
+    steppedOverAhead_.clear();
     if (!FetchAllOption() && createConnection_) UseFetchConnection();
     if (command.GetPrepared() && command.SQLResult()) {
         // Executing describes the result again.
@@ -532,6 +541,7 @@ void TMySQLRecordset::CloseResult(bool checkNext, bool skipRows) {
         if (checkNext && openNextState_ != onNoMoreResults && facts_.IsClient41 && !released &&
             !rowlessResultPending_) {
             nextRowsAffected_ = -2;
+            steppedOverAhead_.clear();
             if (!nextResult_) warningCountBeforeNext_ = static_cast<int32_t>(api.mysql_warning_count(handle));
             bool first = true;
             while (!nextResult_) {
@@ -539,6 +549,15 @@ void TMySQLRecordset::CloseResult(bool checkNext, bool skipRows) {
                 const int next = api.mysql_next_result(handle);
                 if (next < 0) {
                     openNextState_ = onNoMoreResults;
+                    break;
+                }
+                if (next > 0 && deferNextError_) {
+                    try {
+                        CheckStatus(next);
+                    } catch (...) {
+                        nextError_ = std::current_exception();
+                    }
+                    openNextState_ = nextError_ ? onMoreResults : onNoMoreResults;
                     break;
                 }
                 if (next > 0) {
@@ -566,6 +585,8 @@ void TMySQLRecordset::CloseResult(bool checkNext, bool skipRows) {
                     rowlessResultPending_ = true;
                     break;
                 }
+                if (!nextResult_)
+                    steppedOverAhead_.push_back({nextRowsAffected_, api.mysql_warning_count(handle)});
             }
             if (openNextState_ != onMoreResults) ReleaseFetchConnection(false);
         }

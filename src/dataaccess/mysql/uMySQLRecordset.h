@@ -8,6 +8,7 @@
 #include "dataaccess/server/uCRRecordSet.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -131,6 +132,12 @@ public:
     // statement without rows. Longer results, and those with further results after them, open as
     // always.
     void SetStoreLoneResult(bool store) { storeLoneResult_ = store; }
+    // With `defer`, the error of a statement after a result set is raised when the next result is
+    // opened, not while the result set's rows are read: the rows stay readable. Handed on with the
+    // pending results.
+    void SetDeferNextError(bool defer) { deferNextError_ = defer; }
+    // The statements without rows the step past this result set stepped over, in order.
+    const std::vector<TStatementStatus>& SteppedOverAhead() const { return steppedOverAhead_; }
     // The result the last execution stored; null when it stored none.
     std::unique_ptr<TMyStoredResult> TakeStoredResult() { return std::move(stored_); }
     // With storing asked and a reply to a text sent ahead waiting: stores its lone result as an
@@ -288,6 +295,10 @@ private:
     int32_t warningCountBeforeNext_ = -1;
     // The pending next result is one without rows (nextResult_ is null): the session has read it.
     bool rowlessResultPending_ = false;
+    bool deferNextError_ = false;
+    // The error the next result is, raised when it is opened.
+    std::exception_ptr nextError_;
+    std::vector<TStatementStatus> steppedOverAhead_;
     bool canFastClose_ = false;
     TStatementKind kind_;
     mutable TMyLexemes lexemes_;
