@@ -105,6 +105,7 @@ void TVeltrane::Start(bool step) {
     pendingError_.Clear();
     ClearServerWarnings(*connection_);
     program_->PendingServerConditions().reset();
+    program_->HeldWarnings().reset();
     routineStops_.clear();
     thread_ = std::make_unique<TDebugThread>(
         *program_,
@@ -341,6 +342,8 @@ void TVeltrane::KeepRoutineConditions() {
     // A list still to be left again is the routine's; the server's is not.
     std::vector<TStoreProblem> conditions;
     try {
+        // The output is complete at a stop.
+        FlushHeldWarnings(program);
         // What the stop shows of the session is the routine's list.
         LeavePendingClear(program);
     } catch (const rtl::Exception&) {

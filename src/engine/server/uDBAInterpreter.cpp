@@ -142,18 +142,18 @@ void LeavePendingCondition(TDBAProgram& program, std::string* leading = nullptr)
 } // namespace
 
 core::IDBAConnection& RoutineConnection(const TRoutine& routine) {
-    TDBAProgram& program = DBAProgramOf(routine);
-    LeavePendingCondition(program);
-    return *program.Connection();
+    return ProgramConnection(DBAProgramOf(routine));
 }
 
 core::IDBAConnection& ProgramConnection(TDBAProgram& program) {
+    FlushHeldWarnings(program);
     LeavePendingCondition(program);
     return *program.Connection();
 }
 
 core::IDBAConnection& RoutineConnection(const TRoutine& routine, std::string& leading) {
     TDBAProgram& program = DBAProgramOf(routine);
+    FlushHeldWarnings(program);
     LeavePendingCondition(program, &leading);
     return *program.Connection();
 }
@@ -404,7 +404,43 @@ std::vector<TStoreProblem> ReplyWarnings(core::IDBAConnection& connection, int r
     return warnings;
 }
 
+// Outputs the held warnings from their listing; nullopt: listed by a round trip of their own.
+void OutputHeldWarnings(TDBAProgram& program, std::optional<std::vector<TStoreProblem>> listed) {
+    const auto held = std::exchange(program.HeldWarnings(), std::nullopt);
+    if (!held) return;
+    for (const TStoreProblem& warning : ReplyWarnings(*program.Connection(), held->Count, std::move(listed)))
+        held->Debugger->Output(WarningKind(warning), rtl::Utf8ToUtf16(WarningText(warning)), nullptr,
+                               held->Statement, *held->Routine);
+}
+
+// Runs the statements of one text, led by "show warnings" where a statement's warnings are held: they
+// are output from its listing first, also where a statement of the text fails.
+std::vector<std::shared_ptr<core::IQueryResult>>
+ExecuteListingHeld(core::IDBAConnection& connection, TDBAProgram& program, const std::string& sql) {
+    if (!program.HeldWarnings()) return connection.ExecuteStatements(sql);
+    std::vector<std::shared_ptr<core::IQueryResult>> replies;
+    try {
+        replies = connection.ExecuteStatements(std::string(kShowWarnings) + ";" + sql);
+    } catch (core::EDBAStatementsException& error) {
+        if (!error.Before().empty())
+            OutputHeldWarnings(program, WarningsOf(*error.Before().front()->GetDataSet()));
+        program.HeldWarnings().reset();
+        throw;
+    } catch (...) {
+        // The session failed: nothing lists them any more.
+        program.HeldWarnings().reset();
+        throw;
+    }
+    OutputHeldWarnings(program, WarningsOf(*replies.front()->GetDataSet()));
+    replies.erase(replies.begin());
+    return replies;
+}
+
 } // namespace
+
+void FlushHeldWarnings(TDBAProgram& program) {
+    if (program.HeldWarnings()) OutputHeldWarnings(program, std::nullopt);
+}
 
 void PullVariables(core::IDBAConnection& connection, const TDBAVariables& variables) {
     if (variables.Count() > 0) ReadBack(connection, variables, "", {});
@@ -756,6 +792,7 @@ bool DispatchWarnings(TRoutine& routine, const std::shared_ptr<IBlock>& block,
                       const std::shared_ptr<IStatement>& statement,
                       const std::vector<TStoreProblem>& warnings) {
     TDBAProgram& program = DBAProgramOf(routine);
+    FlushHeldWarnings(program);
     // The user's own expression takes no handler of the routine's, nor counts as its statement.
     if (program.UsersEvaluationDepth() == program.CallStack().Count()) return false;
     program.CountRaisedConditions();
@@ -884,6 +921,7 @@ bool DispatchCondition(TRoutine& routine, const std::shared_ptr<IBlock>& block,
                        const std::vector<std::string>& headings) {
     TDBAHandler* handler = HandlerFor(routine, block, warning, condition);
     if (!handler) return false;
+    FlushHeldWarnings(DBAProgramOf(routine));
     // The server ends the result whose rows failed, its headings without rows, before the handler
     // runs; the debugger's own queries (an expression's value) show none.
     const auto sent = std::dynamic_pointer_cast<TDBAServerSideStatement>(statement);
@@ -1052,6 +1090,37 @@ void TDBAExpressionInterpreter::VisitServerSideExpression(
     SetResult(value);
 }
 
+namespace {
+
+// Whether a handler in scope could take a warning or a note: one for more than SQLEXCEPTION.
+bool WarningHandlerInScope(std::shared_ptr<IBlock> block) {
+    for (; const auto dbaBlock = std::dynamic_pointer_cast<IDBABlock>(block); block = block->GetParent())
+        for (int i = 0; i < dbaBlock->HandlerCount(); ++i) {
+            const TDBAHandler& handler = dbaBlock->GetHandler(i);
+            for (int j = 0; j < handler.ConditionCount(); ++j)
+                if (!dynamic_cast<const TSQLExceptionConditionValue*>(&handler.GetCondition(j))) return true;
+        }
+    return false;
+}
+
+// Where no handler could take the warnings a statement's reply counted, their output waits for the
+// routine's next round trip to list them (see TDBAProgram::HeldWarnings); whether it does.
+bool HoldReplyWarnings(TRoutine& routine, const std::shared_ptr<IBlock>& block,
+                       const std::shared_ptr<IDebugger>& debugger,
+                       const std::shared_ptr<IStatement>& statement, int replyWarningCount) {
+    TDBAProgram& program = DBAProgramOf(routine);
+    if (replyWarningCount <= 0 || program.UsersEvaluationDepth() == program.CallStack().Count() ||
+        WarningHandlerInScope(block))
+        return false;
+    // As their dispatch: the list stays the statement's, and they count as raised.
+    program.SetServerWarningsKept(true);
+    program.CountRaisedConditions();
+    program.HeldWarnings() = TDBAProgram::THeldWarnings{&routine, debugger, statement, replyWarningCount};
+    return true;
+}
+
+} // namespace
+
 // ---- statements
 
 std::unique_ptr<TStatementInterpreter>
@@ -1098,6 +1167,8 @@ TDBAStatementInterpreter::EvaluateSelector(const std::shared_ptr<IExpression>& s
 bool TDBAStatementInterpreter::HandleException(rtl::Exception& exception,
                                                const std::shared_ptr<IStatement>& statement) {
     if (dynamic_cast<const EFlowStatementAbandoned*>(&exception)) return true;
+    // What the statements before it warned of comes first.
+    FlushHeldWarnings(DBAProgramOf(Routine()));
     if (auto* serverError = dynamic_cast<core::EDBAConnectionException*>(&exception))
         return HandleServerError(*serverError, statement);
     return TStatementInterpreter::HandleException(exception, statement);
@@ -1170,9 +1241,16 @@ void TDBAStatementInterpreter::VisitAssignation(const std::shared_ptr<IAssignati
 
 void TDBAStatementInterpreter::VisitServerSideStatement(
     const std::shared_ptr<TDBAServerSideStatement>& statement) {
+    TDBAProgram& program = DBAProgramOf(Routine());
+    // The warnings the statement before held are listed ahead of this one, in its packet, unless
+    // the server's list must change first; a result set stays the statement's, read as always.
+    const auto& pendingList = program.PendingServerConditions();
+    const bool listsHeld = program.HeldWarnings() && !statement->ReturnsRows() &&
+                           !program.PendingCondition() && (!pendingList || pendingList->empty());
+    auto held = listsHeld ? std::exchange(program.HeldWarnings(), std::nullopt) : std::nullopt;
     std::string leading;
     core::IDBAConnection& connection = RoutineConnection(Routine(), leading);
-    TDBAProgram& program = DBAProgramOf(Routine());
+    if (held) program.HeldWarnings() = std::move(held);
     const TDBAVariables& variables = statement->Variables();
     const TDBAVariables& targets = statement->Targets();
     const std::string& text = statement->Text();
@@ -1187,7 +1265,7 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
     const bool listsWarnings = statement->Warned() && (readsBack || !counts);
     // Each reply apart: a statement without rows would otherwise be stepped over, and the read-back
     // reads the server's exact text. A result set stays the statement's, fields as it always has.
-    const bool eachReply = readsBack || (listsWarnings && !statement->ReturnsRows());
+    const bool eachReply = readsBack || (listsWarnings && !statement->ReturnsRows()) || listsHeld;
     std::string sent = text;
     if (readsBack) sent += ";" + ReadBackText(targets, CountColumns(true, counts));
     if (listsWarnings) sent += std::string(";") + kShowWarnings;
@@ -1198,7 +1276,7 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
         return SendWithPush(
             variables, sent,
             [&](const std::string& sent, int ahead) {
-                auto replies = connection.ExecuteStatements(sent);
+                auto replies = ExecuteListingHeld(connection, program, sent);
                 replies.erase(replies.begin(), replies.begin() + ahead);
                 return replies;
             },
@@ -1237,7 +1315,8 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
             RTL_ASSERT_MSG(listedResult && listedResult->HasResultSet(), "the warnings are missing");
             ProcessReplyWarnings(connection, Routine(), Block(), Debugger(), asStatement, replyWarningCount,
                                  replyWarningCount, WarningsOf(*listedResult->GetDataSet()));
-        } else {
+        } else if (targets.Count() > 0 || counts ||
+                   !HoldReplyWarnings(Routine(), Block(), Debugger(), asStatement, replyWarningCount)) {
             PullTargetsWithWarnings(connection, Routine(), Block(), Debugger(), asStatement, targets,
                                     statement->IsQuery(), replyWarningCount, 1);
         }
@@ -1273,8 +1352,9 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
     statement->SetWarned(warningCount > 0);
     std::optional<std::vector<TStoreProblem>> listed;
     if (listedResult) listed = WarningsOf(*listedResult->GetDataSet());
-    ProcessReplyWarnings(connection, Routine(), Block(), Debugger(), asStatement, replyWarningCount,
-                         warningCount, std::move(listed));
+    if (listed || !HoldReplyWarnings(Routine(), Block(), Debugger(), asStatement, replyWarningCount))
+        ProcessReplyWarnings(connection, Routine(), Block(), Debugger(), asStatement, replyWarningCount,
+                             warningCount, std::move(listed));
     DispatchStoreWarnings(Routine(), Block(), Debugger(), asStatement);
 }
 

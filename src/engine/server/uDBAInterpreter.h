@@ -116,6 +116,9 @@ core::IDBAConnection& RoutineConnection(const TRoutine& routine);
 core::IDBAConnection& RoutineConnection(const TRoutine& routine, std::string& leading);
 // Sends that emptying where no round trip of the routine may follow: at a stop, at the end of a run.
 void LeavePendingClear(TDBAProgram& program);
+// Outputs the warnings a statement held (see TDBAProgram::HeldWarnings), listed by a round trip of
+// their own: before anything else is output or sent, at a stop, when a routine or the run ends.
+void FlushHeldWarnings(TDBAProgram& program);
 // RoutineConnection for a read that has the program but not the routine.
 core::IDBAConnection& ProgramConnection(TDBAProgram& program);
 // Whether the text may read @@warning_count or @@error_count: both count the list that the

@@ -107,7 +107,17 @@ std::shared_ptr<IBlock> TDBAProgram::CreateBlock() {
 void TDBAProgram::Run(const std::shared_ptr<IDebugger>& debugger) {
     const auto& block = MainRoutine().Block();
     failureTrail_.clear();
-    ExecuteInContext(MainRoutine(), block, block, debugger);
+    try {
+        ExecuteInContext(MainRoutine(), block, block, debugger);
+    } catch (...) {
+        // A run ended early (terminated) still shows what it warned of, where the session can say.
+        try {
+            FlushHeldWarnings(*this);
+        } catch (const rtl::Exception&) {
+        }
+        throw;
+    }
+    FlushHeldWarnings(*this);
     // The session's list is the one the run left.
     LeavePendingClear(*this);
 }

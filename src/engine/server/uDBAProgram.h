@@ -16,6 +16,8 @@
 
 namespace engine {
 
+class IDebugger;
+class IStatement;
 class TDBAHandler;
 class TDBAVariable;
 
@@ -95,6 +97,16 @@ public:
     // The list the routine's statements left, to be the server's list again before the routine's
     // next round trip: the debugger's own statements at a stop replaced it. Empty: an empty list.
     std::optional<std::vector<TStoreProblem>>& PendingServerConditions() { return pendingServerConditions_; }
+    // The warnings of a statement that no handler could take, counted and kept in the server's list
+    // but not output yet: the routine's next round trip lists them ahead of its own statement, rather
+    // than a round trip of their own (see FlushHeldWarnings).
+    struct THeldWarnings {
+        TRoutine* Routine;
+        std::shared_ptr<IDebugger> Debugger;
+        std::shared_ptr<IStatement> Statement;
+        int Count;
+    };
+    std::optional<THeldWarnings>& HeldWarnings() { return heldWarnings_; }
     // How many statements raised warnings or errors so far: a stored function that raised none leaves
     // its caller's warning list as it was.
     int ConditionsRaised() const { return conditionsRaised_; }
@@ -134,6 +146,7 @@ private:
     bool serverWarningsKept_ = false;
     std::optional<TPendingCondition> pendingCondition_;
     std::optional<std::vector<TStoreProblem>> pendingServerConditions_;
+    std::optional<THeldWarnings> heldWarnings_;
     int conditionsRaised_ = 0;
     std::vector<TStoreProblem> failureTrail_;
     std::int64_t rowsAffected_ = 0;

@@ -481,11 +481,14 @@ void CallRoutine(TRoutineCaller& caller, TRoutine& callingRoutine, const std::sh
             const std::int64_t rowsBefore = program.RowsAffected();
             try {
                 ExecuteInContext(*routine, routine->Block(), routine->Block()->GetStatements(), debugger);
+                // The caller reads and replaces the list the routine left.
+                FlushHeldWarnings(program);
             } catch (core::EDBAConnectionException& error) {
                 // The caller's handlers have not seen it yet.
                 error.SetHandled(false);
                 throw;
             } catch (const EReturn&) {
+                FlushHeldWarnings(program);
                 raiseArgumentWarnings();
                 throw;
             }

@@ -223,6 +223,63 @@ TEST_F(DBAInterpreterScenarioTest, WarningPassUnhandledAndHandled) {
                     Result(8, {"w"}, {"1"})));
 }
 
+// A statement's first warnings are listed ahead of the next statement without rows, in its packet,
+// and output before its results; a handler that comes into scope meanwhile does not take them. A
+// result set, a failure and the end of the run read them as before.
+TEST_F(DBAInterpreterScenarioTest, FirstWarningsListedInTheNextPacket) {
+    Start(VELTRANE_REQUIRE_SERVER());
+    EXPECT_EQ(Run("BEGIN\n"
+                  "  DECLARE x INT DEFAULT 0;\n"
+                  "  SELECT id + 1 / 0 INTO x FROM t WHERE id = 3;\n"
+                  "  UPDATE t SET v = v WHERE id = 3;\n"
+                  "  SELECT 2 / 0 INTO @w;\n"
+                  "  BEGIN\n"
+                  "    DECLARE CONTINUE HANDLER FOR SQLWARNING SET x = 100;\n"
+                  "    UPDATE t SET v = v WHERE id = 2;\n"
+                  "  END;\n"
+                  "  SELECT 3 / 0 INTO @w;\n"
+                  "  SHOW WARNINGS;\n"
+                  "  SELECT 4 / 0 INTO @w;\n"
+                  "END"),
+              "");
+    EXPECT_THAT(Monitor(), ElementsAreArray(Expand({
+                               "SET {x}=0;SELECT id + 1 / 0 INTO {x} FROM t WHERE id = 3;SELECT "
+                               "{x},@@warning_count",
+                               "show warnings;UPDATE t SET v = v WHERE id = 3",
+                               "SELECT 2 / 0 INTO @w",
+                               "show warnings;UPDATE t SET v = v WHERE id = 2",
+                               "SELECT 3 / 0 INTO @w",
+                               "show warnings",
+                               "SHOW WARNINGS",
+                               "SELECT 4 / 0 INTO @w",
+                               "show warnings",
+                           })));
+    const auto division = [](int line) {
+        return Message(mkWarning, "Warning code: 1365, SQLState: 22012, Message: Division by 0", line);
+    };
+    EXPECT_THAT(Outputs(),
+                ElementsAre(Result(3), division(3), Result(4), Result(5), division(5), Result(8), Result(10),
+                            division(10),
+                            Result(11, {"Level", "Code", "Message"}, {"Warning|1365|Division by 0"}),
+                            Result(12), division(12)));
+    EXPECT_EQ(runner->ValueOf("x"), "NULL");
+}
+
+TEST_F(DBAInterpreterScenarioTest, FirstWarningsBeforeAFailure) {
+    Start(VELTRANE_REQUIRE_SERVER());
+    EXPECT_EQ(Run("BEGIN\n"
+                  "  SELECT 2 / 0 INTO @w;\n"
+                  "  INSERT INTO t VALUES (1, 'x');\n"
+                  "END"),
+              "Error code: 1062, SQLState: 23000, Message: Duplicate entry '1' for key 'PRIMARY'");
+    EXPECT_THAT(Monitor(), ElementsAre("SELECT 2 / 0 INTO @w", "show warnings;INSERT INTO t VALUES (1, 'x')",
+                                       "ERROR: Duplicate entry '1' for key 'PRIMARY'"));
+    EXPECT_THAT(
+        Outputs(),
+        ElementsAre(Result(2),
+                    Message(mkWarning, "Warning code: 1365, SQLState: 22012, Message: Division by 0", 2)));
+}
+
 TEST_F(DBAInterpreterScenarioTest, SelectIntoWithoutRows) {
     Start(VELTRANE_REQUIRE_SERVER());
     EXPECT_EQ(Run("BEGIN\n"

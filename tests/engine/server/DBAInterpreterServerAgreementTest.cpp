@@ -403,6 +403,43 @@ const TAgreementCase kCases[] = {
      "END",
      {"r"},
      "0 1 1 1 "},
+    // A statement's first warnings wait for the next statement's packet to list them: what follows
+    // reads the list and the handlers as it would at once.
+    {"FirstWarningThenAHandledFailure",
+     {},
+     "BEGIN DECLARE r VARCHAR(100) DEFAULT ''; DECLARE CONTINUE HANDLER FOR SQLEXCEPTION "
+     "SET r = CONCAT(r, 'E', @@warning_count, ' '); SELECT 2 / 0 INTO @w; INSERT INTO t VALUES (1, 'x'); "
+     "SET r = CONCAT(r, @@warning_count); END",
+     {"r"},
+     "E1 0"},
+    {"FirstWarningThenTheCounts",
+     {},
+     "BEGIN DECLARE r VARCHAR(100) DEFAULT ''; SELECT 2 / 0 INTO @w; SET r = CONCAT(r, @@warning_count, ' "
+     "'); "
+     "SELECT 2 / 0 INTO @w; UPDATE t SET v = v WHERE id = 3; SET r = CONCAT(r, @@warning_count); END",
+     {"r"},
+     "1 0"},
+    {"FirstWarningThenAHandlerInScope",
+     {},
+     "BEGIN DECLARE r VARCHAR(100) DEFAULT ''; SELECT 2 / 0 INTO @w; "
+     "BEGIN DECLARE CONTINUE HANDLER FOR SQLWARNING SET r = CONCAT(r, 'taken '); "
+     "UPDATE t SET v = v WHERE id = 3; SELECT 3 / 0 INTO @w; END; SET r = CONCAT(r, @@warning_count); END",
+     {"r"},
+     "taken 0"},
+    {"FirstWarningEndsAProcedure",
+     {"CREATE PROCEDURE p_warns() BEGIN SELECT 2 / 0 INTO @w; END"},
+     "BEGIN DECLARE r VARCHAR(100) DEFAULT ''; CALL p_warns(); SET r = CONCAT(r, @@warning_count, ' '); "
+     "CALL p_warns(); UPDATE t SET v = v WHERE id = 3; SET r = CONCAT(r, @@warning_count); END",
+     {"r"},
+     "1 0"},
+    {"FirstWarningEndsAHandler",
+     {},
+     "BEGIN DECLARE r VARCHAR(100) DEFAULT ''; DECLARE CONTINUE HANDLER FOR 1062 SELECT 2 / 0 INTO @w; "
+     "INSERT INTO t VALUES (1, 'x'); SET r = CONCAT(r, @@warning_count, ' '); "
+     "INSERT INTO t VALUES (1, 'x'); UPDATE t SET v = v WHERE id = 3; SET r = CONCAT(r, @@warning_count); "
+     "END",
+     {"r"},
+     "1 0"},
 };
 
 class DBAInterpreterServerAgreementTest : public testing::TestWithParam<TAgreementCase> {};

@@ -66,12 +66,38 @@ TEST_P(RoundTripCountTest, EachStatementTakesItsRoundTrips) {
         EXPECT_EQ(runner.Run(), "");
         return connection->sent - before;
     };
-    const int one = sentBy(1);
-    EXPECT_EQ(sentBy(5) - one, 4 * c.roundTrips);
+    // Two passes at least: a statement's first warning is listed by the next round trip, or at the
+    // end of a run of one pass.
+    const int two = sentBy(2);
+    EXPECT_EQ(sentBy(6) - two, 4 * c.roundTrips);
+}
+
+// A statement's first warning is listed in the packet of the routine's next statement: statements
+// that each warn for the first time take one round trip each, and the run one more at its end for
+// the last one's, against the same statements without warnings.
+TEST(RoundTripCountTest, FirstWarningsTakeNoRoundTripOfTheirOwn) {
+    const testsupport::ServerSettings& settings = VELTRANE_REQUIRE_SERVER();
+    TScenarioDatabase database(settings, "rtc_first_warnings");
+    const auto connection = std::make_shared<TCountingConnection>(settings, database.name);
+    connection->Connect();
+    TDBAProgramRunner runner(connection);
+    const auto sentBy = [&](const char* divisor) {
+        std::string statements;
+        for (int i = 0; i < 3; ++i)
+            statements += rtl::Format("  SELECT id + 1 / %s INTO a FROM t WHERE id = 3;\n"
+                                      "  SELECT 2 / %s INTO @w;\n",
+                                      divisor, divisor);
+        runner.CompileMain("BEGIN\n  DECLARE a INT DEFAULT 5;\n" + statements + "END");
+        const int before = connection->sent;
+        EXPECT_EQ(runner.Run(), "");
+        return connection->sent - before;
+    };
+    EXPECT_EQ(sentBy("0") - sentBy("1"), 1);
 }
 
 // One round trip for every kind. The error a handler took is cleared from the server's list by the
-// next packet. A statement that warned lists the warnings in its packet from its next run on.
+// next packet. A statement that warned lists the warnings in its packet from its next run on; its
+// first warnings go in the next packet.
 INSTANTIATE_TEST_SUITE_P(
     Kinds, RoundTripCountTest,
     testing::Values(TKindCase{"ReadsNoLocal", "", "UPDATE t SET v = v WHERE id = 3;", 1},
