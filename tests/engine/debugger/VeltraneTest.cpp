@@ -27,6 +27,7 @@
 namespace engine {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using testsupport::ErrorMessageOf;
 
@@ -350,6 +351,21 @@ TEST_F(VeltraneTest, EvaluationsAtAStopReadTheRoutinesConditionCounts) {
     EXPECT_EQ(veltrane->EvaluateToText(u"@@warning_count"), u"2");
     EXPECT_EQ(veltrane->EvaluateToText(u"CONCAT(@@warning_count, '/', @@error_count)"), u"2/0");
     RunToTheEnd();
+}
+
+// The first warnings of a statement, which would wait for the next statement's packet, are output
+// before a stop in between, which reads the list they are in; the run goes on without them again.
+TEST_F(VeltraneTest, AStopOutputsTheWarningsWaitingForTheNextStatement) {
+    CompileMain("BEGIN\n"
+                "  SELECT 2 / 0 INTO @w;\n"
+                "  SELECT 1 INTO @z;\n"
+                "END");
+    ASSERT_NO_FATAL_FAILURE(StartToTheBreakpointAt(3));
+    const TMessage division{mkWarning, "Warning code: 1365, SQLState: 22012, Message: Division by 0", 2};
+    EXPECT_THAT(messages, Contains(division));
+    EXPECT_EQ(veltrane->EvaluateToText(u"@@warning_count"), u"1");
+    RunToTheEnd();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), division), 1);
 }
 
 TEST_F(VeltraneTest, AnInvalidConditionStopsWithItsError) {
