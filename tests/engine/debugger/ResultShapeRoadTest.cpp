@@ -92,6 +92,9 @@ TEST_P(ResultShapeRoadTest, ArrivesWholeThroughTheConnectionAndASteppedRoutine) 
                      "(3, '', '', '', NULL), (4, NULL, NULL, NULL, 'm')");
     database.Execute("CREATE TABLE t3 (id INT PRIMARY KEY, a INT, KEY (a))");
     database.Execute("INSERT INTO t3 VALUES (1, 1), (2, 2), (3, NULL), (4, 3)");
+    // The plans are compared between runs: statistics the server would renew meanwhile in the
+    // background (it did, and the join's order turned) are made now.
+    database.Rows("ANALYZE TABLE t1, t2, t3");
     database.Execute(std::string("CREATE PROCEDURE shape() BEGIN\n") + c.statement + ";\nEND");
     const std::vector<std::string> expected = WithoutTimings(database.Rows(c.statement));
     ASSERT_FALSE(expected.empty());
