@@ -259,6 +259,19 @@ auto SendWithPush(const TDBAVariables& variables, const std::string& sql, TSend 
 
 } // namespace
 
+std::shared_ptr<core::IQueryResult> QueryWithPush(core::IDBAConnection& connection,
+                                                  const TDBAVariables& variables, const std::string& sql,
+                                                  const std::string& leading) {
+    return SendWithPush(
+        variables, sql, [&](const std::string& text, int) { return connection.ExecuteQueries(text).front(); },
+        leading);
+}
+
+std::shared_ptr<core::IRODataValue> FirstValue(core::IDBAConnection& connection, core::IQueryResult& result) {
+    data::TDataSet& row = *result.GetDataSet();
+    return row.Eof() ? core::NullDataValue() : connection.FieldDataValue(row.Fields()[0]);
+}
+
 void PushVariables(core::IDBAConnection& connection, const TDBAVariables& variables) {
     const std::string push = PushText(variables);
     if (push.empty()) return;
@@ -1008,8 +1021,9 @@ std::shared_ptr<IStatement> TDBAExpressionInterpreter::WarningStatement() const 
 }
 
 void TDBAExpressionInterpreter::VisitFunctionCall(const std::shared_ptr<IFunctionCall>& call) {
-    core::IDBAConnection& connection = RoutineConnection(Routine());
     TDBAProgram& program = DBAProgramOf(Routine());
+    // The call takes the connection itself: one run on the server carries what the list awaits.
+    core::IDBAConnection& connection = *program.Connection();
     std::shared_ptr<core::IRODataValue> result;
     const int raisedBefore = program.ConditionsRaised();
     try {
@@ -1056,11 +1070,8 @@ void TDBAExpressionInterpreter::VisitServerSideExpression(
     const std::string query = "select (" + text + ") as ExpressionValue";
     // The query's reply counts its own warnings, and an expression writes no local: nothing is read
     // back. Its fields keep the server's exact text.
-    const auto result = SendWithPush(
-        expression->Variables(), query,
-        [&](const std::string& text, int) { return connection.ExecuteQueries(text).front(); }, leading);
-    data::TDataSet& row = *result->GetDataSet();
-    const auto value = row.Eof() ? core::NullDataValue() : connection.FieldDataValue(row.Fields()[0]);
+    const auto result = QueryWithPush(connection, expression->Variables(), query, leading);
+    const auto value = FirstValue(connection, *result);
     const int replyWarningCount = result->WarningCount();
     std::optional<std::vector<TStoreProblem>> listed;
     // No program: a routine's SET or condition leaves the counts of its last statement as they are,
@@ -1415,8 +1426,10 @@ void TDBAStatementInterpreter::ApplySignalItems(const TDBACustomSignal& statemen
         std::u16string text = core::VariantToWideString(value->AsWideString());
         if (text.size() <= length) return text;
         if (!strict) {
-            core::IDBAConnection& connection = RoutineConnection(Routine());
-            strict = IsStrictSqlMode(connection.Evaluate(u"@@sql_mode", true, 0)->AsString().AsString());
+            std::string leading;
+            core::IDBAConnection& connection = RoutineConnection(Routine(), leading);
+            const auto mode = QueryWithPush(connection, TDBAVariables(false), "select @@sql_mode", leading);
+            strict = IsStrictSqlMode(FirstValue(connection, *mode)->AsString().AsString());
         }
         if (*strict)
             core::RaiseMySQLError(rtl::Format("Data too long for condition item '%s'", item),

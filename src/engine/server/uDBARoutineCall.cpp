@@ -376,11 +376,12 @@ TRoutine* TFunctionCaller::FindRoutine(TRoutine& callingRoutine, const std::stri
 
 void TFunctionCaller::CallOnServer(TServerCallContext& context, const std::string& argumentText,
                                    const TDBAVariables& variables) const {
-    core::IDBAConnection& connection = RoutineConnection(context.CallingRoutine);
+    std::string leading;
+    core::IDBAConnection& connection = RoutineConnection(context.CallingRoutine, leading);
     ForgetKeptWarnings(connection, DBAProgramOf(context.CallingRoutine));
-    PushVariables(connection, variables);
-    const std::string text = rtl::Format("SELECT %s(%s)", call_->GetName(), argumentText);
-    throw EReturn(connection.Evaluate(rtl::Utf8ToUtf16(text), true, 0));
+    const std::string text =
+        rtl::Format("select (SELECT %s(%s)) as ExpressionValue", call_->GetName(), argumentText);
+    throw EReturn(FirstValue(connection, *QueryWithPush(connection, variables, text, leading)));
 }
 
 void TVariableFinder::VisitMirroredVariable(const std::shared_ptr<TDBAVariable>& variable) {
@@ -396,10 +397,14 @@ std::string UnquotedQualifiedName(const TRoutine& routine) {
 
 void CallRoutine(TRoutineCaller& caller, TRoutine& callingRoutine, const std::shared_ptr<IBlock>& block,
                  const std::shared_ptr<IDebugger>& debugger, const std::shared_ptr<IStatement>& statement) {
-    core::IDBAConnection& connection = RoutineConnection(callingRoutine);
+    // Loading the routine may read a table, which empties the server's list.
+    TDBAProgram& program = DBAProgramOf(callingRoutine);
+    FlushHeldWarnings(program);
     std::string compileError;
     TRoutine* routine = caller.FindRoutine(callingRoutine, GetRoutineSchema(callingRoutine), compileError);
     if (!routine || !routine->Compiled()) {
+        // The call's own packet carries the emptying of the list a handler left.
+        core::IDBAConnection& connection = *program.Connection();
         if (routine)
             // Why stepping into it is not possible.
             debugger->Output(mkError,
@@ -410,6 +415,7 @@ void CallRoutine(TRoutineCaller& caller, TRoutine& callingRoutine, const std::sh
         TServerCallContext context{connection, callingRoutine, block, debugger, statement};
         return CallRoutineOnServer(context, caller);
     }
+    core::IDBAConnection& connection = RoutineConnection(callingRoutine);
 
     CheckRecursion(connection, callingRoutine, *routine);
     CheckAllowedInFunction(*routine);

@@ -338,12 +338,11 @@ TEST_F(DBAInterpreterRoundTripTest, FunctionThatCannotBeLoadedRunsOnTheServer) {
     Compile("BEGIN\nDECLARE a INT DEFAULT 5;\nDECLARE r INT;\nSET r = f(a, a + 1);\nEND");
     const std::string a = Session("a");
     connection->Fail("SHOW CREATE FUNCTION `fake_db`.`f`", 1305, "42000", "FUNCTION f does not exist");
-    connection->AnswerRows("select (SELECT f(" + a + ", 6)) as ExpressionValue", {{"ExpressionValue", 8}},
-                           {{"11"}});
+    const std::string call = "SET " + a + "=5;select (SELECT f(" + a + ", 6)) as ExpressionValue";
+    AnswerExpression(call, "11", 0, true);
     EXPECT_EQ(runner.Run(), "");
-    // The arguments are pushed, but a function gives nothing back: no pull.
-    EXPECT_THAT(Sent(), ElementsAre("SHOW CREATE FUNCTION `fake_db`.`f`", "SET " + a + "=5",
-                                    "select (SELECT f(" + a + ", 6)) as ExpressionValue", "show warnings"));
+    // The arguments are pushed in the call's packet, but a function gives nothing back: no pull.
+    EXPECT_THAT(Sent(), ElementsAre("SHOW CREATE FUNCTION `fake_db`.`f`", call, "show warnings"));
     EXPECT_EQ(runner.ValueOf("r"), "11");
 }
 

@@ -35,6 +35,8 @@ struct TKindCase {
     // Runs once per pass, where i counts the passes from 1 and a is 5 at first.
     const char* statement;
     int roundTrips;
+    // Run on the database first.
+    const char* setup = nullptr;
 };
 
 void PrintTo(const TKindCase& c, std::ostream* os) {
@@ -47,9 +49,12 @@ TEST_P(RoundTripCountTest, EachStatementTakesItsRoundTrips) {
     const TKindCase& c = GetParam();
     const testsupport::ServerSettings& settings = VELTRANE_REQUIRE_SERVER();
     TScenarioDatabase database(settings, std::string("rtc_") + c.name);
+    if (c.setup) database.Execute(c.setup);
     const auto connection = std::make_shared<TCountingConnection>(settings, database.name);
     connection->Connect();
     TDBAProgramRunner runner(connection);
+    // As the program has it: a routine that does not compile runs on the server.
+    runner.program.SetRaiseCompileErrors(false);
     // What a run sends besides its passes cancels out between two run lengths.
     const auto sentBy = [&](int passes) {
         runner.CompileMain(rtl::Format("BEGIN\n"
@@ -66,8 +71,9 @@ TEST_P(RoundTripCountTest, EachStatementTakesItsRoundTrips) {
         EXPECT_EQ(runner.Run(), "");
         return connection->sent - before;
     };
-    // Two passes at least: a statement's first warning is listed by the next round trip, or at the
-    // end of a run of one pass.
+    // A first run loads the routines the statement calls. Two passes at least: a statement's first
+    // warning is listed by the next round trip, or at the end of a run of one pass.
+    sentBy(1);
     const int two = sentBy(2);
     EXPECT_EQ(sentBy(6) - two, 4 * c.roundTrips);
 }
@@ -115,7 +121,22 @@ INSTANTIATE_TEST_SUITE_P(
                               "INSERT INTO t VALUES (3, 'x');", 1},
                     TKindCase{"EvaluationFailsHandled",
                               "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;",
-                              "SET a = (SELECT id FROM t);", 1}),
+                              "SET a = (SELECT id FROM t);", 1},
+                    // The failure's round trip and the next statement's, which clears the list. FOR
+                    // is no statement the grammar knows: the function runs on the server, and its
+                    // warnings are listed in a round trip of their own.
+                    TKindCase{"ServerFunctionAfterHandledFailure",
+                              "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;",
+                              "INSERT INTO t VALUES (3, 'x'); SET a = sf(a);", 3,
+                              "CREATE FUNCTION sf(n INT) RETURNS INT BEGIN FOR j IN 1..2 DO SET n = n + 1; "
+                              "END FOR; RETURN n; END"},
+                    // An item too long reads the SQL mode.
+                    TKindCase{"SignalAfterHandledFailure",
+                              "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;",
+                              "INSERT INTO t VALUES (3, 'x'); SIGNAL SQLSTATE '45000' SET CLASS_ORIGIN = "
+                              "'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx';",
+                              2}),
+
     [](const testing::TestParamInfo<TKindCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -2494,5 +2494,17 @@ const TAfterCallCase kHandledFailureCases[] = {
 INSTANTIATE_TEST_SUITE_P(HandledFailures, ServerAgreementTest, testing::ValuesIn(kHandledFailureCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A function the debugger cannot step into runs on the server: the list the failure left is emptied
+// in the call's own packet, before the function reads it.
+TEST(HandledFailureAgreementTest, ServerRunFunctionAfterAHandledFailureReadsAnEmptyList) {
+    ExpectCallAsOnTheServer("agr_server_function_after_failure",
+                            {"CREATE TABLE u (id INT PRIMARY KEY)", "INSERT INTO u VALUES (1)",
+                             "CREATE FUNCTION sf() RETURNS INT BEGIN FOR j IN 1..2 DO SET @z = j; END FOR; "
+                             "RETURN @@warning_count * 10 + (SELECT COUNT(*) FROM u); END",
+                             "CREATE PROCEDURE p() BEGIN DECLARE x INT; " + kDuplicateHandled +
+                                 "SET x = sf(); SELECT x; END"},
+                            {}, "CALL p()", {"SHOW WARNINGS"}, {"x:1", "Level,Code,Message:"}, true, false);
+}
+
 } // namespace
 } // namespace engine
