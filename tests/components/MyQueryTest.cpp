@@ -70,29 +70,12 @@ TEST(MyQueryDefaultsTest, WithoutConnectionOpenAndExecuteRefuse) {
 }
 
 // A query over a table of its own (id auto-increment, name, flag TINYINT(1), d DATE).
-class MyQueryTest : public ::testing::Test {
+class MyQueryTest : public testing::TableQueryTest {
 protected:
     void SetUp() override {
-        const auto settings = VELTRANE_REQUIRE_SERVER();
-        const std::string suffix = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        table = "MyQueryTest_" + suffix;
-        raw = std::make_unique<RawSession>(settings, settings.database);
-        raw->Execute("DROP TABLE IF EXISTS " + table);
-        raw->Execute("CREATE TABLE " + table +
-                     " (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(20), flag TINYINT(1), d DATE)");
-        raw->Execute("SET SESSION sql_mode = ''");
-        raw->Execute(
-            "INSERT INTO " + table +
-            " (name, flag, d) VALUES ('', 1, '0000-00-00'), (NULL, 0, '2024-02-29'), ('c', NULL, NULL)");
-        connection = NewConnection(settings);
-        query = std::make_unique<TMyQuery>();
-        query->SetConnection(connection.get());
-    }
-
-    void TearDown() override {
-        query.reset();
-        connection.reset();
-        if (raw) raw->Execute("DROP TABLE IF EXISTS " + table);
+        CreateTable(
+            "MyQueryTest_", "id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(20), flag TINYINT(1), d DATE",
+            "(name, flag, d) VALUES ('', 1, '0000-00-00'), (NULL, 0, '2024-02-29'), ('c', NULL, NULL)");
     }
 
     void Run(const std::string& sql) {
@@ -120,11 +103,6 @@ protected:
         }
         return false;
     }
-
-    std::string table;
-    std::unique_ptr<RawSession> raw;
-    std::unique_ptr<TMyConnection> connection;
-    std::unique_ptr<TMyQuery> query;
 };
 
 TEST_F(MyQueryTest, SelectOpensWithAllRows) {
