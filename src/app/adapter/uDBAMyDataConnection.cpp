@@ -299,7 +299,15 @@ core::TDatatypeCharacteristics TDBAMyDataConnection::FieldDataType(data::TField*
             scale = core::kScaleNotSpecified;
     }
     const std::int32_t codePage = column.IsBinary ? rtl::kCodePageBinary : rtl::kCodePageUtf8;
-    return core::MySQLTypeCharacteristics(typeCode, {""}, column.IsUnsigned, codePage, length, scale, "");
+    // Asked for every value read, of a few column types: each description is made once.
+    const TColumnTypeKey key{typeCode, column.IsUnsigned, codePage, length, scale};
+    const auto known = columnTypes_.find(key);
+    if (known != columnTypes_.end()) return known->second;
+    if (columnTypes_.size() >= kColumnTypesKept) columnTypes_.clear();
+    return columnTypes_
+        .emplace(key, core::MySQLTypeCharacteristics(typeCode, {""}, column.IsUnsigned, codePage, length,
+                                                     scale, ""))
+        .first->second;
 }
 
 components::TMyQuery& TDBAMyDataConnection::ReusedQuery(std::unique_ptr<components::TMyQuery>& query,
@@ -366,8 +374,10 @@ std::vector<std::shared_ptr<core::IQueryResult>>
 TDBAMyDataConnection::ExecuteQueries(const std::string& sql) {
     const auto session = Session();
     core::MonitorSQL(sql);
+    if (!statementQuery_) statementQuery_ = shelf_->Take(connection_.get());
+    ReusedQuery(statementQuery_, sql);
     std::vector<std::shared_ptr<core::IQueryResult>> results = {
-        std::make_shared<TMyDataQueryResultImp>(connection_.get(), sql, TResultFields::ExactText)};
+        TMyDataQueryResultImp::ExecuteOn(statementQuery_, shelf_, TResultFields::ExactText)};
     while (results.back()->HasMoreResults())
         results.push_back(results.back()->GetNextResult());
     return results;

@@ -6,9 +6,11 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <tuple>
 
 namespace components {
 class TMyConnection;
@@ -103,6 +105,10 @@ private:
     std::shared_ptr<TQueryShelf> shelf_;
     std::unique_ptr<components::TMyQuery> evaluationQuery_;
     rtl::TStringList systemVariables_;
+    // FieldDataType's descriptions by what makes them: type code, unsigned, code page, length, scale.
+    using TColumnTypeKey = std::tuple<std::uint8_t, bool, std::int32_t, std::int64_t, std::uint8_t>;
+    static constexpr std::size_t kColumnTypesKept = 256;
+    std::map<TColumnTypeKey, core::TDatatypeCharacteristics> columnTypes_;
     core::TConnectionLostEvent onConnectionLost_;
     std::function<bool()> runBusy_;
     bool connecting_ = false;

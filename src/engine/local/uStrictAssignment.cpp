@@ -677,9 +677,14 @@ bool IsTypedVariable(const IAssignable& target) {
 }
 
 bool HasSqlModeFlag(const std::string& sqlMode, std::string_view flag) {
-    for (const std::string& item : core::SplitString(sqlMode, ","))
-        if (core::SameText(item, flag)) return true;
-    return false;
+    // Asked for every store: the items are read in place.
+    std::string_view rest = sqlMode;
+    while (true) {
+        const std::size_t comma = rest.find(',');
+        if (core::SameText(rest.substr(0, comma), flag)) return true;
+        if (comma == std::string_view::npos) return false;
+        rest.remove_prefix(comma + 1);
+    }
 }
 
 bool IsStrictSqlMode(const std::string& sqlMode) {
