@@ -85,9 +85,10 @@ public:
     // holds its counts. Otherwise Execute takes the waiting reply instead of sending the text again.
     // False without sending where Execute would first connect, prepare or substitute parameters.
     bool SendAhead();
-    // After a SendAhead that left a result set waiting, with the record set storing lone results:
-    // stores the reply's lone result without the data set's execution, for TakeStoredResult. False
-    // when the reply is more than that: Execute takes it.
+    // After a SendAhead that left a reply waiting, with the record set storing lone results: stores
+    // the reply's lone result without the data set's execution, for TakeStoredResult, or reads a
+    // reply without rows whole (the command has its counts). False when the reply is more than
+    // that: Execute takes it.
     bool StorePendingResult();
     std::unique_ptr<TCustomDADataSet> CreateUpdateQuery() const override;
     // "There is no active record to lock" without records.

@@ -42,6 +42,29 @@ void TQueryShelf::Put(std::unique_ptr<components::TMyQuery> query) {
 
 namespace {
 
+// A query off the shelf when there is one, else a new one; either way holding `sql`.
+std::unique_ptr<components::TMyQuery> ShelvedQuery(const std::weak_ptr<TQueryShelf>& shelf,
+                                                   const std::string& sql) {
+    const std::shared_ptr<TQueryShelf> kept = shelf.lock();
+    std::unique_ptr<components::TMyQuery> query = kept ? kept->Take(nullptr) : nullptr;
+    if (!query) return NewVerbatimQuery(nullptr, sql);
+    query->SetSQL(sql);
+    return query;
+}
+
+// Puts a query the result is done with back on the shelf: only one out of the connection and out
+// of every view.
+void Shelve(const std::weak_ptr<TQueryShelf>& shelf, std::unique_ptr<components::TMyQuery>& query) {
+    const std::shared_ptr<TQueryShelf> kept = shelf.lock();
+    if (!kept || !query || query->Connection() || query->HasDataSources()) return;
+    try {
+        query->Close();
+    } catch (const std::exception&) {
+        return;
+    }
+    kept->Put(std::move(query));
+}
+
 // The one result of a statement, with nothing after it: its counts are read already.
 class TLoneQueryResult : public core::IQueryResult {
 public:
@@ -89,14 +112,16 @@ void SetFields(components::TMyQuery& query, TResultFields fields) {
 class TStoredQueryResult : public TLoneQueryResult {
 public:
     TStoredQueryResult(std::unique_ptr<dataaccess::TMyStoredResult> stored, std::string sql,
-                       TResultFields fields, int warningCount, std::uint32_t executionTime)
+                       TResultFields fields, int warningCount, std::uint32_t executionTime,
+                       std::weak_ptr<TQueryShelf> shelf)
         : TLoneQueryResult(static_cast<std::int64_t>(stored->RowCount()), warningCount, executionTime),
-          stored_(std::move(stored)), sql_(std::move(sql)), fields_(fields) {}
+          stored_(std::move(stored)), sql_(std::move(sql)), fields_(fields), shelf_(std::move(shelf)) {}
+    ~TStoredQueryResult() override { Shelve(shelf_, query_); }
 
     data::TDataSet* GetDataSet() override {
         if (query_) return query_.get();
         if (!stored_) throw rtl::Exception("Result contains no data");
-        auto query = NewVerbatimQuery(nullptr, sql_);
+        auto query = ShelvedQuery(shelf_, sql_);
         SetFields(*query, fields_);
         query->CheckRecordStore();
         query->MyRecordSet()->OpenStoredResult(std::move(stored_));
@@ -111,6 +136,7 @@ private:
     std::unique_ptr<components::TMyQuery> query_;
     std::string sql_;
     TResultFields fields_;
+    std::weak_ptr<TQueryShelf> shelf_;
 };
 
 } // namespace
@@ -128,15 +154,7 @@ TMyDataQueryResultImp::TMyDataQueryResultImp(std::unique_ptr<components::TMyQuer
 }
 
 TMyDataQueryResultImp::~TMyDataQueryResultImp() {
-    const std::shared_ptr<TQueryShelf> shelf = shelf_.lock();
-    // Only a query out of the connection and out of every view is reused.
-    if (!shelf || query_->Connection() || query_->HasDataSources()) return;
-    try {
-        query_->Close();
-    } catch (const std::exception&) {
-        return;
-    }
-    shelf->Put(std::move(query_));
+    Shelve(shelf_, query_);
 }
 
 std::shared_ptr<core::IQueryResult>
@@ -189,17 +207,21 @@ TMyDataQueryResultImp::ExecuteSteppingOver(std::unique_ptr<components::TMyQuery>
     // need none of the data set's execution.
     const bool ran = query->SendAhead();
     const auto sinceStart = [&] { return static_cast<std::uint32_t>(rtl::GetTickCount() - start); };
-    if (ran)
+    const auto statusResult = [&] {
         return RowlessResult(query->MyICommand()->AffectedRowCount(),
                              static_cast<int>(query->MyICommand()->WarningCount()), sinceStart());
-    // Most of the rest answer with one short result set: copied out as it is, it needs no execution
-    // of the data set either.
-    if (!query->StorePendingResult()) RunQuery(*query, fields);
+    };
+    if (ran) return statusResult();
+    // Most of the rest answer with one short result set, or with statuses alone: read as they are,
+    // they need no execution of the data set either.
+    const bool read = query->StorePendingResult();
+    if (!read) RunQuery(*query, fields);
     if (steppedOver) *steppedOver = query->MyICommand()->SteppedOver();
     const std::uint32_t executionTime = sinceStart();
     if (std::unique_ptr<dataaccess::TMyStoredResult> stored = query->MyRecordSet()->TakeStoredResult())
         return std::make_shared<TStoredQueryResult>(std::move(stored), query->SQLText(), fields,
-                                                    WarningCountOf(*query), executionTime);
+                                                    WarningCountOf(*query), executionTime, shelf);
+    if (read) return statusResult();
     if (!query->Active()) return RowlessResult(query->RowsAffected(), WarningCountOf(*query), executionTime);
     return std::shared_ptr<core::IQueryResult>(
         new TMyDataQueryResultImp(std::move(query), fields, executionTime, shelf));

@@ -1,5 +1,6 @@
 #include "dataaccess/mysql/uMyParser.h"
 
+#include <unordered_map>
 #include <vector>
 
 namespace dataaccess {
@@ -157,6 +158,15 @@ TMyLexemes TMyLexemes::Of(const std::string& sql) {
         result.Texts.push_back(lexem);
     }
     return result;
+}
+
+std::shared_ptr<const TMyLexemes> TMyLexemes::Shared(const std::string& sql) {
+    constexpr std::size_t kKept = 64;
+    thread_local std::unordered_map<std::string, std::shared_ptr<const TMyLexemes>> kept;
+    const auto known = kept.find(sql);
+    if (known != kept.end()) return known->second;
+    if (kept.size() >= kKept) kept.clear();
+    return kept.emplace(sql, std::make_shared<const TMyLexemes>(Of(sql))).first->second;
 }
 
 int TMyLexemes::Find(int code, size_t from) const {

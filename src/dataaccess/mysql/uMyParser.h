@@ -4,6 +4,7 @@
 #include "dataaccess/store/uCRParser.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -104,6 +105,9 @@ struct TMyLexemes {
     std::vector<std::string> Texts;
 
     static TMyLexemes Of(const std::string& sql);
+    // Of, kept for the texts this thread lexed last: a debugging run opens the same few statements
+    // over and over.
+    static std::shared_ptr<const TMyLexemes> Shared(const std::string& sql);
     // The first lexeme of `code` from `from` on; -1 where there is none.
     int Find(int code, size_t from = 0) const;
     // The keyword `second` follows the keyword `first` somewhere.

@@ -302,15 +302,13 @@ bool TMySQLCommand::SendAhead() {
 PMYSQL_RES TMySQLCommand::UsePendingResult() {
     RTL_ASSERT(replyPending_ && !pendingResult_ && !sqlResult_ && !prepared_ && !openNext_ &&
                requestResultSet_);
-    TMySQLAPI& api = *connection_->API();
-    const PMYSQL_CON handle = connection_->Handle();
-    if (api.mysql_field_count(handle) == 0) return nullptr;
     replyPending_ = false;
     previousRowsAffected_ = rowsAffected_;
     rowsAffected_ = GetRowsAffected();
-    sqlResult_ = api.mysql_use_result(handle);
-    if (!sqlResult_) cursorState_ = csInactive;
+    sqlResult_ = connection_->API()->mysql_use_result(connection_->Handle());
     CheckLastError();
+    StepOverRowlessResults();
+    if (!sqlResult_) cursorState_ = csInactive;
     return sqlResult_;
 }
 
@@ -348,8 +346,9 @@ void TMySQLCommand::ExecuteText() {
     TMySQLAPI& api = *connection_->API();
     const PMYSQL_CON handle = connection_->Handle();
     if (!openNext_) {
-        steppedOver_.clear();
+        // A reply sent ahead has its stepped-over statements listed already.
         if (!std::exchange(replyPending_, false)) {
+            steppedOver_.clear();
             // The text goes as it stands unless parameters are substituted: no copy of it per
             // execution.
             const bool substitute = ParamCount() > 0 && sql_.find('?') != std::string::npos;
@@ -369,22 +368,27 @@ void TMySQLCommand::ExecuteText() {
     RTL_ASSERT(!sqlResult_);
     sqlResult_ = pendingResult_ ? std::exchange(pendingResult_, nullptr) : api.mysql_use_result(handle);
     CheckLastError();
+    StepOverRowlessResults();
+}
+
+void TMySQLCommand::StepOverRowlessResults() {
     // Leading statements without rows (the SET of a routine call) are stepped over.
-    if (connection_->IsClient41()) {
-        while (!sqlResult_ && api.mysql_errno(handle) == 0 && api.mysql_more_results(handle)) {
-            steppedOver_.push_back({rowsAffected_, api.mysql_warning_count(handle)});
-            const int next = api.mysql_next_result(handle);
-            if (next > 0) {
-                cursorState_ = csInactive;
-                CheckStatus(next);
-            }
-            if (next < 0) break;
-            const int32_t before = rowsAffected_;
-            rowsAffected_ = GetRowsAffected();
-            previousRowsAffected_ = before;
-            sqlResult_ = api.mysql_use_result(handle);
-            CheckLastError();
+    if (!connection_->IsClient41()) return;
+    TMySQLAPI& api = *connection_->API();
+    const PMYSQL_CON handle = connection_->Handle();
+    while (!sqlResult_ && api.mysql_errno(handle) == 0 && api.mysql_more_results(handle)) {
+        steppedOver_.push_back({rowsAffected_, api.mysql_warning_count(handle)});
+        const int next = api.mysql_next_result(handle);
+        if (next > 0) {
+            cursorState_ = csInactive;
+            CheckStatus(next);
         }
+        if (next < 0) break;
+        const int32_t before = rowsAffected_;
+        rowsAffected_ = GetRowsAffected();
+        previousRowsAffected_ = before;
+        sqlResult_ = api.mysql_use_result(handle);
+        CheckLastError();
     }
 }
 

@@ -63,8 +63,10 @@ public:
     bool SendAhead();
     // A reply to a text sent ahead waits for Execute.
     bool ReplyPending() const { return replyPending_; }
-    // Opens the result set that the waiting reply starts with, to be read before any Execute, as
-    // Execute would open it; null, the reply still waiting, when its first statement has no rows.
+    // Opens the waiting reply's first result set, to be read before any Execute, as Execute would
+    // open it: the statements without rows ahead of it stepped over (SteppedOver lists them). Null
+    // when the reply had none: it is read whole, RowsAffected and WarningCount its last statement's,
+    // and no Execute follows.
     PMYSQL_RES UsePendingResult();
     // Gives back the result UsePendingResult opened, rows read from it or not: the reply waits for
     // Execute again, which goes on with that result.
@@ -146,6 +148,8 @@ public:
     std::function<void(const std::string& sql)> OnTrace;
 
 private:
+    // With the reply's current result opened: steps over those without rows while more follow.
+    void StepOverRowlessResults();
     void SendText(const std::string& text);
     // Reads and drops every result of the reply the session holds.
     void DiscardReply();

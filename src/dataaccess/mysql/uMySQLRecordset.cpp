@@ -371,7 +371,12 @@ bool TMySQLRecordset::StorePendingResult() {
     firstRows_.reset();
     pendingRows_.reset();
     warningCountBeforeNext_ = -1;
-    if (!command.UsePendingResult()) return false;
+    if (!command.UsePendingResult()) {
+        // The reply had no rows: it is read whole, as an execution of a statement would leave it.
+        openNextState_ = onNoMoreResults;
+        SetCommandType(ctStatement);
+        return true;
+    }
     std::unique_ptr<TMyStoredResult> rows = ReadFirstRows();
     if (KeepLoneResult(rows)) {
         command.SetCursorState(csInactive);
@@ -732,11 +737,11 @@ void TMySQLRecordset::InitFields() {
 
 const TMyLexemes& TMySQLRecordset::Lexemes() const {
     const std::string& sql = MyCommand().SQL();
-    if (lexemesOf_ != sql) {
-        lexemes_ = TMyLexemes::Of(sql);
+    if (!lexemes_ || lexemesOf_ != sql) {
+        lexemes_ = TMyLexemes::Shared(sql);
         lexemesOf_ = sql;
     }
-    return lexemes_;
+    return *lexemes_;
 }
 
 TMySQLRecordset::TStatementKind TMySQLRecordset::ClassifySQL() const {

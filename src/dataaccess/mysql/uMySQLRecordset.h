@@ -141,8 +141,9 @@ public:
     // The result the last execution stored; null when it stored none.
     std::unique_ptr<TMyStoredResult> TakeStoredResult() { return std::move(stored_); }
     // With storing asked and a reply to a text sent ahead waiting: stores its lone result as an
-    // execution would, without one. True when it did (TakeStoredResult has it); otherwise the execution
-    // that must follow takes the reply, with the rows read from it.
+    // execution would, without one. True when it did (TakeStoredResult has it), or when the reply had
+    // no rows (the command has its counts); otherwise the execution that must follow takes the reply,
+    // with the rows read from it.
     bool StorePendingResult();
     // Makes `stored` this record set's executed result: opening then describes and reads it
     // without any connection. The statement's text must be set as it was.
@@ -301,7 +302,7 @@ private:
     std::vector<TStatementStatus> steppedOverAhead_;
     bool canFastClose_ = false;
     TStatementKind kind_;
-    mutable TMyLexemes lexemes_;
+    mutable std::shared_ptr<const TMyLexemes> lexemes_;
     mutable std::string lexemesOf_;
 };
 
