@@ -578,6 +578,36 @@ TEST(DBAConnectionServerTest, StatementsHandTheirResultsOverWithAnError) {
     EXPECT_EQ(results[2]->GetDataSet()->RecordCount(), 2);
 }
 
+// Statuses alone, or statuses ahead of one result set: each statement runs once and gives its own
+// counts, in order, whatever way the reply is read.
+TEST(DBAConnectionServerTest, StatementsWithoutRowsRunOnceEachWithItsCounts) {
+    const auto& server = VELTRANE_REQUIRE_SERVER();
+    const auto connection = NewServerConnection(server);
+    connection->Connect();
+    connection->ExecSQL("create temporary table DBAConnectionServerTest_once (a int)");
+    const auto counts = [](const std::vector<std::shared_ptr<IQueryResult>>& results) {
+        std::vector<std::string> seen;
+        for (const auto& result : results)
+            seen.push_back((result->HasResultSet() ? "rows " : "ok ") + std::to_string(result->RowCount()) +
+                           " w" + std::to_string(result->WarningCount()));
+        return seen;
+    };
+    EXPECT_THAT(counts(connection->ExecuteStatements(
+                    "insert into DBAConnectionServerTest_once values (1), (2); do 1/0;"
+                    "update DBAConnectionServerTest_once set a = a + 1")),
+                ElementsAre("ok 2 w0", "ok 0 w1", "ok 2 w0"));
+    EXPECT_THAT(
+        counts(connection->ExecuteStatements("insert into DBAConnectionServerTest_once values (3); do 1/0;"
+                                             "select count(*) from DBAConnectionServerTest_once")),
+        ElementsAre("ok 1 w0", "ok 0 w1", "rows 1 w0"));
+    const auto queried = connection->ExecuteQueries("insert into DBAConnectionServerTest_once values (4);"
+                                                    "select sum(a) from DBAConnectionServerTest_once");
+    ASSERT_EQ(queried.size(), 1u);
+    EXPECT_EQ(queried[0]->GetDataSet()->Fields()[0]->AsString(), "12");
+    EXPECT_EQ(Text(connection->Evaluate(u"(select count(*) from DBAConnectionServerTest_once)", true, 0)),
+              "4");
+}
+
 TEST(DBAConnectionServerTest, ScriptsBypassTheMonitor) {
     const auto& server = VELTRANE_REQUIRE_SERVER();
     char fileName[] = "/tmp/DBAConnectionServerTestXXXXXX";
