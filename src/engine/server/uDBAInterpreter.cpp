@@ -1265,6 +1265,8 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
     const TDBAVariables& variables = statement->Variables();
     const TDBAVariables& targets = statement->Targets();
     const std::string& text = statement->Text();
+    // A statement that names a table empties the server's list itself before it runs.
+    if (leading == kClearWarnings && IsTableChangeText(text)) leading.clear();
     const bool counts = program.RowCount() || program.FoundRows();
     // A statement without rows takes the read-back of what it can write along in its own packet:
     // reading variables uses no table, so the server's list stays the statement's, and ROW_COUNT()

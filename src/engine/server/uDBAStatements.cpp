@@ -41,6 +41,16 @@ bool IsSelectText(std::string_view text) {
             (start + 4 == text.size() || !std::isalnum(static_cast<unsigned char>(text[start + 4]))));
 }
 
+bool IsTableChangeText(std::string_view text) {
+    const std::size_t start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos) return false;
+    const std::size_t end = text.find_first_of(" \t\r\n(", start);
+    const std::string_view word = text.substr(start, end == std::string_view::npos ? end : end - start);
+    for (std::string_view change : {"INSERT", "REPLACE", "UPDATE", "DELETE"})
+        if (core::SameText(word, change)) return true;
+    return false;
+}
+
 int FunctionRefusal(std::string_view text) {
     constexpr int kErrorDynamicSqlInFunction = 1336;
     constexpr int kErrorCommitInFunction = 1422;

@@ -199,6 +199,25 @@ TEST_F(DBAInterpreterRoundTripTest, ServerErrorGoesToTheHandlerWithoutPullOrWarn
     EXPECT_EQ(runner.ValueOf("a"), "2");
 }
 
+// After a handled failure the list is emptied in the next round trip's packet, unless its statement
+// changes a table: that empties the list itself before it runs.
+TEST_F(DBAInterpreterRoundTripTest, ATableChangeAfterAHandledFailureEmptiesTheListItself) {
+    Compile("BEGIN\nDECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;\n"
+            "INSERT INTO t VALUES (1);\n  update t SET v = 1;\nINSERT INTO t VALUES (1);\nSELECT 2;\nEND");
+    connection->Fail("INSERT INTO t VALUES (1)", 1062, "23000", "Duplicate entry '1' for key 'PRIMARY'");
+    testsupport::FetchedResult changed;
+    changed.warningCount = 0;
+    connection->Answer("update t SET v = 1", {changed});
+    testsupport::FetchedResult two = changed;
+    two.hasResultSet = true;
+    two.columns = {{"2", 8}};
+    two.rows = {{"2"}};
+    connection->Answer(kClearWarnings + ";SELECT 2", {changed, two});
+    EXPECT_EQ(runner.Run(), "");
+    EXPECT_THAT(Sent(), ElementsAre("INSERT INTO t VALUES (1)", "update t SET v = 1",
+                                    "INSERT INTO t VALUES (1)", kClearWarnings + ";SELECT 2"));
+}
+
 // A handler whose statements go to the server finds the condition in the list, as a SIGNAL of it
 // left it there before the first of them: the SIGNAL fails by design, unseen by the monitor.
 TEST_F(DBAInterpreterRoundTripTest, HandlerThatSendsAStatementFindsTheConditionInTheList) {

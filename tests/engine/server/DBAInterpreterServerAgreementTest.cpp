@@ -440,6 +440,22 @@ const TAgreementCase kCases[] = {
      "END",
      {"r"},
      "1 0"},
+    // A change of a table empties the list a handled failure left before it runs: what it reads and
+    // what it leaves are its own.
+    {"HandledFailureThenTableChanges",
+     {},
+     "BEGIN DECLARE r VARCHAR(100) DEFAULT ''; DECLARE CONTINUE HANDLER FOR 1062 SET r = CONCAT(r, 'dup '); "
+     "INSERT INTO t VALUES (1, 'x'); SET r = CONCAT(r, @@warning_count, @@error_count, ' '); "
+     "INSERT INTO t VALUES (1, 'x'); UPDATE t SET v = CONCAT(v, @@warning_count) WHERE id = 3; "
+     "SET r = CONCAT(r, @@warning_count, ROW_COUNT(), ' '); "
+     "INSERT INTO t VALUES (1, 'x'); INSERT INTO t VALUES (90, @@error_count); "
+     "SET r = CONCAT(r, @@warning_count, ROW_COUNT(), ' '); "
+     "INSERT INTO t VALUES (1, 'x'); INSERT IGNORE INTO t VALUES (1, 'x'); "
+     "SET r = CONCAT(r, @@warning_count, ROW_COUNT(), ' '); "
+     "INSERT INTO t VALUES (1, 'x'); DELETE FROM t WHERE id = 90 AND v = '0'; "
+     "SET r = CONCAT(r, @@warning_count, ROW_COUNT()); END",
+     {"r"},
+     "dup 00 dup 01 dup 01 dup dup 00 dup 01"},
 };
 
 class DBAInterpreterServerAgreementTest : public testing::TestWithParam<TAgreementCase> {};
