@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -30,10 +31,30 @@ public:
     using MariaDBConnection::MariaDBConnection;
 
     long roundTrips = 0;
+    // How often a text of each shape (its numbers left out: the values a loop sends change) went
+    // since the last clear, and the last text of that shape.
+    struct TShape {
+        long count = 0;
+        std::string text;
+    };
+    std::map<std::string, TShape> shapes;
+
+    // A text of the shape sent most often: a loop's packet.
+    std::string MostSent() const {
+        const auto most = std::max_element(shapes.begin(), shapes.end(), [](const auto& a, const auto& b) {
+            return a.second.count < b.second.count;
+        });
+        return most == shapes.end() ? std::string() : most->second.text;
+    }
 
 protected:
     std::vector<testsupport::FetchedResult> Run(const std::string& sql) override {
         ++roundTrips;
+        std::string shape = sql;
+        std::erase_if(shape, [](char c) { return c >= '0' && c <= '9'; });
+        TShape& seen = shapes[shape];
+        ++seen.count;
+        seen.text = sql;
         return MariaDBConnection::Run(sql);
     }
 };
@@ -190,16 +211,20 @@ struct TCount {
     long roundTrips = 0;
     // Statements the server counted; a multi-statement packet counts each of its statements.
     long questions = 0;
+    // The text sent most often.
+    std::string mostSent;
 };
 
 TCount CountedRun(benchmark::State& state, const std::string& text) {
     TSession& session = Session();
     const long questionsBefore = SessionQuestions(*session.countingConnection);
     const long before = session.countingConnection->roundTrips;
+    session.countingConnection->shapes.clear();
     Run(state, *session.counting, text);
     // The second SHOW STATUS counts itself.
     return {session.countingConnection->roundTrips - before,
-            SessionQuestions(*session.countingConnection) - questionsBefore - 1};
+            SessionQuestions(*session.countingConnection) - questionsBefore - 1,
+            session.countingConnection->MostSent()};
 }
 
 int Loops(int full) {
@@ -352,15 +377,16 @@ void BM_StatementKind(benchmark::State& state, const TStatementKind& kind) {
     const int loops = Loops(kRoundTripsPerPass);
     const std::string localBlock = MainBlock(loops, "", kind.declarations);
     const std::string mixedBlock = MainBlock(loops, kind.statement, kind.declarations);
-    TTimes local, mixed, alone;
+    const TCount localCount = CountedRun(state, localBlock), mixedCount = CountedRun(state, mixedBlock);
+    TTimes local, mixed, alone, packet;
     for (auto _ : state) {
         local.KeepBest(TimedRun(state, localBlock));
         mixed.KeepBest(TimedRun(state, mixedBlock));
         alone.KeepBest(TimesAlone(kind.alone, loops));
+        packet.KeepBest(TimesAlone(mixedCount.mostSent, loops));
     }
     const double seconds = (mixed.wall - local.wall) / loops;
     const double processorSeconds = (mixed.processor - local.processor) / loops;
-    const TCount localCount = CountedRun(state, localBlock), mixedCount = CountedRun(state, mixedBlock);
     const double roundTrips = static_cast<double>(mixedCount.roundTrips - localCount.roundTrips) / loops;
     const double questions = static_cast<double>(mixedCount.questions - localCount.questions) / loops;
     const double ratio = seconds / alone.wall;
@@ -382,6 +408,10 @@ void BM_StatementKind(benchmark::State& state, const TStatementKind& kind) {
             Fixed(alone.wall * 1e6, 1) + floor, ratio, kind.limit});
     Report({name + ", processor time", Fixed(processorSeconds * 1e6, 1) + " us",
             Fixed(alone.processor * 1e6, 1) + floor, processorSeconds / alone.processor, 0});
+    // The same packet sent by the plain client: what the server's work on the debugger's statements
+    // costs, told apart from the program's own.
+    Report({name + ", against its packet", Fixed(seconds * 1e6, 1) + " us",
+            Fixed(packet.wall * 1e6, 1) + " us per packet from the plain client", seconds / packet.wall, 0});
 }
 
 // The cost of debugging a loop: the cursor loop stepped without breakpoints against the server's own
