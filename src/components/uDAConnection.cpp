@@ -636,11 +636,16 @@ void TCustomDAConnection::HandleConnectionError(dataaccess::EDAError& error, boo
                     (connLostCause == dataaccess::clConnect && retryMode != rmRaise);
         fail = !reexecute;
     }
+    if (!fatal) {
+        // Nothing to clean up: an exception OnError raises passes straight on, not caught and
+        // raised again on the way (a handled failure of a run pays for every unwinding).
+        if (!reexecute && OnError) OnError(this, error, fail);
+        return;
+    }
     // The clean-up after a lost connection runs also when OnError raises an exception of its own;
     // that exception leaves before any reconnect, so the component then disconnects: it must never
     // report itself connected over a dead session.
     auto cleanUp = [&](bool reconnecting) {
-        if (!fatal) return;
         if (iConnection_) iConnection_->SetIsValid(false);
         if (reconnectAttempt != 0) return;
         ResetOnFatalError();
