@@ -280,12 +280,17 @@ std::shared_ptr<core::IRODataValue> TDBAMyDataConnection::FieldDataValue(data::T
         value = field->Value();
         break;
     }
-    return std::make_shared<core::TRODataValue>(value, FieldDataType(field), converter_.get(), false);
+    return std::make_shared<core::TRODataValue>(value, ColumnDataType(field, column), converter_.get(),
+                                                false);
 }
 
 core::TDatatypeCharacteristics TDBAMyDataConnection::FieldDataType(data::TField* field) {
     std::lock_guard guard(lock_);
-    const dataaccess::TMySQLFieldDesc& column = ColumnOf(field);
+    return ColumnDataType(field, ColumnOf(field));
+}
+
+const core::TDatatypeCharacteristics&
+TDBAMyDataConnection::ColumnDataType(data::TField* field, const dataaccess::TMySQLFieldDesc& column) {
     const std::uint8_t typeCode = TypeCodeOf(column);
     const std::int64_t length = field->DataSize() != 0 ? field->DataSize() : core::kUnlimitedLength;
     std::uint8_t scale = 0;

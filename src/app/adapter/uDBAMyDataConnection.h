@@ -20,6 +20,7 @@ class TMyQuery;
 namespace dataaccess {
 class EDAError;
 class TMySQLConnection;
+class TMySQLFieldDesc;
 } // namespace dataaccess
 
 namespace app {
@@ -87,6 +88,9 @@ private:
     // CheckSessionAccess and the lock, for work on the session; opens a new one when allowed.
     std::unique_lock<std::recursive_mutex> Session();
     void HandleError(dataaccess::EDAError& error, bool& fail);
+    // FieldDataType of the field over its column, under the lock.
+    const core::TDatatypeCharacteristics& ColumnDataType(data::TField* field,
+                                                         const dataaccess::TMySQLFieldDesc& column);
     // The query kept for reuse with its text set; made on first use.
     components::TMyQuery& ReusedQuery(std::unique_ptr<components::TMyQuery>& query, const std::string& sql);
     // Before the component connects or disconnects: a new connect replaces the server session, and
