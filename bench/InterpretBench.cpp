@@ -343,7 +343,7 @@ struct TStatementKind {
     const char* name;
     const char* statement;
     const char* declarations;
-    // The cost limit against the floor; 0 where only the round trips are bounded.
+    // The cost limit against the floor.
     double limit;
     // The same statement sent alone by the plain client, the floor of its cost: the server's own
     // work differs from statement to statement. A local it reads stands there as its value, one it
@@ -356,19 +356,19 @@ const TStatementKind kStatementKinds[] = {
      "UPDATE bench_rt SET qty = qty + 1 WHERE id = 3"},
     {"reads no changed local, SELECT 1", "    SELECT 1;\n", "", 1.2, "SELECT 1"},
     {"reads no changed local, SET @", "    SET @bench_rt = 1;\n", "", 1.2, "SET @bench_rt = 1"},
-    {"reads a changed local", "    UPDATE bench_rt SET qty = qty + 1 WHERE id = i MOD 10;\n", "", 0,
+    {"reads a changed local", "    UPDATE bench_rt SET qty = qty + 1 WHERE id = i MOD 10;\n", "", 1.3,
      "UPDATE bench_rt SET qty = qty + 1 WHERE id = 7"},
-    {"writes a local by INTO", "    SELECT qty INTO b FROM bench_rt WHERE id = 3;\n", "", 0,
+    {"writes a local by INTO", "    SELECT qty INTO b FROM bench_rt WHERE id = 3;\n", "", 1.3,
      "SELECT qty FROM bench_rt WHERE id = 3"},
-    {"writes a local by SET", "    SET b = (SELECT qty FROM bench_rt WHERE id = 3);\n", "", 0,
+    {"writes a local by SET", "    SET b = (SELECT qty FROM bench_rt WHERE id = 3);\n", "", 1.3,
      "SELECT (SELECT qty FROM bench_rt WHERE id = 3)"},
-    {"evaluates a changed local", "    SET b = (SELECT qty FROM bench_rt WHERE id = i MOD 10);\n", "", 0,
+    {"evaluates a changed local", "    SET b = (SELECT qty FROM bench_rt WHERE id = i MOD 10);\n", "", 1.3,
      "SELECT (SELECT qty FROM bench_rt WHERE id = 7)"},
-    {"raises a warning", "    SELECT 1 / 0 AS q;\n", "", 0, "SELECT 1 / 0 AS q"},
-    {"writes a local and warns", "    SELECT qty + 1 / 0 INTO b FROM bench_rt WHERE id = 3;\n", "", 0,
+    {"raises a warning", "    SELECT 1 / 0 AS q;\n", "", 1.3, "SELECT 1 / 0 AS q"},
+    {"writes a local and warns", "    SELECT qty + 1 / 0 INTO b FROM bench_rt WHERE id = 3;\n", "", 1.3,
      "SELECT qty + 1 / 0 FROM bench_rt WHERE id = 3"},
     {"fails, handled", "    INSERT INTO bench_rt VALUES (3, 0);\n",
-     "  DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;\n", 0, "INSERT INTO bench_rt VALUES (3, 0)"},
+     "  DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;\n", 1.3, "INSERT INTO bench_rt VALUES (3, 0)"},
 };
 
 // Each kind's cost and round trips per statement, against the local pass, and against the same

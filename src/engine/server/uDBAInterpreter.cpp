@@ -230,6 +230,37 @@ std::string PushText(const TDBAVariables& variables) {
     return assignments.empty() ? assignments : "SET " + assignments;
 }
 
+// What a SET would give the session variable of an integer local, as an expression the statement
+// can read instead: the same number cast to the same signedness (a bare number in ORDER BY would
+// name a column). Empty for any other value.
+std::string IntegerValueText(const core::IRODataValue& value) {
+    if (value.IsNull() || value.GetCharacteristics().DataType != core::dtInteger) return {};
+    const std::string literal = value.AsSQL();
+    const std::size_t digits = literal.starts_with('-') ? 1 : 0;
+    if (literal.size() == digits || literal.find_first_not_of("0123456789", digits) != std::string::npos)
+        return {};
+    const bool isUnsigned = core::IsUnsignedIntegerType(value.GetCharacteristics());
+    return "CAST(" + literal + (isUnsigned ? " AS UNSIGNED)" : " AS SIGNED)");
+}
+
+// The text reading each integer local that its session variable does not hold yet, targets aside,
+// as its value: a SET ahead of the text would cost the server a second statement. The locals that
+// still go by a SET land in `pushed`; those read as values stay unmirrored. Only for a text whose
+// results name no local: a result's heading would show the value.
+std::string InlineChangedIntegers(std::string text, const TDBAVariables& variables,
+                                  const TDBAVariables& targets, TDBAVariables& pushed) {
+    for (const auto& variable : variables) {
+        const std::string value = variable->Mirrored() || targets.Contains(variable)
+                                      ? std::string()
+                                      : IntegerValueText(*variable->GetValue());
+        if (value.empty())
+            pushed.Add(variable);
+        else
+            ReplaceWholeName(text, variable->SessionName(), value);
+    }
+    return text;
+}
+
 void SetMirrored(const TDBAVariables& variables) {
     for (const auto& variable : variables)
         variable->SetMirrored();
@@ -370,7 +401,8 @@ int TakeReadBackCounts(core::IDBAConnection& connection, data::TDataSet& query, 
         rowCount->SetValue(connection.FieldDataValue(query.Fields()[countsField]));
         program->CountRowsAffected(query.Fields()[countsField]->AsLargeInt());
     }
-    if (foundRows && selected) foundRows->SetValue(connection.FieldDataValue(query.Fields()[countsField + 1]));
+    if (foundRows && selected)
+        foundRows->SetValue(connection.FieldDataValue(query.Fields()[countsField + 1]));
     if (replyWarningCount != kWarningCountUnknown) return replyWarningCount;
     RTL_ASSERT(warningCountColumn);
     return query.Fields()[variableCount]->AsInteger();
@@ -1067,10 +1099,14 @@ void TDBAExpressionInterpreter::VisitServerSideExpression(
     // server's reply counts its own warnings all the same.
     const std::vector<TStoreProblem> kept = KeptWarnings(connection, program);
     if (!ReadsConditionCounts(text)) ForgetKeptWarnings(connection, program);
-    const std::string query = "select (" + text + ") as ExpressionValue";
+    // A changed integer local goes as its value, as in a change of a table.
+    TDBAVariables pushed(false);
+    const std::string query =
+        "select (" + InlineChangedIntegers(text, expression->Variables(), TDBAVariables(false), pushed) +
+        ") as ExpressionValue";
     // The query's reply counts its own warnings, and an expression writes no local: nothing is read
     // back. Its fields keep the server's exact text.
-    const auto result = QueryWithPush(connection, expression->Variables(), query, leading);
+    const auto result = QueryWithPush(connection, pushed, query, leading);
     const auto value = FirstValue(connection, *result);
     const int replyWarningCount = result->WarningCount();
     std::optional<std::vector<TStoreProblem>> listed;
@@ -1262,11 +1298,17 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
     std::string leading;
     core::IDBAConnection& connection = RoutineConnection(Routine(), leading);
     if (held) program.HeldWarnings() = std::move(held);
-    const TDBAVariables& variables = statement->Variables();
     const TDBAVariables& targets = statement->Targets();
-    const std::string& text = statement->Text();
-    // A statement that names a table empties the server's list itself before it runs.
-    if (leading == kClearWarnings && IsTableChangeText(text)) leading.clear();
+    // A change of a table empties the server's list itself before it runs, and reads changed
+    // integer locals as their values. One that returns rows names them in its headings.
+    const bool changesTable = IsTableChangeText(statement->Text()) && !statement->ReturnsRows() &&
+                              !MentionsReturning(statement->Text());
+    if (leading == kClearWarnings && changesTable) leading.clear();
+    TDBAVariables pushed(false);
+    const std::string text =
+        changesTable ? InlineChangedIntegers(statement->Text(), statement->Variables(), targets, pushed)
+                     : statement->Text();
+    const TDBAVariables& variables = changesTable ? pushed : statement->Variables();
     const bool counts = program.RowCount() || program.FoundRows();
     // A statement without rows takes the read-back of what it can write along in its own packet:
     // reading variables uses no table, so the server's list stays the statement's, and ROW_COUNT()

@@ -51,6 +51,18 @@ bool IsTableChangeText(std::string_view text) {
     return false;
 }
 
+bool MentionsReturning(std::string_view text) {
+    constexpr std::string_view kWord = "RETURNING";
+    const auto partOfWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (std::size_t at = 0; at + kWord.size() <= text.size(); ++at) {
+        if (!core::SameText(text.substr(at, kWord.size()), kWord)) continue;
+        const std::size_t end = at + kWord.size();
+        if ((at == 0 || !partOfWord(text[at - 1])) && (end == text.size() || !partOfWord(text[end])))
+            return true;
+    }
+    return false;
+}
+
 int FunctionRefusal(std::string_view text) {
     constexpr int kErrorDynamicSqlInFunction = 1336;
     constexpr int kErrorCommitInFunction = 1422;

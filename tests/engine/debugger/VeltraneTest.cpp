@@ -194,11 +194,8 @@ TEST_F(VeltraneTest, AConditionStopsOnlyWhereItHoldsAndEvaluatesAtTheStop) {
     EXPECT_EQ(veltrane->EvaluateToText(u"i"), u"1");
     testsupport::SQLMonitorLog monitor;
     EXPECT_EQ(veltrane->EvaluateToText(u"CONCAT('i=', i)"), u"i=1");
-    // The local's SET travels with the expression; the reply counts no warning.
-    ASSERT_EQ(monitor.lines.size(), 1u);
-    EXPECT_THAT(monitor.lines[0],
-                ::testing::MatchesRegex("SET @debugger_internal_variable_[0-9]+=1;select \\(CONCAT\\('i=', "
-                                        "@debugger_internal_variable_[0-9]+\\)\\) as ExpressionValue"));
+    // The changed integer local goes as its value; the reply counts no warning.
+    EXPECT_THAT(monitor.lines, ElementsAre("select (CONCAT('i=', CAST(1 AS SIGNED))) as ExpressionValue"));
     EXPECT_EQ(veltrane->EvaluateForDisplay(u"i + 1", false), u"2");
     EXPECT_EQ(veltrane->EvaluateForDisplay(u"CONCAT('i=', i)", false), u"'i=1'");
     EXPECT_EQ(veltrane->EvaluateToText(u"nosuch"), u"Undeclared identifier: 'nosuch'");

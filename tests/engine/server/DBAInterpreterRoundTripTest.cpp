@@ -117,16 +117,15 @@ TEST_F(DBAInterpreterRoundTripTest, LimitCountsOfAnExpressionAreSentAsTheirValue
             "SET r = (SELECT SUM(id) + n FROM (SELECT id FROM t LIMIT m, n) s);\n"
             "SET n = 3;\n"
             "SET r = (SELECT id FROM t LIMIT n OFFSET m);\nEND");
-    const std::string n = Session("n");
-    // Only the counts become literals, with the values of the moment; the other use of n stays mirrored.
-    const std::string first = "select (SELECT SUM(id) + " + n +
-                              " AS `SUM(id) + n` FROM (SELECT id FROM t LIMIT 1, 2) s) as ExpressionValue";
+    // The counts become literals, with the values of the moment; the other use of n, a changed
+    // integer, goes as its value too.
+    const std::string first = "select (SELECT SUM(id) + CAST(2 AS SIGNED) AS `SUM(id) + n` FROM (SELECT id "
+                              "FROM t LIMIT 1, 2) s) as ExpressionValue";
     const std::string second = "select (SELECT id FROM t LIMIT 3 OFFSET 1) as ExpressionValue";
-    const std::string pushed = "SET " + n + "=2;" + first;
-    AnswerExpression(pushed, "7", 0, true);
+    AnswerExpression(first, "7");
     AnswerExpression(second, "2");
     EXPECT_EQ(runner.Run(), "");
-    EXPECT_THAT(Sent(), ElementsAre(pushed, second));
+    EXPECT_THAT(Sent(), ElementsAre(first, second));
     EXPECT_EQ(runner.ValueOf("r"), "2");
 }
 
@@ -180,8 +179,7 @@ TEST_F(DBAInterpreterRoundTripTest, ExitHandlerStopsTheWarningPass) {
 TEST_F(DBAInterpreterRoundTripTest, ServerErrorGoesToTheHandlerWithoutPullOrWarningPass) {
     Compile("BEGIN\nDECLARE a INT DEFAULT 1;\nDECLARE CONTINUE HANDLER FOR SQLSTATE '23000' SET a = 2;\n"
             "INSERT INTO t VALUES (a, 'x');\nEND");
-    const std::string a = Session("a");
-    const std::string statement = "SET " + a + "=1;INSERT INTO t VALUES (" + a + ", 'x')";
+    const std::string statement = "INSERT INTO t VALUES (CAST(1 AS SIGNED), 'x')";
     connection->Fail(statement, 1062, "23000", "Duplicate entry '1' for key 'PRIMARY'");
     // The handler's statements send nothing that could read the error in the server's list, so it
     // is never left there for them; the list is emptied after the handler.
@@ -271,7 +269,7 @@ TEST_P(DBAInterpreterReplyCountTest, SendsTheFewestRoundTrips) {
     if (c.fails)
         connection->Fail(expected[0], 1062, "23000", "Duplicate entry '5' for key 'PRIMARY'");
     else if (evaluates)
-        AnswerExpression(expected[0], "7", c.replyWarnings, true);
+        AnswerExpression(expected[0], "7", c.replyWarnings, expected[0].starts_with("SET "));
     else if (!writesByInto)
         connection->Answer(expected[0], {reply});
     else {
@@ -302,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "DELETE FROM t WHERE id = a;",
                                    0,
                                    false,
-                                   {"SET {a}=5;DELETE FROM t WHERE id = {a}"}},
+                                   {"DELETE FROM t WHERE id = CAST(5 AS SIGNED)"}},
                     TRoundTripCase{"WritesByInto",
                                    "SELECT v INTO a FROM t WHERE id = 3;",
                                    0,
@@ -320,31 +318,30 @@ INSTANTIATE_TEST_SUITE_P(
                                    "INSERT INTO t VALUES (a);",
                                    0,
                                    true,
-                                   {"SET {a}=5;INSERT INTO t VALUES ({a})", kClearWarnings}},
+                                   {"INSERT INTO t VALUES (CAST(5 AS SIGNED))", kClearWarnings}},
                     TRoundTripCase{"EvaluatesAChangedLocal",
                                    "SET a = (SELECT v FROM t WHERE id = a);",
                                    0,
                                    false,
-                                   {"SET {a}=5;select (SELECT v FROM t WHERE id = {a}) as ExpressionValue"}},
+                                   {"select (SELECT v FROM t WHERE id = CAST(5 AS SIGNED)) as ExpressionValue"}},
                     TRoundTripCase{"EvaluatesAChangedLocalAndWarns",
                                    "SET a = (SELECT v FROM t WHERE id = a);",
                                    1,
                                    false,
-                                   {"SET {a}=5;select (SELECT v FROM t WHERE id = {a}) as ExpressionValue",
+                                   {"select (SELECT v FROM t WHERE id = CAST(5 AS SIGNED)) as ExpressionValue",
                                     "show warnings"}},
                     TRoundTripCase{"EvaluationFailsHandled",
                                    "SET a = (SELECT v FROM t WHERE id = a);",
                                    0,
                                    true,
-                                   {"SET {a}=5;select (SELECT v FROM t WHERE id = {a}) as ExpressionValue",
+                                   {"select (SELECT v FROM t WHERE id = CAST(5 AS SIGNED)) as ExpressionValue",
                                     kClearWarnings}}),
     [](const testing::TestParamInfo<TRoundTripCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DBAInterpreterRoundTripTest, ServerSideExpressionWarningsCarryTheStatementLine) {
     Compile("BEGIN\nDECLARE a INT DEFAULT 5;\n\nSET a = ABS(a - 10);\nEND");
-    const std::string a = Session("a");
-    const std::string evaluation = "SET " + a + "=5;select (ABS(" + a + " - 10)) as ExpressionValue";
-    AnswerExpression(evaluation, "5", 1, true);
+    const std::string evaluation = "select (ABS(CAST(5 AS SIGNED) - 10)) as ExpressionValue";
+    AnswerExpression(evaluation, "5", 1);
     // A note, which a strict SET keeps as the server does.
     Warnings({{"Note", "1292", "Truncated"}});
     EXPECT_EQ(runner.Run(), "");

@@ -87,11 +87,12 @@ TEST_F(DBAInterpreterScenarioTest, MirroringOrderAndHeadings) {
               "");
     EXPECT_THAT(Monitor(), ElementsAreArray(Expand({
                                // The reply counts the warnings; a statement that writes no local
-                               // is one round trip, the SET of its changed locals in the same packet.
-                               // An integer read back as the server holds it needs no SET again.
-                               "SET {a}=5;INSERT INTO t VALUES ({a} + 10, 'new')",
-                               "SET {n}=CAST(NULL AS SIGNED);SELECT COUNT(*) INTO {n} FROM t WHERE id > "
-                               "{a};SELECT {n},@@warning_count",
+                               // is one round trip, the SET of its changed locals in the same packet;
+                               // a change of a table reads a changed integer as its value. An
+                               // integer read back as the server holds it needs no SET again.
+                               "INSERT INTO t VALUES (CAST(5 AS SIGNED) + 10, 'new')",
+                               "SET {n}=CAST(NULL AS SIGNED),{a}=5;SELECT COUNT(*) INTO {n} FROM t WHERE "
+                               "id > {a};SELECT {n},@@warning_count",
                                "SELECT {a} AS `a`, {n} AS `n`, v FROM t WHERE id = {a} + 10",
                            })));
     EXPECT_THAT(Outputs(), ElementsAre(Result(4), Result(5), Result(6, {"a", "n", "v"}, {"5|1|new"})));
@@ -117,8 +118,9 @@ TEST_F(DBAInterpreterScenarioTest, OneRoundTripForAStatementThatWritesNoLocal) {
                   "END"),
               "");
     EXPECT_THAT(Monitor(), ElementsAreArray(Expand({
-                               "SET {k}=2;UPDATE t SET v = v WHERE id = {k}",
-                               "SET {n}=0;SELECT COUNT(*) INTO {n} FROM t WHERE id >= {k};SELECT {n},@@warning_count",
+                               "UPDATE t SET v = v WHERE id = CAST(2 AS SIGNED)",
+                               "SET {n}=0,{k}=2;SELECT COUNT(*) INTO {n} FROM t WHERE id >= {k};SELECT "
+                               "{n},@@warning_count",
                                "UPDATE t SET v = v WHERE id = {k}",
                                "SELECT COUNT(*) INTO {n} FROM t WHERE id >= {k};SELECT {n},@@warning_count",
                                "SELECT 1 / 0 AS q",

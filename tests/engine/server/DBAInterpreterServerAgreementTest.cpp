@@ -456,6 +456,32 @@ const TAgreementCase kCases[] = {
      "SET r = CONCAT(r, @@warning_count, ROW_COUNT()); END",
      {"r"},
      "dup 00 dup 01 dup 01 dup dup 00 dup 01"},
+    // A change of a table reads a changed integer local as its value: the same number, the same
+    // signedness, and no column position in ORDER BY.
+    {"IntegerLocalsInTableChanges",
+     {},
+     "BEGIN DECLARE r VARCHAR(200) DEFAULT ''; DECLARE i INT DEFAULT -3; "
+     "DECLARE b BIGINT DEFAULT 9223372036854775807; DECLARE u INT UNSIGNED DEFAULT 4; "
+     "DECLARE k TINYINT DEFAULT 7; "
+     "INSERT INTO t VALUES (90, CONCAT(i, '/', k)), (91, i / 7), (92, b - 9223372036854775800); "
+     "UPDATE t SET v = CONCAT(v, k) WHERE id = 90 ORDER BY k LIMIT 1; "
+     "DELETE FROM t WHERE id = 91 + i + 3 - 0 * u; SET i = i + 100; "
+     "REPLACE INTO t SELECT i, u + 5 FROM DUAL; SET k = k - 8; "
+     "INSERT INTO t VALUES (93, CONCAT(k, ':', -i, ':', b MOD 1000, ':', u - 1)); "
+     "SET r = (SELECT GROUP_CONCAT(id, '=', v ORDER BY id) FROM t WHERE id >= 90); END",
+     {"r"},
+     "90=-3/77,92=7,93=-1:-97:807:3,97=9"},
+    {"IntegerLocalsInServerExpressions",
+     {},
+     "BEGIN DECLARE r VARCHAR(200) DEFAULT ''; DECLARE i INT DEFAULT 7; "
+     "DECLARE u BIGINT UNSIGNED DEFAULT 18446744073709551615; DECLARE d DECIMAL(10,4); "
+     "DECLARE s VARCHAR(5); SET i = i - 10; SET u = u - 1; SET d = (SELECT i / 7); "
+     "SET s = (SELECT CONCAT('x', i)); "
+     "SET r = CONCAT(d, ' ', s, ' ', (SELECT u - 1), ' ', (SELECT COUNT(*) FROM t WHERE id > i ORDER BY i), "
+     "' ', IFNULL((SELECT v FROM t WHERE id = 0), i)); "
+     "IF (SELECT COUNT(*) FROM t WHERE id <= i + 5) = 2 THEN SET r = CONCAT(r, ' two'); END IF; END",
+     {"r"},
+     "-0.4286 x-3 18446744073709551613 3 -3 two"},
 };
 
 class DBAInterpreterServerAgreementTest : public testing::TestWithParam<TAgreementCase> {};
