@@ -35,6 +35,8 @@ struct TKindCase {
     // Runs once per pass, where i counts the passes from 1 and a is 5 at first.
     const char* statement;
     int roundTrips;
+    // Statements the server runs per pass, as it counts them (a packet's each).
+    int statements;
     // Run on the database first.
     const char* setup = nullptr;
 };
@@ -55,7 +57,16 @@ TEST_P(RoundTripCountTest, EachStatementTakesItsRoundTrips) {
     TDBAProgramRunner runner(connection);
     // As the program has it: a routine that does not compile runs on the server.
     runner.program.SetRaiseCompileErrors(false);
-    // What a run sends besides its passes cancels out between two run lengths.
+    const auto questions = [&] {
+        return std::stoi(
+            connection->Evaluate(u"SHOW SESSION STATUS LIKE 'Questions'", false, 1)->AsString().AsString());
+    };
+    struct TSent {
+        int roundTrips;
+        int statements;
+    };
+    // What a run sends besides its passes cancels out between two run lengths, and so does the
+    // status query that counts the statements.
     const auto sentBy = [&](int passes) {
         runner.CompileMain(rtl::Format("BEGIN\n"
                                        "  DECLARE i INT DEFAULT 0;\n"
@@ -67,15 +78,19 @@ TEST_P(RoundTripCountTest, EachStatementTakesItsRoundTrips) {
                                        "  END WHILE;\n"
                                        "END",
                                        c.declarations, passes, c.statement));
+        const int questionsBefore = questions();
         const int before = connection->sent;
         EXPECT_EQ(runner.Run(), "");
-        return connection->sent - before;
+        const int roundTrips = connection->sent - before;
+        return TSent{roundTrips, questions() - questionsBefore};
     };
     // A first run loads the routines the statement calls. Two passes at least: a statement's first
     // warning is listed by the next round trip, or at the end of a run of one pass.
     sentBy(1);
-    const int two = sentBy(2);
-    EXPECT_EQ(sentBy(6) - two, 4 * c.roundTrips);
+    const TSent two = sentBy(2);
+    const TSent six = sentBy(6);
+    EXPECT_EQ(six.roundTrips - two.roundTrips, 4 * c.roundTrips);
+    EXPECT_EQ(six.statements - two.statements, 4 * c.statements);
 }
 
 // A statement's first warning is listed in the packet of the routine's next statement: statements
@@ -102,32 +117,33 @@ TEST(RoundTripCountTest, FirstWarningsTakeNoRoundTripOfTheirOwn) {
 }
 
 // One round trip for every kind. The error a handler took is cleared from the server's list by the
-// next packet. A statement that warned lists the warnings in its packet from its next run on; its
-// first warnings go in the next packet.
+// next packet, unless that changes a table. A statement that warned lists the warnings in its packet
+// from its next run on; its first warnings go in the next packet. A changed integer local goes as
+// its value, other locals by a SET in the packet; a local written by INTO is read back there.
 INSTANTIATE_TEST_SUITE_P(
     Kinds, RoundTripCountTest,
-    testing::Values(TKindCase{"ReadsNoLocal", "", "UPDATE t SET v = v WHERE id = 3;", 1},
-                    TKindCase{"ReadsAChangedLocal", "", "UPDATE t SET v = v WHERE id = i;", 1},
-                    TKindCase{"WritesALocalByInto", "", "SELECT id INTO a FROM t WHERE id = 3;", 1},
+    testing::Values(TKindCase{"ReadsNoLocal", "", "UPDATE t SET v = v WHERE id = 3;", 1, 1},
+                    TKindCase{"ReadsAChangedLocal", "", "UPDATE t SET v = v WHERE id = i;", 1, 1},
+                    TKindCase{"WritesALocalByInto", "", "SELECT id INTO a FROM t WHERE id = 3;", 1, 2},
                     TKindCase{"WritesTwoLocalsByInto", "DECLARE w VARCHAR(20);",
-                              "SELECT id, v INTO a, w FROM t WHERE id = i MOD 3 + 1;", 1},
-                    TKindCase{"EvaluatesAChangedLocal", "", "SET a = (SELECT id FROM t WHERE id = i);", 1},
+                              "SELECT id, v INTO a, w FROM t WHERE id = i MOD 3 + 1;", 1, 3},
+                    TKindCase{"EvaluatesAChangedLocal", "", "SET a = (SELECT id FROM t WHERE id = i);", 1, 1},
                     // ROW_COUNT() read anywhere in the routine is read back after every statement.
                     TKindCase{"MirrorsRowCount", "DECLARE r INT DEFAULT ROW_COUNT();",
-                              "UPDATE t SET v = v WHERE id = 3;", 1},
-                    TKindCase{"RaisesAWarning", "", "SELECT 1 / 0 AS q;", 1},
-                    TKindCase{"WritesALocalAndWarns", "", "SELECT id + 1 / 0 INTO a FROM t WHERE id = 3;", 1},
+                              "UPDATE t SET v = v WHERE id = 3;", 1, 2},
+                    TKindCase{"RaisesAWarning", "", "SELECT 1 / 0 AS q;", 1, 2},
+                    TKindCase{"WritesALocalAndWarns", "", "SELECT id + 1 / 0 INTO a FROM t WHERE id = 3;", 1, 4},
                     TKindCase{"FailsHandled", "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;",
-                              "INSERT INTO t VALUES (3, 'x');", 1},
+                              "INSERT INTO t VALUES (3, 'x');", 1, 1},
                     TKindCase{"EvaluationFailsHandled",
                               "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;",
-                              "SET a = (SELECT id FROM t);", 1},
+                              "SET a = (SELECT id FROM t);", 1, 2},
                     // The failure's round trip and the next statement's, which clears the list. FOR
                     // is no statement the grammar knows: the function runs on the server, and its
                     // warnings are listed in a round trip of their own.
                     TKindCase{"ServerFunctionAfterHandledFailure",
                               "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;",
-                              "INSERT INTO t VALUES (3, 'x'); SET a = sf(a);", 3,
+                              "INSERT INTO t VALUES (3, 'x'); SET a = sf(a);", 3, 5,
                               "CREATE FUNCTION sf(n INT) RETURNS INT BEGIN FOR j IN 1..2 DO SET n = n + 1; "
                               "END FOR; RETURN n; END"},
                     // An item too long reads the SQL mode.
@@ -135,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;",
                               "INSERT INTO t VALUES (3, 'x'); SIGNAL SQLSTATE '45000' SET CLASS_ORIGIN = "
                               "'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx';",
-                              2}),
+                              2, 3}),
 
     [](const testing::TestParamInfo<TKindCase>& info) { return std::string(info.param.name); });
 
