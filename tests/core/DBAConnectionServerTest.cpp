@@ -281,6 +281,27 @@ INSTANTIATE_TEST_SUITE_P(Types, FieldValueTest,
                                          ValueCase{"'x' collate utf8mb4_bin", dtString, 65001},
                                          ValueCase{"_binary'ab'", dtString, -1}));
 
+// Every integer column type reads as its number, zero-filled or at its limits.
+TEST(DBAConnectionServerTest, IntegerColumnsReadAsTheirNumbers) {
+    const auto& server = VELTRANE_REQUIRE_SERVER();
+    const auto connection = NewServerConnection(server);
+    connection->Connect();
+    connection->ExecSQL("create temporary table DBAConnectionServerTest_int (a tinyint unsigned zerofill, "
+                        "b smallint, c mediumint, d int, e bigint unsigned, f bigint)");
+    connection->ExecSQL("insert into DBAConnectionServerTest_int values (5, -32768, 8388607, -2147483648, "
+                        "18446744073709551615, -9223372036854775808)");
+    const auto query = connection->CreateQuery("select * from DBAConnectionServerTest_int", true);
+    query->Open();
+    std::vector<std::string> texts;
+    for (data::TField* field : query->Fields()) {
+        const auto value = connection->FieldDataValue(field);
+        EXPECT_EQ(value->GetCharacteristics().DataType, dtInteger) << field->FieldName();
+        texts.push_back(Text(value));
+    }
+    EXPECT_THAT(texts, ElementsAre("5", "-32768", "8388607", "-2147483648", "18446744073709551615",
+                                   "-9223372036854775808"));
+}
+
 TEST(DBAConnectionServerTest, EnumAndSetColumnsReadAsText) {
     const auto& server = VELTRANE_REQUIRE_SERVER();
     const auto connection = NewServerConnection(server);

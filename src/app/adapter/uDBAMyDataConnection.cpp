@@ -1,5 +1,7 @@
 #include "app/adapter/uDBAMyDataConnection.h"
 
+#include <charconv>
+
 #include "app/adapter/uDBAMyDataQueryResult.h"
 #include "components/uMyConnection.h"
 #include "components/uMyQuery.h"
@@ -21,9 +23,9 @@ namespace app {
 namespace {
 
 // MySQL column type codes that FieldDataValue and FieldDataType treat apart.
-constexpr std::uint8_t kDecimal = 0, kFloat = 4, kDouble = 5, kTimestamp = 7, kLongLong = 8, kDate = 10,
-                       kTime = 11, kDateTime = 12, kNewDate = 14, kBit = 16, kNewDecimal = 246, kEnum = 247,
-                       kSet = 248, kString = 254;
+constexpr std::uint8_t kDecimal = 0, kTiny = 1, kShort = 2, kLong = 3, kFloat = 4, kDouble = 5,
+                       kTimestamp = 7, kLongLong = 8, kInt24 = 9, kDate = 10, kTime = 11, kDateTime = 12,
+                       kNewDate = 14, kBit = 16, kNewDecimal = 246, kEnum = 247, kSet = 248, kString = 254;
 
 // The client errors of a lost connection: "server has gone away", "lost connection during query".
 constexpr int kServerGoneError = 2006;
@@ -276,6 +278,20 @@ std::shared_ptr<core::IRODataValue> TDBAMyDataConnection::FieldDataValue(data::T
             rtl::Variant(static_cast<std::uint64_t>(std::stoull(field->AsString()))),
             core::MySQLTypeCharacteristics(kLongLong, {""}, true, rtl::kCodePageUtf8, 20, 0, ""),
             converter_.get(), false);
+    case kTiny:
+    case kShort:
+    case kLong:
+    case kInt24:
+    case kLongLong: {
+        // The server's text of an integer is its digits, read at once (a cursor loop reads one per
+        // column and row); a number beyond a signed 64-bit one goes the converter's way.
+        const std::string text = field->AsString();
+        std::int64_t number = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+        value =
+            error == std::errc() && end == text.data() + text.size() ? rtl::Variant(number) : field->Value();
+        break;
+    }
     default:
         value = field->Value();
         break;
