@@ -48,7 +48,7 @@ const std::string& TDBAVariable::TypedRead() const {
 
 void TDBAVariable::StoreValue(const std::shared_ptr<core::IRODataValue>& value) {
     TVariable::StoreValue(value);
-    mirrored_ = false;
+    ForgetMirror();
 }
 
 TDBAParameter::TDBAParameter(std::string name, std::shared_ptr<core::IRWDataValue> value)

@@ -39,8 +39,12 @@ public:
     // Whether the session variable holds the value, as the last push left it: every store clears it.
     bool Mirrored() const { return mirrored_; }
     void SetMirrored() { mirrored_ = true; }
+    // Whether it holds the value, maybe as another type (a value read back as it was stored): enough
+    // for a statement that only writes the variable. Every store clears it.
+    bool ValueMirrored() const { return mirrored_ || valueMirrored_; }
+    void SetValueMirrored() { valueMirrored_ = true; }
     // The server may have written the session variable: the next push sends the value again.
-    void ForgetMirror() { mirrored_ = false; }
+    void ForgetMirror() { mirrored_ = valueMirrored_ = false; }
 
 protected:
     void StoreValue(const std::shared_ptr<core::IRODataValue>& value) override;
@@ -49,6 +53,7 @@ private:
     std::string sessionName_;
     mutable std::string typedRead_;
     bool mirrored_ = false;
+    bool valueMirrored_ = false;
 };
 
 // The symbol as a mirrored local; null for any other symbol. Asked of every declared name a server

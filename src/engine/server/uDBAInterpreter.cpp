@@ -243,14 +243,24 @@ std::string IntegerValueText(const core::IRODataValue& value) {
     return "CAST(" + literal + (isUnsigned ? " AS UNSIGNED)" : " AS SIGNED)");
 }
 
-// The text reading each integer local that its session variable does not hold yet, targets aside,
-// as its value: a SET ahead of the text would cost the server a second statement. The locals that
-// still go by a SET land in `pushed`; those read as values stay unmirrored. Only for a text whose
-// results name no local: a result's heading would show the value.
-std::string InlineChangedIntegers(std::string text, const TDBAVariables& variables,
-                                  const TDBAVariables& targets, TDBAVariables& pushed) {
+// Whether the whole name stands in the text once only.
+bool NamedOnce(const std::string& text, const std::string& name) {
+    std::string rest = text;
+    ReplaceWholeName(rest, name, "");
+    return text.size() - rest.size() == name.size();
+}
+
+// The text to send, and in `pushed` the locals whose SET goes ahead of it. A target the text only
+// writes needs none while its session variable holds its value, of whatever type: only a target the
+// statement does not reach is read back as it was. Where `asValues`, a changed integer local goes as
+// its value instead (a SET ahead would cost the server a second statement) and stays unmirrored:
+// only for a text whose results name no local, as a result's heading would show the value.
+std::string SentText(std::string text, const TDBAVariables& variables, const TDBAVariables& targets,
+                     bool asValues, TDBAVariables& pushed) {
     for (const auto& variable : variables) {
-        const std::string value = variable->Mirrored() || targets.Contains(variable)
+        const bool target = targets.Contains(variable);
+        if (target && variable->ValueMirrored() && NamedOnce(text, variable->SessionName())) continue;
+        const std::string value = !asValues || variable->Mirrored() || target
                                       ? std::string()
                                       : IntegerValueText(*variable->GetValue());
         if (value.empty())
@@ -362,10 +372,16 @@ bool HoldsAsRead(const core::IRODataValue& read, const core::IRODataValue& store
            core::VariantToInt64(read.AsInteger()) == core::VariantToInt64(stored.AsInteger());
 }
 
+// Whether a local holds the value it was read back as, whatever its type: NULL, or the same text.
+bool HoldsReadValue(const core::IRODataValue& read, const core::IRODataValue& stored) {
+    if (read.IsNull() || stored.IsNull()) return read.IsNull() && stored.IsNull();
+    return read.AsString().AsString() == stored.AsString().AsString();
+}
+
 // The variables take the values of the first columns of the open read-back, stored as the targets
 // of a statement of `targets.Routine` where given. They stay unmirrored where a store may have
 // converted what the server holds; an integer stored as it came needs no SET before the next
-// statement.
+// statement, and any value stored as it came none before one that only writes it.
 void StoreReadBack(core::IDBAConnection& connection, data::TDataSet& query, const TDBAVariables& variables,
                    const TStatementTargets& targets) {
     RTL_ASSERT(query.FieldCount() >= variables.Count());
@@ -379,7 +395,10 @@ void StoreReadBack(core::IDBAConnection& connection, data::TDataSet& query, cons
             StoreStatementTarget(variable, value, *targets.Routine, targets.Row);
         else
             variable.SetValue(value);
-        if (HoldsAsRead(*value, *variable.GetValue())) variable.SetMirrored();
+        if (HoldsAsRead(*value, *variable.GetValue()))
+            variable.SetMirrored();
+        else if (HoldsReadValue(*value, *variable.GetValue()))
+            variable.SetValueMirrored();
     }
 }
 
@@ -1101,9 +1120,9 @@ void TDBAExpressionInterpreter::VisitServerSideExpression(
     if (!ReadsConditionCounts(text)) ForgetKeptWarnings(connection, program);
     // A changed integer local goes as its value, as in a change of a table.
     TDBAVariables pushed(false);
-    const std::string query =
-        "select (" + InlineChangedIntegers(text, expression->Variables(), TDBAVariables(false), pushed) +
-        ") as ExpressionValue";
+    const std::string query = "select (" +
+                              SentText(text, expression->Variables(), TDBAVariables(false), true, pushed) +
+                              ") as ExpressionValue";
     // The query's reply counts its own warnings, and an expression writes no local: nothing is read
     // back. Its fields keep the server's exact text.
     const auto result = QueryWithPush(connection, pushed, query, leading);
@@ -1306,9 +1325,9 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
     if (leading == kClearWarnings && changesTable) leading.clear();
     TDBAVariables pushed(false);
     const std::string text =
-        changesTable ? InlineChangedIntegers(statement->Text(), statement->Variables(), targets, pushed)
-                     : statement->Text();
-    const TDBAVariables& variables = changesTable ? pushed : statement->Variables();
+        SentText(statement->Text(), statement->Variables(), targets, changesTable, pushed);
+    // What the result's headings name.
+    const TDBAVariables& variables = statement->Variables();
     const bool counts = program.RowCount() || program.FoundRows();
     // A statement without rows takes the read-back of what it can write along in its own packet:
     // reading variables uses no table, so the server's list stays the statement's, and ROW_COUNT()
@@ -1327,9 +1346,9 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
     const auto send = [&] {
         if (!eachReply)
             return std::vector<std::shared_ptr<core::IQueryResult>>{
-                ExecuteWithPush(connection, variables, sent, leading)};
+                ExecuteWithPush(connection, pushed, sent, leading)};
         return SendWithPush(
-            variables, sent,
+            pushed, sent,
             [&](const std::string& sent, int ahead) {
                 auto replies = ExecuteListingHeld(connection, program, sent);
                 replies.erase(replies.begin(), replies.begin() + ahead);

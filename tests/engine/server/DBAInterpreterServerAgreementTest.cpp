@@ -482,6 +482,18 @@ const TAgreementCase kCases[] = {
      "IF (SELECT COUNT(*) FROM t WHERE id <= i + 5) = 2 THEN SET r = CONCAT(r, ' two'); END IF; END",
      {"r"},
      "-0.4286 x-3 18446744073709551613 3 -3 two"},
+    // A target that holds what was read back goes without a SET: one the INTO does not reach keeps
+    // its value all the same.
+    {"IntoKeepsTheTargetsItDoesNotReach",
+     {},
+     "BEGIN DECLARE r VARCHAR(100) DEFAULT ''; DECLARE w VARCHAR(20) DEFAULT 'w0'; DECLARE n INT; "
+     "DECLARE i INT DEFAULT 0; WHILE i < 4 DO SET i = i + 1; "
+     "SELECT v, IF(i = 2, 7, NULL) INTO w, n FROM t WHERE id = i AND i <> 3; "
+     "SET r = CONCAT(r, w, IFNULL(n, '-'), ' '); END WHILE; "
+     "SET w = 'zz'; SELECT v, 1 / 0 INTO w, n FROM t WHERE id = 99; SET r = CONCAT(r, w, IFNULL(n, '-')); "
+     "END",
+     {"r"},
+     "a- b7 b7 b7 zz7"},
 };
 
 class DBAInterpreterServerAgreementTest : public testing::TestWithParam<TAgreementCase> {};

@@ -119,7 +119,8 @@ TEST(RoundTripCountTest, FirstWarningsTakeNoRoundTripOfTheirOwn) {
 // One round trip for every kind. The error a handler took is cleared from the server's list by the
 // next packet, unless that changes a table. A statement that warned lists the warnings in its packet
 // from its next run on; its first warnings go in the next packet. A changed integer local goes as
-// its value, other locals by a SET in the packet; a local written by INTO is read back there.
+// its value, other locals by a SET in the packet; a local written by INTO is read back there, and
+// needs no SET before the next INTO while it holds what was read back.
 INSTANTIATE_TEST_SUITE_P(
     Kinds, RoundTripCountTest,
     testing::Values(TKindCase{"ReadsNoLocal", "", "UPDATE t SET v = v WHERE id = 3;", 1, 1},
@@ -132,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TKindCase{"MirrorsRowCount", "DECLARE r INT DEFAULT ROW_COUNT();",
                               "UPDATE t SET v = v WHERE id = 3;", 1, 2},
                     TKindCase{"RaisesAWarning", "", "SELECT 1 / 0 AS q;", 1, 2},
-                    TKindCase{"WritesALocalAndWarns", "", "SELECT id + 1 / 0 INTO a FROM t WHERE id = 3;", 1, 4},
+                    TKindCase{"WritesALocalAndWarns", "", "SELECT id + 1 / 0 INTO a FROM t WHERE id = 3;", 1, 3},
                     TKindCase{"FailsHandled", "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;",
                               "INSERT INTO t VALUES (3, 'x');", 1, 1},
                     TKindCase{"EvaluationFailsHandled",
