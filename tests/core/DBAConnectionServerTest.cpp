@@ -26,6 +26,12 @@ std::string Text(const std::shared_ptr<IRODataValue>& value) {
     return value->AsString().AsString();
 }
 
+// "rows n" for a result set of n records, "ok n" for a status of n affected rows.
+std::string Summary(IQueryResult& result) {
+    return result.HasResultSet() ? "rows " + std::to_string(result.GetDataSet()->RecordCount())
+                                 : "ok " + std::to_string(result.RowCount());
+}
+
 // The code of the exception `action` raises as a server error or a lost connection; 0 without one.
 template <class Exception, class Action>
 int ErrorCodeOf(Action action) {
@@ -580,9 +586,7 @@ TEST(DBAConnectionServerTest, StatementsHandTheirResultsOverWithAnError) {
             EXPECT_EQ(e.FailedIndex(), c.before.size());
             std::vector<std::string> before;
             for (const auto& result : e.Before())
-                before.push_back(result->HasResultSet()
-                                     ? "rows " + std::to_string(result->GetDataSet()->RecordCount())
-                                     : "ok " + std::to_string(result->RowCount()));
+                before.push_back(Summary(*result));
             EXPECT_EQ(before, c.before);
             if (c.sql.starts_with("do 1/0")) {
                 EXPECT_EQ(e.Before()[0]->WarningCount(), 1);
@@ -609,8 +613,7 @@ TEST(DBAConnectionServerTest, StatementsWithoutRowsRunOnceEachWithItsCounts) {
     const auto counts = [](const std::vector<std::shared_ptr<IQueryResult>>& results) {
         std::vector<std::string> seen;
         for (const auto& result : results)
-            seen.push_back((result->HasResultSet() ? "rows " : "ok ") + std::to_string(result->RowCount()) +
-                           " w" + std::to_string(result->WarningCount()));
+            seen.push_back(Summary(*result) + " w" + std::to_string(result->WarningCount()));
         return seen;
     };
     EXPECT_THAT(counts(connection->ExecuteStatements(

@@ -340,6 +340,11 @@ components::TMyQuery& TDBAMyDataConnection::ReusedQuery(std::unique_ptr<componen
     return *query;
 }
 
+void TDBAMyDataConnection::ReuseStatementQuery(const std::string& sql) {
+    if (!statementQuery_) statementQuery_ = shelf_->Take(connection_.get());
+    ReusedQuery(statementQuery_, sql);
+}
+
 void TDBAMyDataConnection::DropReusedQueries() {
     evaluationQuery_.reset();
     statementQuery_.reset();
@@ -386,8 +391,7 @@ std::unique_ptr<data::TDataSet> TDBAMyDataConnection::CreateQuery(const std::str
 std::shared_ptr<core::IQueryResult> TDBAMyDataConnection::Execute(const std::string& sql) {
     const auto session = Session();
     core::MonitorSQL(sql);
-    if (!statementQuery_) statementQuery_ = shelf_->Take(connection_.get());
-    ReusedQuery(statementQuery_, sql);
+    ReuseStatementQuery(sql);
     return TMyDataQueryResultImp::ExecuteOn(statementQuery_, shelf_);
 }
 
@@ -395,8 +399,7 @@ std::vector<std::shared_ptr<core::IQueryResult>>
 TDBAMyDataConnection::ExecuteQueries(const std::string& sql) {
     const auto session = Session();
     core::MonitorSQL(sql);
-    if (!statementQuery_) statementQuery_ = shelf_->Take(connection_.get());
-    ReusedQuery(statementQuery_, sql);
+    ReuseStatementQuery(sql);
     std::vector<std::shared_ptr<core::IQueryResult>> results = {
         TMyDataQueryResultImp::ExecuteOn(statementQuery_, shelf_, TResultFields::ExactText)};
     while (results.back()->HasMoreResults())
@@ -408,8 +411,7 @@ std::vector<std::shared_ptr<core::IQueryResult>>
 TDBAMyDataConnection::ExecuteStatements(const std::string& sql) {
     const auto session = Session();
     core::MonitorSQL(sql);
-    if (!statementQuery_) statementQuery_ = shelf_->Take(connection_.get());
-    ReusedQuery(statementQuery_, sql);
+    ReuseStatementQuery(sql);
     return TMyDataQueryResultImp::ExecuteEachOn(statementQuery_, shelf_);
 }
 

@@ -93,6 +93,8 @@ private:
                                                          const dataaccess::TMySQLFieldDesc& column);
     // The query kept for reuse with its text set; made on first use.
     components::TMyQuery& ReusedQuery(std::unique_ptr<components::TMyQuery>& query, const std::string& sql);
+    // ReusedQuery for the statements' query, off the shelf when a result took the last one along.
+    void ReuseStatementQuery(const std::string& sql);
     // Before the component connects or disconnects: a new connect replaces the server session, and
     // a query made over the old one must not touch it again.
     void DropReusedQueries();

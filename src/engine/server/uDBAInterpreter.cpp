@@ -97,18 +97,21 @@ std::string DefaultSignalMessage(const std::string& sqlState) {
     return "Unhandled user-defined exception condition";
 }
 
+// The first occurrence of `name` from `from` on that no further digit continues; npos for none.
+std::size_t FindWholeName(const std::string& text, const std::string& name, std::size_t from = 0) {
+    for (std::size_t position = text.find(name, from); position != std::string::npos;
+         position = text.find(name, position + name.size())) {
+        const std::size_t end = position + name.size();
+        if (end == text.size() || !std::isdigit(static_cast<unsigned char>(text[end]))) return position;
+    }
+    return std::string::npos;
+}
+
 // Replaces every occurrence of `name` that no further digit continues.
 void ReplaceWholeName(std::string& text, const std::string& name, const std::string& replacement) {
-    std::size_t position = 0;
-    while ((position = text.find(name, position)) != std::string::npos) {
-        const std::size_t end = position + name.size();
-        if (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) {
-            position = end;
-            continue;
-        }
+    for (std::size_t position = FindWholeName(text, name); position != std::string::npos;
+         position = FindWholeName(text, name, position + replacement.size()))
         text.replace(position, name.size(), replacement);
-        position += replacement.size();
-    }
 }
 
 } // namespace
@@ -233,21 +236,21 @@ std::string PushText(const TDBAVariables& variables) {
 // What a SET would give the session variable of an integer local, as an expression the statement
 // can read instead: the same number cast to the same signedness (a bare number in ORDER BY would
 // name a column). Empty for any other value.
-std::string IntegerValueText(const core::IRODataValue& value) {
-    if (value.IsNull() || value.GetCharacteristics().DataType != core::dtInteger) return {};
-    const std::string literal = value.AsSQL();
+std::string IntegerValueText(const std::shared_ptr<core::IRODataValue>& value) {
+    if (value->IsNull() || value->GetCharacteristics().DataType != core::dtInteger) return {};
+    const std::string literal = value->AsSQL();
     const std::size_t digits = literal.starts_with('-') ? 1 : 0;
     if (literal.size() == digits || literal.find_first_not_of("0123456789", digits) != std::string::npos)
         return {};
-    const bool isUnsigned = core::IsUnsignedIntegerType(value.GetCharacteristics());
-    return "CAST(" + literal + (isUnsigned ? " AS UNSIGNED)" : " AS SIGNED)");
+    // An unsigned number's literal is cast already.
+    return core::IsUnsignedIntegerType(value->GetCharacteristics()) ? ValueLiteral(value)
+                                                                    : "CAST(" + literal + " AS SIGNED)";
 }
 
 // Whether the whole name stands in the text once only.
 bool NamedOnce(const std::string& text, const std::string& name) {
-    std::string rest = text;
-    ReplaceWholeName(rest, name, "");
-    return text.size() - rest.size() == name.size();
+    const std::size_t first = FindWholeName(text, name);
+    return first != std::string::npos && FindWholeName(text, name, first + name.size()) == std::string::npos;
 }
 
 // The text to send, and in `pushed` the locals whose SET goes ahead of it. A target the text only
@@ -262,7 +265,7 @@ std::string SentText(std::string text, const TDBAVariables& variables, const TDB
         if (target && variable->ValueMirrored() && NamedOnce(text, variable->SessionName())) continue;
         const std::string value = !asValues || variable->Mirrored() || target
                                       ? std::string()
-                                      : IntegerValueText(*variable->GetValue());
+                                      : IntegerValueText(variable->GetValue());
         if (value.empty())
             pushed.Add(variable);
         else
@@ -1320,8 +1323,7 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
     const TDBAVariables& targets = statement->Targets();
     // A change of a table empties the server's list itself before it runs, and reads changed
     // integer locals as their values. One that returns rows names them in its headings.
-    const bool changesTable = IsTableChangeText(statement->Text()) && !statement->ReturnsRows() &&
-                              !MentionsReturning(statement->Text());
+    const bool changesTable = IsRowlessTableChangeText(statement->Text()) && !statement->ReturnsRows();
     if (leading == kClearWarnings && changesTable) leading.clear();
     TDBAVariables pushed(false);
     const std::string text =

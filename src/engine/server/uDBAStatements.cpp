@@ -41,26 +41,22 @@ bool IsSelectText(std::string_view text) {
             (start + 4 == text.size() || !std::isalnum(static_cast<unsigned char>(text[start + 4]))));
 }
 
-bool IsTableChangeText(std::string_view text) {
+bool IsRowlessTableChangeText(std::string_view text) {
+    const auto partOfWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    const auto wordAt = [&](std::size_t at, std::string_view word) {
+        const std::size_t end = at + word.size();
+        return end <= text.size() && core::SameText(text.substr(at, word.size()), word) &&
+               (at == 0 || !partOfWord(text[at - 1])) && (end == text.size() || !partOfWord(text[end]));
+    };
     const std::size_t start = text.find_first_not_of(" \t\r\n");
     if (start == std::string_view::npos) return false;
-    const std::size_t end = text.find_first_of(" \t\r\n(", start);
-    const std::string_view word = text.substr(start, end == std::string_view::npos ? end : end - start);
+    bool changesTable = false;
     for (std::string_view change : {"INSERT", "REPLACE", "UPDATE", "DELETE"})
-        if (core::SameText(word, change)) return true;
-    return false;
-}
-
-bool MentionsReturning(std::string_view text) {
-    constexpr std::string_view kWord = "RETURNING";
-    const auto partOfWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
-    for (std::size_t at = 0; at + kWord.size() <= text.size(); ++at) {
-        if (!core::SameText(text.substr(at, kWord.size()), kWord)) continue;
-        const std::size_t end = at + kWord.size();
-        if ((at == 0 || !partOfWord(text[at - 1])) && (end == text.size() || !partOfWord(text[end])))
-            return true;
-    }
-    return false;
+        changesTable = changesTable || wordAt(start, change);
+    if (!changesTable) return false;
+    for (std::size_t at = start; at < text.size(); ++at)
+        if (wordAt(at, "RETURNING")) return false;
+    return true;
 }
 
 int FunctionRefusal(std::string_view text) {

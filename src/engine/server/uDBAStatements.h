@@ -72,12 +72,9 @@ private:
 
 // Whether the statement text is a SELECT, parentheses around it or not.
 bool IsSelectText(std::string_view text);
-// Whether the statement text is an INSERT, REPLACE, UPDATE or DELETE: one that names a table, which
-// empties the server's condition list before it runs.
-bool IsTableChangeText(std::string_view text);
-// Whether the word RETURNING stands anywhere in the text, outside a name: an INSERT, REPLACE or
-// DELETE that returns rows.
-bool MentionsReturning(std::string_view text);
+// Whether the statement text is an INSERT, REPLACE, UPDATE or DELETE without RETURNING: one that
+// names a table, which empties the server's condition list before it runs, and returns no rows.
+bool IsRowlessTableChangeText(std::string_view text);
 // The error with which the server refuses to run, under a stored function, a procedure that has
 // the statement as written: 1336 for dynamic SQL, 1422 for one that commits or ends a transaction
 // (DDL but on temporary tables); 0 for any other.

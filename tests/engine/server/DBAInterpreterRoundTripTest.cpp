@@ -12,6 +12,7 @@
 #include "core/uStringUtils.h"
 #include "engine/DBAInterpreterTestSupport.h"
 #include "engine/server/uDBAInterpreter.h"
+#include "engine/server/uDBAStatements.h"
 #include "support/ErrorText.h"
 
 namespace engine {
@@ -195,6 +196,21 @@ TEST_F(DBAInterpreterRoundTripTest, ServerErrorGoesToTheHandlerWithoutPullOrWarn
             "[HANDLED]Error code: 1062, SQLState: 23000, Message: Duplicate entry '1' for key 'PRIMARY'",
             4)));
     EXPECT_EQ(runner.ValueOf("a"), "2");
+}
+
+// Only a change of a table that returns no rows empties the list itself and takes integers as values.
+TEST(RowlessTableChangeTextTest, TellsTheStatementsThatChangeATableAndReturnNoRows) {
+    const std::pair<const char*, bool> cases[] = {
+        {"INSERT INTO t VALUES (1)", true},   {"  update t SET v = 1", true},
+        {"DELETE FROM t", true},              {"replace t VALUES (1)", true},
+        {"insert/*x*/INTO t VALUES (1)", true}, {"SELECT 1 FROM updates", false},
+        {"DO 1", false},                      {"INSERTS", false},
+        {"INSERT INTO t VALUES (1) RETURNING id", false},
+        {"DELETE FROM t returning *", false}, {"UPDATE t SET returning_count = 1", true},
+        {"", false},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(IsRowlessTableChangeText(text), expected) << text;
 }
 
 // After a handled failure the list is emptied in the next round trip's packet, unless its statement
