@@ -537,6 +537,20 @@ TEST_F(MainWindowTest, TheMonitorListsWhatARunSends) {
         [&] { return main->Monitor().Lines().Text().find("SELECT 6 * 9 AS question") != std::string::npos; });
 }
 
+// A change of a table reads a changed integer local as its value: the monitor shows the value, and
+// no SET of the local goes ahead.
+TEST_F(MainWindowTest, TheMonitorShowsAChangedIntegerAsItsValue) {
+    Execute("aMonitor");
+    TypeMainBlock(u"BEGIN\n  DECLARE i INT DEFAULT 0;\n  CREATE TEMPORARY TABLE mw_monitor (a INT);\n"
+                  u"  SET i = i + 4;\n  INSERT INTO mw_monitor VALUES (i);\nEND");
+    Execute("aRun");
+    const auto& lines = main->Monitor().Lines();
+    engine::PumpUntil([&] { return lines.Text().find("INSERT INTO mw_monitor") != std::string::npos; });
+    EXPECT_NE(lines.Text().find("INSERT INTO mw_monitor VALUES (CAST(4 AS SIGNED))"), std::string::npos)
+        << lines.Text();
+    ui::GetParentForm(&main->Monitor())->Widget()->grab().toImage().save("monitor-integer-value.png");
+}
+
 // The tool bar's Quick Start button has a caption of its own; the command keeps the menu's.
 TEST_F(MainWindowTest, TheQuickStartButtonSaysShowHelpAndItsMenuItemQuickStart) {
     ui::TAction& help = main->Action("aHelp");
