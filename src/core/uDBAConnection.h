@@ -159,6 +159,9 @@ public:
     virtual std::shared_ptr<IRODataValue> FieldDataValue(data::TField* field) = 0;
     // The description of the field's MySQL column type.
     virtual TDatatypeCharacteristics FieldDataType(data::TField* field) = 0;
+    // The 0-based column of the result's first row, as FieldDataValue gives its field; the shared
+    // NULL value when there is no row.
+    virtual std::shared_ptr<IRODataValue> FirstRowValue(IQueryResult& result, int column) = 0;
     // An empty handler switches the handling of lost connections off.
     virtual void SetOnConnectionLost(TConnectionLostEvent handler) = 0;
     // Runs a statement that returns no rows; the number of affected rows.

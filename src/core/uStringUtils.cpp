@@ -359,6 +359,13 @@ bool SameText(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool ContainsText(std::string_view text, std::string_view part) {
+    if (part.size() > text.size()) return false;
+    for (size_t at = 0; at + part.size() <= text.size(); ++at)
+        if (SameText(text.substr(at, part.size()), part)) return true;
+    return false;
+}
+
 bool StringInArray(std::string_view text, const TStringArray& array) {
     for (const std::string& item : array)
         if (SameText(text, item)) return true;

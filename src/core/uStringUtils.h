@@ -92,6 +92,8 @@ bool CharInString(char c, std::string_view text);
 bool IsDigits(std::string_view text);
 // Equal ignoring ASCII case.
 bool SameText(std::string_view a, std::string_view b);
+// `part` occurs in `text`, ignoring ASCII case.
+bool ContainsText(std::string_view text, std::string_view part);
 bool StringInArray(std::string_view text, const TStringArray& array);
 // Milliseconds as seconds with two decimals: 1234 gives "1.23".
 std::string FormatMilliseconds(int64_t milliseconds);

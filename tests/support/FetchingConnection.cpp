@@ -191,6 +191,11 @@ std::shared_ptr<core::IRODataValue> FetchingConnection::Evaluate(const std::u16s
     return field->IsNull() ? core::NullDataValue() : FieldDataValue(field);
 }
 
+std::shared_ptr<core::IRODataValue> FetchingConnection::FirstRowValue(core::IQueryResult& result, int column) {
+    data::TDataSet& rows = *result.GetDataSet();
+    return rows.Eof() ? core::NullDataValue() : FieldDataValue(rows.Fields()[column]);
+}
+
 std::shared_ptr<core::IRODataValue> FetchingConnection::FieldDataValue(data::TField* field) {
     FetchedDataSetOf(field); // a field of one of our data sets
     if (field->IsNull() || field->DataType() == data::ftUnknown) return core::NullDataValue();

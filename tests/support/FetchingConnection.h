@@ -29,6 +29,7 @@ public:
     // Dates and times become numbers (YYYYMMDD, YYYYMMDDhhmmss, HHMMSS); ENUM and SET values are text.
     std::shared_ptr<core::IRODataValue> FieldDataValue(data::TField* field) override;
     core::TDatatypeCharacteristics FieldDataType(data::TField* field) override;
+    std::shared_ptr<core::IRODataValue> FirstRowValue(core::IQueryResult& result, int column) override;
     void SetOnConnectionLost(core::TConnectionLostEvent handler) override;
     std::int64_t ExecSQL(const std::string& sql) override;
     // Sends the file's text as one multi-statement batch; DELIMITER lines are not understood.

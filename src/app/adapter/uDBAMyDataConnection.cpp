@@ -1,6 +1,8 @@
 #include "app/adapter/uDBAMyDataConnection.h"
 
 #include <charconv>
+#include <optional>
+#include <string_view>
 
 #include "app/adapter/uDBAMyDataQueryResult.h"
 #include "components/uMyConnection.h"
@@ -8,10 +10,12 @@
 #include "components/uMyScript.h"
 #include "core/uIdentifierManager.h"
 #include "core/uMySQLTypes.h"
+#include "core/uStringUtils.h"
 #include "dataaccess/mysql/uMyError.h"
 #include "dataaccess/mysql/uMySQLCommand.h"
 #include "dataaccess/mysql/uMySQLConnection.h"
 #include "dataaccess/mysql/uMySQLFieldDesc.h"
+#include "dataaccess/mysql/uMySQLRecordset.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
@@ -33,6 +37,21 @@ constexpr int kServerLost = 2013;
 
 // How long the session that cancels a statement may take to connect and to be answered.
 constexpr int kCancelTimeoutSeconds = 5;
+
+// A field of the server's exact text holds a number as a string of 100 characters: this data size.
+constexpr std::int64_t kExactTextNumberSize = 101;
+
+bool IsIntegerType(std::uint8_t typeCode) {
+    return typeCode == kTiny || typeCode == kShort || typeCode == kLong || typeCode == kInt24 ||
+           typeCode == kLongLong;
+}
+
+// The server's text of an integer as its number, when it fits a signed 64-bit one.
+std::optional<std::int64_t> IntegerOf(std::string_view text) {
+    std::int64_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return error == std::errc() && end == text.data() + text.size() ? std::optional(number) : std::nullopt;
+}
 
 // The column descriptor behind a field of one of the adapter's data sets.
 const dataaccess::TMySQLFieldDesc& ColumnOf(const data::TField* field) {
@@ -285,11 +304,8 @@ std::shared_ptr<core::IRODataValue> TDBAMyDataConnection::FieldDataValue(data::T
     case kLongLong: {
         // The server's text of an integer is its digits, read at once (a cursor loop reads one per
         // column and row); a number beyond a signed 64-bit one goes the converter's way.
-        const std::string text = field->AsString();
-        std::int64_t number = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-        value =
-            error == std::errc() && end == text.data() + text.size() ? rtl::Variant(number) : field->Value();
+        const std::optional<std::int64_t> number = IntegerOf(field->AsString());
+        value = number ? rtl::Variant(*number) : field->Value();
         break;
     }
     default:
@@ -303,6 +319,34 @@ std::shared_ptr<core::IRODataValue> TDBAMyDataConnection::FieldDataValue(data::T
 core::TDatatypeCharacteristics TDBAMyDataConnection::FieldDataType(data::TField* field) {
     std::lock_guard guard(lock_);
     return ColumnDataType(field, ColumnOf(field));
+}
+
+std::shared_ptr<core::IRODataValue> TDBAMyDataConnection::FirstRowValue(core::IQueryResult& result, int column) {
+    if (auto value = ReplyIntegerValue(result, column)) return value;
+    data::TDataSet& rows = *result.GetDataSet();
+    return rows.Eof() ? core::NullDataValue() : FieldDataValue(rows.Fields()[column]);
+}
+
+std::shared_ptr<core::IRODataValue> TDBAMyDataConnection::ReplyIntegerValue(core::IQueryResult& result,
+                                                                            int columnIndex) {
+    const std::optional<TExactTextRows> reply = ExactTextRowsOf(result);
+    if (!reply) return nullptr;
+    if (reply->Rows.RowCount() == 0) return core::NullDataValue();
+    const dataaccess::TMYSQL_FIELD& column = reply->Rows.Columns().at(static_cast<std::size_t>(columnIndex));
+    // The fields of a SHOW, EXPLAIN or DESCRIBE may be sized their own way: a data set tells.
+    const std::string_view sql = reply->Sql;
+    if (!IsIntegerType(column.FieldType) || core::ContainsText(sql, "show") || core::ContainsText(sql, "explain") ||
+        core::ContainsText(sql, "desc"))
+        return nullptr;
+    const dataaccess::TMyRowValue text = reply->Rows.Value(0, static_cast<std::size_t>(columnIndex));
+    if (text.IsNull) return core::NullDataValue();
+    const std::optional<std::int64_t> number = IntegerOf({text.Data, text.Length});
+    if (!number) return nullptr;
+    std::lock_guard guard(lock_);
+    const bool binary = dataaccess::IsBinaryColumn(column.Flags, column.CharsetNr);
+    const TColumnTypeKey key{column.FieldType, (column.Flags & dataaccess::kMyUnsignedFlag) != 0,
+                             binary ? rtl::kCodePageBinary : rtl::kCodePageUtf8, kExactTextNumberSize, 0};
+    return std::make_shared<core::TRODataValue>(rtl::Variant(*number), ColumnType(key), converter_.get(), false);
 }
 
 const core::TDatatypeCharacteristics&
@@ -320,14 +364,17 @@ TDBAMyDataConnection::ColumnDataType(data::TField* field, const dataaccess::TMyS
             scale = core::kScaleNotSpecified;
     }
     const std::int32_t codePage = column.IsBinary ? rtl::kCodePageBinary : rtl::kCodePageUtf8;
+    return ColumnType({typeCode, column.IsUnsigned, codePage, length, scale});
+}
+
+const core::TDatatypeCharacteristics& TDBAMyDataConnection::ColumnType(const TColumnTypeKey& key) {
     // Asked for every value read, of a few column types: each description is made once.
-    const TColumnTypeKey key{typeCode, column.IsUnsigned, codePage, length, scale};
     const auto known = columnTypes_.find(key);
     if (known != columnTypes_.end()) return known->second;
     if (columnTypes_.size() >= kColumnTypesKept) columnTypes_.clear();
+    const auto [typeCode, isUnsigned, codePage, length, scale] = key;
     return columnTypes_
-        .emplace(key, core::MySQLTypeCharacteristics(typeCode, {""}, column.IsUnsigned, codePage, length,
-                                                     scale, ""))
+        .emplace(key, core::MySQLTypeCharacteristics(typeCode, {""}, isUnsigned, codePage, length, scale, ""))
         .first->second;
 }
 

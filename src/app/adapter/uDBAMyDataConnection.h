@@ -63,6 +63,7 @@ public:
                                                  int fieldIndex) override;
     std::shared_ptr<core::IRODataValue> FieldDataValue(data::TField* field) override;
     core::TDatatypeCharacteristics FieldDataType(data::TField* field) override;
+    std::shared_ptr<core::IRODataValue> FirstRowValue(core::IQueryResult& result, int column) override;
     void SetOnConnectionLost(core::TConnectionLostEvent handler) override;
     std::int64_t ExecSQL(const std::string& sql) override;
     void ExecScript(const std::string& fileName) override;
@@ -91,6 +92,14 @@ private:
     // FieldDataType of the field over its column, under the lock.
     const core::TDatatypeCharacteristics& ColumnDataType(data::TField* field,
                                                          const dataaccess::TMySQLFieldDesc& column);
+    // FieldDataType's descriptions by what makes them: type code, unsigned, code page, length, scale.
+    using TColumnTypeKey = std::tuple<std::uint8_t, bool, std::int32_t, std::int64_t, std::uint8_t>;
+    // The description of `key`, made once; under the lock.
+    const core::TDatatypeCharacteristics& ColumnType(const TColumnTypeKey& key);
+    // Most values the engine reads off a row are integers: their value and type read off the reply's
+    // text, as FieldDataValue gives them off a data set of exact text, none made. nullptr for any
+    // other value.
+    std::shared_ptr<core::IRODataValue> ReplyIntegerValue(core::IQueryResult& result, int column);
     // The query kept for reuse with its text set; made on first use.
     components::TMyQuery& ReusedQuery(std::unique_ptr<components::TMyQuery>& query, const std::string& sql);
     // ReusedQuery for the statements' query, off the shelf when a result took the last one along.
@@ -111,8 +120,6 @@ private:
     std::shared_ptr<TQueryShelf> shelf_;
     std::unique_ptr<components::TMyQuery> evaluationQuery_;
     rtl::TStringList systemVariables_;
-    // FieldDataType's descriptions by what makes them: type code, unsigned, code page, length, scale.
-    using TColumnTypeKey = std::tuple<std::uint8_t, bool, std::int32_t, std::int64_t, std::uint8_t>;
     static constexpr std::size_t kColumnTypesKept = 256;
     std::map<TColumnTypeKey, core::TDatatypeCharacteristics> columnTypes_;
     core::TConnectionLostEvent onConnectionLost_;

@@ -42,12 +42,14 @@ void TQueryShelf::Put(std::unique_ptr<components::TMyQuery> query) {
 
 namespace {
 
-// A query off the shelf when there is one, else a new one; either way holding `sql`.
+// A query off the shelf when there is one, else a new one; either way on `connection` and holding
+// `sql`.
 std::unique_ptr<components::TMyQuery> ShelvedQuery(const std::weak_ptr<TQueryShelf>& shelf,
-                                                   const std::string& sql) {
+                                                   const std::string& sql,
+                                                   components::TMyConnection* connection = nullptr) {
     const std::shared_ptr<TQueryShelf> kept = shelf.lock();
-    std::unique_ptr<components::TMyQuery> query = kept ? kept->Take(nullptr) : nullptr;
-    if (!query) return NewVerbatimQuery(nullptr, sql);
+    std::unique_ptr<components::TMyQuery> query = kept ? kept->Take(connection) : nullptr;
+    if (!query) return NewVerbatimQuery(connection, sql);
     query->SetSQL(sql);
     return query;
 }
@@ -131,6 +133,11 @@ public:
     }
     bool HasResultSet() override { return true; }
 
+    std::optional<TExactTextRows> ExactTextRows() const {
+        if (!stored_ || fields_ != TResultFields::ExactText) return std::nullopt;
+        return TExactTextRows{*stored_, sql_};
+    }
+
 private:
     std::unique_ptr<dataaccess::TMyStoredResult> stored_;
     std::unique_ptr<components::TMyQuery> query_;
@@ -140,6 +147,11 @@ private:
 };
 
 } // namespace
+
+std::optional<TExactTextRows> ExactTextRowsOf(core::IQueryResult& result) {
+    const auto* stored = dynamic_cast<const TStoredQueryResult*>(&result);
+    return stored ? stored->ExactTextRows() : std::nullopt;
+}
 
 TMyDataQueryResultImp::TMyDataQueryResultImp(components::TMyConnection* connection, const std::string& sql,
                                              TResultFields fields)
@@ -228,9 +240,9 @@ TMyDataQueryResultImp::ExecuteSteppingOver(std::unique_ptr<components::TMyQuery>
 }
 
 TMyDataQueryResultImp::TMyDataQueryResultImp(TMyDataQueryResultImp& previous)
-    : query_(NewVerbatimQuery(dynamic_cast<components::TMyConnection*>(previous.query_->Connection()),
-                              previous.query_->SQLText())),
-      fields_(previous.fields_) {
+    : query_(ShelvedQuery(previous.shelf_, previous.query_->SQLText(),
+                          dynamic_cast<components::TMyConnection*>(previous.query_->Connection()))),
+      fields_(previous.fields_), shelf_(previous.shelf_) {
     query_->CheckRecordStore();
     dataaccess::TMySQLRecordset* recordSet = query_->MyRecordSet();
     // The status that ends a procedure call is read already: a result without rows.

@@ -16,6 +16,7 @@ class TMyConnection;
 }
 namespace dataaccess {
 struct TStatementStatus;
+class TMyStoredResult;
 }
 
 namespace app {
@@ -47,6 +48,14 @@ private:
 // TUcMemoField, chosen for this query alone), or every column as the server's exact text, as the
 // connection's queries give them.
 enum class TResultFields { WideText, ExactText };
+
+// A result read whole from the reply with fields of the server's exact text, while no data set is
+// made over its rows: the rows and the text that gave them.
+struct TExactTextRows {
+    const dataaccess::TMyStoredResult& Rows;
+    const std::string& Sql;
+};
+std::optional<TExactTextRows> ExactTextRowsOf(core::IQueryResult& result);
 
 // The result of one executed statement, its fields as `fields` says. Construction runs the statement and
 // throws on failure. A statement with further results (a procedure call) hands them on one at a time: each

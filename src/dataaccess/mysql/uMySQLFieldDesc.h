@@ -22,6 +22,12 @@ inline constexpr uint32_t kMyAutoIncrementFlag = 512;
 inline constexpr uint32_t kMyNoDefaultValueFlag = 4096;
 inline constexpr uint32_t kMyPartKeyFlag = 16384;
 
+// The binary flag also marks text in a _bin collation; only the binary character set is bytes.
+inline bool IsBinaryColumn(uint32_t flags, uint32_t charsetNr) {
+    constexpr uint32_t kBinaryCharsetNr = 63;
+    return (flags & kMyBinaryFlag) != 0 && charsetNr == kBinaryCharsetNr;
+}
+
 // A column of a MySQL result: the protocol's type code and the flags the adapter reads.
 class TMySQLFieldDesc : public TCRFieldDesc {
 public:

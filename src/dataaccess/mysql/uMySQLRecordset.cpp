@@ -949,8 +949,7 @@ void TMySQLRecordset::FillFieldDesc(const TMYSQL_FIELD& column, int dataType, ui
     // The server fills in auto-increment values and TIMESTAMP columns itself.
     field.Required = (column.Flags & kMyNotNullFlag) != 0 && (column.Flags & kMyNoDefaultValueFlag) != 0 &&
                      !field.IsAutoIncrement && column.FieldType != MYSQL_TYPE_TIMESTAMP;
-    // The binary flag also marks text in a _bin collation; only the binary character set is bytes.
-    field.IsBinary = (column.Flags & kMyBinaryFlag) != 0 && column.CharsetNr == kBinaryCharsetNr;
+    field.IsBinary = IsBinaryColumn(column.Flags, column.CharsetNr);
     field.KeyColumn =
         (column.Flags & (kMyPriKeyFlag | kMyUniqueKeyFlag | kMyMultipleKeyFlag | kMyPartKeyFlag)) != 0;
     field.IsPrimaryKey = (column.Flags & kMyPriKeyFlag) != 0;

@@ -311,11 +311,6 @@ std::shared_ptr<core::IQueryResult> QueryWithPush(core::IDBAConnection& connecti
         leading);
 }
 
-std::shared_ptr<core::IRODataValue> FirstValue(core::IDBAConnection& connection, core::IQueryResult& result) {
-    data::TDataSet& row = *result.GetDataSet();
-    return row.Eof() ? core::NullDataValue() : connection.FieldDataValue(row.Fields()[0]);
-}
-
 void PushVariables(core::IDBAConnection& connection, const TDBAVariables& variables) {
     const std::string push = PushText(variables);
     if (push.empty()) return;
@@ -381,18 +376,17 @@ bool HoldsReadValue(const core::IRODataValue& read, const core::IRODataValue& st
     return read.AsString().AsString() == stored.AsString().AsString();
 }
 
-// The variables take the values of the first columns of the open read-back, stored as the targets
-// of a statement of `targets.Routine` where given. They stay unmirrored where a store may have
-// converted what the server holds; an integer stored as it came needs no SET before the next
-// statement, and any value stored as it came none before one that only writes it.
-void StoreReadBack(core::IDBAConnection& connection, data::TDataSet& query, const TDBAVariables& variables,
-                   const TStatementTargets& targets) {
-    RTL_ASSERT(query.FieldCount() >= variables.Count());
+// The variables take the values of the first columns of the read-back, stored as the targets of a
+// statement of `targets.Routine` where given. They stay unmirrored where a store may have converted
+// what the server holds; an integer stored as it came needs no SET before the next statement, and
+// any value stored as it came none before one that only writes it.
+void StoreReadBack(core::IDBAConnection& connection, core::IQueryResult& readBack,
+                   const TDBAVariables& variables, const TStatementTargets& targets) {
     // A store that fails leaves the variables after it as they were, though the server wrote them.
     for (const auto& variable : variables)
         variable->ForgetMirror();
     for (int i = 0; i < variables.Count(); ++i) {
-        const auto value = connection.FieldDataValue(query.Fields()[i]);
+        const auto value = connection.FirstRowValue(readBack, i);
         TDBAVariable& variable = *variables.Items(i);
         if (targets.Routine)
             StoreStatementTarget(variable, value, *targets.Routine, targets.Row);
@@ -411,31 +405,31 @@ std::string CountColumns(bool warningCount, bool counts) {
     return std::string(warningCount ? ",@@warning_count" : "") + (counts ? ",ROW_COUNT(),FOUND_ROWS()" : "");
 }
 
-// The counts of the open read-back, whose columns CountColumns gave, into the program's mirrors
+// The counts of the read-back, whose columns CountColumns gave, into the program's mirrors
 // (FOUND_ROWS() only after a query, `selected`). The warning count of the reply where it told one,
 // else the column's.
-int TakeReadBackCounts(core::IDBAConnection& connection, data::TDataSet& query, int variableCount,
+int TakeReadBackCounts(core::IDBAConnection& connection, core::IQueryResult& readBack, int variableCount,
                        TDBAProgram* program, bool selected, bool warningCountColumn, int replyWarningCount) {
     TDBAVariable* const rowCount = program ? program->RowCount().get() : nullptr;
     TDBAVariable* const foundRows = program ? program->FoundRows().get() : nullptr;
-    const int countsField = variableCount + (warningCountColumn ? 1 : 0);
+    const int countsColumn = variableCount + (warningCountColumn ? 1 : 0);
     if (rowCount) {
-        rowCount->SetValue(connection.FieldDataValue(query.Fields()[countsField]));
-        program->CountRowsAffected(query.Fields()[countsField]->AsLargeInt());
+        const auto rowsAffected = connection.FirstRowValue(readBack, countsColumn);
+        rowCount->SetValue(rowsAffected);
+        program->CountRowsAffected(core::VariantToInt64(rowsAffected->AsInteger()));
     }
-    if (foundRows && selected)
-        foundRows->SetValue(connection.FieldDataValue(query.Fields()[countsField + 1]));
+    if (foundRows && selected) foundRows->SetValue(connection.FirstRowValue(readBack, countsColumn + 1));
     if (replyWarningCount != kWarningCountUnknown) return replyWarningCount;
     RTL_ASSERT(warningCountColumn);
-    return query.Fields()[variableCount]->AsInteger();
+    return static_cast<int>(core::VariantToInt64(connection.FirstRowValue(readBack, variableCount)->AsInteger()));
 }
 
-std::unique_ptr<data::TDataSet> ReadBack(core::IDBAConnection& connection, const TDBAVariables& variables,
-                                         const std::string& moreColumns, const TStatementTargets& targets) {
-    auto query = connection.CreateQuery(ReadBackText(variables, moreColumns), false);
-    query->Open();
-    StoreReadBack(connection, *query, variables, targets);
-    return query;
+std::shared_ptr<core::IQueryResult> ReadBack(core::IDBAConnection& connection, const TDBAVariables& variables,
+                                             const std::string& moreColumns, const TStatementTargets& targets) {
+    std::shared_ptr<core::IQueryResult> readBack =
+        connection.ExecuteQueries(ReadBackText(variables, moreColumns)).front();
+    StoreReadBack(connection, *readBack, variables, targets);
+    return readBack;
 }
 
 // The rows of "show warnings".
@@ -523,19 +517,16 @@ int PullVariablesWithWarningCount(core::IDBAConnection& connection, const TDBAVa
     // Reading variables uses no table, so the server keeps the warnings of the statement before:
     // "show warnings" after the read-back still lists them.
     const std::string columns = CountColumns(askCount, counts);
-    std::vector<std::shared_ptr<core::IQueryResult>> results;
-    std::unique_ptr<data::TDataSet> ownQuery;
-    data::TDataSet* query = nullptr;
+    std::shared_ptr<core::IQueryResult> readBack;
     if (warnings && replyWarningCount > 0) {
-        results = connection.ExecuteQueries(ReadBackText(variables, columns) + ";" + kShowWarnings);
-        query = results.front()->GetDataSet();
+        const auto results = connection.ExecuteQueries(ReadBackText(variables, columns) + ";" + kShowWarnings);
+        readBack = results.front();
         *warnings = WarningsOf(*results.back()->GetDataSet());
-        StoreReadBack(connection, *query, variables, targets);
+        StoreReadBack(connection, *readBack, variables, targets);
     } else {
-        ownQuery = ReadBack(connection, variables, columns, targets);
-        query = ownQuery.get();
+        readBack = ReadBack(connection, variables, columns, targets);
     }
-    return TakeReadBackCounts(connection, *query, variables.Count(), program, selected, askCount,
+    return TakeReadBackCounts(connection, *readBack, variables.Count(), program, selected, askCount,
                               replyWarningCount);
 }
 
@@ -1104,10 +1095,7 @@ void TDBAExpressionInterpreter::VisitMirroredVariable(const std::shared_ptr<TDBA
 }
 
 bool ReadsConditionCounts(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower.find("warning_count") != std::string::npos || lower.find("error_count") != std::string::npos;
+    return core::ContainsText(text, "warning_count") || core::ContainsText(text, "error_count");
 }
 
 void TDBAExpressionInterpreter::VisitServerSideExpression(
@@ -1129,7 +1117,7 @@ void TDBAExpressionInterpreter::VisitServerSideExpression(
     // The query's reply counts its own warnings, and an expression writes no local: nothing is read
     // back. Its fields keep the server's exact text.
     const auto result = QueryWithPush(connection, pushed, query, leading);
-    const auto value = FirstValue(connection, *result);
+    const auto value = connection.FirstRowValue(*result, 0);
     const int replyWarningCount = result->WarningCount();
     std::optional<std::vector<TStoreProblem>> listed;
     // No program: a routine's SET or condition leaves the counts of its last statement as they are,
@@ -1420,9 +1408,8 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
     }
     int warningCount = replyWarningCount;
     if (readBack) {
-        data::TDataSet& values = *readBack->GetDataSet();
-        StoreReadBack(connection, values, targets, {&Routine(), 1});
-        warningCount = TakeReadBackCounts(connection, values, targets.Count(), &program, statement->IsQuery(),
+        StoreReadBack(connection, *readBack, targets, {&Routine(), 1});
+        warningCount = TakeReadBackCounts(connection, *readBack, targets.Count(), &program, statement->IsQuery(),
                                           true, replyWarningCount);
     }
     statement->SetWarned(warningCount > 0);
@@ -1494,7 +1481,7 @@ void TDBAStatementInterpreter::ApplySignalItems(const TDBACustomSignal& statemen
             std::string leading;
             core::IDBAConnection& connection = RoutineConnection(Routine(), leading);
             const auto mode = QueryWithPush(connection, TDBAVariables(false), "select @@sql_mode", leading);
-            strict = IsStrictSqlMode(FirstValue(connection, *mode)->AsString().AsString());
+            strict = IsStrictSqlMode(connection.FirstRowValue(*mode, 0)->AsString().AsString());
         }
         if (*strict)
             core::RaiseMySQLError(rtl::Format("Data too long for condition item '%s'", item),

@@ -139,8 +139,6 @@ std::shared_ptr<core::IQueryResult> ExecuteWithPush(core::IDBAConnection& connec
 std::shared_ptr<core::IQueryResult> QueryWithPush(core::IDBAConnection& connection,
                                                   const TDBAVariables& variables, const std::string& sql,
                                                   const std::string& leading);
-// The first column of the reply's first row, NULL without a row.
-std::shared_ptr<core::IRODataValue> FirstValue(core::IDBAConnection& connection, core::IQueryResult& result);
 // Variables read back as the targets of a statement of the routine, whose messages name the row:
 // 1 for SELECT ... INTO and FETCH, 0 for the OUT arguments of CALL.
 struct TStatementTargets {

@@ -381,7 +381,7 @@ void TFunctionCaller::CallOnServer(TServerCallContext& context, const std::strin
     ForgetKeptWarnings(connection, DBAProgramOf(context.CallingRoutine));
     const std::string text =
         rtl::Format("select (SELECT %s(%s)) as ExpressionValue", call_->GetName(), argumentText);
-    throw EReturn(FirstValue(connection, *QueryWithPush(connection, variables, text, leading)));
+    throw EReturn(connection.FirstRowValue(*QueryWithPush(connection, variables, text, leading), 0));
 }
 
 void TVariableFinder::VisitMirroredVariable(const std::shared_ptr<TDBAVariable>& variable) {
