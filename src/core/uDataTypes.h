@@ -55,6 +55,8 @@ struct TDatatypeCharacteristics {
     std::int32_t CodePage = -1;
     std::vector<std::string> Values;
     std::string TypeName;
+
+    bool operator==(const TDatatypeCharacteristics&) const = default;
 };
 
 TDatatypeCharacteristics MakeDatatypeCharacteristics(TDataType dataType, std::int32_t codePage,

@@ -295,55 +295,48 @@ TEST(DBAMyDataConnectionTest, ResultsKeepTheirOwnCountsAndRows) {
     EXPECT_THAT(ErrorMessageOf([&] { inserted->GetNextResult(); }), "No more results");
 }
 
-// FirstValue reads an integer off the reply without a data set: the value and type it gives are
-// those of the data set's first field, whatever the column; other values are read off a data set.
-TEST(DBAMyDataConnectionTest, AFirstValueIsTheDataSetsFirstField) {
+// FirstRowValue reads an integer off the reply without a data set: the value and type it gives are
+// those of the data set's field, whatever the column; other values are read off a data set.
+TEST(DBAMyDataConnectionTest, AFirstRowValueIsTheDataSetsField) {
     const auto& server = VELTRANE_REQUIRE_SERVER();
     const auto connection = Connected(server);
-    const auto dataSetValue = [&](core::IQueryResult& result) {
+    const auto dataSetValue = [&](core::IQueryResult& result, int column) {
         data::TDataSet& rows = *result.GetDataSet();
-        return rows.Eof() ? core::NullDataValue() : connection->FieldDataValue(rows.Fields()[0]);
+        return rows.Eof() ? core::NullDataValue() : connection->FieldDataValue(rows.Fields()[column]);
     };
     const struct {
         const char* sql;
+        int column;
         bool fromReply;
     } cases[] = {
-        {"select 7", true},
-        {"select -9223372036854775808", true},
-        {"select cast(18446744073709551615 as unsigned)", false},
-        {"select cast(5 as unsigned)", true},
-        {"select cast(3 as signed) + 1 as ExpressionValue", true},
-        {"select (select count(*) from information_schema.engines) as n", true},
-        {"select cast(null as signed)", true},
-        {"select 1 from dual where false", true},
-        {"select @dba_first_value := 12", true},
-        {"select b'101' + 0", true},
-        {"select 2.50", false},
-        {"select 'text'", false},
-        {"select 1e0", false},
-        {"do 1; select 1 as host", true},
-        {"show count(*) warnings", false},
-        {"explain select 1", false},
+        {"select 7", 0, true},
+        {"select -9223372036854775808", 0, true},
+        {"select cast(18446744073709551615 as unsigned)", 0, false},
+        {"select cast(5 as unsigned)", 0, true},
+        {"select cast(3 as signed) + 1 as ExpressionValue", 0, true},
+        {"select (select count(*) from information_schema.engines) as n", 0, true},
+        {"select cast(null as signed)", 0, true},
+        {"select 1 from dual where false", 0, true},
+        {"select @dba_first_value := 12, 'x', -3", 2, true},
+        {"select 'text', b'101' + 0", 1, true},
+        {"select 2.50", 0, false},
+        {"select 'text'", 0, false},
+        {"select 1e0", 0, false},
+        {"do 1; select 1 as host", 0, true},
+        {"show count(*) warnings", 0, false},
+        {"explain select 1", 0, false},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.sql);
         const auto read = connection->ExecuteQueries(each.sql);
-        const auto value = connection->FirstRowValue(*read.back(), 0);
+        const auto value = connection->FirstRowValue(*read.back(), each.column);
         EXPECT_EQ(ExactTextRowsOf(*read.back()).has_value(), each.fromReply);
-        const auto expected = dataSetValue(*connection->ExecuteQueries(each.sql).back());
+        const auto expected = dataSetValue(*connection->ExecuteQueries(each.sql).back(), each.column);
         ASSERT_EQ(value->IsNull(), expected->IsNull());
         if (expected->IsNull()) continue;
         EXPECT_EQ(value->AsString().AsString(), expected->AsString().AsString());
         EXPECT_EQ(value->Payload().Type(), expected->Payload().Type());
-        const core::TDatatypeCharacteristics& type = value->GetCharacteristics();
-        const core::TDatatypeCharacteristics& wanted = expected->GetCharacteristics();
-        EXPECT_EQ(type.DataType, wanted.DataType);
-        EXPECT_EQ(type.Length, wanted.Length);
-        EXPECT_EQ(type.MaxValue, wanted.MaxValue);
-        EXPECT_EQ(type.MinValue, wanted.MinValue);
-        EXPECT_EQ(type.Scale, wanted.Scale);
-        EXPECT_EQ(type.CodePage, wanted.CodePage);
-        EXPECT_EQ(type.TypeName, wanted.TypeName);
+        EXPECT_EQ(value->GetCharacteristics(), expected->GetCharacteristics());
     }
 }
 
