@@ -191,7 +191,8 @@ std::shared_ptr<core::IRODataValue> FetchingConnection::Evaluate(const std::u16s
     return field->IsNull() ? core::NullDataValue() : FieldDataValue(field);
 }
 
-std::shared_ptr<core::IRODataValue> FetchingConnection::FirstRowValue(core::IQueryResult& result, int column) {
+std::shared_ptr<core::IRODataValue> FetchingConnection::FirstRowValue(core::IQueryResult& result,
+                                                                      int column) {
     data::TDataSet& rows = *result.GetDataSet();
     return rows.Eof() ? core::NullDataValue() : FieldDataValue(rows.Fields()[column]);
 }

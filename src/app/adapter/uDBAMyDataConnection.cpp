@@ -321,7 +321,8 @@ core::TDatatypeCharacteristics TDBAMyDataConnection::FieldDataType(data::TField*
     return ColumnDataType(field, ColumnOf(field));
 }
 
-std::shared_ptr<core::IRODataValue> TDBAMyDataConnection::FirstRowValue(core::IQueryResult& result, int column) {
+std::shared_ptr<core::IRODataValue> TDBAMyDataConnection::FirstRowValue(core::IQueryResult& result,
+                                                                        int column) {
     if (auto value = ReplyIntegerValue(result, column)) return value;
     data::TDataSet& rows = *result.GetDataSet();
     return rows.Eof() ? core::NullDataValue() : FieldDataValue(rows.Fields()[column]);
@@ -335,8 +336,8 @@ std::shared_ptr<core::IRODataValue> TDBAMyDataConnection::ReplyIntegerValue(core
     const dataaccess::TMYSQL_FIELD& column = reply->Rows.Columns().at(static_cast<std::size_t>(columnIndex));
     // The fields of a SHOW, EXPLAIN or DESCRIBE may be sized their own way: a data set tells.
     const std::string_view sql = reply->Sql;
-    if (!IsIntegerType(column.FieldType) || core::ContainsText(sql, "show") || core::ContainsText(sql, "explain") ||
-        core::ContainsText(sql, "desc"))
+    if (!IsIntegerType(column.FieldType) || core::ContainsText(sql, "show") ||
+        core::ContainsText(sql, "explain") || core::ContainsText(sql, "desc"))
         return nullptr;
     const dataaccess::TMyRowValue text = reply->Rows.Value(0, static_cast<std::size_t>(columnIndex));
     if (text.IsNull) return core::NullDataValue();
@@ -346,7 +347,8 @@ std::shared_ptr<core::IRODataValue> TDBAMyDataConnection::ReplyIntegerValue(core
     const bool binary = dataaccess::IsBinaryColumn(column.Flags, column.CharsetNr);
     const TColumnTypeKey key{column.FieldType, (column.Flags & dataaccess::kMyUnsignedFlag) != 0,
                              binary ? rtl::kCodePageBinary : rtl::kCodePageUtf8, kExactTextNumberSize, 0};
-    return std::make_shared<core::TRODataValue>(rtl::Variant(*number), ColumnType(key), converter_.get(), false);
+    return std::make_shared<core::TRODataValue>(rtl::Variant(*number), ColumnType(key), converter_.get(),
+                                                false);
 }
 
 const core::TDatatypeCharacteristics&

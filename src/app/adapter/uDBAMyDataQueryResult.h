@@ -17,7 +17,7 @@ class TMyConnection;
 namespace dataaccess {
 struct TStatementStatus;
 class TMyStoredResult;
-}
+} // namespace dataaccess
 
 namespace app {
 
@@ -93,8 +93,9 @@ public:
 private:
     // ExecuteOn, noting the statements without rows stepped over on the way to the result.
     static std::shared_ptr<core::IQueryResult>
-    ExecuteSteppingOver(std::unique_ptr<components::TMyQuery>& query, const std::shared_ptr<TQueryShelf>& shelf,
-                        TResultFields fields, std::vector<dataaccess::TStatementStatus>* steppedOver);
+    ExecuteSteppingOver(std::unique_ptr<components::TMyQuery>& query,
+                        const std::shared_ptr<TQueryShelf>& shelf, TResultFields fields,
+                        std::vector<dataaccess::TStatementStatus>* steppedOver);
     // Opens the result the previous one leaves pending; throws the error that result is.
     explicit TMyDataQueryResultImp(TMyDataQueryResultImp& previous);
     // Takes a query that has run.

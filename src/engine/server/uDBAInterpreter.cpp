@@ -421,11 +421,13 @@ int TakeReadBackCounts(core::IDBAConnection& connection, core::IQueryResult& rea
     if (foundRows && selected) foundRows->SetValue(connection.FirstRowValue(readBack, countsColumn + 1));
     if (replyWarningCount != kWarningCountUnknown) return replyWarningCount;
     RTL_ASSERT(warningCountColumn);
-    return static_cast<int>(core::VariantToInt64(connection.FirstRowValue(readBack, variableCount)->AsInteger()));
+    return static_cast<int>(
+        core::VariantToInt64(connection.FirstRowValue(readBack, variableCount)->AsInteger()));
 }
 
 std::shared_ptr<core::IQueryResult> ReadBack(core::IDBAConnection& connection, const TDBAVariables& variables,
-                                             const std::string& moreColumns, const TStatementTargets& targets) {
+                                             const std::string& moreColumns,
+                                             const TStatementTargets& targets) {
     std::shared_ptr<core::IQueryResult> readBack =
         connection.ExecuteQueries(ReadBackText(variables, moreColumns)).front();
     StoreReadBack(connection, *readBack, variables, targets);
@@ -519,7 +521,8 @@ int PullVariablesWithWarningCount(core::IDBAConnection& connection, const TDBAVa
     const std::string columns = CountColumns(askCount, counts);
     std::shared_ptr<core::IQueryResult> readBack;
     if (warnings && replyWarningCount > 0) {
-        const auto results = connection.ExecuteQueries(ReadBackText(variables, columns) + ";" + kShowWarnings);
+        const auto results =
+            connection.ExecuteQueries(ReadBackText(variables, columns) + ";" + kShowWarnings);
         readBack = results.front();
         *warnings = WarningsOf(*results.back()->GetDataSet());
         StoreReadBack(connection, *readBack, variables, targets);
@@ -1409,8 +1412,8 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
     int warningCount = replyWarningCount;
     if (readBack) {
         StoreReadBack(connection, *readBack, targets, {&Routine(), 1});
-        warningCount = TakeReadBackCounts(connection, *readBack, targets.Count(), &program, statement->IsQuery(),
-                                          true, replyWarningCount);
+        warningCount = TakeReadBackCounts(connection, *readBack, targets.Count(), &program,
+                                          statement->IsQuery(), true, replyWarningCount);
     }
     statement->SetWarned(warningCount > 0);
     std::optional<std::vector<TStoreProblem>> listed;
