@@ -71,6 +71,12 @@ std::atomic<std::uint64_t> sentSQLCount{0};
 
 } // namespace
 
+std::shared_ptr<IRODataValue> DataSetFirstRowValue(IDBAConnection& connection, IQueryResult& result,
+                                                   int column) {
+    data::TDataSet& rows = *result.GetDataSet();
+    return rows.Eof() ? NullDataValue() : connection.FieldDataValue(rows.Fields()[column]);
+}
+
 EDBAConnectionException::EDBAConnectionException(const std::string& message, int errorCode,
                                                  const std::string& sqlState)
     : rtl::Exception(ErrorText(message, errorCode, sqlState)), errorCode_(errorCode), sqlState_(sqlState),

@@ -186,6 +186,11 @@ public:
     virtual std::vector<std::shared_ptr<IQueryResult>> ExecuteStatements(const std::string& sql) = 0;
 };
 
+// FirstRowValue as the result's data set answers it: FieldDataValue of the first row's field, the
+// shared NULL value without a row.
+std::shared_ptr<IRODataValue> DataSetFirstRowValue(IDBAConnection& connection, IQueryResult& result,
+                                                   int column);
+
 // The server's system variables, answered by the connection object (ask with dynamic_cast).
 class IDBASystemVariables {
 public:

@@ -300,10 +300,6 @@ TEST(DBAMyDataConnectionTest, ResultsKeepTheirOwnCountsAndRows) {
 TEST(DBAMyDataConnectionTest, AFirstRowValueIsTheDataSetsField) {
     const auto& server = VELTRANE_REQUIRE_SERVER();
     const auto connection = Connected(server);
-    const auto dataSetValue = [&](core::IQueryResult& result, int column) {
-        data::TDataSet& rows = *result.GetDataSet();
-        return rows.Eof() ? core::NullDataValue() : connection->FieldDataValue(rows.Fields()[column]);
-    };
     const struct {
         const char* sql;
         int column;
@@ -331,7 +327,8 @@ TEST(DBAMyDataConnectionTest, AFirstRowValueIsTheDataSetsField) {
         const auto read = connection->ExecuteQueries(each.sql);
         const auto value = connection->FirstRowValue(*read.back(), each.column);
         EXPECT_EQ(ExactTextRowsOf(*read.back()).has_value(), each.fromReply);
-        const auto expected = dataSetValue(*connection->ExecuteQueries(each.sql).back(), each.column);
+        const auto expected = core::DataSetFirstRowValue(
+            *connection, *connection->ExecuteQueries(each.sql).back(), each.column);
         ASSERT_EQ(value->IsNull(), expected->IsNull());
         if (expected->IsNull()) continue;
         EXPECT_EQ(value->AsString().AsString(), expected->AsString().AsString());

@@ -193,8 +193,7 @@ std::shared_ptr<core::IRODataValue> FetchingConnection::Evaluate(const std::u16s
 
 std::shared_ptr<core::IRODataValue> FetchingConnection::FirstRowValue(core::IQueryResult& result,
                                                                       int column) {
-    data::TDataSet& rows = *result.GetDataSet();
-    return rows.Eof() ? core::NullDataValue() : FieldDataValue(rows.Fields()[column]);
+    return core::DataSetFirstRowValue(*this, result, column);
 }
 
 std::shared_ptr<core::IRODataValue> FetchingConnection::FieldDataValue(data::TField* field) {

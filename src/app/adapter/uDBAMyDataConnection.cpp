@@ -324,8 +324,7 @@ core::TDatatypeCharacteristics TDBAMyDataConnection::FieldDataType(data::TField*
 std::shared_ptr<core::IRODataValue> TDBAMyDataConnection::FirstRowValue(core::IQueryResult& result,
                                                                         int column) {
     if (auto value = ReplyIntegerValue(result, column)) return value;
-    data::TDataSet& rows = *result.GetDataSet();
-    return rows.Eof() ? core::NullDataValue() : FieldDataValue(rows.Fields()[column]);
+    return core::DataSetFirstRowValue(*this, result, column);
 }
 
 std::shared_ptr<core::IRODataValue> TDBAMyDataConnection::ReplyIntegerValue(core::IQueryResult& result,
