@@ -1,6 +1,7 @@
 #include "components/uMyQuery.h"
 
 #include "components/uDASQLHelpers.h"
+#include "components/uDASQLMonitor.h"
 #include "components/uMyCommand.h"
 #include "components/uMyConnection.h"
 #include "components/uMyDataSetService.h"
@@ -154,7 +155,7 @@ dataaccess::TMySQLCommand* TCustomMyDataSet::MyICommand() const {
     return RecordSet() ? &MyRecordSet()->MyCommand() : nullptr;
 }
 
-bool TCustomMyDataSet::SendAhead() {
+bool TCustomMyDataSet::SendAhead(std::optional<dataaccess::EMyError>* refusal) {
     TCustomDAConnection* connection = UsedConnection();
     if (!connection || !connection->Connected() || Active() || Executing() || Params().Count() > 0 ||
         Options().AutoPrepare())
@@ -162,7 +163,10 @@ bool TCustomMyDataSet::SendAhead() {
     OperationScope operation(connection, dataaccess::clExecute, true);
     BeginConnection(true);
     const rtl::ScopeExit end([&] { EndConnection(); });
-    return !MyICommand()->GetPrepared() && MyICommand()->SendAhead();
+    if (MyICommand()->GetPrepared()) return false;
+    const bool ran = MyICommand()->SendAhead(refusal);
+    if (refusal && *refusal) TCustomDASQLMonitor::TraceError(**refusal);
+    return ran;
 }
 
 bool TCustomMyDataSet::StorePendingResult() {

@@ -2,8 +2,10 @@
 #pragma once
 
 #include "components/uDADataSet.h"
+#include "dataaccess/mysql/uMyError.h"
 
 #include <memory>
+#include <optional>
 
 namespace dataaccess {
 class TMySQLCommand;
@@ -84,7 +86,9 @@ public:
     // has run, without the data set's execution, its events or output parameters, and MyICommand
     // holds its counts. Otherwise Execute takes the waiting reply instead of sending the text again.
     // False without sending where Execute would first connect, prepare or substitute parameters.
-    bool SendAhead();
+    // Where `refusal` is given, the server's error lands there as the command's SendAhead leaves it,
+    // traced to the SQL monitors as a raised one is.
+    bool SendAhead(std::optional<dataaccess::EMyError>* refusal = nullptr);
     // After a SendAhead that left a reply waiting, with the record set storing lone results: stores
     // the reply's lone result without the data set's execution, for TakeStoredResult, or reads a
     // reply without rows whole (the command has its counts). False when the reply is more than

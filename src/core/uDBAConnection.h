@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,14 @@ public:
     // Runs the statement at once. Of a multi-statement text, leading statements without rows (a SET
     // sent ahead) are stepped over: the result is the first with rows, or else the last.
     virtual std::shared_ptr<IQueryResult> Execute(const std::string& sql) = 0;
+    // Execute, with the server's refusal of the text's first statement returned in `failure`, and no
+    // result, rather than thrown, where the connection can tell one: a routine's handled failure then
+    // costs no unwinding through the layers below. Any other failure is thrown.
+    virtual std::shared_ptr<IQueryResult> TryExecute(const std::string& sql,
+                                                     std::optional<EDBAConnectionException>& failure) {
+        (void)failure;
+        return Execute(sql);
+    }
     // Runs several queries, separated by ";", in one round trip: a result per query, in order, each
     // with its own warning count, whose fields are those of CreateQuery (the server's exact text).
     // Leading statements without rows (a SET sent ahead) are stepped over, as by Execute; after

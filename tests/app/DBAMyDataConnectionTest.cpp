@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -335,6 +336,45 @@ TEST(DBAMyDataConnectionTest, AFirstRowValueIsTheDataSetsField) {
         EXPECT_EQ(value->Payload().Type(), expected->Payload().Type());
         EXPECT_EQ(value->GetCharacteristics(), expected->GetCharacteristics());
     }
+}
+
+// TryExecute hands back what Execute throws for an error of the server's in the text's first
+// statement, monitored alike, and the session goes on; any other failure it throws.
+TEST(DBAMyDataConnectionTest, AServerErrorComesBackAsExecuteWouldThrowIt) {
+    const auto& server = VELTRANE_REQUIRE_SERVER();
+    const auto connection = Connected(server);
+    connection->ExecSQL("create temporary table dba_refused (id int primary key)");
+    connection->ExecSQL("insert into dba_refused values (1)");
+    for (const char* sql :
+         {"insert into dba_refused values (1)", "select * from dba_no_such_table", "selec 1",
+          "signal sqlstate '45000' set message_text = 'refused', mysql_errno = 1644"}) {
+        SCOPED_TRACE(sql);
+        testsupport::SQLMonitorLog thrownLog;
+        std::optional<core::EDBAConnectionException> thrown;
+        try {
+            connection->Execute(sql);
+        } catch (const core::EDBAConnectionException& error) {
+            thrown = error;
+        }
+        ASSERT_TRUE(thrown);
+        const std::vector<std::string> thrownLines = thrownLog.lines;
+        testsupport::SQLMonitorLog log;
+        std::optional<core::EDBAConnectionException> failure;
+        EXPECT_EQ(connection->TryExecute(sql, failure), nullptr);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->ErrorCode(), thrown->ErrorCode());
+        EXPECT_EQ(failure->SQLState(), thrown->SQLState());
+        EXPECT_EQ(failure->ErrorMessage(), thrown->ErrorMessage());
+        EXPECT_EQ(log.lines, thrownLines);
+        failure.reset();
+        EXPECT_EQ(connection->TryExecute("select 3", failure)->RowCount(), 1);
+        EXPECT_FALSE(failure);
+    }
+    // A failure after a statement that ran is the reply's, not the text's refusal.
+    std::optional<core::EDBAConnectionException> failure;
+    EXPECT_THAT(ErrorMessageOf([&] { connection->TryExecute("do 1; selec 1", failure); }),
+                testing::HasSubstr("SQL syntax"));
+    EXPECT_FALSE(failure);
 }
 
 // A freed result's query serves the next statement with rows, with nothing of the earlier one left;

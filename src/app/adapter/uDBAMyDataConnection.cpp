@@ -113,24 +113,35 @@ TDBAMyDataConnection::~TDBAMyDataConnection() {
     connection_.reset();
 }
 
+namespace {
+
+std::string SQLStateOf(const dataaccess::EMyError& error) {
+    return error.SqlState().empty() ? core::MySQLErrorSQLState(error.ErrorCode()) : error.SqlState();
+}
+
+// What the engine sees of a failed call that lost no connection.
+core::EDBAConnectionException ConnectionException(const dataaccess::EMyError& error) {
+    core::EDBAConnectionException failure(error.Message(), error.ErrorCode(), SQLStateOf(error));
+    failure.SetHeadings(error.Headings());
+    return failure;
+}
+
+} // namespace
+
 void TDBAMyDataConnection::HandleError(dataaccess::EDAError& error, bool& fail) {
     core::MonitorSQL("ERROR: " + error.Message());
     auto* myError = dynamic_cast<dataaccess::EMyError*>(&error);
     if (!myError) return;
     fail = false;
     const int code = myError->ErrorCode();
-    const std::string sqlState =
-        myError->SqlState().empty() ? core::MySQLErrorSQLState(code) : myError->SqlState();
     const bool lost = code == kServerGoneError || code == kServerLost;
     if (lost) reopenAllowed_ = false;
     if (lost && onConnectionLost_) {
         const core::TConnectionLostEvent handler = onConnectionLost_;
         handler(this);
-        throw core::EDBAConnectionLost(myError->Message(), code, sqlState);
+        throw core::EDBAConnectionLost(myError->Message(), code, SQLStateOf(*myError));
     }
-    core::EDBAConnectionException failure(myError->Message(), code, sqlState);
-    failure.SetHeadings(myError->Headings());
-    throw failure;
+    throw ConnectionException(*myError);
 }
 
 void TDBAMyDataConnection::SetRunBusy(std::function<bool()> isBusy) {
@@ -436,11 +447,28 @@ std::unique_ptr<data::TDataSet> TDBAMyDataConnection::CreateQuery(const std::str
     return query;
 }
 
-std::shared_ptr<core::IQueryResult> TDBAMyDataConnection::Execute(const std::string& sql) {
+std::shared_ptr<core::IQueryResult>
+TDBAMyDataConnection::ExecuteStatement(const std::string& sql, std::optional<dataaccess::EMyError>* refusal) {
     const auto session = Session();
     core::MonitorSQL(sql);
     ReuseStatementQuery(sql);
-    return TMyDataQueryResultImp::ExecuteOn(statementQuery_, shelf_);
+    return TMyDataQueryResultImp::ExecuteOn(statementQuery_, shelf_, TResultFields::WideText, refusal);
+}
+
+std::shared_ptr<core::IQueryResult> TDBAMyDataConnection::Execute(const std::string& sql) {
+    return ExecuteStatement(sql, nullptr);
+}
+
+std::shared_ptr<core::IQueryResult>
+TDBAMyDataConnection::TryExecute(const std::string& sql,
+                                 std::optional<core::EDBAConnectionException>& failure) {
+    std::optional<dataaccess::EMyError> refusal;
+    auto result = ExecuteStatement(sql, &refusal);
+    if (!refusal) return result;
+    // What HandleError tells of a raised one.
+    core::MonitorSQL("ERROR: " + refusal->Message());
+    failure = ConnectionException(*refusal);
+    return nullptr;
 }
 
 std::vector<std::shared_ptr<core::IQueryResult>>

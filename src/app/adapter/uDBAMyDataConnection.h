@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/uDBAConnection.h"
+#include "dataaccess/mysql/uMyError.h"
 #include "platform/rtl/StringList.h"
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -69,6 +71,8 @@ public:
     void ExecScript(const std::string& fileName) override;
     std::unique_ptr<data::TDataSet> CreateQuery(const std::string& sql, bool unidirectional) override;
     std::shared_ptr<core::IQueryResult> Execute(const std::string& sql) override;
+    std::shared_ptr<core::IQueryResult>
+    TryExecute(const std::string& sql, std::optional<core::EDBAConnectionException>& failure) override;
     std::vector<std::shared_ptr<core::IQueryResult>> ExecuteQueries(const std::string& sql) override;
     std::vector<std::shared_ptr<core::IQueryResult>> ExecuteStatements(const std::string& sql) override;
 
@@ -104,6 +108,9 @@ private:
     components::TMyQuery& ReusedQuery(std::unique_ptr<components::TMyQuery>& query, const std::string& sql);
     // ReusedQuery for the statements' query, off the shelf when a result took the last one along.
     void ReuseStatementQuery(const std::string& sql);
+    // Execute and TryExecute: `refusal` as TMyDataQueryResultImp::ExecuteOn takes it.
+    std::shared_ptr<core::IQueryResult> ExecuteStatement(const std::string& sql,
+                                                         std::optional<dataaccess::EMyError>* refusal);
     // Before the component connects or disconnects: a new connect replaces the server session, and
     // a query made over the old one must not touch it again.
     void DropReusedQueries();

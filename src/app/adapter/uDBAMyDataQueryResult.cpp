@@ -171,8 +171,9 @@ TMyDataQueryResultImp::~TMyDataQueryResultImp() {
 
 std::shared_ptr<core::IQueryResult>
 TMyDataQueryResultImp::ExecuteOn(std::unique_ptr<components::TMyQuery>& query,
-                                 const std::shared_ptr<TQueryShelf>& shelf, TResultFields fields) {
-    return ExecuteSteppingOver(query, shelf, fields, nullptr);
+                                 const std::shared_ptr<TQueryShelf>& shelf, TResultFields fields,
+                                 std::optional<dataaccess::EMyError>* refusal) {
+    return ExecuteSteppingOver(query, shelf, fields, nullptr, refusal);
 }
 
 std::vector<std::shared_ptr<core::IQueryResult>>
@@ -209,7 +210,8 @@ TMyDataQueryResultImp::ExecuteEachOn(std::unique_ptr<components::TMyQuery>& quer
 std::shared_ptr<core::IQueryResult>
 TMyDataQueryResultImp::ExecuteSteppingOver(std::unique_ptr<components::TMyQuery>& query,
                                            const std::shared_ptr<TQueryShelf>& shelf, TResultFields fields,
-                                           std::vector<dataaccess::TStatementStatus>* steppedOver) {
+                                           std::vector<dataaccess::TStatementStatus>* steppedOver,
+                                           std::optional<dataaccess::EMyError>* refusal) {
     query->CheckRecordStore();
     query->MyRecordSet()->SetStoreLoneResult(true);
     // Each result apart: a result set read before a failing statement is one of them.
@@ -217,7 +219,8 @@ TMyDataQueryResultImp::ExecuteSteppingOver(std::unique_ptr<components::TMyQuery>
     const std::uint64_t start = rtl::GetTickCount();
     // Most statements of a run answer with a status alone, whose counts are all their result: they
     // need none of the data set's execution.
-    const bool ran = query->SendAhead();
+    const bool ran = query->SendAhead(refusal);
+    if (refusal && *refusal) return nullptr;
     const auto sinceStart = [&] { return static_cast<std::uint32_t>(rtl::GetTickCount() - start); };
     const auto statusResult = [&] {
         return RowlessResult(query->MyICommand()->AffectedRowCount(),

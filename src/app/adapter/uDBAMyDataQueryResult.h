@@ -70,10 +70,13 @@ public:
     // the data set over them made only when asked for (most are never looked at); one without rows
     // keeps its counts alone. Both leave the query where it was, for the next statement: a query
     // costs more to make than to run. A procedure's results, read one after the other, take the
-    // query along, and put it on `shelf` when they go, if the shelf is still there.
-    static std::shared_ptr<core::IQueryResult> ExecuteOn(std::unique_ptr<components::TMyQuery>& query,
-                                                         const std::shared_ptr<TQueryShelf>& shelf,
-                                                         TResultFields fields = TResultFields::WideText);
+    // query along, and put it on `shelf` when they go, if the shelf is still there. Where `refusal`
+    // is given, the server's refusal of the text lands there rather than being raised (see
+    // TMySQLCommand::SendAhead), and the result is null.
+    static std::shared_ptr<core::IQueryResult>
+    ExecuteOn(std::unique_ptr<components::TMyQuery>& query, const std::shared_ptr<TQueryShelf>& shelf,
+              TResultFields fields = TResultFields::WideText,
+              std::optional<dataaccess::EMyError>* refusal = nullptr);
     // The same for a multi-statement text: a result for each result of the reply, in order, the
     // statements without rows ahead of the first result set too, fields as the server's exact text.
     // An error raises EDBAStatementsException with the results before it.
@@ -95,7 +98,8 @@ private:
     static std::shared_ptr<core::IQueryResult>
     ExecuteSteppingOver(std::unique_ptr<components::TMyQuery>& query,
                         const std::shared_ptr<TQueryShelf>& shelf, TResultFields fields,
-                        std::vector<dataaccess::TStatementStatus>* steppedOver);
+                        std::vector<dataaccess::TStatementStatus>* steppedOver,
+                        std::optional<dataaccess::EMyError>* refusal = nullptr);
     // Opens the result the previous one leaves pending; throws the error that result is.
     explicit TMyDataQueryResultImp(TMyDataQueryResultImp& previous);
     // Takes a query that has run.

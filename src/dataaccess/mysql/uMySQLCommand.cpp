@@ -250,10 +250,20 @@ void TMySQLCommand::Execute(int) {
     }
 }
 
-void TMySQLCommand::SendText(const std::string& text) {
+void TMySQLCommand::SendText(const std::string& text, std::optional<EMyError>* refusal) {
     if (OnTrace) OnTrace(text);
-    CheckStatus(connection_->API()->mysql_real_query(connection_->Handle(), text.data(),
-                                                     static_cast<unsigned long>(text.size())));
+    const int status = connection_->API()->mysql_real_query(connection_->Handle(), text.data(),
+                                                            static_cast<unsigned long>(text.size()));
+    if (status != 0 && refusal) {
+        // Codes from 2000 on are the client library's own.
+        EMyError error = connection_->LastError();
+        if (error.ErrorCode() < 2000 && !error.IsConnectionLostError()) {
+            error.SetComponent(Component());
+            *refusal = std::move(error);
+            return;
+        }
+    }
+    CheckStatus(status);
 }
 
 void TMySQLCommand::DiscardReply() {
@@ -277,7 +287,7 @@ void TMySQLCommand::DiscardReply() {
     }
 }
 
-bool TMySQLCommand::SendAhead() {
+bool TMySQLCommand::SendAhead(std::optional<EMyError>* refusal) {
     RTL_ASSERT(connection_ && connection_->Handle() && ParamCount() == 0 && !prepared_ && !openNext_ &&
                cursorState_ == csInactive);
     // A reply no execution took (it failed before it reached the session) must not put the session
@@ -287,7 +297,8 @@ bool TMySQLCommand::SendAhead() {
     canReadParams_ = false;
     isSelectParams_ = false;
     SetStatementTimeouts();
-    SendText(sql_);
+    SendText(sql_, refusal);
+    if (refusal && *refusal) return false;
     TMySQLAPI& api = *connection_->API();
     const PMYSQL_CON handle = connection_->Handle();
     if (api.mysql_field_count(handle) != 0 || (connection_->IsClient41() && api.mysql_more_results(handle))) {

@@ -1,11 +1,13 @@
 // The MySQL server command: executes statements, prepared or not, and describes routines.
 #pragma once
 
+#include "dataaccess/mysql/uMyError.h"
 #include "dataaccess/mysql/uMySQLAPI.h"
 #include "dataaccess/server/uCRCommand.h"
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,8 +61,10 @@ public:
     // Sends the text (without parameters) ahead of Execute. True when the whole reply is one
     // statement's status: the statement has run, RowsAffected and WarningCount are its counts and no
     // Execute follows. Otherwise the reply waits for Execute, which takes it instead of sending the
-    // text again. BreakExec does not reach a statement sent this way.
-    bool SendAhead();
+    // text again. BreakExec does not reach a statement sent this way. Where `refusal` is given, an
+    // error of the server's that loses no connection lands there rather than being raised, past the
+    // error handler: nothing waits then, and SendAhead returns false.
+    bool SendAhead(std::optional<EMyError>* refusal = nullptr);
     // A reply to a text sent ahead waits for Execute.
     bool ReplyPending() const { return replyPending_; }
     // Opens the waiting reply's first result set, to be read before any Execute, as Execute would
@@ -150,7 +154,8 @@ public:
 private:
     // With the reply's current result opened: steps over those without rows while more follow.
     void StepOverRowlessResults();
-    void SendText(const std::string& text);
+    // Where `refusal` is given, as SendAhead fills it.
+    void SendText(const std::string& text, std::optional<EMyError>* refusal = nullptr);
     // Reads and drops every result of the reply the session holds.
     void DiscardReply();
     void ExecuteText();

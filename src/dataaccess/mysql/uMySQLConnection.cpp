@@ -257,10 +257,14 @@ namespace {
 
 } // namespace
 
-void TMySQLConnection::RaiseError(data::TComponent* component, std::vector<std::string> headings) {
+EMyError TMySQLConnection::LastError() const {
     // Messages are UTF-8, the program's 8-bit text, with or without UseUnicode.
-    EMyError error(static_cast<int32_t>(api_->mysql_errno(handle_)), api_->mysql_sqlstate(handle_),
-                   api_->mysql_error(handle_));
+    return EMyError(static_cast<int32_t>(api_->mysql_errno(handle_)), api_->mysql_sqlstate(handle_),
+                    api_->mysql_error(handle_));
+}
+
+void TMySQLConnection::RaiseError(data::TComponent* component, std::vector<std::string> headings) {
+    EMyError error = LastError();
     error.SetHeadings(std::move(headings));
     Raise(*this, error, component);
 }

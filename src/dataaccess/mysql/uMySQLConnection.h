@@ -69,6 +69,8 @@ public:
 
     // Stores the database; on a connected connection a non-empty one is selected.
     void SetDatabase(const std::string& value);
+    // The handle's error, as RaiseError raises it.
+    EMyError LastError() const;
     // `headings` names the columns of a result that the error ended.
     [[noreturn]] void RaiseError(data::TComponent* component, std::vector<std::string> headings = {});
     [[noreturn]] void RaiseStmtError(PMYSQL_STMT stmt, data::TComponent* component);

@@ -320,9 +320,15 @@ void PushVariables(core::IDBAConnection& connection, const TDBAVariables& variab
 
 std::shared_ptr<core::IQueryResult> ExecuteWithPush(core::IDBAConnection& connection,
                                                     const TDBAVariables& variables, const std::string& sql,
-                                                    const std::string& leading) {
+                                                    const std::string& leading,
+                                                    std::optional<core::EDBAConnectionException>* failure) {
     return SendWithPush(
-        variables, sql, [&](const std::string& text, int) { return connection.Execute(text); }, leading);
+        variables, sql,
+        [&](const std::string& text, int ahead) {
+            // A SET ahead that failed must not count as mirrored: only a statement alone may fail quietly.
+            return failure && ahead == 0 ? connection.TryExecute(text, *failure) : connection.Execute(text);
+        },
+        leading);
 }
 
 namespace {
@@ -1336,10 +1342,13 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
     std::string sent = text;
     if (readsBack) sent += ";" + ReadBackText(targets, CountColumns(true, counts));
     if (listsWarnings) sent += std::string(";") + kShowWarnings;
+    // A failure of the statement sent alone comes back here rather than through the layers below,
+    // and is thrown from here, which costs its handler far less unwinding.
+    std::optional<core::EDBAConnectionException> refused;
     const auto send = [&] {
         if (!eachReply)
             return std::vector<std::shared_ptr<core::IQueryResult>>{
-                ExecuteWithPush(connection, pushed, sent, leading)};
+                ExecuteWithPush(connection, pushed, sent, leading, &refused)};
         return SendWithPush(
             pushed, sent,
             [&](const std::string& sent, int ahead) {
@@ -1355,6 +1364,12 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
     // a query that failed while it ran had produced. A failure with nothing to read back passes
     // uncaught: a handled one costs a rethrow less.
     const bool readsAfterFailure = targets.Count() > 0 || (statement->IsQuery() && program.FoundRows());
+    const auto readAfterFailure = [&](const core::EDBAConnectionException& error) {
+        const bool counted =
+            statement->IsQuery() && program.FoundRows() && FailsWhileRunning(error.ErrorCode());
+        if (!IsClientError(error.ErrorCode()) && (targets.Count() > 0 || counted))
+            PullVariablesWithWarningCount(connection, targets, counted ? &program : nullptr, counted, 0);
+    };
     std::vector<std::shared_ptr<core::IQueryResult>> results;
     if (!readsAfterFailure) {
         results = send();
@@ -1362,12 +1377,13 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
         try {
             results = send();
         } catch (const core::EDBAConnectionException& error) {
-            const bool counted =
-                statement->IsQuery() && program.FoundRows() && FailsWhileRunning(error.ErrorCode());
-            if (!IsClientError(error.ErrorCode()) && (targets.Count() > 0 || counted))
-                PullVariablesWithWarningCount(connection, targets, counted ? &program : nullptr, counted, 0);
+            readAfterFailure(error);
             throw;
         }
+    }
+    if (refused) {
+        if (readsAfterFailure) readAfterFailure(*refused);
+        throw *refused;
     }
     // Converted once for the calls below, not once for each.
     const std::shared_ptr<IStatement> asStatement = statement;

@@ -131,10 +131,13 @@ using core::kWarningCountUnknown;
 // nothing when all are. They are mirrored afterwards.
 void PushVariables(core::IDBAConnection& connection, const TDBAVariables& variables);
 // Runs the statement with that SET, and `leading` (see RoutineConnection), sent ahead in the same
-// packet (one round trip); the result is the statement's own.
-std::shared_ptr<core::IQueryResult> ExecuteWithPush(core::IDBAConnection& connection,
-                                                    const TDBAVariables& variables, const std::string& sql,
-                                                    const std::string& leading = {});
+// packet (one round trip); the result is the statement's own. Where `failure` is given, the
+// server's refusal of a statement sent alone lands there, with no result, rather than being thrown
+// (see IDBAConnection::TryExecute).
+std::shared_ptr<core::IQueryResult>
+ExecuteWithPush(core::IDBAConnection& connection, const TDBAVariables& variables, const std::string& sql,
+                const std::string& leading = {},
+                std::optional<core::EDBAConnectionException>* failure = nullptr);
 // The same for a query: its first reply with rows.
 std::shared_ptr<core::IQueryResult> QueryWithPush(core::IDBAConnection& connection,
                                                   const TDBAVariables& variables, const std::string& sql,
