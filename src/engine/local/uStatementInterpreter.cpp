@@ -145,11 +145,22 @@ void TStatementInterpreter::VisitCompositeStatement(const std::shared_ptr<ICompo
         const TCurrentStatementScope scope(*this, item);
         try {
             if (item->IsStepStop()) CallBeforeStatement(item);
+            listItem_ = item.get();
             item->Accept(*this);
+            listItem_ = nullptr;
         } catch (rtl::Exception& exception) {
+            listItem_ = nullptr;
             if (!TryHandle(exception, item)) throw;
+            continue;
         }
+        if (leftFailure_) OfferLeftFailure(item);
     }
+}
+
+void TStatementInterpreter::OfferLeftFailure(const std::shared_ptr<IStatement>& item) {
+    const std::unique_ptr<rtl::Exception> failure = std::move(leftFailure_);
+    CheckTerminate();
+    if (!HandleException(*failure, item)) raiseLeftFailure_(*failure);
 }
 
 void TStatementInterpreter::VisitAssignation(const std::shared_ptr<IAssignation>& statement) {

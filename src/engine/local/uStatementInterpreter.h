@@ -83,6 +83,16 @@ protected:
     // the debugger; the statement is then done. Flow control is never offered.
     bool TryHandle(rtl::Exception& exception, const std::shared_ptr<IStatement>& statement);
 
+    // Raises `error` of the statement, which must return at once: where the statement runs as an item
+    // of a statement list, the list offers it to the handlers without any unwinding (a handled
+    // failure in a loop would pay for one each time); elsewhere it is thrown.
+    template <class TError>
+    void FailStatement(const std::shared_ptr<IStatement>& statement, TError error) {
+        if (listItem_ != statement.get()) throw std::move(error);
+        leftFailure_ = std::make_unique<TError>(std::move(error));
+        raiseLeftFailure_ = +[](rtl::Exception& failure) { throw static_cast<TError&>(failure); };
+    }
+
     // The statement this interpreter runs; null outside Execute.
     const std::shared_ptr<IStatement>& CurrentStatement() const {
         return current_ ? *current_ : kNoStatement;
@@ -96,6 +106,9 @@ private:
 
     TBodyEnd RunBody(const std::shared_ptr<IStatement>& body, const std::string& label);
     void CheckTerminate();
+    // The failure the list's item left, offered to the routine's handlers as TryHandle offers one;
+    // thrown where none took it, for the debugger to see it pass as any other.
+    void OfferLeftFailure(const std::shared_ptr<IStatement>& item);
 
     TRoutine& routine_;
     std::shared_ptr<IDebugger> debugger_;
@@ -103,6 +116,10 @@ private:
     // Points at the caller's reference, which outlives the run of the statement: no reference count
     // changes per statement.
     const std::shared_ptr<IStatement>* current_ = nullptr;
+    // The item of a statement list that runs now, and what it left (see FailStatement).
+    const IStatement* listItem_ = nullptr;
+    std::unique_ptr<rtl::Exception> leftFailure_;
+    void (*raiseLeftFailure_)(rtl::Exception&) = nullptr;
 
     friend class TCurrentStatementScope;
 };

@@ -1343,7 +1343,7 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
     if (readsBack) sent += ";" + ReadBackText(targets, CountColumns(true, counts));
     if (listsWarnings) sent += std::string(";") + kShowWarnings;
     // A failure of the statement sent alone comes back here rather than through the layers below,
-    // and is thrown from here, which costs its handler far less unwinding.
+    // and goes to the handlers without any unwinding where it can (see FailStatement).
     std::optional<core::EDBAConnectionException> refused;
     const auto send = [&] {
         if (!eachReply)
@@ -1383,7 +1383,7 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
     }
     if (refused) {
         if (readsAfterFailure) readAfterFailure(*refused);
-        throw *refused;
+        return FailStatement(statement, std::move(*refused));
     }
     // Converted once for the calls below, not once for each.
     const std::shared_ptr<IStatement> asStatement = statement;

@@ -2489,6 +2489,20 @@ const TAfterCallCase kHandledFailureCases[] = {
      "CALL p()",
      {},
      {"Level,Code,Message:"}},
+    // A failure in a loop's IF goes to the block's handler; one in that handler's own body, which is
+    // no statement of a list, to the outer block's, and each run goes on after the statement.
+    {"FailuresInALoopAndInAHandlersBodyGoWhereTheServerSendsThem",
+     {"CREATE TABLE u (id INT PRIMARY KEY)", "INSERT INTO u VALUES (1)",
+      "CREATE PROCEDURE p() BEGIN DECLARE s TEXT DEFAULT ''; "
+      "DECLARE CONTINUE HANDLER FOR 1062 SET s = CONCAT(s, 'outer;'); "
+      "BEGIN DECLARE CONTINUE HANDLER FOR 1146 INSERT INTO u VALUES (1); "
+      "WHILE LENGTH(s) < 12 DO IF TRUE THEN SELECT * FROM agr_no_such_table; END IF; "
+      "SET s = CONCAT(s, 'on;'); END WHILE; END; "
+      "SELECT s; END"},
+     {},
+     "CALL p()",
+     {"SHOW WARNINGS"},
+     {"s:outer;on;outer;on;", "Level,Code,Message:"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(HandledFailures, ServerAgreementTest, testing::ValuesIn(kHandledFailureCases),
@@ -2497,13 +2511,13 @@ INSTANTIATE_TEST_SUITE_P(HandledFailures, ServerAgreementTest, testing::ValuesIn
 // A function the debugger cannot step into runs on the server: the list the failure left is emptied
 // in the call's own packet, before the function reads it.
 TEST(HandledFailureAgreementTest, ServerRunFunctionAfterAHandledFailureReadsAnEmptyList) {
-    ExpectCallAsOnTheServer("agr_server_function_after_failure",
-                            {"CREATE TABLE u (id INT PRIMARY KEY)", "INSERT INTO u VALUES (1)",
-                             "CREATE FUNCTION sf() RETURNS INT BEGIN FOR j IN 1..2 DO SET @z = j; END FOR; "
-                             "RETURN @@warning_count * 10 + (SELECT COUNT(*) FROM u); END",
-                             "CREATE PROCEDURE p() BEGIN DECLARE x INT; " + kDuplicateHandled +
-                                 "SET x = sf(); SELECT x; END"},
-                            {}, "CALL p()", {"SHOW WARNINGS"}, {"x:1", "Level,Code,Message:"}, true, false);
+    ExpectCallAsOnTheServer(
+        "agr_server_function_after_failure",
+        {"CREATE TABLE u (id INT PRIMARY KEY)", "INSERT INTO u VALUES (1)",
+         "CREATE FUNCTION sf() RETURNS INT BEGIN FOR j IN 1..2 DO SET @z = j; END FOR; "
+         "RETURN @@warning_count * 10 + (SELECT COUNT(*) FROM u); END",
+         "CREATE PROCEDURE p() BEGIN DECLARE x INT; " + kDuplicateHandled + "SET x = sf(); SELECT x; END"},
+        {}, "CALL p()", {"SHOW WARNINGS"}, {"x:1", "Level,Code,Message:"}, true, false);
 }
 
 } // namespace
