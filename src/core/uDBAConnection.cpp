@@ -71,6 +71,31 @@ std::atomic<std::uint64_t> sentSQLCount{0};
 
 } // namespace
 
+void TLoneQueryResult::NextResult() {
+    throw rtl::Exception("No more results");
+}
+
+std::shared_ptr<IQueryResult> TLoneQueryResult::GetNextResult() {
+    throw rtl::Exception("No more results");
+}
+
+namespace {
+
+class TRowlessQueryResult : public TLoneQueryResult {
+public:
+    using TLoneQueryResult::TLoneQueryResult;
+
+    data::TDataSet* GetDataSet() override { return nullptr; }
+    bool HasResultSet() override { return false; }
+};
+
+} // namespace
+
+std::shared_ptr<IQueryResult> RowlessResult(std::int64_t rowCount, int warningCount,
+                                            std::uint32_t executionTime) {
+    return std::make_shared<TRowlessQueryResult>(rowCount, warningCount, executionTime);
+}
+
 std::shared_ptr<IRODataValue> DataSetFirstRowValue(IDBAConnection& connection, IQueryResult& result,
                                                    int column) {
     data::TDataSet& rows = *result.GetDataSet();

@@ -95,6 +95,29 @@ public:
     virtual int WarningCount() = 0;
 };
 
+// The one result of a statement, with nothing after it: its counts are read already.
+class TLoneQueryResult : public IQueryResult {
+public:
+    TLoneQueryResult(std::int64_t rowCount, int warningCount, std::uint32_t executionTime)
+        : rowCount_(rowCount), warningCount_(warningCount), executionTime_(executionTime) {}
+
+    std::uint32_t ExecutionTime() override { return executionTime_; }
+    std::int64_t RowCount() override { return rowCount_; }
+    bool HasMoreResults() override { return false; }
+    void NextResult() override;
+    std::shared_ptr<IQueryResult> GetNextResult() override;
+    int WarningCount() override { return warningCount_; }
+
+private:
+    std::int64_t rowCount_;
+    int warningCount_;
+    std::uint32_t executionTime_;
+};
+
+// The result of a statement that returned no rows: its counts are all there is to it.
+std::shared_ptr<IQueryResult> RowlessResult(std::int64_t rowCount, int warningCount,
+                                            std::uint32_t executionTime);
+
 // The error of one statement of a multi-statement text (ExecuteStatements). The server runs none
 // after it: the results of those before it, in order, come with the error, so that what they read
 // (a warning listing sent ahead) is not lost.
@@ -163,6 +186,8 @@ public:
     // The 0-based column of the result's first row, as FieldDataValue gives its field; the shared
     // NULL value when there is no row.
     virtual std::shared_ptr<IRODataValue> FirstRowValue(IQueryResult& result, int column) = 0;
+    // The server's version as it states it ("10.11.6-MariaDB", "8.0.36"); empty where unknown.
+    virtual std::string ServerVersion() { return {}; }
     // An empty handler switches the handling of lost connections off.
     virtual void SetOnConnectionLost(TConnectionLostEvent handler) = 0;
     // Runs a statement that returns no rows; the number of affected rows.

@@ -163,14 +163,16 @@ TEST(DBAMyDataConnectionTest, CallsFromTwoThreadsAreSerialised) {
     EXPECT_THAT(errors, testing::IsEmpty());
 }
 
-TEST(DBAMyDataConnectionTest, DescriptionAndCurrentDatabase) {
+TEST(DBAMyDataConnectionTest, DescriptionCurrentDatabaseAndServerVersion) {
     const auto& server = VELTRANE_REQUIRE_SERVER();
     const auto connection =
         CreateDBAConnection(server.host, server.user, server.password, "", static_cast<int>(server.port));
     EXPECT_FALSE(connection->GetConnected());
+    EXPECT_EQ(connection->ServerVersion(), "");
     connection->Connect();
     EXPECT_EQ(connection->GetCurrentDatabase(), "");
     EXPECT_EQ(connection->GetDescription(), " at " + server.host);
+    EXPECT_THAT(connection->ServerVersion(), testing::HasSubstr("MariaDB"));
 }
 
 // A lost session is not silently replaced, and the data sets made over it work over the next one.

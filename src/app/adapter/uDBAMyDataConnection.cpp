@@ -266,6 +266,12 @@ std::string TDBAMyDataConnection::GetDescription() {
     return rtl::Format("%s at %s", connection_->Database(), connection_->Server());
 }
 
+std::string TDBAMyDataConnection::ServerVersion() {
+    std::lock_guard guard(lock_);
+    dataaccess::TCRConnection* session = connection_->IConnection();
+    return connection_->Connected() && session ? session->GetServerVersionFull() : std::string();
+}
+
 std::shared_ptr<core::IRODataValue> TDBAMyDataConnection::Evaluate(const std::u16string& text,
                                                                    bool asExpression, int fieldIndex) {
     const auto session = Session();

@@ -66,6 +66,7 @@ public:
     std::shared_ptr<core::IRODataValue> FieldDataValue(data::TField* field) override;
     core::TDatatypeCharacteristics FieldDataType(data::TField* field) override;
     std::shared_ptr<core::IRODataValue> FirstRowValue(core::IQueryResult& result, int column) override;
+    std::string ServerVersion() override;
     void SetOnConnectionLost(core::TConnectionLostEvent handler) override;
     std::int64_t ExecSQL(const std::string& sql) override;
     void ExecScript(const std::string& fileName) override;

@@ -67,38 +67,8 @@ void Shelve(const std::weak_ptr<TQueryShelf>& shelf, std::unique_ptr<components:
     kept->Put(std::move(query));
 }
 
-// The one result of a statement, with nothing after it: its counts are read already.
-class TLoneQueryResult : public core::IQueryResult {
-public:
-    TLoneQueryResult(std::int64_t rowCount, int warningCount, std::uint32_t executionTime)
-        : rowCount_(rowCount), warningCount_(warningCount), executionTime_(executionTime) {}
-
-    std::uint32_t ExecutionTime() override { return executionTime_; }
-    std::int64_t RowCount() override { return rowCount_; }
-    bool HasMoreResults() override { return false; }
-    void NextResult() override { throw rtl::Exception("No more results"); }
-    std::shared_ptr<core::IQueryResult> GetNextResult() override { throw rtl::Exception("No more results"); }
-    int WarningCount() override { return warningCount_; }
-
-private:
-    std::int64_t rowCount_;
-    int warningCount_;
-    std::uint32_t executionTime_;
-};
-
-// The result of a statement that returned no rows: its counts are all there is to it.
-class TRowlessQueryResult : public TLoneQueryResult {
-public:
-    using TLoneQueryResult::TLoneQueryResult;
-
-    data::TDataSet* GetDataSet() override { return nullptr; }
-    bool HasResultSet() override { return false; }
-};
-
-std::shared_ptr<core::IQueryResult> RowlessResult(std::int64_t rowCount, int warningCount,
-                                                  std::uint32_t executionTime) {
-    return std::make_shared<TRowlessQueryResult>(rowCount, warningCount, executionTime);
-}
+using core::RowlessResult;
+using core::TLoneQueryResult;
 
 int WarningCountOf(components::TMyQuery& query) {
     return query.MyRecordSet()->WarningCount();

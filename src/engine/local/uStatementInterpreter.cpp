@@ -117,9 +117,18 @@ void TStatementInterpreter::CallLeaveBlock(const std::shared_ptr<IBlock>& block)
 bool TStatementInterpreter::TryHandle(rtl::Exception& exception,
                                       const std::shared_ptr<IStatement>& statement) {
     if (IsFlowControlException(exception)) return false;
+    return OfferToHandlers(exception, statement) || OfferToDebugger(exception, statement);
+}
+
+bool TStatementInterpreter::OfferToHandlers(rtl::Exception& exception,
+                                            const std::shared_ptr<IStatement>& statement) {
     // An error of a session being ended takes no handler on its way out.
     CheckTerminate();
-    if (HandleException(exception, statement)) return true;
+    return HandleException(exception, statement);
+}
+
+bool TStatementInterpreter::OfferToDebugger(rtl::Exception& exception,
+                                            const std::shared_ptr<IStatement>& statement) {
     bool handled = false;
     debugger_->OnException(exception, routine_, handled, statement);
     return handled;
@@ -159,8 +168,13 @@ void TStatementInterpreter::VisitCompositeStatement(const std::shared_ptr<ICompo
 
 void TStatementInterpreter::OfferLeftFailure(const std::shared_ptr<IStatement>& item) {
     const std::unique_ptr<rtl::Exception> failure = std::move(leftFailure_);
-    CheckTerminate();
-    if (!HandleException(*failure, item)) raiseLeftFailure_(*failure);
+    if (OfferToHandlers(*failure, item)) return;
+    // The debugger sees it pass as a thrown one, the same object all the way out.
+    try {
+        raiseLeftFailure_(*failure);
+    } catch (rtl::Exception& exception) {
+        if (!OfferToDebugger(exception, item)) throw;
+    }
 }
 
 void TStatementInterpreter::VisitAssignation(const std::shared_ptr<IAssignation>& statement) {

@@ -106,8 +106,11 @@ private:
 
     TBodyEnd RunBody(const std::shared_ptr<IStatement>& body, const std::string& label);
     void CheckTerminate();
-    // The failure the list's item left, offered to the routine's handlers as TryHandle offers one;
-    // thrown where none took it, for the debugger to see it pass as any other.
+    // TryHandle's two offers: the routine's handlers, then the debugger.
+    bool OfferToHandlers(rtl::Exception& exception, const std::shared_ptr<IStatement>& statement);
+    bool OfferToDebugger(rtl::Exception& exception, const std::shared_ptr<IStatement>& statement);
+    // The failure the list's item left, offered as TryHandle offers a thrown one, and thrown on where
+    // neither took it.
     void OfferLeftFailure(const std::shared_ptr<IStatement>& item);
 
     TRoutine& routine_;

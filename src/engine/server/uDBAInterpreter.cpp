@@ -596,6 +596,8 @@ bool FailsWhileRunning(int errorCode) {
 }
 
 constexpr const char* kClearWarnings = "DO (SELECT 0 FROM (SELECT 0) AS debugger_internal_clear)";
+constexpr const char* kNoDataMessage = "No data - zero rows fetched, selected, or processed";
+constexpr const char* kTooManyRowsMessage = "Result consisted of more than one row";
 
 } // namespace
 
@@ -725,6 +727,22 @@ void LeaveServerCondition(core::IDBAConnection& connection, bool warning, const 
 }
 
 namespace {
+
+// The conditions of a SELECT ... INTO that found no row, as the server lists them: what the
+// statement raised (`warningCount` of them, the whole list where the count is unknown), then "No
+// data", which its folded form does not raise (see FoldedIntoText): they are left as the server's
+// list.
+std::vector<TStoreProblem> ListedWithNoData(core::IDBAConnection& connection, int warningCount,
+                                            std::optional<std::vector<TStoreProblem>> listed) {
+    std::vector<TStoreProblem> conditions;
+    if (warningCount == kWarningCountUnknown)
+        conditions = listed ? std::move(*listed) : ServerWarnings(connection);
+    else if (warningCount > 0)
+        conditions = ReplyWarnings(connection, warningCount, std::move(listed));
+    conditions.push_back({kErrorNoData, core::MySQLErrorSQLState(kErrorNoData), kNoDataMessage});
+    LeaveServerConditions(connection, conditions);
+    return conditions;
+}
 
 // "show warnings" unless the count is known to be 0; the list stays on the server.
 std::vector<TStoreProblem> ListedServerWarnings(core::IDBAConnection& connection, TRoutine& routine,
@@ -1322,23 +1340,26 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
     // integer locals as their values. One that returns rows names them in its headings.
     const bool changesTable = IsRowlessTableChangeText(statement->Text()) && !statement->ReturnsRows();
     if (leading == kClearWarnings && changesTable) leading.clear();
+    const bool counts = program.RowCount() || program.FoundRows();
+    // A SELECT ... INTO whose server assigns its targets on the rows it returns reads them back in
+    // its own row, which stands for its reply; mirrored counts need the read-back's columns.
+    const bool folded = !statement->FoldedText().empty() && !counts;
     TDBAVariables pushed(false);
-    const std::string text =
-        SentText(statement->Text(), statement->Variables(), targets, changesTable, pushed);
+    const std::string text = SentText(folded ? statement->FoldedText() : statement->Text(),
+                                      statement->Variables(), targets, changesTable, pushed);
     // What the result's headings name.
     const TDBAVariables& variables = statement->Variables();
-    const bool counts = program.RowCount() || program.FoundRows();
     // A statement without rows takes the read-back of what it can write along in its own packet:
     // reading variables uses no table, so the server's list stays the statement's, and ROW_COUNT()
     // and FOUND_ROWS() read what it left. Its reply tells the warning count of a real connection;
     // the column is for one that cannot.
-    const bool readsBack = (targets.Count() > 0 || counts) && !statement->ReturnsRows();
+    const bool readsBack = (targets.Count() > 0 || counts) && !statement->ReturnsRows() && !folded;
     // A statement that warned last time takes "show warnings" along: last, after the read-back has
     // read the counts; a query's counts read back later would read those of the list instead.
     const bool listsWarnings = statement->Warned() && (readsBack || !counts);
     // Each reply apart: a statement without rows would otherwise be stepped over, and the read-back
     // reads the server's exact text. A result set stays the statement's, fields as it always has.
-    const bool eachReply = readsBack || (listsWarnings && !statement->ReturnsRows()) || listsHeld;
+    const bool eachReply = folded || readsBack || (listsWarnings && !statement->ReturnsRows()) || listsHeld;
     std::string sent = text;
     if (readsBack) sent += ";" + ReadBackText(targets, CountColumns(true, counts));
     if (listsWarnings) sent += std::string(";") + kShowWarnings;
@@ -1418,6 +1439,32 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
     RTL_ASSERT_MSG(!results.empty() && (!readBack || readBack->HasResultSet()) &&
                        (!listedResult || listedResult->HasResultSet()),
                    "the read-back or the warnings are missing");
+    std::optional<std::vector<TStoreProblem>> listed;
+    if (listedResult) listed = WarningsOf(*listedResult->GetDataSet());
+    if (folded) {
+        RTL_ASSERT_MSG(results.size() == 1 && results.front()->HasResultSet(), "the folded row is missing");
+        const std::shared_ptr<core::IQueryResult> row = std::exchange(results.front(), nullptr);
+        const std::int64_t rowCount = row->RowCount();
+        int rowWarningCount = row->WarningCount();
+        if (rowCount > 1) {
+            // The server stores the first row and fails at the second; the session variables hold
+            // the last.
+            StoreReadBack(connection, *row, targets, {});
+            for (const auto& target : targets)
+                target->ForgetMirror();
+            return FailStatement(statement,
+                                 core::EDBAConnectionException(kTooManyRowsMessage, kErrorTooManyRows,
+                                                               core::MySQLErrorSQLState(kErrorTooManyRows)));
+        }
+        if (rowCount == 1) {
+            StoreReadBack(connection, *row, targets, {&Routine(), 1});
+        } else {
+            listed = ListedWithNoData(connection, rowWarningCount, std::move(listed));
+            rowWarningCount = static_cast<int>(listed->size());
+        }
+        // What the statement's own reply would have said.
+        results.front() = core::RowlessResult(rowCount, rowWarningCount, row->ExecutionTime());
+    }
     int replyWarningCount = kWarningCountUnknown;
     bool first = true;
     for (std::shared_ptr<core::IQueryResult>& result : results) {
@@ -1432,8 +1479,6 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
                                           statement->IsQuery(), true, replyWarningCount);
     }
     statement->SetWarned(warningCount > 0);
-    std::optional<std::vector<TStoreProblem>> listed;
-    if (listedResult) listed = WarningsOf(*listedResult->GetDataSet());
     if (listed || !HoldReplyWarnings(Routine(), Block(), Debugger(), asStatement, replyWarningCount))
         ProcessReplyWarnings(connection, Routine(), Block(), Debugger(), asStatement, replyWarningCount,
                              warningCount, std::move(listed));
@@ -1462,8 +1507,7 @@ void TDBAStatementInterpreter::VisitFetchCursor(const std::shared_ptr<TDBAFetchC
     const TDBAVariables& targets = statement->Targets();
     if (targets.Count() != dataSet.FieldCount())
         core::RaiseMySQLError("Incorrect number of FETCH variables", kErrorWrongFetchVariableCount);
-    if (dataSet.Eof())
-        core::RaiseMySQLError("No data - zero rows fetched, selected, or processed", kErrorNoData);
+    if (dataSet.Eof()) core::RaiseMySQLError(kNoDataMessage, kErrorNoData);
     core::IDBAConnection& connection = RoutineConnection(Routine());
     std::vector<std::shared_ptr<core::IRODataValue>> row;
     for (int i = 0; i < targets.Count(); ++i)

@@ -143,6 +143,18 @@ std::shared_ptr<IExpression> TDBAStatementBuilder::ResolveAssignable(const std::
 
 // ---- statements the server runs
 
+namespace {
+
+int ArgumentRefusal(const parser::TSymbol& symbol);
+
+// Whether the server computes the item's value apart from the rows it returns: an aggregate or a
+// window function outside any query of the item's own.
+bool GroupsRows(const parser::TSymbol& item) {
+    return ArgumentRefusal(item) != 0;
+}
+
+} // namespace
+
 void TDBAStatementBuilder::AddServerSideStatement(parser::TSQLProduction& production, bool returnsRows,
                                                   bool selectReturnsRows) {
     if (OutsideRoutineDefinition()) RaiseNotAllowed(production);
@@ -152,11 +164,16 @@ void TDBAStatementBuilder::AddServerSideStatement(parser::TSQLProduction& produc
     // The statement as written: its text may be the prepared statement that runs it. Read once.
     const std::string head = WrittenHead(production);
     const bool query = IsSelectText(head);
-    AddStatement(std::make_shared<TDBAServerSideStatement>(
+    auto statement = std::make_shared<TDBAServerSideStatement>(
         DebugInfoOf(production), std::move(text), std::move(variables), std::move(targets), query,
         returnsRows ||
             (selectReturnsRows && query && !parser::FindChildSymbol<parser::TIntoClause>(production)),
-        FunctionRefusal(head)));
+        FunctionRefusal(head));
+    // Last: it changes the tokens.
+    if (query && statement->Targets().Count() > 0 &&
+        AssignsInQueriesQuietly(DBAProgram().Connection()->ServerVersion()))
+        statement->SetFoldedText(FoldedIntoText(production, statement->Targets(), GroupsRows));
+    AddStatement(statement);
 }
 
 void TDBAStatementBuilder::VisitSQLStatement(parser::TSQLProduction* production) {

@@ -59,9 +59,14 @@ public:
     // for the list in its own packet.
     bool Warned() const { return warned_; }
     void SetWarned(bool value) { warned_ = value; }
+    // A SELECT ... INTO as the one query that also reads its targets back (see FoldedIntoText);
+    // empty where the statement has none.
+    const std::string& FoldedText() const { return foldedText_; }
+    void SetFoldedText(std::string text) { foldedText_ = std::move(text); }
 
 private:
     std::string text_;
+    std::string foldedText_;
     TDBAVariables variables_{false};
     TDBAVariables targets_{false};
     bool query_;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <string_view>
+#include <tuple>
 
 #include "core/uDataConverter.h"
 #include "core/uMySQLTypes.h"
@@ -375,6 +378,113 @@ std::string ServerSideText(parser::TSymbol& symbol, const std::shared_ptr<IBlock
         core::AppendWithDelimiter(names, "IFNULL(" + variable->SessionName() + ", 0) & 18446744073709551615",
                                   ", ");
     return "EXECUTE IMMEDIATE " + StatementLiteral(text) + " USING " + names;
+}
+
+namespace {
+
+// The symbol's token texts as they stand, renamed ones too.
+std::string TokensText(parser::TSymbol& symbol) {
+    std::string text;
+    ForEachToken(symbol, [&](parser::TToken& token) { text += token.GetText(); });
+    return text;
+}
+
+// Whether a matched symbol holds any token: an optional clause may match nothing.
+bool HasTokens(parser::TSymbol* symbol) {
+    bool any = false;
+    if (symbol) ForEachToken(*symbol, [&](parser::TToken&) { any = true; });
+    return any;
+}
+
+// The items of a delimited list (a list, its delimiter, the rest of the list), in order.
+template <class TItem, class TList>
+void CollectListItems(parser::TSymbol& list, std::vector<parser::TSymbol*>& items) {
+    for (parser::TSymbol* child : static_cast<parser::TProduction&>(list).Children()) {
+        if (!child) continue;
+        if (child->Is<TItem>())
+            items.push_back(child);
+        else if (child->Is<TList>())
+            CollectListItems<TItem, TList>(*child, items);
+    }
+}
+
+// The one select head of a SELECT statement's production, with its INTO clause; null for any other
+// shape, or where a clause of the statement's own orders, limits or groups its rows.
+parser::TProduction* SoleSelectHead(parser::TSymbol& statement, parser::TSymbol*& into) {
+    auto* select = dynamic_cast<parser::TProduction*>(&statement);
+    if (select && !select->Is<parser::TSelectStatement>())
+        select = parser::FindChildSymbol<parser::TSelectStatement>(*select);
+    if (!select || LastToken(*select) != LastToken(statement)) return nullptr;
+    parser::TProduction* head = nullptr;
+    for (parser::TSymbol* child : select->Children()) {
+        if (!HasTokens(child)) continue;
+        if (child->Is<parser::TIntoClause>()) {
+            if (into) return nullptr;
+            into = child;
+        } else if (child->Is<parser::TUnionChain>()) {
+            const auto& chain = static_cast<parser::TProduction&>(*child);
+            if (HasTokens(chain.Children().Find<parser::TUnionChainTail>())) return nullptr;
+            const auto* sub = chain.Children().Find<parser::TUnionSubSelect>();
+            head = sub ? sub->Children().Find<parser::TSelectStatementHead>() : nullptr;
+        } else if (!child->Is<parser::TWithClause>() && !child->Is<parser::TMySelectLockingClause>()) {
+            return nullptr;
+        }
+    }
+    return head;
+}
+
+} // namespace
+
+std::string FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targets,
+                           bool (*groupsRows)(const parser::TSymbol& item)) {
+    parser::TSymbol* into = nullptr;
+    parser::TProduction* head = SoleSelectHead(statement, into);
+    if (!head) return {};
+    std::vector<parser::TSymbol*> items;
+    for (parser::TSymbol* child : head->Children()) {
+        // SELECT itself is a terminal.
+        if (!HasTokens(child) || !child->Is<parser::TProduction>() || child->Is<parser::TFromClause>() ||
+            child->Is<parser::TWhereClause>())
+            continue;
+        if (child->Is<parser::TIntoClause>() && !into) {
+            into = child;
+        } else if (child->Is<parser::TColumns>()) {
+            const auto& columns = static_cast<parser::TProduction&>(*child);
+            for (parser::TSymbol* part : columns.Children())
+                if (HasTokens(part) && !part->Is<parser::TColumnList>()) return {};
+            if (auto* list = columns.Children().Find<parser::TColumnList>())
+                CollectListItems<parser::TColumnItem, parser::TColumnList>(*list, items);
+        } else {
+            return {};
+        }
+    }
+    std::vector<parser::TSymbol*> names;
+    if (into)
+        if (auto* list = static_cast<parser::TProduction*>(into)->Children().Find<parser::TIdentifierList>())
+            CollectListItems<parser::TIdentifierListItem, parser::TIdentifierList>(*list, names);
+    if (names.empty() || names.size() != items.size() || static_cast<int>(names.size()) != targets.Count())
+        return {};
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        // "*" and "t.*" are no values.
+        if (LastToken(*items[i])->GetText() == "*" || groupsRows(*items[i]) ||
+            TokensText(*names[i]) != targets.Items(static_cast<int>(i))->SessionName())
+            return {};
+    }
+    ForEachToken(*into, [](parser::TToken& token) { token.SetText(""); });
+    // ":=" binds last: the item needs no parentheses, and its alias stays its own.
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        parser::TToken* first = nullptr;
+        ForEachToken(*items[i], [&](parser::TToken& token) { first = first ? first : &token; });
+        first->SetText(targets.Items(static_cast<int>(i))->SessionName() + " := " + first->GetText());
+    }
+    return SourceTextOf(statement);
+}
+
+bool AssignsInQueriesQuietly(std::string_view serverVersion) {
+    if (serverVersion.empty() || core::ContainsText(serverVersion, "MariaDB")) return true;
+    int major = 0, minor = 0, patch = 0;
+    if (std::sscanf(std::string(serverVersion).c_str(), "%d.%d.%d", &major, &minor, &patch) != 3) return true;
+    return std::tuple(major, minor, patch) < std::tuple(8, 0, 13);
 }
 
 } // namespace engine

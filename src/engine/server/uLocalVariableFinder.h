@@ -113,4 +113,17 @@ std::string ServerSideText(parser::TSymbol& symbol, const std::shared_ptr<IBlock
                            TDBAVariables& variables, bool limitAsParameter, TDBAProgram* program = nullptr,
                            TDBAVariables* targets = nullptr);
 
+// A SELECT ... INTO of locals, after ServerSideText renamed its tokens, as the query that assigns
+// each target in the column of its item ("SELECT @t := item ...", no INTO): one statement where
+// the statement and the read-back of its targets were two, its row the values the targets take.
+// Empty unless the server assigns each target exactly on the rows it returns, so that the last row
+// leaves the session variables as the read-back would find them: one SELECT of the targets alone,
+// in order, with no UNION, DISTINCT or other option, GROUP BY, HAVING, WINDOW, ORDER BY or
+// LIMIT, and no item that `groupsRows` (an aggregate, a window function). Changes the tokens.
+std::string FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targets,
+                           bool (*groupsRows)(const parser::TSymbol& item));
+// Whether the server of that version assigns a session variable in a query without a warning:
+// MariaDB does, and MySQL before 8.0.13, which deprecates it. An unknown version is taken to.
+bool AssignsInQueriesQuietly(std::string_view serverVersion);
+
 } // namespace engine

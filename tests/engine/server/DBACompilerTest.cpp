@@ -204,6 +204,54 @@ TEST_F(DBACompilerTest, ReadsOfLocalsCarryTheirDeclaredTypeWhereCastHasIt) {
     }
 }
 
+// A SELECT ... INTO of locals whose server assigns each target on the rows it returns goes as the
+// one query that assigns them in their columns; any other keeps its INTO and its read-back.
+TEST_F(DBACompilerTest, AnIntoThatAssignsOnItsRowsIsFoldedIntoItsColumns) {
+    const struct {
+        const char* statement;
+        const char* folded;
+    } cases[] = {
+        // The INTO clause's words leave their blanks.
+        {"SELECT qty INTO a FROM t WHERE id = 3", "SELECT {a} := qty   FROM t WHERE id = 3"},
+        {"SELECT qty + b, 'x' AS c INTO a, b FROM t",
+         "SELECT {a} := qty + {b} AS `qty + b`, {b} := 'x' AS c    FROM t"},
+        {"SELECT qty FROM t WHERE id = b INTO a", "SELECT {a} := qty FROM t WHERE id = {b}  "},
+        {"SELECT (SELECT COUNT(*) FROM t) INTO a FOR UPDATE",
+         "SELECT {a} := (SELECT COUNT(*) FROM t)   FOR UPDATE"},
+        {"WITH w AS (SELECT 1 AS k) SELECT k INTO a FROM w",
+         "WITH w AS (SELECT 1 AS k) SELECT {a} := k   FROM w"},
+        // The server computes these values apart from the rows, or returns rows of its own choosing.
+        {"SELECT COUNT(*) INTO a FROM t", ""},
+        {"SELECT ROW_NUMBER() OVER () INTO a FROM t", ""},
+        {"SELECT qty INTO a FROM t ORDER BY qty", ""},
+        {"SELECT qty INTO a FROM t LIMIT 1", ""},
+        {"SELECT qty INTO a FROM t GROUP BY qty", ""},
+        {"SELECT DISTINCT qty INTO a FROM t", ""},
+        {"SELECT qty INTO a FROM t UNION SELECT 2", ""},
+        {"SELECT * INTO a FROM t", ""},
+        {"SELECT t.* INTO a FROM t", ""},
+        // Targets other than the locals in order.
+        {"SELECT 1, 2 INTO a, @u", ""},
+        {"SELECT 1 INTO @u", ""},
+        {"SELECT 1, 2 INTO a, a", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        Compile(std::string("BEGIN\n  DECLARE a, b INT;\n  ") + c.statement + ";\nEND");
+        const auto statement = At<TDBAServerSideStatement>(0);
+        ASSERT_TRUE(statement);
+        EXPECT_EQ(statement->FoldedText(), Expand(c.folded));
+    }
+}
+
+TEST(AssignsInQueriesQuietlyTest, MySQLDeprecatesItFrom8013) {
+    for (const char* version :
+         {"10.11.6-MariaDB-0+deb12u1", "5.5.5-10.4.32-MariaDB", "5.7.44", "8.0.12", "", "?"})
+        EXPECT_TRUE(AssignsInQueriesQuietly(version)) << version;
+    for (const char* version : {"8.0.13", "8.0.36-0ubuntu0.22.04.1", "8.4.0", "9.1.0"})
+        EXPECT_FALSE(AssignsInQueriesQuietly(version)) << version;
+}
+
 // Where only a value or a variable is taken, a local stays its bare session variable: a LIMIT count,
 // an INTO target, a CALL argument (which may be OUT).
 TEST_F(DBACompilerTest, BareSessionVariablesWhereNoExpressionIsTaken) {

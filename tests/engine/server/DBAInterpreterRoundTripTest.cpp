@@ -90,15 +90,16 @@ protected:
 TEST_F(DBAInterpreterRoundTripTest, StatementIsPushedRunPulledAndChecked) {
     Compile("BEGIN\nDECLARE a INT DEFAULT 5;\nSELECT v INTO a FROM t WHERE id = a;\nEND");
     const std::string a = Session("a");
-    // The push and the pull travel with the statement; the pull counted no warnings, so none are
-    // asked for and nothing is cleared.
-    const std::vector<std::string> expected = {"SET " + a + "=5;SELECT v INTO " + a + " FROM t WHERE id = " +
-                                               a + ";" + Pull({"a"})};
-    testsupport::FetchedResult pull;
-    pull.hasResultSet = true;
-    pull.columns = PullColumns({"a"});
-    pull.rows = {PullRow({"6"}, 0)};
-    connection->Answer(expected[0], {testsupport::FetchedResult{}, testsupport::FetchedResult{}, pull});
+    // The push travels with the statement, which assigns its target in its own row: the row is the
+    // pull. It counted no warnings, so none are asked for and nothing is cleared.
+    const std::vector<std::string> expected = {"SET " + a + "=5;SELECT " + a +
+                                               " := v   FROM t WHERE id = " + a};
+    testsupport::FetchedResult row;
+    row.hasResultSet = true;
+    row.columns = {{a + " := v", 3}};
+    row.rows = {{"6"}};
+    row.warningCount = 0;
+    connection->Answer(expected[0], {testsupport::FetchedResult{}, row});
     EXPECT_EQ(runner.Run(), "");
     EXPECT_THAT(Sent(), ElementsAreArray(expected));
     EXPECT_THAT(Monitor(), ElementsAreArray(expected));
@@ -201,12 +202,17 @@ TEST_F(DBAInterpreterRoundTripTest, ServerErrorGoesToTheHandlerWithoutPullOrWarn
 // Only a change of a table that returns no rows empties the list itself and takes integers as values.
 TEST(RowlessTableChangeTextTest, TellsTheStatementsThatChangeATableAndReturnNoRows) {
     const std::pair<const char*, bool> cases[] = {
-        {"INSERT INTO t VALUES (1)", true},   {"  update t SET v = 1", true},
-        {"DELETE FROM t", true},              {"replace t VALUES (1)", true},
-        {"insert/*x*/INTO t VALUES (1)", true}, {"SELECT 1 FROM updates", false},
-        {"DO 1", false},                      {"INSERTS", false},
+        {"INSERT INTO t VALUES (1)", true},
+        {"  update t SET v = 1", true},
+        {"DELETE FROM t", true},
+        {"replace t VALUES (1)", true},
+        {"insert/*x*/INTO t VALUES (1)", true},
+        {"SELECT 1 FROM updates", false},
+        {"DO 1", false},
+        {"INSERTS", false},
         {"INSERT INTO t VALUES (1) RETURNING id", false},
-        {"DELETE FROM t returning *", false}, {"UPDATE t SET returning_count = 1", true},
+        {"DELETE FROM t returning *", false},
+        {"UPDATE t SET returning_count = 1", true},
         {"", false},
     };
     for (const auto& [text, expected] : cases)
@@ -289,12 +295,11 @@ TEST_P(DBAInterpreterReplyCountTest, SendsTheFewestRoundTrips) {
     else if (!writesByInto)
         connection->Answer(expected[0], {reply});
     else {
-        // The read-back follows the statement in its packet, with the count its reply gave already.
-        testsupport::FetchedResult readBack;
-        readBack.hasResultSet = true;
-        readBack.columns = {{Session("a"), 3}, {"@@warning_count", 8}};
-        readBack.rows = {{"7", "0"}};
-        connection->Answer(expected[0], {testsupport::FetchedResult{}, reply, readBack});
+        // The statement assigns its target in its own row, after the SET of the local.
+        reply.hasResultSet = true;
+        reply.columns = {{Session("a") + " := v", 3}};
+        reply.rows = {{"7"}};
+        connection->Answer(expected[0], {testsupport::FetchedResult{}, reply});
     }
     // A note: a warning would fail the strict SET of a server-side expression.
     Warnings({{"Note", "1265", "Data truncated for column 'v' at row 1"}});
@@ -311,47 +316,46 @@ TEST_P(DBAInterpreterReplyCountTest, SendsTheFewestRoundTrips) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, DBAInterpreterReplyCountTest,
-    testing::Values(TRoundTripCase{"NoLocal", "DELETE FROM t;", 0, false, {"DELETE FROM t"}},
-                    TRoundTripCase{"ReadsAChangedLocal",
-                                   "DELETE FROM t WHERE id = a;",
-                                   0,
-                                   false,
-                                   {"DELETE FROM t WHERE id = CAST(5 AS SIGNED)"}},
-                    TRoundTripCase{"WritesByInto",
-                                   "SELECT v INTO a FROM t WHERE id = 3;",
-                                   0,
-                                   false,
-                                   {"SET {a}=5;SELECT v INTO {a} FROM t WHERE id = 3;SELECT {a},@@warning_count"}},
-                    TRoundTripCase{"Warns", "DELETE FROM t;", 1, false, {"DELETE FROM t", "show warnings"}},
-                    TRoundTripCase{
-                        "WritesByIntoAndWarns",
-                        "SELECT v INTO a FROM t WHERE id = 3;",
-                        1,
-                        false,
-                        {"SET {a}=5;SELECT v INTO {a} FROM t WHERE id = 3;SELECT {a},@@warning_count",
-                         "show warnings"}},
-                    TRoundTripCase{"FailsHandled",
-                                   "INSERT INTO t VALUES (a);",
-                                   0,
-                                   true,
-                                   {"INSERT INTO t VALUES (CAST(5 AS SIGNED))", kClearWarnings}},
-                    TRoundTripCase{"EvaluatesAChangedLocal",
-                                   "SET a = (SELECT v FROM t WHERE id = a);",
-                                   0,
-                                   false,
-                                   {"select (SELECT v FROM t WHERE id = CAST(5 AS SIGNED)) as ExpressionValue"}},
-                    TRoundTripCase{"EvaluatesAChangedLocalAndWarns",
-                                   "SET a = (SELECT v FROM t WHERE id = a);",
-                                   1,
-                                   false,
-                                   {"select (SELECT v FROM t WHERE id = CAST(5 AS SIGNED)) as ExpressionValue",
-                                    "show warnings"}},
-                    TRoundTripCase{"EvaluationFailsHandled",
-                                   "SET a = (SELECT v FROM t WHERE id = a);",
-                                   0,
-                                   true,
-                                   {"select (SELECT v FROM t WHERE id = CAST(5 AS SIGNED)) as ExpressionValue",
-                                    kClearWarnings}}),
+    testing::Values(
+        TRoundTripCase{"NoLocal", "DELETE FROM t;", 0, false, {"DELETE FROM t"}},
+        TRoundTripCase{"ReadsAChangedLocal",
+                       "DELETE FROM t WHERE id = a;",
+                       0,
+                       false,
+                       {"DELETE FROM t WHERE id = CAST(5 AS SIGNED)"}},
+        TRoundTripCase{"WritesByInto",
+                       "SELECT v INTO a FROM t WHERE id = 3;",
+                       0,
+                       false,
+                       {"SET {a}=5;SELECT {a} := v   FROM t WHERE id = 3"}},
+        TRoundTripCase{"Warns", "DELETE FROM t;", 1, false, {"DELETE FROM t", "show warnings"}},
+        TRoundTripCase{"WritesByIntoAndWarns",
+                       "SELECT v INTO a FROM t WHERE id = 3;",
+                       1,
+                       false,
+                       {"SET {a}=5;SELECT {a} := v   FROM t WHERE id = 3", "show warnings"}},
+        TRoundTripCase{"FailsHandled",
+                       "INSERT INTO t VALUES (a);",
+                       0,
+                       true,
+                       {"INSERT INTO t VALUES (CAST(5 AS SIGNED))", kClearWarnings}},
+        TRoundTripCase{"EvaluatesAChangedLocal",
+                       "SET a = (SELECT v FROM t WHERE id = a);",
+                       0,
+                       false,
+                       {"select (SELECT v FROM t WHERE id = CAST(5 AS SIGNED)) as ExpressionValue"}},
+        TRoundTripCase{
+            "EvaluatesAChangedLocalAndWarns",
+            "SET a = (SELECT v FROM t WHERE id = a);",
+            1,
+            false,
+            {"select (SELECT v FROM t WHERE id = CAST(5 AS SIGNED)) as ExpressionValue", "show warnings"}},
+        TRoundTripCase{
+            "EvaluationFailsHandled",
+            "SET a = (SELECT v FROM t WHERE id = a);",
+            0,
+            true,
+            {"select (SELECT v FROM t WHERE id = CAST(5 AS SIGNED)) as ExpressionValue", kClearWarnings}}),
     [](const testing::TestParamInfo<TRoundTripCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DBAInterpreterRoundTripTest, ServerSideExpressionWarningsCarryTheStatementLine) {

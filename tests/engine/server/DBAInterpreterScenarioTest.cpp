@@ -245,8 +245,7 @@ TEST_F(DBAInterpreterScenarioTest, FirstWarningsListedInTheNextPacket) {
                   "END"),
               "");
     EXPECT_THAT(Monitor(), ElementsAreArray(Expand({
-                               "SET {x}=0;SELECT id + 1 / 0 INTO {x} FROM t WHERE id = 3;SELECT "
-                               "{x},@@warning_count",
+                               "SET {x}=0;SELECT {x} := id + 1 / 0   FROM t WHERE id = 3",
                                "show warnings;UPDATE t SET v = v WHERE id = 3",
                                "SELECT 2 / 0 INTO @w",
                                "show warnings;UPDATE t SET v = v WHERE id = 2",

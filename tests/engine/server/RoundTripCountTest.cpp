@@ -119,40 +119,38 @@ TEST(RoundTripCountTest, FirstWarningsTakeNoRoundTripOfTheirOwn) {
 // One round trip for every kind. The error a handler took is cleared from the server's list by the
 // next packet, unless that changes a table. A statement that warned lists the warnings in its packet
 // from its next run on; its first warnings go in the next packet. A changed integer local goes as
-// its value, other locals by a SET in the packet; a local written by INTO is read back there, and
-// needs no SET before the next INTO while it holds what was read back.
+// its value, other locals by a SET in the packet; a local written by INTO is read back in the
+// statement's own row, and needs no SET before the next INTO while it holds what was read back.
 INSTANTIATE_TEST_SUITE_P(
     Kinds, RoundTripCountTest,
-    testing::Values(TKindCase{"ReadsNoLocal", "", "UPDATE t SET v = v WHERE id = 3;", 1, 1},
-                    TKindCase{"ReadsAChangedLocal", "", "UPDATE t SET v = v WHERE id = i;", 1, 1},
-                    TKindCase{"WritesALocalByInto", "", "SELECT id INTO a FROM t WHERE id = 3;", 1, 2},
-                    TKindCase{"WritesTwoLocalsByInto", "DECLARE w VARCHAR(20);",
-                              "SELECT id, v INTO a, w FROM t WHERE id = i MOD 3 + 1;", 1, 3},
-                    TKindCase{"EvaluatesAChangedLocal", "", "SET a = (SELECT id FROM t WHERE id = i);", 1, 1},
-                    // ROW_COUNT() read anywhere in the routine is read back after every statement.
-                    TKindCase{"MirrorsRowCount", "DECLARE r INT DEFAULT ROW_COUNT();",
-                              "UPDATE t SET v = v WHERE id = 3;", 1, 2},
-                    TKindCase{"RaisesAWarning", "", "SELECT 1 / 0 AS q;", 1, 2},
-                    TKindCase{"WritesALocalAndWarns", "", "SELECT id + 1 / 0 INTO a FROM t WHERE id = 3;", 1, 3},
-                    TKindCase{"FailsHandled", "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;",
-                              "INSERT INTO t VALUES (3, 'x');", 1, 1},
-                    TKindCase{"EvaluationFailsHandled",
-                              "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;",
-                              "SET a = (SELECT id FROM t);", 1, 2},
-                    // The failure's round trip and the next statement's, which clears the list. FOR
-                    // is no statement the grammar knows: the function runs on the server, and its
-                    // warnings are listed in a round trip of their own.
-                    TKindCase{"ServerFunctionAfterHandledFailure",
-                              "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;",
-                              "INSERT INTO t VALUES (3, 'x'); SET a = sf(a);", 3, 5,
-                              "CREATE FUNCTION sf(n INT) RETURNS INT BEGIN FOR j IN 1..2 DO SET n = n + 1; "
-                              "END FOR; RETURN n; END"},
-                    // An item too long reads the SQL mode.
-                    TKindCase{"SignalAfterHandledFailure",
-                              "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;",
-                              "INSERT INTO t VALUES (3, 'x'); SIGNAL SQLSTATE '45000' SET CLASS_ORIGIN = "
-                              "'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx';",
-                              2, 3}),
+    testing::Values(
+        TKindCase{"ReadsNoLocal", "", "UPDATE t SET v = v WHERE id = 3;", 1, 1},
+        TKindCase{"ReadsAChangedLocal", "", "UPDATE t SET v = v WHERE id = i;", 1, 1},
+        TKindCase{"WritesALocalByInto", "", "SELECT id INTO a FROM t WHERE id = 3;", 1, 1},
+        TKindCase{"WritesTwoLocalsByInto", "DECLARE w VARCHAR(20);",
+                  "SELECT id, v INTO a, w FROM t WHERE id = i MOD 3 + 1;", 1, 2},
+        TKindCase{"EvaluatesAChangedLocal", "", "SET a = (SELECT id FROM t WHERE id = i);", 1, 1},
+        // ROW_COUNT() read anywhere in the routine is read back after every statement.
+        TKindCase{"MirrorsRowCount", "DECLARE r INT DEFAULT ROW_COUNT();", "UPDATE t SET v = v WHERE id = 3;",
+                  1, 2},
+        TKindCase{"RaisesAWarning", "", "SELECT 1 / 0 AS q;", 1, 2},
+        TKindCase{"WritesALocalAndWarns", "", "SELECT id + 1 / 0 INTO a FROM t WHERE id = 3;", 1, 2},
+        TKindCase{"FailsHandled", "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;",
+                  "INSERT INTO t VALUES (3, 'x');", 1, 1},
+        TKindCase{"EvaluationFailsHandled", "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;",
+                  "SET a = (SELECT id FROM t);", 1, 2},
+        // The failure's round trip and the next statement's, which clears the list. FOR
+        // is no statement the grammar knows: the function runs on the server, and its
+        // warnings are listed in a round trip of their own.
+        TKindCase{"ServerFunctionAfterHandledFailure", "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;",
+                  "INSERT INTO t VALUES (3, 'x'); SET a = sf(a);", 3, 5,
+                  "CREATE FUNCTION sf(n INT) RETURNS INT BEGIN FOR j IN 1..2 DO SET n = n + 1; "
+                  "END FOR; RETURN n; END"},
+        // An item too long reads the SQL mode.
+        TKindCase{"SignalAfterHandledFailure", "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;",
+                  "INSERT INTO t VALUES (3, 'x'); SIGNAL SQLSTATE '45000' SET CLASS_ORIGIN = "
+                  "'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx';",
+                  2, 3}),
 
     [](const testing::TestParamInfo<TKindCase>& info) { return std::string(info.param.name); });
 

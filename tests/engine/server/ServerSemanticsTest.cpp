@@ -2172,6 +2172,63 @@ const TAfterCallCase kFoundRowsCases[] = {
 INSTANTIATE_TEST_SUITE_P(FoundRows, ServerAgreementTest, testing::ValuesIn(kFoundRowsCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A SELECT ... INTO that the debugger sends as one query assigning its targets in its row: no row,
+// a row too many, values of every kind and a target the statement also reads leave what the server
+// leaves, in the locals, in the list and in what later statements read.
+const TAfterCallCase kFoldedIntoCases[] = {
+    {"NoRowLeavesTheTargetsAndRaisesNotFound",
+     {"CREATE TABLE f (id INT, v VARCHAR(10))", "INSERT INTO f VALUES (1, 'one'), (2, 'two')",
+      "CREATE PROCEDURE p() BEGIN DECLARE a INT DEFAULT 7; DECLARE b VARCHAR(10) DEFAULT 'b'; "
+      "DECLARE n INT DEFAULT 0; "
+      "BEGIN DECLARE CONTINUE HANDLER FOR NOT FOUND SET n = n + 1; "
+      "SELECT id, v INTO a, b FROM f WHERE id = 9; END; "
+      "SELECT a, b, n; SELECT id INTO a FROM f WHERE id = 'x' + 9; SHOW WARNINGS; END"},
+     {},
+     "CALL p()",
+     {"SHOW WARNINGS"},
+     {"a,b,n:7|b|1",
+      "Level,Code,Message:Warning|1292|Truncated incorrect DOUBLE value: 'x';Warning|1329|No data - zero "
+      "rows fetched, selected, or processed",
+      "Level,Code,Message:Warning|1292|Truncated incorrect DOUBLE value: 'x';Warning|1329|No data - zero "
+      "rows fetched, selected, or processed"}},
+    {"ARowTooManyStoresTheFirstAndLaterReadsSeeIt",
+     {"CREATE TABLE f (id INT, v VARCHAR(10))", "INSERT INTO f VALUES (1, 'one'), (2, 'two')",
+      "CREATE TABLE r (a INT, b VARCHAR(10))",
+      "CREATE PROCEDURE p() BEGIN DECLARE a INT DEFAULT 7; DECLARE b VARCHAR(10) DEFAULT 'b'; "
+      "DECLARE CONTINUE HANDLER FOR 1172 INSERT INTO r VALUES (-a, b); DELETE FROM r; "
+      "SELECT id, v INTO a, b FROM f; INSERT INTO r VALUES (a, b); SELECT a, b; "
+      "SELECT * FROM r; SELECT v INTO b FROM f WHERE v = b; SELECT b; END"},
+     {},
+     "CALL p()",
+     {},
+     {"a,b:1|one", "a,b:-1|one;1|one", "b:one"}},
+    {"ValuesOfEveryKindAreStoredAsTheServerStoresThem",
+     {"SET sql_mode = ''", "CREATE TABLE f (fl FLOAT, d DATE, dc DECIMAL(6,3), s VARCHAR(10), n INT)",
+      "INSERT INTO f VALUES (0.1, '2026-12-14', 2.675, '12abc', NULL)",
+      "CREATE PROCEDURE p() BEGIN DECLARE x DOUBLE; DECLARE y VARCHAR(20); DECLARE z DECIMAL(5,3); "
+      "DECLARE i INT; DECLARE j INT DEFAULT 5; "
+      "SELECT fl, d, dc, s, n INTO x, y, z, i, j FROM f; SELECT x, y, z, i, j; SHOW WARNINGS; "
+      "SELECT x * 2, CONCAT(y, '!'), z + 1 INTO x, y, z FROM f; SELECT x, y, z; END"},
+     {},
+     "CALL p()",
+     {},
+     {"x,y,z,i,j:0.10000000149011612|2026-12-14|2.675|12|NULL",
+      "Level,Code,Message:Warning|1265|Data truncated for column 'i' at row 1",
+      "x,y,z:0.20000000298023224|2026-12-14!|3.675"}},
+    {"ATargetTheStatementReadsTakesEachRowsValue",
+     {"CREATE TABLE f (id INT)", "INSERT INTO f VALUES (1)", "CREATE TABLE r (a INT)",
+      "CREATE PROCEDURE p() BEGIN DECLARE a INT DEFAULT 0; DECLARE k INT DEFAULT 0; DELETE FROM r; "
+      "WHILE k < 3 DO SELECT a + id INTO a FROM f; SET k = k + 1; END WHILE; "
+      "SELECT a; INSERT INTO r VALUES (a); SELECT a FROM r; END"},
+     {},
+     "CALL p()",
+     {},
+     {"a:3", "a:3"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(FoldedInto, ServerAgreementTest, testing::ValuesIn(kFoldedIntoCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // CALL arguments are stored into the parameters under the caller's sql_mode: the session's for a
 // CALL of its own.
 const TAfterCallCase kArgumentStoreCases[] = {
