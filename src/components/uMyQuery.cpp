@@ -169,12 +169,14 @@ bool TCustomMyDataSet::SendAhead(std::optional<dataaccess::EMyError>* refusal) {
     return ran;
 }
 
-bool TCustomMyDataSet::StorePendingResult() {
+bool TCustomMyDataSet::StorePendingResult(std::optional<dataaccess::EMyError>* refusal) {
     TCustomDAConnection* connection = UsedConnection();
     if (!connection || !connection->Connected() || Active() || Executing() || !RecordSet()) return false;
     // The record set is bound to the connection still: SendAhead bound it for the text and its reply.
     OperationScope operation(connection, dataaccess::clExecute, true);
-    return MyRecordSet()->StorePendingResult();
+    const bool stored = MyRecordSet()->StorePendingResult(refusal);
+    if (refusal && *refusal) TCustomDASQLMonitor::TraceError(**refusal);
+    return stored;
 }
 
 void TCustomMyDataSet::CreateRecordStore() {

@@ -92,8 +92,9 @@ public:
     // After a SendAhead that left a reply waiting, with the record set storing lone results: stores
     // the reply's lone result without the data set's execution, for TakeStoredResult, or reads a
     // reply without rows whole (the command has its counts). False when the reply is more than
-    // that: Execute takes it.
-    bool StorePendingResult();
+    // that: Execute takes it. `refusal` as SendAhead takes it, for a statement after those stepped
+    // over.
+    bool StorePendingResult(std::optional<dataaccess::EMyError>* refusal = nullptr);
     std::unique_ptr<TCustomDADataSet> CreateUpdateQuery() const override;
     // "There is no active record to lock" without records.
     void Lock() override;

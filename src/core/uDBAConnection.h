@@ -199,9 +199,10 @@ public:
     // Runs the statement at once. Of a multi-statement text, leading statements without rows (a SET
     // sent ahead) are stepped over: the result is the first with rows, or else the last.
     virtual std::shared_ptr<IQueryResult> Execute(const std::string& sql) = 0;
-    // Execute, with the server's refusal of the text's first statement returned in `failure`, and no
-    // result, rather than thrown, where the connection can tell one: a routine's handled failure then
-    // costs no unwinding through the layers below. Any other failure is thrown.
+    // Execute, with the server's refusal of the statement (or of one without rows ahead of it)
+    // returned in `failure`, and no result, rather than thrown, where the connection can tell one: a
+    // routine's handled failure then costs no unwinding through the layers below. Any other failure
+    // is thrown.
     virtual std::shared_ptr<IQueryResult> TryExecute(const std::string& sql,
                                                      std::optional<EDBAConnectionException>& failure) {
         (void)failure;

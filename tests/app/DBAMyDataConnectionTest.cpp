@@ -340,8 +340,9 @@ TEST(DBAMyDataConnectionTest, AFirstRowValueIsTheDataSetsField) {
     }
 }
 
-// TryExecute hands back what Execute throws for an error of the server's in the text's first
-// statement, monitored alike, and the session goes on; any other failure it throws.
+// TryExecute hands back what Execute throws for an error of the server's in the statement or in one
+// without rows ahead of it, monitored alike, and the session goes on; an error after a result set
+// it throws.
 TEST(DBAMyDataConnectionTest, AServerErrorComesBackAsExecuteWouldThrowIt) {
     const auto& server = VELTRANE_REQUIRE_SERVER();
     const auto connection = Connected(server);
@@ -349,7 +350,8 @@ TEST(DBAMyDataConnectionTest, AServerErrorComesBackAsExecuteWouldThrowIt) {
     connection->ExecSQL("insert into dba_refused values (1)");
     for (const char* sql :
          {"insert into dba_refused values (1)", "select * from dba_no_such_table", "selec 1",
-          "signal sqlstate '45000' set message_text = 'refused', mysql_errno = 1644"}) {
+          "signal sqlstate '45000' set message_text = 'refused', mysql_errno = 1644",
+          "set @dba_refused = 'a'; insert into dba_refused values (1)", "do 1; selec 1"}) {
         SCOPED_TRACE(sql);
         testsupport::SQLMonitorLog thrownLog;
         std::optional<core::EDBAConnectionException> thrown;
@@ -372,9 +374,8 @@ TEST(DBAMyDataConnectionTest, AServerErrorComesBackAsExecuteWouldThrowIt) {
         EXPECT_EQ(connection->TryExecute("select 3", failure)->RowCount(), 1);
         EXPECT_FALSE(failure);
     }
-    // A failure after a statement that ran is the reply's, not the text's refusal.
     std::optional<core::EDBAConnectionException> failure;
-    EXPECT_THAT(ErrorMessageOf([&] { connection->TryExecute("do 1; selec 1", failure); }),
+    EXPECT_THAT(ErrorMessageOf([&] { connection->TryExecute("select 1; selec 1", failure); }),
                 testing::HasSubstr("SQL syntax"));
     EXPECT_FALSE(failure);
 }

@@ -2,9 +2,10 @@
 #   start_virtual_display work-folder
 # Starts Xvfb, adds its process to the caller's `pids`, exports DISPLAY. Xvfb picks a free number
 # itself and writes it when it takes connections: choosing the number beforehand races a server
-# still going.
+# still going. It must not reset when its last client goes: a program started again at once (a
+# scenario's restart) would find no display while it does.
 start_virtual_display() {
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$1/display" 2>"$1/xvfb.log" &
+  Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$1/display" 2>"$1/xvfb.log" &
   pids+=($!)
   for _ in $(seq 1 100); do
     [ "$(wc -l <"$1/display")" -ge 1 ] && break

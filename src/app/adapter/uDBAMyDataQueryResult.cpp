@@ -199,7 +199,8 @@ TMyDataQueryResultImp::ExecuteSteppingOver(std::unique_ptr<components::TMyQuery>
     if (ran) return statusResult();
     // Most of the rest answer with one short result set, or with statuses alone: read as they are,
     // they need no execution of the data set either.
-    const bool read = query->StorePendingResult();
+    const bool read = query->StorePendingResult(refusal);
+    if (refusal && *refusal) return nullptr;
     if (!read) RunQuery(*query, fields);
     if (steppedOver) *steppedOver = query->MyICommand()->SteppedOver();
     const std::uint32_t executionTime = sinceStart();

@@ -250,19 +250,21 @@ void TMySQLCommand::Execute(int) {
     }
 }
 
+bool TMySQLCommand::Refused(std::optional<EMyError>* refusal) {
+    if (!refusal) return false;
+    // Codes from 2000 on are the client library's own.
+    EMyError error = connection_->LastError();
+    if (error.ErrorCode() >= 2000 || error.IsConnectionLostError()) return false;
+    error.SetComponent(Component());
+    *refusal = std::move(error);
+    return true;
+}
+
 void TMySQLCommand::SendText(const std::string& text, std::optional<EMyError>* refusal) {
     if (OnTrace) OnTrace(text);
     const int status = connection_->API()->mysql_real_query(connection_->Handle(), text.data(),
                                                             static_cast<unsigned long>(text.size()));
-    if (status != 0 && refusal) {
-        // Codes from 2000 on are the client library's own.
-        EMyError error = connection_->LastError();
-        if (error.ErrorCode() < 2000 && !error.IsConnectionLostError()) {
-            error.SetComponent(Component());
-            *refusal = std::move(error);
-            return;
-        }
-    }
+    if (status != 0 && Refused(refusal)) return;
     CheckStatus(status);
 }
 
@@ -310,7 +312,7 @@ bool TMySQLCommand::SendAhead(std::optional<EMyError>* refusal) {
     return true;
 }
 
-PMYSQL_RES TMySQLCommand::UsePendingResult() {
+PMYSQL_RES TMySQLCommand::UsePendingResult(std::optional<EMyError>* refusal) {
     RTL_ASSERT(replyPending_ && !pendingResult_ && !sqlResult_ && !prepared_ && !openNext_ &&
                requestResultSet_);
     replyPending_ = false;
@@ -318,7 +320,7 @@ PMYSQL_RES TMySQLCommand::UsePendingResult() {
     rowsAffected_ = GetRowsAffected();
     sqlResult_ = connection_->API()->mysql_use_result(connection_->Handle());
     CheckLastError();
-    StepOverRowlessResults();
+    StepOverRowlessResults(refusal);
     if (!sqlResult_) cursorState_ = csInactive;
     return sqlResult_;
 }
@@ -382,7 +384,7 @@ void TMySQLCommand::ExecuteText() {
     StepOverRowlessResults();
 }
 
-void TMySQLCommand::StepOverRowlessResults() {
+void TMySQLCommand::StepOverRowlessResults(std::optional<EMyError>* refusal) {
     // Leading statements without rows (the SET of a routine call) are stepped over.
     if (!connection_->IsClient41()) return;
     TMySQLAPI& api = *connection_->API();
@@ -392,6 +394,7 @@ void TMySQLCommand::StepOverRowlessResults() {
         const int next = api.mysql_next_result(handle);
         if (next > 0) {
             cursorState_ = csInactive;
+            if (Refused(refusal)) return;
             CheckStatus(next);
         }
         if (next < 0) break;

@@ -70,8 +70,9 @@ public:
     // Opens the waiting reply's first result set, to be read before any Execute, as Execute would
     // open it: the statements without rows ahead of it stepped over (SteppedOver lists them). Null
     // when the reply had none: it is read whole, RowsAffected and WarningCount its last statement's,
-    // and no Execute follows.
-    PMYSQL_RES UsePendingResult();
+    // and no Execute follows. `refusal` as SendAhead takes it, for a statement after those stepped
+    // over: null then.
+    PMYSQL_RES UsePendingResult(std::optional<EMyError>* refusal = nullptr);
     // Gives back the result UsePendingResult opened, rows read from it or not: the reply waits for
     // Execute again, which goes on with that result.
     void ReturnPendingResult();
@@ -153,9 +154,12 @@ public:
 
 private:
     // With the reply's current result opened: steps over those without rows while more follow.
-    void StepOverRowlessResults();
+    void StepOverRowlessResults(std::optional<EMyError>* refusal = nullptr);
     // Where `refusal` is given, as SendAhead fills it.
     void SendText(const std::string& text, std::optional<EMyError>* refusal = nullptr);
+    // Moves the handle's error into `refusal`, where given, when it is the server's and loses no
+    // connection; whether it did.
+    bool Refused(std::optional<EMyError>* refusal);
     // Reads and drops every result of the reply the session holds.
     void DiscardReply();
     void ExecuteText();

@@ -360,7 +360,7 @@ bool TMySQLRecordset::KeepLoneResult(std::unique_ptr<TMyStoredResult>& rows) {
     return true;
 }
 
-bool TMySQLRecordset::StorePendingResult() {
+bool TMySQLRecordset::StorePendingResult(std::optional<EMyError>* refusal) {
     TMySQLCommand& command = MyCommand();
     // As an execution would store it: not over a fetch session of its own.
     if (!storeLoneResult_ || !command.ReplyPending() || command.GetPrepared() || command.OpenNext() ||
@@ -371,7 +371,7 @@ bool TMySQLRecordset::StorePendingResult() {
     firstRows_.reset();
     pendingRows_.reset();
     warningCountBeforeNext_ = -1;
-    if (!command.UsePendingResult()) {
+    if (!command.UsePendingResult(refusal)) {
         // The reply had no rows: it is read whole, as an execution of a statement would leave it.
         openNextState_ = onNoMoreResults;
         SetCommandType(ctStatement);

@@ -143,8 +143,8 @@ public:
     // With storing asked and a reply to a text sent ahead waiting: stores its lone result as an
     // execution would, without one. True when it did (TakeStoredResult has it), or when the reply had
     // no rows (the command has its counts); otherwise the execution that must follow takes the reply,
-    // with the rows read from it.
-    bool StorePendingResult();
+    // with the rows read from it. `refusal` as TMySQLCommand::UsePendingResult takes it: true then.
+    bool StorePendingResult(std::optional<EMyError>* refusal = nullptr);
     // Makes `stored` this record set's executed result: opening then describes and reads it
     // without any connection. The statement's text must be set as it was.
     void OpenStoredResult(std::unique_ptr<TMyStoredResult> stored);

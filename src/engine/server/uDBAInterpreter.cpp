@@ -281,10 +281,12 @@ void SetMirrored(const TDBAVariables& variables) {
 
 // Sends the statement with `leading` (see RoutineConnection) and the SET of changed locals ahead of
 // it, in one packet: the connection steps over their replies, which have no rows, to the
-// statement's. `send` is told how many statements went ahead.
+// statement's. `send` is told how many statements went ahead; a failure it returns in `failure`
+// rather than throws counts as a thrown one.
 template <typename TSend>
 auto SendWithPush(const TDBAVariables& variables, const std::string& sql, TSend send,
-                  const std::string& leading = {}) {
+                  const std::string& leading = {},
+                  const std::optional<core::EDBAConnectionException>* failure = nullptr) {
     // Most statements read no local and follow no handler.
     if (variables.Count() == 0 && leading.empty()) return send(sql, 0);
     const std::string push = PushText(variables);
@@ -296,8 +298,8 @@ auto SendWithPush(const TDBAVariables& variables, const std::string& sql, TSend 
             ++ahead;
         }
     auto reply = ahead == 0 ? send(sql, 0) : send(text + sql, ahead);
-    // Not reached after an error, whether the SET or the statement failed: the SET goes again.
-    SetMirrored(variables);
+    // Not after an error, whether the SET or the statement failed: the SET goes again.
+    if (!failure || !*failure) SetMirrored(variables);
     return reply;
 }
 
@@ -324,11 +326,10 @@ std::shared_ptr<core::IQueryResult> ExecuteWithPush(core::IDBAConnection& connec
                                                     std::optional<core::EDBAConnectionException>* failure) {
     return SendWithPush(
         variables, sql,
-        [&](const std::string& text, int ahead) {
-            // A SET ahead that failed must not count as mirrored: only a statement alone may fail quietly.
-            return failure && ahead == 0 ? connection.TryExecute(text, *failure) : connection.Execute(text);
+        [&](const std::string& text, int) {
+            return failure ? connection.TryExecute(text, *failure) : connection.Execute(text);
         },
-        leading);
+        leading, failure);
 }
 
 namespace {
@@ -1363,8 +1364,8 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
     std::string sent = text;
     if (readsBack) sent += ";" + ReadBackText(targets, CountColumns(true, counts));
     if (listsWarnings) sent += std::string(";") + kShowWarnings;
-    // A failure of the statement sent alone comes back here rather than through the layers below,
-    // and goes to the handlers without any unwinding where it can (see FailStatement).
+    // A failure of the statement, where it has no result set to report, comes back here rather than
+    // through the layers below, and goes to the handlers without any unwinding where it can.
     std::optional<core::EDBAConnectionException> refused;
     const auto send = [&] {
         if (!eachReply)

@@ -132,8 +132,8 @@ using core::kWarningCountUnknown;
 void PushVariables(core::IDBAConnection& connection, const TDBAVariables& variables);
 // Runs the statement with that SET, and `leading` (see RoutineConnection), sent ahead in the same
 // packet (one round trip); the result is the statement's own. Where `failure` is given, the
-// server's refusal of a statement sent alone lands there, with no result, rather than being thrown
-// (see IDBAConnection::TryExecute).
+// server's refusal lands there, with no result, rather than being thrown (see
+// IDBAConnection::TryExecute).
 std::shared_ptr<core::IQueryResult>
 ExecuteWithPush(core::IDBAConnection& connection, const TDBAVariables& variables, const std::string& sql,
                 const std::string& leading = {},

@@ -2546,6 +2546,19 @@ const TAfterCallCase kHandledFailureCases[] = {
      "CALL p()",
      {},
      {"Level,Code,Message:"}},
+    // A statement that reads a changed text local takes its SET along; its failure is handled all
+    // the same, and the SET goes again.
+    {"FailuresOfAStatementWithASetAheadAreHandled",
+     {"CREATE TABLE uv (id INT PRIMARY KEY, v VARCHAR(10))", "INSERT INTO uv VALUES (1, 'x')",
+      "CREATE PROCEDURE p() BEGIN DECLARE k INT DEFAULT 0; DECLARE w VARCHAR(10) DEFAULT ''; "
+      "DECLARE n INT DEFAULT 0; DECLARE CONTINUE HANDLER FOR 1062 SET n = n + 1; DELETE FROM uv WHERE id > "
+      "1; "
+      "WHILE k < 3 DO SET w = CONCAT('w', k); INSERT INTO uv VALUES (1, w); SET k = k + 1; END WHILE; "
+      "INSERT INTO uv VALUES (2, w); SELECT n, w; SELECT id, v FROM uv ORDER BY id; END"},
+     {},
+     "CALL p()",
+     {"SHOW WARNINGS"},
+     {"n,w:3|w2", "id,v:1|x;2|w2", "Level,Code,Message:"}},
     // A failure in a loop's IF goes to the block's handler; one in that handler's own body, which is
     // no statement of a list, to the outer block's, and each run goes on after the statement.
     {"FailuresInALoopAndInAHandlersBodyGoWhereTheServerSendsThem",
