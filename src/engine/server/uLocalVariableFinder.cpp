@@ -409,7 +409,9 @@ void CollectListItems(parser::TSymbol& list, std::vector<parser::TSymbol*>& item
 }
 
 // The one select head of a SELECT statement's production, with its INTO clause; null for any other
-// shape, or where a clause of the statement's own orders, limits or groups its rows.
+// shape, or where a clause of the statement's own orders its rows or a local counts them (the
+// statement then runs prepared, see ServerSideText). The server stops at a LIMIT, so the last row it
+// assigns is the last it returns.
 parser::TProduction* SoleSelectHead(parser::TSymbol& statement, parser::TSymbol*& into) {
     auto* select = dynamic_cast<parser::TProduction*>(&statement);
     if (select && !select->Is<parser::TSelectStatement>())
@@ -426,6 +428,8 @@ parser::TProduction* SoleSelectHead(parser::TSymbol& statement, parser::TSymbol*
             if (HasTokens(chain.Children().Find<parser::TUnionChainTail>())) return nullptr;
             const auto* sub = chain.Children().Find<parser::TUnionSubSelect>();
             head = sub ? sub->Children().Find<parser::TSelectStatementHead>() : nullptr;
+        } else if (child->Is<parser::TLimitClause>()) {
+            if (TokensText(*child).find('?') != std::string::npos) return nullptr;
         } else if (!child->Is<parser::TWithClause>() && !child->Is<parser::TMySelectLockingClause>()) {
             return nullptr;
         }

@@ -118,8 +118,9 @@ std::string ServerSideText(parser::TSymbol& symbol, const std::shared_ptr<IBlock
 // the statement and the read-back of its targets were two, its row the values the targets take.
 // Empty unless the server assigns each target exactly on the rows it returns, so that the last row
 // leaves the session variables as the read-back would find them: one SELECT of the targets alone,
-// in order, with no UNION, DISTINCT or other option, GROUP BY, HAVING, WINDOW, ORDER BY or
-// LIMIT, and no item that `groupsRows` (an aggregate, a window function). Changes the tokens.
+// in order, with no UNION, DISTINCT or other option, GROUP BY, HAVING, WINDOW, ORDER BY or LIMIT
+// that a local counts, and no item that `groupsRows` (an aggregate, a window function). Changes the
+// tokens.
 std::string FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targets,
                            bool (*groupsRows)(const parser::TSymbol& item));
 // Whether the server of that version assigns a session variable in a query without a warning:

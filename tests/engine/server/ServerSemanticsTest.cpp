@@ -2215,6 +2215,15 @@ const TAfterCallCase kFoldedIntoCases[] = {
      {"x,y,z,i,j:0.10000000149011612|2026-12-14|2.675|12|NULL",
       "Level,Code,Message:Warning|1265|Data truncated for column 'i' at row 1",
       "x,y,z:0.20000000298023224|2026-12-14!|3.675"}},
+    {"ALimitStopsTheAssignmentsAtItsLastRow",
+     {"CREATE TABLE f (id INT)", "INSERT INTO f VALUES (1), (2), (3)",
+      "CREATE PROCEDURE p() BEGIN DECLARE a INT DEFAULT 0; DECLARE b INT DEFAULT 0; "
+      "SELECT id INTO a FROM f LIMIT 1, 1; SELECT id INTO b FROM f WHERE id > a LIMIT 1; "
+      "SELECT a, b, (SELECT COUNT(*) FROM f WHERE id <= a) AS c; END"},
+     {},
+     "CALL p()",
+     {},
+     {"a,b,c:2|3|2"}},
     {"ATargetTheStatementReadsTakesEachRowsValue",
      {"CREATE TABLE f (id INT)", "INSERT INTO f VALUES (1)", "CREATE TABLE r (a INT)",
       "CREATE PROCEDURE p() BEGIN DECLARE a INT DEFAULT 0; DECLARE k INT DEFAULT 0; DELETE FROM r; "
