@@ -142,8 +142,12 @@ void RaiseDBAError(const std::string& message, int errorCode, const std::string&
     throw EDBAConnectionException(message, errorCode, sqlState);
 }
 
+EDBAConnectionException MySQLError(const std::string& message, int errorCode) {
+    return EDBAConnectionException(message, errorCode, MySQLErrorSQLState(errorCode));
+}
+
 void RaiseMySQLError(const std::string& message, int errorCode) {
-    RaiseDBAError(message, errorCode, MySQLErrorSQLState(errorCode));
+    throw MySQLError(message, errorCode);
 }
 
 void QueryColumnToStrings(IDBAConnection* connection, const std::string& sql, int column,

@@ -263,7 +263,9 @@ std::uint64_t SentSQLCount();
 // The SQLSTATE of a MySQL server error number (its low 16 bits); "HY000" for numbers without one.
 std::string MySQLErrorSQLState(int errorCode);
 [[noreturn]] void RaiseDBAError(const std::string& message, int errorCode, const std::string& sqlState);
-// RaiseDBAError with the SQLSTATE of the error number.
+// The server's error of that number and message, with its SQLSTATE.
+EDBAConnectionException MySQLError(const std::string& message, int errorCode);
+// Raises MySQLError.
 [[noreturn]] void RaiseMySQLError(const std::string& message, int errorCode);
 
 // Appends the text of the 0-based column of every row of the query to the list, in row order.

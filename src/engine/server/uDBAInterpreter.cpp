@@ -1453,9 +1453,7 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
             StoreReadBack(connection, *row, targets, {});
             for (const auto& target : targets)
                 target->ForgetMirror();
-            return FailStatement(statement,
-                                 core::EDBAConnectionException(kTooManyRowsMessage, kErrorTooManyRows,
-                                                               core::MySQLErrorSQLState(kErrorTooManyRows)));
+            return FailStatement(statement, core::MySQLError(kTooManyRowsMessage, kErrorTooManyRows));
         }
         if (rowCount == 1) {
             StoreReadBack(connection, *row, targets, {&Routine(), 1});

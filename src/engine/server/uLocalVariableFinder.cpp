@@ -382,18 +382,9 @@ std::string ServerSideText(parser::TSymbol& symbol, const std::shared_ptr<IBlock
 
 namespace {
 
-// The symbol's token texts as they stand, renamed ones too.
-std::string TokensText(parser::TSymbol& symbol) {
-    std::string text;
-    ForEachToken(symbol, [&](parser::TToken& token) { text += token.GetText(); });
-    return text;
-}
-
 // Whether a matched symbol holds any token: an optional clause may match nothing.
-bool HasTokens(parser::TSymbol* symbol) {
-    bool any = false;
-    if (symbol) ForEachToken(*symbol, [&](parser::TToken&) { any = true; });
-    return any;
+bool HasTokens(const parser::TSymbol* symbol) {
+    return parser::ParserFactory().FirstToken(symbol) != nullptr;
 }
 
 // The items of a delimited list (a list, its delimiter, the rest of the list), in order.
@@ -429,7 +420,7 @@ parser::TProduction* SoleSelectHead(parser::TSymbol& statement, parser::TSymbol*
             const auto* sub = chain.Children().Find<parser::TUnionSubSelect>();
             head = sub ? sub->Children().Find<parser::TSelectStatementHead>() : nullptr;
         } else if (child->Is<parser::TLimitClause>()) {
-            if (TokensText(*child).find('?') != std::string::npos) return nullptr;
+            if (SourceTextOf(*child).find('?') != std::string::npos) return nullptr;
         } else if (!child->Is<parser::TWithClause>() && !child->Is<parser::TMySelectLockingClause>()) {
             return nullptr;
         }
@@ -471,14 +462,13 @@ std::string FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targ
     for (std::size_t i = 0; i < items.size(); ++i) {
         // "*" and "t.*" are no values.
         if (LastToken(*items[i])->GetText() == "*" || groupsRows(*items[i]) ||
-            TokensText(*names[i]) != targets.Items(static_cast<int>(i))->SessionName())
+            SourceTextOf(*names[i]) != targets.Items(static_cast<int>(i))->SessionName())
             return {};
     }
     ForEachToken(*into, [](parser::TToken& token) { token.SetText(""); });
     // ":=" binds last: the item needs no parentheses, and its alias stays its own.
     for (std::size_t i = 0; i < items.size(); ++i) {
-        parser::TToken* first = nullptr;
-        ForEachToken(*items[i], [&](parser::TToken& token) { first = first ? first : &token; });
+        parser::TToken* first = parser::ParserFactory().FirstToken(items[i]);
         first->SetText(targets.Items(static_cast<int>(i))->SessionName() + " := " + first->GetText());
     }
     return SourceTextOf(statement);
