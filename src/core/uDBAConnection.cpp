@@ -96,6 +96,18 @@ std::shared_ptr<IQueryResult> RowlessResult(std::int64_t rowCount, int warningCo
     return std::make_shared<TRowlessQueryResult>(rowCount, warningCount, executionTime);
 }
 
+std::vector<TRowTexts> DataSetRowTexts(data::TDataSet& rows) {
+    std::vector<TRowTexts> texts;
+    for (; !rows.Eof(); rows.Next()) {
+        TRowTexts& row = texts.emplace_back();
+        for (int column = 0; column < rows.FieldCount(); ++column) {
+            const data::TField& field = *rows.Fields()[column];
+            row.push_back(field.IsNull() ? std::nullopt : std::optional(field.AsString()));
+        }
+    }
+    return texts;
+}
+
 std::shared_ptr<IRODataValue> DataSetFirstRowValue(IDBAConnection& connection, IQueryResult& result,
                                                    int column) {
     data::TDataSet& rows = *result.GetDataSet();

@@ -136,6 +136,11 @@ private:
     std::vector<std::shared_ptr<IQueryResult>> before_;
 };
 
+// One row of a result set: each column's text, a NULL as nullopt.
+using TRowTexts = std::vector<std::optional<std::string>>;
+// The rows of a data set from its current one on, each field as AsString gives it.
+std::vector<TRowTexts> DataSetRowTexts(data::TDataSet& rows);
+
 class IDBAConnection;
 
 // Called on a lost connection with the connection as sender.
@@ -186,6 +191,11 @@ public:
     // The 0-based column of the result's first row, as FieldDataValue gives its field; the shared
     // NULL value when there is no row.
     virtual std::shared_ptr<IRODataValue> FirstRowValue(IQueryResult& result, int column) = 0;
+    // A result set's rows from its current one on, as DataSetRowTexts reads them; read without the
+    // result's data set where the connection can.
+    virtual std::vector<TRowTexts> RowTexts(IQueryResult& result) {
+        return DataSetRowTexts(*result.GetDataSet());
+    }
     // The server's version as it states it ("10.11.6-MariaDB", "8.0.36"); empty where unknown.
     virtual std::string ServerVersion() { return {}; }
     // An empty handler switches the handling of lost connections off.

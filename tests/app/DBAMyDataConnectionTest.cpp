@@ -252,8 +252,9 @@ const components::TCustomDADataSet& QueryOf(core::IQueryResult& result) {
     return dynamic_cast<const components::TCustomDADataSet&>(*result.GetDataSet());
 }
 
-// A result with nothing more to read leaves the connection and keeps its rows; one whose statement
-// has further results stays on it until the next result has taken them.
+// A result with nothing more to read leaves the connection and keeps its rows. A short result with
+// further results after it is copied out too, the reply read on by the next result; a longer one
+// stays on the connection until the next result has taken them.
 TEST(DBAMyDataConnectionTest, ResultsLeaveTheConnectionOnceRead) {
     const auto& server = VELTRANE_REQUIRE_SERVER();
     const auto connection = Connected(server);
@@ -262,40 +263,97 @@ TEST(DBAMyDataConnectionTest, ResultsLeaveTheConnectionOnceRead) {
     EXPECT_EQ(single->RowCount(), 2);
     EXPECT_EQ(single->WarningCount(), 0);
 
-    const auto first = connection->Execute("select 'x' as a; select 1/0 as b");
-    ASSERT_TRUE(first->HasMoreResults());
-    EXPECT_NE(QueryOf(*first).Connection(), nullptr);
-    const auto second = first->GetNextResult();
-    EXPECT_EQ(QueryOf(*first).Connection(), nullptr);
-    EXPECT_EQ(QueryOf(*second).Connection(), nullptr);
-    EXPECT_FALSE(second->HasMoreResults());
-    EXPECT_EQ(second->WarningCount(), 1);
-    EXPECT_EQ(first->GetDataSet()->Fields()[0]->AsString(), "x");
-    EXPECT_TRUE(second->GetDataSet()->Fields()[0]->IsNull());
+    for (const char* first : {"select 'x' as a", "select 'x' as a union all select seq from seq_1_to_1500"}) {
+        SCOPED_TRACE(first);
+        const bool copied = std::string_view(first).find("seq") == std::string_view::npos;
+        const auto result = connection->Execute(std::string(first) + "; select 1/0 as b");
+        ASSERT_TRUE(result->HasMoreResults());
+        EXPECT_EQ(QueryOf(*result).Connection() == nullptr, copied);
+        EXPECT_EQ(result->WarningCount(), 0);
+        const auto second = result->GetNextResult();
+        EXPECT_FALSE(result->HasMoreResults());
+        EXPECT_EQ(QueryOf(*result).Connection(), nullptr);
+        EXPECT_EQ(QueryOf(*second).Connection(), nullptr);
+        EXPECT_FALSE(second->HasMoreResults());
+        EXPECT_EQ(second->WarningCount(), 1);
+        EXPECT_EQ(result->GetDataSet()->Fields()[0]->AsString(), "x");
+        EXPECT_EQ(result->RowCount(), copied ? 1 : 1501);
+        EXPECT_TRUE(second->GetDataSet()->Fields()[0]->IsNull());
+    }
+
+    // Results nobody read are not left on the session.
+    connection->Execute("select 1; select 2; select 3");
+    EXPECT_EQ(connection->Execute("select 4 as d")->GetDataSet()->Fields()[0]->AsString(), "4");
 }
 
-// Statements without rows share one query; each result keeps its own counts and rows whatever runs
-// after it.
-TEST(DBAMyDataConnectionTest, ResultsKeepTheirOwnCountsAndRows) {
+// Each result of a multi-statement reply in order, copied out or not: those without rows between
+// result sets, each with its own counts, and the failure of a later statement after the results
+// before it.
+TEST(DBAMyDataConnectionTest, EachResultOfAReplyKeepsItsOwnCounts) {
     const auto& server = VELTRANE_REQUIRE_SERVER();
     const auto connection = Connected(server);
-    connection->ExecSQL("create temporary table DBAMyDataConnectionTest_r (n int)");
-    const auto rows = connection->Execute("select 'first' as a");
-    const auto inserted = connection->Execute("insert into DBAMyDataConnectionTest_r values (1), (2)");
-    const auto warned = connection->Execute("do 1/0");
-    const auto updated = connection->Execute("update DBAMyDataConnectionTest_r set n = n + 1");
-    const auto more = connection->Execute("select 'second' as a");
+    connection->ExecSQL("create temporary table dba_each (n int)");
+    const auto results = connection->ExecuteStatements(
+        "select 1/0 as a; insert into dba_each values (1), (2); do 1/0; select seq from seq_1_to_1200; "
+        "select 'b'; show warnings");
+    ASSERT_EQ(results.size(), 6U);
+    const struct {
+        bool rows;
+        std::int64_t rowCount;
+        int warningCount;
+    } expected[] = {{true, 1, 1}, {false, 2, 0}, {false, 0, 1}, {true, 1200, 0}, {true, 1, 0}, {true, 0, 0}};
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(results[i]->HasResultSet(), expected[i].rows);
+        EXPECT_EQ(results[i]->RowCount(), expected[i].rowCount);
+        EXPECT_EQ(results[i]->WarningCount(), expected[i].warningCount);
+    }
 
-    EXPECT_FALSE(inserted->HasResultSet());
-    EXPECT_FALSE(inserted->HasMoreResults());
-    EXPECT_EQ(inserted->RowCount(), 2);
-    EXPECT_EQ(inserted->WarningCount(), 0);
-    EXPECT_EQ(warned->WarningCount(), 1);
-    EXPECT_EQ(updated->RowCount(), 2);
-    EXPECT_EQ(updated->WarningCount(), 0);
-    EXPECT_EQ(rows->GetDataSet()->Fields()[0]->AsString(), "first");
-    EXPECT_EQ(more->GetDataSet()->Fields()[0]->AsString(), "second");
-    EXPECT_THAT(ErrorMessageOf([&] { inserted->GetNextResult(); }), "No more results");
+    try {
+        connection->ExecuteStatements("select 'before'; do 1; selec 1; select 'never'");
+        FAIL() << "no error";
+    } catch (core::EDBAStatementsException& error) {
+        EXPECT_EQ(error.ErrorCode(), 1064);
+        ASSERT_EQ(error.FailedIndex(), 2U);
+        EXPECT_EQ(connection->RowTexts(*error.Before().front()),
+                  (std::vector<core::TRowTexts>{{std::string("before")}}));
+        EXPECT_FALSE(error.Before().back()->HasResultSet());
+    }
+    EXPECT_EQ(connection->Execute("select 5 as e")->GetDataSet()->Fields()[0]->AsString(), "5");
+}
+
+// RowTexts reads rows copied out of the reply as the data set's fields give them, each result of a
+// reply apart, with fields of either kind: wide fields only where they say the server's text.
+TEST(DBAMyDataConnectionTest, RowTextsAreTheDataSetsFields) {
+    const auto& server = VELTRANE_REQUIRE_SERVER();
+    const auto connection = Connected(server);
+    const std::string texts =
+        "select null as n, 'gr\xc3\xbc\xc3\x9f' 'e' as t union all select 'x', ''; show warnings";
+    const std::string numbers = "select 1/0 as q, -7 as i, 2.50 as d; show warnings";
+    const struct {
+        const std::string& sql;
+        bool wide;
+        bool firstFromReply;
+    } cases[] = {{texts, false, true}, {texts, true, true}, {numbers, false, true}, {numbers, true, false}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.sql + (each.wide ? " (wide)" : ""));
+        const auto results = [&] {
+            if (!each.wide) return connection->ExecuteStatements(each.sql);
+            const auto first = connection->Execute(each.sql);
+            return std::vector<std::shared_ptr<core::IQueryResult>>{first, first->GetNextResult()};
+        };
+        const auto read = results(), again = results();
+        ASSERT_EQ(read.size(), 2U);
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            const std::vector<core::TRowTexts> rows = connection->RowTexts(*read[i]);
+            // A data set made over the rows takes them.
+            EXPECT_EQ(StoredRowsOf(*read[i]).has_value(), i == 1 || each.firstFromReply);
+            EXPECT_EQ(rows, core::DataSetRowTexts(*again[i]->GetDataSet()));
+        }
+        if (&each.sql == &numbers)
+            EXPECT_EQ(connection->RowTexts(*read.back()),
+                      (std::vector<core::TRowTexts>{{"Warning", "1365", "Division by 0"}}));
+    }
 }
 
 // FirstRowValue reads an integer off the reply without a data set: the value and type it gives are
@@ -315,6 +373,8 @@ TEST(DBAMyDataConnectionTest, AFirstRowValueIsTheDataSetsField) {
         {"select cast(3 as signed) + 1 as ExpressionValue", 0, true},
         {"select (select count(*) from information_schema.engines) as n", 0, true},
         {"select cast(null as signed)", 0, true},
+        {"select cast(null as decimal(5,2)), null + 'x'", 1, true},
+        {"select 'first'; select 6 as second", 0, true},
         {"select 1 from dual where false", 0, true},
         {"select @dba_first_value := 12, 'x', -3", 2, true},
         {"select 'text', b'101' + 0", 1, true},
@@ -329,7 +389,7 @@ TEST(DBAMyDataConnectionTest, AFirstRowValueIsTheDataSetsField) {
         SCOPED_TRACE(each.sql);
         const auto read = connection->ExecuteQueries(each.sql);
         const auto value = connection->FirstRowValue(*read.back(), each.column);
-        EXPECT_EQ(ExactTextRowsOf(*read.back()).has_value(), each.fromReply);
+        EXPECT_EQ(StoredRowsOf(*read.back()).has_value(), each.fromReply);
         const auto expected = core::DataSetFirstRowValue(
             *connection, *connection->ExecuteQueries(each.sql).back(), each.column);
         ASSERT_EQ(value->IsNull(), expected->IsNull());
@@ -342,7 +402,7 @@ TEST(DBAMyDataConnectionTest, AFirstRowValueIsTheDataSetsField) {
 
 // TryExecute hands back what Execute throws for an error of the server's in the statement or in one
 // without rows ahead of it, monitored alike, and the session goes on; an error after a result set
-// it throws.
+// is raised when the next result is read.
 TEST(DBAMyDataConnectionTest, AServerErrorComesBackAsExecuteWouldThrowIt) {
     const auto& server = VELTRANE_REQUIRE_SERVER();
     const auto connection = Connected(server);
@@ -374,10 +434,14 @@ TEST(DBAMyDataConnectionTest, AServerErrorComesBackAsExecuteWouldThrowIt) {
         EXPECT_EQ(connection->TryExecute("select 3", failure)->RowCount(), 1);
         EXPECT_FALSE(failure);
     }
+    // A failure after a result set is raised where the next result is read, the result before kept.
     std::optional<core::EDBAConnectionException> failure;
-    EXPECT_THAT(ErrorMessageOf([&] { connection->TryExecute("select 1; selec 1", failure); }),
-                testing::HasSubstr("SQL syntax"));
+    const auto before = connection->TryExecute("select 1; selec 1", failure);
     EXPECT_FALSE(failure);
+    ASSERT_TRUE(before && before->HasMoreResults());
+    EXPECT_THAT(ErrorMessageOf([&] { before->GetNextResult(); }), testing::HasSubstr("SQL syntax"));
+    EXPECT_EQ(before->RowCount(), 1);
+    EXPECT_EQ(connection->TryExecute("select 3", failure)->RowCount(), 1);
 }
 
 // A freed result's query serves the next statement with rows, with nothing of the earlier one left;

@@ -29,7 +29,8 @@ namespace {
 // MySQL column type codes that FieldDataValue and FieldDataType treat apart.
 constexpr std::uint8_t kDecimal = 0, kTiny = 1, kShort = 2, kLong = 3, kFloat = 4, kDouble = 5,
                        kTimestamp = 7, kLongLong = 8, kInt24 = 9, kDate = 10, kTime = 11, kDateTime = 12,
-                       kNewDate = 14, kBit = 16, kNewDecimal = 246, kEnum = 247, kSet = 248, kString = 254;
+                       kNewDate = 14, kVarChar = 15, kBit = 16, kNewDecimal = 246, kEnum = 247, kSet = 248,
+                       kVarString = 253, kString = 254;
 
 // The client errors of a lost connection: "server has gone away", "lost connection during query".
 constexpr int kServerGoneError = 2006;
@@ -44,6 +45,15 @@ constexpr std::int64_t kExactTextNumberSize = 101;
 bool IsIntegerType(std::uint8_t typeCode) {
     return typeCode == kTiny || typeCode == kShort || typeCode == kLong || typeCode == kInt24 ||
            typeCode == kLongLong;
+}
+
+// Whether a column's values read off a data set of wide fields as the server's text says them: text
+// of a character set, and integers that no boolean field takes and that fit a signed 64-bit one.
+bool ReadsAsItsText(const dataaccess::TMYSQL_FIELD& column) {
+    const bool text =
+        column.FieldType == kVarChar || column.FieldType == kVarString || column.FieldType == kString;
+    return (text && !dataaccess::IsBinaryColumn(column.Flags, column.CharsetNr)) ||
+           column.FieldType == kShort || column.FieldType == kLong || column.FieldType == kInt24;
 }
 
 // The server's text of an integer as its number, when it fits a signed 64-bit one.
@@ -340,23 +350,42 @@ core::TDatatypeCharacteristics TDBAMyDataConnection::FieldDataType(data::TField*
 
 std::shared_ptr<core::IRODataValue> TDBAMyDataConnection::FirstRowValue(core::IQueryResult& result,
                                                                         int column) {
-    if (auto value = ReplyIntegerValue(result, column)) return value;
+    if (auto value = ReplyValue(result, column)) return value;
     return core::DataSetFirstRowValue(*this, result, column);
 }
 
-std::shared_ptr<core::IRODataValue> TDBAMyDataConnection::ReplyIntegerValue(core::IQueryResult& result,
-                                                                            int columnIndex) {
-    const std::optional<TExactTextRows> reply = ExactTextRowsOf(result);
-    if (!reply) return nullptr;
+std::vector<core::TRowTexts> TDBAMyDataConnection::RowTexts(core::IQueryResult& result) {
+    const std::optional<TStoredRows> stored = StoredRowsOf(result);
+    if (!stored ||
+        (stored->Fields != TResultFields::ExactText &&
+         !std::all_of(stored->Rows.Columns().begin(), stored->Rows.Columns().end(), ReadsAsItsText)))
+        return core::DataSetRowTexts(*result.GetDataSet());
+    const dataaccess::TMyStoredResult& rows = stored->Rows;
+    std::vector<core::TRowTexts> texts(rows.RowCount());
+    for (std::size_t row = 0; row < texts.size(); ++row)
+        for (std::size_t column = 0; column < rows.Columns().size(); ++column) {
+            const dataaccess::TMyRowValue value = rows.Value(row, column);
+            texts[row].push_back(value.IsNull
+                                     ? std::nullopt
+                                     : std::optional<std::string>(std::in_place, value.Data, value.Length));
+        }
+    return texts;
+}
+
+std::shared_ptr<core::IRODataValue> TDBAMyDataConnection::ReplyValue(core::IQueryResult& result,
+                                                                     int columnIndex) {
+    const std::optional<TStoredRows> reply = StoredRowsOf(result);
+    if (!reply || reply->Fields != TResultFields::ExactText) return nullptr;
     if (reply->Rows.RowCount() == 0) return core::NullDataValue();
     const dataaccess::TMYSQL_FIELD& column = reply->Rows.Columns().at(static_cast<std::size_t>(columnIndex));
+    const dataaccess::TMyRowValue text = reply->Rows.Value(0, static_cast<std::size_t>(columnIndex));
+    // A NULL of any column type is the shared one.
+    if (text.IsNull) return core::NullDataValue();
     // The fields of a SHOW, EXPLAIN or DESCRIBE may be sized their own way: a data set tells.
     const std::string_view sql = reply->Sql;
     if (!IsIntegerType(column.FieldType) || core::ContainsText(sql, "show") ||
         core::ContainsText(sql, "explain") || core::ContainsText(sql, "desc"))
         return nullptr;
-    const dataaccess::TMyRowValue text = reply->Rows.Value(0, static_cast<std::size_t>(columnIndex));
-    if (text.IsNull) return core::NullDataValue();
     const std::optional<std::int64_t> number = IntegerOf({text.Data, text.Length});
     if (!number) return nullptr;
     std::lock_guard guard(lock_);

@@ -66,6 +66,7 @@ public:
     std::shared_ptr<core::IRODataValue> FieldDataValue(data::TField* field) override;
     core::TDatatypeCharacteristics FieldDataType(data::TField* field) override;
     std::shared_ptr<core::IRODataValue> FirstRowValue(core::IQueryResult& result, int column) override;
+    std::vector<core::TRowTexts> RowTexts(core::IQueryResult& result) override;
     std::string ServerVersion() override;
     void SetOnConnectionLost(core::TConnectionLostEvent handler) override;
     std::int64_t ExecSQL(const std::string& sql) override;
@@ -101,10 +102,10 @@ private:
     using TColumnTypeKey = std::tuple<std::uint8_t, bool, std::int32_t, std::int64_t, std::uint8_t>;
     // The description of `key`, made once; under the lock.
     const core::TDatatypeCharacteristics& ColumnType(const TColumnTypeKey& key);
-    // Most values the engine reads off a row are integers: their value and type read off the reply's
-    // text, as FieldDataValue gives them off a data set of exact text, none made. nullptr for any
-    // other value.
-    std::shared_ptr<core::IRODataValue> ReplyIntegerValue(core::IQueryResult& result, int column);
+    // Most values the engine reads off a row are integers or NULL: their value and type read off the
+    // reply's text, as FieldDataValue gives them off a data set of exact text, none made. nullptr
+    // for any other value.
+    std::shared_ptr<core::IRODataValue> ReplyValue(core::IQueryResult& result, int column);
     // The query kept for reuse with its text set; made on first use.
     components::TMyQuery& ReusedQuery(std::unique_ptr<components::TMyQuery>& query, const std::string& sql);
     // ReusedQuery for the statements' query, off the shelf when a result took the last one along.

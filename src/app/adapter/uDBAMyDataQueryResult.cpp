@@ -1,12 +1,14 @@
 #include "app/adapter/uDBAMyDataQueryResult.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "components/uMyConnection.h"
 #include "dataaccess/mysql/uMySQLCommand.h"
 #include "dataaccess/mysql/uMySQLRecordset.h"
 #include "dataaccess/server/uCRAccess.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Threads.h"
 #include "widecontrols/uUcDB.h"
 
@@ -70,6 +72,10 @@ void Shelve(const std::weak_ptr<TQueryShelf>& shelf, std::unique_ptr<components:
 using core::RowlessResult;
 using core::TLoneQueryResult;
 
+std::uint32_t Since(std::uint64_t start) {
+    return static_cast<std::uint32_t>(rtl::GetTickCount() - start);
+}
+
 int WarningCountOf(components::TMyQuery& query) {
     return query.MyRecordSet()->WarningCount();
 }
@@ -79,18 +85,42 @@ void SetFields(components::TMyQuery& query, TResultFields fields) {
     query.SetFieldClasses(fields == TResultFields::WideText ? widecontrols::UcFieldClasses() : nullptr);
 }
 
-// The result of a statement whose one result is a result set, copied out of the client library.
+// The result of a statement whose result is a short result set, copied out of the client library.
 // Most such results are never looked at: the data set over the rows is made when first asked for.
+// One that further results follow takes along the query whose reply holds them, to read them on.
 class TStoredQueryResult : public TLoneQueryResult {
+    using Base = TLoneQueryResult;
+
 public:
+    // Reads the reply's next result with the query that holds it, noting the statements without
+    // rows stepped over on the way, also where the next one fails.
+    using TReadOn = std::function<std::shared_ptr<core::IQueryResult>(
+        std::unique_ptr<components::TMyQuery>& reader,
+        std::vector<dataaccess::TStatementStatus>* steppedOver)>;
+
     TStoredQueryResult(std::unique_ptr<dataaccess::TMyStoredResult> stored, std::string sql,
                        TResultFields fields, int warningCount, std::uint32_t executionTime,
                        std::weak_ptr<TQueryShelf> shelf)
         : TLoneQueryResult(static_cast<std::int64_t>(stored->RowCount()), warningCount, executionTime),
           stored_(std::move(stored)), sql_(std::move(sql)), fields_(fields), shelf_(std::move(shelf)) {}
-    ~TStoredQueryResult() override { Shelve(shelf_, query_); }
+    ~TStoredQueryResult() override {
+        Shelve(shelf_, query_);
+        if (!reader_) return;
+        // Results nobody read must not put the session out of step; a session that fails here
+        // fails its next statement too, which tells it.
+        try {
+            reader_->MyICommand()->DropPendingReply();
+        } catch (const std::exception&) {
+        }
+    }
+
+    void ReadOnWith(std::unique_ptr<components::TMyQuery> reader, TReadOn readOn) {
+        reader_ = std::move(reader);
+        readOn_ = std::move(readOn);
+    }
 
     data::TDataSet* GetDataSet() override {
+        if (last_) return last_->GetDataSet();
         if (query_) return query_.get();
         if (!stored_) throw rtl::Exception("Result contains no data");
         auto query = ShelvedQuery(shelf_, sql_);
@@ -101,11 +131,36 @@ public:
         query_ = std::move(query);
         return query_.get();
     }
-    bool HasResultSet() override { return true; }
+    std::uint32_t ExecutionTime() override { return last_ ? last_->ExecutionTime() : Base::ExecutionTime(); }
+    std::int64_t RowCount() override { return last_ ? last_->RowCount() : Base::RowCount(); }
+    int WarningCount() override { return last_ ? last_->WarningCount() : Base::WarningCount(); }
+    bool HasResultSet() override { return !last_ || last_->HasResultSet(); }
+    bool HasMoreResults() override { return reader_ != nullptr; }
+    std::shared_ptr<core::IQueryResult> GetNextResult() override {
+        if (!reader_) throw rtl::Exception("No more results");
+        std::unique_ptr<components::TMyQuery> reader = std::move(reader_);
+        // A next result that leads more takes the reader along; after the last it goes back.
+        const rtl::ScopeExit shelve([&] {
+            if (!reader) return;
+            reader->DetachFromConnection();
+            Shelve(shelf_, reader);
+        });
+        return readOn_(reader, &steppedOverAhead_);
+    }
+    // From here on this result stands for the reply's last.
+    void NextResult() override {
+        std::shared_ptr<core::IQueryResult> last = GetNextResult();
+        while (last->HasMoreResults())
+            last = last->GetNextResult();
+        last_ = std::move(last);
+    }
 
-    std::optional<TExactTextRows> ExactTextRows() const {
-        if (!stored_ || fields_ != TResultFields::ExactText) return std::nullopt;
-        return TExactTextRows{*stored_, sql_};
+    // The statements without rows that the step to the next result stepped over, in order.
+    const std::vector<dataaccess::TStatementStatus>& SteppedOverAhead() const { return steppedOverAhead_; }
+    std::optional<TStoredRows> StoredRows() const {
+        if (last_) return StoredRowsOf(*last_);
+        if (!stored_) return std::nullopt;
+        return TStoredRows{*stored_, sql_, fields_};
     }
 
 private:
@@ -114,13 +169,18 @@ private:
     std::string sql_;
     TResultFields fields_;
     std::weak_ptr<TQueryShelf> shelf_;
+    std::unique_ptr<components::TMyQuery> reader_;
+    TReadOn readOn_;
+    std::vector<dataaccess::TStatementStatus> steppedOverAhead_;
+    // The reply's last result, once NextResult stepped to it.
+    std::shared_ptr<core::IQueryResult> last_;
 };
 
 } // namespace
 
-std::optional<TExactTextRows> ExactTextRowsOf(core::IQueryResult& result) {
+std::optional<TStoredRows> StoredRowsOf(core::IQueryResult& result) {
     const auto* stored = dynamic_cast<const TStoredQueryResult*>(&result);
-    return stored ? stored->ExactTextRows() : std::nullopt;
+    return stored ? stored->StoredRows() : std::nullopt;
 }
 
 TMyDataQueryResultImp::TMyDataQueryResultImp(components::TMyConnection* connection, const std::string& sql,
@@ -164,10 +224,24 @@ TMyDataQueryResultImp::ExecuteEachOn(std::unique_ptr<components::TMyQuery>& quer
         results.push_back(std::move(first));
         while (results.back()->HasMoreResults()) {
             const std::shared_ptr<core::IQueryResult> previous = results.back();
-            // Only a result set over a query has results after it.
-            addSteppedOver(
-                static_cast<TMyDataQueryResultImp&>(*previous).query_->MyRecordSet()->SteppedOverAhead());
-            results.push_back(previous->GetNextResult());
+            auto* stored = dynamic_cast<TStoredQueryResult*>(previous.get());
+            if (!stored) {
+                // A result set over a query knows what it stepped over once its rows are read.
+                addSteppedOver(
+                    static_cast<TMyDataQueryResultImp&>(*previous).query_->MyRecordSet()->SteppedOverAhead());
+                results.push_back(previous->GetNextResult());
+                continue;
+            }
+            // A stored one knows it once it has stepped, also to a failing statement.
+            std::shared_ptr<core::IQueryResult> next;
+            try {
+                next = previous->GetNextResult();
+            } catch (const core::EDBAConnectionException&) {
+                addSteppedOver(stored->SteppedOverAhead());
+                throw;
+            }
+            addSteppedOver(stored->SteppedOverAhead());
+            results.push_back(std::move(next));
         }
     } catch (const core::EDBAConnectionException& error) {
         // A failure on the way to the first result leaves the query here, with what it stepped over.
@@ -191,23 +265,43 @@ TMyDataQueryResultImp::ExecuteSteppingOver(std::unique_ptr<components::TMyQuery>
     // need none of the data set's execution.
     const bool ran = query->SendAhead(refusal);
     if (refusal && *refusal) return nullptr;
-    const auto sinceStart = [&] { return static_cast<std::uint32_t>(rtl::GetTickCount() - start); };
-    const auto statusResult = [&] {
+    if (ran)
         return RowlessResult(query->MyICommand()->AffectedRowCount(),
-                             static_cast<int>(query->MyICommand()->WarningCount()), sinceStart());
-    };
-    if (ran) return statusResult();
-    // Most of the rest answer with one short result set, or with statuses alone: read as they are,
+                             static_cast<int>(query->MyICommand()->WarningCount()), Since(start));
+    return ReadPending(query, shelf, fields, steppedOver, refusal, start);
+}
+
+std::shared_ptr<core::IQueryResult>
+TMyDataQueryResultImp::ReadPending(std::unique_ptr<components::TMyQuery>& query,
+                                   const std::weak_ptr<TQueryShelf>& shelf, TResultFields fields,
+                                   std::vector<dataaccess::TStatementStatus>* steppedOver,
+                                   std::optional<dataaccess::EMyError>* refusal, std::uint64_t start) {
+    // Most of the rest answer with short result sets, or with statuses alone: read as they are,
     // they need no execution of the data set either.
-    const bool read = query->StorePendingResult(refusal);
-    if (refusal && *refusal) return nullptr;
-    if (!read) RunQuery(*query, fields);
+    bool read = false;
+    try {
+        read = query->StorePendingResult(refusal);
+        if (refusal && *refusal) return nullptr;
+        if (!read) RunQuery(*query, fields);
+    } catch (...) {
+        if (steppedOver) *steppedOver = query->MyICommand()->SteppedOver();
+        throw;
+    }
     if (steppedOver) *steppedOver = query->MyICommand()->SteppedOver();
-    const std::uint32_t executionTime = sinceStart();
-    if (std::unique_ptr<dataaccess::TMyStoredResult> stored = query->MyRecordSet()->TakeStoredResult())
-        return std::make_shared<TStoredQueryResult>(std::move(stored), query->SQLText(), fields,
-                                                    WarningCountOf(*query), executionTime, shelf);
-    if (read) return statusResult();
+    const std::uint32_t executionTime = Since(start);
+    if (std::unique_ptr<dataaccess::TMyStoredResult> stored = query->MyRecordSet()->TakeStoredResult()) {
+        const bool leads = query->MyRecordSet()->StoredLeadsMore();
+        auto result = std::make_shared<TStoredQueryResult>(std::move(stored), query->SQLText(), fields,
+                                                           WarningCountOf(*query), executionTime, shelf);
+        if (leads)
+            result->ReadOnWith(std::move(query), [shelf, fields](auto& reader, auto* steppedOverAhead) {
+                return ReadPending(reader, shelf, fields, steppedOverAhead, nullptr, rtl::GetTickCount());
+            });
+        return result;
+    }
+    if (read)
+        return RowlessResult(query->MyICommand()->AffectedRowCount(),
+                             static_cast<int>(query->MyICommand()->WarningCount()), executionTime);
     if (!query->Active()) return RowlessResult(query->RowsAffected(), WarningCountOf(*query), executionTime);
     return std::shared_ptr<core::IQueryResult>(
         new TMyDataQueryResultImp(std::move(query), fields, executionTime, shelf));
@@ -248,7 +342,7 @@ std::uint32_t TMyDataQueryResultImp::RunQuery(components::TMyQuery& query, TResu
     SetFields(query, fields);
     const std::uint64_t start = rtl::GetTickCount();
     query.Execute();
-    return static_cast<std::uint32_t>(rtl::GetTickCount() - start);
+    return Since(start);
 }
 
 void TMyDataQueryResultImp::Run() {

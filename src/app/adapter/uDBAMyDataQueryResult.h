@@ -49,13 +49,14 @@ private:
 // connection's queries give them.
 enum class TResultFields { WideText, ExactText };
 
-// A result read whole from the reply with fields of the server's exact text, while no data set is
-// made over its rows: the rows and the text that gave them.
-struct TExactTextRows {
+// A result read whole from the reply while no data set is made over its rows: the rows, the text
+// that gave them and the fields a data set over them would have.
+struct TStoredRows {
     const dataaccess::TMyStoredResult& Rows;
     const std::string& Sql;
+    TResultFields Fields;
 };
-std::optional<TExactTextRows> ExactTextRowsOf(core::IQueryResult& result);
+std::optional<TStoredRows> StoredRowsOf(core::IQueryResult& result);
 
 // The result of one executed statement, its fields as `fields` says. Construction runs the statement and
 // throws on failure. A statement with further results (a procedure call) hands them on one at a time: each
@@ -66,11 +67,12 @@ class TMyDataQueryResultImp : public core::IQueryResult {
 public:
     TMyDataQueryResultImp(components::TMyConnection* connection, const std::string& sql,
                           TResultFields fields = TResultFields::WideText);
-    // Runs the statement `query` holds. A statement whose one result has rows keeps a copy of them,
-    // the data set over them made only when asked for (most are never looked at); one without rows
-    // keeps its counts alone. Both leave the query where it was, for the next statement: a query
-    // costs more to make than to run. A procedure's results, read one after the other, take the
-    // query along, and put it on `shelf` when they go, if the shelf is still there. Where `refusal`
+    // Runs the statement `query` holds. A result with a few rows keeps a copy of them, the data set
+    // over them made only when asked for (most are never looked at); one without rows keeps its
+    // counts alone. A lone one leaves the query where it was, for the next statement: a query costs
+    // more to make than to run. Results with more after them (a procedure's, a multi-statement
+    // text's), read one after the other, take the query along, and put it on `shelf` when they go,
+    // if the shelf is still there. Where `refusal`
     // is given, the server's refusal of the text lands there rather than being raised (see
     // TMySQLCommand::SendAhead), and the result is null.
     static std::shared_ptr<core::IQueryResult>
@@ -100,6 +102,13 @@ private:
                         const std::shared_ptr<TQueryShelf>& shelf, TResultFields fields,
                         std::vector<dataaccess::TStatementStatus>* steppedOver,
                         std::optional<dataaccess::EMyError>* refusal = nullptr);
+    // Reads the reply `query` waits on, sent since `start`: a short result set is copied out (the
+    // query taken along where further results follow it, else left where it was), a longer one
+    // opens the data set over it; refusal and stepped-over statuses as ExecuteSteppingOver.
+    static std::shared_ptr<core::IQueryResult>
+    ReadPending(std::unique_ptr<components::TMyQuery>& query, const std::weak_ptr<TQueryShelf>& shelf,
+                TResultFields fields, std::vector<dataaccess::TStatementStatus>* steppedOver,
+                std::optional<dataaccess::EMyError>* refusal, std::uint64_t start);
     // Opens the result the previous one leaves pending; throws the error that result is.
     explicit TMyDataQueryResultImp(TMyDataQueryResultImp& previous);
     // Takes a query that has run.

@@ -280,7 +280,8 @@ void TMySQLCommand::DiscardReply() {
             CheckLastError();
         }
     };
-    consume();
+    // A current result read already was freed.
+    if (!std::exchange(nextResultPending_, false)) consume();
     if (connection_->IsClient41()) {
         int next;
         while ((next = api.mysql_next_result(handle)) == 0)
@@ -316,6 +317,15 @@ PMYSQL_RES TMySQLCommand::UsePendingResult(std::optional<EMyError>* refusal) {
     RTL_ASSERT(replyPending_ && !pendingResult_ && !sqlResult_ && !prepared_ && !openNext_ &&
                requestResultSet_);
     replyPending_ = false;
+    if (std::exchange(nextResultPending_, false)) {
+        steppedOver_.clear();
+        const int next = connection_->API()->mysql_next_result(connection_->Handle());
+        if (next > 0) {
+            cursorState_ = csInactive;
+            if (Refused(refusal)) return nullptr;
+            CheckStatus(next);
+        }
+    }
     previousRowsAffected_ = rowsAffected_;
     rowsAffected_ = GetRowsAffected();
     sqlResult_ = connection_->API()->mysql_use_result(connection_->Handle());
@@ -323,6 +333,16 @@ PMYSQL_RES TMySQLCommand::UsePendingResult(std::optional<EMyError>* refusal) {
     StepOverRowlessResults(refusal);
     if (!sqlResult_) cursorState_ = csInactive;
     return sqlResult_;
+}
+
+void TMySQLCommand::PendNextResult() {
+    RTL_ASSERT(!sqlResult_ && !pendingResult_ && !replyPending_ && connection_->IsClient41());
+    replyPending_ = true;
+    nextResultPending_ = true;
+}
+
+void TMySQLCommand::DropPendingReply() {
+    if (std::exchange(replyPending_, false)) DiscardReply();
 }
 
 void TMySQLCommand::ReturnPendingResult() {
@@ -358,6 +378,7 @@ void TMySQLCommand::ExecuteText() {
     RTL_ASSERT(connection_ && connection_->Handle());
     TMySQLAPI& api = *connection_->API();
     const PMYSQL_CON handle = connection_->Handle();
+    RTL_ASSERT_MSG(!nextResultPending_, "a reply read on result by result is taken by UsePendingResult");
     if (!openNext_) {
         // A reply sent ahead has its stepped-over statements listed already.
         if (!std::exchange(replyPending_, false)) {

@@ -78,6 +78,11 @@ public:
     void ReturnPendingResult();
     // The waiting reply's result was opened already.
     bool PendingResultOpen() const { return pendingResult_ != nullptr; }
+    // After its current result was read whole and freed: the reply waits on, and UsePendingResult
+    // steps to its next result first (an error there is that statement's).
+    void PendNextResult();
+    // Reads and drops what a reply still waiting holds.
+    void DropPendingReply();
     void SetConnection(TCRConnection* connection) override;
     TCursorState GetCursorState() const override { return cursorState_; }
     void SetCursorState(TCursorState value) override { cursorState_ = value; }
@@ -190,6 +195,8 @@ private:
     PMYSQL_STMT stmt_ = nullptr;
     bool openNext_ = false;
     bool replyPending_ = false;
+    // The waiting reply's current result is read: its next is the one to open.
+    bool nextResultPending_ = false;
     // The waiting reply's result, opened already.
     PMYSQL_RES pendingResult_ = nullptr;
     PMYSQL_RES sqlResult_ = nullptr;

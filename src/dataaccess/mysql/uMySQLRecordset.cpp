@@ -348,15 +348,18 @@ std::unique_ptr<TMyStoredResult> TMySQLRecordset::ReadFirstRows() {
     return rows;
 }
 
-bool TMySQLRecordset::KeepLoneResult(std::unique_ptr<TMyStoredResult>& rows) {
+bool TMySQLRecordset::KeepLoneResult(std::unique_ptr<TMyStoredResult>& rows, bool leading) {
     TMySQLCommand& command = MyCommand();
-    if (!rows->Complete() || (facts_.IsClient41 && API().mysql_more_results(Connection().Handle())))
-        return false;
+    if (!rows->Complete()) return false;
+    const bool more = facts_.IsClient41 && API().mysql_more_results(Connection().Handle());
+    if (more && !leading) return false;
     API().mysql_free_result(command.SQLResult());
     command.SetSQLResult(nullptr);
     openNextState_ = onNoMoreResults;
     SetCommandType(ctStatement);
     stored_ = std::move(rows);
+    storedLeadsMore_ = more;
+    if (more) command.PendNextResult();
     return true;
 }
 
@@ -368,6 +371,7 @@ bool TMySQLRecordset::StorePendingResult(std::optional<EMyError>* refusal) {
         return false;
     RefreshConnectionFacts();
     stored_.reset();
+    storedLeadsMore_ = false;
     firstRows_.reset();
     pendingRows_.reset();
     warningCountBeforeNext_ = -1;
@@ -378,7 +382,7 @@ bool TMySQLRecordset::StorePendingResult(std::optional<EMyError>* refusal) {
         return true;
     }
     std::unique_ptr<TMyStoredResult> rows = ReadFirstRows();
-    if (KeepLoneResult(rows)) {
+    if (KeepLoneResult(rows, true)) {
         command.SetCursorState(csInactive);
         return true;
     }

@@ -140,10 +140,14 @@ public:
     const std::vector<TStatementStatus>& SteppedOverAhead() const { return steppedOverAhead_; }
     // The result the last execution stored; null when it stored none.
     std::unique_ptr<TMyStoredResult> TakeStoredResult() { return std::move(stored_); }
+    // The result StorePendingResult stored leads further results: the reply waits on for them.
+    bool StoredLeadsMore() const { return storedLeadsMore_; }
     // With storing asked and a reply to a text sent ahead waiting: stores its lone result as an
-    // execution would, without one. True when it did (TakeStoredResult has it), or when the reply had
-    // no rows (the command has its counts); otherwise the execution that must follow takes the reply,
-    // with the rows read from it. `refusal` as TMySQLCommand::UsePendingResult takes it: true then.
+    // execution would, without one, and a short result with further results after it too (see
+    // StoredLeadsMore: the next call goes on with them). True when it did (TakeStoredResult has
+    // it), or when the reply had no rows (the command has its counts); otherwise the execution that
+    // must follow takes the reply, with the rows read from it. `refusal` as
+    // TMySQLCommand::UsePendingResult takes it: true then.
     bool StorePendingResult(std::optional<EMyError>* refusal = nullptr);
     // Makes `stored` this record set's executed result: opening then describes and reads it
     // without any connection. The statement's text must be set as it was.
@@ -215,8 +219,9 @@ private:
     void StoreFirstRows(std::unique_ptr<TMyStoredResult> read = nullptr);
     // The first rows of the command's open result; raises the error that ended them early.
     std::unique_ptr<TMyStoredResult> ReadFirstRows();
-    // Keeps `rows` as the lone result when they are all the reply holds, the command's result freed.
-    bool KeepLoneResult(std::unique_ptr<TMyStoredResult>& rows);
+    // Keeps `rows` as the lone result when they are all the reply holds, the command's result freed;
+    // with `leading`, also when further results follow, which the reply then waits on with.
+    bool KeepLoneResult(std::unique_ptr<TMyStoredResult>& rows, bool leading = false);
     // The statement text classified for describing its columns.
     struct TStatementKind {
         bool Show = false;     // holds SHOW
@@ -264,6 +269,7 @@ private:
     bool storeLoneResult_ = false;
     // A lone result copied out by the last execution, for TakeStoredResult.
     std::unique_ptr<TMyStoredResult> stored_;
+    bool storedLeadsMore_ = false;
     // Rows read from a waiting reply that was no lone result, for the execution that takes it.
     std::unique_ptr<TMyStoredResult> pendingRows_;
     // Rows copied out that the store takes before any of the session's, and the next of them.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -442,12 +443,12 @@ std::shared_ptr<core::IQueryResult> ReadBack(core::IDBAConnection& connection, c
 }
 
 // The rows of "show warnings".
-std::vector<TStoreProblem> WarningsOf(data::TDataSet& query) {
+std::vector<TStoreProblem> WarningsOf(const std::vector<core::TRowTexts>& rows) {
     std::vector<TStoreProblem> warnings;
-    for (; !query.Eof(); query.Next()) {
-        const int errorCode = query.Fields()[1]->AsInteger();
-        const std::string level = query.Fields()[0]->AsString();
-        warnings.push_back({errorCode, core::MySQLErrorSQLState(errorCode), query.Fields()[2]->AsString(),
+    for (const core::TRowTexts& row : rows) {
+        const int errorCode = std::atoi(row[1].value_or("0").c_str());
+        const std::string level = row[0].value_or("");
+        warnings.push_back({errorCode, core::MySQLErrorSQLState(errorCode), row[2].value_or(""),
                             level == "Note", level == "Error"});
     }
     return warnings;
@@ -459,7 +460,7 @@ constexpr const char* kShowWarnings = "show warnings";
 std::vector<TStoreProblem> ServerWarnings(core::IDBAConnection& connection) {
     const auto query = connection.CreateQuery(kShowWarnings, false);
     query->Open();
-    return WarningsOf(*query);
+    return WarningsOf(core::DataSetRowTexts(*query));
 }
 
 // The warnings of a reply that counted `replyWarningCount` of its own; `listed` holds "show
@@ -493,7 +494,7 @@ ExecuteListingHeld(core::IDBAConnection& connection, TDBAProgram& program, const
         replies = connection.ExecuteStatements(std::string(kShowWarnings) + ";" + sql);
     } catch (core::EDBAStatementsException& error) {
         if (!error.Before().empty())
-            OutputHeldWarnings(program, WarningsOf(*error.Before().front()->GetDataSet()));
+            OutputHeldWarnings(program, WarningsOf(connection.RowTexts(*error.Before().front())));
         program.HeldWarnings().reset();
         throw;
     } catch (...) {
@@ -501,7 +502,7 @@ ExecuteListingHeld(core::IDBAConnection& connection, TDBAProgram& program, const
         program.HeldWarnings().reset();
         throw;
     }
-    OutputHeldWarnings(program, WarningsOf(*replies.front()->GetDataSet()));
+    OutputHeldWarnings(program, WarningsOf(connection.RowTexts(*replies.front())));
     replies.erase(replies.begin());
     return replies;
 }
@@ -531,7 +532,7 @@ int PullVariablesWithWarningCount(core::IDBAConnection& connection, const TDBAVa
         const auto results =
             connection.ExecuteQueries(ReadBackText(variables, columns) + ";" + kShowWarnings);
         readBack = results.front();
-        *warnings = WarningsOf(*results.back()->GetDataSet());
+        *warnings = WarningsOf(connection.RowTexts(*results.back()));
         StoreReadBack(connection, *readBack, variables, targets);
     } else {
         readBack = ReadBack(connection, variables, columns, targets);
@@ -1419,7 +1420,7 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
             // Nothing to read back: it writes no local, and no count is mirrored.
             RTL_ASSERT_MSG(listedResult && listedResult->HasResultSet(), "the warnings are missing");
             ProcessReplyWarnings(connection, Routine(), Block(), Debugger(), asStatement, replyWarningCount,
-                                 replyWarningCount, WarningsOf(*listedResult->GetDataSet()));
+                                 replyWarningCount, WarningsOf(connection.RowTexts(*listedResult)));
         } else if (targets.Count() > 0 || counts ||
                    !HoldReplyWarnings(Routine(), Block(), Debugger(), asStatement, replyWarningCount)) {
             PullTargetsWithWarnings(connection, Routine(), Block(), Debugger(), asStatement, targets,
@@ -1441,7 +1442,7 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
                        (!listedResult || listedResult->HasResultSet()),
                    "the read-back or the warnings are missing");
     std::optional<std::vector<TStoreProblem>> listed;
-    if (listedResult) listed = WarningsOf(*listedResult->GetDataSet());
+    if (listedResult) listed = WarningsOf(connection.RowTexts(*listedResult));
     if (folded) {
         RTL_ASSERT_MSG(results.size() == 1 && results.front()->HasResultSet(), "the folded row is missing");
         const std::shared_ptr<core::IQueryResult> row = std::exchange(results.front(), nullptr);
