@@ -319,12 +319,8 @@ PMYSQL_RES TMySQLCommand::UsePendingResult(std::optional<EMyError>* refusal) {
     replyPending_ = false;
     if (std::exchange(nextResultPending_, false)) {
         steppedOver_.clear();
-        const int next = connection_->API()->mysql_next_result(connection_->Handle());
-        if (next > 0) {
-            cursorState_ = csInactive;
-            if (Refused(refusal)) return nullptr;
-            CheckStatus(next);
-        }
+        if (RefusedNext(connection_->API()->mysql_next_result(connection_->Handle()), refusal))
+            return nullptr;
     }
     previousRowsAffected_ = rowsAffected_;
     rowsAffected_ = GetRowsAffected();
@@ -405,6 +401,14 @@ void TMySQLCommand::ExecuteText() {
     StepOverRowlessResults();
 }
 
+bool TMySQLCommand::RefusedNext(int next, std::optional<EMyError>* refusal) {
+    if (next <= 0) return false;
+    cursorState_ = csInactive;
+    if (Refused(refusal)) return true;
+    CheckStatus(next);
+    return false;
+}
+
 void TMySQLCommand::StepOverRowlessResults(std::optional<EMyError>* refusal) {
     // Leading statements without rows (the SET of a routine call) are stepped over.
     if (!connection_->IsClient41()) return;
@@ -413,11 +417,7 @@ void TMySQLCommand::StepOverRowlessResults(std::optional<EMyError>* refusal) {
     while (!sqlResult_ && api.mysql_errno(handle) == 0 && api.mysql_more_results(handle)) {
         steppedOver_.push_back({rowsAffected_, api.mysql_warning_count(handle)});
         const int next = api.mysql_next_result(handle);
-        if (next > 0) {
-            cursorState_ = csInactive;
-            if (Refused(refusal)) return;
-            CheckStatus(next);
-        }
+        if (RefusedNext(next, refusal)) return;
         if (next < 0) break;
         const int32_t before = rowsAffected_;
         rowsAffected_ = GetRowsAffected();

@@ -158,6 +158,9 @@ public:
     std::function<void(const std::string& sql)> OnTrace;
 
 private:
+    // After mysql_next_result answered `next`: the error of the statement it stepped to, raised or
+    // taken by `refusal` (true then).
+    bool RefusedNext(int next, std::optional<EMyError>* refusal);
     // With the reply's current result opened: steps over those without rows while more follow.
     void StepOverRowlessResults(std::optional<EMyError>* refusal = nullptr);
     // Where `refusal` is given, as SendAhead fills it.
