@@ -360,9 +360,13 @@ bool SameText(std::string_view a, std::string_view b) {
 }
 
 bool ContainsText(std::string_view text, std::string_view part) {
+    if (part.empty()) return true;
     if (part.size() > text.size()) return false;
+    // Asked of every statement's text as it runs: the first letter rules out most places cheaply.
+    const char first = AsciiUpper(part.front());
     for (size_t at = 0; at + part.size() <= text.size(); ++at)
-        if (SameText(text.substr(at, part.size()), part)) return true;
+        if (AsciiUpper(text[at]) == first && SameText(text.substr(at + 1, part.size() - 1), part.substr(1)))
+            return true;
     return false;
 }
 

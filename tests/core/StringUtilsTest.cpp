@@ -284,6 +284,21 @@ TEST(StringUtilsTest, SmallTests) {
     EXPECT_FALSE(SameText("caf\xC3\xA9", "CAF\xC3\x89")); // ASCII letters only
     EXPECT_TRUE(StringInArray("Select", {"insert", "SELECT"}));
     EXPECT_FALSE(StringInArray("selec", {"insert", "SELECT"}));
+    const struct {
+        const char* text;
+        const char* part;
+        bool contained;
+    } parts[] = {
+        {"SELECT @@Warning_Count", "warning_count", true}, // at the end, in any case
+        {"show warnings", "SHOW", true},                   // at the start
+        {"ssshow", "show", true},                          // after a false start of its first letter
+        {"sho", "show", false},                            // longer than the text
+        {"SHOW", "", true},
+        {"", "", true},
+        {"caf\xC3\xA9", "\xC3\x89", false}, // ASCII letters only
+    };
+    for (const auto& c : parts)
+        EXPECT_EQ(ContainsText(c.text, c.part), c.contained) << c.text << " / " << c.part;
 }
 
 TEST(StringUtilsTest, FormatsMillisecondsAsSeconds) {

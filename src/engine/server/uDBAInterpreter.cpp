@@ -1340,7 +1340,7 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
     const TDBAVariables& targets = statement->Targets();
     // A change of a table empties the server's list itself before it runs, and reads changed
     // integer locals as their values. One that returns rows names them in its headings.
-    const bool changesTable = IsRowlessTableChangeText(statement->Text()) && !statement->ReturnsRows();
+    const bool changesTable = statement->ChangesTableWithoutRows();
     if (leading == kClearWarnings && changesTable) leading.clear();
     const bool counts = program.RowCount() || program.FoundRows();
     // A SELECT ... INTO whose server assigns its targets on the rows it returns reads them back in

@@ -27,7 +27,8 @@ TDBAServerSideStatement::TDBAServerSideStatement(std::shared_ptr<IDebugInfo> deb
                                                  TDBAVariables variables, TDBAVariables targets, bool query,
                                                  bool returnsRows, int refusedInFunction)
     : TCustomStatement(std::move(debugInfo)), text_(std::move(text)), query_(query),
-      returnsRows_(returnsRows), refusedInFunction_(refusedInFunction) {
+      returnsRows_(returnsRows), changesTableWithoutRows_(IsRowlessTableChangeText(text_) && !returnsRows),
+      refusedInFunction_(refusedInFunction) {
     variables_.Assign(std::move(variables));
     targets_.Assign(std::move(targets));
 }

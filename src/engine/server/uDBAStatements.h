@@ -51,6 +51,8 @@ public:
     // A query sets FOUND_ROWS().
     bool IsQuery() const { return query_; }
     bool ReturnsRows() const { return returnsRows_; }
+    // An INSERT, REPLACE, UPDATE or DELETE that returns no rows (see IsRowlessTableChangeText).
+    bool ChangesTableWithoutRows() const { return changesTableWithoutRows_; }
     int RefusedInFunction() const { return refusedInFunction_; }
     const TDBAVariables& Variables() const { return variables_; }
     // The variables the statement can write (INTO and SET targets), which alone are read back.
@@ -71,6 +73,7 @@ private:
     TDBAVariables targets_{false};
     bool query_;
     bool returnsRows_;
+    bool changesTableWithoutRows_;
     int refusedInFunction_;
     bool warned_ = false;
 };
