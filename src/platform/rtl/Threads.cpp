@@ -1,11 +1,13 @@
 #include "platform/rtl/Threads.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <pthread.h>
+#include <utility>
 
 namespace rtl {
 
@@ -36,25 +38,10 @@ struct SyncQueue {
 
     // The UI thread was woken for the calls waiting and has not taken them yet.
     bool woken = false;
-    SteadyClock::time_point lastWake;
     std::chrono::milliseconds queuedWakeInterval{kQueuedWakeIntervalMs};
-    // Queued calls that came too soon after a wake: the waker thread wakes the UI thread for them
-    // at this time.
-    std::optional<SteadyClock::time_point> deferredWake;
-    std::condition_variable deferredWakeChanged;
-    // Ends once no deferred wake came for a while, so that no thread outlives a run for long.
-    std::thread waker;
-    bool wakerServes = false;
-    bool ending = false;
-
-    ~SyncQueue() {
-        {
-            std::lock_guard lock(mutex);
-            ending = true;
-        }
-        deferredWakeChanged.notify_all();
-        if (waker.joinable()) waker.join();
-    }
+    // Set once the UI thread took queued calls: it looks at the queue again at this time by itself,
+    // and the calls queued meanwhile wait for that look rather than wake it.
+    std::optional<SteadyClock::time_point> nextLook;
 };
 
 SyncQueue& Calls() {
@@ -128,9 +115,8 @@ bool IsMainThread() {
 namespace {
 
 // Notes a wake of the UI thread, under the queue's lock; returns the hook to call once it is left.
-std::function<void()> MarkWoken(SyncQueue& q, SteadyClock::time_point now) {
+std::function<void()> MarkWoken(SyncQueue& q) {
     q.woken = true;
-    q.lastWake = now;
     return q.wakeup;
 }
 
@@ -139,62 +125,19 @@ void Wake(SyncQueue& q, const std::function<void()>& wakeup) {
     if (wakeup) wakeup();
 }
 
-// How long the waker thread waits for another deferred wake before it ends.
-constexpr std::chrono::milliseconds kWakerIdleTime{100};
-
-// The waker thread: wakes the UI thread for the queued calls that Post deferred.
-void ServeDeferredWakes(SyncQueue& q) {
-    std::unique_lock lock(q.mutex);
-    for (;;) {
-        if (!q.deferredWakeChanged.wait_for(lock, kWakerIdleTime, [&] { return q.ending || q.deferredWake; }))
-            break;
-        if (q.ending) break;
-        const SteadyClock::time_point due = *q.deferredWake;
-        // A new interval moves the time.
-        if (q.deferredWakeChanged.wait_until(lock, due, [&] { return q.ending || q.deferredWake != due; }))
-            continue;
-        q.deferredWake.reset();
-        // Taken meanwhile, or a synchronised call woke the UI thread for them.
-        if (q.woken || q.calls.empty()) continue;
-        const std::function<void()> wakeup = MarkWoken(q, SteadyClock::now());
-        lock.unlock();
-        Wake(q, wakeup);
-        lock.lock();
-    }
-    // Post starts another one, and joins this one first, once it sees this.
-    q.wakerServes = false;
-}
-
-// Under the queue's lock.
-void StartWaker(SyncQueue& q) {
-    if (q.wakerServes) return;
-    // An ended waker no longer needs the lock.
-    if (q.waker.joinable()) q.waker.join();
-    q.wakerServes = true;
-    q.waker = std::thread([&q] { ServeDeferredWakes(q); });
-}
-
 // Hands a call to the UI thread. The UI thread takes every call waiting, so one wake serves all the
-// calls posted until it takes them. A queued call wakes it at most once per interval: a run that
-// prints a message per statement would otherwise wake it for each, and the wake costs the run more
-// than the message. A synchronised call waits, so it always wakes the UI thread at once.
+// calls posted until it takes them. Once it took queued calls it looks again an interval later by
+// itself: a run that prints a message per statement would otherwise wake it for each, or make a
+// thread of its own wake it, and each wake costs the run more than the message. A synchronised call
+// waits, so it always wakes the UI thread at once.
 void Post(SyncCall* call) {
     SyncQueue& q = Calls();
     std::function<void()> wakeup;
     {
         std::lock_guard lock(q.mutex);
         q.calls.push_back(call);
-        if (q.woken) return;
-        const SteadyClock::time_point now = SteadyClock::now();
-        const SteadyClock::time_point due = q.lastWake + q.queuedWakeInterval;
-        if (call->queued && now < due) {
-            if (q.deferredWake) return;
-            q.deferredWake = due;
-            StartWaker(q);
-            q.deferredWakeChanged.notify_one();
-            return;
-        }
-        wakeup = MarkWoken(q, now);
+        if (q.woken || (call->queued && q.nextLook)) return;
+        wakeup = MarkWoken(q);
     }
     Wake(q, wakeup);
 }
@@ -246,17 +189,33 @@ bool CheckSynchronize(uint32_t timeoutMs) {
     if (!IsMainThread()) throw EThread("CheckSynchronize called from a thread that is not the main thread");
     SyncQueue& q = Calls();
     std::unique_lock lock(q.mutex);
-    const auto ready = [&] { return !q.calls.empty() || q.poked; };
-    if (timeoutMs == kInfinite)
-        q.queued.wait(lock, ready);
-    else if (timeoutMs > 0)
-        q.queued.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+    const SteadyClock::time_point deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
+    // The wait ends at a wake, or at the look this thread owes the calls queued since it last took
+    // some. A look that finds none ends the looking: the next queued call wakes it again.
+    for (;;) {
+        if (q.woken || q.poked) break;
+        const SteadyClock::time_point now = SteadyClock::now();
+        if (q.nextLook && now >= *q.nextLook) {
+            if (!q.calls.empty()) break;
+            q.nextLook.reset();
+        }
+        if (timeoutMs == 0 || (timeoutMs != kInfinite && now >= deadline)) break;
+        std::optional<SteadyClock::time_point> until = q.nextLook;
+        if (timeoutMs != kInfinite && (!until || deadline < *until)) until = deadline;
+        if (until)
+            q.queued.wait_until(lock, *until);
+        else
+            q.queued.wait(lock);
+    }
     q.poked = false;
     if (q.calls.empty()) return false;
 
     std::deque<SyncCall*> pending;
     pending.swap(q.calls);
     q.woken = false;
+    const bool anyQueued =
+        std::any_of(pending.begin(), pending.end(), [](const SyncCall* call) { return call->queued; });
+    if (anyQueued && q.queuedWakeInterval.count() > 0) q.nextLook = SteadyClock::now() + q.queuedWakeInterval;
     lock.unlock();
     std::exception_ptr queuedError;
     for (SyncCall* call : pending) {
@@ -293,11 +252,23 @@ void SetQueuedErrorHandler(std::function<void(std::exception_ptr)> handler) {
 
 void SetQueuedWakeInterval(uint32_t milliseconds) {
     SyncQueue& q = Calls();
+    std::function<void()> wakeup;
+    {
+        std::lock_guard lock(q.mutex);
+        q.queuedWakeInterval = std::chrono::milliseconds(milliseconds);
+        // The look owed under the old interval is replaced by a wake for what waits for it.
+        if (!std::exchange(q.nextLook, std::nullopt) || q.calls.empty() || q.woken) return;
+        wakeup = MarkWoken(q);
+    }
+    Wake(q, wakeup);
+}
+
+std::optional<uint32_t> MillisecondsToNextLook() {
+    SyncQueue& q = Calls();
     std::lock_guard lock(q.mutex);
-    q.queuedWakeInterval = std::chrono::milliseconds(milliseconds);
-    if (!q.deferredWake) return;
-    q.deferredWake = q.lastWake + q.queuedWakeInterval;
-    q.deferredWakeChanged.notify_one();
+    if (!q.nextLook) return std::nullopt;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*q.nextLook - SteadyClock::now());
+    return static_cast<uint32_t>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
 void SetSynchronizeWakeup(std::function<void()> wakeup) {

@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace rtl {
@@ -38,20 +39,25 @@ void Synchronize(const std::function<void()>& fn);
 // Runs `fn` on the UI thread later, in order with the Synchronize calls, without waiting for it. On
 // the UI thread itself `fn` simply runs. Nobody waits to receive what it throws: the error goes to
 // the handler of SetQueuedErrorHandler, or without one is raised by the CheckSynchronize that ran
-// it, after the other calls it took. Queued calls wake the UI thread at most once per queued wake
-// interval; a Synchronize call takes the ones waiting with it at once.
+// it, after the other calls it took. A queued call wakes an idle UI thread; once the UI thread took
+// queued calls it looks again one queued wake interval later by itself, and the calls queued
+// meanwhile wait for that look. A Synchronize call takes the ones waiting with it at once.
 void Queue(std::function<void()> fn);
-// How long after a wake of the UI thread a queued call waits before waking it again (0: a queued
-// call wakes an idle UI thread at once). Short enough for an output window to follow a run live.
+// How long after taking queued calls the UI thread looks for more by itself (0: it does not, and a
+// queued call wakes it at once). Short enough for an output window to follow a run live.
 inline constexpr uint32_t kQueuedWakeIntervalMs = 5;
 void SetQueuedWakeInterval(uint32_t milliseconds);
+// For an event loop that waits by itself: the milliseconds until the look the UI thread owes the
+// calls queued since it last took some (0: now), none when it owes none. CheckSynchronize then.
+std::optional<uint32_t> MillisecondsToNextLook();
 // The application's place for errors of queued calls (an empty function removes it).
 void SetQueuedErrorHandler(std::function<void(std::exception_ptr)> handler);
-// Runs the calls waiting for the UI thread, after waiting up to `timeoutMs` for the first one.
-// Returns whether any ran. Raises EThread when called on another thread.
+// Runs the calls waiting for the UI thread, after waiting up to `timeoutMs` for a wake or for the
+// look owed to queued calls (without a wait it runs whatever waits). Returns whether any ran.
+// Raises EThread when called on another thread.
 bool CheckSynchronize(uint32_t timeoutMs = 0);
-// Called, on the calling thread, whenever a call starts waiting for the UI thread, so that an event
-// loop can wake up and call CheckSynchronize. An empty function removes the hook.
+// Called, on the calling thread, whenever a call wakes the UI thread, so that an event loop can
+// wake up and call CheckSynchronize. An empty function removes the hook.
 void SetSynchronizeWakeup(std::function<void()> wakeup);
 
 // A thread object: created suspended, started once by Start (or Resume), runs Execute. An exception

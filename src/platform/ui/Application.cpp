@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +25,8 @@ struct TApplication::TLoopHooks {
     QMetaObject::Connection aboutToBlock;
     QMetaObject::Connection awake;
     QMetaObject::Connection state;
+    // Ends the loop's wait for the look the UI thread owes queued calls.
+    QTimer look;
     ~TLoopHooks() {
         QObject::disconnect(aboutToBlock);
         QObject::disconnect(awake);
@@ -100,7 +103,19 @@ TApplication::TApplication(TComponent* owner) : TComponent(owner) {
         if (rtl::CheckSynchronize()) dispatcher->wakeUp();
     };
     loopHooks_ = std::make_unique<TLoopHooks>();
-    loopHooks_->aboutToBlock = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, serve);
+    QTimer& look = loopHooks_->look;
+    look.setSingleShot(true);
+    look.setTimerType(Qt::PreciseTimer);
+    // Waking for the timer is all it does: the loop serves the calls as it wakes.
+    const auto serveAndLook = [serve, &look] {
+        serve();
+        if (const std::optional<uint32_t> due = rtl::MillisecondsToNextLook())
+            look.start(static_cast<int>(*due));
+        else
+            look.stop();
+    };
+    loopHooks_->aboutToBlock =
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, serveAndLook);
     loopHooks_->awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, serve);
     rtl::SetSynchronizeWakeup([dispatcher] { dispatcher->wakeUp(); });
     active_ = QGuiApplication::applicationState() == Qt::ApplicationActive;

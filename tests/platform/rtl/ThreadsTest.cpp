@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <vector>
 
@@ -161,36 +162,47 @@ TEST_F(ThreadsTest, QueuedCallsWakeTheUIThreadOncePerInterval) {
     EXPECT_EQ(order.back(), -1);
 }
 
-// A queued call that came too soon after a wake still wakes the UI thread once the interval has
-// passed, without a later call to carry it.
-TEST_F(ThreadsTest, AQueuedCallWithinTheIntervalWakesTheUIThreadLater) {
-    rtl::SetQueuedWakeInterval(20);
+// A queued call that comes within the interval after the UI thread took queued calls waits for
+// the thread's own look an interval later, without a wake and without a later call to carry it; a
+// look that finds nothing ends the looking, and the next queued call wakes the thread again.
+TEST_F(ThreadsTest, AQueuedCallWithinTheIntervalWaitsForTheUIThreadsNextLook) {
+    constexpr std::uint32_t kInterval = 20;
+    rtl::SetQueuedWakeInterval(kInterval);
     std::atomic<int> wakeups = 0;
-    rtl::TEvent woken(false);
-    rtl::SetSynchronizeWakeup([&] {
-        ++wakeups;
-        woken.SetEvent();
-    });
-    rtl::TEvent firstServed;
+    rtl::SetSynchronizeWakeup([&] { ++wakeups; });
+    rtl::TEvent firstServed, secondQueued, lookEnded;
     std::atomic<int> calls = 0;
     FunctionThread thread([&](FunctionThread&) {
         rtl::Queue([&] { ++calls; });
         firstServed.WaitFor();
         rtl::Queue([&] { ++calls; });
+        secondQueued.SetEvent();
+        lookEnded.WaitFor();
+        rtl::Queue([&] { ++calls; });
     });
     thread.Start();
-    while (calls < 1) {
-        woken.WaitFor();
-        rtl::CheckSynchronize(0);
-    }
-    const int before = wakeups;
+    while (calls < 1)
+        rtl::CheckSynchronize(10);
+    const int afterFirst = wakeups;
+    EXPECT_LE(afterFirst, 1);
+    ASSERT_TRUE(rtl::MillisecondsToNextLook());
+    EXPECT_LE(*rtl::MillisecondsToNextLook(), kInterval);
     firstServed.SetEvent();
-    while (calls < 2) {
-        woken.WaitFor();
-        rtl::CheckSynchronize(0);
-    }
+    secondQueued.WaitFor();
+    // A long wait returns at the look, with the call run, not at its time limit.
+    const auto waitStart = std::chrono::steady_clock::now();
+    while (calls < 2)
+        rtl::CheckSynchronize(kInterval * 100);
+    EXPECT_LT(std::chrono::steady_clock::now() - waitStart, std::chrono::milliseconds(kInterval * 50));
+    EXPECT_EQ(wakeups.load(), afterFirst) << "the second call woke nobody";
+    // The look after it finds nothing: the UI thread owes no more looks.
+    while (rtl::MillisecondsToNextLook())
+        rtl::CheckSynchronize(kInterval);
+    lookEnded.SetEvent();
+    while (calls < 3)
+        rtl::CheckSynchronize(kInterval * 50);
     thread.WaitFor();
-    EXPECT_EQ(wakeups.load(), before + 1);
+    EXPECT_EQ(wakeups.load(), afterFirst + 1) << "the third call, queued with no look owed, woke the thread";
 }
 
 TEST_F(ThreadsTest, ExceptionsReachTheCallingThread) {

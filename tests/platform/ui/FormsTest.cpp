@@ -8,6 +8,7 @@
 #include "platform/ui/Timers.h"
 
 #include "platform/data/Component.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Threads.h"
 #include "platform/ui/Clock.h"
 #include "support/UiTest.h"
@@ -26,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace ui {
@@ -645,6 +648,31 @@ TEST_F(FormsTest, SynchronizeRunsOnTheUiThreadInOrderWhileTheWorkerWaits) {
         EXPECT_EQ(ran[i], i);
         EXPECT_EQ(seenByWorker[i], i * 2);
     }
+}
+
+// A call queued just after the loop took one wakes nobody: the loop's own look an interval later
+// runs it, with no other event to wake the loop.
+TEST_F(FormsTest, TheLoopLooksForQueuedCallsAnIntervalAfterItTookSome) {
+    rtl::SetQueuedWakeInterval(200);
+    const rtl::ScopeExit restore([] { rtl::SetQueuedWakeInterval(rtl::kQueuedWakeIntervalMs); });
+    std::atomic<bool> firstRan = false, secondRan = false;
+    std::thread worker([&] {
+        rtl::Queue([&] { firstRan = true; });
+        while (!firstRan)
+            std::this_thread::yield();
+        // Queued once the loop waits again, well within the interval.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        rtl::Queue([&] { secondRan = true; });
+    });
+    while (!firstRan)
+        app.HandleMessage();
+    // Only so that a loop that misses its look fails the test instead of waiting for ever.
+    QTimer::singleShot(3000, [] {});
+    const auto start = std::chrono::steady_clock::now();
+    while (!secondRan)
+        app.HandleMessage();
+    worker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
 }
 
 TEST_F(FormsTest, IdleRunsOnIdleAndTheActionUpdatesOfShowingForms) {
