@@ -9,6 +9,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Utf.h"
 
+#include <array>
 #include <type_traits>
 
 namespace core {
@@ -360,13 +361,24 @@ bool SameText(std::string_view a, std::string_view b) {
 }
 
 bool ContainsText(std::string_view text, std::string_view part) {
-    if (part.empty()) return true;
-    if (part.size() > text.size()) return false;
-    // Asked of every statement's text as it runs: the first letter rules out most places cheaply.
-    const char first = AsciiUpper(part.front());
-    for (size_t at = 0; at + part.size() <= text.size(); ++at)
-        if (AsciiUpper(text[at]) == first && SameText(text.substr(at + 1, part.size() - 1), part.substr(1)))
-            return true;
+    return ContainsAnyText(text, {part});
+}
+
+bool ContainsAnyText(std::string_view text, std::initializer_list<std::string_view> parts) {
+    // Asked of every statement's text as it runs: a table of the parts' first letters rules out
+    // most places with one look.
+    std::array<bool, 256> starts{};
+    for (const std::string_view part : parts) {
+        if (part.empty()) return true;
+        const char first = AsciiUpper(part.front());
+        starts[static_cast<unsigned char>(first)] = true;
+        if (first >= 'A' && first <= 'Z') starts[static_cast<unsigned char>(first - 'A' + 'a')] = true;
+    }
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (!starts[static_cast<unsigned char>(text[at])]) continue;
+        for (const std::string_view part : parts)
+            if (part.size() <= text.size() - at && SameText(text.substr(at, part.size()), part)) return true;
+    }
     return false;
 }
 

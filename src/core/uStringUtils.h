@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,6 +95,8 @@ bool IsDigits(std::string_view text);
 bool SameText(std::string_view a, std::string_view b);
 // `part` occurs in `text`, ignoring ASCII case.
 bool ContainsText(std::string_view text, std::string_view part);
+// Whether any of `parts` occurs in `text`, ignoring ASCII case, in one pass over the text.
+bool ContainsAnyText(std::string_view text, std::initializer_list<std::string_view> parts);
 bool StringInArray(std::string_view text, const TStringArray& array);
 // Milliseconds as seconds with two decimals: 1234 gives "1.23".
 std::string FormatMilliseconds(int64_t milliseconds);

@@ -384,6 +384,9 @@ TEST(DBAMyDataConnectionTest, AFirstRowValueIsTheDataSetsField) {
         {"do 1; select 1 as host", 0, true},
         {"show count(*) warnings", 0, false},
         {"explain select 1", 0, false},
+        {"  EXPLAIN select 1", 0, false},
+        {"/* after a comment */ show count(*) warnings", 0, false},
+        {"select 4 as n order by n desc", 0, true},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.sql);

@@ -299,6 +299,19 @@ TEST(StringUtilsTest, SmallTests) {
     };
     for (const auto& c : parts)
         EXPECT_EQ(ContainsText(c.text, c.part), c.contained) << c.text << " / " << c.part;
+    const struct {
+        const char* text;
+        bool contained;
+    } anyOfThree[] = {
+        {"SELECT a FROM t ORDER BY a Desc", true}, // the last part, at the end
+        {"Explain select 1", true},                // at the start
+        {"SELECT @debugger_v := qty", false},      // false starts of each part's first letter
+        {"sho", false},
+        {"", false},
+    };
+    for (const auto& c : anyOfThree)
+        EXPECT_EQ(ContainsAnyText(c.text, {"show", "explain", "desc"}), c.contained) << c.text;
+    EXPECT_TRUE(ContainsAnyText("x", {"show", ""}));
 }
 
 TEST(StringUtilsTest, FormatsMillisecondsAsSeconds) {

@@ -6,6 +6,7 @@
 
 #include "core/uIdentifierManager.h"
 #include "core/uMySQLTypes.h"
+#include "core/uStringUtils.h"
 #include "engine/local/uStrictAssignment.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
@@ -123,7 +124,13 @@ void TDBASystemVariable::ResetToDefault() {
     Connection().ExecSQL(rtl::Format("SET %s = %s", GetName(), "DEFAULT"));
 }
 
-TDBAServerSideExpression::TDBAServerSideExpression(std::u16string text) : text_(std::move(text)) {}
+bool ReadsConditionCounts(std::string_view text) {
+    return core::ContainsText(text, "warning_count") || core::ContainsText(text, "error_count");
+}
+
+TDBAServerSideExpression::TDBAServerSideExpression(std::u16string text)
+    : text_(std::move(text)), sentText_(rtl::Utf16ToUtf8(text_)),
+      readsCounts_(ReadsConditionCounts(sentText_)) {}
 
 void TDBAServerSideExpression::Accept(TExpressionVisitor& visitor) {
     if (auto* extension = visitor.ServerSideExtension())

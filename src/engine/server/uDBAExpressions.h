@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/uDataValues.h"
@@ -157,6 +158,10 @@ public:
 
 // An expression that the server evaluates: its SQL text (with session variable names in place of
 // the local variables) and the mirrored variables that the text uses.
+// Whether the text may read @@warning_count or @@error_count: both count the list that the
+// routine's statements left, which the server must then still hold.
+bool ReadsConditionCounts(std::string_view text);
+
 class TDBAServerSideExpression : public TInterfacedObject, public virtual IExpression {
 public:
     explicit TDBAServerSideExpression(std::u16string text);
@@ -165,12 +170,18 @@ public:
     // VisitExpression.
     void Accept(TExpressionVisitor& visitor) override;
     const std::u16string& Text() const { return text_; }
+    // The text as it is sent, and whether it reads the condition counts: made once for the
+    // evaluations of a loop.
+    const std::string& SentText() const { return sentText_; }
+    bool ReadsCounts() const { return readsCounts_; }
     // Filled by the compiler; without duplicates.
     TDBAVariables& Variables() { return variables_; }
     const TDBAVariables& Variables() const { return variables_; }
 
 private:
     std::u16string text_;
+    std::string sentText_;
+    bool readsCounts_;
     TDBAVariables variables_{false};
 };
 

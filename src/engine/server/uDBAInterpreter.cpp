@@ -1123,21 +1123,20 @@ void TDBAExpressionInterpreter::VisitMirroredVariable(const std::shared_ptr<TDBA
     SetResult(variable->GetValue());
 }
 
-bool ReadsConditionCounts(std::string_view text) {
-    return core::ContainsText(text, "warning_count") || core::ContainsText(text, "error_count");
-}
-
 void TDBAExpressionInterpreter::VisitServerSideExpression(
     const std::shared_ptr<TDBAServerSideExpression>& expression) {
     std::string leading;
     core::IDBAConnection& connection = RoutineConnection(Routine(), leading);
     TDBAProgram& program = DBAProgramOf(Routine());
+    // A limited expression's text changes with its counts.
     const auto* limited = dynamic_cast<const TDBALimitedServerSideExpression*>(expression.get());
-    const std::string text = rtl::Utf16ToUtf8(limited ? limited->RunText() : expression->Text());
+    const std::string runText = limited ? rtl::Utf16ToUtf8(limited->RunText()) : std::string();
+    const std::string& text = limited ? runText : expression->SentText();
     // Its own warnings are counted from an empty list, unless it reads the list's counts: the
     // server's reply counts its own warnings all the same.
     const std::vector<TStoreProblem> kept = KeptWarnings(connection, program);
-    if (!ReadsConditionCounts(text)) ForgetKeptWarnings(connection, program);
+    if (!(limited ? ReadsConditionCounts(text) : expression->ReadsCounts()))
+        ForgetKeptWarnings(connection, program);
     // A changed integer local goes as its value, as in a change of a table.
     TDBAVariables pushed(false);
     const std::string query = "select (" +

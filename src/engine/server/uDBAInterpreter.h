@@ -121,9 +121,6 @@ void LeavePendingClear(TDBAProgram& program);
 void FlushHeldWarnings(TDBAProgram& program);
 // RoutineConnection for a read that has the program but not the routine.
 core::IDBAConnection& ProgramConnection(TDBAProgram& program);
-// Whether the text may read @@warning_count or @@error_count: both count the list that the
-// routine's statements left, which the server must then still hold.
-bool ReadsConditionCounts(std::string_view text);
 
 using core::kWarningCountUnknown;
 

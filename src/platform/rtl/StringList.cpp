@@ -295,9 +295,12 @@ std::string TStringList::Text() const {
 void TStringList::SetText(std::string_view text) {
     TUpdateBracket update(*this);
     Clear();
+    // One look at each character: find_first_of would search the set of two for each.
+    const auto lineBreak = [](char c) { return c == '\r' || c == '\n'; };
     size_t pos = 0;
     while (pos < text.size()) {
-        const size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
+        const size_t end =
+            static_cast<size_t>(std::find_if(text.begin() + pos, text.end(), lineBreak) - text.begin());
         AddItem(text.substr(pos, end - pos), nullptr);
         pos = end;
         if (pos < text.size() && text[pos] == '\r') ++pos;

@@ -170,10 +170,11 @@ TEST_F(ThreadsTest, AQueuedCallWithinTheIntervalWaitsForTheUIThreadsNextLook) {
     rtl::SetQueuedWakeInterval(kInterval);
     std::atomic<int> wakeups = 0;
     rtl::SetSynchronizeWakeup([&] { ++wakeups; });
-    rtl::TEvent firstServed, secondQueued, lookEnded;
+    rtl::TEvent firstQueued, firstServed, secondQueued, lookEnded;
     std::atomic<int> calls = 0;
     FunctionThread thread([&](FunctionThread&) {
         rtl::Queue([&] { ++calls; });
+        firstQueued.SetEvent();
         firstServed.WaitFor();
         rtl::Queue([&] { ++calls; });
         secondQueued.SetEvent();
@@ -183,6 +184,8 @@ TEST_F(ThreadsTest, AQueuedCallWithinTheIntervalWaitsForTheUIThreadsNextLook) {
     thread.Start();
     while (calls < 1)
         rtl::CheckSynchronize(10);
+    // The wake is called once the queue is left, maybe after the call ran: Queue has returned.
+    firstQueued.WaitFor();
     const int afterFirst = wakeups;
     EXPECT_LE(afterFirst, 1);
     ASSERT_TRUE(rtl::MillisecondsToNextLook());
