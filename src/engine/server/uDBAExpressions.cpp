@@ -125,7 +125,7 @@ void TDBASystemVariable::ResetToDefault() {
 }
 
 bool ReadsConditionCounts(std::string_view text) {
-    return core::ContainsText(text, "warning_count") || core::ContainsText(text, "error_count");
+    return core::ContainsAnyText(text, {"warning_count", "error_count"});
 }
 
 TDBAServerSideExpression::TDBAServerSideExpression(std::u16string text)

@@ -156,12 +156,12 @@ public:
     void ResetToDefault() override;
 };
 
-// An expression that the server evaluates: its SQL text (with session variable names in place of
-// the local variables) and the mirrored variables that the text uses.
 // Whether the text may read @@warning_count or @@error_count: both count the list that the
 // routine's statements left, which the server must then still hold.
 bool ReadsConditionCounts(std::string_view text);
 
+// An expression that the server evaluates: its SQL text (with session variable names in place of
+// the local variables) and the mirrored variables that the text uses.
 class TDBAServerSideExpression : public TInterfacedObject, public virtual IExpression {
 public:
     explicit TDBAServerSideExpression(std::u16string text);
