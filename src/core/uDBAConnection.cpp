@@ -151,11 +151,15 @@ std::string MySQLErrorSQLState(int errorCode) {
 }
 
 void RaiseDBAError(const std::string& message, int errorCode, const std::string& sqlState) {
-    throw EDBAConnectionException(message, errorCode, sqlState);
+    EDBAConnectionException error(message, errorCode, sqlState);
+    error.SetEmulated(true);
+    throw error;
 }
 
 EDBAConnectionException MySQLError(const std::string& message, int errorCode) {
-    return EDBAConnectionException(message, errorCode, MySQLErrorSQLState(errorCode));
+    EDBAConnectionException error(message, errorCode, MySQLErrorSQLState(errorCode));
+    error.SetEmulated(true);
+    return error;
 }
 
 void RaiseMySQLError(const std::string& message, int errorCode) {

@@ -36,6 +36,9 @@ public:
     // Set once the running routine's condition handlers were searched for this error and none took it.
     bool Handled() const { return handled_; }
     void SetHandled(bool value) { handled_ = value; }
+    // Raised by the engine in the server's place: the server's list does not hold it.
+    bool Emulated() const { return emulated_; }
+    void SetEmulated(bool value) { emulated_ = value; }
     // The column names of a result whose rows ended in the error; empty when it came before any.
     const std::vector<std::string>& Headings() const { return headings_; }
     void SetHeadings(std::vector<std::string> headings) { headings_ = std::move(headings); }
@@ -45,6 +48,7 @@ private:
     std::string sqlState_;
     std::string errorMessage_;
     bool handled_ = false;
+    bool emulated_ = false;
     std::vector<std::string> headings_;
 };
 
@@ -272,6 +276,7 @@ std::uint64_t SentSQLCount();
 
 // The SQLSTATE of a MySQL server error number (its low 16 bits); "HY000" for numbers without one.
 std::string MySQLErrorSQLState(int errorCode);
+// The helpers below make errors the engine raises in the server's place (see Emulated).
 [[noreturn]] void RaiseDBAError(const std::string& message, int errorCode, const std::string& sqlState);
 // The server's error of that number and message, with its SQLSTATE.
 EDBAConnectionException MySQLError(const std::string& message, int errorCode);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <typeinfo>
@@ -34,6 +36,7 @@ constexpr int kErrorCursorNotOpen = 1326;
 constexpr int kErrorWrongFetchVariableCount = 1328;
 constexpr int kErrorNoData = 1329;
 constexpr int kErrorWrongValueForVariable = 1231;
+constexpr int kErrorTruncatedValue = 1292;
 constexpr int kWarningConditionItemTruncated = 1647;
 constexpr int kErrorConditionItemTooLong = 1648;
 constexpr int kErrorSignalWarning = 1642;
@@ -96,6 +99,46 @@ std::string DefaultSignalMessage(const std::string& sqlState) {
     if (sqlState.starts_with("01")) return "Unhandled user-defined warning condition";
     if (sqlState.starts_with("02")) return "Unhandled user-defined not found condition";
     return "Unhandled user-defined exception condition";
+}
+
+// Whether the digits, without sign or leading zeros, make a number of at least `limit`'s digits.
+bool AtLeast(std::string_view digits, std::string_view limit) {
+    digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size()));
+    return digits.size() != limit.size() ? digits.size() > limit.size() : digits >= limit;
+}
+
+// MYSQL_ERRNO read as the server reads it, as a 64-bit integer: a DECIMAL beyond that range warns
+// of its overflow, text of what it cuts or of its overflow; the warnings land in `warnings`.
+// `written` is the literal as written, where it is a number.
+std::int64_t SignalErrorNumber(const core::IRODataValue& value, const std::string& written,
+                               const std::string& shown, std::vector<TStoreProblem>& warnings) {
+    constexpr int kWarningOverflow = 1916;
+    const std::string_view wholeDigits = std::string_view(written).substr(0, written.find('.'));
+    // A literal without a point is a BIGINT up to 2^64 - 1 and a DECIMAL beyond; one with a point a
+    // DECIMAL, which leaves the range at 2^63.
+    const bool decimalOverflows = !written.empty() && (written.find('.') == std::string::npos
+                                                           ? AtLeast(wholeDigits, "18446744073709551616")
+                                                           : AtLeast(wholeDigits, "9223372036854775808"));
+    if (decimalOverflows) {
+        warnings.push_back({kWarningOverflow, core::MySQLErrorSQLState(kWarningOverflow),
+                            rtl::Format("Got overflow when converting '%s' to INT. Value truncated", shown)});
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    if (value.GetCharacteristics().DataType != core::dtString) return core::VariantToInt64(value.AsInteger());
+    // Text: its integer prefix, clamped.
+    const std::string text = value.AsString().AsString();
+    errno = 0;
+    const long long number = std::strtoll(text.c_str(), nullptr, 10);
+    const bool overflows = errno == ERANGE;
+    if (auto problem = FindTextConversionProblem(text, nrInteger); problem || overflows) {
+        TStoreProblem warning =
+            problem ? *problem
+                    : TStoreProblem{kErrorTruncatedValue, "22007",
+                                    rtl::Format("Truncated incorrect INTEGER value: '%s'", text)};
+        warning.Note = false;
+        warnings.push_back(std::move(warning));
+    }
+    return number;
 }
 
 // The first occurrence of `name` from `from` on that no further digit continues; npos for none.
@@ -611,7 +654,20 @@ void ClearServerWarnings(core::IDBAConnection& connection) {
 
 namespace {
 
-constexpr int kErrorTruncatedValue = 1292;
+// The server's list, then ClearServerWarnings, in one round trip; an empty list when that failed.
+std::vector<TStoreProblem> ServerWarningsThenClear(core::IDBAConnection& connection) {
+    core::SetSQLMonitorEnabled(false);
+    const rtl::ScopeExit monitorAgain([] { core::SetSQLMonitorEnabled(true); });
+    try {
+        const auto results = connection.ExecuteQueries(std::string(kShowWarnings) + ";" + kClearWarnings);
+        if (!results.empty() && results.front()->HasResultSet())
+            return WarningsOf(connection.RowTexts(*results.front()));
+    } catch (const rtl::Exception&) {
+        // As ClearServerWarnings: the run's next round trip meets a failed session.
+    }
+    return {};
+}
+
 constexpr int kErrorDivisionByZero = 1365;
 // A quoted text this long or longer that ends in "..." may have been cut by the message.
 constexpr std::size_t kShortestCutQuote = 125;
@@ -814,23 +870,35 @@ TConditionLevel LevelOf(bool warning, const TStoreProblem& condition) {
     return condition.Note ? TConditionLevel::Note : TConditionLevel::Warning;
 }
 
+// Whether the block's DEFAULTs are running, before any of its handlers is declared.
+bool IsDeclaring(TRoutine& routine, const IDBABlock& block) {
+    const std::vector<const IBlock*>& declaring = DBAProgramOf(routine).DeclaringBlocks();
+    return std::find(declaring.begin(), declaring.end(), static_cast<const IBlock*>(&block)) !=
+           declaring.end();
+}
+
 // The handler that takes the condition raised in the block, leaving out the blocks whose handler is
-// running; null for none.
+// running; null for none. As on the server, the handler the routine's text chooses decides: one not
+// declared yet takes nothing, and no handler further out is asked instead.
 TDBAHandler* HandlerFor(TRoutine& routine, std::shared_ptr<IBlock> block, bool warning,
                         const TStoreProblem& condition) {
     const THandlerCallStack& handlers = ActiveHandlers(routine);
     while (const auto dbaBlock = std::dynamic_pointer_cast<IDBABlock>(block)) {
         TDBAHandler* handler =
             dbaBlock->FindHandler(condition.ErrorCode, condition.SQLState, LevelOf(warning, condition));
-        if (!handler || !IsHandlerBlockActive(handlers, *handler->Block())) return handler;
+        if (!handler) return nullptr;
+        if (!IsHandlerBlockActive(handlers, *handler->Block()))
+            return IsDeclaring(routine, *handler->Block()) ? nullptr : handler;
         block = handler->Block()->GetParent();
     }
     return nullptr;
 }
 
 // "[HANDLED]" output, the handler's body in its declaring block, then EExitBlock for an EXIT handler.
+// `warnings` are all the conditions of the statement that raised a warning-level one.
 void RunHandler(TRoutine& routine, TDBAHandler& handler, const std::shared_ptr<IStatement>& statement,
-                bool warning, const TStoreProblem& condition, const std::shared_ptr<IDebugger>& debugger) {
+                bool warning, const TStoreProblem& condition, const std::shared_ptr<IDebugger>& debugger,
+                const std::vector<TStoreProblem>& warnings = {}) {
     const std::string& sqlState = condition.SQLState;
     const int errorCode = condition.ErrorCode;
     const std::string& message = condition.Message;
@@ -847,7 +915,15 @@ void RunHandler(TRoutine& routine, TDBAHandler& handler, const std::shared_ptr<I
     // error alone then.
     std::vector<TStoreProblem> trail = std::exchange(program.FailureTrail(), {});
     if (warning || !InFailureTrail(trail, condition) || trail.back().Error) trail.clear();
-    program.PendingCondition() = TDBAProgram::TPendingCondition{warning, condition, std::move(trail)};
+    if (!warning && trail.empty() && condition.Listed) {
+        // The server's list holds the error after what its statement raised before it, as the
+        // handler reads it.
+        program.PendingServerConditions().reset();
+    } else {
+        // The handler reads every condition of the statement that warned.
+        if (warning && warnings.size() > 1) trail = warnings;
+        program.PendingCondition() = TDBAProgram::TPendingCondition{warning, condition, std::move(trail)};
+    }
     program.SetServerWarningsKept(true);
     const int raisedBefore = program.ConditionsRaised();
     {
@@ -872,6 +948,19 @@ void RunHandler(TRoutine& routine, TDBAHandler& handler, const std::shared_ptr<I
     if (handler.Kind() == hkExit) throw EExitBlock(declaringBlock->GetIdentity());
 }
 
+// The server keeps the first max_error_count conditions of a statement, and a warning it does not
+// keep activates no handler. Asked only where a handler could take one.
+void KeepAsTheServerKeeps(core::IDBAConnection& connection, TRoutine& routine,
+                          const std::shared_ptr<IBlock>& block, std::vector<TStoreProblem>& warnings) {
+    if (std::none_of(warnings.begin(), warnings.end(), [&](const TStoreProblem& warning) {
+            return HandlerFor(routine, block, true, warning) != nullptr;
+        }))
+        return;
+    const std::int64_t kept =
+        core::VariantToInt64(connection.Evaluate(u"@@max_error_count", true, 0)->AsInteger());
+    if (kept < static_cast<std::int64_t>(warnings.size())) warnings.resize(static_cast<std::size_t>(kept));
+}
+
 } // namespace
 
 bool DispatchWarnings(TRoutine& routine, const std::shared_ptr<IBlock>& block,
@@ -893,7 +982,7 @@ bool DispatchWarnings(TRoutine& routine, const std::shared_ptr<IBlock>& block,
             taken = &warning;
         }
     if (chosen) {
-        RunHandler(routine, *chosen, statement, true, *taken, debugger);
+        RunHandler(routine, *chosen, statement, true, *taken, debugger, warnings);
         return true;
     }
     for (const TStoreProblem& warning : warnings)
@@ -910,8 +999,11 @@ bool DispatchLeftStoreWarnings(TRoutine& routine, const std::shared_ptr<IBlock>&
     warnings.swap(routine.Program().StoreWarnings());
     // As on the server, they replace the list, which the statement leaving them empties first.
     const auto listed = [](const TStoreProblem& warning) { return warning.Listed; };
-    if (!std::all_of(warnings.begin(), warnings.end(), listed))
-        LeaveServerConditions(RoutineConnection(routine), warnings);
+    if (!std::all_of(warnings.begin(), warnings.end(), listed)) {
+        core::IDBAConnection& connection = RoutineConnection(routine);
+        LeaveServerConditions(connection, warnings);
+        KeepAsTheServerKeeps(connection, routine, block, warnings);
+    }
     DBAProgramOf(routine).SetServerWarningsKept(true);
     return DispatchWarnings(routine, block, debugger, statement, warnings);
 }
@@ -1265,21 +1357,35 @@ bool TDBAStatementInterpreter::HandleServerError(core::EDBAConnectionException& 
     TDBAProgram& program = DBAProgramOf(Routine());
     program.CountRaisedConditions();
     Routine().Program().StoreWarnings().clear();
+    const std::vector<TStoreProblem> before = std::exchange(program.ConditionsBeforeError(), {});
     program.SetServerWarningsKept(false);
     // A statement that failed counts no rows.
     if (const auto& rowCount = program.RowCount())
         rowCount->SetValue(Routine().Program().ValueFactory().CreateInteger(-1));
-    // A handler that takes the error leaves it in the list in place of what the failed statement
-    // had said before it.
-    const TStoreProblem error{exception.ErrorCode(), exception.SQLState(), exception.ErrorMessage(), false,
-                              true};
-    if (DispatchCondition(Routine(), Block(), statement, false, error, Debugger(), exception.Headings()))
+    // The server's own error is in its list, after what the statement raised before it.
+    const TStoreProblem error{exception.ErrorCode(),
+                              exception.SQLState(),
+                              exception.ErrorMessage(),
+                              false,
+                              true,
+                              !exception.Emulated() && !IsClientError(exception.ErrorCode())};
+    // A DEFAULT's error is raised in the block it declares, whose own handlers are not declared yet.
+    const auto declared = std::dynamic_pointer_cast<IBlock>(statement);
+    const std::vector<const IBlock*>& declaring = program.DeclaringBlocks();
+    const bool inDeclarations = declared && !declaring.empty() && declaring.back() == declared.get();
+    if (DispatchCondition(Routine(), inDeclarations ? declared : Block(), statement, false, error, Debugger(),
+                          exception.Headings()))
         return true;
     core::IDBAConnection& connection = RoutineConnection(Routine());
-    ClearServerWarnings(connection);
     exception.SetHandled(true);
     std::vector<TStoreProblem>& trail = program.FailureTrail();
-    if (!InFailureTrail(trail, error)) trail = {error};
+    if (InFailureTrail(trail, error) || !error.Listed) ClearServerWarnings(connection);
+    if (!InFailureTrail(trail, error)) {
+        // What the statement left: the server's list for its own error, else what the engine raised
+        // before it; then the error.
+        trail = error.Listed ? ServerWarningsThenClear(connection) : before;
+        if (!InFailureTrail(trail, error)) trail.push_back(error);
+    }
     if (&Routine() != &program.MainRoutine()) {
         trail.push_back(
             {kNoteRoutineLine, "01000",
@@ -1292,7 +1398,12 @@ bool TDBAStatementInterpreter::HandleServerError(core::EDBAConnectionException& 
 }
 
 void TDBAStatementInterpreter::ResetBlockVariables(const std::shared_ptr<IBlock>& block) {
-    TStatementInterpreter::ResetBlockVariables(block);
+    {
+        std::vector<const IBlock*>& declaring = DBAProgramOf(Routine()).DeclaringBlocks();
+        declaring.push_back(block.get());
+        const rtl::ScopeExit declared([&declaring] { declaring.pop_back(); });
+        TStatementInterpreter::ResetBlockVariables(block);
+    }
     if (const auto dbaBlock = std::dynamic_pointer_cast<IDBABlock>(block))
         for (int i = 0; i < dbaBlock->CursorCount(); ++i)
             dbaBlock->GetCursor(i).DataSet().Close();
@@ -1526,12 +1637,14 @@ void TDBAStatementInterpreter::VisitCloseCursor(const std::shared_ptr<TDBACloseC
 
 void TDBAStatementInterpreter::ApplySignalItems(const TDBACustomSignal& statement, int& errorCode,
                                                 std::string& message) {
-    const auto refuse = [](const std::string& item, const std::string& value) {
+    std::optional<bool> strict;
+    // What the items warned of so far, which comes before the condition or the refusal in the list.
+    std::vector<TStoreProblem> truncated;
+    const auto refuse = [&](const std::string& item, const std::string& value) {
+        DBAProgramOf(Routine()).ConditionsBeforeError() = std::move(truncated);
         core::RaiseMySQLError(rtl::Format("Variable '%s' can't be set to the value of '%s'", item, value),
                               kErrorWrongValueForVariable);
     };
-    std::optional<bool> strict;
-    std::vector<TStoreProblem> truncated;
     // The item's text, cut to its length: an error under a strict mode, else a warning.
     const auto itemText = [&](const std::string& item, const std::shared_ptr<IExpression>& expression,
                               std::size_t length) {
@@ -1562,11 +1675,10 @@ void TDBAStatementInterpreter::ApplySignalItems(const TDBACustomSignal& statemen
     if (const auto& number = statement.ErrorNumber()) {
         const auto value = EvaluateExpression(number, emDefault);
         if (value->IsNull()) refuse("MYSQL_ERRNO", "NULL");
-        const std::int64_t code = core::VariantToInt64(value->AsInteger());
-        if (code <= 0 || code > kMaxSignalErrorCode) {
-            const std::string& written = statement.WrittenErrorNumber();
-            refuse("MYSQL_ERRNO", written.empty() ? value->AsString().AsString() : written);
-        }
+        const std::string& written = statement.WrittenErrorNumber();
+        const std::string shown = written.empty() ? value->AsString().AsString() : written;
+        const std::int64_t code = SignalErrorNumber(*value, written, shown, truncated);
+        if (code <= 0 || code > kMaxSignalErrorCode) refuse("MYSQL_ERRNO", shown);
         errorCode = static_cast<int>(code);
     }
     // They come before the condition in the statement's list.
@@ -1608,9 +1720,13 @@ void TDBAStatementInterpreter::VisitResignal(const std::shared_ptr<TDBAResignal>
 void TDBAStatementInterpreter::RaiseCondition(const std::shared_ptr<IStatement>& statement,
                                               const std::string& sqlState, bool warning,
                                               const std::string& message, int errorCode) {
-    if (!warning && !sqlState.starts_with("01"))
+    if (!warning && !sqlState.starts_with("01")) {
+        // What the statement warned of before it stays ahead of it in the list.
+        DBAProgramOf(Routine()).ConditionsBeforeError() =
+            std::exchange(Routine().Program().StoreWarnings(), {});
         core::RaiseDBAError(message.substr(0, rtl::Utf8PrefixBytes(message, kMaxClientErrorMessage)),
                             errorCode, sqlState);
+    }
     // A warning is the statement's list, which the next statement may read, as a store's warnings are.
     Routine().Program().StoreWarnings().push_back({errorCode, sqlState, message});
     DispatchStoreWarnings(Routine(), Block(), Debugger(), statement);

@@ -16,6 +16,7 @@
 
 namespace engine {
 
+class IBlock;
 class IDebugger;
 class IStatement;
 class TDBAHandler;
@@ -114,6 +115,8 @@ public:
     // What the server's list holds while an unhandled error leaves the routines: the error, then
     // where each routine it left stood. The session's list after a failed run.
     std::vector<TStoreProblem>& FailureTrail() { return failureTrail_; }
+    // What the statement that fails raised before its error, which the list keeps ahead of it.
+    std::vector<TStoreProblem>& ConditionsBeforeError() { return conditionsBeforeError_; }
     // How many conditions raised in the routine its handlers took so far: a flow statement whose
     // condition had one taken is abandoned. Per routine, so that a function called while deciding
     // counts apart.
@@ -122,6 +125,9 @@ public:
     // While the debugger evaluates an expression of the user's at a stop, the call depth of the stop:
     // what the expression itself raises there is the user's, no condition of the routine's.
     std::optional<int>& UsersEvaluationDepth() { return usersEvaluationDepth_; }
+    // The blocks whose DEFAULTs are running, innermost last: their handlers, declared after every
+    // variable, are not active yet.
+    std::vector<const IBlock*>& DeclaringBlocks() { return declaringBlocks_; }
 
     std::shared_ptr<IBlock> CreateBlock() override;
     void Run(const std::shared_ptr<IDebugger>& debugger) override;
@@ -149,9 +155,11 @@ private:
     std::optional<THeldWarnings> heldWarnings_;
     int conditionsRaised_ = 0;
     std::vector<TStoreProblem> failureTrail_;
+    std::vector<TStoreProblem> conditionsBeforeError_;
     std::int64_t rowsAffected_ = 0;
     std::unordered_map<const TRoutine*, int> handlersTaken_;
     std::optional<int> usersEvaluationDepth_;
+    std::vector<const IBlock*> declaringBlocks_;
 };
 
 // What SHOW CREATE answers for a routine.

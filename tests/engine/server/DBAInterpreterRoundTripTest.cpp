@@ -238,20 +238,29 @@ TEST_F(DBAInterpreterRoundTripTest, ATableChangeAfterAHandledFailureEmptiesTheLi
                                     "INSERT INTO t VALUES (1)", kClearWarnings + ";SELECT 2"));
 }
 
-// A handler whose statements go to the server finds the condition in the list, as a SIGNAL of it
-// left it there before the first of them: the SIGNAL fails by design, unseen by the monitor.
+// A handler whose statements go to the server finds the server's error in the list the failed
+// statement left there, with what it raised before the error: nothing goes ahead of them.
 TEST_F(DBAInterpreterRoundTripTest, HandlerThatSendsAStatementFindsTheConditionInTheList) {
     Compile("BEGIN\nDECLARE CONTINUE HANDLER FOR SQLSTATE '23000' BEGIN DELETE FROM u; END;\n"
             "INSERT INTO t VALUES (1);\nEND");
-    const std::string message = "Duplicate entry '1' for key 'PRIMARY'";
-    connection->Fail("INSERT INTO t VALUES (1)", 1062, "23000", message);
-    const std::string signal =
-        "SIGNAL SQLSTATE '45000' SET MYSQL_ERRNO = 1062, MESSAGE_TEXT = X'" + core::BytesToHex(message) + "'";
-    connection->Fail(signal, 1062, "45000", message);
+    connection->Fail("INSERT INTO t VALUES (1)", 1062, "23000", "Duplicate entry '1' for key 'PRIMARY'");
     Warnings({});
     EXPECT_EQ(runner.Run(), "");
-    EXPECT_THAT(Sent(), ElementsAre("INSERT INTO t VALUES (1)", signal, "DELETE FROM u", "show warnings",
-                                    kClearWarnings));
+    EXPECT_THAT(Sent(),
+                ElementsAre("INSERT INTO t VALUES (1)", "DELETE FROM u", "show warnings", kClearWarnings));
+}
+
+// A condition the engine raises in the server's place is not in the server's list: a SIGNAL of it
+// leaves it there before the handler's first statement, failing by design, unseen by the monitor.
+TEST_F(DBAInterpreterRoundTripTest, HandlerThatSendsAStatementFindsAnEngineConditionInTheList) {
+    Compile("BEGIN\nDECLARE CONTINUE HANDLER FOR SQLSTATE '45000' BEGIN DELETE FROM u; END;\n"
+            "SIGNAL SQLSTATE '45000' SET MYSQL_ERRNO = 1062, MESSAGE_TEXT = 'own';\nEND");
+    const std::string signal =
+        "SIGNAL SQLSTATE '45000' SET MYSQL_ERRNO = 1062, MESSAGE_TEXT = X'" + core::BytesToHex("own") + "'";
+    connection->Fail(signal, 1062, "45000", "own");
+    Warnings({});
+    EXPECT_EQ(runner.Run(), "");
+    EXPECT_THAT(Sent(), ElementsAre(signal, "DELETE FROM u", "show warnings", kClearWarnings));
     EXPECT_THAT(Monitor(), testing::Not(testing::Contains(signal)));
 }
 

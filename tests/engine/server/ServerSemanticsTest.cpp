@@ -2587,6 +2587,304 @@ const TAfterCallCase kHandledFailureCases[] = {
 INSTANTIATE_TEST_SUITE_P(HandledFailures, ServerAgreementTest, testing::ValuesIn(kHandledFailureCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The session's list after a call, read with GET DIAGNOSTICS: its size, then the code and the text of
+// each of its first `count` conditions (NULL past its end), the database named "db".
+std::vector<std::string> ListRead(int count) {
+    std::vector<std::string> statements = {"GET DIAGNOSTICS @n = NUMBER"};
+    std::string select = "SELECT @n AS n";
+    for (int i = 1; i <= count; ++i) {
+        const std::string n = std::to_string(i);
+        statements.push_back("GET DIAGNOSTICS CONDITION " + n + " @c" + n + " = MYSQL_ERRNO, @m" + n +
+                             " = MESSAGE_TEXT");
+        select += ", @c" + n + " AS c" + n + ", REPLACE(@m" + n + ", DATABASE(), 'db') AS m" + n;
+    }
+    statements.push_back(select);
+    return statements;
+}
+
+std::string ListHeadings(int count) {
+    std::string headings = "n";
+    for (int i = 1; i <= count; ++i)
+        headings += ",c" + std::to_string(i) + ",m" + std::to_string(i);
+    return headings + ":";
+}
+
+// A handler is active from its DECLARE on: what a DEFAULT raises before it goes where the server
+// sends it. The handler the text chooses decides, declared or not: one not declared yet takes
+// nothing, and no handler further out takes it instead.
+const std::string kDefaultWarns = "DECLARE v INT DEFAULT 'string'; ";
+const std::string kDefaultFails = "DECLARE v INT DEFAULT 1 / 0; ";
+const TAfterCallCase kHandlerScopeCases[] = {
+    {"DefaultsWarningGoesToTheCallersHandler",
+     {"SET sql_mode = ''",
+      "CREATE PROCEDURE p1() BEGIN " + kDefaultWarns +
+          "DECLARE EXIT HANDLER FOR SQLWARNING SELECT 'H1' AS h; SELECT 'p1' AS b; END",
+      "CREATE PROCEDURE p2() BEGIN DECLARE EXIT HANDLER FOR SQLWARNING SELECT 'H2' AS h; CALL p1(); "
+      "SELECT 'missed' AS m; END"},
+     {},
+     "CALL p2()",
+     {"SHOW WARNINGS"},
+     {"b:p1", "h:H2", "Level,Code,Message:"}},
+    {"LaterHandlerOfTheBlockTakesNothing",
+     {"SET sql_mode = ''",
+      "CREATE PROCEDURE a() BEGIN DECLARE EXIT HANDLER FOR SQLWARNING SELECT 'outer' AS h; BEGIN " +
+          kDefaultWarns +
+          "DECLARE CONTINUE HANDLER FOR 1366 SELECT 'inner' AS h; SELECT 'body' AS b; END; "
+          "SELECT 'after' AS a; END"},
+     {},
+     "CALL a()",
+     {"SHOW WARNINGS"},
+     {"b:body", "a:after",
+      "Level,Code,Message:Warning|1366|Incorrect integer value: 'string' for column ``.``.`v` at row 0"}},
+    {"OuterHandlerTakesWhatNoInnerOneNames",
+     {"SET sql_mode = ''",
+      "CREATE PROCEDURE a() BEGIN DECLARE EXIT HANDLER FOR SQLWARNING SELECT 'outer' AS h; BEGIN " +
+          kDefaultWarns +
+          "DECLARE EXIT HANDLER FOR 1062 SELECT 'inner' AS h; SELECT 'body' AS b; END; "
+          "SELECT 'after' AS a; END"},
+     {},
+     "CALL a()",
+     {},
+     {"h:outer"}},
+    {"DefaultsErrorBeforeItsHandlerLeavesTheRoutine",
+     {"CREATE PROCEDURE a() BEGIN DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SELECT 'outer' AS h; BEGIN " +
+          kDefaultFails +
+          "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SELECT 'inner' AS h; END; "
+          "SELECT 'after' AS a; END",
+      "CREATE PROCEDURE c() BEGIN DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SELECT 'caller' AS h; "
+      "CALL a(); SELECT 'went on' AS m; END"},
+     {},
+     "CALL c()",
+     {},
+     {"h:caller", "m:went on"}},
+    {"DefaultsErrorOfTheOuterBlock",
+     {"CREATE PROCEDURE a() BEGIN " + kDefaultFails +
+      "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SELECT 'own' AS h; SELECT 'body' AS b; END"},
+     {},
+     "CALL a()",
+     ListRead(2),
+     {"error 1365 (22012): Division by 0", ListHeadings(2) + "2|1365|Division by 0|4094|At line 2 in db.a"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(HandlerScope, ServerAgreementTest, testing::ValuesIn(kHandlerScopeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The numbers, texts and NULLs of SIGNAL's items, strict or not: what reading MYSQL_ERRNO warns of,
+// and what cutting the texts warns of, stays in the list ahead of the refusal.
+const std::string kErrnoSignal =
+    "CREATE PROCEDURE s(i INT) BEGIN DECLARE t TEXT DEFAULT REPEAT('t', 65); "
+    "CASE i "
+    "WHEN 1 THEN SIGNAL SQLSTATE '45000' SET MYSQL_ERRNO = "
+    "999999999999999999999999999999999999999999999999999; "
+    "WHEN 2 THEN SIGNAL SQLSTATE '45000' SET MYSQL_ERRNO = 12345678901234567890.5; "
+    "WHEN 3 THEN SIGNAL SQLSTATE '45000' SET MYSQL_ERRNO = 9999999999999999999; "
+    "WHEN 4 THEN SIGNAL SQLSTATE '45000' SET MYSQL_ERRNO = '12abc'; "
+    "WHEN 5 THEN SIGNAL SQLSTATE '45000' SET MYSQL_ERRNO = '99999999999999999999'; "
+    "WHEN 6 THEN SIGNAL SQLSTATE '45000' SET MYSQL_ERRNO = 1e30; "
+    "WHEN 7 THEN SIGNAL SQLSTATE '45000' SET TABLE_NAME = t, MYSQL_ERRNO = 0; "
+    "WHEN 8 THEN SIGNAL SQLSTATE '45000' SET COLUMN_NAME = t, MESSAGE_TEXT = NULL; "
+    "END CASE; END";
+
+// One SIGNAL of kErrnoSignal, under a strict sql_mode and under none: the call's error, then the
+// list after it as "size|code|text|code|text" of its first two conditions.
+struct TSignalItemCase {
+    const char* name;
+    int item;
+    const char* strict;
+    // Where it differs from the strict one.
+    const char* loose;
+};
+
+void PrintTo(const TSignalItemCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const TSignalItemCase kSignalNumberCases[] = {
+    {"LongDecimalOverflows", 1,
+     "error 1231 (42000): Variable 'MYSQL_ERRNO' can't be set to the value of "
+     "'999999999999999999999999999999999999999999999999999'|"
+     "3|1916|Got overflow when converting '999999999999999999999999999999999999999999999999999' to INT. "
+     "Value truncated|1231|Variable 'MYSQL_ERRNO' can't be set to the value of "
+     "'999999999999999999999999999999999999999999999999999'",
+     nullptr},
+    {"DecimalPastBigintOverflows", 2,
+     "error 1231 (42000): Variable 'MYSQL_ERRNO' can't be set to the value of '12345678901234567890.5'|"
+     "3|1916|Got overflow when converting '12345678901234567890.5' to INT. Value truncated|1231|"
+     "Variable 'MYSQL_ERRNO' can't be set to the value of '12345678901234567890.5'",
+     nullptr},
+    {"UnsignedBigintIsRefusedAlone", 3,
+     "error 1231 (42000): Variable 'MYSQL_ERRNO' can't be set to the value of '9999999999999999999'|"
+     "2|1231|Variable 'MYSQL_ERRNO' can't be set to the value of '9999999999999999999'|4094|"
+     "At line 2 in db.s",
+     nullptr},
+    {"TextReadsItsIntegerPrefix", 4,
+     "error 12 (45000): Unhandled user-defined exception condition|"
+     "3|1292|Truncated incorrect INTEGER value: '12abc'|12|Unhandled user-defined exception condition",
+     nullptr},
+    {"TextPastBigintWarns", 5,
+     "error 1231 (42000): Variable 'MYSQL_ERRNO' can't be set to the value of '99999999999999999999'|"
+     "3|1292|Truncated incorrect INTEGER value: '99999999999999999999'|1231|"
+     "Variable 'MYSQL_ERRNO' can't be set to the value of '99999999999999999999'",
+     nullptr},
+    {"DoubleIsRefusedAlone", 6,
+     "error 1231 (42000): Variable 'MYSQL_ERRNO' can't be set to the value of '1e30'|"
+     "2|1231|Variable 'MYSQL_ERRNO' can't be set to the value of '1e30'|4094|At line 2 in db.s",
+     nullptr},
+    {"CutTextBeforeARefusedNumber", 7,
+     "error 1648 (HY000): Data too long for condition item 'TABLE_NAME'|"
+     "2|1648|Data too long for condition item 'TABLE_NAME'|4094|At line 2 in db.s",
+     "error 1231 (42000): Variable 'MYSQL_ERRNO' can't be set to the value of '0'|"
+     "3|1647|Data truncated for condition item 'TABLE_NAME'|1231|"
+     "Variable 'MYSQL_ERRNO' can't be set to the value of '0'"},
+    {"CutTextBeforeANullText", 8,
+     "error 1648 (HY000): Data too long for condition item 'COLUMN_NAME'|"
+     "2|1648|Data too long for condition item 'COLUMN_NAME'|4094|At line 2 in db.s",
+     "error 1231 (42000): Variable 'MESSAGE_TEXT' can't be set to the value of 'NULL'|"
+     "3|1647|Data truncated for condition item 'COLUMN_NAME'|1231|"
+     "Variable 'MESSAGE_TEXT' can't be set to the value of 'NULL'"},
+};
+
+class SignalNumberAgreementTest : public testing::TestWithParam<TSignalItemCase> {};
+
+TEST_P(SignalNumberAgreementTest, DebuggerLeavesWhatTheServerLeaves) {
+    const TSignalItemCase& c = GetParam();
+    for (const bool strict : {true, false}) {
+        SCOPED_TRACE(strict ? "strict" : "not strict");
+        const std::string expected = strict || !c.loose ? c.strict : c.loose;
+        const std::size_t bar = expected.find('|');
+        ExpectCallAsOnTheServer(std::string("agr_") + c.name + (strict ? "_s" : "_l"),
+                                {strict ? "SET sql_mode = DEFAULT" : "SET sql_mode = ''", kErrnoSignal}, {},
+                                "CALL s(" + std::to_string(c.item) + ")", ListRead(2),
+                                {expected.substr(0, bar), ListHeadings(2) + expected.substr(bar + 1)}, true);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SignalNumbers, SignalNumberAgreementTest, testing::ValuesIn(kSignalNumberCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A statement that warns and then fails keeps its warnings, and what its trigger said, ahead of the
+// error; a handler reads every condition of the statement that raised the one it took.
+const std::vector<std::string> kFailingTrigger = {
+    "SET sql_mode = ''", "CREATE TABLE t1 (a SMALLINT, b SMALLINT, c SMALLINT)",
+    "CREATE TABLE t2 (x INT NOT NULL)",
+    "CREATE TRIGGER tr BEFORE INSERT ON t1 FOR EACH ROW INSERT INTO t2 VALUES (NULL)"};
+
+std::vector<std::string> With(std::vector<std::string> statements, const std::vector<std::string>& more) {
+    statements.insert(statements.end(), more.begin(), more.end());
+    return statements;
+}
+
+const TAfterCallCase kFailedStatementListCases[] = {
+    {"WarningsAndTheTriggersLineStayWithTheError",
+     With(kFailingTrigger, {"CREATE PROCEDURE q() INSERT INTO t1 VALUES (99999, 99999, 99999)"}),
+     {},
+     "CALL q()",
+     ListRead(6),
+     {"error 1048 (23000): Column 'x' cannot be null",
+      ListHeadings(6) + "6|1264|Out of range value for column 'a' at row 1|1264|Out of range value for "
+                        "column 'b' at row 1|1264|Out of range value for column 'c' at row 1|1048|Column 'x' "
+                        "cannot be null|4094|At line 1 in db.tr|4094|At line 2 in db.q"}},
+    {"HandlerReadsEveryWarningOfTheStatement",
+     {"SET sql_mode = ''", "CREATE TABLE t4 (a TINYINT, b INT)",
+      "CREATE PROCEDURE q() BEGIN DECLARE CONTINUE HANDLER FOR SQLWARNING SHOW WARNINGS; "
+      "INSERT IGNORE INTO t4 SELECT CAST('1x' AS SIGNED), 1 UNION ALL SELECT 300, CAST('2y' AS SIGNED); "
+      "SELECT 'after' AS a; END"},
+     {},
+     "CALL q()",
+     {},
+     {"Level,Code,Message:Warning|1292|Truncated incorrect INTEGER value: '1x';"
+      "Warning|1292|Truncated incorrect INTEGER value: '2y';Warning|1264|Out of range value for column 'a' "
+      "at row 2",
+      "a:after"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(FailedStatementLists, ServerAgreementTest,
+                         testing::ValuesIn(kFailedStatementListCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A handler of the statement that failed reads the warnings the statement raised before its error.
+TEST(FailedStatementListAgreementTest, HandlerReadsTheWarningsBeforeTheError) {
+    ExpectCallAsOnTheServer(
+        "agr_handler_reads_warnings_before_error",
+        With(kFailingTrigger,
+             {kListReader, "CREATE PROCEDURE q() BEGIN DECLARE CONTINUE HANDLER FOR SQLEXCEPTION CALL gd(); "
+                           "INSERT INTO t1 VALUES (99999, 99999, 99999); END"}),
+        {}, "CALL q()", kReadList,
+        {"n,c1,m1,c2,m2,c3,m3:5|1264|Out of range value for column 'a' at row 1|1264|Out of range value for "
+         "column 'b' at row 1|1264|Out of range value for column 'c' at row 1"},
+        true, false);
+}
+
+// RESIGNAL across routines: handlers nested in a routine resignal in turn, and a caller's handler
+// takes what left the routine, selects, and resignals it with items of its own.
+const std::string kNestedResignals =
+    "CREATE PROCEDURE r1() BEGIN DECLARE EXIT HANDLER FOR 1231 RESIGNAL SET MYSQL_ERRNO = 9999; "
+    "BEGIN DECLARE EXIT HANDLER FOR 1231 RESIGNAL SET SCHEMA_NAME = 'test'; SET @@sql_mode = NULL; END; END";
+const TAfterCallCase kResignalAcrossRoutinesCases[] = {
+    {"NestedHandlersResignalInTurn",
+     {kNestedResignals},
+     {},
+     "CALL r1()",
+     ListRead(2),
+     {"error 9999 (42000): Variable 'sql_mode' can't be set to the value of 'NULL'",
+      ListHeadings(2) + "2|9999|Variable 'sql_mode' can't be set to the value of 'NULL'|4094|"
+                        "At line 2 in db.r1"}},
+    {"CallersContinueHandlerResignalsToItsCaller",
+     {kNestedResignals,
+      "CREATE PROCEDURE r2() BEGIN DECLARE CONTINUE HANDLER FOR 9999 BEGIN SELECT 'r2' AS s; "
+      "RESIGNAL SET MESSAGE_TEXT = 'again', MYSQL_ERRNO = 8888; END; CALL r1(); SELECT 'missed' AS m; END",
+      "CREATE PROCEDURE r3() BEGIN DECLARE CONTINUE HANDLER FOR 8888 SELECT 'r3' AS s; CALL r2(); "
+      "SELECT 'went on' AS m; END"},
+     {},
+     "CALL r3()",
+     {"SHOW WARNINGS"},
+     {"s:r2", "s:r3", "m:went on", "Level,Code,Message:"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(ResignalAcrossRoutines, ServerAgreementTest,
+                         testing::ValuesIn(kResignalAcrossRoutinesCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The caller's handler selects, then resignals with a text of its own; the handler around that call
+// reads where each routine stood.
+TEST(ResignalAcrossRoutinesAgreementTest, CallersHandlerSelectsAndResignals) {
+    ExpectCallAsOnTheServer(
+        "agr_callers_handler_selects_and_resignals",
+        {kListReader, kNestedResignals,
+         "CREATE PROCEDURE r2() BEGIN DECLARE x CONDITION FOR 9999; DECLARE EXIT HANDLER FOR x BEGIN "
+         "SELECT '3' AS s; RESIGNAL SET MESSAGE_TEXT = 'Hi, I am a useless error message'; END; CALL r1(); "
+         "END",
+         "CREATE PROCEDURE r3() BEGIN DECLARE EXIT HANDLER FOR SQLEXCEPTION CALL gd(); CALL r2(); END"},
+        {}, "CALL r3()", kReadList,
+        {"s:3",
+         "n,c1,m1,c2,m2,c3,m3:2|9999|Hi, I am a useless error message|4094|At line 2 in db.r2|NULL|NULL"},
+        true, false);
+}
+
+// With max_error_count = 0 the server keeps no warning, and one it does not keep activates no handler:
+// a SIGNAL's, a store's, a DEFAULT's; an error still does.
+const TAfterCallCase kUnkeptWarningCases[] = {
+    {"UnkeptWarningsActivateNoHandler",
+     {"SET sql_mode = ''", "CREATE PROCEDURE m() BEGIN DECLARE t TINYINT; "
+                           "DECLARE CONTINUE HANDLER FOR SQLWARNING SELECT 'triggered' AS h; "
+                           "SIGNAL SQLSTATE '01000'; SET t = 1000; BEGIN DECLARE v INT DEFAULT 'x'; END; "
+                           "SELECT 'after' AS a; END"},
+     {"SET SESSION max_error_count = 0"},
+     "CALL m()",
+     {},
+     {"a:after"}},
+    {"UnkeptConditionsStillRaiseErrors",
+     {"CREATE PROCEDURE m() BEGIN DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SELECT 'triggered' AS h; "
+      "SIGNAL SQLSTATE '45000'; SELECT 'after' AS a; END"},
+     {"SET SESSION max_error_count = 0"},
+     "CALL m()",
+     {},
+     {"h:triggered", "a:after"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(UnkeptWarnings, ServerAgreementTest, testing::ValuesIn(kUnkeptWarningCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A function the debugger cannot step into runs on the server: the list the failure left is emptied
 // in the call's own packet, before the function reads it.
 TEST(HandledFailureAgreementTest, ServerRunFunctionAfterAHandledFailureReadsAnEmptyList) {
