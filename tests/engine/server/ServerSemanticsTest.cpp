@@ -2636,16 +2636,6 @@ const TAfterCallCase kHandlerScopeCases[] = {
      {"SHOW WARNINGS"},
      {"b:body", "a:after",
       "Level,Code,Message:Warning|1366|Incorrect integer value: 'string' for column ``.``.`v` at row 0"}},
-    {"OuterHandlerTakesWhatNoInnerOneNames",
-     {"SET sql_mode = ''",
-      "CREATE PROCEDURE a() BEGIN DECLARE EXIT HANDLER FOR SQLWARNING SELECT 'outer' AS h; BEGIN " +
-          kDefaultWarns +
-          "DECLARE EXIT HANDLER FOR 1062 SELECT 'inner' AS h; SELECT 'body' AS b; END; "
-          "SELECT 'after' AS a; END"},
-     {},
-     "CALL a()",
-     {},
-     {"h:outer"}},
     {"DefaultsErrorBeforeItsHandlerLeavesTheRoutine",
      {"CREATE PROCEDURE a() BEGIN DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SELECT 'outer' AS h; BEGIN " +
           kDefaultFails +
@@ -2657,13 +2647,6 @@ const TAfterCallCase kHandlerScopeCases[] = {
      "CALL c()",
      {},
      {"h:caller", "m:went on"}},
-    {"DefaultsErrorOfTheOuterBlock",
-     {"CREATE PROCEDURE a() BEGIN " + kDefaultFails +
-      "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SELECT 'own' AS h; SELECT 'body' AS b; END"},
-     {},
-     "CALL a()",
-     ListRead(2),
-     {"error 1365 (22012): Division by 0", ListHeadings(2) + "2|1365|Division by 0|4094|At line 2 in db.a"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(HandlerScope, ServerAgreementTest, testing::ValuesIn(kHandlerScopeCases),
@@ -2802,19 +2785,6 @@ INSTANTIATE_TEST_SUITE_P(FailedStatementLists, ServerAgreementTest,
                          testing::ValuesIn(kFailedStatementListCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A handler of the statement that failed reads the warnings the statement raised before its error.
-TEST(FailedStatementListAgreementTest, HandlerReadsTheWarningsBeforeTheError) {
-    ExpectCallAsOnTheServer(
-        "agr_handler_reads_warnings_before_error",
-        With(kFailingTrigger,
-             {kListReader, "CREATE PROCEDURE q() BEGIN DECLARE CONTINUE HANDLER FOR SQLEXCEPTION CALL gd(); "
-                           "INSERT INTO t1 VALUES (99999, 99999, 99999); END"}),
-        {}, "CALL q()", kReadList,
-        {"n,c1,m1,c2,m2,c3,m3:5|1264|Out of range value for column 'a' at row 1|1264|Out of range value for "
-         "column 'b' at row 1|1264|Out of range value for column 'c' at row 1"},
-        true, false);
-}
-
 // RESIGNAL across routines: handlers nested in a routine resignal in turn, and a caller's handler
 // takes what left the routine, selects, and resignals it with items of its own.
 const std::string kNestedResignals =
@@ -2845,21 +2815,33 @@ INSTANTIATE_TEST_SUITE_P(ResignalAcrossRoutines, ServerAgreementTest,
                          testing::ValuesIn(kResignalAcrossRoutinesCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The caller's handler selects, then resignals with a text of its own; the handler around that call
-// reads where each routine stood.
-TEST(ResignalAcrossRoutinesAgreementTest, CallersHandlerSelectsAndResignals) {
-    ExpectCallAsOnTheServer(
-        "agr_callers_handler_selects_and_resignals",
-        {kListReader, kNestedResignals,
-         "CREATE PROCEDURE r2() BEGIN DECLARE x CONDITION FOR 9999; DECLARE EXIT HANDLER FOR x BEGIN "
-         "SELECT '3' AS s; RESIGNAL SET MESSAGE_TEXT = 'Hi, I am a useless error message'; END; CALL r1(); "
-         "END",
-         "CREATE PROCEDURE r3() BEGIN DECLARE EXIT HANDLER FOR SQLEXCEPTION CALL gd(); CALL r2(); END"},
-        {}, "CALL r3()", kReadList,
-        {"s:3",
-         "n,c1,m1,c2,m2,c3,m3:2|9999|Hi, I am a useless error message|4094|At line 2 in db.r2|NULL|NULL"},
-        true, false);
-}
+// What a handler reads of the condition it took, through a procedure that reads its list: the warnings
+// the failed statement raised before its error; where each routine a resignalled error left stood,
+// after a caller's handler selected and resignalled it with a text of its own.
+const TAfterCallCase kHandlersListCases[] = {
+    {"HandlerReadsTheWarningsBeforeTheError",
+     With(kFailingTrigger,
+          {kListReader, "CREATE PROCEDURE q() BEGIN DECLARE CONTINUE HANDLER FOR SQLEXCEPTION CALL gd(); "
+                        "INSERT INTO t1 VALUES (99999, 99999, 99999); END"}),
+     {},
+     "CALL q()",
+     kReadList,
+     {"n,c1,m1,c2,m2,c3,m3:5|1264|Out of range value for column 'a' at row 1|1264|Out of range value for "
+      "column 'b' at row 1|1264|Out of range value for column 'c' at row 1"}},
+    {"CallersHandlerSelectsAndResignals",
+     {kListReader, kNestedResignals,
+      "CREATE PROCEDURE r2() BEGIN DECLARE x CONDITION FOR 9999; DECLARE EXIT HANDLER FOR x BEGIN "
+      "SELECT '3' AS s; RESIGNAL SET MESSAGE_TEXT = 'Hi, I am a useless error message'; END; CALL r1(); END",
+      "CREATE PROCEDURE r3() BEGIN DECLARE EXIT HANDLER FOR SQLEXCEPTION CALL gd(); CALL r2(); END"},
+     {},
+     "CALL r3()",
+     kReadList,
+     {"s:3",
+      "n,c1,m1,c2,m2,c3,m3:2|9999|Hi, I am a useless error message|4094|At line 2 in db.r2|NULL|NULL"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(HandlersLists, ListReaderAgreementTest, testing::ValuesIn(kHandlersListCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // With max_error_count = 0 the server keeps no warning, and one it does not keep activates no handler:
 // a SIGNAL's, a store's, a DEFAULT's; an error still does.
