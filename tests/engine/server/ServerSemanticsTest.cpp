@@ -2848,20 +2848,14 @@ INSTANTIATE_TEST_SUITE_P(HandlersLists, ListReaderAgreementTest, testing::Values
 const TAfterCallCase kUnkeptWarningCases[] = {
     {"UnkeptWarningsActivateNoHandler",
      {"SET sql_mode = ''", "CREATE PROCEDURE m() BEGIN DECLARE t TINYINT; "
-                           "DECLARE CONTINUE HANDLER FOR SQLWARNING SELECT 'triggered' AS h; "
+                           "DECLARE CONTINUE HANDLER FOR SQLWARNING SELECT 'warning' AS h; "
+                           "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SELECT 'error' AS h; "
                            "SIGNAL SQLSTATE '01000'; SET t = 1000; BEGIN DECLARE v INT DEFAULT 'x'; END; "
-                           "SELECT 'after' AS a; END"},
+                           "SIGNAL SQLSTATE '45000'; SELECT 'after' AS a; END"},
      {"SET SESSION max_error_count = 0"},
      "CALL m()",
      {},
-     {"a:after"}},
-    {"UnkeptConditionsStillRaiseErrors",
-     {"CREATE PROCEDURE m() BEGIN DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SELECT 'triggered' AS h; "
-      "SIGNAL SQLSTATE '45000'; SELECT 'after' AS a; END"},
-     {"SET SESSION max_error_count = 0"},
-     "CALL m()",
-     {},
-     {"h:triggered", "a:after"}},
+     {"h:error", "a:after"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(UnkeptWarnings, ServerAgreementTest, testing::ValuesIn(kUnkeptWarningCases),
