@@ -367,6 +367,26 @@ TEST_F(DockingManagerTest, ActivatingANestedFloatingFormActivatesThePanelsThatHo
     EXPECT_EQ(manager->ActiveControl(), panels["Output"]) << "the outer panel that holds the inner form";
 }
 
+TEST_F(DockingManagerTest, FloatingFormsTakeTheManagersSizeLimits) {
+    TvzDockingControl* sql = panels["SQL"];
+    sql->MakeVisible();
+    auto* floating = static_cast<TvzFloatingSite*>(sql->ParentSite())->Form();
+    manager->SetFloatingFormConstraints(
+        {.maxHeight = 400, .maxWidth = 500, .minHeight = 150, .minWidth = 200});
+    floating->SetBounds(floating->Left(), floating->Top(), 900, 600);
+    uitest::ProcessEvents();
+    EXPECT_LE(floating->Widget()->width(), 500);
+    EXPECT_LE(floating->Widget()->height(), 400);
+    floating->SetBounds(floating->Left(), floating->Top(), 50, 40);
+    uitest::ProcessEvents();
+    EXPECT_GE(floating->Widget()->width(), 200);
+    EXPECT_GE(floating->Widget()->height(), 150);
+    manager->SetFloatingFormConstraints({});
+    floating->SetBounds(floating->Left(), floating->Top(), 640, 300);
+    uitest::ProcessEvents();
+    EXPECT_EQ(floating->Widget()->width(), 640) << "no limits again";
+}
+
 TEST_F(DockingManagerTest, AFloatingFormFollowsItsPanelAndKeepsARefusedClose) {
     TvzDockingControl* sql = panels["SQL"];
     sql->MakeVisible();
