@@ -48,6 +48,11 @@ TvzAutoHideDockingSite::TvzAutoHideDockingSite(TvzDockingHideZone* zone, TvzCust
     SetVisible(false);
 }
 
+TvzAutoHideDockingSite::~TvzAutoHideDockingSite() {
+    if (dragManager_) dragManager_->SetHideSplitterDragging(false);
+    SetMainItem(nullptr);
+}
+
 bool TvzAutoHideDockingSite::CanDock(TvzCustomDockingControl*) {
     throw EvzDocking(texts::sInvisibleDockTarget);
 }
@@ -182,6 +187,8 @@ void TvzAutoHideDockingSite::MouseDown(ui::TMouseButton button, ui::TShiftState 
         minimum = host.Bottom - most + half, maximum = host.Bottom - least + half;
         break;
     }
+    manager->SetHideSplitterDragging(true);
+    dragManager_ = manager;
     splitterDrag_ =
         std::make_unique<TvzBarDrag>(this, screenBar, Vertical(zone_->Edge()), minimum, maximum,
                                      [this](int position) { zone_->PanelResized(HideSizeAt(position)); });
@@ -222,7 +229,10 @@ void TvzAutoHideDockingSite::WndProc(ui::TMessage& message) {
 }
 
 void TvzAutoHideDockingSite::EndFinishedSplitterDrag() {
-    if (splitterDrag_ && splitterDrag_->Finished()) splitterDrag_.reset();
+    if (!splitterDrag_ || !splitterDrag_->Finished()) return;
+    splitterDrag_.reset();
+    if (dragManager_) dragManager_->SetHideSplitterDragging(false);
+    dragManager_ = nullptr;
 }
 
 // ---- TvzDockingHideZone ----
@@ -242,7 +252,10 @@ TvzDockingHideZone::TvzDockingHideZone(TvzDockingSite* site, TvzZoneEdge edge)
         TvzCustomDockingManager* manager = site_->DockingManager();
         return manager && manager->Operation() != nullptr;
     };
-    host.dragging = [] { return false; };
+    host.dragging = [this] {
+        TvzCustomDockingManager* manager = site_->DockingManager();
+        return manager && manager->DragRunning();
+    };
     motion_ = std::make_unique<TvzHideZoneMotion>(std::move(host), site->HideMotion());
 }
 
@@ -280,7 +293,18 @@ void TvzDockingHideZone::Rebuild() {
     }
     tabs_ = std::move(tabs);
     panels_ = std::move(panels);
+    FollowShownPanel();
     LayoutTabs();
+}
+
+void TvzDockingHideZone::FollowShownPanel() {
+    TvzCustomDockingControl* shown = ShownPanel();
+    if (!shown) return;
+    const auto tab = std::find(panels_.begin(), panels_.end(), shown);
+    if (tab == panels_.end())
+        motion_->HideAtOnce();
+    else
+        motion_->Renumbered(static_cast<int>(tab - panels_.begin()));
 }
 
 void TvzDockingHideZone::Add(TvzCustomDockingControl* control) {
@@ -296,6 +320,28 @@ void TvzDockingHideZone::Remove(TvzCustomDockingControl* control) {
         motion_->HideAtOnce();
     controls_.erase(it);
     Rebuild();
+}
+
+void TvzDockingHideZone::RemoveFromGroup(TvzCustomDockingControl* control) {
+    const auto inside = [control](const TvzCustomDockingControl* panel) {
+        for (const TvzCustomDockingControl* c = panel; c; c = c->Container())
+            if (c == control) return true;
+        return false;
+    };
+    if (inside(ShownPanel())) motion_->HideAtOnce();
+    for (std::size_t i = panels_.size(); i-- > 0;) {
+        if (!inside(panels_[i])) continue;
+        const void* group = tabs_[i].group;
+        const bool active = tabs_[i].state == kActiveTabState;
+        panels_.erase(panels_.begin() + static_cast<std::ptrdiff_t>(i));
+        tabs_.erase(tabs_.begin() + static_cast<std::ptrdiff_t>(i));
+        // The group keeps an active tab: the first of those left.
+        const auto first = std::find_if(tabs_.begin(), tabs_.end(),
+                                        [group](const TvzHiddenTab& t) { return t.group == group; });
+        if (active && first != tabs_.end()) first->state = kActiveTabState;
+    }
+    FollowShownPanel();
+    LayoutTabs();
 }
 
 void TvzDockingHideZone::Clear() {

@@ -23,6 +23,8 @@ uistyle::TvzImage HiddenTabImages(const TvzCustomDockingManager& manager);
 class TvzAutoHideDockingSite : public TvzCustomDockingSite {
 public:
     TvzAutoHideDockingSite(TvzDockingHideZone* zone, TvzCustomDockingSite* site);
+    // A panel still out goes back first: the host's window would free it.
+    ~TvzAutoHideDockingSite() override;
 
     TvzDockingHideZone* Zone() const { return zone_; }
     TvzCustomDockingControl* MainItem() const { return mainItem_; }
@@ -59,6 +61,7 @@ private:
     TvzCustomDockingControl* mainItem_ = nullptr;
     int hideSize_ = 0;
     std::unique_ptr<TvzBarDrag> splitterDrag_;
+    TvzCustomDockingManager* dragManager_ = nullptr; // told when the splitter drag ends
 };
 
 // One edge of a docking site that holds auto-hidden controls as tabs.
@@ -81,6 +84,9 @@ public:
 
     void Add(TvzCustomDockingControl* control);
     void Remove(TvzCustomDockingControl* control);
+    // `control` leaves a group of this zone (it is freed or leaves its container): its tabs go, and
+    // the host lets it go first when it is out.
+    void RemoveFromGroup(TvzCustomDockingControl* control);
     // Hides the shown panel and lets every control of the zone go, docked nowhere.
     void Clear();
     // Slides `control` (a hidden tab's panel or a group) out or in.
@@ -104,6 +110,8 @@ public:
 
 private:
     void Rebuild();
+    // After the tabs changed: the motion follows the shown panel to its new tab.
+    void FollowShownPanel();
     void Process(ui::TPoint point, bool click);
     int Activate(int tab);
     void Enter(int tab);

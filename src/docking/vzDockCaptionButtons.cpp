@@ -142,7 +142,7 @@ TvzButtonVisibility TvzDockCaptionButtons::Snapshot() const {
     TvzButtonVisibility v;
     v.captionShown = captionShown_;
     v.autoHidden = control_->AutoHidden();
-    v.panelState = control_->PanelState();
+    v.panelState = control_->MaximizeState();
     if (const TvzCustomDockingManager* manager = control_->DockingManager()) {
         v.items = manager->CaptionButtons();
         v.showDisabled = manager->ShowDisabledButtons();
@@ -367,7 +367,8 @@ bool TvzDockCaptionButtonsEx::Shows(const TvzCaptionDockButton& button) const {
     if (&button == extras_.front().get()) {
         const auto* tabs = dynamic_cast<const TvzInsideContainer*>(tabContainer_);
         const TvzCustomDockingManager* manager = Control()->DockingManager();
-        if (!(tabs ? tabs->ShowsCloseButtonOnTabs() : manager && manager->ShowsCloseButtonOnTabs())) return false;
+        if (!(tabs ? tabs->ShowsCloseButtonOnTabs() : manager && manager->ShowsCloseButtonOnTabs()))
+            return false;
     }
     switch (button.placement_) {
     case TvzCaptionDockButton::bpCaption:

@@ -88,6 +88,7 @@ void TvzCustomDockingContainer::RemoveChild(TvzCustomDockingControl* child, int 
     TvzCustomDockingManager* manager = DockingManager();
     if (manager) manager->BeginUpdate(SiteId());
     if (focusedChild_ == child) focusedChild_ = nullptr;
+    child->LeaveHiddenGroup();
     DoUndock(index, child);
     children_.erase(children_.begin() + index);
     if (child->container_ == this) child->container_ = nullptr;

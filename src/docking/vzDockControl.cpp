@@ -282,8 +282,8 @@ void TvzCustomDockingControl::SetShowImage(TvzBooleanValue value) {
 }
 
 bool TvzCustomDockingControl::ShowsImage() const {
-    return showImage_ == bvTrue && manager_ && manager_->ShowsImagesOn(0) && manager_->Images() &&
-           imageIndex_ >= 0 && imageIndex_ < manager_->Images()->Count();
+    return showImage_ == bvTrue && manager_ && manager_->Images() && imageIndex_ >= 0 &&
+           imageIndex_ < manager_->Images()->Count();
 }
 
 int TvzCustomDockingControl::CaptionPaintState() const {
@@ -304,8 +304,42 @@ void TvzCustomDockingControl::UpdateBounds() {
     const TvzCustomDockingSite* site = ParentSite();
     if (!site) return;
     const ui::TPoint origin = site->ClientOrigin();
+    boundsLock_ = false;
+    auto relock = rtl::ScopeExit([this] { boundsLock_ = true; });
     SetBoundsRect(ui::TRect{screenRect_.Left - origin.X, screenRect_.Top - origin.Y,
                             screenRect_.Right - origin.X, screenRect_.Bottom - origin.Y});
+}
+
+void TvzCustomDockingControl::SetBounds(int left, int top, int width, int height) {
+    const TvzCustomDockingSite* site = ParentSite();
+    if (!boundsLock_ || !manager_ || !children_.empty() || !site || IsDestroying()) {
+        ui::TCustomControl::SetBounds(left, top, width, height);
+        return;
+    }
+    switch (DockState()) {
+    case dsDocked: {
+        const ui::TPoint origin = site->ClientOrigin();
+        const ui::TPoint oldSize{screenRect_.Width(), screenRect_.Height()};
+        stateFlags_.Include(csfSizing);
+        auto unmark = rtl::ScopeExit([this] { stateFlags_.Exclude(csfSizing); });
+        SetScreenRect(ui::Bounds(left + origin.X, top + origin.Y, width, height));
+        if (container_)
+            SetPanelState(container_->ChildResized(this, oldSize, panelState_,
+                                                   {screenRect_.Width(), screenRect_.Height()}));
+        manager_->RefreshSite(siteId_, false);
+        return;
+    }
+    case dsFloating:
+        manager_->RefreshSite(siteId_, false);
+        return;
+    case dsHidden:
+        ui::TCustomControl::SetBounds(left, top, width, height);
+        return;
+    }
+}
+
+int TvzCustomDockingControl::ChildResized(TvzCustomDockingControl*, ui::TPoint, int state, ui::TPoint) {
+    return state;
 }
 
 void TvzCustomDockingControl::SetPanelState(int state) {
@@ -480,6 +514,13 @@ void TvzCustomDockingControl::LeaveHideZone(bool restore) {
     auto unmark = rtl::ScopeExit([&] { manager_->SetOperation(previous); });
     Show();
     DoAutoHideChanged();
+}
+
+void TvzCustomDockingControl::LeaveHiddenGroup() {
+    if (!autoHideRoot_ || autoHideRoot_ == this) return;
+    if (TvzCustomDockingSite* site = autoHideRoot_->autoHideSite_)
+        site->RemoveFromHiddenGroup(autoHideRoot_, this);
+    SetAutoHideRoot(nullptr);
 }
 
 void TvzCustomDockingControl::SetAutoHideRoot(TvzCustomDockingControl* root) {
@@ -732,14 +773,25 @@ void TvzCustomDockingControl::CreateActions() {
     actions_[rename.id] = std::move(action);
 }
 
+ui::TCustomForm* TvzCustomDockingControl::MaximizableForm() const {
+    const TvzCustomDockingSite* site = container_ ? nullptr : ParentSite();
+    return site && site->Root() == this ? site->MaximizableForm() : nullptr;
+}
+
+int TvzCustomDockingControl::MaximizeState() const {
+    if (const ui::TCustomForm* form = MaximizableForm())
+        return form->WindowState() == ui::wsMaximized ? 1 : 0;
+    return panelState_;
+}
+
 void TvzCustomDockingControl::UpdateActionStates() {
     TvzActionContext context;
     TvzCustomDockingSite* site = DecidingSite();
     context.mayUndock = MayUndock();
     context.autoHidden = AutoHidden();
     context.floating = DockState() == dsFloating;
-    context.panelState = panelState_;
-    context.canMaximize = container_ && container_->AllowsMaximize();
+    context.panelState = MaximizeState();
+    context.canMaximize = (container_ && container_->AllowsMaximize()) || MaximizableForm();
     context.alignment = alignment_;
     if (site) {
         TvzCustomDockingControl* subject = container_ && container_->AutoHidesWithChild(this)
@@ -775,10 +827,16 @@ void TvzCustomDockingControl::ExecuteDefaultAction(TvzDefaultDockAction& action)
         SetAutoHide(false);
         break;
     case 4:
-        if (container_) container_->MaximizeChild(this);
-        break;
     case 5:
-        if (container_) container_->RestoreChildren();
+        if (ui::TCustomForm* form = MaximizableForm()) {
+            form->SetWindowState(action.Kind() == 4 ? ui::wsMaximized : ui::wsNormal);
+            UpdateActionStates();
+        } else if (container_) {
+            if (action.Kind() == 4)
+                container_->MaximizeChild(this);
+            else
+                container_->RestoreChildren();
+        }
         break;
     case 6: {
         const ui::TRect caption = CaptionRect();
@@ -907,7 +965,8 @@ void TvzCustomDockingControl::DoPopupMenuCreate() {
 
 void TvzCustomDockingControl::Paint() {
     if (!manager_) return;
-    manager_->Style()->PaintControl(*Canvas(), ClientRect(), uistyle::dckRegularControl);
+    manager_->Style()->PaintControl(*Canvas(), ClientRect(),
+                                    FramedAsTab() ? uistyle::dckTabControl : uistyle::dckRegularControl);
     PaintCaption();
 }
 

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+namespace ui {
+class TCustomForm;
+}
+
 // The node of every docking tree: a panel or a container.
 namespace docking {
 
@@ -124,7 +128,17 @@ public:
     void SetScreenRect(const ui::TRect& rect);
     // Applies the rectangle to the window.
     virtual void UpdateBounds();
+    // Bounds asked for from outside: a docked panel takes them as its rectangle in its container's
+    // layout, which moves the neighbours; the framework's own placing goes through UpdateBounds.
+    void SetBounds(int left, int top, int width, int height) override;
+    // The panel state a child keeps once its size changed from `oldSize` to `newSize`.
+    virtual int ChildResized(TvzCustomDockingControl* child, ui::TPoint oldSize, int state,
+                             ui::TPoint newSize);
     int PanelState() const { return panelState_; }
+    // The state the maximise and restore commands show: a floating root's is its form's.
+    int MaximizeState() const;
+    // The floating form that this root maximises, if its form is sizeable.
+    ui::TCustomForm* MaximizableForm() const;
     void SetPanelState(int state);
     TvzAlignment Alignment() const { return alignment_; }
     void SetAlignment(TvzAlignment alignment);
@@ -174,6 +188,9 @@ public:
     void SetAutoHide(bool on);
     // The auto-hide root leaves its zone, docked back where it was or (without restore) hidden.
     void LeaveHideZone(bool restore);
+    // A control of an auto-hidden group that leaves the group (freed or taken out of its container)
+    // takes its tabs out of the zone and itself out of the slide-out host.
+    void LeaveHiddenGroup();
 
     // ---- Commands ----
     TvzCustomDockAction* Actions(int id) const;
@@ -251,6 +268,8 @@ protected:
     friend class TvzCustomDockingManager;
     void Paint() override;
     virtual void PaintCaption();
+    // Whether the style draws the frame around the client area as a tab's.
+    virtual bool FramedAsTab() const { return false; }
     void MouseDown(ui::TMouseButton button, ui::TShiftState shift, int x, int y) override;
     void MouseMove(ui::TShiftState shift, int x, int y) override;
     void MouseUp(ui::TMouseButton button, ui::TShiftState shift, int x, int y) override;
@@ -310,6 +329,7 @@ private:
     int insertionIndex_ = -1;
     TvzAlignment alignment_ = alnClient;
     bool mouseOverCaption_ = false;
+    bool boundsLock_ = true; // off while the framework places the window itself
     ui::TWinControl* activeControl_ = nullptr;
     bool activeSharesOwner_ = false;
     // Set as the caption is painted: its text had the room it needs.

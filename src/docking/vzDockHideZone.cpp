@@ -69,7 +69,9 @@ void LayoutTabs(std::vector<TvzHiddenTab>& tabs, TvzAutoHideCaptions captions, c
         const bool startsGroup = i == 0 || tabs[i - 1].group != tab.group;
         const bool groupGoesOn = i + 1 < tabs.size() && tabs[i + 1].group == tab.group;
         tab.position = startsGroup ? htpFirst : groupGoesOn ? htpMiddle : htpLast;
-        tab.showCaption = captions == ahcAll || (captions == ahcActiveOnly && tab.state == kActiveTabState);
+        const bool bare = metrics.showsImage && !metrics.showsImage(tab);
+        tab.showCaption =
+            captions == ahcAll || (captions == ahcActiveOnly && (tab.state == kActiveTabState || bare));
         if (startsGroup && i > 0) offset += metrics.groupGap;
         tab.left = offset;
         tab.width = metrics.width(tab);
@@ -103,6 +105,9 @@ TvzTabMetrics StyleTabMetrics(const uistyle::TvzDockingUIStyle& style, TvzZoneEd
         return style.GetHiddenTabWidth(tab.caption, uistyle::TvzTabItemState(tab.state),
                                        uistyle::TvzImage{image.images, tab.imageIndex, image.show},
                                        tab.showCaption);
+    };
+    metrics.showsImage = [image](const TvzHiddenTab& tab) {
+        return uistyle::TvzImage{image.images, tab.imageIndex, image.show}.Valid();
     };
     return metrics;
 }
@@ -255,6 +260,12 @@ void TvzHideZoneMotion::HideElapsed() {
     if (host_.busy()) return;
     Stop(tHide);
     SlideIn(false);
+}
+
+void TvzHideZoneMotion::Renumbered(int shown) {
+    Stop(tShow);
+    hovered_ = -1;
+    shown_ = shown;
 }
 
 void TvzHideZoneMotion::HideAtOnce() {

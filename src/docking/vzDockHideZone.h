@@ -67,10 +67,13 @@ struct TvzTabMetrics {
     int groupGap = 0;    // between two groups
     // The width of a tab with its position and caption flag already set.
     std::function<int(const TvzHiddenTab&)> width;
+    // Whether the tab shows an image; none given: every tab does.
+    std::function<bool(const TvzHiddenTab&)> showsImage;
 };
 
-// Positions, captions, widths and offsets of a zone's tabs, in order. Groups are separated by one
-// gap, never doubled where a group ends and the next begins.
+// Positions, captions, widths and offsets of a zone's tabs, in order. A tab without an image shows
+// its caption when only active tabs would, or it could not be told from the others. Groups are separated by
+// one gap, never doubled where a group ends and the next begins.
 void LayoutTabs(std::vector<TvzHiddenTab>& tabs, TvzAutoHideCaptions captions, const TvzTabMetrics& metrics);
 // The tab's rectangle on `strip`; empty once the tab starts past the strip's end.
 ui::TRect TabRect(const TvzHiddenTab& tab, TvzZoneEdge edge, const ui::TRect& strip);
@@ -124,6 +127,8 @@ public:
     void SlideOut(int tab, int hideSize, bool immediate);
     void SlideIn(bool immediate);
     void HideAtOnce();
+    // The tabs were numbered anew: the shown panel's tab is now `shown`; a hovered tab is forgotten.
+    void Renumbered(int shown);
 
     int Shown() const { return shown_; }
     int Hovered() const { return hovered_; }

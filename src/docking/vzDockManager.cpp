@@ -8,6 +8,7 @@
 #include "platform/data/Component.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DragManager.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/InputBox.h"
 #include "platform/ui/Mouse.h"
@@ -97,6 +98,7 @@ TvzCustomDockingManager::~TvzCustomDockingManager() {
         style_->RemoveFreeNotification(this);
         style_->UnRegisterChanges(styleLink_.get());
     }
+    if (styleManager_) styleManager_->UnRegisterChanges(stylesLink_.get());
 }
 
 void TvzCustomDockingManager::FreeControls() {
@@ -445,7 +447,8 @@ void TvzCustomDockingManager::SetActiveControl(TvzCustomDockingControl* control)
 }
 
 bool TvzCustomDockingManager::CaptureMouse(ui::TControl* control) {
-    if (control && (operation_ || (ui::Application && !ui::Application->Active()))) return false;
+    if (control && (operation_ || hideSplitterDragging_ || (ui::Application && !ui::Application->Active())))
+        return false;
     ui::TControl* holder = ui::TMouse::Capture();
     if (control && holder && holder != control && !dynamic_cast<TvzCustomDockingControl*>(holder))
         return false;
@@ -461,6 +464,11 @@ TvzCustomMover* TvzCustomDockingManager::Mover(const TvzCustomDockingControl* co
     auto it = control ? movers_.find(typeid(*control)) : movers_.end();
     if (it == movers_.end()) it = movers_.find(typeid(TvzCustomDockingControl));
     return it == movers_.end() ? nullptr : it->second.get();
+}
+
+bool TvzCustomDockingManager::DragRunning() const {
+    return ui::DragActive() || std::any_of(movers_.begin(), movers_.end(),
+                                           [](const auto& mover) { return mover.second->Moving(); });
 }
 
 TvzDocker* TvzCustomDockingManager::Docker(TvzCustomDockingControl* target) {

@@ -20,6 +20,10 @@ class TStringList;
 }
 
 // The registry of a form's docking sites and controls, its settings and its refresh bracket.
+namespace docking::uistyle {
+class TvzStylesChangeLink;
+}
+
 namespace docking {
 
 class TvzDocker;
@@ -52,6 +56,8 @@ class TvzCustomMover : public TvzOwnedObject {
 public:
     using TvzOwnedObject::TvzOwnedObject;
     virtual void StartMove(TvzCustomDockingControl* control, ui::TPoint screenPoint) = 0;
+    // A move follows the mouse now.
+    virtual bool Moving() const { return false; }
 };
 
 // The manager's registered controls: panels and containers, each list in registration order.
@@ -200,6 +206,8 @@ public:
     // Taking a style manager takes its first style (none: the private default).
     uistyle::TvzStyleManager* StyleManager() const { return styleManager_; }
     void SetStyleManager(uistyle::TvzStyleManager* manager);
+    // The style manager's first style other than `except`; none without one.
+    uistyle::TvzDockingUIStyle* FirstListedStyle(const uistyle::TvzDockingUIStyle* except) const;
 
     // ---- State ----
     TvzCustomDockingControl* ActiveControl() const { return activeControl_; }
@@ -209,9 +217,14 @@ public:
     bool Loading() const { return loadingLayout_; }
     // Mouse capture for a control (none releases it); refused while busy or inactive.
     bool CaptureMouse(ui::TControl* control);
+    // A slid-out panel's splitter is being dragged: no control takes the mouse meanwhile.
+    bool HideSplitterDragging() const { return hideSplitterDragging_; }
+    void SetHideSplitterDragging(bool dragging) { hideSplitterDragging_ = dragging; }
     void SetMover(std::type_index type, std::unique_ptr<TvzCustomMover> mover);
     // The mover of the control's class, else (and for none) of the base class.
     TvzCustomMover* Mover(const TvzCustomDockingControl* control) const;
+    // A panel is being moved, or a window's drag and drop is running.
+    bool DragRunning() const;
     // The docker for the target's class, aimed at the target.
     TvzDocker* Docker(TvzCustomDockingControl* target);
     // The orientation of the tabs of new tab containers.
@@ -385,6 +398,8 @@ private:
     ui::TCursor splitterVCursor_ = ui::crVSplit;
     ui::TPopupMenu* splitterPopupMenu_ = nullptr;
     uistyle::TvzStyleManager* styleManager_ = nullptr;
+    std::unique_ptr<uistyle::TvzStylesChangeLink> stylesLink_;
+    bool hideSplitterDragging_ = false;
     std::unique_ptr<uistyle::TvzStyleChangeLink> styleLink_;
     // Content changes of Images, MenuImages and CustomButtonImages.
     std::array<std::unique_ptr<ui::TChangeLink>, 3> imageLinks_;

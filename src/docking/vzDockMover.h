@@ -117,6 +117,7 @@ public:
 
     void StartMove(TvzCustomDockingControl* control, ui::TPoint screenPoint) override;
     bool Active() const { return control_ != nullptr; }
+    bool Moving() const override { return Active(); }
     TvzCustomDockingControl* Control() const { return control_; }
     const drag::TvzDropPlace& Place() const { return place_; }
 

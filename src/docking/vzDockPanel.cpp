@@ -2,8 +2,36 @@
 
 #include "docking/vzDockManager.h"
 #include "docking/vzDockTabs.h"
+#include "docking/vzDockUtils.h"
+#include "platform/ui/ImageList.h"
 
 namespace docking {
+
+TvzDockingControl::~TvzDockingControl() {
+    if (OnDestroy) GuardEvent([this] { OnDestroy(this); });
+}
+
+void TvzDockingControl::Loaded() {
+    TvzCustomDockingControl::Loaded();
+    if (OnCreate) GuardEvent([this] { OnCreate(this); });
+}
+
+void TvzDockingControl::MouseDown(ui::TMouseButton button, ui::TShiftState shift, int x, int y) {
+    TvzCustomDockingControl::MouseDown(button, shift, x, y);
+    if (!IsDestroying() && Showing() && CanFocus()) SetFocus();
+}
+
+bool TvzDockingControl::FramedAsTab() const {
+    return dynamic_cast<const TvzInsideContainer*>(Container()) != nullptr;
+}
+
+bool TvzDockingControl::ShowsImage() const {
+    const TvzCustomDockingManager* manager = DockingManager();
+    const ui::TCustomImageList* images = manager ? manager->Images() : nullptr;
+    const bool wanted =
+        ShowImage() == bvTrue || (ShowImage() == bvDefault && manager && manager->ShowsImagesOn(0));
+    return wanted && images && ImageIndex() >= 0 && ImageIndex() < images->Count();
+}
 
 bool TvzDockingControl::CaptionVisible() const {
     const auto* tabs = dynamic_cast<const TvzInsideContainer*>(Container());

@@ -37,10 +37,36 @@ void TvzCustomDockingManager::SetSplitterPopupMenu(ui::TPopupMenu* menu) {
 
 void TvzCustomDockingManager::SetStyleManager(uistyle::TvzStyleManager* manager) {
     if (manager == styleManager_) return;
-    if (styleManager_) styleManager_->RemoveFreeNotification(this);
+    if (styleManager_) {
+        styleManager_->RemoveFreeNotification(this);
+        styleManager_->UnRegisterChanges(stylesLink_.get());
+    }
     styleManager_ = manager;
-    if (manager) manager->FreeNotification(this);
-    SetStyle(manager && manager->Items()->Count() > 0 ? manager->Items()->Styles(0) : nullptr);
+    if (manager) {
+        manager->FreeNotification(this);
+        if (!stylesLink_) {
+            stylesLink_ = std::make_unique<uistyle::TvzStylesChangeLink>(this);
+            // The style in use leaving the list, or the first to arrive while none of the list is in
+            // use, makes the list's first style the one in use.
+            stylesLink_->OnUnRegister = [this](uistyle::TvzDockingUIStyle* style) {
+                if (style == style_) SetStyle(FirstListedStyle(style));
+            };
+            stylesLink_->OnRegister = [this](uistyle::TvzDockingUIStyle*) {
+                if (style_ == ownStyle_.get()) SetStyle(FirstListedStyle(nullptr));
+            };
+        }
+        manager->RegisterChanges(stylesLink_.get());
+    }
+    SetStyle(FirstListedStyle(nullptr));
+}
+
+uistyle::TvzDockingUIStyle*
+TvzCustomDockingManager::FirstListedStyle(const uistyle::TvzDockingUIStyle* except) const {
+    if (!styleManager_) return nullptr;
+    const uistyle::TvzStyles& styles = *styleManager_->Items();
+    for (int i = 0; i < styles.Count(); ++i)
+        if (styles.Styles(i) != except) return styles.Styles(i);
+    return nullptr;
 }
 
 } // namespace docking

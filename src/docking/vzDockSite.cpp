@@ -38,8 +38,9 @@ TvzCustomDockingControl* TvzCustomDockingSite::ControlAtPoint(ui::TPoint screen)
         if (!control || !control->Showing()) continue;
         const ui::TPoint at = control->ClientToScreen({0, 0});
         if (!ui::Bounds(at.X, at.Y, control->Width(), control->Height()).Contains(screen)) continue;
-        // The innermost control: a panel over the container it lies in.
-        if (!best || control->Width() * control->Height() < best->Width() * best->Height()) best = control;
+        // The innermost control is the one in front: a panel stands over the container it lies in,
+        // and a container over the one that holds it.
+        if (!best || ZOrderCompare(control, best) > 0) best = control;
     }
     return best;
 }
@@ -96,6 +97,8 @@ void TvzCustomDockingSite::SetRoot(TvzCustomDockingControl* control) {
     if (!manager_) return;
     TvzCustomDockingControl* old = Root();
     if (old == control) return;
+    // Another root takes the place only when the current one may leave; letting it go always can.
+    if (old && control) CheckCanUndock(old);
     manager_->BeginUpdate(siteId_);
     manager_->SetRoot(siteId_, control); // first, so that the old root's detach finds it gone
     if (old) {

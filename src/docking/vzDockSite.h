@@ -8,6 +8,10 @@
 
 #include <functional>
 
+namespace ui {
+class TCustomForm;
+}
+
 // Windows that host one docking tree each.
 namespace docking {
 
@@ -26,6 +30,8 @@ public:
     virtual int TypeId() const { return 0; }
     virtual bool IsFloating() const { return false; }
     virtual bool IsHoldingSite() const { return false; }
+    // The window the root's maximise command maximises; none: the command belongs to containers.
+    virtual ui::TCustomForm* MaximizableForm() const { return nullptr; }
 
     TvzCustomDockingManager* DockingManager() const { return manager_; }
     void SetDockingManager(TvzCustomDockingManager* manager);
@@ -54,6 +60,8 @@ public:
     // it out again; sites without zones keep none.
     virtual void AddToHideZone(TvzCustomDockingControl*, int /*orientation*/) {}
     virtual void RemoveFromHideZone(TvzCustomDockingControl*) {}
+    // `control` leaves `group`, auto-hidden here as a whole.
+    virtual void RemoveFromHiddenGroup(TvzCustomDockingControl* /*group*/, TvzCustomDockingControl*) {}
     // Shows (or, without show, hides from its zone) and activates a control of this site.
     virtual void ShowControl(TvzCustomDockingControl* control, bool show, bool activate);
     // Realigns the tree into the client area and repaints.

@@ -166,7 +166,10 @@ void TvzSplitContainer::MouseMove(ui::TShiftState shift, int x, int y) {
     }
     TvzCustomDockingContainer::MouseMove(shift, x, y);
     TvzSplitterInfo bar;
-    const ui::TCursor splitCursor = Vertical() ? ui::crVSplit : ui::crHSplit;
+    const TvzCustomDockingManager* manager = DockingManager();
+    const ui::TCursor splitCursor = !manager     ? ui::crDefault
+                                    : Vertical() ? manager->SplitterVCursor()
+                                                 : manager->SplitterHCursor();
     SetCursor(SplitterAt(ClientToScreen({x, y}), bar) ? splitCursor : ui::crDefault);
 }
 
@@ -209,6 +212,12 @@ void TvzSplitContainer::Paint() {
         manager->Style()->PaintSplitter(*Canvas(), local,
                                         bar.vertical ? uistyle::spoVertical : uistyle::spoHorizontal);
     }
+}
+
+int TvzSplitContainer::ChildResized(TvzCustomDockingControl*, ui::TPoint oldSize, int state,
+                                    ui::TPoint newSize) {
+    return Vertical() ? split::ChildResizedState(oldSize.Y, newSize.Y, state)
+                      : split::ChildResizedState(oldSize.X, newSize.X, state);
 }
 
 int TvzSplitContainer::MinimumWidth() const {

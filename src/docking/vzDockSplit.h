@@ -44,6 +44,9 @@ public:
     void MoveSplitter(int index, int position);
     int MinimumWidth() const override;
     int MinimumHeight() const override;
+    // A child sized along the axis is normal again.
+    int ChildResized(TvzCustomDockingControl* child, ui::TPoint oldSize, int state,
+                     ui::TPoint newSize) override;
 
 protected:
     TvzAlignment ValidateChildAlignment(TvzCustomDockingControl* child, TvzAlignment alignment) override;

@@ -2,6 +2,7 @@
 
 #include "docking/vzDockManager.h"
 #include "docking/vzDockTexts.h"
+#include "docking/vzUIHelpers.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Utf.h"
 #include "platform/ui/Application.h"
@@ -163,7 +164,8 @@ bool TvzInsideContainer::ShowsCloseButtonOnTabs() const {
 }
 
 bool TvzInsideContainer::AdjustsButtonSizeOnTabs() const {
-    return Resolved(adjustButtonSizeOnTabs_, DockingManager(), &TvzCustomDockingManager::AdjustsButtonSizeOnTabs);
+    return Resolved(adjustButtonSizeOnTabs_, DockingManager(),
+                    &TvzCustomDockingManager::AdjustsButtonSizeOnTabs);
 }
 
 bool TvzInsideContainer::ShowsTabListButton() const {
@@ -529,7 +531,9 @@ void TvzInsideContainer::MouseMove(ui::TShiftState shift, int x, int y) {
         if (Distance(mouseDownPoint_, {x, y}) < manager->Metric(2)) return;
         const int mode = dragMode_;
         dragMode_ = 0;
-        hotTab_ = -1;
+        SetHotTab(-1);
+        // The strip shows the drag's start before the drag's own windows take the screen.
+        if (mode == 2) DispatchPendingPaints();
         manager->CaptureMouse(nullptr);
         TvzCustomDockingControl* dragged =
             mode == 2 && currentTab_ >= 0 ? children_[static_cast<std::size_t>(currentTab_)] : this;

@@ -122,14 +122,6 @@ int ZOrderCompare(const ui::TControl* a, const ui::TControl* b) {
     return 0;
 }
 
-void RedrawOff(ui::TWinControl* control) {
-    if (control && control->HandleAllocated()) control->Perform(ui::WM_SETREDRAW, 0, 0);
-}
-
-void RedrawOn(ui::TWinControl* control) {
-    if (control && control->HandleAllocated()) control->Perform(ui::WM_SETREDRAW, 1, 0);
-}
-
 void ShowDockHint(ui::TPoint screen, const std::string& text) {
     THintKeeper& keeper = HintKeeper();
     if (text.empty()) return HideDockHint();

@@ -153,9 +153,6 @@ int Distance(ui::TPoint a, ui::TPoint b);
 // 1 when `a` lies above `b`, -1 when below: a window above its parent, siblings by their z-order, others
 // by the siblings that hold them. 0 for one window, for none, or for windows of no common parent.
 int ZOrderCompare(const ui::TControl* a, const ui::TControl* b);
-// Stops and resumes the painting of a window that exists.
-void RedrawOff(ui::TWinControl* control);
-void RedrawOn(ui::TWinControl* control);
 
 // The one hint window of the framework: `text` beside the screen point (empty hides it); the same text
 // at the same point while it shows changes nothing.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace docking {
 
@@ -167,6 +168,13 @@ void TvzDockingSite::RemoveFromHideZone(TvzCustomDockingControl* control) {
     }
 }
 
+void TvzDockingSite::RemoveFromHiddenGroup(TvzCustomDockingControl* group, TvzCustomDockingControl* control) {
+    if (TvzDockingHideZone* zone = ZoneOf(group)) {
+        zone->RemoveFromGroup(control);
+        ZonesChanged();
+    }
+}
+
 void TvzDockingSite::ShowControl(TvzCustomDockingControl* control, bool show, bool activate) {
     TvzDockingHideZone* zone = control->AutoHidden() ? ZoneOf(control->AutoHideRoot()) : nullptr;
     if (!zone) {
@@ -284,6 +292,11 @@ void TvzFloatingSite::Refresh() {
     Form()->UpdateFromTree();
 }
 
+ui::TCustomForm* TvzFloatingSite::MaximizableForm() const {
+    TvzFloatingForm* form = Form();
+    return form && form->FormBorderStyle() == ui::bsSizeable ? form : nullptr;
+}
+
 void TvzFloatingSite::CollectData(layout::TvzSiteData& data) {
     data.formBounds = NormalBounds(*Form());
     data.formState = static_cast<uint8_t>(Form()->WindowState());
@@ -327,7 +340,10 @@ void TvzFloatingForm::UpdateFromTree() {
     if (!manager) return;
     const ui::TBorderStyle border =
         manager->FloatingFormType() == fftNormal ? ui::bsSizeable : ui::bsSizeToolWin;
-    if (FormBorderStyle() != border) SetFormBorderStyle(border);
+    if (FormBorderStyle() != border) {
+        SetFormBorderStyle(border);
+        if (TvzCustomDockingControl* top = site_->Root()) top->UpdateActionStates(); // maximise or not
+    }
     const ui::TFormStyle style = manager->FloatingFormOnTop() ? ui::fsStayOnTop : ui::fsNormal;
     if (FormStyle() != style) SetFormStyle(style);
     const TvzSizeConstraints& limits = manager->FloatingFormConstraints();
@@ -368,6 +384,19 @@ bool TvzFloatingForm::IsShortCut(uint16_t key, ui::TShiftState shift) {
     return ui::TForm::IsShortCut(key, shift);
 }
 
+void TvzFloatingForm::Activate() {
+    ui::TForm::Activate();
+    TvzCustomDockingManager* manager = site_ ? site_->DockingManager() : nullptr;
+    auto* home = manager ? dynamic_cast<ui::TControl*>(manager->Owner()) : nullptr;
+    std::vector<TvzDockingControl*> holders;
+    for (ui::TControl* up = home ? home->Parent() : nullptr; up; up = up->Parent())
+        if (auto* panel = dynamic_cast<TvzDockingControl*>(up);
+            panel && panel->DockingManager() && panel->DockingManager() != manager)
+            holders.push_back(panel);
+    for (auto it = holders.rbegin(); it != holders.rend(); ++it)
+        (*it)->DockingManager()->SetActiveControl(*it);
+}
+
 bool TvzFloatingForm::CloseQuery() {
     if (!ui::TForm::CloseQuery()) return false;
     TvzCustomDockingControl* root = site_->Root();
@@ -379,7 +408,8 @@ void TvzFloatingForm::DoClose(ui::TCloseAction& action) {
     if (action == ui::caHide) action = ui::caFree;
     if (auto* manager = dynamic_cast<TvzDockingManager*>(site_->DockingManager()))
         manager->DoFloatingFormClose(this, action);
-    if (action == ui::caNone) return;
+    // Minimised, the form keeps its tree.
+    if (action == ui::caNone || action == ui::caMinimize) return;
     // A tree that stays (its site keeps it) keeps its form.
     if (TvzCustomDockingControl* root = site_->Root(); root && !root->Hide(false)) {
         action = ui::caNone;

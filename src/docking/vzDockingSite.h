@@ -45,6 +45,7 @@ public:
     bool CanPin(TvzCustomDockingControl* control) override;
     void AddToHideZone(TvzCustomDockingControl* control, int orientation) override;
     void RemoveFromHideZone(TvzCustomDockingControl* control) override;
+    void RemoveFromHiddenGroup(TvzCustomDockingControl* group, TvzCustomDockingControl* control) override;
     // An auto-hidden control slides out of its zone, or back in.
     void ShowControl(TvzCustomDockingControl* control, bool show, bool activate) override;
     TvzDockingHideZone& HideZone(hidezone::TvzZoneEdge edge) const { return *zones_[edge]; }
@@ -83,6 +84,8 @@ public:
     int TypeId() const override { return 1; }
     bool IsFloating() const override { return true; }
     TvzFloatingForm* Form() const;
+    // A sizeable form maximises; a tool window does not.
+    ui::TCustomForm* MaximizableForm() const override;
     void SetRoot(TvzCustomDockingControl* control) override;
     // The form follows its tree: caption, and the manager's floating-form settings.
     void Refresh() override;
@@ -119,6 +122,9 @@ protected:
     // The tree's root answers the close query; closing hides the tree and frees the form.
     bool CloseQuery() override;
     void DoClose(ui::TCloseAction& action) override;
+    // Docking nested in panels of other managers: each panel that holds this form's manager's form
+    // becomes its manager's active control, the outermost first.
+    void Activate() override;
 
 private:
     TvzFloatingSite* site_;

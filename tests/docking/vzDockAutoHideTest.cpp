@@ -1,5 +1,7 @@
 #include "MainFormFixture.h"
 
+#include "docking/vzDockMover.h"
+#include "platform/rtl/Utf.h"
 #include "platform/ui/Clock.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -169,11 +172,14 @@ TEST_F(DockAutoHideTest, TheSplitterOfASlidOutPanelResizesIt) {
     host->Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MakeLParam(on.X, on.Y));
     host->Perform(ui::WM_MOUSEMOVE, ui::MK_LBUTTON, ui::MakeLParam(on.X - 40, on.Y));
     EXPECT_EQ(host->Width(), 200) << "only the feedback moves during the drag";
+    EXPECT_FALSE(manager->CaptureMouse(panels["Output"])) << "no other control takes the mouse meanwhile";
     host->Perform(ui::WM_LBUTTONUP, 0, ui::MakeLParam(on.X - 40, on.Y));
     EXPECT_EQ(host->Width(), 240);
     EXPECT_EQ(static_cast<TvzPlacementInfo&>(browser->Placement()).hideSize, 240);
     EXPECT_EQ(ui::GetCaptureControl(), nullptr);
     EXPECT_EQ(right.ShownPanel(), browser) << "the panel stays out";
+    EXPECT_TRUE(manager->CaptureMouse(panels["Output"]));
+    manager->CaptureMouse(nullptr);
 }
 
 // Clearing the zones (before a layout is read) lets every group go, whatever each takes with it.
@@ -319,6 +325,85 @@ TEST_F(DockAutoHideTest, ClosingOrFreeingAnAutoHiddenPanelEmptiesItsZone) {
     delete panels["Watch list"];
     EXPECT_TRUE(bottom.Empty());
     EXPECT_EQ(site->DockClientRect(), site->ClientRect());
+}
+
+TEST_F(DockAutoHideTest, APanelOutStaysOutWhileAnotherIsDragged) {
+    ui::TManualClockScope clock;
+    panels["Schema browser"]->Actions(cmdAutoHide)->Execute();
+    TvzDockingHideZone& right = site->HideZone(zeRight);
+    right.Motion().SlideOut(0, 200, true);
+    TvzDockingControl* output = panels["Output"];
+    auto* mover = dynamic_cast<TvzMover*>(manager->Mover(output));
+    ASSERT_NE(mover, nullptr);
+    mover->StartMove(output, output->ClientToScreen({20, 5}));
+    ASSERT_TRUE(mover->Active());
+    right.MouseMove({10, 10});
+    EXPECT_FALSE(right.Motion().HidePending()) << "the panel may be the drop's target";
+    clock->Advance(2000);
+    EXPECT_EQ(right.ShownPanel(), panels["Schema browser"]);
+
+    mover->Finish(false);
+    right.MouseMove({10, 10});
+    EXPECT_TRUE(right.Motion().HidePending()) << "once the drag is over, leaving the panel hides it";
+}
+
+// The program's default: a tab hides its whole group, and one of the group's panels is slid out.
+class DockAutoHideGroupTest : public DockAutoHideTest {
+protected:
+    void SetUp() override {
+        DockAutoHideTest::SetUp();
+        panels["Watch list"]->Actions(cmdAutoHide)->Execute();
+        ASSERT_EQ(panels["Watch list"]->AutoHideRoot(), panels["Watch list"]->Container());
+        bottom().SlideControl(panels["Breakpoint list"], true, true);
+        ASSERT_EQ(bottom().ShownPanel(), panels["Breakpoint list"]);
+    }
+    TvzDockingHideZone& bottom() { return site->HideZone(zeBottom); }
+};
+
+TEST_F(DockAutoHideGroupTest, FreeingAPanelOfTheGroupTakesItOutOfTheHostAndTheZone) {
+    const struct {
+        const char* freed;
+        const char* shownAfter;
+    } cases[] = {{"Breakpoint list", nullptr}, {"Call stack", "Breakpoint list"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.freed);
+        TearDown();
+        SetUp();
+        delete panels[c.freed];
+        EXPECT_EQ(bottom().ShownPanel(), c.shownAfter ? panels[c.shownAfter] : nullptr);
+        EXPECT_EQ(bottom().Host()->Visible(), c.shownAfter != nullptr);
+        ASSERT_EQ(bottom().Tabs().size(), 3u);
+        for (int tab = 0; tab < 3; ++tab)
+            EXPECT_NE(bottom().TabPanel(tab), panels[c.freed]);
+        EXPECT_EQ(std::count_if(bottom().Tabs().begin(), bottom().Tabs().end(),
+                                [](const TvzHiddenTab& t) { return t.state == kActiveTabState; }),
+                  1)
+            << "the group keeps one active tab";
+        panels.erase(c.freed);
+        // What stays still slides out and pins back.
+        bottom().SlideControl(panels["Local variables"], true, true);
+        EXPECT_EQ(bottom().ShownPanel(), panels["Local variables"]);
+        panels["Local variables"]->Pin();
+        EXPECT_TRUE(bottom().Empty());
+    }
+}
+
+TEST_F(DockAutoHideGroupTest, EveryPanelOfAGroupWithoutImagesShowsItsCaption) {
+    ASSERT_EQ(bottom().Tabs().size(), 4u);
+    for (const TvzHiddenTab& tab : bottom().Tabs()) {
+        EXPECT_TRUE(tab.showCaption) << rtl::Utf16ToUtf8(tab.caption);
+        EXPECT_GT(tab.width, 40) << rtl::Utf16ToUtf8(tab.caption);
+    }
+    bottom().Motion().HideAtOnce();
+    uitest::ProcessEvents();
+    SaveGrab("group-tabs.png");
+}
+
+TEST_F(DockAutoHideGroupTest, ExitingWithAPanelSlidOutFreesEveryControlOnce) {
+    manager->Finalize();
+    EXPECT_TRUE(bottom().Empty());
+    EXPECT_EQ(bottom().ShownPanel(), nullptr);
+    form.reset(); // the sanitizer sees any use of a freed panel here
 }
 
 TEST_F(DockAutoHideTest, TheLayoutKeepsTheZonesTheirTabsAndTheirStates) {

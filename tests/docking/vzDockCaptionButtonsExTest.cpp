@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -40,6 +41,50 @@ protected:
             form->Widget()->grab().toImage().save(QString::fromStdString(std::string(dir) + "/" + name));
     }
 };
+
+// The buttons on tabs take the style's size, or, when the manager or the container says so, three
+// quarters of what the strip leaves them.
+TEST_F(CaptionButtonsExTest, TheButtonsOnTabsAdjustTheirSizeToTheStripWhenAsked) {
+    ShowForm();
+    TvzInsideContainer* tabs = BottomTabs();
+    manager->SetShowCloseButtonOnTabs(true);
+    const uistyle::TvzDockingUIStyle& style = *manager->Style();
+    const int fixed = style.GetMetric(10);
+    const int adjusted =
+        std::max(0, (tabs->TabStripHeight() - style.GetMetric(4) - style.GetMetric(9)) * 3 / 4);
+    ASSERT_NE(fixed, adjusted) << "the case shows nothing";
+    const struct {
+        bool manager;
+        TvzBooleanValue container;
+        int height;
+    } cases[] = {{false, bvDefault, fixed},
+                 {true, bvDefault, adjusted},
+                 {true, bvFalse, fixed},
+                 {false, bvTrue, adjusted}};
+    for (const auto& c : cases) {
+        manager->SetAdjustButtonSizeOnTabs(c.manager);
+        tabs->SetAdjustButtonSizeOnTabs(c.container);
+        Painted(tabs);
+        EXPECT_EQ(panels["Watch list"]->CaptionButtons().CloseButton().Bounds().Height(), c.height)
+            << c.manager << " " << c.container;
+    }
+}
+
+TEST_F(CaptionButtonsExTest, AHotTabShowsItsPanelsHint) {
+    ShowForm();
+    TvzInsideContainer* tabs = BottomTabs();
+    panels["Call stack"]->SetHint("The routines called so far");
+    Painted(tabs);
+    const int tab = tabs->IndexOfChild(panels["Call stack"]);
+    const ui::TRect strip = tabs->TabStripRect();
+    const ui::TPoint over{tabs->StripLayout().lefts[static_cast<std::size_t>(tab)] + 4,
+                          (strip.Top + strip.Bottom) / 2};
+    tabs->Perform(ui::WM_MOUSEMOVE, 0, ui::MakeLParam(over.X, over.Y));
+    ASSERT_EQ(tabs->HotTab(), tab);
+    EXPECT_EQ(tabs->Hint(), "The routines called so far");
+    tabs->Perform(ui::WM_MOUSEMOVE, 0, ui::MakeLParam(over.X, strip.Top - 20));
+    EXPECT_EQ(tabs->Hint(), "");
+}
 
 // The close button shows on every tab in sight only while the manager asks for it; the tab grows by
 // it, the look's side and the manager's position decide where it stands, and it hides its panel.

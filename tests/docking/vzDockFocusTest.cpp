@@ -72,6 +72,23 @@ TEST_F(DockFocusTest, APressInAChildActivatesThePanelBeforeTheChildSeesIt) {
     EXPECT_TRUE(edits["Output"]->Focused()) << "the keyboard stays where it was";
 }
 
+TEST_F(DockFocusTest, AClickOnACaptionActivatesItsPanelAndGivesItTheKeyboard) {
+    for (const char* caption : {"Output", "Call stack", "Schema browser"}) {
+        SCOPED_TRACE(caption);
+        TvzDockingControl* panel = panels[caption];
+        panel->ShowInContainer();
+        uitest::ProcessEvents();
+        const ui::TRect bar = panel->CaptionRect();
+        ASSERT_GT(bar.Height(), 0);
+        QTest::mouseClick(panel->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(bar.Left + 8, bar.Top + 4));
+        uitest::ProcessEvents();
+        EXPECT_EQ(manager->ActiveControl(), panel);
+        ASSERT_NE(ui::Screen->ActiveControl(), nullptr);
+        EXPECT_TRUE(panel->ContainsControl(ui::Screen->ActiveControl()))
+            << "the keyboard goes into the panel";
+    }
+}
+
 TEST_F(DockFocusTest, CtrlTabInAChildWindowSwitchesTheTabs) {
     auto* tabs = static_cast<TvzInsideContainer*>(panels["Watch list"]->Container());
     ASSERT_EQ(tabs->CurrentTab(), 0);

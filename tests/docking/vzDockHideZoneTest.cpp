@@ -83,6 +83,24 @@ TEST(HideZoneTabsTest, GroupsGetPositionsAndOneGapBetweenThem) {
     }
 }
 
+TEST(HideZoneTabsTest, ATabWithoutAnImageShowsItsCaptionWhereOnlyActiveTabsWould) {
+    int group = 0;
+    std::vector<TvzHiddenTab> tabs = {{&group, kActiveTabState}, {&group, 0}, {&group, 0}};
+    tabs[1].imageIndex = 0;
+    const TvzTabMetrics metrics{0, 0, [](const TvzHiddenTab&) { return 50; },
+                                [](const TvzHiddenTab& tab) { return tab.imageIndex >= 0; }};
+    const struct {
+        TvzAutoHideCaptions captions;
+        std::vector<bool> shown;
+    } cases[] = {
+        {ahcActiveOnly, {true, false, true}}, {ahcAll, {true, true, true}}, {ahcNone, {false, false, false}}};
+    for (const auto& c : cases) {
+        LayoutTabs(tabs, c.captions, metrics);
+        for (std::size_t i = 0; i < tabs.size(); ++i)
+            EXPECT_EQ(tabs[i].showCaption, c.shown[i]) << c.captions << " tab " << i;
+    }
+}
+
 TEST(HideZoneTabsTest, TabsRunAlongTheStripAndStopAtItsEnd) {
     int group = 0;
     std::vector<TvzHiddenTab> tabs = {{&group, 2}, {&group, 0}};

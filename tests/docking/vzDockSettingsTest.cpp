@@ -50,6 +50,25 @@ TEST_F(DockSettingsTest, EditingTheAssignedStyleRefreshesTheSites) {
         << "a style no longer assigned refreshes nothing";
 }
 
+TEST_F(DockSettingsTest, TheStyleInUseFollowsTheStyleManagersList) {
+    uistyle::TvzStyleManager styles(form.get());
+    styles.CreatePredefinedStyles();
+    manager->SetStyleManager(&styles);
+    uistyle::TvzDockingUIStyle* first = styles.Items()->Styles(0);
+    uistyle::TvzDockingUIStyle* second = styles.Items()->Styles(1);
+    ASSERT_EQ(manager->Style(), first);
+
+    styles.Items()->Remove(first);
+    EXPECT_EQ(manager->Style(), second) << "the style in use left the list: the list's first takes over";
+    delete first;
+
+    styles.CreatePredefinedStyles();
+    ASSERT_GT(styles.Items()->Count(), 0);
+    EXPECT_EQ(manager->Style(), styles.Items()->Styles(0))
+        << "new styles: the first of them, not a default of its own";
+    manager->SetStyleManager(nullptr);
+}
+
 TEST_F(DockSettingsTest, ImageListsAndTheSplitterMenuAreForgottenWhenFreedAndTheirChangesRefresh) {
     DockAsRoot(NewPanel("A"));
     auto* images = new ui::TImageList(form.get());
@@ -169,19 +188,28 @@ TEST_F(DockingManagerSettingsTest, TheCloseButtonOnTabsTakesItsSideFromTheManage
     EXPECT_EQ(manager->TabButtonPosition(0), uistyle::bcpAfter);
 }
 
-TEST_F(DockingManagerSettingsTest, ACaptionShowsItsImageOnlyWhileTheManagerShowsImagesOnCaptions) {
+TEST_F(DockingManagerSettingsTest, ACaptionShowsItsImageAsItsOwnSettingOrTheManagerSays) {
     ui::TImageList images(form.get());
     ui::TBitmap picture(16, 16, ui::pf24bit);
     images.Add(&picture, nullptr);
     manager->SetImages(&images);
     TvzDockingControl* output = panels["Output"];
     output->SetImageIndex(0);
-    output->SetShowImage(bvTrue);
-    EXPECT_TRUE(output->ShowsImage());
-    manager->SetShowImages({ctTab, ctHiddenTab});
-    EXPECT_FALSE(output->ShowsImage());
-    manager->SetShowImages({ctCaption});
-    EXPECT_TRUE(output->ShowsImage());
+    // ShowImage against the manager's ShowImages: default follows it, true and false decide alone.
+    const struct {
+        TvzBooleanValue showImage;
+        TvzCaptionType managerShows;
+        bool shows;
+    } cases[] = {
+        {bvDefault, {ctCaption}, true},       {bvDefault, {ctTab, ctHiddenTab}, false},
+        {bvTrue, {ctTab, ctHiddenTab}, true}, {bvTrue, {ctCaption}, true},
+        {bvFalse, {ctCaption}, false},
+    };
+    for (const auto& c : cases) {
+        output->SetShowImage(c.showImage);
+        manager->SetShowImages(c.managerShows);
+        EXPECT_EQ(output->ShowsImage(), c.shows) << c.showImage << " " << c.managerShows.Contains(ctCaption);
+    }
     manager->SetImages(nullptr);
 }
 

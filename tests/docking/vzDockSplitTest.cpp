@@ -301,6 +301,9 @@ TEST_F(SplitContainerTest, DraggingABarWithTheMouseResizesItsNeighbours) {
     EXPECT_EQ(column->Cursor(), ui::crDefault);
     column->Perform(ui::WM_MOUSEMOVE, 0, ui::MakeLParam(onBar.X, onBar.Y));
     EXPECT_EQ(column->Cursor(), ui::crVSplit);
+    manager->SetSplitterVCursor(ui::crSizeNS);
+    column->Perform(ui::WM_MOUSEMOVE, 0, ui::MakeLParam(onBar.X, onBar.Y));
+    EXPECT_EQ(column->Cursor(), ui::crSizeNS) << "the manager's splitter cursor";
 
     column->Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MakeLParam(onBar.X, onBar.Y));
     column->Perform(ui::WM_MOUSEMOVE, ui::MK_LBUTTON, ui::MakeLParam(onBar.X, onBar.Y - 20));
@@ -324,7 +327,7 @@ TEST_F(SplitContainerTest, DraggingABarWithTheMouseResizesItsNeighbours) {
 // the sizes stay as they were.
 TEST_F(SplitContainerTest, EscapeOrALostMouseEndsABarDragAsItWas) {
     const auto [column, a, b] = ShownColumn();
-    form->Show(); // the mouse is captured for an active application only
+    form->Show();                       // the mouse is captured for an active application only
     ui::Application->ProcessMessages(); // the activation arrives as an event
     auto* edit = new ui::TEdit(form.get());
     edit->SetParent(form.get());

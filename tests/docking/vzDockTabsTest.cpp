@@ -4,6 +4,7 @@
 #include "docking/vzDockTexts.h"
 #include "platform/ui/Messages.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QCursor>
 #include <QTest>
@@ -217,12 +218,25 @@ TEST_F(TabContainerTest, DraggingATabStartsAtTenPixelsWithItsPanel) {
     form->Show(); // the mouse is captured for an active application only
     uitest::ProcessEvents();
     const ui::TPoint p = TabPoint(*tabs, 1);
+    tabs->Perform(ui::WM_MOUSEMOVE, 0, ui::MakeLParam(p.X, p.Y));
+    ASSERT_EQ(tabs->HotTab(), 1);
     tabs->Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MakeLParam(p.X, p.Y));
     tabs->Perform(ui::WM_MOUSEMOVE, ui::MK_LBUTTON, ui::MakeLParam(p.X + 9, p.Y));
     EXPECT_TRUE(stub->started.empty());
+    uitest::ProcessEvents();
+    // The strip is painted without its hot tab before the drag begins, not after it.
+    std::vector<uistyle::TvzTabItemState> painted;
+    manager->Style()->OnDrawTabItem = [&](uistyle::TvzDockingUIStyle*, ui::TCanvas&, const std::u16string&,
+                                          uistyle::TvzTabItemState state, uistyle::TvzTabItemPosition,
+                                          uistyle::TvzOrientation, int, const uistyle::TvzImage&,
+                                          const ui::TRect&) { painted.push_back(state); };
     tabs->Perform(ui::WM_MOUSEMOVE, ui::MK_LBUTTON, ui::MakeLParam(p.X + 10, p.Y));
+    manager->Style()->OnDrawTabItem = nullptr;
     ASSERT_EQ(stub->started.size(), 1u);
     EXPECT_EQ(stub->started[0], tabs->Children(1));
+    EXPECT_EQ(tabs->HotTab(), -1);
+    ASSERT_FALSE(painted.empty());
+    EXPECT_EQ(std::count(painted.begin(), painted.end(), uistyle::tisHot), 0);
 }
 
 TEST_F(TabContainerTest, TheTabListMenuIsSortedAndChecksTheCurrentTab) {

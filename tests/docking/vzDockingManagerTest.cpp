@@ -18,8 +18,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
+#include <string>
 #include <typeindex>
+#include <vector>
 
 namespace docking::testing {
 namespace {
@@ -292,6 +295,12 @@ TEST_F(DockingManagerTest, TheSiteRefusesAnUndockItsHandlerForbids) {
     EXPECT_EQ(ErrorMessageOf([&] { site->CheckCanUndock(panels["Output"]); }), texts::sDockingNotAllowed);
     EXPECT_FALSE(panels["Output"]->Hide());
     EXPECT_EQ(panels["Output"]->DockState(), dsDocked);
+
+    // Another control docked as the root: the root the handler keeps stays.
+    TvzCustomDockingControl* root = site->Root();
+    EXPECT_EQ(ErrorMessageOf([&] { site->SetRoot(panels["SQL"]); }), texts::sDockingNotAllowed);
+    EXPECT_EQ(site->Root(), root);
+    EXPECT_EQ(panels["SQL"]->DockState(), dsHidden);
 }
 
 TEST_F(DockingManagerTest, AFloatingFormClosedWithHideStillGoes) {
@@ -304,6 +313,78 @@ TEST_F(DockingManagerTest, AFloatingFormClosedWithHideStillGoes) {
     EXPECT_EQ(sql->DockState(), dsHidden);
     uitest::ProcessEvents();
     EXPECT_EQ(manager->Sites().size(), 2u); // the holding site and the form's site
+}
+
+TEST_F(DockingManagerTest, ASizeableFloatingFormMaximisesByItsCaptionAndAMinimisingCloseKeepsIt) {
+    TvzDockingControl* sql = panels["SQL"];
+    sql->MakeVisible();
+    ASSERT_EQ(sql->DockState(), dsFloating);
+    auto* floating = static_cast<TvzFloatingSite*>(sql->ParentSite())->Form();
+    const auto maximizeShown = [&] {
+        for (int i = 0; i < kStandardButtonCount; ++i) {
+            const TvzDockButton& button = sql->CaptionButtons().Buttons(i);
+            if (button.Visible() && button.Link().Action() == sql->Actions(cmdMaximize)) return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(sql->Actions(cmdMaximize)->Enabled()) << "a tool window does not maximise";
+    manager->SetFloatingFormType(fftNormal);
+    EXPECT_EQ(floating->FormBorderStyle(), ui::bsSizeable);
+    ASSERT_TRUE(sql->Actions(cmdMaximize)->Enabled());
+    EXPECT_TRUE(maximizeShown()) << "the caption has the maximise box";
+    sql->Actions(cmdMaximize)->Execute();
+    EXPECT_EQ(floating->WindowState(), ui::wsMaximized);
+    EXPECT_FALSE(sql->Actions(cmdMaximize)->Enabled());
+    sql->Actions(cmdRestore)->Execute();
+    EXPECT_EQ(floating->WindowState(), ui::wsNormal);
+
+    manager->OnFloatingFormClose = [](TvzDockingManager*, ui::TCustomForm*, ui::TCloseAction& action) {
+        action = ui::caMinimize;
+    };
+    floating->Close();
+    uitest::ProcessEvents();
+    EXPECT_EQ(sql->DockState(), dsFloating) << "the panel stays in its form";
+    EXPECT_EQ(static_cast<TvzFloatingSite*>(sql->ParentSite())->Form(), floating);
+    EXPECT_EQ(floating->WindowState(), ui::wsMinimized);
+}
+
+// A form with docking of its own placed in the "Output" panel, inside a column of the main form.
+TEST_F(DockingManagerTest, ActivatingANestedFloatingFormActivatesThePanelsThatHoldItsForm) {
+    auto* inner = new ui::TForm(form.get());
+    inner->SetParent(panels["Output"]);
+    auto* innerManager = new TvzDockingManager(inner);
+    auto* innerSite = new TvzDockingSite(inner);
+    innerSite->AssociateManager(innerManager);
+    auto* floated = new TvzDockingControl(inner);
+    floated->SetCaption("Inner");
+    floated->MakeVisible();
+    ASSERT_EQ(floated->DockState(), dsFloating);
+    panels["Work area"]->SetFocus();
+    manager->SetActiveControl(panels["Work area"]);
+
+    auto* floating = static_cast<TvzFloatingSite*>(floated->ParentSite())->Form();
+    floating->Perform(ui::WM_ACTIVATE, 1, 0);
+    EXPECT_EQ(manager->ActiveControl(), panels["Output"]) << "the outer panel that holds the inner form";
+}
+
+TEST_F(DockingManagerTest, FloatingFormsTakeTheManagersSizeLimits) {
+    TvzDockingControl* sql = panels["SQL"];
+    sql->MakeVisible();
+    auto* floating = static_cast<TvzFloatingSite*>(sql->ParentSite())->Form();
+    manager->SetFloatingFormConstraints(
+        {.maxHeight = 400, .maxWidth = 500, .minHeight = 150, .minWidth = 200});
+    floating->SetBounds(floating->Left(), floating->Top(), 900, 600);
+    uitest::ProcessEvents();
+    EXPECT_LE(floating->Widget()->width(), 500);
+    EXPECT_LE(floating->Widget()->height(), 400);
+    floating->SetBounds(floating->Left(), floating->Top(), 50, 40);
+    uitest::ProcessEvents();
+    EXPECT_GE(floating->Widget()->width(), 200);
+    EXPECT_GE(floating->Widget()->height(), 150);
+    manager->SetFloatingFormConstraints({});
+    floating->SetBounds(floating->Left(), floating->Top(), 640, 300);
+    uitest::ProcessEvents();
+    EXPECT_EQ(floating->Widget()->width(), 640) << "no limits again";
 }
 
 TEST_F(DockingManagerTest, AFloatingFormFollowsItsPanelAndKeepsARefusedClose) {
@@ -363,6 +444,7 @@ TEST_F(DockingManagerTest, AFloatingFormShowsItsRootsImageAsItsIcon) {
     manager->SetImages(&images);
     TvzDockingControl* sql = panels["SQL"];
     sql->SetImageIndex(1);
+    sql->SetShowImage(bvFalse);
     sql->MakeVisible();
     auto* floating = static_cast<TvzFloatingSite*>(sql->ParentSite())->Form();
     EXPECT_EQ(floating->IconIndex(), -1) << "the panel does not show its image: the application's icon";
@@ -489,6 +571,68 @@ TEST_F(DockingManagerTest, TheTreeFollowsItsFormWhenItMoves) {
     uitest::ProcessEvents();
     EXPECT_EQ(sql->ScreenRect().Left, sql->ClientOrigin().X);
     EXPECT_EQ(sql->ScreenRect().Top, sql->ClientOrigin().Y);
+}
+
+TEST_F(DockingManagerTest, SizingADockedPanelFromOutsideGoesThroughItsContainersLayout) {
+    form->Show();
+    uitest::ProcessEvents();
+    TvzDockingControl* output = panels["Output"];
+    auto* row = static_cast<TvzSplitContainer*>(output->Container());
+    const TvzCustomDockingControl* tabs = panels["Watch list"]->Container();
+    const int rowHeight = output->Height();
+    const struct {
+        const char* request;
+        std::function<void()> ask;
+        int width;
+    } cases[] = {
+        {"width", [&] { output->SetWidth(350); }, 350},
+        {"bounds", [&] { output->SetBounds(output->Left() - 20, output->Top(), output->Width() + 20, 10); },
+         370},
+        {"height", [&] { output->SetHeight(40); }, 370},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        c.ask();
+        EXPECT_EQ(output->Width(), c.width);
+        EXPECT_EQ(output->Height(), rowHeight) << "the row decides the height";
+        EXPECT_EQ(output->ScreenRect().Left - tabs->ScreenRect().Right, row->SplitterSize())
+            << "the neighbour gave way";
+        manager->RefreshSite(site->SiteId(), true);
+        EXPECT_EQ(output->Width(), c.width) << "the layout keeps the size";
+    }
+    TvzDockingControl* sql = panels["SQL"];
+    sql->SetWidth(123);
+    EXPECT_EQ(sql->Width(), 123) << "a hidden panel takes the request as it is";
+}
+
+TEST_F(DockingManagerTest, APanelSaysWhenItIsLoadedAndWhenItGoes) {
+    std::vector<std::string> said;
+    auto* panel = new TvzDockingControl(form.get());
+    panel->OnCreate = [&](ui::TObject* sender) { said.push_back(sender == panel ? "create" : "?"); };
+    panel->OnDestroy = [&](ui::TObject* sender) { said.push_back(sender == panel ? "destroy" : "?"); };
+    panel->BeginLoading();
+    EXPECT_TRUE(said.empty());
+    panel->EndLoading();
+    delete panel;
+    EXPECT_EQ(said, (std::vector<std::string>{"create", "destroy"}));
+}
+
+TEST_F(DockingManagerTest, APanelInTabsDrawsItsFrameAsATabsOne) {
+    form->Show();
+    uitest::ProcessEvents();
+    std::vector<uistyle::TvzDockControlDrawKind> kinds;
+    manager->Style()->OnDrawControl = [&](uistyle::TvzDockingUIStyle*, ui::TCanvas&,
+                                          uistyle::TvzDockControlDrawKind kind,
+                                          const ui::TRect&) { kinds.push_back(kind); };
+    const std::pair<const char*, uistyle::TvzDockControlDrawKind> cases[] = {
+        {"Watch list", uistyle::dckTabControl}, {"Output", uistyle::dckRegularControl}};
+    for (const auto& [caption, kind] : cases) {
+        kinds.clear();
+        panels[caption]->Widget()->grab();
+        ASSERT_FALSE(kinds.empty()) << caption;
+        EXPECT_EQ(kinds.front(), kind) << caption;
+    }
+    manager->Style()->OnDrawControl = nullptr;
 }
 
 TEST_F(DockingManagerTest, TheSiteSettingsAndARaisingHandlerRefuse) {

@@ -322,6 +322,7 @@ void TfmMain::CreateDocking() {
     styles->SetName("DockingStyleManager");
     auto* themed = dynamic_cast<docking::uistyle::TvzThemedUIStyle*>(styles->Items()->Find("Themed"));
     SetUpThemedStyle(*themed);
+    dockingManager_->SetStyleManager(styles);
     dockingManager_->SetStyle(themed);
     dockingSite_ = new docking::TvzDockingSite(this);
     dockingSite_->SetName("DockingSite");

@@ -3,7 +3,9 @@
 # 1. the keyboard in a panel's window makes it the active panel, and Ctrl+Tab there turns its tabs;
 # 2. after the main window moved, a panel dragged by its caption lands on the guide where it is
 #    drawn now, not where the window was;
-# 3. a small window keeps a share for the routine editor: the tool panels give way.
+# 3. a small window keeps a share for the routine editor: the tool panels give way;
+# 4. the debugging views hidden to the bottom edge as a group, one of them slid out, File > Exit ends
+#    the program cleanly.
 #   docking-windows.sh <veltrane> <screenshot tool> <folder for screenshots>
 set -euo pipefail
 program=$1 camera=$2 shots=$3
@@ -14,6 +16,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 echo "1. A click in the watch list, then Ctrl+Tab: the next debugging view comes to front"
 connect
 sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$main")"
+width0=$WIDTH height0=$HEIGHT
 stop
 read -r _ _ wleft wtop wright wbottom _ _ < <(layout | awk '$2 == "Watch_list"')
 [ "$(layout | awk '$7 == 3 { print $8 }')" = 0 ] || fail "the watch list is not the first tab: $(layout)"
@@ -63,4 +67,27 @@ for caption in Output Watch_list; do
   read -r _ _ _ _ _ cbottom _ _ < <(layout | awk -v c="$caption" '$2 == c')
   [ "$cbottom" -le "$sbottom" ] || fail "$caption lies below the site: $(layout)"
 done
+
+echo "4. The watch list's group auto-hidden, the breakpoint list slid out, then File > Exit"
+connect
+sleep 0.5
+timeout 5 xdotool windowsize --sync "$main" "$width0" "$height0" || true
+sleep 0.5
+stop
+read -r _ _ wleft wtop _ _ _ _ < <(layout | awk '$2 == "Watch_list"')
+read -r _ _ left _ _ bottom _ _ < <(layout | head -1)
+connect
+sleep 0.5
+# The caption's menu: "Au&to Hide" sends the whole group to the site's bottom edge.
+xdotool mousemove --sync $((wleft + 30)) $((wtop + 8)) click 3
+sleep 0.5
+xdotool key t
+sleep 0.8
+"$camera" "$shots/group-hidden.png"
+# The zone's second tab, the breakpoint list, after the watch list's.
+xdotool mousemove --sync $((left + 130)) $((bottom - 10)) click 1
+sleep 1
+"$camera" "$shots/breakpoint-list-slid-out.png"
+stop
+layout | grep -q Watch_list && fail "the watch list's group did not auto-hide: $(layout)"
 echo "PASS"
