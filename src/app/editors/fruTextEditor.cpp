@@ -444,7 +444,11 @@ void TfrmTextEditor::EditorProcessCommand(editor::TEditorCommand command, char16
 
 void TfrmTextEditor::EditorFocusChanged(bool focused) {
     NotifyCaret(*this);
-    if (!focused && !popupShowing_) HideParameters();
+    if (focused || popupShowing_) return;
+    // A hint asked for just before must not come up over an editor the user has left.
+    tmShowCodeParameters_->SetEnabled(false);
+    tmUpdateCodeParameters_->SetEnabled(false);
+    HideParameters();
 }
 
 void TfrmTextEditor::EditorScroll(int deltaX, int deltaY) {
