@@ -406,15 +406,21 @@ TEST_F(CodeParametersTest, AHintGoesWithItsEditorsWindowAndFocus) {
     EXPECT_FALSE(hint->Visible()) << "asked for, but the editor was left before it came";
 
     typeParenthesis();
+    sqlWindow.Close();
+    uitest::ProcessEvents();
     clock->Advance(300);
+    EXPECT_FALSE(hint->Visible()) << "asked for, but the window closed before it came";
+
+    rtl::TStringList none;
+    none.Add("* No parameters expected *");
+    sqlWindow.Show();
+    hint->ShowParameters({60, 60}, -1, none);
     ASSERT_TRUE(hint->Visible());
     sqlWindow.Close();
     uitest::ProcessEvents();
     EXPECT_FALSE(hint->Visible()) << "closing the window takes the hint along";
 
     sqlWindow.Show();
-    rtl::TStringList none;
-    none.Add("* No parameters expected *");
     hint->ShowParameters({60, 60}, -1, none);
     ASSERT_TRUE(hint->Visible());
     const QPointer<QWidget> hintWidget = hint->Widget();

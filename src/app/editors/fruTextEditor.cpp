@@ -514,7 +514,8 @@ void TfrmTextEditor::ShowCodeCompletion() {
 }
 
 void TfrmTextEditor::ShowCodeParameters() {
-    if (!fillParameters_ || !parametersWindow_) return;
+    // An editor whose window has closed meanwhile has no place for a hint.
+    if (!fillParameters_ || !parametersWindow_ || !editor_->Showing()) return;
     // A hint that follows the caret comes without the hourglass.
     std::optional<THourGlass> hourGlass;
     if (!parametersWindow_->Visible()) hourGlass.emplace();

@@ -41,6 +41,15 @@ keys "$sql" type --delay 20 ")"
 close_floating "$sql" '^SQL$'
 expect_hint none || fail "the hint stayed after the SQL window closed"
 "$camera" "$shots/closed.png"
+# Closed before the hint it asked for came up: none comes later.
+keys "$main" key F11
+sql=$(window '^SQL$' 10) || fail "Tools > SQL showed no SQL window"
+sleep 0.5
+keys "$sql" key ctrl+a
+keys "$sql" type --delay 5 "select now()"
+close_floating "$sql" '^SQL$'
+sleep 1
+[ -z "$(hints)" ] || fail "a hint came up after the SQL window closed"
 keys "$main" key ctrl+Home
 sleep 0.3
 [ -z "$(hints)" ] || fail "a hint came back in the main editor"
