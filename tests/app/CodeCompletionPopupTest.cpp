@@ -3,14 +3,18 @@
 #include "app/completion/fuCodeCompletion.h"
 #include "app/completion/uCodeCompletionUtils.h"
 
-#include "app/EditorFrameTesting.h"
-#include "app/completion/fuCodeParameters.h"
 #include "app/common/uWindowFileHelpers.h"
+#include "app/completion/fuCodeParameters.h"
+#include "app/EditorFrameTesting.h"
 #include "imaging/uLinkLabel.h"
 #include "lazytree/LazyStringTree.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Utf.h"
 #include "platform/ui/Clock.h"
+
+#include <QPointer>
+#include <QTest>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -261,6 +265,46 @@ TEST_F(CompletionPopupTest, ThePopupIsAsWideAsItsWidestCandidateWithinTheScreen)
     EXPECT_LE(popup->Left() + popup->Width(), monitor.Right);
 }
 
+// The pop-up has a frame the user sizes it by; the size stays for the next pop-ups, also across a
+// restart through the main window's stored placement.
+TEST_F(CompletionPopupTest, TheFrameSizesThePopupAndTheSizeStays) {
+    Open();
+    const ui::TRect before = popup->BoundsRect();
+    EXPECT_LT(popup->ClientWidth(), popup->Width()) << "the list lies inside a frame";
+    EXPECT_EQ(popup->Perform(ui::WM_NCHITTEST, 0, ui::PointToLParam({before.Right - 1, before.Bottom - 1})),
+              ui::HTBOTTOMRIGHT);
+    // The user drags the bottom right corner 120 pixels right and 80 down.
+    QWidget* window = popup->Widget();
+    const QPoint corner(window->width() - 1, window->height() - 1);
+    QTest::mousePress(window, Qt::LeftButton, {}, corner);
+    QTest::mouseMove(window, corner + QPoint(120, 80));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, corner + QPoint(120, 80));
+    uitest::ProcessEvents();
+    EXPECT_EQ(popup->Width(), before.Width() + 120);
+    EXPECT_EQ(popup->Height(), before.Height() + 80);
+    if (const char* dir = std::getenv("EDITOR_TEST_PNG_DIR"))
+        window->grab().toImage().save(QString(dir) + "/completion_popup_sized.png");
+    popup->CloseUp();
+    Open();
+    EXPECT_EQ(popup->Width(), before.Width() + 120);
+    EXPECT_EQ(popup->Height(), before.Height() + 80);
+
+    // What the main window stored comes back in a pop-up of a new run.
+    popup->CloseUp();
+    const std::string placement = FormPlacementToString(popup);
+    popup->SetName("fmClosedCodeCompletion");
+    auto* restarted = new TfmCodeCompletion(&form);
+    RestoreFormPlacement(restarted, placement);
+    popup = restarted;
+    frame->SetCodeCompletion(popup, [](TCodeCompletionItems& items, bool&) {
+        items.Clear();
+        items.Add(ckTable, "Customers");
+    });
+    Open();
+    EXPECT_EQ(popup->Width(), before.Width() + 120);
+    EXPECT_EQ(popup->Height(), before.Height() + 80);
+}
+
 // ---- the parameter-hint window
 
 class CodeParametersTest : public EditorFrameTest {
@@ -317,6 +361,71 @@ TEST_F(CodeParametersTest, TwentyParametersWrapIntoTwoLinesAndTheScreenBottomHol
     const ui::TRect monitor = ui::Screen->MonitorFromPoint({10, 10}).BoundsRect;
     window->ShowParameters({10, monitor.Bottom + 500}, 0, Entries(3, 10));
     EXPECT_EQ(window->Top() + window->Height(), monitor.Bottom);
+}
+
+// A hint never stays behind its editor: it goes with the editor's window, when the editor loses the
+// focus, and one asked for by "(" does not come up once the user has left the editor.
+TEST_F(CodeParametersTest, AHintGoesWithItsEditorsWindowAndFocus) {
+    ui::TManualClockScope clock;
+    InstallCodeParametersWindow();
+    const rtl::ScopeExit uninstalled([] { SetCodeParametersWindowClass({}); });
+    ui::TForm sqlWindow(nullptr);
+    sqlWindow.SetBounds(40, 40, 400, 200);
+    auto* typed = new TfrmTextEditor(&sqlWindow, TfrmTextEditor::hkSQL);
+    typed->SetParent(&sqlWindow);
+    typed->SetAlign(ui::alClient);
+    typed->SetCodeParameters([](rtl::TStringList& list, int&) { list.Add("* No parameters expected *"); });
+    auto* hint = dynamic_cast<TfmCodeParameters*>(typed->ParametersWindow());
+    ASSERT_NE(hint, nullptr);
+    const auto typeParenthesis = [&] {
+        sqlWindow.Show();
+        uitest::ProcessEvents();
+        sqlWindow.Widget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sqlWindow.Widget()));
+        typed->FocusEditor();
+        uitest::ProcessEvents();
+        QTest::keyClicks(Widget(*typed), "select now(");
+        EXPECT_TRUE(typed->EditorFocused());
+    };
+    const auto focusMainEditor = [&] {
+        form.Widget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
+        frame->FocusEditor();
+        uitest::ProcessEvents();
+    };
+
+    typeParenthesis();
+    clock->Advance(300);
+    ASSERT_TRUE(hint->Visible());
+    focusMainEditor();
+    EXPECT_FALSE(hint->Visible()) << "another editor took the focus";
+
+    typeParenthesis();
+    focusMainEditor();
+    clock->Advance(300);
+    EXPECT_FALSE(hint->Visible()) << "asked for, but the editor was left before it came";
+
+    typeParenthesis();
+    sqlWindow.Close();
+    uitest::ProcessEvents();
+    clock->Advance(300);
+    EXPECT_FALSE(hint->Visible()) << "asked for, but the window closed before it came";
+
+    rtl::TStringList none;
+    none.Add("* No parameters expected *");
+    sqlWindow.Show();
+    hint->ShowParameters({60, 60}, -1, none);
+    ASSERT_TRUE(hint->Visible());
+    sqlWindow.Close();
+    uitest::ProcessEvents();
+    EXPECT_FALSE(hint->Visible()) << "closing the window takes the hint along";
+
+    sqlWindow.Show();
+    hint->ShowParameters({60, 60}, -1, none);
+    ASSERT_TRUE(hint->Visible());
+    const QPointer<QWidget> hintWidget = hint->Widget();
+    delete typed;
+    EXPECT_TRUE(hintWidget.isNull()) << "the hint goes with its editor";
 }
 
 TEST_F(CodeParametersTest, TheInstalledWindowFollowsTypedParenthesesAndEscapeHidesIt) {

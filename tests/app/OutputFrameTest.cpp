@@ -1,21 +1,26 @@
 // The output window, the data view and the floating tool form over a real run.
 #include <gtest/gtest.h>
 
+#include "app/adapter/uDBAMyDataConnection.h"
+#include "app/common/fuToolForm.h"
 #include "app/DataViewTesting.h"
+#include "app/VeltraneServerFixture.h"
 #include "app/views/fruDataView.h"
 #include "app/views/fruOutput.h"
-#include "app/common/fuToolForm.h"
-#include "app/adapter/uDBAMyDataConnection.h"
-#include "app/VeltraneServerFixture.h"
 #include "core/uDBAConnection.h"
 #include "engine/model/uDebugger.h"
 #include "imaging/uPngImageList.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Buttons.h"
 #include "support/UiTest.h"
 
 #include <QImage>
+
+#include <cstdio>
+#include <iterator>
 #include <QTest>
 #include <QWidget>
 
@@ -231,6 +236,85 @@ TEST_F(OutputFrameTest, AViewOfTheProgramsOwnResultShowsItsRows) {
     EXPECT_TRUE(HasColour(grid, view.dbgResult->CellRect(1, 1), kNullTextColor));
     EXPECT_TRUE(HasColour(grid, view.dbgResult->CellRect(2, 2), kNullTextColor));
     EXPECT_FALSE(HasColour(grid, view.dbgResult->CellRect(2, 1), kNullTextColor));
+}
+
+// The rows of a statement as the command-line client prints them (batch, raw): one line per row, the
+// columns separated by tabs.
+std::vector<std::string> ClientTexts(const testsupport::ServerSettings& server, const std::string& sql) {
+    const std::string password = server.password.empty() ? "" : " -p'" + server.password + "'";
+    const std::string command = "mariadb --no-defaults -B -N -r -h '" + server.host + "' -P " +
+                                std::to_string(server.port) + " -u '" + server.user + "'" + password + " '" +
+                                server.database + "' -e \"" + sql + "\"";
+    std::unique_ptr<FILE, int (*)(FILE*)> client(popen(command.c_str(), "r"), pclose);
+    std::string output;
+    char chunk[4096];
+    while (client && std::fgets(chunk, sizeof chunk, client.get()))
+        output += chunk;
+    std::vector<std::string> texts;
+    std::string::size_type start = 0;
+    for (std::string::size_type tab; (tab = output.find_first_of("\t\n", start)) != std::string::npos;
+         start = tab + 1)
+        texts.push_back(output.substr(start, tab - start));
+    return texts;
+}
+
+// A grid shows each value as the server sends it, which is what the command-line client prints:
+// a DECIMAL with its scale, and the other types the same.
+TEST_F(OutputFrameTest, AGridShowsEachValueAsTheClientPrintsIt) {
+    const struct {
+        const char* type;
+        const char* value;
+        const char* shown;
+    } cases[] = {
+        {"DECIMAL(10,2)", "120.50", "120.50"},
+        {"DECIMAL(10,2)", "75", "75.00"},
+        {"DECIMAL(5,0)", "-42", "-42"},
+        {"DECIMAL(20,6) UNSIGNED", "0.5", "0.500000"},
+        {"DECIMAL(12,4)", "-0.0001", "-0.0001"},
+        {"FLOAT(7,3)", "1.5", "1.500"},
+        {"DOUBLE(8,2)", "3.1", "3.10"},
+        {"FLOAT", "3.14", "3.14"},
+        {"DOUBLE", "0.1", "0.1"},
+        {"INT", "-7", "-7"},
+        {"BIGINT UNSIGNED", "18446744073709551615", "18446744073709551615"},
+        {"TINYINT(1)", "1", "1"},
+        {"DATE", "'2024-02-29'", "2024-02-29"},
+        {"DATETIME", "'2024-02-29 13:45:07'", "2024-02-29 13:45:07"},
+        {"DATETIME(3)", "'2024-02-29 13:45:07.120'", "2024-02-29 13:45:07.120"},
+        {"TIME", "'-12:30:00'", "-12:30:00"},
+        {"YEAR", "2024", "2024"},
+        {"CHAR(3)", "'ab'", "ab"},
+        {"VARCHAR(10)", "'привет'", "привет"},
+        {"TEXT", "'long текст'", "long текст"},
+        {"ENUM('x','y')", "'y'", "y"},
+        {"SET('a','b')", "'a,b'", "a,b"},
+        {"INT", "NULL", "NULL"},
+    };
+    std::string columns, values;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        columns += (i ? ", c" : "c") + std::to_string(i) + " " + cases[i].type;
+        values += (i ? ", " : "") + std::string(cases[i].value);
+    }
+    const std::string table = Unique("shown");
+    const std::string sql = "CREATE TEMPORARY TABLE " + table + " (" + columns + "); INSERT INTO " + table +
+                            " VALUES (" + values + "); SELECT * FROM " + table;
+    const std::vector<std::string> printed = ClientTexts(settings, sql);
+    ASSERT_EQ(printed.size(), std::size(cases)) << "the client printed one row";
+
+    const ui::TApplication application;
+    const auto own = CreateDBAConnection(settings.host, settings.user, settings.password, settings.database,
+                                         static_cast<int>(settings.port));
+    own->Connect();
+    own->Execute("CREATE TEMPORARY TABLE " + table + " (" + columns + ")");
+    own->Execute("INSERT INTO " + table + " VALUES (" + values + ")");
+    TfrmDataView view(nullptr, own->Execute("SELECT * FROM " + table));
+    data::TDataSet& row = *view.dsResult->DataSet();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const data::TField* field = row.Fields()[static_cast<int>(i)];
+        const std::string shown = field->IsNull() ? "NULL" : field->DisplayText();
+        EXPECT_EQ(printed[i], cases[i].shown) << cases[i].type << " " << cases[i].value;
+        EXPECT_EQ(shown, printed[i]) << cases[i].type << " " << cases[i].value;
+    }
 }
 
 TEST_F(OutputFrameTest, AViewOfAStatementWithoutRowsIsRefused) {

@@ -1,10 +1,13 @@
 // The watch list and local variables windows at a stop of a real session, driven through their actions.
 #include <gtest/gtest.h>
 
-#include "app/FrameServerFixture.h"
-#include "app/views/fruLocalVariables.h"
-#include "app/views/fruWatchList.h"
 #include "app/common/uWindowFileHelpers.h"
+#include "app/FrameServerFixture.h"
+#include "app/views/fruBreakpoints.h"
+#include "app/views/fruLocalVariables.h"
+#include "app/views/fruOutput.h"
+#include "app/views/fruWatchList.h"
+#include "engine/debugger/uDebugMessages.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/ui/Clipboard.h"
@@ -12,6 +15,8 @@
 #include "widecontrols/uUcDialogs.h"
 #include "widecontrols/uUcStdCtrls.h"
 
+#include <QLineEdit>
+#include <QTest>
 #include <QTreeView>
 
 namespace app {
@@ -61,6 +66,26 @@ protected:
         watches.lvWatches->SetFocus();
         uitest::ProcessEvents();
         ASSERT_TRUE(watches.lvWatches->Focused());
+    }
+
+    // F2 on the list's first row, and when that opens the caption editor, `text` entered in it; false
+    // when the list edits nothing.
+    bool EditFirstCaption(ui::TListView& list, const QString& text) {
+        form.Show();
+        list.SetFocus();
+        list.SetItemFocused(list.Items()[0]);
+        list.SetItemIndex(0);
+        uitest::ProcessEvents();
+        auto* tree = qobject_cast<QTreeView*>(list.Widget());
+        QTest::keyClick(tree, Qt::Key_F2);
+        if (!list.IsEditing()) return false;
+        auto* editor = qobject_cast<QLineEdit*>(tree->focusWidget());
+        EXPECT_TRUE(editor);
+        if (!editor) return true;
+        editor->setText(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        uitest::ProcessEvents(); // the editor hands its text over in a queued call
+        return true;
     }
 
     std::vector<std::u16string> dialogCaptions;
@@ -132,6 +157,45 @@ TEST_F(ValueFramesTest, TheDialogsAddAndEditWatchesAndRefuseBlanks) {
     EXPECT_EQ(watches.ValueText(0), u"[process not accessible]");
     EXPECT_EQ(dialogCaptions,
               (std::vector<std::u16string>{u"Add watch", u"Add watch", u"Add watch", u"Edit watch"}));
+}
+
+// Of the lists that show a run, only the watch list edits a caption in place: what is typed there is
+// the watch's expression from then on.
+TEST_F(ValueFramesTest, OnlyAWatchIsEditedInPlaceAndItWatchesTheNewText) {
+    TfrmOutput output(&form, veltrane.get(), nullptr);
+    output.DebugMessage(std::make_shared<engine::TDebuggMessageEvent>(
+        nullptr, nullptr, 0, 0, "", u"Debugging started", engine::mkInformation));
+    TfrmBreakpoints breakpoints(&form, veltrane.get());
+    veltrane->BreakPoints().Add("", 0, 3);
+    const struct {
+        const char* name;
+        ui::TFrame* frame;
+        ui::TListView* list;
+        std::string caption;
+    } readOnly[] = {{"output", &output, output.lvItems, "Debugging started"},
+                    {"breakpoints", &breakpoints, breakpoints.lvBreakpoints, "<Main>"}};
+    for (const auto& c : readOnly) {
+        c.frame->SetParent(&form);
+        c.frame->SetAlign(ui::alClient);
+        c.frame->BringToFront();
+        EXPECT_FALSE(EditFirstCaption(*c.list, "rewritten")) << c.name;
+        EXPECT_EQ(c.list->Items()[0]->Caption(), c.caption) << c.name;
+        c.frame->SetParent(nullptr);
+    }
+
+    TfrmWatchList watches(&form, veltrane.get());
+    watches.SetParent(&form);
+    watches.SetAlign(ui::alClient);
+    CompileMain("BEGIN\n  DECLARE i INT DEFAULT 41;\n  SET i = i + 1;\nEND");
+    veltrane->Start(true);
+    veltrane->StepInto();
+    watches.AddWatch(u"i + 1");
+    ASSERT_TRUE(EditFirstCaption(*watches.lvWatches, "i * 2"));
+    EXPECT_EQ(watches.Expression(0), u"i * 2");
+    EXPECT_EQ(ReportRow(*watches.lvWatches, 0), (std::vector<std::u16string>{u"[x]", u"i * 2", u"82"}));
+    watches.Refresh();
+    EXPECT_EQ(ReportRow(*watches.lvWatches, 0), (std::vector<std::u16string>{u"[x]", u"i * 2", u"82"}));
+    EXPECT_EQ(watches.GetWatchesText(), "\"i * 2\"");
 }
 
 TEST_F(ValueFramesTest, WatchesTravelAsCommaTextAndAreDeletedOnlyFromTheFocusedList) {

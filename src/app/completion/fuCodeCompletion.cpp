@@ -1,13 +1,14 @@
 #include "app/completion/fuCodeCompletion.h"
 
-#include "app/editors/fruCodeEditor.h"
 #include "app/completion/fuCodeParameters.h"
 #include "app/completion/uCodeCompletion.h"
+#include "app/editors/fruCodeEditor.h"
 #include "core/uUnicode.h"
 #include "editor/WCEEditorKeyCommands.h"
 #include "lazytree/LazyStringTree.h"
 #include "parser/uCommonSQLGrammar.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Utf.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Metrics.h"
@@ -70,12 +71,15 @@ TCompletionWord CompletionWordAt(std::u16string_view line, int caretColumn) {
 
 TfmCodeCompletion::TfmCodeCompletion(ui::TComponent* owner) : ui::TForm(owner) {
     SetName("fmCodeCompletion");
-    SetFormBorderStyle(ui::bsNone);
+    // No caption, but a frame the user sizes the list by.
+    SetFormBorderStyle(ui::bsSizeToolWin);
+    SetDrawsOwnFrame(true);
     SetFormStyle(ui::fsStayOnTop);
     Font()->SetName("MS Sans Serif");
     Font()->SetHeight(-11);
     SetKeyPreview(true);
     SetClientSize(kDefaultWidth, 159);
+    chosenWidth_ = Width();
 
     tree_ = new lazytree::TLazyStringTree(this);
     tree_->SetName("tvItems");
@@ -118,6 +122,10 @@ TfmCodeCompletion::TfmCodeCompletion(ui::TComponent* owner) : ui::TForm(owner) {
     OnKeyDown = [this](ui::TObject*, uint16_t& key, ui::TShiftState shift) { FormKeyDown(key, shift); };
     OnKeyPress = [this](ui::TObject*, char16_t& key) { FormKeyPress(key); };
     OnDeactivate = [this](ui::TObject*) { Hide(); };
+    // The width the user gave the frame (or the main window restored) is where the next pop-up starts.
+    OnResize = [this](ui::TObject*) {
+        if (!fitting_) chosenWidth_ = Width();
+    };
 }
 
 TfmCodeCompletion::~TfmCodeCompletion() {
@@ -141,8 +149,10 @@ void TfmCodeCompletion::FitWidth(ui::TPoint screen) {
     const int rowWidth = widest + model.Margin() + tree_->TextMargin() + 8 +
                          ui::GetSystemMetrics(ui::SM_CXVSCROLL) + (Width() - ClientWidth());
     const ui::TRect monitor = ui::Screen->MonitorFromPoint(screen).BoundsRect;
-    const int width = std::min(std::max(kDefaultWidth, rowWidth), monitor.Width());
+    const int width = std::min(std::max(chosenWidth_, rowWidth), monitor.Width());
     const int left = std::max(std::min(screen.X, monitor.Right - width), monitor.Left);
+    const rtl::ScopeExit fitted([this] { fitting_ = false; });
+    fitting_ = true;
     SetBounds(left, screen.Y, width, Height());
 }
 

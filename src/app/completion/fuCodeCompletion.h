@@ -1,8 +1,8 @@
 // The code completion pop-up: the candidate list under the caret and the word it completes.
 #pragma once
 
-#include "app/editors/fruTextEditor.h"
 #include "app/completion/uCodeCompletionItem.h"
+#include "app/editors/fruTextEditor.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Forms.h"
 
@@ -74,6 +74,9 @@ private:
     std::u16string prefix_;
     int captionWidth_ = -1;
     ui::TBitmap measure_;
+    // The width a pop-up has at least: the user's; a wider candidate widens only the pop-up it is in.
+    int chosenWidth_ = 0;
+    bool fitting_ = false;
 };
 
 // Completion and parameter hints for every routine editor made from now on: the one pop-up (owned

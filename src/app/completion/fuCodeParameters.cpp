@@ -81,7 +81,12 @@ void TfmCodeParameters::ShowParameters(ui::TPoint screen, int index, const rtl::
     const ui::TRect placed =
         PlaceHintOnMonitor(origin, {width, height}, ui::Screen->MonitorFromPoint(origin).BoundsRect);
     SetBounds(placed.Left, placed.Top, placed.Width(), placed.Height());
-    if (!Visible()) Show();
+    if (Visible()) return;
+    // The editor's window may have been made anew since the last hint.
+    editorWatcher_ = std::make_unique<ui::TWindowWatcher>(editor_.Handle(), [this](ui::TWindowEvent event) {
+        if (event == ui::weHide || event == ui::weDestroy) Hide();
+    });
+    Show();
 }
 
 void InstallCodeParametersWindow() {

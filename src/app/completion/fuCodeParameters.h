@@ -4,8 +4,10 @@
 #include "app/editors/fruTextEditor.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/WindowWatcher.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -49,6 +51,8 @@ public:
 
 private:
     editor::TCustomWideCodeEdit& editor_;
+    // While the hint shows: its editor's window, which takes the hint along when it hides or goes.
+    std::unique_ptr<ui::TWindowWatcher> editorWatcher_;
     imaging::TUxLinkLabel* label_;
     // Measures the entries in the label's font.
     ui::TBitmap measure_;

@@ -444,7 +444,11 @@ void TfrmTextEditor::EditorProcessCommand(editor::TEditorCommand command, char16
 
 void TfrmTextEditor::EditorFocusChanged(bool focused) {
     NotifyCaret(*this);
-    if (!focused && !popupShowing_) HideParameters();
+    if (focused || popupShowing_) return;
+    // A hint asked for just before must not come up over an editor the user has left.
+    tmShowCodeParameters_->SetEnabled(false);
+    tmUpdateCodeParameters_->SetEnabled(false);
+    HideParameters();
 }
 
 void TfrmTextEditor::EditorScroll(int deltaX, int deltaY) {
@@ -510,7 +514,8 @@ void TfrmTextEditor::ShowCodeCompletion() {
 }
 
 void TfrmTextEditor::ShowCodeParameters() {
-    if (!fillParameters_ || !parametersWindow_) return;
+    // An editor whose window has closed meanwhile has no place for a hint.
+    if (!fillParameters_ || !parametersWindow_ || !editor_->Showing()) return;
     // A hint that follows the caret comes without the hourglass.
     std::optional<THourGlass> hourGlass;
     if (!parametersWindow_->Visible()) hourGlass.emplace();

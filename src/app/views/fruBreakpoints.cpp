@@ -1,7 +1,7 @@
 #include "app/views/fruBreakpoints.h"
 
-#include "app/dialogs/fuBreakpointProperties.h"
 #include "app/common/uFrameActions.h"
+#include "app/dialogs/fuBreakpointProperties.h"
 #include "core/uMultiNotifier.h"
 #include "engine/debugger/uVeltrane.h"
 #include "platform/rtl/Exception.h"
@@ -36,6 +36,7 @@ TfrmBreakpoints::TfrmBreakpoints(ui::TComponent* owner, engine::TVeltrane* veltr
     lvBreakpoints->SetName("lvBreakpoints");
     lvBreakpoints->SetParent(this);
     lvBreakpoints->SetAlign(ui::alClient);
+    lvBreakpoints->SetReadOnly(true);
     AddReportColumns(*lvBreakpoints, {{"Module", 200}, {"Line", kAutoSize}, {"Condition", kAutoSize}});
     lvBreakpoints->OnChange = [this](ui::TObject*, ui::TListItem* item, ui::TItemChange change) {
         if (change == ui::ctState) lvBreakpointsChange(item);

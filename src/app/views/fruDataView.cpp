@@ -1,15 +1,21 @@
 #include "app/views/fruDataView.h"
 
 #include "app/common/fuToolForm.h"
+#include "components/uMemDataSet.h"
+#include "dataaccess/store/uFieldDesc.h"
 
 #include "core/uDBAConnection.h"
 #include "core/uStringUtils.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/FieldClasses.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Utf.h"
 #include "platform/ui/Canvas.h"
+#include "widecontrols/uUcDB.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string_view>
 #include <vector>
 
@@ -19,8 +25,36 @@ namespace {
 
 // The rows a column's width is taken from: as many as a Data window shows and some.
 constexpr int kRowsMeasured = 100;
+// The most decimals a column declares; the server marks a number without a fixed count above it.
+constexpr int kMaxScale = 30;
 
 } // namespace
+
+void ShowServerTexts(data::TDataSet& dataSet) {
+    const auto* described = dynamic_cast<const components::TMemDataSet*>(&dataSet);
+    for (int i = 0; i < dataSet.Fields().Count(); ++i) {
+        data::TField* field = dataSet.Fields()[i];
+        if (auto* flag = dynamic_cast<data::TBooleanField*>(field)) {
+            flag->SetDisplayValues("1;0");
+        } else if (dynamic_cast<data::TMemoField*>(field)) {
+            field->OnGetText = [](data::TField* sender, std::string& text, bool) {
+                text = rtl::Utf16ToUtf8(widecontrols::GetFieldWideValue(sender));
+            };
+        } else if (auto* number = dynamic_cast<data::TFloatField*>(field)) {
+            const dataaccess::TFieldDesc* desc = described ? described->GetFieldDesc(number) : nullptr;
+            if (!desc || desc->DecimalPlaces > kMaxScale) continue;
+            const int scale = desc->DecimalPlaces;
+            number->OnGetText = [number, scale](data::TField*, std::string& text, bool) {
+                double value = 0;
+                if (!number->GetValue(value)) return text.clear();
+                char digits[400];
+                const auto written =
+                    std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, scale);
+                text.assign(digits, written.ptr);
+            };
+        }
+    }
+}
 
 void FitDisplayWidths(data::TDataSet& dataSet, const ui::TFont& font) {
     ui::TCanvas measure;
@@ -65,6 +99,7 @@ TfrmDataView::TfrmDataView(ui::TComponent* owner, std::shared_ptr<core::IQueryRe
     dbgResult->SetOptions({ui::dgTitles, ui::dgColumnResize, ui::dgColLines, ui::dgRowLines, ui::dgTabs});
     dbgResult->Font()->SetName("MS Sans Serif");
     dbgResult->Font()->SetHeight(-11);
+    ShowServerTexts(*dataSet);
     FitDisplayWidths(*dataSet, *dbgResult->Font());
     dbgResult->OnDrawColumnCell = [this](ui::TObject*, const ui::TRect& rect, int, ui::TColumn* column,
                                          ui::TGridDrawState state) {

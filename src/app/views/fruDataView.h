@@ -24,6 +24,11 @@ constexpr ui::TColor kNullTextColor = 0xCC6600;
 // kMaxDisplayWidth; the data set is left on its first row.
 void FitDisplayWidths(data::TDataSet& dataSet, const ui::TFont& font);
 
+// Each field shows its values as the server sends them: numbers of a column with a fixed count of
+// decimals (DECIMAL(10,2), FLOAT(7,3)) with all of them (120.50, not 120.5), a TINYINT(1) as 1 or 0,
+// and a TEXT column its text.
+void ShowServerTexts(data::TDataSet& dataSet);
+
 // One statement's rows in a read-only grid, with its row count and time; the result stays open while
 // the view lives.
 class TfrmDataView : public ui::TFrame {

@@ -1,10 +1,10 @@
 #include "app/views/fruOutput.h"
 
-#include "app/views/fruDataView.h"
 #include "app/common/fuToolForm.h"
 #include "app/common/uArtworkImages.h"
 #include "app/common/uFrameActions.h"
 #include "app/common/uWindowFileHelpers.h"
+#include "app/views/fruDataView.h"
 #include "core/uMultiNotifier.h"
 #include "platform/rtl/Threads.h"
 #include "platform/ui/Application.h"
@@ -59,6 +59,7 @@ TfrmOutput::TfrmOutput(ui::TComponent* owner, engine::TVeltrane* veltrane, TGoTo
     lvItems->SetViewStyle(ui::vsReport);
     lvItems->SetShowColumnHeaders(false);
     lvItems->SetRowSelect(true);
+    lvItems->SetReadOnly(true);
     lvItems->Columns().Add()->SetAutoSize(true);
     lvItems->SetSmallImages(ilMessages);
     lvItems->OnDblClick = [this](ui::TObject*) { aGoToCode->Execute(); };

@@ -45,6 +45,10 @@ TfrmWatchList::TfrmWatchList(ui::TComponent* owner, engine::TVeltrane* veltrane)
     lvWatches->OnChange = [this](ui::TObject*, ui::TListItem* item, ui::TItemChange change) {
         if (change == ui::ctState) lvWatchesChange(item);
     };
+    // A caption edited in place (F2) is the watch's new expression.
+    lvWatches->OnWideEdited = [this](ui::TObject*, widecontrols::TUcListItem* item, std::u16string& text) {
+        if (item) EditWatch(item->Index(), text);
+    };
     lvWatches->OnDblClick = [this](ui::TObject*) {
         if (lvWatches->ItemIndex() >= 0) EditWatchDialog();
     };
@@ -91,8 +95,11 @@ void TfrmWatchList::EditWatchDialog() {
     const int index = lvWatches->ItemIndex();
     if (index < 0) return;
     std::u16string expression = Expression(index);
-    if (!AskExpression(u"Edit watch", expression)) return;
-    watches_[static_cast<std::size_t>(index)].expression = expression;
+    if (AskExpression(u"Edit watch", expression)) EditWatch(index, expression);
+}
+
+void TfrmWatchList::EditWatch(int index, std::u16string_view expression) {
+    watches_.at(static_cast<std::size_t>(index)).expression = expression;
     EvaluateWatch(index);
 }
 

@@ -64,6 +64,8 @@ private:
         std::u16string value;
     };
 
+    // The watch at `index` watches `expression` from now on.
+    void EditWatch(int index, std::u16string_view expression);
     void EvaluateWatch(int index);
     void ShowWatch(int index);
     // The user's check mark on an item.
