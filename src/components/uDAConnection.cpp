@@ -11,6 +11,7 @@
 #include "dataaccess/store/uDataHelper.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/Published.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace components {
 
@@ -94,6 +96,25 @@ void TPoolingOptions::AssignTo(data::TPersistent* dest) const {
     other->MinPoolSize = MinPoolSize;
     other->ConnectionLifetime = ConnectionLifetime;
     other->Validate = Validate;
+}
+
+const data::TPropInfos& TPoolingOptions::PropInfos() const {
+    using data::Published;
+    static const data::TPropInfos props{
+        Published<TPoolingOptions>(
+            "ConnectionLifetime", [](const TPoolingOptions& o) { return o.ConnectionLifetime; },
+            [](TPoolingOptions& o, int32_t value) { o.ConnectionLifetime = value; }, 0),
+        Published<TPoolingOptions>(
+            "MaxPoolSize", [](const TPoolingOptions& o) { return o.MaxPoolSize; },
+            [](TPoolingOptions& o, int32_t value) { o.MaxPoolSize = value; }, 100),
+        Published<TPoolingOptions>(
+            "MinPoolSize", [](const TPoolingOptions& o) { return o.MinPoolSize; },
+            [](TPoolingOptions& o, int32_t value) { o.MinPoolSize = value; }, 0),
+        Published<TPoolingOptions>(
+            "Validate", [](const TPoolingOptions& o) { return o.Validate; },
+            [](TPoolingOptions& o, bool value) { o.Validate = value; }, false),
+    };
+    return props;
 }
 
 // ---- construction
@@ -244,6 +265,10 @@ bool TCustomDAConnection::GetConnected() const {
 }
 
 void TCustomDAConnection::SetConnected(bool value) {
+    if (ComponentState().Contains(data::csLoading)) {
+        if (options_->KeepDesignConnected()) streamedConnected_ = value;
+        if (value) return;
+    }
     if (value == GetConnected()) return;
     if (value) {
         // An explicit connect is one user; the increment PerformConnect makes is not kept.
@@ -259,8 +284,7 @@ void TCustomDAConnection::SetConnected(bool value) {
             dialog->SetConnection(this);
             // The user gave up: a connect the program asked for ends quietly.
             if (!dialog->Execute()) {
-                if (ComponentState().Contains(data::csLoading))
-                    data::DatabaseError("Cannot connect to database", this);
+                if (streamedConnected_) data::DatabaseError("Cannot connect to database", this);
                 data::Abort();
             }
         }
@@ -286,6 +310,17 @@ void TCustomDAConnection::SetConnected(bool value) {
     rtl::Finally([&] { data::TCustomConnection::SetConnected(false); },
                  [&] { BeforeDisconnect = std::move(beforeDisconnect); });
     if (error) std::rethrow_exception(error);
+}
+
+bool TCustomDAConnection::NeedStoreConnected() const {
+    return GetConnected() && !options_->DisconnectedMode();
+}
+
+void TCustomDAConnection::Loaded() {
+    data::TCustomConnection::Loaded();
+    if (!streamedConnected_) return;
+    // The flag stays set while connecting: a refused log-in is then an error, not a silent abort.
+    rtl::Finally([&] { SetConnected(true); }, [&] { streamedConnected_ = false; });
 }
 
 void TCustomDAConnection::SendConnectEvent(bool connecting) {

@@ -4,6 +4,7 @@
 #include "dataaccess/server/uCRConnection.h"
 #include "dataaccess/store/uSortColumn.h"
 #include "platform/data/CustomConnection.h"
+#include "platform/data/Filer.h"
 #include "platform/rtl/Threads.h"
 #include "platform/rtl/Variant.h"
 
@@ -87,8 +88,10 @@ private:
 };
 
 // Settings of a pooled connection. Plain values.
-class TPoolingOptions : public data::TPersistent {
+class TPoolingOptions : public data::TPersistent, public data::IStreamedObject {
 public:
+    const data::TPropInfos& PropInfos() const override;
+
     int32_t MaxPoolSize = 100;
     int32_t MinPoolSize = 0;
     // Milliseconds a pooled connection may live; 0 is unlimited.
@@ -114,8 +117,11 @@ public:
 
     void Connect() { SetConnected(true); }
     void Disconnect() { SetConnected(false); }
-    // A connect counts as one user; a disconnect drops every user and events fire once.
+    // A connect counts as one user; a disconnect drops every user and events fire once. While the
+    // component is read from a stored form, a connect waits for Loaded.
     void SetConnected(bool value) override;
+    // Whether a stored form keeps it connected: connected, and not in the disconnected mode.
+    bool NeedStoreConnected() const;
     void SetName(const std::string& name) override;
 
     const std::string& Username() const { return username_; }
@@ -259,6 +265,8 @@ protected:
     void DoDisconnect() override;
     void Notification(data::TComponent* component, data::TOperation operation) override;
     void SendConnectEvent(bool connecting) override;
+    // Connects when the stored form said so.
+    void Loaded() override;
 
     void PerformConnect(bool retry);
     virtual std::string GetServer() const { return server_; }
@@ -307,6 +315,8 @@ private:
     std::unique_ptr<dataaccess::TCRConnection> iConnection_;
     // Set after construction and every explicit disconnect: the next connect is a first one.
     bool promptFlag_ = true;
+    // A stored form said connected; Loaded connects.
+    bool streamedConnected_ = false;
     std::vector<TOperationEntry> operations_;
     std::unique_ptr<TDAOneShotCommand> internalCommand_;
     dataaccess::TCRIOHandler* ioHandler_ = nullptr;

@@ -768,7 +768,12 @@ bool TCustomDADataSet::PSUpdateRecord(data::TUpdateKind kind, data::TDataSet* de
 }
 
 void TCustomDADataSet::DefineProperties(data::TFiler& filer) {
+    static constexpr std::pair<TStatementType, const char*> kUpdateSQLNames[] = {
+        {stInsert, "SQLInsert"}, {stDelete, "SQLDelete"}, {stUpdate, "SQLUpdate"}, {stRefresh, "SQLRefresh"}};
     const auto* ancestor = dynamic_cast<const TCustomDADataSet*>(filer.Ancestor());
+    for (const auto& [type, name] : kUpdateSQLNames)
+        if (rtl::TStringList* lines = updateSQL_[type].get())
+            data::DefineStrings(filer, name, *lines, ancestor ? ancestor->GetUpdateSQL(type) : nullptr);
     command_->DefineCommandProperties(filer, ancestor ? &ancestor->Command() : nullptr);
 }
 

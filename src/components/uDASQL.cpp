@@ -170,6 +170,8 @@ void TCustomDASQL::DefineProperties(data::TFiler& filer) {
 }
 
 void TCustomDASQL::DefineCommandProperties(data::TFiler& filer, const TCustomDASQL* ancestor) {
+    // The text first: reading it makes the parameters and macros that the data below fills.
+    data::DefineStrings(filer, "SQL", sql_, ancestor ? &ancestor->SQL() : nullptr);
     filer.DefineProperty(
         "ParamData", [this](data::TReader& reader) { reader.ReadCollection(*params_); },
         [this](data::TWriter& writer) { writer.WriteCollection(*params_); },

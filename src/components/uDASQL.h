@@ -122,9 +122,9 @@ public:
     bool StoredProcIsQuery() const { return storedProcIsQuery_; }
 
     // ---- Stored form
-    // "ParamData" and "MacroData" when they differ from the ancestor's (without one: when there are
-    // any), "CommandStoredProcName" and "StoredProcIsQuery" when set. A query data set stores its
-    // command's the same way.
+    // The SQL's lines, "ParamData" and "MacroData" when they differ from the ancestor's (without one:
+    // when there are any), "CommandStoredProcName" and "StoredProcIsQuery" when set. A query data set
+    // stores its command's the same way.
     void DefineProperties(data::TFiler& filer) override;
     void DefineCommandProperties(data::TFiler& filer, const TCustomDASQL* ancestor);
 

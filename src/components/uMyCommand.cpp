@@ -2,10 +2,23 @@
 
 #include "components/uMyConnection.h"
 #include "dataaccess/mysql/uMySQLCommand.h"
+#include "platform/data/Published.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/ScopeExit.h"
 
 namespace components {
+
+const data::TPropInfos& TMyCommand::PropInfos() const {
+    using C = TMyCommand;
+    using data::Published;
+    static const data::TPropInfos props{
+        data::PublishedReference<C>("Connection", &C::Connection, &C::SetConnection),
+        Published<C>("CommandTimeout", &C::CommandTimeout, &C::SetCommandTimeout, 0),
+        Published<C>("ParamCheck", &C::ParamCheck, &C::SetParamCheck, true),
+        Published<C>("Debug", &C::Debug, &C::SetDebug, false),
+    };
+    return props;
+}
 
 TMyCommand::TMyCommand(data::TComponent* owner) : TCustomDASQL(owner) {
     SetAutoCommit(true);

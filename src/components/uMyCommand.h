@@ -23,6 +23,9 @@ class TMyCommand : public TCustomDASQL {
 public:
     explicit TMyCommand(data::TComponent* owner = nullptr);
 
+    // The published properties of its stored form.
+    const data::TPropInfos& PropInfos() const override;
+
     TCustomMyConnection* Connection() const;
     void SetConnection(TCustomMyConnection* value);
     // Seconds; 0 waits without limit.

@@ -1,12 +1,15 @@
 #include "components/uMyConnection.h"
 
+#include "components/uConnectDialog.h"
 #include "components/uMyCommand.h"
 #include "dataaccess/mysql/uMyConnectionPool.h"
 #include "dataaccess/mysql/uMyHelpers.h"
 #include "dataaccess/mysql/uMyMetaData.h"
 #include "dataaccess/mysql/uMySQLCommand.h"
+#include "dataaccess/protocol/uCRVioHandler.h"
 #include "dataaccess/server/uCRAccess.h"
 #include "platform/data/DataError.h"
+#include "platform/data/Published.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 
@@ -338,6 +341,68 @@ void TCustomMyConnection::ListStoredProcNames(rtl::TStringList& list, bool allPr
             }
         },
         restore);
+}
+
+// ---- Stored forms
+
+const data::TPropInfos& TMyConnectionOptions::PropInfos() const {
+    using data::Published;
+    using O = TMyConnectionOptions;
+    static const data::TPropInfos props{
+        Published<O>("Compress", &O::Compress, &O::SetCompress, false),
+        Published<O>("UseUnicode", &O::UseUnicode, &O::SetUseUnicode, false),
+        Published<O>("Charset", &O::Charset, &O::SetCharset),
+        Published<O>("Protocol", &O::Protocol, &O::SetProtocol, dataaccess::mpDefault),
+        Published<O>("Embedded", &O::Embedded, &O::SetEmbedded, false),
+        Published<O>("Direct", &O::Direct, &O::SetDirect, true),
+        Published<O>("CheckBackslashes", &O::CheckBackslashes, &O::SetCheckBackslashes, false),
+        Published<O>("KeepDesignConnected", &O::KeepDesignConnected, &O::SetKeepDesignConnected, true),
+        Published<O>("NumericType", &O::NumericType, &O::SetNumericType, ntFloat),
+        Published<O>("OptimizedBigInt", &O::OptimizedBigInt, &O::SetOptimizedBigInt, false),
+        Published<O>("DisconnectedMode", &O::DisconnectedMode, &O::SetDisconnectedMode, false),
+        Published<O>("LocalFailover", &O::LocalFailover, &O::SetLocalFailover, false),
+        Published<O>("DefaultSortType", &O::DefaultSortType, &O::SetDefaultSortType,
+                     dataaccess::stCaseSensitive),
+    };
+    return props;
+}
+
+const data::TPropInfos& TMyConnectionSSLOptions::PropInfos() const {
+    using data::Published;
+    using O = TMyConnectionSSLOptions;
+    static const data::TPropInfos props{
+        Published<O>("ChipherList", &O::ChipherList, &O::SetChipherList),
+        Published<O>("CACert", &O::CACert, &O::SetCACert),
+        Published<O>("Key", &O::Key, &O::SetKey),
+        Published<O>("Cert", &O::Cert, &O::SetCert),
+    };
+    return props;
+}
+
+const data::TPropInfos& TMyConnection::PropInfos() const {
+    using C = TMyConnection;
+    using data::Published;
+    static const data::TPropInfos props{
+        Published<C>("Database", &C::Database, &C::SetDatabase),
+        Published<C>("Port", &C::Port, &C::SetPort, 3306),
+        Published<C>("ConnectionTimeout", &C::ConnectionTimeout, &C::SetConnectionTimeout, 15),
+        Published<C>("IsolationLevel", &C::IsolationLevel, &C::SetIsolationLevel,
+                     dataaccess::ilReadCommitted),
+        data::PublishedObject<C>("Options", &C::Options),
+        data::PublishedObject<C>("SSLOptions", &C::SSLOptions),
+        Published<C>("Embedded", &C::Embedded, &C::SetEmbedded, false),
+        data::PublishedObject<C>("PoolingOptions", &C::PoolingOptions),
+        Published<C>("Pooling", &C::Pooling, &C::SetPooling, false),
+        Published<C>("Username", &C::Username, &C::SetUsername),
+        Published<C>("Password", &C::Password, &C::SetPassword),
+        Published<C>("Server", &C::Server, &C::SetServer),
+        data::StoredWhen<C>(Published<C>("Connected", &C::Connected, &C::SetConnected, false),
+                            &C::NeedStoreConnected),
+        data::PublishedReference<C>("ConnectDialog", &C::ConnectDialog, &C::SetConnectDialog),
+        Published<C>("LoginPrompt", &C::LoginPrompt, &C::SetLoginPrompt, true),
+        data::PublishedReference<C>("IOHandler", &C::IOHandler, &C::SetIOHandler),
+    };
+    return props;
 }
 
 // ---- TMyConnection

@@ -4,6 +4,7 @@
 #include "components/uDAConnection.h"
 #include "components/uDATransaction.h"
 #include "dataaccess/mysql/uMySQLConnection.h"
+#include "platform/data/Filer.h"
 
 #include <cstdint>
 #include <memory>
@@ -51,9 +52,11 @@ private:
     bool optimizedBigInt_ = false;
 };
 
-class TMyConnectionOptions : public TCustomMyConnectionOptions {
+class TMyConnectionOptions : public TCustomMyConnectionOptions, public data::IStreamedObject {
 public:
     using TCustomMyConnectionOptions::TCustomMyConnectionOptions;
+
+    const data::TPropInfos& PropInfos() const override;
 
     bool Compress() const { return compress_; }
     void SetCompress(bool value);
@@ -80,9 +83,11 @@ private:
 };
 
 // TLS settings of a connection; refused while it is open.
-class TMyConnectionSSLOptions : public data::TPersistent {
+class TMyConnectionSSLOptions : public data::TPersistent, public data::IStreamedObject {
 public:
     explicit TMyConnectionSSLOptions(TMyConnection* connection) : connection_(connection) {}
+
+    const data::TPropInfos& PropInfos() const override;
 
     const std::string& ChipherList() const { return chipherList_; }
     void SetChipherList(const std::string& value);
@@ -164,10 +169,13 @@ private:
     int connectionTimeout_ = 15;
 };
 
-class TMyConnection : public TCustomMyConnection {
+class TMyConnection : public TCustomMyConnection, public data::IStreamedObject {
 public:
     explicit TMyConnection(data::TComponent* owner = nullptr);
     ~TMyConnection() override;
+
+    // The published properties of its stored form.
+    const data::TPropInfos& PropInfos() const override;
 
     int Port() const { return port_; }
     // A different port disconnects first.

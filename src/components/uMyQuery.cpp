@@ -2,6 +2,7 @@
 
 #include "components/uDASQLHelpers.h"
 #include "components/uDASQLMonitor.h"
+#include "components/uDAUpdateSQL.h"
 #include "components/uMyCommand.h"
 #include "components/uMyConnection.h"
 #include "components/uMyDataSetService.h"
@@ -11,6 +12,7 @@
 #include "dataaccess/store/uTimer.h"
 #include "dataaccess/store/uXMLWriter.h"
 #include "platform/data/DataError.h"
+#include "platform/data/Published.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/ScopeExit.h"
 
@@ -68,6 +70,44 @@ void TMyDataSetOptions::SetAutoRefreshInterval(int value) {
     autoRefreshInterval_ = value;
     if (MyDataSet()->autoRefreshTimer_)
         MyDataSet()->autoRefreshTimer_->SetInterval(static_cast<uint32_t>(value) * 1000);
+}
+
+const data::TPropInfos& TMyDataSetOptions::PropInfos() const {
+    using O = TMyDataSetOptions;
+    using data::Published;
+    static const data::TPropInfos props{
+        Published<O>("SetFieldsReadOnly", &O::SetFieldsReadOnly, &O::SetSetFieldsReadOnly, false),
+        Published<O>("FullRefresh", &O::FullRefresh, &O::SetFullRefresh, false),
+        Published<O>("FieldsAsString", &O::FieldsAsString, &O::SetFieldsAsString, false),
+        Published<O>("CompressBlobMode", &O::CompressBlobMode, &O::SetCompressBlobMode, cbNone),
+        Published<O>("NullForZeroDate", &O::NullForZeroDate, &O::SetNullForZeroDate, true),
+        Published<O>("CheckRowVersion", &O::CheckRowVersion, &O::SetCheckRowVersion, false),
+        Published<O>("EnableBoolean", &O::EnableBoolean, &O::SetEnableBoolean, true),
+        Published<O>("BinaryAsString", &O::BinaryAsString, &O::SetBinaryAsString, true),
+        Published<O>("AutoRefresh", &O::AutoRefresh, &O::SetAutoRefresh, false),
+        Published<O>("AutoRefreshInterval", &O::AutoRefreshInterval, &O::SetAutoRefreshInterval, 60),
+        Published<O>("CreateConnection", &O::CreateConnection, &O::SetCreateConnection, true),
+        Published<O>("AutoPrepare", &O::AutoPrepare, &O::SetAutoPrepare, false),
+        Published<O>("LongStrings", &O::LongStrings, &O::SetLongStrings, true),
+        Published<O>("RequiredFields", &O::RequiredFields, &O::SetRequiredFields, false),
+        Published<O>("StrictUpdate", &O::StrictUpdate, &O::SetStrictUpdate, true),
+        Published<O>("NumberRange", &O::NumberRange, &O::SetNumberRange, false),
+        Published<O>("ReturnParams", &O::ReturnParams, &O::SetReturnParams, false),
+        data::StoredWhen<O>(Published<O>("TrimFixedChar", &O::TrimFixedChar, &O::SetTrimFixedChar, true),
+                            [](const O&) { return false; }),
+        Published<O>("QueryRecCount", &O::QueryRecCount, &O::SetQueryRecCount, false),
+        Published<O>("RemoveOnRefresh", &O::RemoveOnRefresh, &O::SetRemoveOnRefresh, true),
+        Published<O>("FlatBuffers", &O::FlatBuffers, &O::SetFlatBuffers, false),
+        Published<O>("QuoteNames", &O::QuoteNames, &O::SetQuoteNames, false),
+        Published<O>("DetailDelay", &O::DetailDelay, &O::SetDetailDelay, 0),
+        Published<O>("FieldsOrigin", &O::FieldsOrigin, &O::SetFieldsOrigin, true),
+        Published<O>("LocalMasterDetail", &O::LocalMasterDetail, &O::SetLocalMasterDetail, false),
+        Published<O>("CacheCalcFields", &O::CacheCalcFields, &O::SetCacheCalcFields, false),
+        Published<O>("UpdateBatchSize", &O::UpdateBatchSize, &O::SetUpdateBatchSize, 1),
+        Published<O>("UpdateAllFields", &O::UpdateAllFields, &O::SetUpdateAllFields, false),
+        Published<O>("DefaultValues", &O::DefaultValues, &O::SetDefaultValues, false),
+    };
+    return props;
 }
 
 void TMyDataSetOptions::AssignTo(data::TPersistent* dest) const {
@@ -253,6 +293,41 @@ std::unique_ptr<TCustomDADataSet> TCustomMyDataSet::CreateUpdateQuery() const {
     // Update statements run in the data set's own session and transaction.
     query->Options().SetCreateConnection(false);
     return query;
+}
+
+const data::TPropInfos& TMyQuery::PropInfos() const {
+    using C = TMyQuery;
+    using data::Published;
+    using data::PublishedReference;
+    static const data::TPropInfos props{
+        Published<C>("Tag", &C::Tag, &C::SetTag, 0),
+        PublishedReference<C>("Connection", &C::Connection, &C::SetConnection),
+        Published<C>("ParamCheck", &C::ParamCheck, &C::SetParamCheck, true),
+        Published<C>("Debug", &C::Debug, &C::SetDebug, false),
+        Published<C>("FetchRows", &C::FetchRows, &C::SetFetchRows, 25),
+        Published<C>("ReadOnly", &C::ReadOnly, &C::SetReadOnly, false),
+        Published<C>("UniDirectional", &C::UniDirectional, &C::SetUniDirectional, false),
+        Published<C>("CachedUpdates", &C::CachedUpdates, &C::SetCachedUpdates, false),
+        PublishedReference<C>("UpdateObject", &C::UpdateObject, &C::SetUpdateObject),
+        Published<C>("RefreshOptions", &C::RefreshOptions, &C::SetRefreshOptions, 0),
+        Published<C>("AutoCalcFields", &C::AutoCalcFields, &C::SetAutoCalcFields, true),
+        Published<C>("Filtered", &C::Filtered, &C::SetFiltered, false),
+        Published<C>("Filter", &C::Filter, &C::SetFilterText),
+        Published<C>("FilterOptions", &C::FilterOptions, &C::SetFilterOptions, 0),
+        data::PublishedObject<C>("Options", &C::Options),
+        Published<C>("FilterSQL", &C::FilterSQL, &C::SetFilterSQL),
+        PublishedReference<C>("MasterSource", &C::MasterSource, &C::SetMasterSource),
+        Published<C>("MasterFields", &C::MasterFields, &C::SetMasterFields),
+        Published<C>("DetailFields", &C::DetailFields, &C::SetDetailFields),
+        Published<C>("FetchAll", &C::FetchAll, &C::SetFetchAll, true),
+        Published<C>("UpdatingTable", &C::UpdatingTable, &C::SetUpdatingTable),
+        Published<C>("LockMode", &C::LockMode, &C::SetLockMode, lmNone),
+        Published<C>("KeyFields", &C::KeyFields, &C::SetKeyFields),
+        Published<C>("IndexFieldNames", &C::IndexFieldNames, &C::SetIndexFieldNames),
+        Published<C>("CommandTimeout", &C::CommandTimeout, &C::SetCommandTimeout, 0),
+        Published<C>("Active", &C::Active, &C::SetActive, false),
+    };
+    return props;
 }
 
 } // namespace components

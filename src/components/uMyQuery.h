@@ -20,9 +20,11 @@ class TCustomMyDataSet;
 
 // The MySQL options of a query data set. Changing the column options of an open data set raises the
 // framework's open-dataset error.
-class TMyDataSetOptions : public TDADataSetOptions {
+class TMyDataSetOptions : public TDADataSetOptions, public data::IStreamedObject {
 public:
     explicit TMyDataSetOptions(TCustomMyDataSet* owner);
+
+    const data::TPropInfos& PropInfos() const override;
 
     // Every column but blobs reads as a string field.
     bool FieldsAsString() const { return fieldsAsString_; }
@@ -138,6 +140,9 @@ private:
 class TMyQuery : public TCustomMyDataSet {
 public:
     using TCustomMyDataSet::TCustomMyDataSet;
+
+    // The published properties of its stored form.
+    const data::TPropInfos& PropInfos() const override;
 };
 
 } // namespace components

@@ -118,7 +118,7 @@ public:
     void SaveToFile(const std::string& fileName);
     // The picture as the framework streams it within a stored form: optimised first when
     // OptimizeBeforeStreaming is set.
-    void WriteData(rtl::TStream& stream);
+    void WriteData(rtl::TStream& stream) override;
     // No frames, an empty global table and a 0 by 0 screen.
     void ClearImage();
 

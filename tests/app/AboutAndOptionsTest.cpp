@@ -64,7 +64,7 @@ TEST_F(AboutAndOptionsTest, TheAboutBoxShowsTheVersionAndClosesWithOK) {
     EXPECT_TRUE(about.buClose->Default());
     EXPECT_TRUE(about.buClose->Cancel());
     about.Show();
-    Grab(about, "/tmp/png/about.png");
+    Grab(about, "about.png");
 
     const ui::TDialogAnswers answers(
         nullptr, [](ui::TCustomForm& form) { dynamic_cast<TfmAbout&>(form).buClose->Click(); });
@@ -111,7 +111,7 @@ TEST_F(AboutAndOptionsTest, CancelLeavesTheOptionsAndOKAppliesTheCheckBoxes) {
                 shown.push_back(box->Checked());
                 box->SetChecked(!box->Checked());
             }
-            Grab(dialog, "/tmp/png/options.png");
+            Grab(dialog, "options.png");
             dialog.buCancel->Click();
         });
         EXPECT_FALSE(dialog.ShowOptions());

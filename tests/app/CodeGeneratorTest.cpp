@@ -154,7 +154,7 @@ TEST_F(CursorIterationDialogTest, TheFormOffersOKForAStatementAndGivesTheLoop) {
     EXPECT_TRUE(dialog.aOk->Enabled());
     dialog.edCursorName->SetText("cur");
     dialog.Show();
-    Grab(dialog, "/tmp/png/cursor-iteration.png");
+    Grab(dialog, "cursor-iteration.png");
     dialog.Hide();
 
     const ui::TDialogAnswers answers(

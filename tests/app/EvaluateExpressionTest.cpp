@@ -67,7 +67,7 @@ TEST_F(EvaluateExpressionTest, EvaluatesAtAStopAndShowsErrorsAsText) {
     frame->SetExpression(u" ");
     EXPECT_EQ(frame->edResult->WideText(), u"") << "no word at the caret: nothing is sent, no syntax error";
     EXPECT_EQ(frame->edExpression->WideText(), u" ");
-    Grab(*frame, "/tmp/png/evaluate.png");
+    Grab(*frame, "evaluate.png");
 }
 
 TEST_F(EvaluateExpressionTest, ActionsFollowTheExpressionAndTheSession) {

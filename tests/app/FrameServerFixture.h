@@ -4,6 +4,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/PostedCalls.h"
+#include "support/Screenshots.h"
 #include "support/UiTest.h"
 #include "widecontrols/uUcComCtrls.h"
 
@@ -29,11 +30,11 @@ protected:
         VeltraneServerTest::TearDown();
     }
 
-    // The control as the screen shows it, saved to look at.
-    static void Grab(ui::TWinControl& control, const char* path) {
+    // The control as the screen shows it, saved under `name` to look at.
+    static void Grab(ui::TWinControl& control, const std::string& name) {
         const QImage shot = control.Widget()->grab().toImage();
         EXPECT_FALSE(shot.isNull());
-        shot.save(path);
+        shot.save(testsupport::ScreenshotPath(name));
     }
 
     // One row of a report list as the user reads it: its check mark ("[x]" or "[ ]"), caption and

@@ -22,6 +22,7 @@
 #include "support/FakeConnection.h"
 #include "support/LinkClick.h"
 #include "support/MariaDBConnection.h"
+#include "support/Screenshots.h"
 #include "support/TestServer.h"
 #include "support/UiTest.h"
 
@@ -229,7 +230,7 @@ TEST_F(HelpViewerServerTest, WithoutAHelpFolderRegenerateMakesItFromTheServer) {
     ui::TWebBrowser& browser = *frame->frmWebBrowser->WebBrowser;
     EXPECT_EQ(browser.DocumentText().substr(0, 27), "Help not found or corrupted");
 
-    frame->Widget()->grab().save("help-viewer-error.png");
+    frame->Widget()->grab().save(testsupport::ScreenshotPath("help-viewer-error.png"));
     ASSERT_TRUE(uitest::ClickLinkText(browser, "regenerate"));
     EXPECT_EQ(browser.DocumentText().substr(0, 9), "Contents\n");
     EXPECT_EQ(ReadHelpFile(folder + "/version"), session->Scalar("SELECT VERSION()"));
@@ -243,7 +244,7 @@ TEST_F(HelpViewerServerTest, WithoutAHelpFolderRegenerateMakesItFromTheServer) {
     EXPECT_EQ(browser.DocumentText().substr(0, 7), "CONCAT\n");
     const QImage shot = frame->Widget()->grab().toImage();
     ASSERT_FALSE(shot.isNull());
-    shot.save("help-viewer.png");
+    shot.save(testsupport::ScreenshotPath("help-viewer.png"));
 }
 
 // The main window's help: Ctrl+H shows it, F1 looks up the word at the caret of the focused editor.

@@ -117,7 +117,7 @@ TEST_F(InternalCheckDialogTest, ACompleteScanReportsItsOutcomeAndTheButtonThenCl
         boxes[0].text.rfind("A bug report was generated during the scan. Please send it for analysis to ", 0),
         0u);
     dialog.Show();
-    Grab(dialog, "/tmp/png/internal-check.png");
+    Grab(dialog, "internal-check.png");
 
     dialog.buButton->Click();
     EXPECT_EQ(dialog.ModalResult(), ui::mrOk);

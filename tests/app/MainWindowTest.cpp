@@ -34,6 +34,7 @@
 #include "platform/ui/ToolBars.h"
 #include "support/ErrorText.h"
 #include "support/MariaDBConnection.h"
+#include "support/Screenshots.h"
 #include "support/TestServer.h"
 #include "support/UiTest.h"
 #include "widecontrols/uUcComCtrls.h"
@@ -298,7 +299,7 @@ TEST_F(MainWindowTest, TheDefaultLayoutTabsTheDebuggingViewsAndFollowsTheWindows
         EXPECT_EQ(tabs->BoundsRect().Bottom, site->ClientHeight()) << width << "x" << height;
         EXPECT_EQ(main->Panel("dcSchemaBrowser").BoundsRect().Right, site->ClientWidth());
     }
-    main->Widget()->grab().toImage().save("main-window-default-layout.png");
+    main->Widget()->grab().toImage().save(testsupport::ScreenshotPath("main-window-default-layout.png"));
 }
 
 // Panels are dragged with guides that fade as the form sets them, Ctrl with the left button drags
@@ -390,7 +391,7 @@ TEST_F(MainWindowTest, TheEditorKeepsItsShareOfASmallWindow) {
         EXPECT_EQ(tabs->BoundsRect().Bottom, site->ClientHeight()) << "the whole tree shows";
         EXPECT_GT(tabs->Height(), 0);
     }
-    main->Widget()->grab().toImage().save("main-window-640x480.png");
+    main->Widget()->grab().toImage().save(testsupport::ScreenshotPath("main-window-640x480.png"));
 }
 
 TEST_F(MainWindowTest, TheSessionKeepsTheMainBlockTheWatchesAndTheSQLText) {
@@ -548,7 +549,11 @@ TEST_F(MainWindowTest, TheMonitorShowsAChangedIntegerAsItsValue) {
     engine::PumpUntil([&] { return lines.Text().find("INSERT INTO mw_monitor") != std::string::npos; });
     EXPECT_NE(lines.Text().find("INSERT INTO mw_monitor VALUES (CAST(4 AS SIGNED))"), std::string::npos)
         << lines.Text();
-    ui::GetParentForm(&main->Monitor())->Widget()->grab().toImage().save("monitor-integer-value.png");
+    ui::GetParentForm(&main->Monitor())
+        ->Widget()
+        ->grab()
+        .toImage()
+        .save(testsupport::ScreenshotPath("monitor-integer-value.png"));
 }
 
 // The tool bar's Quick Start button has a caption of its own; the command keeps the menu's.
@@ -618,7 +623,7 @@ TEST_F(MainWindowTest, ThePopupMenusOfTheSchemaBrowserAndTheTabs) {
     main->ExplorerMenu().Popup(100, 100);
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* menu = qobject_cast<QMenu*>(widget); menu && menu->isVisible()) {
-            menu->grab().save("schema-browser-popup-menu.png");
+            menu->grab().save(testsupport::ScreenshotPath("schema-browser-popup-menu.png"));
             menu->close();
         }
     // Tool panels dock beside the work area, never as its tabs.
@@ -953,7 +958,8 @@ TEST_F(MainExplorerTest, ConfigureEnvironmentWritesTheScriptAndOneBreakpoint) {
     EXPECT_EQ(main->TabCount(), 2);
     EXPECT_EQ(main->CodeEditors().ActivePageIndex(), 0);
     EXPECT_EQ(main->Veltrane().BreakPoints().Count(), 1);
-    main->Widget()->grab().toImage().save("main-window-configured-environment.png");
+    main->Widget()->grab().toImage().save(
+        testsupport::ScreenshotPath("main-window-configured-environment.png"));
 }
 
 } // namespace

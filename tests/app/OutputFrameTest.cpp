@@ -15,6 +15,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Buttons.h"
+#include "support/Screenshots.h"
 #include "support/UiTest.h"
 
 #include <QImage>
@@ -202,7 +203,7 @@ TEST_F(OutputFrameTest, EachShowResultsOpensItsOwnDataWindowThatFreesItselfOnClo
     EXPECT_GE(view->dsResult->DataSet()->FieldByName("n")->DisplayWidth(), 4);
 
     // The NULL cell shows a small "NULL" in the NULL colour; the focused first cell keeps its own.
-    first->Widget()->grab().save("/tmp/frames-dataview.png");
+    first->Widget()->grab().save(testsupport::ScreenshotPath("frames-dataview.png"));
     const QImage grid = view->dbgResult->Handle()->grab().toImage();
     EXPECT_TRUE(HasColour(grid, view->dbgResult->CellRect(1, 1), kNullTextColor));
     EXPECT_FALSE(HasColour(grid, view->dbgResult->CellRect(2, 1), kNullTextColor));
@@ -231,7 +232,7 @@ TEST_F(OutputFrameTest, AViewOfTheProgramsOwnResultShowsItsRows) {
     EXPECT_EQ(GridTitles(*view.dbgResult), "a | n | t");
     data::TDataSet& rows = *view.dsResult->DataSet();
     EXPECT_EQ(rows.FieldByName("t")->Value().AsWideString(), u"привет");
-    view.Handle()->grab().save("/tmp/frames-dataview-own.png");
+    view.Handle()->grab().save(testsupport::ScreenshotPath("frames-dataview-own.png"));
     const QImage grid = view.dbgResult->Handle()->grab().toImage();
     EXPECT_TRUE(HasColour(grid, view.dbgResult->CellRect(1, 1), kNullTextColor));
     EXPECT_TRUE(HasColour(grid, view.dbgResult->CellRect(2, 2), kNullTextColor));

@@ -240,8 +240,8 @@ TEST_F(SQLFrameTest, ASeparateWindowTakesTheRowsAndTheDockedPageStaysHidden) {
     frame->Execute(false);
     form.Show();
     uitest::ProcessEvents();
-    Grab(frame->TextEditor().Editor(), "/tmp/png/sql-editor.png");
-    Grab(*frame->DockedDataView(), "/tmp/png/sql-data.png");
+    Grab(frame->TextEditor().Editor(), "sql-editor.png");
+    Grab(*frame->DockedDataView(), "sql-data.png");
 }
 
 TEST_F(SQLFrameTest, WhileTheDebugThreadRunsNothingIsSent) {
@@ -287,7 +287,7 @@ TEST_F(SQLFrameTest, ALongStatementLeavesTheWindowServedAndRefusesTheCommands) {
         EXPECT_THROW(veltrane->Run(), engine::EDebuggerException);
         EXPECT_EQ(veltrane->EvaluateForDisplay(u"i", false), u"") << "no watch reaches the session";
         frame->Execute(false);
-        Grab(form, "/tmp/png/sql-running.png");
+        Grab(form, "sql-running.png");
     });
     timer.start();
     frame->Execute(false);

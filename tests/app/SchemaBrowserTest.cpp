@@ -147,7 +147,7 @@ TEST_F(SchemaBrowserTest, TheTreeShowsDatabasesExpandsTheConfiguredOneAndOpensRo
     model.SetFocusedNode(Child(tree, browsed, u"p1"));
 
     form.Show();
-    Grab(browser, "/tmp/png/schema.png");
+    Grab(browser, "schema.png");
     browser.DeleteFocusedNode();
     EXPECT_EQ(ChildTexts(tree, browsed), (std::vector<std::u16string>{u"f1: varchar(20)", u"p 2"}))
         << "gone without reading the database again";

@@ -62,7 +62,7 @@ TEST_F(StackAndBreakpointFramesTest, TheCallStackListsEachCallAndOpensItsRoutine
     EXPECT_EQ(opened[0].second, 3);
 
     form.Show();
-    Grab(stack, "/tmp/frames-stack.png");
+    Grab(stack, "stack.png");
 }
 
 TEST_F(StackAndBreakpointFramesTest, TheListFollowsTheBreakpointsAndItsCheckMarksEnableThem) {
@@ -100,7 +100,7 @@ TEST_F(StackAndBreakpointFramesTest, TheListFollowsTheBreakpointsAndItsCheckMark
     list.lvBreakpoints->SetFocus();
     uitest::ProcessEvents();
     ASSERT_TRUE(list.lvBreakpoints->Focused());
-    Grab(list, "/tmp/frames-breakpoints.png");
+    Grab(list, "breakpoints.png");
     list.aDelete->Execute();
     ASSERT_EQ(veltrane->BreakPoints().Count(), 1);
     EXPECT_EQ(veltrane->BreakPoints().Items(0).RoutineName(), "");
@@ -161,7 +161,7 @@ TEST_F(StackAndBreakpointFramesTest, ThePropertiesDialogChangesLineThenCondition
             if (auto* dialog = dynamic_cast<TfmBreakpointProperties*>(ui::Screen->Forms(i))) {
                 dialog->edLineNumber->SetWideText(u"9");
                 dialog->edCondition->SetWideText(u"n = 1");
-                Grab(*dialog, "/tmp/frames-bpprops.png");
+                Grab(*dialog, "bpprops.png");
                 dialog->SetModalResult(ui::mrOk);
             }
     });

@@ -125,7 +125,7 @@ TEST_F(ValueFramesTest, WatchesShowInaccessibleDisabledValuesAndErrorsAndFollowT
               (std::vector<std::u16string>{u"[ ]", u"i + 1", u"<disabled>"}));
     tree->model()->setData(tree->model()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
     EXPECT_EQ(watches.ValueText(0), u"42");
-    Grab(watches, "/tmp/frames-watches.png");
+    Grab(watches, "watches.png");
     watches.lvWatches->SetItemIndex(0);
     watches.aCopyValue->Execute();
     EXPECT_EQ(ui::Clipboard().AsWideText(), u"42");
@@ -283,7 +283,7 @@ TEST_F(ValueFramesTest, LocalVariablesListTheInnermostBlockFirstAndCopyAValue) {
     EXPECT_EQ(ui::Clipboard().AsWideText(), u"'outer'");
 
     form.Show();
-    Grab(variables, "/tmp/frames-locals.png");
+    Grab(variables, "locals.png");
     veltrane->Stop(true);
     variables.Refresh();
     EXPECT_TRUE(Lines(*variables.lbVariables).empty());

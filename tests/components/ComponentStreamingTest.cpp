@@ -1,8 +1,12 @@
 #include "components/uDAParams.h"
 #include "components/uMacros.h"
 #include "components/uMyCommand.h"
+#include "components/uMyConnection.h"
 #include "components/uMyQuery.h"
 #include "components/uMyScript.h"
+#include "components/uMyUpdateSQL.h"
+#include "ComponentsTestSupport.h"
+#include "platform/data/DataLink.h"
 #include "platform/data/StoredForm.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateTime.h"
@@ -11,6 +15,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -241,6 +247,270 @@ TEST(ComponentStreamingTest, ADamagedFormRaisesAReadErrorAndNothingElse) {
                   "EReadError: Invalid property value")
             << name << " " << code;
     }
+}
+
+// A form of the kind a program stores: a connection, a command and a query on it, and what the query
+// refers to, each with the name the stored form finds it by.
+struct StoredComponents {
+    StoredComponents() {
+        form.SetName("Form1");
+        connection->SetName("Conn");
+        command->SetName("Cmd");
+        query->SetName("Query");
+        updateSQL->SetName("Updates");
+        master->SetName("MasterSource");
+    }
+    // Written with the writer, read with the reader into `into`.
+    void CopyTo(StoredComponents& into) {
+        rtl::TMemoryStream stream;
+        data::TWriter(stream).WriteComponent(form);
+        stream.SetPosition(0);
+        data::TReader(stream).ReadComponent(into.form);
+    }
+
+    data::TComponent form{nullptr};
+    TMyConnection* connection = new TMyConnection(&form);
+    TMyCommand* command = new TMyCommand(&form);
+    TMyQuery* query = new TMyQuery(&form);
+    TMyUpdateSQL* updateSQL = new TMyUpdateSQL(&form);
+    data::TDataSource* master = new data::TDataSource(&form);
+};
+
+TEST(ComponentStreamingTest, ACommandKeepsItsPublishedPropertiesAndItsConnection) {
+    StoredComponents written;
+    TMyCommand& command = *written.command;
+    command.SetConnection(written.connection);
+    command.SetCommandTimeout(30);
+    command.SetParamCheck(false);
+    command.SetDebug(true);
+    command.SQL().SetText("UPDATE t SET a = :a\r\nWHERE b = 1\r\n");
+
+    StoredComponents read;
+    written.CopyTo(read);
+    EXPECT_EQ(read.command->Connection(), read.connection);
+    EXPECT_EQ(read.command->CommandTimeout(), 30);
+    EXPECT_FALSE(read.command->ParamCheck());
+    EXPECT_TRUE(read.command->Debug());
+    EXPECT_EQ(read.command->SQLText(), "UPDATE t SET a = :a\r\nWHERE b = 1\r\n");
+    EXPECT_EQ(read.command->ParamCount(), 0); // ParamCheck off: ":a" is text
+    EXPECT_EQ(data::Stored(*read.command), data::Stored(command));
+}
+
+TEST(ComponentStreamingTest, AQueryKeepsItsPublishedPropertiesOptionsAndReferences) {
+    StoredComponents written;
+    TMyQuery& query = *written.query;
+    query.SetTag(7);
+    query.SetConnection(written.connection);
+    query.SetSQL("SELECT * FROM orders WHERE id = :id");
+    query.GetUpdateSQL(stInsert)->SetText("INSERT INTO orders VALUES (:id)");
+    query.GetUpdateSQL(stRefresh)->SetText("SELECT * FROM orders\r\nWHERE id = :id");
+    query.SetUpdateObject(written.updateSQL);
+    query.SetMasterSource(written.master);
+    query.SetMasterFields("id");
+    query.SetDetailFields("order_id");
+    query.SetFetchRows(100);
+    query.SetReadOnly(true);
+    query.SetUniDirectional(true);
+    query.SetRefreshOptions({roAfterInsert, roBeforeEdit});
+    query.SetFilterText("amount > 10");
+    query.SetFiltered(true);
+    query.SetFilterOptions({data::foCaseInsensitive});
+    query.SetFilterSQL("amount > 5");
+    query.SetUpdatingTable("orders");
+    query.SetLockMode(lmOptimistic);
+    query.SetKeyFields("id");
+    query.SetCommandTimeout(9);
+    query.Options().SetFieldsAsString(true);
+    query.Options().SetNullForZeroDate(false);
+    query.Options().SetAutoRefreshInterval(5);
+    query.Options().SetQuoteNames(true);
+    query.Options().SetTrimFixedChar(false); // never stored: read back at its default
+
+    StoredComponents read;
+    written.CopyTo(read);
+    const TMyQuery& back = *read.query;
+    EXPECT_EQ(back.Tag(), 7);
+    EXPECT_EQ(back.Connection(), read.connection);
+    EXPECT_EQ(back.UpdateObject(), read.updateSQL);
+    EXPECT_EQ(back.MasterSource(), read.master);
+    EXPECT_EQ(back.SQL().Text(), "SELECT * FROM orders WHERE id = :id\r\n");
+    ASSERT_NE(back.Params().FindParam("id"), nullptr);
+    EXPECT_EQ(back.GetUpdateSQL(stInsert)->Text(), "INSERT INTO orders VALUES (:id)\r\n");
+    EXPECT_EQ(back.GetUpdateSQL(stRefresh)->Count(), 2);
+    EXPECT_EQ(back.GetUpdateSQL(stUpdate)->Count(), 0);
+    EXPECT_EQ(back.MasterFields(), "id");
+    EXPECT_EQ(back.DetailFields(), "order_id");
+    EXPECT_EQ(back.FetchRows(), 100);
+    EXPECT_TRUE(back.ReadOnly());
+    EXPECT_TRUE(back.UniDirectional());
+    EXPECT_EQ(back.RefreshOptions(), (TRefreshOptions{roAfterInsert, roBeforeEdit}));
+    EXPECT_EQ(back.Filter(), "amount > 10");
+    EXPECT_TRUE(back.Filtered());
+    EXPECT_EQ(back.FilterOptions(), data::TFilterOptions{data::foCaseInsensitive});
+    EXPECT_EQ(back.FilterSQL(), "amount > 5");
+    EXPECT_EQ(back.UpdatingTable(), "orders");
+    EXPECT_EQ(back.LockMode(), lmOptimistic);
+    EXPECT_EQ(back.KeyFields(), "id");
+    EXPECT_EQ(back.CommandTimeout(), 9);
+    EXPECT_TRUE(back.Options().FieldsAsString());
+    EXPECT_FALSE(back.Options().NullForZeroDate());
+    EXPECT_EQ(back.Options().AutoRefreshInterval(), 5);
+    EXPECT_TRUE(back.Options().QuoteNames());
+    EXPECT_TRUE(back.Options().TrimFixedChar());
+}
+
+TEST(ComponentStreamingTest, AConnectionKeepsItsPublishedPropertiesAndOptions) {
+    StoredComponents written;
+    TMyConnection& connection = *written.connection;
+    connection.SetServer("db.example");
+    connection.SetUsername("ada");
+    connection.SetPassword("s3cret");
+    connection.SetDatabase("shop");
+    connection.SetPort(3307);
+    connection.SetConnectionTimeout(4);
+    connection.SetIsolationLevel(dataaccess::ilSerializable);
+    connection.SetLoginPrompt(false);
+    connection.SetPooling(true);
+    connection.PoolingOptions().MaxPoolSize = 7;
+    connection.PoolingOptions().Validate = true;
+    connection.Options().SetDirect(false);
+    connection.Options().SetCharset("latin1");
+    connection.Options().SetProtocol(dataaccess::mpTCP);
+    connection.Options().SetKeepDesignConnected(false);
+    connection.SSLOptions().SetCACert("/etc/ca.pem");
+
+    StoredComponents read;
+    written.CopyTo(read);
+    const TMyConnection& back = *read.connection;
+    EXPECT_EQ(back.Server(), "db.example");
+    EXPECT_EQ(back.Username(), "ada");
+    EXPECT_EQ(back.Password(), "s3cret");
+    EXPECT_EQ(back.Database(), "shop");
+    EXPECT_EQ(back.Port(), 3307);
+    EXPECT_EQ(back.ConnectionTimeout(), 4);
+    EXPECT_EQ(back.IsolationLevel(), dataaccess::ilSerializable);
+    EXPECT_FALSE(back.LoginPrompt());
+    EXPECT_TRUE(back.Pooling());
+    EXPECT_EQ(back.PoolingOptions().MaxPoolSize, 7);
+    EXPECT_TRUE(back.PoolingOptions().Validate);
+    EXPECT_FALSE(back.Options().Direct());
+    EXPECT_EQ(back.Options().Charset(), "latin1");
+    EXPECT_EQ(back.Options().Protocol(), dataaccess::mpTCP);
+    EXPECT_FALSE(back.Options().KeepDesignConnected());
+    EXPECT_EQ(back.SSLOptions().CACert(), "/etc/ca.pem");
+    EXPECT_FALSE(back.Connected());
+}
+
+// A property set to anything but its default is written, under its path, and nothing else is.
+TEST(ComponentStreamingTest, APropertyAtItsDefaultIsNotWritten) {
+    const auto form = [](const std::string& path, const std::function<void(data::TWriter&)>& value) {
+        return data::Form([&](data::TWriter& w) {
+            w.WritePropName(path);
+            value(w);
+        });
+    };
+    const auto boolean = [](bool b) { return [b](data::TWriter& w) { w.WriteBoolean(b); }; };
+    const auto integer = [](int64_t i) { return [i](data::TWriter& w) { w.WriteInteger(i); }; };
+    struct Case {
+        std::function<void(TMyQuery&)> change;
+        std::string expected;
+    };
+    const std::vector<Case> queryCases{
+        {[](TMyQuery&) {}, std::string(1, '\0')},
+        {[](TMyQuery& q) { q.Options().SetTrimFixedChar(false); }, std::string(1, '\0')},
+        {[](TMyQuery& q) { q.SetFetchRows(26); }, form("FetchRows", integer(26))},
+        {[](TMyQuery& q) { q.SetFetchAll(false); }, form("FetchAll", boolean(false))},
+        {[](TMyQuery& q) { q.SetParamCheck(false); }, form("ParamCheck", boolean(false))},
+        {[](TMyQuery& q) { q.SetAutoCalcFields(false); }, form("AutoCalcFields", boolean(false))},
+        {[](TMyQuery& q) { q.SetLockMode(lmPessimistic); }, form("LockMode", integer(lmPessimistic))},
+        {[](TMyQuery& q) { q.Options().SetLongStrings(false); }, form("Options.LongStrings", boolean(false))},
+        {[](TMyQuery& q) { q.Options().SetCreateConnection(false); },
+         form("Options.CreateConnection", boolean(false))},
+        {[](TMyQuery& q) { q.Options().SetUpdateBatchSize(2); }, form("Options.UpdateBatchSize", integer(2))},
+        {[](TMyQuery& q) { q.Options().SetRemoveOnRefresh(false); },
+         form("Options.RemoveOnRefresh", boolean(false))},
+    };
+    for (size_t i = 0; i < queryCases.size(); ++i) {
+        TMyQuery query;
+        queryCases[i].change(query);
+        EXPECT_EQ(data::Stored(query), queryCases[i].expected) << "query case " << i;
+    }
+    const std::vector<std::pair<std::function<void(TMyConnection&)>, std::string>> connectionCases{
+        {[](TMyConnection&) {}, std::string(1, '\0')},
+        {[](TMyConnection& c) { c.SetPort(3307); }, form("Port", integer(3307))},
+        {[](TMyConnection& c) { c.SetConnectionTimeout(0); }, form("ConnectionTimeout", integer(0))},
+        {[](TMyConnection& c) { c.SetLoginPrompt(false); }, form("LoginPrompt", boolean(false))},
+        {[](TMyConnection& c) { c.Options().SetDirect(false); }, form("Options.Direct", boolean(false))},
+        {[](TMyConnection& c) { c.PoolingOptions().MaxPoolSize = 99; },
+         form("PoolingOptions.MaxPoolSize", integer(99))},
+        {[](TMyConnection& c) { c.PoolingOptions().MinPoolSize = 1; },
+         form("PoolingOptions.MinPoolSize", integer(1))},
+    };
+    for (size_t i = 0; i < connectionCases.size(); ++i) {
+        TMyConnection connection;
+        connectionCases[i].first(connection);
+        EXPECT_EQ(data::Stored(connection), connectionCases[i].second) << "connection case " << i;
+    }
+    TMyCommand command;
+    command.SetCommandTimeout(5);
+    EXPECT_EQ(data::Stored(command), form("CommandTimeout", integer(5)));
+}
+
+TEST(ComponentStreamingTest, AnUnknownPropertyIsTheFilersErrorAndWhatWasReadStays) {
+    const std::string stored = data::Form([](data::TWriter& w) {
+        w.WriteString("TComponent");
+        w.WriteString("Form1");
+        w.WriteListEnd(); // the form's own properties
+        w.WriteString("TMyQuery");
+        w.WriteString("Query");
+        w.WritePropName("FetchRows");
+        w.WriteInteger(40);
+        w.WritePropName("Active");
+        w.WriteBoolean(true);
+        w.WritePropName("Options.Bogus");
+        w.WriteBoolean(true);
+        w.WritePropName("ReadOnly");
+        w.WriteBoolean(true);
+        w.WriteListEnd();
+    });
+    StoredComponents read;
+    rtl::TMemoryStream stream;
+    stream.WriteString(stored);
+    stream.SetPosition(0);
+    EXPECT_EQ(ErrorOf([&] { data::TReader(stream).ReadComponent(read.form); }),
+              "EReadError: Property Bogus does not exist");
+    EXPECT_EQ(read.query->FetchRows(), 40);
+    EXPECT_FALSE(read.query->ReadOnly());
+    // Not left loading, and the Active held back for the end of loading is not applied.
+    EXPECT_FALSE(read.query->ComponentState().Contains(data::csLoading));
+    EXPECT_FALSE(read.query->Active());
+}
+
+TEST(ComponentStreamingTest, AStoredConnectedConnectionConnectsWhenTheFormIsRead) {
+    const auto settings = VELTRANE_REQUIRE_SERVER();
+    StoredComponents written;
+    written.connection->SetServer(settings.host);
+    written.connection->SetUsername(settings.user);
+    written.connection->SetPassword(settings.password);
+    written.connection->SetPort(static_cast<int>(settings.port));
+    written.connection->SetDatabase(settings.database);
+    written.connection->SetLoginPrompt(false);
+    written.connection->Options().SetDirect(false);
+    written.query->SetConnection(written.connection);
+    written.query->SetSQL("SELECT 42 AS answer");
+    written.connection->Connect();
+    written.query->Open();
+
+    StoredComponents read;
+    written.CopyTo(read);
+    EXPECT_TRUE(read.connection->Connected());
+    ASSERT_TRUE(read.query->Active());
+    EXPECT_EQ(read.query->FieldByName("answer")->AsInteger(), 42);
+
+    // In the disconnected mode a connection is not stored as connected.
+    written.query->Close();
+    written.connection->Options().SetDisconnectedMode(true);
+    EXPECT_EQ(data::Stored(*written.connection).find("Connected"), std::string::npos);
 }
 
 } // namespace

@@ -136,10 +136,12 @@ TEST_F(ConnectDialogTest, AConnectAsksTheDialogOnlyWithAClassAndLoginPrompt) {
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(connection.Connected());
 
+    // A stored form's connect waits for the end of loading; refused then, it is an error.
     connection.BeginLoading();
-    EXPECT_EQ(testsupport::ErrorOf([&] { connection.Connect(); }),
+    connection.Connect();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(testsupport::ErrorOf([&] { connection.EndLoading(); }),
               "EDatabaseError: Cannot connect to database");
-    connection.EndLoading();
     EXPECT_EQ(asked, 2);
 
     assigned.reset(); // the connection lets go of a dialog that goes away

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/data/Published.h"
+#include "platform/data/StoredForm.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Picture.h"
+#include "support/ErrorText.h"
 #include "support/UiTest.h"
 
 #include <memory>
@@ -32,6 +35,14 @@ protected:
         AddGreys(image.Header().ColorMap(), 4);
         AddFrame(image, 4, 2, {0, 1, 2, 3, 3, 2, 1, 0});
         AddFrame(image, 2, 2, {1, 1, 1, 1});
+    }
+    // Two frames of one colour that differ in one pixel: optimised, the second keeps only that pixel.
+    void FramesDifferingInOnePixel() {
+        AddGreys(image.Header().ColorMap(), 4);
+        std::vector<uint8_t> pixels(8 * 6, 1);
+        AddFrame(image, 8, 6, pixels);
+        pixels[2 * 8 + 3] = 2;
+        AddFrame(image, 8, 6, pixels);
     }
 };
 
@@ -182,12 +193,7 @@ TEST_F(GIFGraphicTest, FramesAreRenderedAsTheyAreReadOnlyWhenAsked) {
 }
 
 TEST_F(GIFGraphicTest, StreamingWithinAFormOptimisesFirstWhenAsked) {
-    // Two frames of one colour that differ in one pixel: optimised, the second keeps only that pixel.
-    AddGreys(image.Header().ColorMap(), 4);
-    std::vector<uint8_t> pixels(8 * 6, 1);
-    AddFrame(image, 8, 6, pixels);
-    pixels[2 * 8 + 3] = 2;
-    AddFrame(image, 8, 6, pixels);
+    FramesDifferingInOnePixel();
     const auto streamedSecondFrameWidth = [this] {
         rtl::TMemoryStream stream;
         image.WriteData(stream);
@@ -198,6 +204,52 @@ TEST_F(GIFGraphicTest, StreamingWithinAFormOptimisesFirstWhenAsked) {
     EXPECT_EQ(streamedSecondFrameWidth(), 8);
     const rtl::FlagScope optimise(OptimizeBeforeStreaming);
     EXPECT_EQ(streamedSecondFrameWidth(), 1);
+}
+
+// A component with a published picture, as a stored form holds one.
+class PictureHolder : public data::TComponent, public data::IStreamedObject {
+public:
+    PictureHolder() : data::TComponent(nullptr) {}
+    ui::TPicture& Picture() const { return picture_; }
+    const data::TPropInfos& PropInfos() const override {
+        static const data::TPropInfos props{
+            data::PublishedObject<PictureHolder>("Picture", &PictureHolder::Picture)};
+        return props;
+    }
+
+private:
+    mutable ui::TPicture picture_;
+};
+
+TEST_F(GIFGraphicTest, APictureInAStoredFormIsReadBackAsItsClassAndOptimisedWhenAsked) {
+    RegisterGIFImage();
+    const rtl::ScopeExit unregister([] { UnregisterGIFImage(); });
+    FramesDifferingInOnePixel();
+    const auto readBack = [this] {
+        PictureHolder written;
+        written.Picture().SetGraphic(&image);
+        auto read = std::make_unique<PictureHolder>();
+        data::Load(*read, data::Stored(written));
+        return read;
+    };
+    const auto plain = readBack();
+    const auto* gif = dynamic_cast<const TGIFImage*>(plain->Picture().Graphic());
+    ASSERT_NE(gif, nullptr);
+    ASSERT_EQ(gif->Images().Count(), 2);
+    EXPECT_EQ(gif->Images().Frame(1)->Width(), 8);
+
+    const rtl::FlagScope optimise(OptimizeBeforeStreaming);
+    const auto optimised = readBack();
+    EXPECT_EQ(dynamic_cast<const TGIFImage&>(*optimised->Picture().Graphic()).Images().Frame(1)->Width(), 1);
+
+    PictureHolder empty;
+    EXPECT_EQ(data::Stored(empty), std::string(1, '\0'));
+    const std::string unknownClass = data::Form([](data::TWriter& w) {
+        w.WritePropName("Picture.Data");
+        w.WriteBinary(std::string("\x08TUnknown", 9) + "GIF89a");
+    });
+    EXPECT_EQ(testsupport::ErrorOf([&] { data::Load(empty, unknownClass); }),
+              "EReadError: Invalid property value");
 }
 
 } // namespace

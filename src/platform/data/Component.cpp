@@ -202,6 +202,12 @@ void TComponent::EndLoading() {
     Loaded();
 }
 
+void TComponent::CancelLoading() {
+    for (TComponent* c : components_)
+        c->CancelLoading();
+    state_.Exclude(csLoading);
+}
+
 void TComponent::FreeNotification(TComponent* component) {
     if (!component || component == this) return;
     // Components of one owner hear of each other through the owner, also while it frees them.

@@ -91,6 +91,8 @@ public:
     // whole); EndLoading clears the mark and calls Loaded on each, owned components first.
     void BeginLoading();
     void EndLoading();
+    // Clears the mark without Loaded: what was held back is dropped.
+    void CancelLoading();
 
 protected:
     // `component` was inserted into or is being removed from this component's owner tree, or a component

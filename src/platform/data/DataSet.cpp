@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 namespace data {
 
@@ -59,11 +60,20 @@ TDataSet::~TDataSet() {
 // ---- state and lifecycle ----
 
 void TDataSet::SetActive(bool value) {
+    if (ComponentState().Contains(csLoading)) {
+        streamedActive_ = value;
+        return;
+    }
     if (state_ == dsOpening || value == Active()) return;
     if (value)
         OpenDataSet();
     else
         CloseDataSet();
+}
+
+void TDataSet::Loaded() {
+    TComponent::Loaded();
+    if (std::exchange(streamedActive_, false)) SetActive(true);
 }
 
 void TDataSet::OpenDataSet() {

@@ -202,6 +202,9 @@ public:
     TDataSetErrorEvent OnPostError, OnEditError, OnDeleteError;
 
 protected:
+    // Opens when the stored form said active.
+    void Loaded() override;
+
     // ---- cursor hooks of a descendant ----
     virtual TRecordBuffer AllocRecordBuffer() = 0;
     virtual void FreeRecordBuffer(TRecordBuffer& buffer) = 0;
@@ -354,6 +357,8 @@ private:
     TDataSetState disableState_ = dsInactive;
     TDataEvent enableEvent_ = deDataSetChange;
 
+    // A stored form said active while the data set was loading; Loaded opens it.
+    bool streamedActive_ = false;
     std::string filterText_;
     bool filtered_ = false;
     TFilterOptions filterOptions_;

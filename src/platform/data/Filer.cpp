@@ -1,11 +1,13 @@
 #include "platform/data/Filer.h"
 
+#include "platform/data/NameCompare.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
 
 #include <bit>
 #include <limits>
+#include <utility>
 
 namespace data {
 
@@ -50,7 +52,30 @@ const TPropInfo* FindProp(const TPersistent& instance, const std::string& name) 
 const TPropInfos kNoProperties;
 
 bool StreamedByTheFramework(const TPropInfo& prop) {
+    if (prop.kind == tkClass) return static_cast<bool>(prop.object);
     return prop.kind != tkWChar && prop.get && prop.set;
+}
+
+// The owned object a property path goes through ("Options" of "Options.FetchAll"), and the rest.
+TPersistent* OwnedObjectOnPath(const TPersistent& instance, const std::string& path, std::string& rest) {
+    const size_t dot = path.find('.');
+    if (dot == std::string::npos) return nullptr;
+    const TPropInfo* prop = FindProp(instance, path.substr(0, dot));
+    if (!prop || prop->kind != tkClass || !prop->object || prop->refer) return nullptr;
+    rest = path.substr(dot + 1);
+    return prop->object(instance);
+}
+
+std::string ReferredName(const TPersistent* object) {
+    const auto* component = dynamic_cast<const TComponent*>(object);
+    return component ? component->Name() : std::string();
+}
+
+bool SameLines(const rtl::TStringList& a, const rtl::TStringList& b) {
+    if (a.Count() != b.Count()) return false;
+    for (int i = 0; i < a.Count(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
 }
 
 } // namespace
@@ -178,38 +203,88 @@ void TReader::ReadListEnd() {
 }
 
 void TReader::ReadProperties(TPersistent& instance) {
-    while (!EndOfList()) {
-        const std::string name = ReadBytes(stream_, ReadLittleEndian<uint8_t>(stream_));
-        const TPropInfo* prop = FindProp(instance, name);
-        if (prop && StreamedByTheFramework(*prop)) {
-            switch (prop->kind) {
-            case tkWString:
-                prop->set(instance, ReadWideString());
-                break;
-            case tkLString:
-                prop->set(instance,
-                          NextValue() == vaWString ? rtl::Utf16ToUtf8(ReadWideString()) : ReadString());
-                break;
-            case tkVariant:
-                prop->set(instance, ReadVariant());
-                break;
-            case tkEnumeration:
-                if (NextValue() == vaFalse || NextValue() == vaTrue) {
-                    prop->set(instance, ReadBoolean());
-                    break;
-                }
-                [[fallthrough]];
-            default:
-                prop->set(instance, ReadInteger());
-            }
-            continue;
-        }
-        propName_ = name;
-        propRead_ = false;
-        if (auto* streamed = dynamic_cast<IStreamedObject*>(&instance)) streamed->DefineProperties(*this);
-        if (!propRead_) throw EReadError(rtl::Format("Property %s does not exist", name));
-    }
+    ReadForm(dynamic_cast<TComponent*>(&instance), [&] { ReadPropertyList(instance); });
+}
+
+void TReader::ReadForm(TComponent* root, const std::function<void()>& read) {
+    if (reading_) return read();
+    reading_ = true;
+    root_ = root;
+    const rtl::ScopeExit done([&] {
+        reading_ = false;
+        root_ = nullptr;
+        fixups_.clear();
+    });
+    read();
+    ResolveFixups();
+}
+
+void TReader::ReadPropertyList(TPersistent& instance) {
+    while (!EndOfList())
+        ReadProperty(instance, ReadBytes(stream_, ReadLittleEndian<uint8_t>(stream_)));
     ReadListEnd();
+}
+
+void TReader::ReadProperty(TPersistent& instance, const std::string& name) {
+    const TPropInfo* prop = FindProp(instance, name);
+    std::string rest;
+    if (!prop)
+        if (TPersistent* owned = OwnedObjectOnPath(instance, name, rest)) return ReadProperty(*owned, rest);
+    if (prop && StreamedByTheFramework(*prop)) {
+        switch (prop->kind) {
+        case tkClass:
+            if (!prop->refer) InvalidValue(); // an owned object has no value of its own
+            ReadReference(instance, *prop);
+            break;
+        case tkWString:
+            prop->set(instance, ReadWideString());
+            break;
+        case tkLString:
+            prop->set(instance, NextValue() == vaWString ? rtl::Utf16ToUtf8(ReadWideString()) : ReadString());
+            break;
+        case tkVariant:
+            prop->set(instance, ReadVariant());
+            break;
+        case tkEnumeration:
+            if (NextValue() == vaFalse || NextValue() == vaTrue) {
+                prop->set(instance, ReadBoolean());
+                break;
+            }
+            [[fallthrough]];
+        default:
+            prop->set(instance, ReadInteger());
+        }
+        return;
+    }
+    propName_ = name;
+    propRead_ = false;
+    if (auto* streamed = dynamic_cast<IStreamedObject*>(&instance)) streamed->DefineProperties(*this);
+    if (!propRead_) throw EReadError(rtl::Format("Property %s does not exist", name));
+}
+
+void TReader::ReadReference(TPersistent& instance, const TPropInfo& prop) {
+    switch (ReadValue()) {
+    case vaNil:
+        prop.refer(instance, nullptr);
+        break;
+    case vaIdent:
+        fixups_.push_back({&instance, &prop, ReadBytes(stream_, ReadLittleEndian<uint8_t>(stream_))});
+        break;
+    default:
+        InvalidValue();
+    }
+}
+
+void TReader::ResolveFixups() {
+    // A name is looked for in the form read and beside it, among its owner's components.
+    const auto find = [this](const std::string& name) -> TComponent* {
+        if (!root_) return nullptr;
+        if (SameName(root_->Name(), name)) return root_;
+        if (TComponent* owned = root_->FindComponent(name)) return owned;
+        return root_->Owner() ? root_->Owner()->FindComponent(name) : nullptr;
+    };
+    for (const TFixup& fixup : fixups_)
+        if (TComponent* component = find(fixup.name)) fixup.prop->refer(*fixup.instance, component);
 }
 
 void TReader::ReadCollection(const std::function<TPersistent&(int index)>& item) {
@@ -218,7 +293,7 @@ void TReader::ReadCollection(const std::function<TPersistent&(int index)>& item)
     CheckValue(vaCollection);
     for (int index = 0; !EndOfList(); ++index) {
         ReadListBegin();
-        ReadProperties(item(index));
+        ReadPropertyList(item(index));
     }
     ReadListEnd();
     propName_ = propName;
@@ -233,13 +308,23 @@ void TReader::ReadCollection(TCollection& collection) {
 }
 
 void TReader::ReadComponent(TComponent& component) {
-    ReadString(); // the class and the name of a component the caller chose
-    ReadString();
-    ReadComponentData(component);
+    const bool load = !component.ComponentState().Contains(csLoading);
+    if (load) component.BeginLoading();
+    // A read that failed applies nothing held back, and leaves nothing loading either.
+    rtl::UndoGuard failed([&] {
+        if (load) component.CancelLoading();
+    });
+    ReadForm(&component, [&] {
+        ReadString(); // the class and the name of a component the caller chose
+        ReadString();
+        ReadComponentData(component);
+    });
+    failed.Dismiss();
+    if (load) component.EndLoading();
 }
 
 void TReader::ReadComponentData(TComponent& component) {
-    ReadProperties(component);
+    ReadPropertyList(component);
     while (!EndOfList()) {
         const std::string className = ReadString();
         const std::string name = ReadString();
@@ -342,13 +427,54 @@ void TWriter::WriteWideString(const rtl::WideString& value) {
 }
 
 void TWriter::WritePropName(const std::string& name) {
-    WriteLittleEndian(stream_, static_cast<uint8_t>(name.size()));
-    stream_.WriteString(name);
+    const std::string path = propPath_ + name;
+    WriteLittleEndian(stream_, static_cast<uint8_t>(path.size()));
+    stream_.WriteString(path);
 }
 
 void TWriter::WriteProperties(TPersistent& instance) {
+    WritePropertyList(instance);
+    WriteListEnd();
+}
+
+void TWriter::WriteObjectProperty(TPersistent& instance, const TPropInfo& prop) {
+    TPersistent* object = prop.object(instance);
+    const TPropInfo* inherited = Ancestor() ? FindProp(*Ancestor(), prop.name) : nullptr;
+    const TPersistent* inheritedObject =
+        inherited && inherited->object ? inherited->object(*Ancestor()) : nullptr;
+    if (prop.refer) {
+        // Only a named component can be found again.
+        const std::string name = ReferredName(object);
+        if (name == ReferredName(inheritedObject)) return;
+        WritePropName(prop.name);
+        if (name.empty()) return WriteValue(vaNil);
+        WriteValue(vaIdent);
+        WriteLittleEndian(stream_, static_cast<uint8_t>(name.size()));
+        stream_.WriteString(name);
+        return;
+    }
+    if (object)
+        WriteNested(inheritedObject, propPath_ + prop.name + ".", [&] { WritePropertyList(*object); });
+}
+
+void TWriter::WriteNested(const TPersistent* ancestor, std::string path, const std::function<void()>& write) {
+    const TPersistent* outerAncestor = Ancestor();
+    std::string outerPath = std::exchange(propPath_, std::move(path));
+    const rtl::ScopeExit restore([&] {
+        SetAncestor(outerAncestor);
+        propPath_ = std::move(outerPath);
+    });
+    SetAncestor(ancestor);
+    write();
+}
+
+void TWriter::WritePropertyList(TPersistent& instance) {
     for (const TPropInfo& prop : GetPropInfos(instance)) {
         if (!StreamedByTheFramework(prop) || !prop.IsStored(instance)) continue;
+        if (prop.kind == tkClass) {
+            WriteObjectProperty(instance, prop);
+            continue;
+        }
         const rtl::Variant value = prop.get(instance);
         const TPropInfo* inherited = Ancestor() ? FindProp(*Ancestor(), prop.name) : nullptr;
         if (inherited && inherited->get && inherited->get(*Ancestor()) == value) continue;
@@ -378,19 +504,18 @@ void TWriter::WriteProperties(TPersistent& instance) {
         }
     }
     if (auto* streamed = dynamic_cast<IStreamedObject*>(&instance)) streamed->DefineProperties(*this);
-    WriteListEnd();
 }
 
 void TWriter::WriteCollection(const std::vector<TPersistent*>& items) {
-    const TPersistent* ancestor = Ancestor();
-    const rtl::ScopeExit restore([&] { SetAncestor(ancestor); });
-    SetAncestor(nullptr);
-    WriteValue(vaCollection);
-    for (TPersistent* item : items) {
-        WriteListBegin();
-        WriteProperties(*item);
-    }
-    WriteListEnd();
+    // Each item is a list of its own: its names start afresh.
+    WriteNested(nullptr, std::string(), [&] {
+        WriteValue(vaCollection);
+        for (TPersistent* item : items) {
+            WriteListBegin();
+            WriteProperties(*item);
+        }
+        WriteListEnd();
+    });
 }
 
 void TWriter::WriteCollection(const TCollection& collection) {
@@ -409,10 +534,35 @@ void TWriter::WriteComponent(TComponent& component) {
     const auto* ancestorComponent = dynamic_cast<const TComponent*>(ancestor);
     for (int i = 0; i < component.ComponentCount(); ++i) {
         TComponent& owned = *component.Components(i);
+        if (owned.Name().empty()) continue; // made at run time: a form has no place for it
         SetAncestor(ancestorComponent ? ancestorComponent->FindComponent(owned.Name()) : nullptr);
         WriteComponent(owned);
     }
     WriteListEnd();
+}
+
+void DefineStrings(TFiler& filer, const std::string& name, rtl::TStringList& list,
+                   const rtl::TStringList* ancestor) {
+    filer.DefineProperty(
+        name + ".Strings",
+        [&list](TReader& reader) {
+            rtl::TStringList lines;
+            reader.ReadListBegin();
+            while (!reader.EndOfList())
+                lines.Add(reader.NextValue() == vaWString ? rtl::Utf16ToUtf8(reader.ReadWideString())
+                                                          : reader.ReadString());
+            reader.ReadListEnd();
+            const rtl::TUpdateBracket change(list);
+            list.Clear();
+            list.AddStrings(lines);
+        },
+        [&list](TWriter& writer) {
+            writer.WriteListBegin();
+            for (int i = 0; i < list.Count(); ++i)
+                writer.WriteString(list[i]);
+            writer.WriteListEnd();
+        },
+        ancestor ? !SameLines(list, *ancestor) : list.Count() > 0);
 }
 
 } // namespace data

@@ -5,6 +5,7 @@
 #include "platform/data/Component.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/StringList.h"
 #include "platform/rtl/Utf.h"
 #include "platform/rtl/Variant.h"
 
@@ -29,6 +30,7 @@ enum TValueType : uint8_t {
     vaInt16 = 3,
     vaInt32 = 4,
     vaString = 6, // 8-bit, length in one byte
+    vaIdent = 7,  // a name, length in one byte: a component referred to
     vaFalse = 8,
     vaTrue = 9,
     vaBinary = 10,     // bytes, length in 32 bits
@@ -45,6 +47,8 @@ enum TValueType : uint8_t {
 enum TTypeKind : uint8_t {
     tkInteger = 1,
     tkEnumeration = 3, // a Boolean as vaFalse or vaTrue, others as integers
+    tkSet = 6,         // the mask of its members, as an integer
+    tkClass = 7,       // an object: see TPropInfo::object
     tkWChar = 9,
     tkLString = 10,
     tkWString = 11,
@@ -63,6 +67,11 @@ struct TPropInfo {
     std::function<void(TPersistent&, const rtl::Variant&)> set;
     std::function<bool(const TPersistent&)> stored; // none: always stored
     int64_t defaultValue = kNoDefault;
+    // tkClass: the object the property holds. An owned object's properties are stored under
+    // "<name>."; a component the instance only refers to (`refer` sets it) is stored by its name and
+    // found among the components of the form being read once the whole form is read.
+    std::function<TPersistent*(const TPersistent&)> object;
+    std::function<void(TPersistent&, TComponent*)> refer;
 
     bool IsStored(const TPersistent& instance) const { return !stored || stored(instance); }
 };
@@ -137,24 +146,42 @@ public:
     bool EndOfList() { return NextValue() == vaNull; }
     void ReadListEnd();
     // The properties of an object up to the end of its list; raises EReadError "Property %s does not
-    // exist" for a name neither published nor defined.
+    // exist" for a name neither published nor defined. The properties read before an error stay.
     void ReadProperties(TPersistent& instance);
     // A collection's items, each read into item(its index).
     void ReadCollection(const std::function<TPersistent&(int index)>& item);
     // The items in place of the collection's present ones, as one change.
     void ReadCollection(TCollection& collection);
     // What WriteComponent wrote, read into the component and the ones it owns; forms are built in code,
-    // so a stored component that is not there raises EReadError "Component %s not found".
+    // so a stored component that is not there raises EReadError "Component %s not found". The
+    // components are loading meanwhile and told Loaded at the end, after references are resolved.
     void ReadComponent(TComponent& component);
 
 private:
+    // A reference read before the component it names may be.
+    struct TFixup {
+        TPersistent* instance;
+        const TPropInfo* prop;
+        std::string name;
+    };
+
     [[noreturn]] static void InvalidValue();
     void CheckValue(TValueType expected);
+    // The outermost read resolves the references once everything is read; `root` holds the names.
+    void ReadForm(TComponent* root, const std::function<void()>& read);
+    void ReadPropertyList(TPersistent& instance);
+    // `name` may be a path through owned objects ("Options.FetchAll").
+    void ReadProperty(TPersistent& instance, const std::string& name);
+    void ReadReference(TPersistent& instance, const TPropInfo& prop);
+    void ResolveFixups();
     // A component's properties and the components it owns, after its class name and name.
     void ReadComponentData(TComponent& component);
 
     std::string propName_; // the stored property being read
     bool propRead_ = false;
+    bool reading_ = false;
+    TComponent* root_ = nullptr;
+    std::vector<TFixup> fixups_;
 };
 
 class TWriter : public TFiler {
@@ -175,6 +202,7 @@ public:
     void WriteVariant(const rtl::Variant& value);
     void WriteListBegin() { WriteValue(vaList); }
     void WriteListEnd() { WriteValue(vaNull); }
+    // Inside an owned object's properties the name gets the path to it ("Options.").
     void WritePropName(const std::string& name);
     // The published properties that differ from the ancestor's (or their default), the defined ones,
     // and the end of the list.
@@ -182,9 +210,22 @@ public:
     // Each item's properties whole, not against an ancestor.
     void WriteCollection(const std::vector<TPersistent*>& items);
     void WriteCollection(const TCollection& collection);
-    // The component's class name, name and properties, then each component it owns the same way (against
-    // the ancestor's component of that name), and the end of the list.
+    // The component's class name, name and properties, then each named component it owns the same way
+    // (against the ancestor's component of that name), and the end of the list.
     void WriteComponent(TComponent& component);
+
+private:
+    void WritePropertyList(TPersistent& instance);
+    void WriteObjectProperty(TPersistent& instance, const TPropInfo& prop);
+    // `write` against another ancestor and under another name path, both restored afterwards.
+    void WriteNested(const TPersistent* ancestor, std::string path, const std::function<void()>& write);
+
+    std::string propPath_;
 };
+
+// A string list stored as "<name>.Strings", a list of its lines: written when they differ from the
+// ancestor's (without one: when there are any); read as one change of the list.
+void DefineStrings(TFiler& filer, const std::string& name, rtl::TStringList& list,
+                   const rtl::TStringList* ancestor);
 
 } // namespace data

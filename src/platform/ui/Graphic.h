@@ -33,6 +33,9 @@ public:
     virtual void SaveToStream(rtl::TStream& stream) const = 0;
     void LoadFromFile(const std::string& fileName);
     void SaveToFile(const std::string& fileName) const;
+    // The graphic inside a picture's stored form: its file form unless the class says otherwise.
+    virtual void ReadData(rtl::TStream& stream) { LoadFromStream(stream); }
+    virtual void WriteData(rtl::TStream& stream) { SaveToStream(stream); }
 
 protected:
     friend class TCanvas;

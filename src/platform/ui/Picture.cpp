@@ -104,6 +104,37 @@ TBitmap* TPicture::Bitmap() {
     return result;
 }
 
+void TPicture::DefineProperties(data::TFiler& filer) {
+    filer.DefineProperty(
+        "Data",
+        [this](data::TReader& reader) {
+            rtl::TMemoryStream stream;
+            stream.WriteString(reader.ReadBinary());
+            stream.SetPosition(0);
+            uint8_t length = 0;
+            stream.ReadBuffer(&length, 1);
+            std::string className(length, '\0');
+            stream.ReadBuffer(className.data(), length);
+            for (const FileFormat& f : Formats()) {
+                auto graphic = f.graphicClass();
+                if (graphic->ClassName() != className) continue;
+                graphic->ReadData(stream);
+                return Hold(std::move(graphic));
+            }
+            throw data::EReadError("Invalid property value");
+        },
+        [this](data::TWriter& writer) {
+            rtl::TMemoryStream stream;
+            const std::string className = graphic_->ClassName();
+            const auto length = static_cast<uint8_t>(className.size());
+            stream.WriteBuffer(&length, 1);
+            stream.WriteString(className);
+            graphic_->WriteData(stream);
+            writer.WriteBinary(stream.Bytes());
+        },
+        graphic_ != nullptr);
+}
+
 void TPicture::LoadFromFile(const std::string& fileName) {
     const std::string extension = ExtensionOf(fileName);
     const TGraphicClass graphicClass = ClassForExtension(extension);

@@ -1,6 +1,7 @@
 // A picture that holds a graphic of any registered class.
 #pragma once
 
+#include "platform/data/Filer.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Icon.h"
@@ -19,8 +20,9 @@ std::unique_ptr<TGraphic> GraphicClassOf() {
     return std::make_unique<Graphic>();
 }
 
-// A holder of one graphic of any registered format, chosen by file extension when loading.
-class TPicture : public TPersistent {
+// A holder of one graphic of any registered format, chosen by file extension when loading. Its stored
+// form ("Data") is the graphic's class name and the graphic's own stored form.
+class TPicture : public TPersistent, public data::IStreamedObject {
 public:
     TPicture();
     ~TPicture() override;
@@ -49,6 +51,8 @@ public:
     void SaveToFile(const std::string& fileName) const;
 
     void Assign(const TPersistent* source) override;
+    // "Data" while it holds a graphic; a class that is not registered is an invalid value.
+    void DefineProperties(data::TFiler& filer) override;
     TNotifyEvent OnChange;
 
 private:
