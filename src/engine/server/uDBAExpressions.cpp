@@ -128,9 +128,14 @@ bool ReadsConditionCounts(std::string_view text) {
     return core::ContainsAnyText(text, {"warning_count", "error_count"});
 }
 
-TDBAServerSideExpression::TDBAServerSideExpression(std::u16string text)
-    : text_(std::move(text)), sentText_(rtl::Utf16ToUtf8(text_)),
-      readsCounts_(ReadsConditionCounts(sentText_)) {}
+TDBAServerSideExpression::TDBAServerSideExpression(std::u16string text) : text_(std::move(text)) {}
+
+void TDBAServerSideExpression::MakeSentText() const {
+    if (sentTextMade_) return;
+    sentText_ = rtl::Utf16ToUtf8(text_);
+    readsCounts_ = ReadsConditionCounts(sentText_);
+    sentTextMade_ = true;
+}
 
 void TDBAServerSideExpression::Accept(TExpressionVisitor& visitor) {
     if (auto* extension = visitor.ServerSideExtension())
