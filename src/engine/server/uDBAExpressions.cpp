@@ -97,7 +97,9 @@ void TDBAVariables::Assign(TDBAVariables&& source) {
 
 std::string ValueLiteral(const std::shared_ptr<core::IRODataValue>& value) {
     const std::string literal = value->AsSQL();
-    if (value->IsNull() || !core::IsUnsignedIntegerType(value->GetCharacteristics())) return literal;
+    const core::TDatatypeCharacteristics& type = value->GetCharacteristics();
+    // A BIT is an unsigned number to the server, as its literal is written.
+    if (value->IsNull() || !(core::IsUnsignedIntegerType(type) || core::IsBitType(type))) return literal;
     return "CAST(" + literal + " AS UNSIGNED)";
 }
 
