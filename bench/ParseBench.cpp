@@ -179,6 +179,17 @@ void BM_ParseCompile(benchmark::State& state) {
         ServerParsePass);
 }
 
+// One pass alone, for scripts/bench to count its instructions under callgrind (ParseAndCompile's
+// calls): unlike its time, the count does not move with the machine's load.
+void BM_ParseCompileOnce(benchmark::State& state) {
+    auto connection = Corpus().database->Connect();
+    for (auto _ : state) {
+        engine::TDBAProgram program(std::make_shared<engine::TSchema>(), connection);
+        for (const TLoadedRoutine& routine : Corpus().routines)
+            ParseAndCompile(program, routine);
+    }
+}
+
 // The slowest routine per KB, each timed alone over enough repeats to be read on the clock.
 void BM_SlowestRoutine(benchmark::State& state) {
     TCorpus& corpus = Corpus();
@@ -295,6 +306,7 @@ void RegisterBenchmarks() {
     setUp(benchmark::RegisterBenchmark("Tokenize", BM_Tokenize)->Iterations(10));
     setUp(benchmark::RegisterBenchmark("Parse", BM_Parse)->Iterations(5));
     setUp(benchmark::RegisterBenchmark("ParseCompile", BM_ParseCompile)->Iterations(5));
+    setUp(benchmark::RegisterBenchmark("ParseCompileOnce", BM_ParseCompileOnce)->Iterations(1));
     setUp(benchmark::RegisterBenchmark("SlowestRoutine", BM_SlowestRoutine)->Iterations(1));
     setUp(benchmark::RegisterBenchmark("CompileScaling", BM_CompileScaling)->Iterations(1));
 }

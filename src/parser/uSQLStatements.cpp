@@ -574,6 +574,7 @@ void TgrmDoStatement::DefineRule(TRule& rule) {
 
 void TgrmSimpleCreateTableAsSelectStatement::DefineRule(TRule& rule) {
     rule.Const("CREATE")
+        .ConstSeq("OR REPLACE", kOptional)
         .Const("TEMPORARY", kOptional)
         .Const("TABLE")
         .ConstSeq("IF NOT EXISTS", kOptional)

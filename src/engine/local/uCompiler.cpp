@@ -51,7 +51,7 @@ void RestoreLineBreaks(parser::TCompositeToken& tokens, const TLineBreaks& lineB
 
 } // namespace
 
-const parser::TToken* LastTokenOf(const parser::TSymbol& symbol) {
+parser::TToken* LastTokenOf(const parser::TSymbol& symbol) {
     if (const parser::TGrammar* grammar = symbol.GetGrammar(); grammar && symbol.EndIndex() > 0) {
         const parser::TCompositeToken& tokens = grammar->Tokens();
         for (int i = std::min(symbol.EndIndex(), tokens.Count()) - 1; i >= 0; --i)

@@ -54,7 +54,7 @@ public:
 
 // The symbol's last token: the last significant one before its end index, where its match left the
 // tokens (past the blanks and comments after it). Cheaper than a walk down the tree's right edge.
-const parser::TToken* LastTokenOf(const parser::TSymbol& symbol);
+parser::TToken* LastTokenOf(const parser::TSymbol& symbol);
 // The symbol's text as written: its tokens, with the blanks and comments between them. With a
 // limit, only its first tokens, up to the one that reaches the limit (for a caller that reads the
 // text's head).

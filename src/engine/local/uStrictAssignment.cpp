@@ -711,9 +711,16 @@ std::shared_ptr<core::IRODataValue> StoredValue(const std::shared_ptr<core::IROD
             return std::make_shared<core::TRODataValue>(std::move(*payload), type,
                                                         routine.Program().ValueFactory().Converter());
     if (StoredByTheServer(*value, type)) return StoreOnTheServer(*value, type, variable, routine);
-    if (core::IsBitType(type) && StoresStrictly(routine))
-        if (auto wide = CheckBitWidth(*value, type, ColumnName(variable, routine)))
-            core::RaiseDBAError(wide->Message, wide->ErrorCode, wide->SQLState);
+    if (core::IsBitType(type))
+        if (auto wide = CheckBitWidth(*value, type, ColumnName(variable, routine))) {
+            if (StoresStrictly(routine)) core::RaiseDBAError(wide->Message, wide->ErrorCode, wide->SQLState);
+            // Otherwise the server keeps the type's largest value, and warns.
+            routine.Program().StoreWarnings().push_back(OutOfRange(ColumnName(variable, routine)));
+            return routine.Program()
+                .ValueFactory()
+                .CreateInteger((std::int64_t{1} << type.Length) - 1)
+                ->ConvertTo(type);
+        }
     // The column name only goes into a problem's message, and most stores have none.
     auto problem = FindStoreProblem(*value, type, {});
     if (!problem) return FittedValue(value, type, routine);

@@ -189,20 +189,26 @@ const std::shared_ptr<ISymbol>* TBlock::FindUnquoted(std::string_view unquoted) 
     return nullptr;
 }
 
-std::shared_ptr<ISymbol> TBlock::FindSymbol(std::string_view name) const {
+namespace {
+
+const std::shared_ptr<ISymbol> kNoSymbol;
+
+} // namespace
+
+const std::shared_ptr<ISymbol>& TBlock::FindSymbol(std::string_view name) const {
     std::string buffer;
     const std::string_view unquoted = identifierManager_->Unquoted(name, buffer);
     for (const TBlock* block = this; block;
          block = block->parent_.expired() ? nullptr : block->parentBlock_) {
         if (const auto* symbol = block->FindUnquoted(unquoted)) return *symbol;
     }
-    return nullptr;
+    return kNoSymbol;
 }
 
-std::shared_ptr<ISymbol> TBlock::FindLocalSymbol(std::string_view name) const {
+const std::shared_ptr<ISymbol>& TBlock::FindLocalSymbol(std::string_view name) const {
     std::string buffer;
     const auto* symbol = FindUnquoted(identifierManager_->Unquoted(name, buffer));
-    return symbol ? *symbol : nullptr;
+    return symbol ? *symbol : kNoSymbol;
 }
 
 void TBlock::Clear() {

@@ -65,8 +65,10 @@ public:
     // Raises "Identifier redeclared: '%s'" when this block already declares the name.
     virtual void AddSymbol(const std::shared_ptr<ISymbol>& symbol) = 0;
     // This block first, then the enclosing ones; null when none declares the name.
-    virtual std::shared_ptr<ISymbol> FindSymbol(std::string_view name) const = 0;
-    virtual std::shared_ptr<ISymbol> FindLocalSymbol(std::string_view name) const = 0;
+    // The declared symbol as the block holds it (no count taken: compiling asks this of every name),
+    // or an empty pointer.
+    virtual const std::shared_ptr<ISymbol>& FindSymbol(std::string_view name) const = 0;
+    virtual const std::shared_ptr<ISymbol>& FindLocalSymbol(std::string_view name) const = 0;
     // Empties the statements and the symbols and clears the label; the parent stays.
     virtual void Clear() = 0;
     virtual int SymbolCount() const = 0;
@@ -368,8 +370,8 @@ public:
     const std::string& GetLabel() const override { return label_; }
     TBlockIdentity GetIdentity() const override { return reinterpret_cast<TBlockIdentity>(this); }
     void AddSymbol(const std::shared_ptr<ISymbol>& symbol) override;
-    std::shared_ptr<ISymbol> FindSymbol(std::string_view name) const override;
-    std::shared_ptr<ISymbol> FindLocalSymbol(std::string_view name) const override;
+    const std::shared_ptr<ISymbol>& FindSymbol(std::string_view name) const override;
+    const std::shared_ptr<ISymbol>& FindLocalSymbol(std::string_view name) const override;
     void Clear() override;
     int SymbolCount() const override { return static_cast<int>(symbols_.size()); }
     TBlock* AsBlock() override { return this; }

@@ -97,7 +97,9 @@ void TDBAVariables::Assign(TDBAVariables&& source) {
 
 std::string ValueLiteral(const std::shared_ptr<core::IRODataValue>& value) {
     const std::string literal = value->AsSQL();
-    if (value->IsNull() || !core::IsUnsignedIntegerType(value->GetCharacteristics())) return literal;
+    const core::TDatatypeCharacteristics& type = value->GetCharacteristics();
+    // A BIT is an unsigned number to the server, as its literal is written.
+    if (value->IsNull() || !(core::IsUnsignedIntegerType(type) || core::IsBitType(type))) return literal;
     return "CAST(" + literal + " AS UNSIGNED)";
 }
 
@@ -128,9 +130,14 @@ bool ReadsConditionCounts(std::string_view text) {
     return core::ContainsAnyText(text, {"warning_count", "error_count"});
 }
 
-TDBAServerSideExpression::TDBAServerSideExpression(std::u16string text)
-    : text_(std::move(text)), sentText_(rtl::Utf16ToUtf8(text_)),
-      readsCounts_(ReadsConditionCounts(sentText_)) {}
+TDBAServerSideExpression::TDBAServerSideExpression(std::u16string text) : text_(std::move(text)) {}
+
+void TDBAServerSideExpression::MakeSentText() const {
+    if (sentTextMade_) return;
+    sentText_ = rtl::Utf16ToUtf8(text_);
+    readsCounts_ = ReadsConditionCounts(sentText_);
+    sentTextMade_ = true;
+}
 
 void TDBAServerSideExpression::Accept(TExpressionVisitor& visitor) {
     if (auto* extension = visitor.ServerSideExtension())

@@ -170,18 +170,27 @@ public:
     // VisitExpression.
     void Accept(TExpressionVisitor& visitor) override;
     const std::u16string& Text() const { return text_; }
-    // The text as it is sent, and whether it reads the condition counts: made once for the
-    // evaluations of a loop.
-    const std::string& SentText() const { return sentText_; }
-    bool ReadsCounts() const { return readsCounts_; }
+    // The text as it is sent, and whether it reads the condition counts: made at the first
+    // evaluation, once for those of a loop (a compile makes many expressions that never run).
+    const std::string& SentText() const {
+        MakeSentText();
+        return sentText_;
+    }
+    bool ReadsCounts() const {
+        MakeSentText();
+        return readsCounts_;
+    }
     // Filled by the compiler; without duplicates.
     TDBAVariables& Variables() { return variables_; }
     const TDBAVariables& Variables() const { return variables_; }
 
 private:
+    void MakeSentText() const;
+
     std::u16string text_;
-    std::string sentText_;
-    bool readsCounts_;
+    mutable std::string sentText_;
+    mutable bool readsCounts_ = false;
+    mutable bool sentTextMade_ = false;
     TDBAVariables variables_{false};
 };
 

@@ -224,6 +224,48 @@ std::string WarningText(const TStoreProblem& warning) {
 
 namespace {
 
+// The word of the type text after `keyword` (which ends with its blank), as written.
+std::string WordAfter(const std::string& name, std::string_view keyword) {
+    for (std::size_t at = 0; at + keyword.size() < name.size(); ++at) {
+        if (!core::SameText(std::string_view(name).substr(at, keyword.size()), keyword)) continue;
+        const std::size_t start = at + keyword.size();
+        return name.substr(start, name.find(' ', start) - start);
+    }
+    return {};
+}
+
+// The character set a text type names, or its collation's; utf8 by its full name utf8mb3.
+std::string DeclaredCharset(const core::TDatatypeCharacteristics& type) {
+    std::string charset = WordAfter(type.TypeName, "CHARACTER SET ");
+    if (charset.empty()) charset = WordAfter(type.TypeName, "CHARSET ");
+    if (charset.empty()) {
+        const std::string collation = core::DeclaredCollation(type);
+        charset = collation.substr(0, collation.find('_'));
+    }
+    for (char& c : charset)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return charset == "utf8" ? "utf8mb3" : charset;
+}
+
+// The character set a text local declares where its literal would name another: utf8mb3 and the
+// others the client holds as UTF-8 (the literal says utf8mb4). Empty otherwise.
+std::string ConvertedCharset(const core::TDatatypeCharacteristics& type) {
+    const bool text = type.DataType == core::dtEnum || type.DataType == core::dtSet ||
+                      (type.DataType == core::dtString && !core::IsBitType(type));
+    if (!text || type.CodePage == rtl::kCodePageBinary) return {};
+    const std::string declared = DeclaredCharset(type);
+    if (declared.empty() || core::SameText(declared, core::TDataConverter::LiteralCharsetName(type.CodePage)))
+        return {};
+    return declared;
+}
+
+// The character set a text local's session variable takes.
+std::string SessionCharset(const core::TDatatypeCharacteristics& type) {
+    const std::string converted = ConvertedCharset(type);
+    return converted.empty() ? std::string(core::TDataConverter::LiteralCharsetName(type.CodePage))
+                             : converted;
+}
+
 // The type a NULL local's session variable takes, where a bare NULL, a binary string, would read
 // otherwise than the local: in IFNULL(v, 'A') it would compare 'a' as bytes. Empty for binary
 // strings and for the types the session variable is read back as by CAST.
@@ -242,28 +284,35 @@ std::string NullCastType(const core::TDatatypeCharacteristics& type) {
         [[fallthrough]];
     case core::dtEnum:
     case core::dtSet:
-        return "CHAR CHARACTER SET " + std::string(core::TDataConverter::LiteralCharsetName(type.CodePage));
+        return "CHAR CHARACTER SET " + SessionCharset(type);
     default:
         return {};
     }
 }
 
-// " COLLATE <name>" for text declared with a collation of the character set its literal names.
+// " COLLATE <name>" for text declared with a collation of the character set its session variable
+// takes.
 std::string CollateClause(const core::TDatatypeCharacteristics& type) {
     const std::string collation = core::DeclaredCollation(type);
     if (collation.empty() || type.CodePage == rtl::kCodePageBinary) return {};
-    const std::string charset(core::TDataConverter::LiteralCharsetName(type.CodePage));
-    if (!core::SameText(std::string_view(collation).substr(0, charset.size() + 1), charset + "_")) return {};
+    const std::string charset = SessionCharset(type);
+    const auto startsWith = [&collation](const std::string& prefix) {
+        return core::SameText(std::string_view(collation).substr(0, prefix.size()), prefix);
+    };
+    // utf8mb3's collations go by its old name too.
+    if (!startsWith(charset + "_") && !(charset == "utf8mb3" && startsWith("utf8_"))) return {};
     return " COLLATE " + collation;
 }
 
 // The value a local's session variable takes: of the local's type where a literal alone would read
-// otherwise.
+// otherwise, in its declared character set.
 std::string MirroredValueText(const std::shared_ptr<TDBAVariable>& variable) {
     const auto value = variable->GetValue();
     const core::TDatatypeCharacteristics& type = value->GetCharacteristics();
     const std::string nullType = value->IsNull() ? NullCastType(type) : std::string();
-    const std::string text = nullType.empty() ? ValueLiteral(value) : "CAST(NULL AS " + nullType + ")";
+    std::string text = nullType.empty() ? ValueLiteral(value) : "CAST(NULL AS " + nullType + ")";
+    if (const std::string charset = ConvertedCharset(type); !charset.empty() && !value->IsNull())
+        text = "CONVERT(" + text + " USING " + charset + ")";
     return text + CollateClause(type);
 }
 

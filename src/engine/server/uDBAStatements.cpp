@@ -27,10 +27,15 @@ TDBAServerSideStatement::TDBAServerSideStatement(std::shared_ptr<IDebugInfo> deb
                                                  TDBAVariables variables, TDBAVariables targets, bool query,
                                                  bool returnsRows, int refusedInFunction)
     : TCustomStatement(std::move(debugInfo)), text_(std::move(text)), query_(query),
-      returnsRows_(returnsRows), changesTableWithoutRows_(IsRowlessTableChangeText(text_) && !returnsRows),
-      refusedInFunction_(refusedInFunction) {
+      returnsRows_(returnsRows), refusedInFunction_(refusedInFunction) {
     variables_.Assign(std::move(variables));
     targets_.Assign(std::move(targets));
+}
+
+bool TDBAServerSideStatement::ChangesTableWithoutRows() const {
+    if (!changesTableWithoutRows_)
+        changesTableWithoutRows_ = !returnsRows_ && IsRowlessTableChangeText(text_);
+    return *changesTableWithoutRows_;
 }
 
 bool IsSelectText(std::string_view text) {
@@ -55,8 +60,9 @@ bool IsRowlessTableChangeText(std::string_view text) {
     for (std::string_view change : {"INSERT", "REPLACE", "UPDATE", "DELETE"})
         changesTable = changesTable || wordAt(start, change);
     if (!changesTable) return false;
+    // Most places are ruled out by their first letter, without a comparison.
     for (std::size_t at = start; at < text.size(); ++at)
-        if (wordAt(at, "RETURNING")) return false;
+        if ((text[at] == 'R' || text[at] == 'r') && wordAt(at, "RETURNING")) return false;
     return true;
 }
 

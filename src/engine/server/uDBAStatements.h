@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,8 +52,9 @@ public:
     // A query sets FOUND_ROWS().
     bool IsQuery() const { return query_; }
     bool ReturnsRows() const { return returnsRows_; }
-    // An INSERT, REPLACE, UPDATE or DELETE that returns no rows (see IsRowlessTableChangeText).
-    bool ChangesTableWithoutRows() const { return changesTableWithoutRows_; }
+    // An INSERT, REPLACE, UPDATE or DELETE that returns no rows (see IsRowlessTableChangeText). Told
+    // at the first run: a compile makes many statements that never run.
+    bool ChangesTableWithoutRows() const;
     int RefusedInFunction() const { return refusedInFunction_; }
     const TDBAVariables& Variables() const { return variables_; }
     // The variables the statement can write (INTO and SET targets), which alone are read back.
@@ -73,7 +75,7 @@ private:
     TDBAVariables targets_{false};
     bool query_;
     bool returnsRows_;
-    bool changesTableWithoutRows_;
+    mutable std::optional<bool> changesTableWithoutRows_;
     int refusedInFunction_;
     bool warned_ = false;
 };

@@ -96,13 +96,6 @@ void ForEachToken(parser::TSymbol& symbol, const TAction& action) {
     }
 }
 
-// The last token of the symbol; none when it has none.
-parser::TToken* LastToken(parser::TSymbol& symbol) {
-    parser::TToken* last = nullptr;
-    ForEachToken(symbol, [&](parser::TToken& token) { last = &token; });
-    return last;
-}
-
 std::string BackQuoted(std::string_view name) {
     std::string quoted = "`";
     for (char c : name)
@@ -204,7 +197,7 @@ void DeclareLocalColumns(parser::TSymbol& symbol, const IBlock& block) {
         if (!type.empty()) core::AppendWithDelimiter(definitions, BackQuoted(name) + " " + type, ", ");
     }
     if (definitions.empty()) return;
-    parser::TToken* last = LastToken(*table);
+    parser::TToken* last = LastTokenOf(*table);
     last->SetText(last->GetText() + " (" + definitions + ")");
 }
 
@@ -342,7 +335,7 @@ void TLocalVariableFinder::VisitColumnItem(parser::TSQLProduction* production) {
     const int renamedBefore = renamed_;
     TSQLProductionVisitor::VisitColumnItem(production);
     if (renamed_ == renamedBefore) return;
-    parser::TToken* last = LastToken(*source);
+    parser::TToken* last = LastTokenOf(*source);
     last->SetText(last->GetText() + " AS " + BackQuoted(name));
 }
 
@@ -407,7 +400,8 @@ parser::TProduction* SoleSelectHead(parser::TSymbol& statement, parser::TSymbol*
     auto* select = dynamic_cast<parser::TProduction*>(&statement);
     if (select && !select->Is<parser::TSelectStatement>())
         select = parser::FindChildSymbol<parser::TSelectStatement>(*select);
-    if (!select || LastToken(*select) != LastToken(statement)) return nullptr;
+    // Ends where the statement ends: told by the matches' ends, without a walk of either tree.
+    if (!select || select->EndIndex() != statement.EndIndex()) return nullptr;
     parser::TProduction* head = nullptr;
     for (parser::TSymbol* child : select->Children()) {
         if (!HasTokens(child)) continue;
@@ -461,7 +455,7 @@ std::string FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targ
         return {};
     for (std::size_t i = 0; i < items.size(); ++i) {
         // "*" and "t.*" are no values.
-        if (LastToken(*items[i])->GetText() == "*" || groupsRows(*items[i]) ||
+        if (LastTokenOf(*items[i])->GetText() == "*" || groupsRows(*items[i]) ||
             SourceTextOf(*names[i]) != targets.Items(static_cast<int>(i))->SessionName())
             return {};
     }

@@ -1057,6 +1057,78 @@ const TBothWaysCase kMirroredTypeCases[] = {
 INSTANTIATE_TEST_SUITE_P(MirroredTypes, ServerSemanticsTest, testing::ValuesIn(kMirroredTypeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A local or parameter declared in a character set the client holds as UTF-8 (utf8mb3, ucs2) reaches
+// the server in it, with its collation: what it reads, compares and makes a column of.
+const TBothWaysCase kDeclaredCharsetCases[] = {
+    {"DeclaredCharacterSetsReachTheServer",
+     {"CREATE PROCEDURE d(IN arg VARCHAR(255) CHARACTER SET utf8) BEGIN DECLARE t TEXT CHARSET utf8 "
+      "DEFAULT 'x'; DECLARE b VARCHAR(10) CHARACTER SET utf8 COLLATE utf8_bin DEFAULT 'abc'; "
+      "DECLARE n VARCHAR(10) CHARACTER SET utf8mb3; DECLARE w VARCHAR(10) CHARACTER SET ucs2 DEFAULT 'w'; "
+      "SELECT CHARSET(arg) AS a, COLLATION(arg) AS c, CHARSET(t) AS t, COLLATION(b) AS b, b = 'ABC' AS e, "
+      "COLLATION(IFNULL(n, 'N')) AS n, CHARSET(w) AS w, CHARSET(CONCAT(arg, t)) AS m; END"},
+     {},
+     "CALL d('v')",
+     {"a,c,t,b,e,n,w,m:utf8mb3|utf8mb3_general_ci|utf8mb3|utf8mb3_bin|0|utf8mb3_general_ci|ucs2|utf8mb3"}},
+    {"DeclaredCharacterSetMakesTheColumn",
+     {"CREATE PROCEDURE d() BEGIN DECLARE v VARCHAR(20) CHARACTER SET utf8 DEFAULT 'ab'; "
+      "CREATE OR REPLACE TABLE c AS SELECT CONCAT(v, 'c') AS x, v AS y; "
+      "SELECT COLUMN_NAME, CHARACTER_SET_NAME, COLLATION_NAME FROM information_schema.COLUMNS "
+      "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'c' ORDER BY COLUMN_NAME; END"},
+     {},
+     "CALL d()",
+     {"COLUMN_NAME,CHARACTER_SET_NAME,COLLATION_NAME:x|utf8mb3|utf8mb3_general_ci;y|utf8mb3|utf8mb3_general_"
+      "ci"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(DeclaredCharsets, ServerSemanticsTest, testing::ValuesIn(kDeclaredCharsetCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A BIT local or parameter stores as the server does: a wider value, a number or a text's bytes, is
+// the type's largest where the routine is not strict; an OUT BIT parameter leaves an unsigned number.
+const TBothWaysCase kBitStoreCases[] = {
+    {"WideValuesClipToTheBitTypesLargest",
+     {"SET sql_mode = ''",
+      "CREATE PROCEDURE d() BEGIN DECLARE v4 BIT(64) DEFAULT 0x5555555555555555; DECLARE v1 BIT; "
+      "DECLARE v5 BIT(3); DECLARE v8 BIT(8) DEFAULT '128'; DECLARE s8 BIT(8) DEFAULT ' 128'; "
+      "DECLARE x8 BIT(8) DEFAULT 'x 128'; SET v1 = v4; SET v5 = v4; "
+      "SELECT HEX(v1) AS a, HEX(v5) AS b, HEX(v8) AS c, HEX(s8) AS d, HEX(x8) AS e; END"},
+     {},
+     "CALL d()",
+     {"a,b,c,d,e:1|7|FF|FF|FF"}},
+    {"OutBitParameterLeavesAnUnsignedNumber",
+     {"CREATE PROCEDURE o(IN a CHAR(1), OUT ep BIT(8), OUT msg VARCHAR(10)) BEGIN SELECT 65 INTO ep; "
+      "SET msg = a; END",
+      "CREATE PROCEDURE d() BEGIN CALL o('A', @ep, @msg); CREATE OR REPLACE TABLE e AS SELECT @ep AS e; "
+      "SELECT HEX(@ep) AS h, @ep + 0 AS n, @msg AS m, (SELECT COLUMN_TYPE FROM information_schema.COLUMNS "
+      "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'e') AS t; END"},
+     {},
+     "CALL d()",
+     {"h,n,m,t:41|65|A|bigint(20) unsigned"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(BitStores, ServerSemanticsTest, testing::ValuesIn(kBitStoreCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every form of CREATE TABLE ... SELECT reads a local, and makes its column of the local's type.
+const TBothWaysCase kCreateTableSelectCases[] = {
+    {"EveryFormOfCreateTableSelectReadsLocals",
+     {"CREATE PROCEDURE d() BEGIN DECLARE a YEAR DEFAULT 2001; "
+      "CREATE OR REPLACE TABLE t1 AS SELECT a; SHOW COLUMNS FROM t1; "
+      "CREATE TABLE IF NOT EXISTS t2 SELECT a; SHOW COLUMNS FROM t2; "
+      "CREATE TEMPORARY TABLE t3 SELECT a; SHOW COLUMNS FROM t3; "
+      "CREATE OR REPLACE TEMPORARY TABLE t4 AS SELECT a + 1 AS b; "
+      "SELECT (SELECT a FROM t1) AS a1, (SELECT a FROM t2) AS a2, (SELECT a FROM t3) AS a3, "
+      "(SELECT b FROM t4) AS b4; END"},
+     {},
+     "CALL d()",
+     {"Field,Type,Null,Key,Default,Extra:a|year(4)|YES||NULL|",
+      "Field,Type,Null,Key,Default,Extra:a|year(4)|YES||NULL|",
+      "Field,Type,Null,Key,Default,Extra:a|year(4)|YES||NULL|", "a1,a2,a3,b4:2001|2001|2001|2002"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(CreateTableSelect, ServerSemanticsTest, testing::ValuesIn(kCreateTableSelectCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // What the routine's own statements leave in its warning list when the debugger computes them.
 const TBothWaysCase kRoutineWarningCases[] = {
     // A warning SIGNAL no handler takes stays in the list for the next statement to read; one that a
