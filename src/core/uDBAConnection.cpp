@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace core {
 
@@ -64,8 +65,11 @@ constexpr std::array<TMap_errno_to_sqlstate, 209> kErrnoToSQLState = {{
 static_assert(std::is_sorted(kErrnoToSQLState.begin(), kErrnoToSQLState.end(),
                              [](const auto& a, const auto& b) { return a.mysqlErrno < b.mysqlErrno; }));
 
-// Read on whichever thread sends SQL while the user interface thread may replace them.
-std::atomic<std::shared_ptr<const TSQLMonitorCallback>> sqlMonitor;
+// Read on whichever thread sends SQL while the user interface thread may replace them. A lock, not
+// the standard library's atomic shared_ptr: this compiler's one lets a load's read of the pointer
+// go unordered with the next store.
+std::mutex sqlMonitorMutex;
+std::shared_ptr<const TSQLMonitorCallback> sqlMonitor; // guarded by sqlMonitorMutex
 std::atomic<bool> sqlMonitorEnabled{true};
 std::atomic<std::uint64_t> sentSQLCount{0};
 
@@ -124,13 +128,22 @@ EDBAConnectionLost::EDBAConnectionLost(const std::string& message, int errorCode
       errorMessage_(message) {}
 
 void SetSQLMonitor(TSQLMonitorCallback callback) {
-    sqlMonitor.store(callback ? std::make_shared<const TSQLMonitorCallback>(std::move(callback)) : nullptr);
+    // The one replaced goes after the lock is left.
+    std::shared_ptr<const TSQLMonitorCallback> next =
+        callback ? std::make_shared<const TSQLMonitorCallback>(std::move(callback)) : nullptr;
+    std::lock_guard lock(sqlMonitorMutex);
+    sqlMonitor.swap(next);
 }
 
 void MonitorSQL(const std::string& text) {
     sentSQLCount.fetch_add(1, std::memory_order_relaxed);
     if (!sqlMonitorEnabled.load()) return;
-    if (const auto callback = sqlMonitor.load()) (*callback)(text);
+    std::shared_ptr<const TSQLMonitorCallback> callback;
+    {
+        std::lock_guard lock(sqlMonitorMutex);
+        callback = sqlMonitor;
+    }
+    if (callback) (*callback)(text);
 }
 
 void SetSQLMonitorEnabled(bool enabled) {

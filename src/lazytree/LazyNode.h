@@ -1,9 +1,11 @@
 // One node of a lazy tree: its states, check state, size and links.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <type_traits>
 
 namespace lazytree {
 
@@ -29,7 +31,10 @@ enum TLazyNodeState : uint8_t {
     nsFiltered,           // not painted or counted unless toShowHiddenNodes
 };
 
-// A set of node states in the 16 bits the node block has room for.
+// A set of node states in the 16 bits the node block has room for. The cache's worker thread reads
+// the visibility bits of a node's word while the user-interface thread changes its other bits (a
+// node comes to life while painting): the word is read and written whole, atomically. Only the
+// user-interface thread writes, so a load and a store make a change.
 class TLazyNodeStates {
 public:
     constexpr TLazyNodeStates() = default;
@@ -37,22 +42,31 @@ public:
         for (auto m : members)
             Include(m);
     }
-    constexpr bool Contains(TLazyNodeState s) const { return (bits_ & Bit(s)) != 0; }
+    constexpr bool Contains(TLazyNodeState s) const { return (Bits() & Bit(s)) != 0; }
     constexpr TLazyNodeStates& Include(TLazyNodeState s) {
-        bits_ = static_cast<uint16_t>(bits_ | Bit(s));
+        Store(static_cast<uint16_t>(Bits() | Bit(s)));
         return *this;
     }
     constexpr TLazyNodeStates& Exclude(TLazyNodeState s) {
-        bits_ = static_cast<uint16_t>(bits_ & ~Bit(s));
+        Store(static_cast<uint16_t>(Bits() & ~Bit(s)));
         return *this;
     }
     constexpr TLazyNodeStates& Set(TLazyNodeState s, bool on) { return on ? Include(s) : Exclude(s); }
-    constexpr uint16_t Bits() const { return bits_; }
-    constexpr bool operator==(const TLazyNodeStates&) const = default;
+    constexpr uint16_t Bits() const {
+        if (std::is_constant_evaluated()) return bits_;
+        return std::atomic_ref(const_cast<uint16_t&>(bits_)).load(std::memory_order_relaxed);
+    }
+    constexpr bool operator==(const TLazyNodeStates& other) const { return Bits() == other.Bits(); }
 
 private:
     static constexpr uint16_t Bit(TLazyNodeState s) { return static_cast<uint16_t>(1u << s); }
-    uint16_t bits_ = 0;
+    constexpr void Store(uint16_t bits) {
+        if (std::is_constant_evaluated())
+            bits_ = bits;
+        else
+            std::atomic_ref(bits_).store(bits, std::memory_order_relaxed);
+    }
+    alignas(std::atomic_ref<uint16_t>::required_alignment) uint16_t bits_ = 0;
 };
 
 enum TCheckState : uint8_t {

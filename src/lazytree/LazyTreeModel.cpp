@@ -209,9 +209,11 @@ void TLazyTreeModel::SetNodeDataSize(int value) {
 void TLazyTreeModel::ChangeNodeHeight(PLazyNode node, int height) {
     if (!node || node == root_ || height == node->NodeHeight || ReadOnly()) return;
     const int64_t difference = height - node->NodeHeight;
+    const bool shown = IsFullyShown(node) && !IsEffectivelyFiltered(node);
+    if (shown) InterruptValidation(); // the worker sums the heights of shown nodes
     node->NodeHeight = static_cast<uint16_t>(height);
     PropagateTotalHeight(node, difference, true);
-    if (!IsFullyShown(node) || IsEffectivelyFiltered(node)) return;
+    if (!shown) return;
     InvalidateCache(node); // positions below the node moved
     if (updateCount_ == 0) {
         InvalidateToBottom(node);

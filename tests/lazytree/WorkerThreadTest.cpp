@@ -80,6 +80,29 @@ TEST_F(WorkerThreadTest, ATreeThatGoesDuringItsBuildLeavesTheOthersTheirs) {
     EXPECT_EQ(tree.PositionCache().Entries(), Expected());
 }
 
+// While the worker walks, painting brings nodes to life (their state words change) and a height
+// changes. The walk reads both: the build that comes is still right, and the changed height stops it
+// before it is written.
+TEST_F(WorkerThreadTest, NodesThatComeToLifeOrChangeHeightDuringTheBuildLeaveItRight) {
+    tree.ValidateCache();
+    int painted = 0;
+    for (PLazyNode node = tree.GetLast(); node && painted < 1000; node = tree.GetPrevious(node), ++painted)
+        ASSERT_TRUE(node->States.Contains(nsInitialized));
+    WaitForHandOver();
+    ASSERT_FALSE(Validating());
+    EXPECT_EQ(tree.PositionCache().Entries(), Expected());
+
+    tree.InvalidateCache();
+    tree.ValidateCache();
+    EXPECT_TRUE(Validating());
+    tree.ChangeNodeHeight(tree.GetFirstNoInit()->NextSibling, 30); // every entry below moves
+    EXPECT_FALSE(Validating());
+    EXPECT_TRUE(tree.TreeStates().Contains(tsValidationNeeded));
+    tree.ValidateCache();
+    WaitForHandOver();
+    EXPECT_EQ(tree.PositionCache().Entries(), Expected());
+}
+
 TEST(WorkerThreadLifeTest, TheThreadLivesWhileTreesDo) {
     EXPECT_EQ(TWorkerThread::Instance(), nullptr);
     {

@@ -192,7 +192,8 @@ unsigned int TMySQLAPI::GetServerStatus(PMYSQL_CON) {
 void TMySQLAPI::Init() {
     std::string version = mysql_get_client_info();
     if (!HasNativeLayout(ParseServerVersion(version))) InvalidClientVersion();
-    SetClientVersion(std::move(version), mlNative);
+    // The process shares this object: the connections of other threads read these meanwhile.
+    if (version != ClientVersion() || Layout() != mlNative) SetClientVersion(std::move(version), mlNative);
 }
 
 void TMySQLAPI::ReadFieldDesc(PMYSQL_RES result, unsigned int index, bool, TMYSQL_FIELD& field) {

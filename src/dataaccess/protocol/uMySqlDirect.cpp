@@ -375,7 +375,8 @@ unsigned int TMySQLAPIDirect::GetServerStatus(PMYSQL_CON mysql) {
 }
 
 void TMySQLAPIDirect::Init() {
-    SetClientVersion(kClientVersion, mlDirect);
+    // The process shares this object: the connections of other threads read these meanwhile.
+    if (ClientVersion() != kClientVersion || Layout() != mlDirect) SetClientVersion(kClientVersion, mlDirect);
 }
 
 void TMySQLAPIDirect::ReadFieldDesc(PMYSQL_RES result, unsigned int index, bool utf8, TMYSQL_FIELD& field) {

@@ -14,14 +14,8 @@ connect
 sleep 0.5
 
 echo "1. The main block is typed into tab 0"
-keys "$main" key ctrl+a Delete
-lines=("BEGIN" "  DECLARE i INT DEFAULT 0;" "  WHILE i < 3 DO" "    SET i = i + 1;" "  END WHILE;"
-       "  SELECT i * 10 AS tenfold;" "END")
-for index in "${!lines[@]}"; do
-  # The editor indents a new line by itself: what it put there goes before the line is typed.
-  [ "$index" -gt 0 ] && keys "$main" key Return Home shift+End Delete
-  keys "$main" type --delay 5 "${lines[$index]}"
-done
+type_main_block "BEGIN" "  DECLARE i INT DEFAULT 0;" "  WHILE i < 3 DO" "    SET i = i + 1;" "  END WHILE;" \
+  "  SELECT i * 10 AS tenfold;" "END"
 "$camera" "$shots/typed.png"
 
 echo "2. Run to cursor stops inside the loop; the SQL window opens; stepping goes on; Run ends the session"
@@ -55,10 +49,7 @@ keys "$data" key alt+F4
 sleep 0.5
 
 echo "4. File > Exit saves the session and ends the program cleanly"
-keys "$main" key alt+f x
-for _ in $(seq 1 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$program_pid" 2>/dev/null && fail "the program did not end after File > Exit"
-wait "$program_pid" || fail "the program ended with status $?: $(tail -20 "$work/program.log")"
+exit_cleanly
 grep -q "Layout" "$VELTRANE_REGISTRY" || fail "the desktop layout was not saved"
 
 echo "PASS"

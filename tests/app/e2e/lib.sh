@@ -131,3 +131,21 @@ run_in_sql_window() {
   "$camera" "$shots/sql-window.png"
   close_floating "$sql" '^SQL$'
 }
+# Types lines into the main block (tab 0), replacing what it held.
+#   type_main_block line...
+type_main_block() {
+  local index lines=("$@")
+  keys "$main" key ctrl+a Delete
+  for index in "${!lines[@]}"; do
+    # The editor indents a new line by itself: what it put there goes before the line is typed.
+    [ "$index" -gt 0 ] && keys "$main" key Return Home shift+End Delete
+    keys "$main" type --delay 5 "${lines[$index]}"
+  done
+}
+# File > Exit; fails unless the program ends by itself, with status 0.
+exit_cleanly() {
+  keys "$main" key alt+f x
+  for _ in $(seq 1 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$program_pid" 2>/dev/null && fail "the program did not end after File > Exit"
+  wait "$program_pid" || fail "the program ended with status $?: $(tail -20 "$work/program.log")"
+}

@@ -45,9 +45,6 @@ sleep 0.5
 close_floating "$sql" '^SQL$'
 
 echo "4. File > Exit ends the program cleanly"
-keys "$main" key alt+f x
-for _ in $(seq 1 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$program_pid" 2>/dev/null && fail "the program did not end after File > Exit"
-wait "$program_pid" || fail "the program ended with status $?: $(tail -20 "$work/program.log")"
+exit_cleanly
 
 echo "PASS"
