@@ -1,7 +1,7 @@
 #include "app/views/fruBreakpoints.h"
 
-#include "app/dialogs/fuBreakpointProperties.h"
 #include "app/common/uFrameActions.h"
+#include "app/dialogs/fuBreakpointProperties.h"
 #include "core/uMultiNotifier.h"
 #include "engine/debugger/uVeltrane.h"
 #include "platform/rtl/Exception.h"
@@ -54,6 +54,7 @@ TfrmBreakpoints::TfrmBreakpoints(ui::TComponent* owner, engine::TVeltrane* veltr
     pmBreakpoints->SetName("pmBreakpoints");
     AddMenuItems(*pmBreakpoints, {aViewSource, aBreakpointProperties, nullptr, aDelete}, aViewSource);
     lvBreakpoints->SetPopupMenu(pmBreakpoints);
+    listFocus_ = std::make_unique<TListMenuFocus>(*lvBreakpoints, *pmBreakpoints);
 
     veltrane_->BreakPoints().Notifier().AddHandler(
         core::TEventHandler::Of<&TfrmBreakpoints::BreakpointsChanged>(this));
@@ -110,7 +111,7 @@ void TfrmBreakpoints::alFrameUpdate() {
     const bool selected = Selected() != nullptr;
     aViewSource->SetEnabled(selected);
     aBreakpointProperties->SetEnabled(selected);
-    aDelete->SetEnabled(selected && lvBreakpoints->Focused());
+    aDelete->SetEnabled(selected && listFocus_->Focused());
 }
 
 void TfrmBreakpoints::aBreakpointPropertiesExecute() {
@@ -119,7 +120,7 @@ void TfrmBreakpoints::aBreakpointPropertiesExecute() {
 
 void TfrmBreakpoints::aDeleteExecute() {
     const auto* breakpoint = Selected();
-    if (!breakpoint || !lvBreakpoints->Focused()) return;
+    if (!breakpoint || !listFocus_->Focused()) return;
     veltrane_->BreakPoints().Remove(breakpoint->RoutineName(), breakpoint->RoutineKind(), breakpoint->Line());
 }
 
