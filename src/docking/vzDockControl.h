@@ -309,6 +309,9 @@ private:
     std::string caption_;
     ui::TRect screenRect_;
     ui::TPoint normalSize_;
+    // The size along its split container's axis that an aligned child gave way from in a window too
+    // small for it, 0 when it has what it was given.
+    ui::TPoint givenWaySize_;
     std::unique_ptr<TvzCustomPlacementInfo> placement_;
     bool defaultCaptionVisible_ = true;
     TvzBooleanValue showCaption_ = bvDefault;

@@ -53,6 +53,7 @@ std::vector<split::TvzSplitItem> TvzSplitContainer::Items() const {
         item.alignment = child->Alignment();
         item.panelState = child->PanelState();
         item.normalSize = Vertical() ? child->normalSize_.Y : child->normalSize_.X;
+        item.givenWaySize = Vertical() ? child->givenWaySize_.Y : child->givenWaySize_.X;
         items.push_back(item);
     }
     return items;
@@ -71,6 +72,7 @@ void TvzSplitContainer::Apply(const std::vector<split::TvzSplitItem>& items) {
         child->screenRect_ = Vertical() ? ui::TRect{area.Left, item.start, area.Right, item.end}
                                         : ui::TRect{item.start, area.Top, item.end, area.Bottom};
         (Vertical() ? child->normalSize_.Y : child->normalSize_.X) = item.normalSize;
+        (Vertical() ? child->givenWaySize_.Y : child->givenWaySize_.X) = item.givenWaySize;
         child->SetPanelState(item.panelState);
     }
 }

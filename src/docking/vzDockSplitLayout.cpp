@@ -96,7 +96,15 @@ void GiveWay(std::vector<TvzSplitItem>& items, int available, int splitter) {
 }
 
 void AlignItems(std::vector<TvzSplitItem>& items, int clientStart, int clientEnd, int splitter) {
+    std::vector<int> wanted;
+    for (TvzSplitItem& item : items) {
+        if (item.alignment != alnClient && item.givenWaySize > item.Size())
+            item.end = item.start + item.givenWaySize;
+        wanted.push_back(item.Size());
+    }
     GiveWay(items, clientEnd - clientStart, splitter);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        items[i].givenWaySize = items[i].Size() < wanted[i] ? wanted[i] : 0;
     const int count = Count(items);
     int first = 0;
     int offset = clientStart;
@@ -131,10 +139,13 @@ void Equalize(std::vector<TvzSplitItem>& items, int first, int last, int splitte
         items[i].start = i == first ? origin : items[i - 1].end + splitter;
         items[i].end = RoundShare(i - first + 1, total, parts) + origin - splitter;
         items[i].panelState = 0;
+        items[i].givenWaySize = 0;
     }
 }
 
 void Maximize(std::vector<TvzSplitItem>& items, int index, int clientStart, int clientEnd, int splitter) {
+    for (TvzSplitItem& item : items)
+        item.givenWaySize = 0;
     int top = clientStart;
     for (int i = 0; i < index; ++i) {
         items[i].normalSize = items[i].Size();
@@ -192,6 +203,8 @@ void MoveSplitter(std::vector<TvzSplitItem>& items, int index, int position, int
     b.start = a.end + splitter;
     a.panelState = ChildResizedState(oldA, a.Size(), a.panelState);
     b.panelState = ChildResizedState(oldB, b.Size(), b.panelState);
+    // The user's sizes stand from now on.
+    a.givenWaySize = b.givenWaySize = 0;
 }
 
 int MinimumAlong(const std::vector<TvzSplitItem>& items, int splitter) {

@@ -11,7 +11,8 @@
 namespace docking::split {
 
 // One child along the axis: [start, end), its minimum, alignment, panel state (0 normal,
-// 1 maximised, 2 minimised) and the size it had before it was maximised or minimised.
+// 1 maximised, 2 minimised), the size it had before it was maximised or minimised, and the size it
+// gave way from (0: none).
 struct TvzSplitItem {
     int start = 0;
     int end = 0;
@@ -19,6 +20,7 @@ struct TvzSplitItem {
     TvzAlignment alignment = alnClient;
     int panelState = 0;
     int normalSize = 0;
+    int givenWaySize = 0;
     int Size() const { return end - start; }
 };
 
@@ -35,7 +37,7 @@ TvzAlignment ValidateAlignment(std::vector<TvzAlignment>& alignments, int n, Tvz
 // children give way, each in proportion to what it has above its minimum.
 void GiveWay(std::vector<TvzSplitItem>& items, int available, int splitter);
 // Aligned children stack from both ends at their sizes (after giving way); the client takes what is
-// left (never less than nothing).
+// left (never less than nothing). A child that gave way grows back to its size as the room returns.
 void AlignItems(std::vector<TvzSplitItem>& items, int clientStart, int clientEnd, int splitter);
 // Shares the span of items[first..last] evenly, rounding halves to even; all become normal.
 void Equalize(std::vector<TvzSplitItem>& items, int first, int last, int splitter);

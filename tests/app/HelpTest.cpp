@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "app/help/fruHelpSystem.h"
-#include "app/HelpFolderFixture.h"
 #include "app/help/uHelpElements.h"
 #include "app/help/uHelpGenerator.h"
+#include "app/HelpFolderFixture.h"
 #include "app/VeltraneServerFixture.h"
 #include "support/ErrorText.h"
 
@@ -103,6 +103,14 @@ TEST_F(HelpServerTest, TheServersHelpTablesComeBackWhole) {
     for (auto lf = content.find('\n'); lf != std::string::npos; lf = content.find('\n', lf + 1))
         ASSERT_EQ(content[lf - 1], '\r') << "the server's LF breaks are written as CR LF";
     EXPECT_GT(help.KeywordCount(), 0);
+    // The server writes "AES\\_DECRYPT", a name a reader would not type.
+    for (int i = 0; i < help.Topics().Count(); ++i)
+        ASSERT_EQ(help.Topics().Item(i).Name().find("\\_"), std::string::npos)
+            << help.Topics().Item(i).Name();
+    found.Clear();
+    help.Search("AES_DECRYPT", found);
+    ASSERT_EQ(found.Count(), 1);
+    EXPECT_EQ(found.Item(0).Name(), "AES_DECRYPT");
 }
 
 TEST_F(HelpFolderTest, TopicPagesLinkKeywordsTopicsAndAddressesAndEscapeTheRest) {

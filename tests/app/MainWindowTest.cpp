@@ -1,18 +1,19 @@
 // The main window over the test server, offscreen: its panels, its debugging commands as the user
 // gives them (actions) and what the window shows after each.
+#include "app/adapter/uDBAMyDataConnection.h"
 #include "app/common/duVeltraneCommon.h"
+#include "app/completion/uCodeCompletionOptions.h"
+#include "app/editors/fruCodeEditor.h"
+#include "app/editors/fruTextEditor.h"
+#include "app/shell/fuMain.h"
+#include "app/shell/uStatusBar.h"
 #include "app/views/fruBreakpoints.h"
 #include "app/views/fruCallStack.h"
-#include "app/editors/fruCodeEditor.h"
 #include "app/views/fruLocalVariables.h"
 #include "app/views/fruOutput.h"
 #include "app/views/fruSchemaBrowser.h"
 #include "app/views/fruSQL.h"
-#include "app/editors/fruTextEditor.h"
 #include "app/views/fruWatchList.h"
-#include "app/shell/fuMain.h"
-#include "app/completion/uCodeCompletionOptions.h"
-#include "app/adapter/uDBAMyDataConnection.h"
 #include "docking/vzDockingManager.h"
 #include "docking/vzDockingUIThemed.h"
 #include "docking/vzDockingVS2005.h"
@@ -38,6 +39,7 @@
 #include "support/TestServer.h"
 #include "support/UiTest.h"
 #include "widecontrols/uUcComCtrls.h"
+#include "widecontrols/uUcDialogs.h"
 #include "widecontrols/uUcStdCtrls.h"
 
 #include <QApplication>
@@ -137,6 +139,7 @@ TEST_F(MainWindowTest, AtAStopTheSteppingCommandsAreOnAndRunningAgainEndsTheSess
     Execute("aRunToCursor");
     ASSERT_TRUE(main->Veltrane().IsRunning());
     EXPECT_EQ(main->Veltrane().CurrentLine(), 4);
+    EXPECT_EQ(main->StatusBar().Texts().Panel(spRunState).text, " Paused ");
     for (const char* name : {"aStepInto", "aStepOver", "aReset", "aRun"})
         EXPECT_TRUE(main->Action(name).Enabled()) << name;
     EXPECT_FALSE(main->Action("aPause").Enabled());
@@ -147,6 +150,7 @@ TEST_F(MainWindowTest, AtAStopTheSteppingCommandsAreOnAndRunningAgainEndsTheSess
     engine::PumpUntil([&] { return !main->Veltrane().IsRunning(); });
     application.Idle();
     EXPECT_FALSE(main->Action("aStepInto").Enabled());
+    EXPECT_EQ(main->StatusBar().Texts().Panel(spRunState).width, 0) << "no run, no word";
 }
 
 TEST_F(MainWindowTest, ARunToCursorThatDoesNotStartLeavesNoStopBehind) {
@@ -263,6 +267,7 @@ TEST_F(MainWindowTest, WhileARunGoesOnOnlyPauseAndResetAreOn) {
     // then resets the run. The wait's turns update the commands; a posted call can come twice
     // between two updates.
     int busyTurns = 0;
+    std::string runState;
     std::function<void()> look = [&] {
         if (!main->Veltrane().Busy() || ++busyTurns < 2 ||
             (!main->Action("aPause").Enabled() && busyTurns < 100))
@@ -270,6 +275,7 @@ TEST_F(MainWindowTest, WhileARunGoesOnOnlyPauseAndResetAreOn) {
         for (const char* name :
              {"aRun", "aRunToCursor", "aStepInto", "aStepOver", "aCompile", "aPause", "aReset"})
             during[name] = main->Action(name).Enabled();
+        runState = main->StatusBar().Texts().Panel(spRunState).text;
         main->Action("aReset").Execute();
     };
     ui::PostCall(this, look);
@@ -282,6 +288,7 @@ TEST_F(MainWindowTest, WhileARunGoesOnOnlyPauseAndResetAreOn) {
                                                    {"aRunToCursor", false},
                                                    {"aStepInto", false},
                                                    {"aStepOver", false}}));
+    EXPECT_EQ(runState, " Running ") << "the status bar says so too";
     EXPECT_FALSE(main->Veltrane().IsRunning()) << "reset from inside the wait ended the run";
 }
 
@@ -392,6 +399,31 @@ TEST_F(MainWindowTest, TheEditorKeepsItsShareOfASmallWindow) {
         EXPECT_GT(tabs->Height(), 0);
     }
     main->Widget()->grab().toImage().save(testsupport::ScreenshotPath("main-window-640x480.png"));
+}
+
+// A window far too small for the panels squeezes them; grown again, each has its place back.
+TEST_F(MainWindowTest, PanelsComeBackWhenAVerySmallWindowGrowsAgain) {
+    const auto places = [&] {
+        uitest::ProcessEvents();
+        std::map<std::string, ui::TRect> rects;
+        for (const char* name : {"dcWorkArea", "dcOutput", "dcSchemaBrowser"})
+            rects[name] = main->Panel(name).BoundsRect();
+        rects["tool panels"] = main->Panel("dcWatches").Container()->BoundsRect();
+        return rects;
+    };
+    main->SetBounds(0, 0, 1000, 700);
+    const auto before = places();
+    main->SetBounds(0, 0, 400, 300);
+    const auto small = places();
+    EXPECT_LT(small.at("dcOutput").Height(), before.at("dcOutput").Height()) << "squeezed";
+    main->Widget()->grab().toImage().save("main-window-400x300.png");
+    main->SetBounds(0, 0, 1000, 700);
+    const auto after = places();
+    for (const auto& [name, rect] : before) {
+        EXPECT_EQ(after.at(name).Width(), rect.Width()) << name;
+        EXPECT_EQ(after.at(name).Height(), rect.Height()) << name;
+    }
+    main->Widget()->grab().toImage().save("main-window-back-to-1000x700.png");
 }
 
 TEST_F(MainWindowTest, TheSessionKeepsTheMainBlockTheWatchesAndTheSQLText) {
@@ -586,6 +618,9 @@ TEST_F(MainWindowTest, TheToolBarSitsUnderTheMenuBarFromTheStart) {
             bar.Widget()->mapTo(main->Widget(), QPoint(bar.Buttons(0)->Left(), bar.Buttons(0)->Top()));
         EXPECT_EQ(drawn.y() - clientTop.y(), button.Y) << when;
         EXPECT_GE(button.Y, 0) << when;
+        const ui::TToolButton& last = *bar.Buttons(bar.ButtonCount() - 1);
+        EXPECT_EQ(last.Caption(), "Show help");
+        EXPECT_LE(last.Left() + last.Width(), bar.ClientWidth()) << when << ": the last button is whole";
     };
     check("at the start");
     main->SetBounds(main->Left(), main->Top(), 640, 480);
@@ -777,6 +812,70 @@ TEST_F(MainExplorerTest, TheRoutineCommandsFollowTheSelectedNodeAndTheRun) {
 
     main->Action("aReset").Execute();
     EXPECT_EQ(tabStates(), tabsFree);
+    main->ActiveEditor()->SetModified(false);
+}
+
+// Each status message belongs to what set it: it goes once that routine's text changes, its tab
+// closes or its routine is dropped. The caret panel follows a new routine's tab before it has the
+// keyboard.
+TEST_F(MainExplorerTest, TheStatusMessageGoesOnceItNoLongerHolds) {
+    const auto message = [&] {
+        application.Idle();
+        return main->StatusBar().Texts().Panel(spMessage).text;
+    };
+    std::vector<std::string> boxes;
+    const ui::TDialogAnswers answers([&](const ui::TMessageRequest& request) {
+        boxes.push_back(request.text);
+        return ui::mrYes;
+    });
+    TypeMainBlock(u"BEGIN\n  SELEC 1;\nEND");
+    EXPECT_ANY_THROW(main->Action("aCompile").Execute());
+    EXPECT_THAT(message(), ::testing::StartsWith(" <Main> not compiled: "));
+    TypeMainBlock(u"BEGIN\n  SELECT 1;\nEND");
+    EXPECT_EQ(message(), "") << "the error was undone";
+    main->Action("aCompile").Execute();
+    EXPECT_EQ(message(), " Compiled without errors ");
+    MainEditor().TextEditor().SetCaretPos(0, 1);
+    EXPECT_EQ(message(), " Compiled without errors ") << "a caret move changes nothing";
+    TypeMainBlock(u"BEGIN\n  SELECT 2;\nEND");
+    EXPECT_EQ(message(), "");
+
+    session->Execute("CREATE PROCEDURE `" + procedure + "`()\nBEGIN\n  SET @a = 1;\nEND");
+    SelectRoutine(procedure);
+    main->Action("aOpenSource").Execute();
+    TfrmCodeEditor& editor = *main->ActiveEditor();
+    const std::u16string header = u"CREATE PROCEDURE `" + rtl::Utf8ToUtf16(procedure) + u"`()\r\nBEGIN\r\n  ";
+    const auto store = [&](std::u16string_view body) {
+        editor.SetText(header + std::u16string(body) + u"\r\nEND");
+        try {
+            main->Action("aStoreToServer").Execute();
+        } catch (const std::exception& error) {
+            boxes.push_back(error.what());
+        }
+    };
+    store(u"SET @a = 2;");
+    EXPECT_THAT(message(),
+                ::testing::AllOf(::testing::HasSubstr(procedure), ::testing::EndsWith(" stored ")));
+    boxes.clear();
+    store(u"SELEC 1;");
+    EXPECT_FALSE(boxes.empty()) << "the store failed";
+    EXPECT_EQ(message(), "") << "no longer stored as shown";
+    store(u"SET @a = 3;");
+    EXPECT_THAT(message(), ::testing::EndsWith(" stored "));
+    main->Action("aDropRoutine").Execute();
+    EXPECT_FALSE(ExistsOnServer(procedure));
+    EXPECT_EQ(message(), "") << "dropped";
+
+    ui::PostCall(this, [this] {
+        for (int i = 0; i < ui::Screen->FormCount(); ++i)
+            if (auto* dialog = dynamic_cast<widecontrols::TWideInputQueryForm*>(ui::Screen->Forms(i))) {
+                dialog->Edit().SetWideText(rtl::Utf8ToUtf16(procedure));
+                dialog->SetModalResult(ui::mrOk);
+            }
+    });
+    main->Action("aCreateProcedure").Execute();
+    ASSERT_EQ(main->TabCount(), 2);
+    EXPECT_EQ(main->StatusBar().Texts().Panel(spCaret).text, "  3:  1  ") << "the body's empty line";
     main->ActiveEditor()->SetModified(false);
 }
 

@@ -1,13 +1,17 @@
 // The call stack and breakpoint list windows and the breakpoint properties dialog over a real session.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/dialogs/fuBreakpointProperties.h"
 #include "app/FrameServerFixture.h"
 #include "app/views/fruBreakpoints.h"
 #include "app/views/fruCallStack.h"
-#include "app/dialogs/fuBreakpointProperties.h"
 #include "engine/debugger/uBreakPoints.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Utf.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Messages.h"
+#include "support/ErrorText.h"
 #include "widecontrols/uUcStdCtrls.h"
 
 #include <QTreeView>
@@ -105,6 +109,73 @@ TEST_F(StackAndBreakpointFramesTest, TheListFollowsTheBreakpointsAndItsCheckMark
     ASSERT_EQ(veltrane->BreakPoints().Count(), 1);
     EXPECT_EQ(veltrane->BreakPoints().Items(0).RoutineName(), "");
     EXPECT_EQ(list.lvBreakpoints->WideItems().Count(), 1);
+}
+
+// After the properties dialog the keyboard may be in another window: the list's menu offers Delete
+// for the selected row and deletes it.
+TEST_F(StackAndBreakpointFramesTest, TheMenuAfterThePropertiesDialogDeletesTheSelectedBreakpoint) {
+    TfrmBreakpoints list(&form, veltrane.get());
+    list.SetParent(&form);
+    veltrane->BreakPoints().Add("", 0, 3);
+    veltrane->BreakPoints().Add("", 0, 5);
+    form.Show();
+    list.lvBreakpoints->SetItemIndex(1);
+    ui::PostCall(this, [] {
+        for (int i = 0; i < ui::Screen->FormCount(); ++i)
+            if (auto* dialog = dynamic_cast<TfmBreakpointProperties*>(ui::Screen->Forms(i)))
+                dialog->SetModalResult(ui::mrOk);
+    });
+    list.aBreakpointProperties->Execute();
+    ui::TForm elsewhere(nullptr);
+    elsewhere.SetBounds(500, 0, 200, 100);
+    elsewhere.Show();
+    uitest::ProcessEvents();
+    ASSERT_FALSE(list.lvBreakpoints->Focused());
+
+    list.lvBreakpoints->Perform(ui::WM_CONTEXTMENU, 0, -1);
+    ui::TMenuItem& remove = *list.pmBreakpoints->Items()->Items(3);
+    EXPECT_TRUE(remove.Enabled());
+    uitest::ProcessEvents();
+    remove.Click();
+    ASSERT_EQ(veltrane->BreakPoints().Count(), 1);
+    EXPECT_EQ(veltrane->BreakPoints().Items(0).Line(), 3);
+}
+
+// A condition that is no expression is refused when entered, not at each pass of the run; OK keeps
+// the dialog open at the condition with what was typed.
+TEST_F(StackAndBreakpointFramesTest, ThePropertiesDialogChecksTheCondition) {
+    for (const char16_t* condition : {u"", u"  ", u"i > 2", u"nosuch = 1 AND f(1, 'x')"})
+        EXPECT_NO_THROW(CheckBreakpointCondition(condition)) << rtl::Utf16ToUtf8(condition);
+    for (const char16_t* condition : {u"i >", u"i = (1", u"SELEC 1"})
+        EXPECT_THAT(testsupport::ErrorMessageOf([&] { CheckBreakpointCondition(condition); }),
+                    ::testing::StartsWith("Invalid breakpoint condition: " + rtl::Utf16ToUtf8(condition) +
+                                          ". Error message: "));
+
+    engine::TBreakPoint& breakpoint = veltrane->BreakPoints().Add("", 0, 7);
+    std::vector<std::string> errors;
+    int shown = 0;
+    {
+        ui::TDialogAnswers answers(
+            [&](const ui::TMessageRequest& request) {
+                errors.push_back(request.text);
+                return ui::mrOk;
+            },
+            [&](ui::TCustomForm& form) {
+                auto& dialog = dynamic_cast<TfmBreakpointProperties&>(form);
+                if (++shown == 1) {
+                    dialog.edCondition->SetWideText(u"i >");
+                } else {
+                    EXPECT_EQ(dialog.ActiveControl(), dialog.edCondition) << "back at the condition";
+                    EXPECT_EQ(dialog.edCondition->WideText(), u"i >");
+                    dialog.edCondition->SetWideText(u"i > 1");
+                }
+                dialog.SetModalResult(ui::mrOk);
+            });
+        EditBreakpointProperties(&form, breakpoint);
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_THAT(errors[0], ::testing::StartsWith("Invalid breakpoint condition: i >. Error message: "));
+    EXPECT_EQ(breakpoint.Condition(), u"i > 1");
 }
 
 TEST_F(StackAndBreakpointFramesTest, ThePropertiesDialogChangesLineThenConditionAndRefusesAWrongLine) {

@@ -46,7 +46,7 @@ protected:
 
 TEST_F(StatusBarTest, PanelsSizedByTheirTexts) {
     EXPECT_EQ(bar.Bar()->Parent(), &form);
-    EXPECT_EQ(Panels(), (std::vector<std::string>{"|0", "|80", "|0", "|0", "|0"}));
+    EXPECT_EQ(Panels(), (std::vector<std::string>{"|0", "|80", "|0", "|0", "|0", "|0"}));
     EXPECT_EQ(bar.Bar()->Panels()[0]->Style(), ui::psOwnerDraw);
     EXPECT_EQ(bar.Bar()->Panels()[1]->Alignment(), ui::taCenter);
     EXPECT_EQ(bar.Bar()->Panels()[2]->Style(), ui::psText);
@@ -55,6 +55,7 @@ TEST_F(StatusBarTest, PanelsSizedByTheirTexts) {
     bar.SetCaretPos({0, 0});
     bar.SetServerText("10.11.6-MariaDB");
     bar.SetDatabaseText("sample");
+    bar.SetRunStateText("Paused");
     bar.SetMessageText("Stored");
     const ui::TFont* font = bar.Bar()->Font();
     EXPECT_EQ(Panels(),
@@ -62,6 +63,7 @@ TEST_F(StatusBarTest, PanelsSizedByTheirTexts) {
                   "|0", "  1:  1  |80",
                   " 10.11.6-MariaDB |" + std::to_string(TextWidthInFont(" 10.11.6-MariaDB ", font) + 8),
                   " sample  |" + std::to_string(16 + TextWidthInFont(" sample  ", font) + 8),
+                  " Paused |" + std::to_string(TextWidthInFont(" Paused ", font) + 8),
                   " Stored |" + std::to_string(TextWidthInFont(" Stored ", font) + 8)}));
 }
 

@@ -239,6 +239,26 @@ TEST_F(ValueFramesTest, TheListsMenuOffersItsCommandsBeforeTheFocusArrives) {
     EXPECT_FALSE(watches.aAdd->Enabled()) << "without the menu, the focus decides again";
 }
 
+// A dialog that closed left the keyboard in another window: the command chosen from the list's menu,
+// which looks at its state again when it runs, acts on the list all the same.
+TEST_F(ValueFramesTest, TheCommandChosenFromTheListsMenuRunsWhereverTheFocusWas) {
+    TfrmWatchList watches(&form, veltrane.get());
+    watches.SetParent(&form);
+    form.Show();
+    ui::TForm elsewhere(nullptr);
+    elsewhere.SetBounds(500, 0, 200, 100);
+    elsewhere.Show();
+    uitest::ProcessEvents();
+    ASSERT_FALSE(watches.lvWatches->Focused());
+    watches.lvWatches->Perform(ui::WM_CONTEXTMENU, 0, -1);
+    EXPECT_TRUE(watches.pmWatches->Items()->Items(0)->Enabled()) << "Add... as the menu opens";
+    uitest::ProcessEvents();
+    AnswerNextDialog(u"1 + 1", ui::mrOk);
+    watches.pmWatches->Items()->Items(0)->Click();
+    EXPECT_EQ(dialogCaptions, std::vector<std::u16string>{u"Add watch"});
+    EXPECT_EQ(watches.GetWatchesText(), "\"1 + 1\"");
+}
+
 // Stopped at the BEGIN of a routine's second call, its locals hold what their DECLAREs give this
 // call, never what the first call left.
 TEST_F(ValueFramesTest, ASecondCallsLocalsStartFromTheirDeclarations) {

@@ -1,5 +1,6 @@
 #include "app/common/uFrameActions.h"
 
+#include "platform/rtl/ScopeExit.h"
 #include "widecontrols/uUcComCtrls.h"
 
 namespace app {
@@ -32,6 +33,41 @@ void SetFrameUpdate(ui::TActionList& list, std::function<void()> update) {
         update();
         handled = true;
     };
+}
+
+TListMenuFocus::TListMenuFocus(ui::TWinControl& list, const ui::TPopupMenu& menu)
+    : list_(list), menu_(menu), windowProc_(list.WindowProc) {
+    list.WindowProc = [this](ui::TMessage& message) {
+        if (message.Msg == ui::WM_CONTEXTMENU)
+            ContextMenu(message);
+        else
+            windowProc_(message);
+    };
+}
+
+TListMenuFocus::~TListMenuFocus() {
+    list_.WindowProc = windowProc_;
+}
+
+bool TListMenuFocus::Focused() const {
+    return opening_ || list_.Focused() || MenuCommandRunning();
+}
+
+void TListMenuFocus::ContextMenu(ui::TMessage& message) {
+    if (list_.CanFocus()) list_.SetFocus();
+    const rtl::ScopeExit opened([this] { opening_ = false; });
+    opening_ = true;
+    windowProc_(message);
+}
+
+// An action run from a menu item knows the item while it runs, and looks at its state again first.
+bool TListMenuFocus::MenuCommandRunning() const {
+    const ui::TMenuItem& items = *menu_.Items();
+    for (int i = 0; i < items.Count(); ++i) {
+        const ui::TMenuItem* item = items.Items(i);
+        if (item->Action() && item->Action()->ActionComponent() == item) return true;
+    }
+    return false;
 }
 
 void AddReportColumns(widecontrols::TUcListView& view, std::initializer_list<TReportColumn> columns) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/ui/Actions.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Menus.h"
 
 #include <functional>
@@ -33,6 +34,30 @@ struct TReportColumn {
     int width;
 };
 constexpr int kAutoSize = -1;
+
+// The focus of a list whose pop-up menu acts on it: the menu's commands act on the list wherever the
+// keyboard is (a closed dialog may have left it in another window). Opening the menu gives the list
+// the keyboard; while the menu is filled, and while a command chosen from it runs, the list counts
+// as focused.
+class TListMenuFocus {
+public:
+    // The list must outlive this.
+    TListMenuFocus(ui::TWinControl& list, const ui::TPopupMenu& menu);
+    ~TListMenuFocus();
+    TListMenuFocus(const TListMenuFocus&) = delete;
+    TListMenuFocus& operator=(const TListMenuFocus&) = delete;
+
+    bool Focused() const;
+
+private:
+    void ContextMenu(ui::TMessage& message);
+    bool MenuCommandRunning() const;
+
+    ui::TWinControl& list_;
+    const ui::TPopupMenu& menu_;
+    std::function<void(ui::TMessage&)> windowProc_;
+    bool opening_ = false;
+};
 
 // Makes `view` a report of whole rows with a check box before each, in these columns.
 void AddReportColumns(widecontrols::TUcListView& view, std::initializer_list<TReportColumn> columns);

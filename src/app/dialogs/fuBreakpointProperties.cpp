@@ -1,6 +1,9 @@
 #include "app/dialogs/fuBreakpointProperties.h"
 
+#include "core/uStringUtils.h"
 #include "engine/debugger/uBreakPoints.h"
+#include "engine/local/uCompiler.h"
+#include "parser/uMySqlGrammar.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Utf.h"
@@ -19,6 +22,16 @@ int BreakpointLineOf(std::u16string_view text) {
     if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
         throw rtl::EConversionError(rtl::Format("'%s' is not a valid integer value", digits));
     return line;
+}
+
+void CheckBreakpointCondition(std::u16string_view condition) {
+    if (core::WideTrimSpaces(condition).empty()) return;
+    try {
+        engine::CheckExpressionSyntax(condition, parser::TMySqlGrammar::StaticClass());
+    } catch (const rtl::Exception& error) {
+        throw rtl::Exception(rtl::Format("Invalid breakpoint condition: %s. Error message: %s",
+                                         rtl::Utf16ToUtf8(condition), error.Message()));
+    }
 }
 
 namespace {
@@ -80,11 +93,14 @@ void TfmBreakpointProperties::Apply() {
 bool TfmBreakpointProperties::CloseQuery() {
     if (!widecontrols::TUcForm::CloseQuery()) return false;
     if (ModalResult() != ui::mrOk) return true;
+    ui::TWinControl* field = edLineNumber;
     try {
         BreakpointLineOf(edLineNumber->WideText());
-    } catch (const rtl::EConversionError& error) {
+        field = edCondition;
+        CheckBreakpointCondition(edCondition->WideText());
+    } catch (const rtl::Exception& error) {
         if (ui::Application) ui::Application->ShowException(error);
-        SetActiveControl(edLineNumber);
+        SetActiveControl(field);
         return false;
     }
     return true;

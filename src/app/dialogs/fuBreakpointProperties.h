@@ -20,6 +20,10 @@ namespace app {
 // The line must be a whole number; "'%s' is not a valid integer value" otherwise.
 int BreakpointLineOf(std::u16string_view text);
 
+// A condition must read as one expression (blank is none); "Invalid breakpoint condition: %s. Error
+// message: %s" otherwise.
+void CheckBreakpointCondition(std::u16string_view condition);
+
 // A breakpoint's routine (read-only), line and condition.
 class TfmBreakpointProperties : public widecontrols::TUcForm {
 public:
@@ -27,8 +31,8 @@ public:
 
     // The line first, then the condition; a line that is no number changes nothing.
     void Apply();
-    // OK with a line that is no number shows the error and keeps the dialog open with what was
-    // typed.
+    // OK with a line that is no number or a condition that is no expression shows the error and
+    // keeps the dialog open with what was typed.
     bool CloseQuery() override;
 
     widecontrols::TUcEdit* edModuleIdentifier;

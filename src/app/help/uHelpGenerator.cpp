@@ -1,5 +1,6 @@
 #include "app/help/uHelpGenerator.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +37,18 @@ std::string RowsText(core::IDBAConnection& connection, const std::string& sql, i
         text += "\r\n";
     }
     return text;
+}
+
+// The server's topic names escape punctuation for its own markup ("AES\\_DECRYPT"): a reader sees the
+// name, and the pages link it where their text spells it plainly.
+std::string PlainTopicName(std::string_view name) {
+    std::string plain;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const bool escape =
+            name[i] == '\\' && i + 1 < name.size() && std::ispunct(static_cast<unsigned char>(name[i + 1]));
+        plain += name[escape ? ++i : i];
+    }
+    return plain;
 }
 
 std::string CrLf(const std::string& text) {
@@ -76,8 +89,8 @@ void GenerateHelpFiles(core::IDBAConnection& connection, const std::string& fold
     std::string topicLines;
     for (topics.First(); !topics.Eof(); topics.Next()) {
         const std::string id = topics.Fields()[1]->AsString();
-        topicLines +=
-            topics.Fields()[0]->AsString() + "," + id + "," + topics.Fields()[2]->AsString() + "\r\n";
+        topicLines += topics.Fields()[0]->AsString() + "," + id + "," +
+                      PlainTopicName(topics.Fields()[2]->AsString()) + "\r\n";
         std::string content = topics.Fields()[3]->AsString();
         const std::string example = topics.Fields()[4]->AsString();
         if (!core::CompressSpaces(example).empty()) content += "\r\nExample:\r\n" + example;

@@ -1,33 +1,33 @@
 #include "app/shell/fuMain.h"
 
+#include "app/adapter/uDBAMyDataConnection.h"
 #include "app/common/duVeltraneCommon.h"
+#include "app/common/fuToolForm.h"
+#include "app/common/uArtworkImages.h"
+#include "app/common/uVeltraneApplicationInfo.h"
+#include "app/common/uWindowFileHelpers.h"
+#include "app/completion/fuCodeCompletion.h"
+#include "app/completion/uCodeCompletionCache.h"
+#include "app/dialogs/fuAbout.h"
+#include "app/dialogs/fuCursorIterationCodeGenerator.h"
+#include "app/dialogs/fuInternalCheck.h"
+#include "app/dialogs/fuOptions.h"
+#include "app/dialogs/uCheckUpdates.h"
+#include "app/editors/fruCodeEditor.h"
+#include "app/editors/fruTextEditor.h"
+#include "app/editors/fuCodeGenerator.h"
+#include "app/help/fruHelpSystem.h"
+#include "app/shell/fuMainActions.h"
+#include "app/shell/fuMainSession.h"
+#include "app/shell/uStatusBar.h"
 #include "app/views/fruBreakpoints.h"
 #include "app/views/fruCallStack.h"
-#include "app/editors/fruCodeEditor.h"
 #include "app/views/fruEvaluateExpression.h"
-#include "app/help/fruHelpSystem.h"
 #include "app/views/fruLocalVariables.h"
 #include "app/views/fruOutput.h"
 #include "app/views/fruSchemaBrowser.h"
 #include "app/views/fruSQL.h"
-#include "app/editors/fruTextEditor.h"
 #include "app/views/fruWatchList.h"
-#include "app/dialogs/fuAbout.h"
-#include "app/completion/fuCodeCompletion.h"
-#include "app/editors/fuCodeGenerator.h"
-#include "app/dialogs/fuCursorIterationCodeGenerator.h"
-#include "app/dialogs/fuInternalCheck.h"
-#include "app/shell/fuMainActions.h"
-#include "app/shell/fuMainSession.h"
-#include "app/dialogs/fuOptions.h"
-#include "app/common/fuToolForm.h"
-#include "app/common/uArtworkImages.h"
-#include "app/dialogs/uCheckUpdates.h"
-#include "app/completion/uCodeCompletionCache.h"
-#include "app/adapter/uDBAMyDataConnection.h"
-#include "app/shell/uStatusBar.h"
-#include "app/common/uVeltraneApplicationInfo.h"
-#include "app/common/uWindowFileHelpers.h"
 #include "core/uIdentifierManager.h"
 #include "docking/vzDockingManager.h"
 #include "docking/vzDockingSite.h"
@@ -55,7 +55,9 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Edits.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/KeyCodes.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/Messages.h"
 #include "platform/ui/PageControls.h"
 #include "platform/ui/Panels.h"
 #include "platform/ui/Timers.h"
@@ -411,6 +413,23 @@ void TfmMain::MonitorLine(const std::string& text) {
     edMonitor_->AppendLine(text);
 }
 
+// Escape closes the SQL window where it floats, once no hint or completion list of its editor wants
+// the key.
+void TfmMain::CloseFloatingSQLOnEscape() {
+    editor::TCustomWideCodeEdit& editor = frmSQL_->TextEditor().Editor();
+    editor.WindowProc = [this, windowProc = editor.WindowProc](ui::TMessage& message) {
+        const bool escape = message.Msg == ui::WM_KEYDOWN && message.WParam == ui::VK_ESCAPE &&
+                            ui::KeyDataToShiftState(message.LParam).Empty();
+        const ICodeParametersWindow* hint = frmSQL_->TextEditor().ParametersWindow();
+        const bool taken =
+            (hint && hint->Visible()) ||
+            (fmCodeCompletion_ && static_cast<const ICodeCompletionPopup*>(fmCodeCompletion_)->Visible());
+        docking::TvzDockingControl& panel = Panel("dcSQL");
+        if (!escape || taken || panel.DockState() != docking::dsFloating) return windowProc(message);
+        if (ui::TCustomForm* form = ui::GetParentForm(&panel)) form->Close();
+    };
+}
+
 // Each tool window's frame, client-aligned in its panel.
 void TfmMain::CreateToolWindows() {
     frmWatchList_ = new TfrmWatchList(this, veltrane_.get());
@@ -425,6 +444,7 @@ void TfmMain::CreateToolWindows() {
     frmSQL_ = new TfrmSQL(
         this, veltrane_.get(), [this] { RefreshViews(); }, fmCodeCompletion_);
     PlaceControl(frmSQL_, &Panel("dcSQL"), ui::alClient);
+    CloseFloatingSQLOnEscape();
     frmCallStack_ = new TfrmCallStack(this, veltrane_.get());
     frmCallStack_->OnEntry = [this](engine::TRoutine* routine, int line) { ShowRoutineLine(routine, line); };
     PlaceControl(frmCallStack_, &Panel("dcCallStack"), ui::alClient);
@@ -462,6 +482,8 @@ void TfmMain::AddWatchAtCursor() {
         frmWatchList_->AddWatchDialog();
     else
         frmWatchList_->AddWatch(expression);
+    // The new watch shows at once; the keyboard stays in the editor.
+    Panel("dcWatches").MakeVisible();
 }
 
 // The word at the caret of the focused editor, looked up in the help; nothing outside an editor.
@@ -518,7 +540,8 @@ void TfmMain::CreateToolBar() {
     tbMain_->SetFlat(true);
     tbMain_->SetImages(ilToolBarNormal_);
     tbMain_->SetHotImages(ilToolBarHot_);
-    tbMain_->SetButtonWidth(55);
+    // Narrow enough for every button, Help the last, at 640 pixels.
+    tbMain_->SetButtonWidth(50);
     tbMain_->SetButtonHeight(54);
     tbMain_->SetHeight(58);
     tbMain_->OnCustomDraw = [this](ui::TToolBar*, const ui::TRect&) { PaintThemedToolBar(tbMain_); };
@@ -795,8 +818,32 @@ void TfmMain::ShowCurrentDatabase() {
     statusBar_->SetDatabaseText(connection_->GetCurrentDatabase());
 }
 
-void TfmMain::EditorCaretMoved(const std::shared_ptr<core::IEvent>&) {
-    if (TfrmTextEditor* editor = ActiveTextEditor()) statusBar_->SetCaretPos(editor->GetCaretXY());
+void TfmMain::EditorCaretMoved(const std::shared_ptr<core::IEvent>& event) {
+    // A tab's editor moves its caret before it takes the focus (a new routine's body line).
+    TfrmTextEditor* editor = ActiveTextEditor();
+    TfrmCodeEditor* tab = ActiveEditor();
+    if (tab && event && event->GetSender() == &tab->TextEditor()) editor = &tab->TextEditor();
+    if (editor) statusBar_->SetCaretPos(editor->GetCaretXY());
+}
+
+void TfmMain::ShowStatusMessage(const std::string& text, const std::vector<TfrmCodeEditor*>& editors) {
+    messageSubjects_.clear();
+    for (TfrmCodeEditor* editor : editors)
+        messageSubjects_.push_back({editor, editor->GetText()});
+    statusBar_->SetMessageText(text);
+}
+
+void TfmMain::DropStaleStatusMessage() {
+    if (messageSubjects_.empty()) return;
+    const bool stale = std::ranges::any_of(messageSubjects_, [this](const TMessageSubject& subject) {
+        bool open = false;
+        for (int i = 0; i < TabCount() && !open; ++i)
+            open = EditorOfTab(i) == subject.editor;
+        return !open || subject.editor->GetText() != subject.text;
+    });
+    if (!stale) return;
+    messageSubjects_.clear();
+    statusBar_->SetMessageText({});
 }
 
 void TfmMain::BreakpointsChanged(const std::shared_ptr<core::IEvent>&) {
@@ -811,6 +858,7 @@ void TfmMain::BreakpointsChanged(const std::shared_ptr<core::IEvent>&) {
 void TfmMain::alMainUpdate(ui::TBasicAction*, bool& handled) {
     handled = true;
     CheckConnectionLost();
+    DropStaleStatusMessage();
     UpdateActionStates();
     veltrane_->CheckError();
 }
@@ -822,6 +870,7 @@ void TfmMain::UpdateActionStates() {
         states.pause = false;
         states.reset = true;
     }
+    statusBar_->SetRunStateText(RunStateText(veltrane_->IsRunning(), veltrane_->Busy()));
     Action("aRun").SetEnabled(states.run);
     Action("aRunToCursor").SetEnabled(states.runToCursor);
     Action("aStepInto").SetEnabled(states.stepInto);
@@ -890,15 +939,19 @@ void TfmMain::CompileAll() {
             EditorOfTab(i)->Compile();
         } catch (const std::exception& error) {
             pcCodeEditors_->SetActivePageIndex(i);
-            statusBar_->SetMessageText(rtl::Format("%s not compiled: %s", pcCodeEditors_->Pages(i)->Caption(),
-                                                   FirstLine(error.what())));
+            ShowStatusMessage(rtl::Format("%s not compiled: %s", pcCodeEditors_->Pages(i)->Caption(),
+                                          FirstLine(error.what())),
+                              {EditorOfTab(i)});
             throw;
         }
     }
     if (TfrmCodeEditor* editor = ActiveEditor()) editor->RepaintEditor();
-    statusBar_->SetMessageText(TabCount() == 1
-                                   ? "Compiled without errors"
-                                   : rtl::Format("%d routines compiled without errors", TabCount()));
+    std::vector<TfrmCodeEditor*> compiled;
+    for (int i = 0; i < TabCount(); ++i)
+        compiled.push_back(EditorOfTab(i));
+    ShowStatusMessage(TabCount() == 1 ? "Compiled without errors"
+                                      : rtl::Format("%d routines compiled without errors", TabCount()),
+                      compiled);
 }
 
 void TfmMain::StoreAllToServer() {
@@ -950,8 +1003,9 @@ void TfmMain::RoutineStored(engine::TRoutine& routine) {
     frmSchemaBrowser_->ShowRoutine(names.UnquoteIdentifier(parts.schema), names.UnquoteIdentifier(parts.name),
                                    routine.Kind() == engine::rkFunction ? TSchemaItemData::skFunction
                                                                         : TSchemaItemData::skProcedure);
-    statusBar_->SetMessageText(
-        StoredRoutineMessage(routine.Kind(), veltrane_->Program().RoutineDisplayName(routine)));
+    const int tab = FindRoutineTab(&routine);
+    ShowStatusMessage(StoredRoutineMessage(routine.Kind(), veltrane_->Program().RoutineDisplayName(routine)),
+                      tab >= 0 ? std::vector{EditorOfTab(tab)} : std::vector<TfrmCodeEditor*>{});
 }
 
 void TfmMain::CloseTab(int index, bool force) {

@@ -124,6 +124,7 @@ public:
     TfrmEvaluateExpression& Evaluate() const { return *frmEvaluate_; }
     TfrmHelpSystem& HelpSystem() const { return *frmHelp_; }
     ui::TMemo& Monitor() const { return *edMonitor_; }
+    const TAppStatusBar& StatusBar() const { return *statusBar_; }
 
 private:
     void CreateComponents();
@@ -134,6 +135,7 @@ private:
     void MonitorLine(const std::string& text);
     void CreateToolBar();
     void CreateToolWindows();
+    void CloseFloatingSQLOnEscape();
     void EvaluateAtCursor();
     void AddWatchAtCursor();
     void TopicSearch();
@@ -153,6 +155,10 @@ private:
     void EditorCaretMoved(const std::shared_ptr<core::IEvent>& event);
     void BreakpointsChanged(const std::shared_ptr<core::IEvent>& event);
     void ShowCurrentDatabase();
+    // The message panel speaks of these editors' texts as they are now: it empties once one of them
+    // is closed or edited.
+    void ShowStatusMessage(const std::string& text, const std::vector<TfrmCodeEditor*>& editors);
+    void DropStaleStatusMessage();
 
     void alMainUpdate(ui::TBasicAction* action, bool& handled);
     void UpdateActionStates();
@@ -205,6 +211,11 @@ private:
     ui::TPopupMenu* pmTabs_;
     ui::TTimer* tmActivateEditor_;
     TAppStatusBar* statusBar_;
+    struct TMessageSubject {
+        TfrmCodeEditor* editor;
+        std::u16string text;
+    };
+    std::vector<TMessageSubject> messageSubjects_;
     std::map<std::string, ui::TAction*> actions_;
     TfrmWatchList* frmWatchList_ = nullptr;
     TfrmLocalVariables* frmLocalVariables_ = nullptr;

@@ -37,6 +37,11 @@ TDebugCommandStates DebugCommandStates(bool session, bool busy) {
     return states;
 }
 
+std::string RunStateText(bool session, bool busy) {
+    if (!session) return {};
+    return busy ? "Running" : "Paused";
+}
+
 bool MainBlockIsEmpty(const engine::TRoutine& mainRoutine) {
     return BlockIsEmpty(*mainRoutine.Block());
 }

@@ -30,6 +30,9 @@ struct TDebugCommandStates {
 
 TDebugCommandStates DebugCommandStates(bool session, bool busy);
 
+// The status bar's word for a run: "Running" while it executes, "Paused" at a stop, empty without one.
+std::string RunStateText(bool session, bool busy);
+
 // Nothing to run: every statement of the outermost block is a block that is empty by the same rule.
 bool MainBlockIsEmpty(const engine::TRoutine& mainRoutine);
 

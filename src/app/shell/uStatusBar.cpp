@@ -35,7 +35,7 @@ TAppStatusBar::TAppStatusBar(ui::TWinControl* owner, imaging::TPngImageList* ima
 }
 
 void TAppStatusBar::CreatePanels() {
-    for (TStatusPanelIndex index : {spNotice, spCaret, spServer, spDatabase, spMessage}) {
+    for (TStatusPanelIndex index : {spNotice, spCaret, spServer, spDatabase, spRunState, spMessage}) {
         ui::TStatusPanel* panel = bar_->Panels().Add();
         panel->SetStyle(index == spNotice || index == spDatabase ? ui::psOwnerDraw : ui::psText);
         if (index == spCaret) panel->SetAlignment(ui::taCenter);
@@ -63,13 +63,19 @@ void TAppStatusBar::SetDatabaseText(const std::string& text) {
     ShowTexts();
 }
 
+void TAppStatusBar::SetRunStateText(const std::string& text) {
+    if (texts_.Panel(spRunState).text == (text.empty() ? text : " " + text + " ")) return;
+    texts_.SetRunStateText(text);
+    ShowTexts();
+}
+
 void TAppStatusBar::SetMessageText(const std::string& text) {
     texts_.SetMessageText(text);
     ShowTexts();
 }
 
 void TAppStatusBar::ShowTexts() {
-    for (TStatusPanelIndex index : {spNotice, spCaret, spServer, spDatabase, spMessage}) {
+    for (TStatusPanelIndex index : {spNotice, spCaret, spServer, spDatabase, spRunState, spMessage}) {
         ui::TStatusPanel* panel = bar_->Panels()[index];
         panel->SetText(texts_.Panel(index).text);
         panel->SetWidth(texts_.Panel(index).width);

@@ -19,6 +19,7 @@ public:
     void SetCaretPos(ui::TPoint pos);
     void SetServerText(const std::string& text);
     void SetDatabaseText(const std::string& text);
+    void SetRunStateText(const std::string& text);
     void SetMessageText(const std::string& text);
 
     ui::TStatusBar* Bar() const { return bar_; }

@@ -32,6 +32,10 @@ void TStatusPanelTexts::SetDatabaseText(const std::string& text) {
     SetPanelText(spDatabase, text.empty() ? text : rtl::Format(" %s  ", text), true);
 }
 
+void TStatusPanelTexts::SetRunStateText(const std::string& text) {
+    SetPanelText(spRunState, text.empty() ? text : rtl::Format(" %s ", text), false);
+}
+
 void TStatusPanelTexts::SetMessageText(const std::string& text) {
     SetPanelText(spMessage, text.empty() ? text : rtl::Format(" %s ", text), false);
 }

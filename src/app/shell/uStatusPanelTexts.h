@@ -9,9 +9,17 @@
 
 namespace app {
 
-// The message panel last: what the program just did or why it cannot do what was asked.
-enum TStatusPanelIndex { spNotice = 0, spCaret = 1, spServer = 2, spDatabase = 3, spMessage = 4 };
-inline constexpr int kStatusPanelCount = 5;
+// Then whether a run goes on or waits at a stop, and last the message panel: what the program just did
+// or why it cannot do what was asked.
+enum TStatusPanelIndex {
+    spNotice = 0,
+    spCaret = 1,
+    spServer = 2,
+    spDatabase = 3,
+    spRunState = 4,
+    spMessage = 5
+};
+inline constexpr int kStatusPanelCount = 6;
 
 struct TStatusPanelState {
     std::string text;
@@ -33,6 +41,7 @@ public:
     void SetServerText(const std::string& text);
     void SetDatabaseText(const std::string& text);
     // " %s "; empty hides the panel.
+    void SetRunStateText(const std::string& text);
     void SetMessageText(const std::string& text);
 
     const TStatusPanelState& Panel(TStatusPanelIndex index) const { return panels_[index]; }

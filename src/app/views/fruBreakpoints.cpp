@@ -55,6 +55,7 @@ TfrmBreakpoints::TfrmBreakpoints(ui::TComponent* owner, engine::TVeltrane* veltr
     pmBreakpoints->SetName("pmBreakpoints");
     AddMenuItems(*pmBreakpoints, {aViewSource, aBreakpointProperties, nullptr, aDelete}, aViewSource);
     lvBreakpoints->SetPopupMenu(pmBreakpoints);
+    listFocus_ = std::make_unique<TListMenuFocus>(*lvBreakpoints, *pmBreakpoints);
 
     veltrane_->BreakPoints().Notifier().AddHandler(
         core::TEventHandler::Of<&TfrmBreakpoints::BreakpointsChanged>(this));
@@ -111,7 +112,7 @@ void TfrmBreakpoints::alFrameUpdate() {
     const bool selected = Selected() != nullptr;
     aViewSource->SetEnabled(selected);
     aBreakpointProperties->SetEnabled(selected);
-    aDelete->SetEnabled(selected && lvBreakpoints->Focused());
+    aDelete->SetEnabled(selected && listFocus_->Focused());
 }
 
 void TfrmBreakpoints::aBreakpointPropertiesExecute() {
@@ -120,7 +121,7 @@ void TfrmBreakpoints::aBreakpointPropertiesExecute() {
 
 void TfrmBreakpoints::aDeleteExecute() {
     const auto* breakpoint = Selected();
-    if (!breakpoint || !lvBreakpoints->Focused()) return;
+    if (!breakpoint || !listFocus_->Focused()) return;
     veltrane_->BreakPoints().Remove(breakpoint->RoutineName(), breakpoint->RoutineKind(), breakpoint->Line());
 }
 

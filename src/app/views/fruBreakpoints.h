@@ -1,6 +1,7 @@
 // The breakpoint list window: every breakpoint of the run with its module, line and condition.
 #pragma once
 
+#include "app/common/uFrameActions.h"
 #include "platform/ui/Actions.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
@@ -73,6 +74,7 @@ private:
     std::vector<TBreakpointRow> rows_;
     // Set while the list is rebuilt, whose changes are no user's.
     bool reloading_ = false;
+    std::unique_ptr<TListMenuFocus> listFocus_;
 };
 
 } // namespace app

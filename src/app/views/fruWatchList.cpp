@@ -65,15 +65,7 @@ TfrmWatchList::TfrmWatchList(ui::TComponent* owner, engine::TVeltrane* veltrane)
     pmWatches->SetName("pmWatches");
     AddMenuItems(*pmWatches, {aAdd, aEdit, aCopyValue, nullptr, aDelete}, aEdit);
     lvWatches->SetPopupMenu(pmWatches);
-    // The click that opens the menu gives the list the focus, but a window that the window manager has
-    // yet to activate reports that only a moment later: the menu is for the list all the same.
-    listWindowProc_ = lvWatches->WindowProc;
-    lvWatches->WindowProc = [this](ui::TMessage& message) {
-        if (message.Msg != ui::WM_CONTEXTMENU) return listWindowProc_(message);
-        const rtl::ScopeExit opened([this] { menuOpening_ = false; });
-        menuOpening_ = true;
-        listWindowProc_(message);
-    };
+    listFocus_ = std::make_unique<TListMenuFocus>(*lvWatches, *pmWatches);
 }
 
 void TfrmWatchList::AddWatch(std::u16string_view expression) {
@@ -153,7 +145,7 @@ void TfrmWatchList::SetWatchesText(std::string_view text) {
 }
 
 void TfrmWatchList::alFrameUpdate() {
-    aAdd->SetEnabled(lvWatches->Focused() || menuOpening_);
+    aAdd->SetEnabled(listFocus_->Focused());
     const bool onWatch = aAdd->Enabled() && lvWatches->ItemIndex() >= 0;
     aEdit->SetEnabled(onWatch);
     aDelete->SetEnabled(onWatch);
@@ -162,7 +154,7 @@ void TfrmWatchList::alFrameUpdate() {
 
 void TfrmWatchList::aDeleteExecute() {
     const int index = lvWatches->ItemIndex();
-    if (index < 0 || !lvWatches->Focused()) return;
+    if (index < 0 || !listFocus_->Focused()) return;
     watches_.erase(watches_.begin() + index);
     lvWatches->WideItems().Delete(index);
 }

@@ -1,11 +1,13 @@
 // The watch list window: expressions re-evaluated at every stop.
 #pragma once
 
+#include "app/common/uFrameActions.h"
 #include "platform/ui/Actions.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,9 +80,7 @@ private:
     std::vector<TWatch> watches_;
     // Set while the list is being written, whose changes are no user's.
     bool showing_ = false;
-    // While the list's own context menu is being filled.
-    bool menuOpening_ = false;
-    std::function<void(ui::TMessage&)> listWindowProc_;
+    std::unique_ptr<TListMenuFocus> listFocus_;
 };
 
 } // namespace app

@@ -103,6 +103,7 @@ void TVeltrane::Start(bool step) {
     ReloadLoadedRoutines();
     runMode_ = step ? rmStep : rmContinue;
     pendingError_.Clear();
+    failedConditions_.clear();
     ClearServerWarnings(*connection_);
     program_->PendingServerConditions().reset();
     program_->HeldWarnings().reset();
@@ -391,6 +392,10 @@ bool TVeltrane::ScanBreakpoints(const TBreakPoints& list, const TRoutine& routin
         try {
             if (IsTrue(*EvaluateExpression(point.Condition()))) return true;
         } catch (const rtl::Exception& error) {
+            // A loop passes the line again and again: the stop stays, the message comes once.
+            if (std::ranges::find(failedConditions_, point.Condition()) != failedConditions_.end())
+                return true;
+            failedConditions_.push_back(point.Condition());
             pendingError_ = {rtl::Format("Invalid breakpoint condition: %s. Error message: %s",
                                          rtl::Utf16ToUtf8(point.Condition()), error.Message()),
                              error.ClassName()};

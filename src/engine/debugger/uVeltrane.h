@@ -172,6 +172,8 @@ private:
     std::unique_ptr<parser::TTokenizer> tokenizer_;
     std::atomic<TRunMode> runMode_{rmContinue};
     TExceptionInfo pendingError_;
+    // The breakpoint conditions of this run that failed and were reported: each is reported once.
+    std::vector<std::u16string> failedConditions_;
     std::atomic<bool> busy_{false};
     std::atomic<bool> sessionWork_{false};
     std::function<void()> cancelStatement_;

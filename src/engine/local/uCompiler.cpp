@@ -153,6 +153,10 @@ std::shared_ptr<IExpression> CompileExpression(std::u16string_view text,
     return builder.Build(*grammar);
 }
 
+void CheckExpressionSyntax(std::u16string_view text, const parser::TGrammarClass& grammarClass) {
+    Parse(text, grammarClass, parser::pmExpression);
+}
+
 void CompileStatements(std::u16string_view text, const parser::TGrammarClass& grammarClass,
                        TStatementBuilder& builder, const TLineBreaks* lineBreaks) {
     const auto grammar = Parse(text, grammarClass, parser::pmStatements);

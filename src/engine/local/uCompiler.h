@@ -93,6 +93,9 @@ auto AtSymbol(const parser::TSymbol& symbol, Action&& action) -> decltype(action
 std::shared_ptr<IExpression> CompileExpression(std::u16string_view text,
                                                const parser::TGrammarClass& grammarClass,
                                                TExpressionBuilder& builder);
+// Reads the text as one expression of the grammar without building it: a syntax error raises
+// parser::EGrammarError.
+void CheckExpressionSyntax(std::u16string_view text, const parser::TGrammarClass& grammarClass);
 // Compiles a routine text, a CREATE PROCEDURE or CREATE FUNCTION text, or statements, into what the
 // builder builds. The text has CR LF line breaks; the pieces of it that the builder takes (literals,
 // statements for the server) carry the given line breaks instead.

@@ -365,15 +365,24 @@ TEST_F(VeltraneTest, AStopOutputsTheWarningsWaitingForTheNextStatement) {
     EXPECT_EQ(std::count(messages.begin(), messages.end(), division), 1);
 }
 
-TEST_F(VeltraneTest, AnInvalidConditionStopsWithItsError) {
+// The loop's next pass stops there again without the message; the next run reports it again.
+TEST_F(VeltraneTest, AnInvalidConditionStopsWithItsErrorOncePerRun) {
     CompileMain(kLoop);
     veltrane->BreakPoints().Add("", rkAnonymousBlock, 4).SetCondition(u"nosuch = 1");
-    veltrane->Start(false);
-    ASSERT_TRUE(veltrane->IsRunning());
-    EXPECT_EQ(veltrane->CurrentLine(), 4);
-    EXPECT_EQ(ErrorMessageOf([&] { veltrane->CheckError(); }),
-              "Invalid breakpoint condition: nosuch = 1. Error message: Undeclared identifier: 'nosuch'");
-    EXPECT_EQ(testsupport::ErrorOf([&] { veltrane->CheckError(); }), "no error");
+    for (int run = 0; run < 2; ++run) {
+        veltrane->Start(false);
+        ASSERT_TRUE(veltrane->IsRunning());
+        EXPECT_EQ(veltrane->CurrentLine(), 4);
+        EXPECT_EQ(ErrorMessageOf([&] { veltrane->CheckError(); }),
+                  "Invalid breakpoint condition: nosuch = 1. Error message: Undeclared identifier: 'nosuch'");
+        EXPECT_EQ(testsupport::ErrorOf([&] { veltrane->CheckError(); }), "no error");
+        veltrane->Run();
+        PumpUntil([&] { return !veltrane->Busy(); });
+        ASSERT_TRUE(veltrane->IsRunning()) << "the second pass stops";
+        EXPECT_EQ(veltrane->CurrentLine(), 4);
+        EXPECT_EQ(testsupport::ErrorOf([&] { veltrane->CheckError(); }), "no error") << "said once";
+        RunToTheEnd();
+    }
 }
 
 TEST_F(VeltraneTest, StopEndsTheRunAtOnce) {
