@@ -18,6 +18,10 @@ void CancelHintAnimation() {
     hintCancelled = true;
 }
 
+bool HintCancelled() {
+    return hintCancelled;
+}
+
 void DrawHintShadow(ui::TBitmap& bitmap, int size) {
     constexpr int kAlphas[] = {5, 10, 20, 35, 50};
     const int w = bitmap.Width();

@@ -217,6 +217,7 @@ void TLazyTreeModel::ChangeNodeHeight(PLazyNode node, int height) {
         InvalidateToBottom(node);
         UpdateScrollBars();
     }
+    NodeHeightChanged(node);
 }
 
 // --- Order and visibility -----------------------------------------------------------------------------
