@@ -601,6 +601,14 @@ protected:
     virtual std::u16string GetNodeToolTip(PLazyNode node, TColumnIndex column) {
         return GetNodeHint(node, column);
     }
+
+public:
+    // A tree that measures and draws its nodes' hints itself (the hint window asks it); false here.
+    virtual bool DrawsOwnHints() const { return false; }
+    virtual void DoGetHintSize(PLazyNode node, TColumnIndex column, ui::TRect& r) {}
+    virtual void DoDrawHint(ui::TCanvas& canvas, PLazyNode node, const ui::TRect& r, TColumnIndex column) {}
+
+protected:
     virtual void FontChanged() {}
     // What a derived tree adds to a node's stream chunk, and reads back (true: a chunk of its own).
     virtual void WriteNodeExtras(rtl::TStream& stream, PLazyNode node) {}

@@ -58,6 +58,8 @@ private:
     TAnimation AnimationType() const;
     // The hint with its frame and text, and the shadow over what lies behind, into the draw buffer.
     void PrepareBuffer();
+    // A node's hint of a tree that draws its own.
+    bool OwnerDrawn() const;
     bool AnimationStep(uint32_t step);
 
     TVTHintData data_;
