@@ -14,6 +14,8 @@ TBaseLazyTree::TBaseLazyTree(ui::TComponent* owner)
     SetBorderStyle(ui::bsSingle);
     SetTabStop(true);
     header_.OnChange = [this](bool layout) { HeaderChanged(layout); };
+    header_.OnColumnResized = [this](TColumnIndex column) { DoColumnResize(column); };
+    header_.OnMainColumnChanged = [this] { MainColumnChanged(); };
     static const bool formatsRegistered = (TClipboardFormatList::RegisterTreeFormats(), true);
     (void)formatsRegistered;
 }
@@ -175,6 +177,12 @@ void TBaseLazyTree::THost::ScrollContent(int dx, int dy, const TTreeRect& clip) 
     control_.ScrollWindow(dx, dy, &clip);
 }
 
+void TBaseLazyTree::THost::SetBlankArea(const TTreeRect& rect) {
+    if (!control_.blankArea_.IsEmpty()) control_.InvalidateRect(control_.blankArea_);
+    control_.blankArea_ = rect;
+    if (!rect.IsEmpty()) control_.InvalidateRect(rect);
+}
+
 void TBaseLazyTree::THost::SetScrollBar(bool horizontal, const TScrollBarState& state) {
     const int bar = horizontal ? ui::SB_HORZ : ui::SB_VERT;
     if (!state.Visible) {
@@ -215,6 +223,7 @@ void TBaseLazyTree::Resize() {
     TScopeExit done([this] { resizing_ = false; });
     header_.TreeResized();
     tree_.UpdateScrollBars();
+    UpdateEditBounds();
 }
 
 void TBaseLazyTree::WndProc(ui::TMessage& message) {

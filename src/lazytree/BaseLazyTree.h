@@ -256,6 +256,17 @@ public:
         std::function<void(TVTHeader& sender, TColumnIndex column, bool& useSmartColumnWidth)>;
     using TAfterGetMaxColumnWidthEvent =
         std::function<void(TVTHeader& sender, TColumnIndex column, int& maxWidth)>;
+    using TCanSplitterResizeColumnEvent =
+        std::function<void(TVTHeader& sender, ui::TPoint p, TColumnIndex column, bool& allowed)>;
+    using THeaderHeightEvent =
+        std::function<void(TVTHeader& sender, ui::TPoint p, ui::TShiftState shift, bool& allowed)>;
+    using TBeforeHeaderHeightTrackingEvent = std::function<void(TVTHeader& sender, ui::TShiftState shift)>;
+    using TColumnWidthDblClickResizeEvent = std::function<void(
+        TVTHeader& sender, TColumnIndex column, ui::TShiftState shift, ui::TPoint p, bool& allowed)>;
+    using TBeforeAutoFitColumnEvent =
+        std::function<void(TVTHeader& sender, TColumnIndex column, TSmartAutoFitType& type, bool& allowed)>;
+    using TGetImageTextEvent = std::function<void(TBaseLazyTree& sender, PLazyNode node, TVTImageKind kind,
+                                                  TColumnIndex column, std::u16string& imageText)>;
 
     static constexpr int kDefaultButtonSize = 9;
     static constexpr uint32_t kDefaultEditDelay = 1000;
@@ -402,9 +413,11 @@ public:
     virtual ui::TPoint DoGetCellContentMargin(PLazyNode node, TColumnIndex column,
                                               TVTCellContentMarginType kind = ccmtAllSides);
 
-    // Fits every visible resizable column (or one) to the widest content it shows.
-    void AutoFitColumns();
-    void AutoFitColumn(TColumnIndex index);
+    // Fits the visible resizable columns at the positions first to last (negative: the last one) to
+    // the widest content they show: smartly (the nodes in view only) by type, which OnBeforeAutoFitColumns
+    // and OnBeforeAutoFitColumn may change.
+    void AutoFitColumns(bool animated = true, TSmartAutoFitType type = smaUseColumnOption,
+                        int firstPosition = 0, int lastPosition = -1);
     // The widest content of a column: of the nodes in view when smart, else of every visible node.
     int GetMaxColumnWidth(TColumnIndex column, bool useSmartColumnWidth);
     // Scrolls horizontally until the column shows (centred on request); false for no such column.
@@ -466,6 +479,8 @@ public:
     TColumnIndex EditColumn() const { return editColumn_; }
     // Moves the editor over its cell again, after scrolling or a change of the cell's size.
     void UpdateEditBounds();
+    // The text of a node's image for screen readers: OnGetImageText's, empty without it.
+    virtual std::u16string DoGetImageText(PLazyNode node, TVTImageKind kind, TColumnIndex column);
 
     void WndProc(ui::TMessage& message) override;
 
@@ -529,6 +544,21 @@ public:
     // Before and while the mouse sizes a column; a refusal leaves the width as it is.
     TColumnWidthTrackingEvent OnColumnWidthTracking;
     TBeforeColumnWidthTrackingEvent OnBeforeColumnWidthTracking;
+    // Whether the mouse may size a column at its edge; coResizable and coVisible say so first.
+    TCanSplitterResizeColumnEvent OnCanSplitterResizeColumn;
+    // Before, while and after the mouse sizes the header's height; a refusal leaves it as it is.
+    TBeforeHeaderHeightTrackingEvent OnBeforeHeaderHeightTracking;
+    THeaderHeightEvent OnHeaderHeightTracking;
+    THeaderNotifyEvent OnAfterHeaderHeightTracking;
+    // A double click on the header's bottom edge, or on a column's edge; a refusal changes nothing.
+    THeaderHeightEvent OnHeaderHeightDblClickResize;
+    TColumnWidthDblClickResizeEvent OnColumnWidthDblClickResize;
+    TBeforeAutoFitColumnEvent OnBeforeAutoFitColumn;
+    TColumnEvent OnAfterAutoFitColumn;
+    // A column's width changed.
+    TColumnEvent OnColumnResize;
+    // A text for a node's image, for screen readers.
+    TGetImageTextEvent OnGetImageText;
 
     // --- Data exchange: what a copy or a drag offers ----------------------------------------------------
     using TGetUserClipboardFormatsEvent =
@@ -571,6 +601,14 @@ protected:
     virtual std::u16string GetNodeToolTip(PLazyNode node, TColumnIndex column) {
         return GetNodeHint(node, column);
     }
+
+public:
+    // A tree that measures and draws its nodes' hints itself (the hint window asks it); false here.
+    virtual bool DrawsOwnHints() const { return false; }
+    virtual void DoGetHintSize(PLazyNode node, TColumnIndex column, ui::TRect& r) {}
+    virtual void DoDrawHint(ui::TCanvas& canvas, PLazyNode node, const ui::TRect& r, TColumnIndex column) {}
+
+protected:
     virtual void FontChanged() {}
     // What a derived tree adds to a node's stream chunk, and reads back (true: a chunk of its own).
     virtual void WriteNodeExtras(rtl::TStream& stream, PLazyNode node) {}
@@ -585,6 +623,11 @@ protected:
     }
     bool DoEndEdit();
     bool DoCancelEdit();
+    // A column's width changed: multiline rows are measured again, the range and the cells right of
+    // the column follow, and a running editor moves with its cell.
+    virtual void DoColumnResize(TColumnIndex column);
+    // Another column became the main one: a running edit ends.
+    virtual void MainColumnChanged();
     // The text area's bounds for a tooltip: the cell's content rectangle in client coordinates.
     ui::TRect ContentRectInClient(PLazyNode node, TColumnIndex column);
 
@@ -635,6 +678,7 @@ private:
         TTreePoint CursorPos() const override;
         void UpdateWindow() override { control_.Update(); }
         void FocusChanged() override;
+        void SetBlankArea(const TTreeRect& rect) override;
 
     private:
         TBaseLazyTree& control_;
@@ -656,6 +700,12 @@ private:
             TLazyTreeModel::DoFreeNode(node);
         }
         int ContentWidth() override;
+        // The editor follows its cell.
+        void DoScroll(int deltaX, int deltaY) override {
+            TLazyTreeModel::DoScroll(deltaX, deltaY);
+            control_.UpdateEditBounds();
+        }
+        void NodeHeightChanged(PLazyNode node) override { control_.UpdateEditBounds(); }
         int DoIncrementalSearch(PLazyNode node, const std::u16string& searchText) override {
             return control_.DoIncrementalSearch(node, searchText);
         }
@@ -770,8 +820,8 @@ private:
     bool CancelHeaderTracking();
     bool InHeader(ui::TPoint p) const;
     TColumnIndex HeaderColumnAt(ui::TPoint p) const;
-    // The column whose right edge lies near x, and its left edge in client coordinates.
-    TColumnIndex SplitterAt(int x, int& left) const;
+    // The column whose right edge lies near p, and its left edge in client coordinates.
+    TColumnIndex SplitterAt(ui::TPoint p, int& left) const;
     void HeaderClick(ui::TPoint p, bool doubleClick, ui::TMouseButton button);
     // The split cursors over the header's edges, as OnGetHeaderCursor leaves them.
     void UpdateHeaderCursor(ui::TPoint p);
@@ -805,6 +855,7 @@ private:
     void ShowHint(ui::TMessage& message);
     void HintRequest(ui::TMessage& message);
     void HintPause(ui::TMessage& message);
+    bool HintWelcome(ui::TPoint p);
     void MouseLeft();
     void ChooseCursor(ui::TMessage& message);
 
@@ -887,12 +938,14 @@ private:
     std::array<ui::TBitmap, 4> buttons_; // collapsed, expanded, hot collapsed, hot expanded
     std::map<std::pair<ui::TColor, ui::TColor>, ui::TBitmap> linePatterns_;
     ui::TBitmap rowBitmap_;
+    ui::TRect blankArea_; // shown in the tree's colour (client coordinates)
 
     TColumnIndex hotColumn_ = NoColumn;
     bool hotButton_ = false;
     TColumnIndex clickColumn_ = NoColumn; // the column of the last press
     TColumnIndex editColumn_ = NoColumn;
-    PVTEditLink editLink_; // while editing
+    PVTEditLink editLink_;        // while editing
+    bool editorPrepared_ = false; // the link prepared its editor: it may be placed
     bool destroying_ = false;
     TClipboardFormats clipboardFormats_{*this};
     // The rendered formats of a copy, beside the node chunks the model puts there.

@@ -20,4 +20,13 @@ ui::TPoint TCustomLazyDrawTree::DoGetCellContentMargin(PLazyNode node, TColumnIn
     return margin;
 }
 
+void TCustomLazyDrawTree::DoGetHintSize(PLazyNode node, TColumnIndex column, ui::TRect& r) {
+    if (OnGetHintSize) OnGetHintSize(*this, node, column, r);
+}
+
+void TCustomLazyDrawTree::DoDrawHint(ui::TCanvas& canvas, PLazyNode node, const ui::TRect& r,
+                                     TColumnIndex column) {
+    if (OnDrawHint) OnDrawHint(*this, canvas, node, r, column);
+}
+
 } // namespace lazytree

@@ -16,6 +16,10 @@ public:
     using TDrawNodeEvent = std::function<void(TCustomLazyDrawTree& sender, const TVTCellPaintInfo& info)>;
     using TGetNodeWidthEvent = std::function<void(TCustomLazyDrawTree& sender, ui::TCanvas& canvas,
                                                   PLazyNode node, TColumnIndex column, int& width)>;
+    using TGetHintSizeEvent =
+        std::function<void(TCustomLazyDrawTree& sender, PLazyNode node, TColumnIndex column, ui::TRect& r)>;
+    using TDrawHintEvent = std::function<void(TCustomLazyDrawTree& sender, ui::TCanvas& hintCanvas,
+                                              PLazyNode node, const ui::TRect& r, TColumnIndex column)>;
     using TGetCellContentMarginEvent =
         std::function<void(TCustomLazyDrawTree& sender, ui::TCanvas& canvas, PLazyNode node,
                            TColumnIndex column, TVTCellContentMarginType kind, ui::TPoint& margin)>;
@@ -27,6 +31,13 @@ public:
     TGetNodeWidthEvent OnGetNodeWidth;
     // The margins inside a cell; none unless the handler gives some.
     TGetCellContentMarginEvent OnGetCellContentMargin;
+    // A node's hint: its size (empty: none) and its picture, both the owner's.
+    TGetHintSizeEvent OnGetHintSize;
+    TDrawHintEvent OnDrawHint;
+
+    bool DrawsOwnHints() const override { return true; }
+    void DoGetHintSize(PLazyNode node, TColumnIndex column, ui::TRect& r) override;
+    void DoDrawHint(ui::TCanvas& canvas, PLazyNode node, const ui::TRect& r, TColumnIndex column) override;
 
     ui::TPoint DoGetCellContentMargin(PLazyNode node, TColumnIndex column,
                                       TVTCellContentMarginType kind) override;

@@ -20,7 +20,13 @@ public:
     std::string Name() const override {
         auto* tree = dynamic_cast<TCustomLazyStringTree*>(*tree_);
         PLazyNode node = tree ? tree->Tree().FocusedNode() : nullptr;
-        return node ? rtl::Utf16ToUtf8(tree->GetText(node, tree->Tree().FocusedColumn())) : std::string();
+        if (!node) return {};
+        const TColumnIndex column = tree->Tree().FocusedColumn();
+        std::u16string name = tree->GetText(node, column);
+        // What the node's picture means, when the program says.
+        if (const std::u16string image = tree->DoGetImageText(node, ikNormal, column); !image.empty())
+            name += (name.empty() ? u"" : u", ") + image;
+        return rtl::Utf16ToUtf8(name);
     }
     ui::TAccessibleRole Role() const override {
         return item_ ? ui::TAccessibleRole::OutlineItem : ui::TAccessibleRole::Outline;

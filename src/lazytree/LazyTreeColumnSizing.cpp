@@ -2,6 +2,7 @@
 #include "lazytree/LazyTreeHeader.h"
 #include "lazytree/LazyTreeModel.h"
 #include "lazytree/ScopeExit.h"
+#include "platform/ui/Clock.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,8 +16,9 @@ int ClientWidthOf(const TLazyTreeModel& tree) {
     return tree.Host() ? tree.Host()->ClientWidth() : 0;
 }
 
-// How many steps a column's animated resize takes.
+// How many steps a column's animated resize takes, and the pause after each.
 constexpr int kAnimationSteps = 32;
+constexpr uint32_t kAnimationPause = 1;
 
 } // namespace
 
@@ -189,9 +191,15 @@ void TLazyTreeColumns::AnimatedResize(TColumnIndex index, int width) {
         const int step = (width - column.Width()) / kAnimationSteps;
         const int right = column.Left() + column.Width() - (column.Fixed() ? 0 : -tree_.OffsetX());
         const TTreeRect area{step < 0 ? right + step : right, 0, host->ClientWidth(), host->ClientHeight()};
-        if (step != 0)
-            for (int i = 0; i < kAnimationSteps; ++i)
-                host->ScrollContent(step, 0, area);
+        for (int i = 1; step != 0 && i <= kAnimationSteps; ++i) {
+            host->ScrollContent(step, 0, area);
+            // What the growing column uncovers shows the tree's colour until the column is painted
+            // at its new width.
+            if (step > 0) host->SetBlankArea({right, 0, right + step * i, host->ClientHeight()});
+            host->UpdateWindow();
+            ui::Clock().Sleep(kAnimationPause);
+        }
+        if (step > 0) host->SetBlankArea({});
     }
     column.SetWidth(width);
 }

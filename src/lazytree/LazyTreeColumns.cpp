@@ -45,14 +45,29 @@ void TLazyTreeColumn::SetWidth(int value) {
         width_ = value;
         owner_.UpdatePositions();
     }
-    if (header && header->Options().Contains(hoAutoResize)) header->AutoSizeColumns();
+    if (!header || header->Loading()) return;
+    if (header->Options().Contains(hoAutoResize)) header->AutoSizeColumns();
+    header->ColumnResized(index_);
 }
 
 void TLazyTreeColumn::SetOptions(TVTColumnOptions value) {
-    if (value.Contains(coAutoSpring) && !options_.Contains(coAutoSpring)) springRest_ = 0;
-    if (value.Contains(coParentBidiMode) && !options_.Contains(coParentBidiMode))
-        look_.BiDiMode = owner_.tree_.BiDiMode();
+    const TVTColumnOptions old = options_;
+    if (value == old) return;
+    const auto added = [&](TVTColumnOption option) {
+        return value.Contains(option) && !old.Contains(option);
+    };
+    const auto changed = [&](TVTColumnOption option) {
+        return value.Contains(option) != old.Contains(option);
+    };
+    if (added(coAutoSpring)) springRest_ = 0;
+    if (added(coParentBidiMode)) look_.BiDiMode = owner_.tree_.BiDiMode();
     options_ = value;
+    TVTHeader* header = owner_.header_;
+    if (header && Visible() && changed(coFixed)) header->RescaleHeader();
+    // Hiding or showing a column moves every column right of it, and the auto-size column follows.
+    owner_.UpdatePositions();
+    if (header && !header->Loading() && header->Options().Contains(hoAutoResize)) header->AutoSizeColumns();
+    owner_.ColumnChanged(changed(coVisible) || added(coParentColor));
 }
 
 void TLazyTreeColumn::SetMinWidth(int value) {

@@ -35,6 +35,7 @@ void TBaseLazyTree::DoEdit() {
     const auto& options = tree_.Options();
     if (!node || node->States.Contains(nsDisabled) || options.MiscOptions.Contains(toReadOnly) || editLink_)
         return;
+    editorPrepared_ = false;
     editLink_ = DoCreateEditor(node, editColumn_);
     if (!editLink_) return;
     tree_.DoStateChange({tsEditing},
@@ -43,6 +44,7 @@ void TBaseLazyTree::DoEdit() {
     tree_.ScrollIntoView(node, options.SelectionOptions.Contains(toCenterScrollIntoView));
     if (!options.AutoOptions.Contains(toDisableAutoscrollOnEdit)) ScrollColumnIntoView(editColumn_, false);
     if (editLink_->PrepareEditing(*this, node, editColumn_)) {
+        editorPrepared_ = true;
         UpdateEditBounds();
         tree_.InvalidateNode(node);
         if (!editLink_->StartEditing()) tree_.DoStateChange({}, {tsEditing});
@@ -97,7 +99,8 @@ bool TBaseLazyTree::EndEditBeforeSort() {
 
 void TBaseLazyTree::UpdateEditBounds() {
     PLazyNode node = tree_.FocusedNode();
-    if (!IsEditing() || !node) return;
+    // Scrolling the cell into view comes before the editor is ready to be placed.
+    if (!IsEditing() || !node || !editorPrepared_) return;
     ui::TRect r = tree_.GetDisplayRect(node, editColumn_, true, !node->States.Contains(nsMultiline), true);
     const auto& options = tree_.Options();
     auto& columns = header_.Columns();
@@ -113,6 +116,12 @@ void TBaseLazyTree::UpdateEditBounds() {
     }
     if (options.PaintOptions.Contains(toShowHorzGridLines)) --r.Bottom;
     editLink_->PlaceEditor(r);
+}
+
+std::u16string TBaseLazyTree::DoGetImageText(PLazyNode node, TVTImageKind kind, TColumnIndex column) {
+    std::u16string text;
+    if (OnGetImageText) OnGetImageText(*this, node, kind, column, text);
+    return text;
 }
 
 void TBaseLazyTree::KeyPress(char16_t& key) {

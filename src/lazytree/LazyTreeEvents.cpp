@@ -56,6 +56,11 @@ void TLazyTreeModel::DoScroll(int deltaX, int deltaY) {
     if (OnScroll) OnScroll(*this, deltaX, deltaY);
 }
 
+void TLazyTreeModel::DoShowScrollbar(bool horizontal, const TScrollBarState& state) {
+    host_->SetScrollBar(horizontal, state);
+    if (OnShowScrollbar) OnShowScrollbar(*this, horizontal ? ui::SB_HORZ : ui::SB_VERT, state.Visible);
+}
+
 bool TLazyTreeModel::DoCollapsing(PLazyNode node) {
     bool allowed = true;
     if (OnCollapsing) OnCollapsing(*this, node, allowed);

@@ -44,7 +44,14 @@ void TVTHeader::SetMainColumn(TColumnIndex value) {
     value = columns_.Count() > 0 ? std::clamp(value, 0, columns_.Count() - 1) : NoColumn;
     if (value == columns_.MainColumn()) return;
     columns_.SetMainColumn(value);
+    if (OnMainColumnChanged) OnMainColumnChanged();
+    if (!tree_.Options().SelectionOptions.Contains(toExtendedFocus)) tree_.SetFocusedColumn(value);
     if (ITreeHost* host = tree_.Host(); host && host->HandleAllocated()) host->Invalidate(nullptr);
+}
+
+void TVTHeader::SetFont(const ui::TFont& value) {
+    font_.Assign(&value);
+    SetParentFont(false);
 }
 
 void TVTHeader::SetSortColumn(TColumnIndex value) {
@@ -119,6 +126,7 @@ void TVTHeader::AutoSizeColumns() {
     column.lastWidth_ = column.width_;
     column.width_ = width;
     columns_.UpdatePositions();
+    ColumnResized(index);
 }
 
 void TVTHeader::TreeResized() {

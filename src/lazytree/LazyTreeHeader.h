@@ -112,6 +112,13 @@ public:
     }
     // Told when the header must be painted again; with layout its room in the tree changed as well.
     std::function<void(bool layout)> OnChange;
+    // Told when a column's width changed, for the tree to lay out and paint what depends on it.
+    std::function<void(TColumnIndex column)> OnColumnResized;
+    void ColumnResized(TColumnIndex column) {
+        if (OnColumnResized) OnColumnResized(column);
+    }
+    // Told when another column became the main one.
+    std::function<void()> OnMainColumnChanged;
 
     // The height a double click on the bottom edge restores; a header at the old default follows it.
     int DefaultHeight() const { return defaultHeight_; }
@@ -122,6 +129,8 @@ public:
     // The captions' font; with ParentFont the tree's font is used instead.
     ui::TFont& Font() { return font_; }
     const ui::TFont& Font() const { return font_; }
+    // The header's own font from now on: leaves ParentFont.
+    void SetFont(const ui::TFont& value);
     bool ParentFont() const { return parentFont_; }
     void SetParentFont(bool value) { SetLook(parentFont_, value); }
     // The binary form of the header with its columns: the versioned layout on writing; reading also

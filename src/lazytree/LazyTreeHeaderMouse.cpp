@@ -26,8 +26,9 @@ TColumnIndex TBaseLazyTree::HeaderColumnAt(ui::TPoint p) const {
 // The column whose sizing edge is near: its right edge, or its left one right to left, where the columns
 // are visited from the first. The last column whose edge is near wins, so a column of width 0 can still
 // be pulled open; `left` is the edge that stays.
-TColumnIndex TBaseLazyTree::SplitterAt(int x, int& left) const {
+TColumnIndex TBaseLazyTree::SplitterAt(ui::TPoint p, int& left) const {
     if (!header_.Options().Contains(hoColumnResize)) return NoColumn;
+    const int x = p.X;
     const auto& columns = header_.Columns();
     const int fixedWidth = columns.GetVisibleFixedWidth();
     const bool rightToLeft = tree_.UseRightToLeftAlignment();
@@ -43,7 +44,10 @@ TColumnIndex TBaseLazyTree::SplitterAt(int x, int& left) const {
                         : x <= right - kSplitterInside || x >= right + kSplitterOutside)
             continue;
         if (!column.Fixed() && x < fixedWidth + rtlOffset) continue;
-        if (!column.Options().Contains(coResizable)) return NoColumn;
+        bool allowed = column.Options().Contains(coResizable);
+        if (OnCanSplitterResizeColumn)
+            OnCanSplitterResizeColumn(const_cast<TVTHeader&>(header_), p, index, allowed);
+        if (!allowed) return NoColumn;
         left = rightToLeft ? right : columnLeft;
         return index;
     }
@@ -110,13 +114,16 @@ bool TBaseLazyTree::HeaderMouseDown(ui::TPoint p, bool doubleClick) {
     const ui::TShiftState shift = ui::KeyboardShiftState();
     if (InHeightSplitter(p)) {
         if (doubleClick && options.Contains(hoHeightDblClickResize) && header_.DefaultHeight() > 0) {
-            header_.SetHeight(header_.MinHeight());
+            bool allowed = true;
+            if (OnHeaderHeightDblClickResize) OnHeaderHeightDblClickResize(header_, p, shift, allowed);
+            if (allowed) header_.SetHeight(header_.MinHeight());
             return true;
         }
         if (!doubleClick && options.Contains(hoHeightResize)) {
             headerPress_ = p;
             headerTrack_ = htHeightPending;
             header_.SetHoverColumn(NoColumn);
+            if (OnBeforeHeaderHeightTracking) OnBeforeHeaderHeightTracking(header_, shift);
             SetMouseCaptured(true);
             return true;
         }
@@ -124,11 +131,15 @@ bool TBaseLazyTree::HeaderMouseDown(ui::TPoint p, bool doubleClick) {
     if (!InHeader(p)) return false;
     if (OnHeaderMouseDown) OnHeaderMouseDown(header_, ui::mbLeft, shift, p.X, p.Y + header_.Height());
     int left = 0;
-    const TColumnIndex splitter = SplitterAt(p.X, left);
+    const TColumnIndex splitter = SplitterAt(p, left);
     if (doubleClick) {
-        if (splitter >= 0 && options.Contains(hoDblClickResize))
-            AutoFitColumn(splitter);
-        else if (splitter < 0)
+        if (splitter >= 0 && options.Contains(hoDblClickResize)) {
+            bool allowed = true;
+            if (OnColumnWidthDblClickResize)
+                OnColumnWidthDblClickResize(header_, splitter, shift, p, allowed);
+            const int position = static_cast<int>(header_.Columns()[splitter].Position());
+            if (allowed) AutoFitColumns(true, smaUseColumnOption, position, position);
+        } else if (splitter < 0)
             HeaderClick(p, true, ui::mbLeft);
         return true;
     }
@@ -171,10 +182,13 @@ bool TBaseLazyTree::HeaderMouseMove(ui::TPoint p) {
     case htHeightPending:
         headerTrack_ = htHeight;
         [[fallthrough]];
-    case htHeight:
+    case htHeight: {
         // The client area moves with the header's edge, so y is always the step since the last move.
-        header_.SetHeight(header_.Height() + p.Y);
+        bool allowed = true;
+        if (OnHeaderHeightTracking) OnHeaderHeightTracking(header_, p, ui::KeyboardShiftState(), allowed);
+        if (allowed) header_.SetHeight(header_.Height() + p.Y);
         return true;
+    }
     case htWidthPending:
         headerTrack_ = htWidth;
         [[fallthrough]];
@@ -239,6 +253,8 @@ bool TBaseLazyTree::HeaderMouseUp(ui::TPoint p) {
         }
     } else if (track == htWidth || track == htWidthPending) {
         if (OnAfterColumnWidthTracking) OnAfterColumnWidthTracking(header_, column);
+    } else if (track == htHeight || track == htHeightPending) {
+        if (OnAfterHeaderHeightTracking) OnAfterHeaderHeightTracking(header_);
     } else if (header_.DownColumn() >= 0) {
         HeaderClick(p, false, ui::mbLeft);
     }
@@ -259,6 +275,8 @@ bool TBaseLazyTree::CancelHeaderTracking() {
     header_.SetDownColumn(NoColumn);
     if ((track == htWidth || track == htWidthPending) && OnAfterColumnWidthTracking)
         OnAfterColumnWidthTracking(header_, column);
+    if ((track == htHeight || track == htHeightPending) && OnAfterHeaderHeightTracking)
+        OnAfterHeaderHeightTracking(header_);
     return true;
 }
 
@@ -298,7 +316,7 @@ void TBaseLazyTree::UpdateHeaderCursor(ui::TPoint p) {
     ui::TCursor cursor = ui::crDefault;
     if (InHeightSplitter(p) && header_.Options().Contains(hoHeightResize))
         cursor = ui::crVSplit;
-    else if (InHeader(p) && SplitterAt(p.X, left) >= 0)
+    else if (InHeader(p) && SplitterAt(p, left) >= 0)
         cursor = ui::crHSplit;
     if (InHeader(p) || InHeightSplitter(p)) {
         if (cursor == ui::crDefault) cursor = headerCursor_ ? cursorBeforeHeader_ : Cursor();

@@ -18,6 +18,10 @@ void CancelHintAnimation() {
     hintCancelled = true;
 }
 
+bool HintCancelled() {
+    return hintCancelled;
+}
+
 void DrawHintShadow(ui::TBitmap& bitmap, int size) {
     constexpr int kAlphas[] = {5, 10, 20, 35, 50};
     const int w = bitmap.Width();
@@ -41,13 +45,23 @@ TLazyTreeHintWindow::~TLazyTreeHintWindow() {
     hintCancelled = true;
 }
 
+bool TLazyTreeHintWindow::OwnerDrawn() const {
+    return data_.Tree && data_.Node && data_.Tree->DrawsOwnHints();
+}
+
 // The rectangle grows by the one-pixel frame on every side, so that the text inside stands where
 // the rectangle was asked for.
 ui::TRect TLazyTreeHintWindow::CalcHintRect(int maxWidth, const std::string& hint, void* data) {
     if (!data) return {};
     data_ = *static_cast<const TVTHintData*>(data);
     ui::TRect r;
-    if (data_.Tooltip && data_.Node && data_.Tree) {
+    if (OwnerDrawn()) {
+        // The owner's size, kept for its drawing.
+        data_.HintRect = {};
+        data_.Tree->DoGetHintSize(data_.Node, data_.Column, data_.HintRect);
+        if (data_.HintRect.IsEmpty()) return {};
+        r = {0, 0, data_.HintRect.Width(), data_.HintRect.Height()};
+    } else if (data_.Tooltip && data_.Node && data_.Tree) {
         if (data_.LineBreakStyle == hlbDefault)
             data_.LineBreakStyle =
                 data_.Node->States.Contains(nsMultiline) ? hlbForceMultiLine : hlbForceSingleLine;
@@ -143,6 +157,11 @@ void TLazyTreeHintWindow::PrepareBuffer() {
     buffer_.Assign(&background_);
     ui::TCanvas& canvas = *buffer_.Canvas();
     const ui::TRect hintRect{0, 0, Width() - kShadowSize, Height() - kShadowSize};
+    if (OwnerDrawn()) {
+        data_.Tree->DoDrawHint(canvas, data_.Node, hintRect, data_.Column);
+        DrawHintShadow(buffer_, kShadowSize);
+        return;
+    }
     canvas.Brush()->SetStyle(ui::bsSolid);
     canvas.Brush()->SetColor(Color());
     canvas.FillRect(hintRect);

@@ -25,6 +25,8 @@ struct TVTHintData {
 
 // Stops a running hint animation at its next step (a tree's window goes while it animates).
 void CancelHintAnimation();
+// Whether a hint window went (or an animating tree's window) since the last hint window came or hid.
+bool HintCancelled();
 
 // Darkens a band of `size` pixels along the bottom and the right edge of the bitmap, starting `size`
 // pixels in from the top and the left: five layers, each a pixel narrower and darker, so the shadow
@@ -56,6 +58,8 @@ private:
     TAnimation AnimationType() const;
     // The hint with its frame and text, and the shadow over what lies behind, into the draw buffer.
     void PrepareBuffer();
+    // A node's hint of a tree that draws its own.
+    bool OwnerDrawn() const;
     bool AnimationStep(uint32_t step);
 
     TVTHintData data_;

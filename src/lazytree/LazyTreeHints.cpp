@@ -2,6 +2,9 @@
 #include "lazytree/LazyTreeHintWindow.h"
 
 #include "platform/rtl/Utf.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DragManager.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/Hints.h"
 #include "platform/ui/Mouse.h"
 
@@ -13,7 +16,9 @@ void TBaseLazyTree::HintRequest(ui::TMessage& message) {
     auto* info = reinterpret_cast<ui::THintInfo*>(message.LParam);
     const ui::TPoint p = info->CursorPos;
     const auto& columns = header_.Columns();
-    if (columns.Count() > 0 && header_.Options().Contains(hoShowHint) && InHeader(p)) {
+    if (!HintWelcome(p)) {
+        message.Result = 1;
+    } else if (columns.Count() > 0 && header_.Options().Contains(hoShowHint) && InHeader(p)) {
         message.Result = 1;
         const TColumnIndex column = HeaderColumnAt(p);
         // No hint for the gap behind the columns, nor while the button is held (a drag or a sizing).
@@ -45,9 +50,25 @@ void TBaseLazyTree::HintRequest(ui::TMessage& message) {
         tree_.DoStateChange({}, {tsHint});
 }
 
-// Tooltips stand for the text under the mouse: they come at once.
+// A hint waits while the mouse does something else in the tree (a press, a drag, a rubber band,
+// scrolling, sizing or dragging a column), and while neither the tree nor its window is active.
+bool TBaseLazyTree::HintWelcome(ui::TPoint p) {
+    const auto& states = tree_.TreeStates();
+    if (MouseCapture() || !ui::TCustomControl::ShowHint() || IsDragInProgress() || ui::DragSource() ||
+        states.Contains(tsDrawSelecting) || states.Contains(tsScrolling) || headerTrack_ != htNone)
+        return false;
+    // While editing the editor has the focus: the other nodes still have their hints.
+    if (IsEditing() ? HitTestAt(p.X, p.Y).HitNode != tree_.FocusedNode() : Focused()) return true;
+    const ui::TCustomForm* form = ui::GetParentForm(this);
+    return (form && form->Active()) || (ui::Application && ui::Application->Active());
+}
+
+// Tooltips stand for the text under the mouse: they come at once, and so does a column's hint when
+// another hint has just gone.
 void TBaseLazyTree::HintPause(ui::TMessage& message) {
-    if (hintMode_ == hmTooltip) *reinterpret_cast<int*>(message.LParam) = 0;
+    const ui::TPoint p = ScreenToClient(ui::TMouse::CursorPos());
+    const bool headerHint = HintCancelled() && header_.Options().Contains(hoShowHint) && InHeader(p);
+    if (hintMode_ == hmTooltip || headerHint) *reinterpret_cast<int*>(message.LParam) = 0;
 }
 
 } // namespace lazytree

@@ -1,4 +1,5 @@
 #include "lazytree/BaseLazyTree.h"
+#include "lazytree/ScopeExit.h"
 
 #include "platform/rtl/Utf.h"
 #include "platform/ui/Hints.h"
@@ -671,11 +672,18 @@ void TBaseLazyTree::ShowHint(ui::TMessage& message) {
     info->HintStr = rtl::Utf16ToUtf8(hint.Text);
     info->CursorRect = hint.Rect;
     if (hintMode_ == hmTooltip) info->HintPos = ClientToScreen({hint.Rect.Left, hint.Rect.Top});
+    // A node's hint keeps clear of the node.
+    if (hintMode_ == hmHint)
+        info->HintPos.Y = std::max(info->HintPos.Y, ClientToScreen({0, hint.Rect.Bottom}).Y + 2);
     message.Result = 0;
 }
 
 void TBaseLazyTree::MouseLeft() {
-    if (headerTrack_ == htNone) header_.SetHoverColumn(NoColumn);
+    tree_.DoStateChange({}, {tsHint});
+    if (headerTrack_ == htNone) {
+        header_.SetHoverColumn(NoColumn);
+        header_.SetDownColumn(NoColumn);
+    }
     if (PLazyNode old = tree_.HotNode()) {
         if (OnHotChange) OnHotChange(*this, old, nullptr);
         const auto& options = tree_.Options();
@@ -729,21 +737,58 @@ bool TBaseLazyTree::ScrollColumnIntoView(TColumnIndex column, bool center) {
     return true;
 }
 
-void TBaseLazyTree::AutoFitColumns() {
-    TSmartAutoFitType type = smaUseColumnOption;
+void TBaseLazyTree::AutoFitColumns(bool animated, TSmartAutoFitType type, int firstPosition,
+                                   int lastPosition) {
+    auto& columns = header_.Columns();
+    firstPosition = std::max(firstPosition, 0);
+    lastPosition = lastPosition < 0 ? columns.Count() - 1 : std::min(lastPosition, columns.Count() - 1);
+    if (lastPosition < firstPosition) return;
+    tree_.BeginOperation();
+    TScopeExit done([this] { tree_.EndOperation(); });
     if (OnBeforeAutoFitColumns) OnBeforeAutoFitColumns(header_, type);
-    for (TColumnIndex index = 0; index < header_.Columns().Count(); ++index)
-        AutoFitColumn(index);
+    for (int position = firstPosition; position <= lastPosition; ++position) {
+        const TColumnIndex index = columns.ColumnFromPosition(static_cast<uint32_t>(position));
+        TLazyTreeColumn& column = columns[index];
+        if (!column.Visible() || !column.Options().Contains(coResizable)) continue;
+        bool allowed = true;
+        if (OnBeforeAutoFitColumn) OnBeforeAutoFitColumn(header_, index, type, allowed);
+        if (!allowed || tree_.OperationCanceled()) continue;
+        const bool smart =
+            type == smaAllColumns || (type == smaUseColumnOption && column.Options().Contains(coSmartResize));
+        const int width = GetMaxColumnWidth(index, smart);
+        if (animated)
+            columns.AnimatedResize(index, width);
+        else
+            column.SetWidth(width);
+        if (OnAfterAutoFitColumn) OnAfterAutoFitColumn(header_, index);
+    }
     if (OnAfterAutoFitColumns) OnAfterAutoFitColumns(header_);
 }
 
-void TBaseLazyTree::AutoFitColumn(TColumnIndex index) {
-    auto& columns = header_.Columns();
-    if (!columns.IsValidColumn(index)) return;
-    TLazyTreeColumn& column = columns[index];
-    if (!column.Visible() || !column.Options().Contains(coResizable)) return;
-    column.SetWidth(GetMaxColumnWidth(index, column.Options().Contains(coSmartResize)));
-    Invalidate();
+void TBaseLazyTree::DoColumnResize(TColumnIndex column) {
+    if (!HandleAllocated() || header_.Loading()) return;
+    // Multiline rows wrap anew at the new width.
+    for (PLazyNode node = tree_.GetFirstInitialized(); node; node = tree_.GetNextInitialized(node))
+        if (node->States.Contains(nsMultiline)) node->States.Exclude(nsHeightMeasured);
+    tree_.UpdateHorizontalScrollBar();
+    const auto& columns = header_.Columns();
+    if (columns.IsValidColumn(column)) {
+        // What lies right of the column moved (left of it, right to left).
+        const TLazyTreeColumn& c = columns[column];
+        const int left = c.Left() - (c.Fixed() ? 0 : EffectiveOffsetX()) + RTLOffset();
+        ui::TRect area = tree_.UseRightToLeftAlignment() ? ui::TRect{0, 0, left + c.Width(), ClientHeight()}
+                                                         : ui::TRect{left, 0, ClientWidth(), ClientHeight()};
+        if (tree_.Options().AutoOptions.Contains(toAutoSpanColumns)) area = ClientRect();
+        InvalidateRect(area);
+        HeaderChanged(false);
+        if (headerTrack_ == htWidth && !header_.ResizingColumns()) Update();
+    }
+    if (OnColumnResize) OnColumnResize(header_, column);
+    UpdateEditBounds();
+}
+
+void TBaseLazyTree::MainColumnChanged() {
+    CancelEditNode();
 }
 
 } // namespace lazytree

@@ -219,6 +219,7 @@ void TLazyTreeModel::ChangeNodeHeight(PLazyNode node, int height) {
         InvalidateToBottom(node);
         UpdateScrollBars();
     }
+    NodeHeightChanged(node);
 }
 
 // --- Order and visibility -----------------------------------------------------------------------------

@@ -49,6 +49,8 @@ public:
     using TNodeAllowedEvent = std::function<void(TLazyTreeModel& sender, PLazyNode node, bool& allowed)>;
     using TMeasureItemEvent = std::function<void(TLazyTreeModel& sender, PLazyNode node, int& nodeHeight)>;
     using TScrollEvent = std::function<void(TLazyTreeModel& sender, int deltaX, int deltaY)>;
+    // bar: SB_HORZ or SB_VERT.
+    using TShowScrollbarEvent = std::function<void(TLazyTreeModel& sender, int bar, bool show)>;
     using TFocusChangingEvent =
         std::function<void(TLazyTreeModel& sender, PLazyNode oldNode, PLazyNode newNode, int oldColumn,
                            int newColumn, bool& allowed)>;
@@ -491,6 +493,7 @@ public:
     TNodeEvent OnCollapsed;
     TMeasureItemEvent OnMeasureItem;
     TScrollEvent OnScroll;
+    TShowScrollbarEvent OnShowScrollbar;
     TCompareEvent OnCompareNodes;
     TIncrementalSearchEvent OnIncrementalSearch;
     TNodeStreamEvent OnSaveNode;
@@ -536,6 +539,10 @@ protected:
     virtual void DoStructureChange(PLazyNode node, TChangeReason reason);
     virtual void DoMeasureItem(PLazyNode node, int& nodeHeight);
     virtual void DoScroll(int deltaX, int deltaY);
+    // Shows or hides a scroll bar as state says, then tells OnShowScrollbar.
+    virtual void DoShowScrollbar(bool horizontal, const TScrollBarState& state);
+    // A node's height changed.
+    virtual void NodeHeightChanged(PLazyNode node) {}
     virtual bool DoCollapsing(PLazyNode node);
     virtual bool DoExpanding(PLazyNode node);
     virtual void DoCollapsed(PLazyNode node);

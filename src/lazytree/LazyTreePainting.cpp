@@ -258,6 +258,10 @@ void TBaseLazyTree::Paint() {
     const ui::TRect update = Canvas()->ClipRect();
     if (update.IsEmpty()) return;
     PaintRows(*Canvas(), update, {update.Left, update.Top});
+    if (!blankArea_.IsEmpty()) {
+        Canvas()->Brush()->SetColor(TreeColor());
+        Canvas()->FillRect(blankArea_);
+    }
     // A dragged column's picture may reach down over the rows.
     DrawHeaderDragImage(*Canvas(), {0, 0});
     RecaptureDragImage(update);

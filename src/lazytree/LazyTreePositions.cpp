@@ -207,7 +207,9 @@ int TLazyTreeModel::GetMaxRightExtend() {
     int64_t heights = 0;
     // Only the nodes in view: the range follows what the user can see.
     while (node) {
-        result = std::max(result, indentation + DoGetNodeWidth(node, kNoColumn));
+        // The check box and images stand between the indentation and the content.
+        const int images = DoGetCellLayout(node, kNoColumn).ImagesWidth;
+        result = std::max(result, indentation + images + DoGetNodeWidth(node, kNoColumn));
         heights += node->NodeHeight;
         PLazyNode next = heights > ClientHeight() ? nullptr : GetNextVisible(node);
         if (next) indentation += CountLevelDifference(node, next) * indent_;

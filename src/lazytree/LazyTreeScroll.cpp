@@ -61,7 +61,7 @@ void TLazyTreeModel::UpdateVerticalScrollBar() {
         if (needed || alwaysVisible_)
             bar = {true, needed, rangeY_, std::max(0, ClientHeight() + 1), -offsetY_};
     }
-    host_->SetScrollBar(false, bar);
+    DoShowScrollbar(false, bar);
     ApplyScrollOffset(offsetX_, -bar.Position);
 }
 
@@ -74,7 +74,7 @@ void TLazyTreeModel::UpdateHorizontalScrollBar() {
         if (needed || alwaysVisible_)
             bar = {true, needed, rangeX_, std::max(0, ClientWidth() + 1), -offsetX_};
     }
-    host_->SetScrollBar(true, bar);
+    DoShowScrollbar(true, bar);
     ApplyScrollOffset(bar.Visible ? -bar.Position : offsetX_, offsetY_);
 }
 

@@ -42,6 +42,9 @@ public:
     virtual void UpdateWindow() {}
     // The focused node or column changed.
     virtual void FocusChanged() {}
+    // Shows a client rectangle in the tree's colour whatever lies there, until the next call (an empty
+    // rectangle: none): what a column's animated growth uncovers.
+    virtual void SetBlankArea(const TTreeRect& rect) {}
 };
 
 } // namespace lazytree

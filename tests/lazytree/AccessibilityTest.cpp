@@ -91,6 +91,20 @@ TEST_F(AccessibilityTest, ReaderReadsTheFocusedNodeThroughTheDesktopAccessibilit
     EXPECT_EQ(reader->focusChild()->text(QAccessible::Name), "item 2");
 }
 
+TEST_F(AccessibilityTest, AReaderHearsWhatTheNodesPictureMeans) {
+    Fill(3);
+    tree.OnGetImageText = [](TBaseLazyTree&, PLazyNode node, TVTImageKind kind, TColumnIndex,
+                             std::u16string& text) {
+        if (kind == ikNormal && node->Index == 1) text = u"folder";
+    };
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(widget());
+    ASSERT_NE(reader, nullptr);
+    model().SetFocusedNode(Top(1));
+    EXPECT_EQ(reader->focusChild()->text(QAccessible::Name), "item 1, folder");
+    model().SetFocusedNode(Top(2));
+    EXPECT_EQ(reader->focusChild()->text(QAccessible::Name), "item 2") << "no text for its picture";
+}
+
 TEST_F(AccessibilityTest, ObjectRequestWithoutProvidersAnswersNothing) {
     UseProviders({});
     TLazyStringTree other(nullptr);

@@ -2,6 +2,7 @@
 #include "FakeTreeHost.h"
 #include "lazytree/LazyTreeHeader.h"
 #include "lazytree/LazyTreeModel.h"
+#include "platform/ui/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,26 @@ TEST_F(ColumnSizingTest, RestoringAWidthSlidesWhatLiesRightUnlessAnimationIsOff)
     header.RestoreColumns();
     EXPECT_EQ(Widths(), (std::vector<int>{50, 114, 50})) << "each visible resizable column its last width";
     EXPECT_TRUE(host.scrolls.empty());
+}
+
+TEST_F(ColumnSizingTest, AnAnimatedResizeShowsEveryStepOnTheClock) {
+    ui::TManualClockScope clock{1000};
+    host.updates = 0;
+    header.Columns().AnimatedResize(0, 114); // 32 steps of 2 pixels
+    EXPECT_EQ(column(0).Width(), 114);
+    ASSERT_EQ(host.scrolls.size(), 32u);
+    EXPECT_EQ(host.updates, 32) << "each step is painted before the next";
+    EXPECT_EQ(ui::Clock().Now(), 1032u) << "a pause after each step";
+    // What the growing column uncovers shows the tree's colour, more at every step, none at the end.
+    ASSERT_EQ(host.blankAreas.size(), 33u);
+    EXPECT_EQ(host.blankAreas[0], (TTreeRect{50, 0, 52, 100}));
+    EXPECT_EQ(host.blankAreas[31], (TTreeRect{50, 0, 114, 100}));
+    EXPECT_TRUE(host.blankAreas[32].IsEmpty());
+
+    host.blankAreas.clear();
+    header.Columns().AnimatedResize(0, 50);
+    EXPECT_EQ(host.scrolls.back(), (std::pair<int, int>{-2, 0}));
+    EXPECT_TRUE(host.blankAreas.empty()) << "shrinking uncovers nothing of the column";
 }
 
 } // namespace

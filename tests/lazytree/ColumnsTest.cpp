@@ -93,7 +93,6 @@ TEST_F(ColumnsTest, ScrollWidthIsTheMeanRoundedToEven) {
 
 TEST_F(ColumnsTest, ColumnAtAPoint) {
     columns[1].SetOptions(columns[1].Options() - TVTColumnOptions{coVisible});
-    columns.UpdatePositions();
     EXPECT_EQ(columns.ColumnFromPoint({-1, 10}, true), InvalidColumn);
     EXPECT_EQ(columns.ColumnFromPoint({10, -1}, true), InvalidColumn);
     EXPECT_EQ(columns.ColumnFromPoint({10, 101}, true), InvalidColumn);

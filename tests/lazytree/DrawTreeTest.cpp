@@ -1,5 +1,6 @@
 // The owner-draw tree: cells, widths and margins come from its events.
 #include "lazytree/LazyDrawTree.h"
+#include "lazytree/LazyTreeHintWindow.h"
 #include "platform/ui/QtBridge.h"
 #include "support/UiTest.h"
 
@@ -84,6 +85,28 @@ TEST_F(DrawTreeTest, ABaseTreeAsksTheCellPaintEventForItsMargins) {
     EXPECT_EQ(plain.DoGetCellContentMargin(first, NoColumn, ccmtAllSides), (ui::TPoint{7, 1}));
     EXPECT_EQ(plain.DoGetCellContentMargin(first, NoColumn, ccmtTopLeftOnly), (ui::TPoint{5, 1}));
     EXPECT_EQ(plain.DoGetCellContentMargin(first, NoColumn, ccmtBottomRightOnly), (ui::TPoint{2, 0}));
+}
+
+TEST_F(DrawTreeTest, TheOwnerSizesAndDrawsANodesHint) {
+    PLazyNode second = tree.Tree().GetFirst()->NextSibling;
+    tree.OnGetHintSize = [second](TCustomLazyDrawTree&, PLazyNode node, TColumnIndex, ui::TRect& r) {
+        if (node == second) r = {0, 0, 40, 20};
+    };
+    tree.OnDrawHint = [](TCustomLazyDrawTree&, ui::TCanvas& canvas, PLazyNode, const ui::TRect& r,
+                         TColumnIndex) {
+        canvas.Brush()->SetColor(kInk);
+        canvas.FillRect(r);
+    };
+    TLazyTreeHintWindow window(nullptr);
+    TVTHintData data{&tree, tree.Tree().GetFirst(), NoColumn};
+    EXPECT_TRUE(window.CalcHintRect(300, "hint", &data).IsEmpty()) << "no size: no hint";
+    data.Node = second;
+    const ui::TRect r = window.CalcHintRect(300, "hint", &data);
+    EXPECT_EQ(r, (ui::TRect{-1, -1, 41, 21})) << "the owner's size in the frame";
+    window.ActivateHintData(ui::OffsetRect(r, 10, 10), "hint", &data);
+    const QImage image = window.Widget()->grab().toImage();
+    EXPECT_EQ(Pixel(image, 20, 10), kInk) << "the owner's picture";
+    window.ReleaseHandle();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <functional>
 
 namespace lazytree::test {
 namespace {
@@ -342,6 +343,50 @@ TEST_F(CellRectTest, MaxColumnWidthMeasuresTheViewWhenSmart) {
     tree.OnBeforeGetMaxColumnWidth = nullptr;
     tree.OnAfterGetMaxColumnWidth = nullptr;
     EXPECT_EQ(tree.GetMaxColumnWidth(0, true), 18 + 4 + 18 + 18 + 18 + TextWidth(Top(10), 0));
+}
+
+TEST_F(CellRectTest, TheEditorFollowsItsCellWhereverItGoes) {
+    model().SetRootNodeCount(40);
+    auto link = std::make_shared<FakeLink>();
+    tree.OnCreateEditor = [&](TBaseLazyTree&, PLazyNode, TColumnIndex, PVTEditLink& l) { l = link; };
+    std::vector<TColumnIndex> resized;
+    tree.OnColumnResize = [&resized](TVTHeader&, TColumnIndex column) { resized.push_back(column); };
+    ASSERT_TRUE(tree.EditNode(Top(1), 1));
+    const ui::TRect start = link->placed;
+    const auto moved = [&start](int dx, int dy) {
+        return ui::TRect{start.Left + dx, start.Top + dy, start.Right + dx, start.Bottom + dy};
+    };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        ui::TRect expected;
+    } steps[] = {
+        {"scrolled a row down", [&] { model().SetOffsetY(-kRow); }, moved(0, -kRow)},
+        {"the column before it wider", [&] { tree.Header().Columns()[0].SetWidth(130); }, moved(30, -kRow)},
+        {"a taller node above it", [&] { model().ChangeNodeHeight(Top(0), 2 * kRow); }, moved(30, 0)},
+        {"the window narrower", [&] { tree.SetBounds(0, 0, 280, 200); }, moved(30, 0)},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        link->placed = {};
+        step.act();
+        EXPECT_EQ(link->placed, step.expected);
+    }
+    EXPECT_EQ(resized, (std::vector<TColumnIndex>{0}));
+
+    // Another main column ends the edit.
+    tree.Header().SetMainColumn(2);
+    EXPECT_FALSE(tree.IsEditing());
+    EXPECT_EQ(link->calls.back(), "abandon");
+}
+
+TEST_F(CellRectTest, AWiderColumnMeasuresItsMultilineRowsAgain) {
+    Top(1)->States.Include(nsMultiline);
+    Grab(); // painting measures the rows
+    ASSERT_TRUE(Top(1)->States.Contains(nsHeightMeasured));
+    tree.Header().Columns()[1].SetWidth(150);
+    EXPECT_FALSE(Top(1)->States.Contains(nsHeightMeasured));
+    EXPECT_TRUE(Top(0)->States.Contains(nsHeightMeasured)) << "single-line rows keep their height";
 }
 
 } // namespace

@@ -28,6 +28,8 @@ public:
         (horizontal ? horizontalBar : verticalBar) = state;
     }
     TTreePoint CursorPos() const override { return cursor; }
+    void UpdateWindow() override { ++updates; }
+    void SetBlankArea(const TTreeRect& rect) override { blankAreas.push_back(rect); }
     void Resize(int width, int height) {
         width_ = width;
         height_ = height;
@@ -40,6 +42,8 @@ public:
     TScrollBarState verticalBar;
     TScrollBarState horizontalBar;
     TTreePoint cursor;
+    int updates = 0;
+    std::vector<TTreeRect> blankAreas;
 
 private:
     int width_;

@@ -240,6 +240,17 @@ TEST_F(GeometryTest, OffsetsAreClampedToTheRange) {
     EXPECT_FALSE(host.verticalBar.Enabled);
 }
 
+TEST_F(GeometryTest, ShowingOrHidingABarIsReported) {
+    std::vector<std::pair<int, bool>> shown;
+    tree.OnShowScrollbar = [&shown](TLazyTreeModel&, int bar, bool show) { shown.push_back({bar, show}); };
+    tree.SetRootNodeCount(20); // taller than the window
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown.back(), (std::pair<int, bool>{ui::SB_HORZ, false}));
+    EXPECT_EQ(shown[shown.size() - 2], (std::pair<int, bool>{ui::SB_VERT, true}));
+    tree.SetRootNodeCount(3);
+    EXPECT_EQ(shown[shown.size() - 2], (std::pair<int, bool>{ui::SB_VERT, false}));
+}
+
 TEST_F(GeometryTest, ScrollIntoViewTopBottomAndCentre) {
     tree.SetRootNodeCount(50);
     std::vector<std::pair<int, int>> scrolled;

@@ -304,5 +304,126 @@ TEST_F(HeaderMouseTest, AutoFittingAllColumnsIsBracketedByEvents) {
     EXPECT_LT(column(0).Width(), 80);
 }
 
+TEST_F(HeaderMouseTest, AHiddenColumnLeavesTheRangeAndTheHeader) {
+    column(1).SetWidth(200);
+    ASSERT_EQ(model().RangeX(), 360);
+    column(1).SetOptions(column(1).Options() - TVTColumnOptions{coVisible});
+    EXPECT_EQ(model().RangeX(), 160);
+    EXPECT_EQ(column(2).Left(), 80);
+    Press(120); // where column 2 now stands
+    Release(120);
+    EXPECT_EQ(events, "click 2 ");
+}
+
+TEST_F(HeaderMouseTest, TheProgramMayRefuseToSizeAColumnAtItsEdge) {
+    std::vector<TColumnIndex> asked;
+    tree.OnCanSplitterResizeColumn = [&asked](TVTHeader&, ui::TPoint, TColumnIndex column, bool& allowed) {
+        asked.push_back(column);
+        allowed = column != 0;
+    };
+    Move(81);
+    EXPECT_NE(tree.Cursor(), ui::crHSplit) << "refused: no sizing cursor";
+    Press(81);
+    Move(120);
+    Release(120);
+    EXPECT_EQ(column(0).Width(), 80);
+    Move(161);
+    EXPECT_EQ(tree.Cursor(), ui::crHSplit);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), 1);
+}
+
+TEST_F(HeaderMouseTest, SizingTheHeaderHeightIsBracketedByEventsAndCanBeRefused) {
+    header().SetOptions(header().Options() + TVTHeaderOptions{hoHeightResize, hoHeightDblClickResize});
+    tree.OnBeforeHeaderHeightTracking = [this](TVTHeader&, ui::TShiftState) { events += "before "; };
+    bool allow = true;
+    tree.OnHeaderHeightTracking = [&](TVTHeader&, ui::TPoint, ui::TShiftState, bool& allowed) {
+        events += "tracking ";
+        allowed = allow;
+    };
+    tree.OnAfterHeaderHeightTracking = [this](TVTHeader&) { events += "after "; };
+    const int height = header().Height();
+    Press(40, height);
+    Move(40, height + 6);
+    EXPECT_EQ(header().Height(), height + 6);
+    allow = false;
+    Move(40, height + 16);
+    EXPECT_EQ(header().Height(), height + 6) << "refused";
+    Release(40, height + 16);
+    EXPECT_EQ(events, "before tracking tracking after ");
+
+    events.clear();
+    tree.OnHeaderHeightDblClickResize = [&](TVTHeader&, ui::TPoint, ui::TShiftState, bool& allowed) {
+        events += "double ";
+        allowed = allow;
+    };
+    QTest::mouseDClick(widget(), Qt::LeftButton, {}, InWindow(40, 0));
+    EXPECT_EQ(header().Height(), height + 6) << "refused";
+    allow = true;
+    QTest::mouseDClick(widget(), Qt::LeftButton, {}, InWindow(40, 0));
+    EXPECT_EQ(header().Height(), header().MinHeight());
+    EXPECT_NE(events.find("double double "), std::string::npos);
+}
+
+TEST_F(HeaderMouseTest, ADoubleClickOnAColumnsEdgeFitsThatColumnWhenAllowed) {
+    bool allow = false;
+    tree.OnColumnWidthDblClickResize = [&](TVTHeader&, TColumnIndex column, ui::TShiftState, ui::TPoint,
+                                           bool& allowed) {
+        events += "double " + std::to_string(column) + " ";
+        allowed = allow;
+    };
+    tree.OnBeforeAutoFitColumn = [this](TVTHeader&, TColumnIndex column, TSmartAutoFitType&, bool&) {
+        events += "fit " + std::to_string(column) + " ";
+    };
+    tree.OnAfterAutoFitColumn = [this](TVTHeader&, TColumnIndex column) {
+        events += "fitted " + std::to_string(column) + " ";
+    };
+    const auto doubleClick = [this](int x) {
+        events.clear();
+        QTest::mouseDClick(widget(), Qt::LeftButton, {}, InWindow(x, 8 - header().Height()));
+    };
+    doubleClick(161);
+    EXPECT_EQ(column(1).Width(), 80);
+    EXPECT_NE(events.find("double 1 "), std::string::npos);
+    EXPECT_EQ(events.find("fit"), std::string::npos) << "refused: nothing fitted";
+    allow = true;
+    doubleClick(161);
+    EXPECT_NE(events.find("double 1 fit 1 fitted 1 "), std::string::npos);
+    EXPECT_LT(column(1).Width(), 80) << "as wide as its widest text";
+}
+
+TEST_F(HeaderMouseTest, AutoFittingMeasuresAsTheEventsSay) {
+    // Which columns were measured, and whether only the nodes in view.
+    std::string measured;
+    tree.OnBeforeGetMaxColumnWidth = [&measured](TVTHeader&, TColumnIndex column, bool& smart) {
+        measured += std::to_string(column) + (smart ? "s " : " ");
+    };
+    column(1).SetOptions(column(1).Options() + TVTColumnOptions{coSmartResize});
+    const struct {
+        TSmartAutoFitType type;
+        bool skipColumn2;
+        const char* expected;
+    } cases[] = {
+        {smaUseColumnOption, false, "0 1s 2 "},
+        {smaAllColumns, false, "0s 1s 2s "},
+        {smaNoColumn, true, "0 1 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        measured.clear();
+        tree.OnBeforeAutoFitColumns = [&c](TVTHeader&, TSmartAutoFitType& type) { type = c.type; };
+        tree.OnBeforeAutoFitColumn = [&c](TVTHeader&, TColumnIndex column, TSmartAutoFitType&,
+                                          bool& allowed) { allowed = !(c.skipColumn2 && column == 2); };
+        tree.AutoFitColumns(false, smaUseColumnOption);
+        EXPECT_EQ(measured, c.expected);
+    }
+    tree.OnBeforeAutoFitColumns = nullptr;
+    tree.OnBeforeAutoFitColumn = nullptr;
+    measured.clear();
+    column(1).SetPosition(0);
+    tree.AutoFitColumns(false, smaNoColumn, 1, 1);
+    EXPECT_EQ(measured, "0 ") << "the column at position 1 only";
+}
+
 } // namespace
 } // namespace lazytree

@@ -171,6 +171,8 @@ TEST_F(HeaderPaintTest, AWrappedCaptionTakesSeveralLines) {
 }
 
 TEST_F(HeaderPaintTest, AColumnsHintShowsOverItsSectionWithTheOption) {
+    Activate(); // hints are for an active window that shows them
+    tree.SetShowHint(true);
     header().Columns()[1].SetHint(u"the type");
     ui::THintInfo info;
     info.CursorPos = {150, -5};

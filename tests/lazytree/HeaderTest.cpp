@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace lazytree {
 namespace {
 
@@ -37,6 +39,78 @@ TEST_F(HeaderTest, TheAutoSizeColumnTakesWhatTheOthersLeave) {
     columns[1].SetWidth(100);
     EXPECT_EQ(columns[0].Width(), 200);
     EXPECT_EQ(columns[1].Left(), 200);
+}
+
+TEST_F(HeaderTest, ColumnOptionsTakeEffectAtOnce) {
+    for (int i = 0; i < 3; ++i)
+        columns.Add().SetWidth(150);
+    int changes = 0;
+    header.OnChange = [&changes](bool) { ++changes; };
+
+    // Hiding a column moves the ones right of it and repaints the tree.
+    const int repaints = host.fullInvalidations;
+    columns[0].SetOptions(columns[0].Options() - TVTColumnOptions{coVisible});
+    EXPECT_EQ(columns[1].Left(), 0);
+    EXPECT_EQ(columns[2].Left(), 150);
+    EXPECT_GT(host.fullInvalidations, repaints);
+    EXPECT_GT(changes, 0) << "the header hears of it";
+    columns[0].SetOptions(columns[0].Options() + TVTColumnOptions{coVisible});
+    EXPECT_EQ(columns[2].Left(), 300);
+
+    // With the fixed area limited to a third of the tree, a column made fixed is re-scaled to it.
+    header.FixedAreaConstraints().SetMaxHeightPercent(50);
+    header.FixedAreaConstraints().SetMaxWidthPercent(33);
+    columns[0].SetMinWidth(10);
+    columns[0].SetOptions(columns[0].Options() + TVTColumnOptions{coFixed});
+    EXPECT_EQ(columns[0].Width(), 99);
+    EXPECT_EQ(columns[1].Left(), 99);
+
+    // The auto-size column takes what a hidden column leaves.
+    header.SetAutoSizeIndex(2);
+    header.SetOptions(header.Options() + TVTHeaderOptions{hoAutoResize});
+    EXPECT_EQ(columns[2].Width(), 300 - 99 - 150);
+    columns[1].SetOptions(columns[1].Options() - TVTColumnOptions{coVisible});
+    EXPECT_EQ(columns[2].Width(), 300 - 99);
+}
+
+TEST_F(HeaderTest, AColumnWidthChangeIsReportedOnceItIsStored) {
+    columns.Add();
+    columns.Add();
+    std::vector<TColumnIndex> resized;
+    header.OnColumnResized = [&resized](TColumnIndex column) { resized.push_back(column); };
+    columns[0].SetWidth(80);
+    columns[0].SetWidth(80);
+    EXPECT_EQ(resized, (std::vector<TColumnIndex>{0})) << "an equal width is no change";
+    header.SetAutoSizeIndex(1);
+    header.SetOptions(header.Options() + TVTHeaderOptions{hoAutoResize});
+    EXPECT_EQ(resized, (std::vector<TColumnIndex>{0, 1})) << "the auto-size rule sized column 1";
+    columns[0].SetWidth(100);
+    EXPECT_EQ(resized, (std::vector<TColumnIndex>{0, 1, 1, 0})) << "column 1 follows column 0 first";
+}
+
+TEST_F(HeaderTest, AnotherMainColumnIsReportedAndTakesTheFocusUnlessCellsAreFocused) {
+    for (int i = 0; i < 3; ++i)
+        columns.Add();
+    int reported = 0;
+    header.OnMainColumnChanged = [&reported] { ++reported; };
+    header.SetMainColumn(2);
+    EXPECT_EQ(reported, 1);
+    EXPECT_EQ(tree.FocusedColumn(), 2);
+    header.SetMainColumn(2);
+    EXPECT_EQ(reported, 1) << "no change";
+    tree.SetSelectionOptions(tree.Options().SelectionOptions + TVTSelectionOptions{toExtendedFocus});
+    header.SetMainColumn(1);
+    EXPECT_EQ(reported, 2);
+    EXPECT_EQ(tree.FocusedColumn(), 2) << "with extended focus the focused cell stays";
+}
+
+TEST_F(HeaderTest, WritingTheFontMakesItTheHeadersOwn) {
+    header.SetParentFont(true);
+    ui::TFont font;
+    font.SetSize(14);
+    header.SetFont(font);
+    EXPECT_FALSE(header.ParentFont());
+    EXPECT_EQ(header.Font().Size(), 14);
 }
 
 TEST_F(HeaderTest, HeightStaysWithinItsLimits) {

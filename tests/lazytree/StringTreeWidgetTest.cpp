@@ -542,6 +542,8 @@ TEST_F(StringTreeWidgetTest, FocusLossEndsPendingSearchAndMouseStates) {
 }
 
 TEST_F(StringTreeWidgetTest, NodeHintsComeFromTheHintEvent) {
+    Activate(); // hints are for an active window that shows them
+    tree.SetShowHint(true);
     Fill(2);
     tree.SetHint("the tree");
     tree.OnGetHint = [](TCustomLazyStringTree&, PLazyNode node, TColumnIndex, std::u16string& text) {
@@ -555,6 +557,36 @@ TEST_F(StringTreeWidgetTest, NodeHintsComeFromTheHintEvent) {
     EXPECT_EQ(info.CursorRect, model().GetDisplayRect(Top(1), NoColumn, false));
     info.CursorPos = {30, 5};
     EXPECT_EQ(tree.HintAt(30, 5).Text, u"the tree") << "without an answer the control's hint stays";
+}
+
+TEST_F(StringTreeWidgetTest, ANodeHintWaitsWhileTheMouseIsBusyOrTheWindowInactive) {
+    Fill(2);
+    tree.SetShowHint(true);
+    tree.SetHintMode(hmHint);
+    tree.OnGetHint = [](TCustomLazyStringTree&, PLazyNode, TColumnIndex, std::u16string& text) {
+        text = u"hint";
+    };
+    ui::THintInfo info;
+    const auto ask = [&] {
+        info.CursorPos = {30, kRow + 5};
+        info.HintPos = {};
+        return tree.Perform(ui::CM_HINTSHOW, 0, reinterpret_cast<intptr_t>(&info));
+    };
+    const auto hinting = [this] { return model().TreeStates().Contains(tsHint); };
+    EXPECT_NE(ask(), 0) << "the window is not active";
+    Activate();
+    EXPECT_EQ(ask(), 0);
+    EXPECT_TRUE(hinting());
+    EXPECT_GE(info.HintPos.Y, tree.ClientToScreen({0, 2 * kRow}).Y + 2) << "below the node";
+    for (TLazyTreeState busy : {tsDrawSelecting, tsScrolling}) {
+        model().DoStateChange({busy});
+        EXPECT_NE(ask(), 0) << busy;
+        EXPECT_FALSE(hinting());
+        model().DoStateChange({}, {busy});
+    }
+    EXPECT_EQ(ask(), 0);
+    tree.Perform(ui::CM_MOUSELEAVE, 0, 0);
+    EXPECT_FALSE(hinting()) << "the mouse left";
 }
 
 TEST_F(StringTreeWidgetTest, TooltipShowsOnlyClippedTextsExactlyOverThem) {
@@ -718,4 +750,20 @@ TEST_F(StringTreeWidgetTest, NodesExpandedOnInitDoNotScrollTheView) {
 }
 
 } // namespace
+TEST_F(StringTreeWidgetTest, WithoutColumnsTheRangeShowsTheImagesAndCheckBoxesToo) {
+    Fill(3);
+    model().UpdateScrollBars();
+    const int plain = model().RangeX();
+    ShowImage(0x00FF00);
+    tree.OnGetImageIndex = [](TBaseLazyTree&, PLazyNode, TVTImageKind kind, TColumnIndex, bool&, int& index) {
+        if (kind == ikNormal) index = 0;
+    };
+    model().UpdateScrollBars();
+    EXPECT_EQ(model().RangeX(), plain + 16 + 2);
+    model().SetMiscOptions(model().Options().MiscOptions + TVTMiscOptions{toCheckSupport});
+    Top(1)->CheckType = ctCheckBox;
+    model().UpdateScrollBars();
+    EXPECT_EQ(model().RangeX(), plain + 2 * (16 + 2));
+}
+
 } // namespace lazytree
