@@ -1,6 +1,7 @@
 # Fails when a source file includes a header of a layer it may not depend on, or when Qt leaks
-# out of the window framework: only platform/ui includes Qt headers, there only in its sources and
-# its bridge headers (*Bridge.h), and no other folder includes a bridge header. The allowed
+# out of the window framework: only platform/ui (and its layer folders) includes Qt headers, there
+# only in its sources and its bridge headers (*Bridge.h), and no other folder includes a bridge
+# header. The allowed
 # directions come from the layer table in src/CMakeLists.txt (libraries and the layer folders inside
 # them), written out at configure time as RULES: one line "dir=allowed;dirs" per layer, and one line
 # "!unit=users" per unit that the units of its layer named there use and it must never include.
@@ -47,14 +48,14 @@ foreach(dir IN LISTS layer_dirs)
     foreach(include IN LISTS includes)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*$" "\\1" target "${include}")
       if(target MATCHES "^Q[A-Za-z]*(/|$)")
-        if(NOT dir STREQUAL "platform/ui")
+        if(NOT dir MATCHES "^platform/ui(/|$)")
           list(APPEND violations "${file}: ${target} (Qt is included only by platform/ui)")
         elseif(file MATCHES "\\.h$" AND NOT file MATCHES "Bridge\\.h$")
           list(APPEND violations "${file}: ${target} (a public header of platform/ui hides Qt)")
         endif()
         continue()
       endif()
-      if(target MATCHES "^platform/ui/[^/]*Bridge\\.h$" AND NOT dir STREQUAL "platform/ui")
+      if(target MATCHES "^platform/ui/(.*/)?[^/]*Bridge\\.h$" AND NOT dir MATCHES "^platform/ui(/|$)")
         list(APPEND violations "${file}: ${target} (the bridge to Qt stays inside platform/ui)")
         continue()
       endif()

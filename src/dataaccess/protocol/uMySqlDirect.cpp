@@ -33,6 +33,11 @@ TMySqlResultSet& Result(PMYSQL_RES result) {
     RTL_ASSERT(result);
     return *reinterpret_cast<TMySqlResultSet*>(result);
 }
+
+// The session a result set reads through: every result set here is made over one.
+TMySqlSession* SessionOf(const TMySqlResultSet& rs) {
+    return static_cast<TMySqlSession*>(rs.Session());
+}
 TMySqlBinds& Row(PMYSQL_ROW row) {
     RTL_ASSERT(row);
     return *reinterpret_cast<TMySqlBinds*>(row);
@@ -252,7 +257,7 @@ int TMySQLAPIDirect::mysql_options(PMYSQL_CON mysql, int option, const void* arg
 void TMySQLAPIDirect::mysql_free_result(PMYSQL_RES result) {
     if (!result) return;
     TMySqlResultSet& rs = Result(result);
-    TMySqlSession* session = rs.Session();
+    TMySqlSession* session = SessionOf(rs);
     try {
         rs.Close();
     } catch (const EMySqlException& e) {
@@ -270,7 +275,7 @@ void TMySQLAPIDirect::mysql_free_result(PMYSQL_RES result) {
 PMYSQL_ROW TMySQLAPIDirect::mysql_fetch_row(PMYSQL_RES result) {
     TMySqlResultSet& rs = Result(result);
     TMySqlBinds* binds = rs.Binds();
-    TMySqlSession* session = rs.Session();
+    TMySqlSession* session = SessionOf(rs);
     if (session) session->Error().Clear();
     try {
         return rs.Fetch(binds) ? reinterpret_cast<PMYSQL_ROW>(binds) : nullptr;

@@ -1,7 +1,7 @@
 #include "dataaccess/protocol/uMySqlResultSet.h"
 
 #include "dataaccess/protocol/uMySqlErrors.h"
-#include "dataaccess/protocol/uMySqlSession.h"
+#include "dataaccess/protocol/uMySqlNet.h"
 #include "dataaccess/store/uSystemExceptions.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/ScopeExit.h"
@@ -131,26 +131,22 @@ bool FillMySqlFieldInfo(const std::string& name, const std::string& orgName, con
     return numeric;
 }
 
-void ReadColumnDefinitions(TMySqlSession& session, uint32_t count, TMySqlFieldInfos& columns) {
-    TMySqlResultSet definitions(&session, nullptr, session.IsProtocol41() ? 7 : 5, {});
+void ReadColumnDefinitions(TMySqlResultSource& source, uint32_t count, TMySqlFieldInfos& columns) {
+    TMySqlResultSet definitions(&source, nullptr, source.IsProtocol41() ? 7 : 5, {});
     definitions.ReadAllRows();
     definitions.ReadFieldInfos(static_cast<int>(count), columns);
 }
 
-void DetachResult(TMySqlResultSet& result) {
-    result.Detach();
-}
-
 // ---- TMySqlResultSet
 
-TMySqlResultSet::TMySqlResultSet(TMySqlSession* session)
+TMySqlResultSet::TMySqlResultSet(TMySqlResultSource* session)
     : TMySqlResultSet(session, nullptr, static_cast<int>(session->ColumnCount()),
                       std::move(session->PendingColumns())) {
     session->PendingColumns().clear();
     pending_ = true;
 }
 
-TMySqlResultSet::TMySqlResultSet(TMySqlSession* session, std::unique_ptr<TMySqlBinds> resultBinds,
+TMySqlResultSet::TMySqlResultSet(TMySqlResultSource* session, std::unique_ptr<TMySqlBinds> resultBinds,
                                  int columnCount, TMySqlFieldInfos columns)
     : session_(session), columns_(std::move(columns)), columnCount_(columnCount),
       binds_(std::make_unique<TMySqlBinds>(columnCount)), resultBinds_(std::move(resultBinds)) {
@@ -206,7 +202,7 @@ bool TMySqlResultSet::ReadRow() {
         return true;
     }
     TakeEndOfData(packet, length);
-    session_->SetState(ssReady);
+    session_->RowsEnded();
     row_ = nullptr;
     rowLength_ = 0;
     eof_ = true;
@@ -301,7 +297,7 @@ void TMySqlResultSet::ReadFieldInfos(int count, TMySqlFieldInfos& infos) {
                                number(6, 0, 2), number(6, 7, 2), 0, number(6, 9, 1), number(6, 2, 4), {},
                                text(1), text(3));
         } else {
-            const bool longFlags = session_->ServerCapabilities() & capLongFlag;
+            const bool longFlags = session_->LongColumnFlags();
             const uint32_t flags = number(4, 0, longFlags ? 2 : 1);
             const uint32_t decimals = number(4, longFlags ? 2 : 1, 1);
             const std::string table = text(0);

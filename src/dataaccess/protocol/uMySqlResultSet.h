@@ -10,7 +10,7 @@
 
 namespace dataaccess {
 
-class TMySqlSession;
+class TMySqlNet;
 
 // One column value of a row: where its bytes start in the row's packet, how many there are, and
 // whether it is NULL (then offset and length are 0).
@@ -75,13 +75,38 @@ bool FillMySqlFieldInfo(const std::string& name, const std::string& orgName, con
                         const std::string& defaultValue, const std::string& database,
                         const std::string& orgTable);
 
+// What a result set reads through and reports to: the session that ran the statement.
+class TMySqlResultSource {
+public:
+    virtual TMySqlNet& Net() = 0;
+    virtual bool IsProtocol41() const = 0;
+    // Whether column definitions carry two-byte flags (the server's long-flag capability).
+    virtual bool LongColumnFlags() const = 0;
+    // The counts of the packet that ends the rows.
+    virtual void SetWarningCount(uint32_t value) = 0;
+    virtual void SetServerStatus(uint32_t value) = 0;
+    // The last row is read: the source takes the next command.
+    virtual void RowsEnded() = 0;
+    // Drops what is left of a pending result.
+    virtual void SkipResult() = 0;
+    // The columns of the result to come, described by its header.
+    virtual uint32_t ColumnCount() const = 0;
+    virtual TMySqlFieldInfos& PendingColumns() = 0;
+
+protected:
+    ~TMySqlResultSource() = default;
+};
+
+// Reads `count` column definitions that follow a result or statement header.
+void ReadColumnDefinitions(TMySqlResultSource& source, uint32_t count, TMySqlFieldInfos& columns);
+
 // The rows of one result, in the text format (queries) or, with result binds, the binary format
 // (prepared statements); all read at once or one by one.
 class TMySqlResultSet {
 public:
-    // Over the session's pending columns, which it takes.
-    explicit TMySqlResultSet(TMySqlSession* session);
-    TMySqlResultSet(TMySqlSession* session, std::unique_ptr<TMySqlBinds> resultBinds, int columnCount,
+    // Over the source's pending columns, which it takes.
+    explicit TMySqlResultSet(TMySqlResultSource* session);
+    TMySqlResultSet(TMySqlResultSource* session, std::unique_ptr<TMySqlBinds> resultBinds, int columnCount,
                     TMySqlFieldInfos columns);
     ~TMySqlResultSet();
     TMySqlResultSet(const TMySqlResultSet&) = delete;
@@ -110,7 +135,7 @@ public:
     // Forgets a session that is going away; the rows are gone with it.
     void Detach();
 
-    TMySqlSession* Session() const { return session_; }
+    TMySqlResultSource* Session() const { return session_; }
     const TMySqlFieldInfos& Columns() const { return columns_; }
     int ColumnCount() const { return columnCount_; }
     bool Eof() const { return eof_; }
@@ -125,7 +150,7 @@ private:
     void DecodeTextRow(TMySqlBinds& binds);
     void DecodeBinaryRow(TMySqlBinds& binds);
 
-    TMySqlSession* session_;
+    TMySqlResultSource* session_;
     TMySqlFieldInfos columns_;
     int columnCount_ = 0;
     std::unique_ptr<std::vector<TBytes>> rows_;

@@ -198,7 +198,7 @@ TMySqlSession::TMySqlSession()
 TMySqlSession::~TMySqlSession() {
     for (TMySqlStmt* stmt : statements_)
         stmt->Detach();
-    if (currentResult_) DetachResult(*currentResult_);
+    if (currentResult_) currentResult_->Detach();
 }
 
 void TMySqlSession::DetachStatement(TMySqlStmt* stmt) {

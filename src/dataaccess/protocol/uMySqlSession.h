@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dataaccess/protocol/uMySqlNet.h"
+#include "dataaccess/protocol/uMySqlResultSet.h"
 #include "dataaccess/store/uMarshal.h"
 
 #include <cstdint>
@@ -13,17 +14,7 @@ namespace dataaccess {
 
 class EMySqlException;
 class TCRIOHandler;
-class TMySqlResultSet;
 class TMySqlStmt;
-struct TMySqlFieldInfo;
-using TMySqlFieldInfos = std::vector<TMySqlFieldInfo>;
-
-class TMySqlSession;
-
-// The result set's part in a session, defined beside the result set so that the session does not
-// depend on it: reading `count` column definitions, and cutting a result loose from a closing session.
-void ReadColumnDefinitions(TMySqlSession& session, uint32_t count, TMySqlFieldInfos& columns);
-void DetachResult(TMySqlResultSet& result);
 
 // SHA-1 of a byte array: the 20-byte digest.
 class TSHA1Managed {
@@ -98,7 +89,7 @@ enum TMySqlSessionState : uint8_t {
 
 // One connection of the library's own client/server protocol: transport, greeting, login with the
 // password scramble the server asks for, commands and their replies.
-class TMySqlSession {
+class TMySqlSession final : public TMySqlResultSource {
 public:
     static constexpr int kDefaultPort = 3306;
     static constexpr int kScrambleLength = 20;
@@ -122,12 +113,12 @@ public:
     void ReadQueryResult();
     void SendLocalFile(const std::string& fileName);
     // Drops what is left of a pending result.
-    void SkipResult();
+    void SkipResult() override;
     // Sends quit once, without waiting; the transport is closed in any case.
     void Close();
     void SelectDb(const std::string& database);
     void Ping();
-    bool IsProtocol41() const;
+    bool IsProtocol41() const override;
 
     // LOAD DATA LOCAL is served only when enabled and only for a file the last query named.
     void SetLocalInfile(bool value) { localInfile_ = value; }
@@ -138,7 +129,7 @@ public:
     // SET NAMES.
     const std::string& CharsetName() const { return charsetName_; }
 
-    TMySqlNet& Net() { return *net_; }
+    TMySqlNet& Net() override { return *net_; }
     TMySqlError& Error() { return error_; }
 
     // Statements and a handed-out result outlive the session only detached from it.
@@ -160,13 +151,15 @@ public:
     int Port() const { return port_; }
     uint32_t ThreadId() const { return threadId_; }
     uint32_t ServerCapabilities() const { return serverCapabilities_; }
+    bool LongColumnFlags() const override { return serverCapabilities_ & capLongFlag; }
     uint32_t ServerStatus() const { return serverStatus_; }
-    void SetServerStatus(uint32_t value) { serverStatus_ = value; }
+    void SetServerStatus(uint32_t value) override { serverStatus_ = value; }
     uint32_t ServerLanguage() const { return serverLanguage_; }
     uint32_t WarningCount() const { return warningCount_; }
-    void SetWarningCount(uint32_t value) { warningCount_ = value; }
+    void SetWarningCount(uint32_t value) override { warningCount_ = value; }
     TMySqlSessionState State() const { return state_; }
     void SetState(TMySqlSessionState value) { state_ = value; }
+    void RowsEnded() override { state_ = ssReady; }
     const TBytes& Scramble() const { return scramble_; }
     bool HasFullScramble() const { return fullScramble_; }
 
@@ -179,13 +172,13 @@ public:
     void SetSslOptions(std::string key, std::string cert, std::string ca, std::string caPath,
                        std::string cipher);
 
-    TMySqlFieldInfos& PendingColumns() { return *pendingColumns_; }
+    TMySqlFieldInfos& PendingColumns() override { return *pendingColumns_; }
     int64_t AffectedRows() const { return affectedRows_; }
     void SetAffectedRows(int64_t value) { affectedRows_ = value; }
     int64_t InsertId() const { return insertId_; }
     int64_t Extra() const { return extra_; }
     void SetExtra(int64_t value) { extra_ = value; }
-    uint32_t ColumnCount() const { return columnCount_; }
+    uint32_t ColumnCount() const override { return columnCount_; }
 
     // Reads the column definitions that follow a result or statement header.
     void ReadColumns(uint32_t count, TMySqlFieldInfos& columns);

@@ -2,7 +2,6 @@
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/QtBridge.h"
-#include "platform/ui/WidgetBridge.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -110,7 +109,7 @@ private:
 // Qt asks for a widget's interface: a control answers its object request.
 QAccessibleInterface* ControlAccessible(const QString&, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
-    TWinControl* control = widget ? ControlOfWidget(widget) : nullptr;
+    TWinControl* control = widget ? FindControl(widget) : nullptr;
     if (!control) return nullptr;
     IAccessiblePtr accessible = ObjectFromLresult(control->Perform(WM_GETOBJECT, 0, OBJID_CLIENT));
     return accessible ? new TAccessibleControl(widget, std::move(accessible)) : nullptr;

@@ -31,6 +31,24 @@ int BitsPerPixel(TPixelFormat format) {
     }
 }
 
+// The format that holds a BMP file's pixels as they are.
+TPixelFormat FormatOf(const TBmpImage& image) {
+    switch (image.bits) {
+    case 1:
+        return pf1bit;
+    case 4:
+        return pf4bit;
+    case 8:
+        return pf8bit;
+    case 16:
+        return image.masks565 ? pf16bit : pf15bit;
+    case 24:
+        return pf24bit;
+    default:
+        return pf32bit;
+    }
+}
+
 bool IsIndexed(TPixelFormat format) {
     return format == pf1bit || format == pf4bit || format == pf8bit;
 }
@@ -368,11 +386,26 @@ void TBitmap::Assign(const TPersistent* source) {
 }
 
 void TBitmap::LoadFromStream(rtl::TStream& stream) {
-    ReadBmp(stream, *this);
+    std::string rows;
+    const TBmpImage image = ReadBmp(stream, rows);
+    TBitmap result;
+    result.SetPixelFormat(FormatOf(image));
+    result.SetSize(image.width, image.height);
+    if (!image.palette.empty()) result.SetPaletteEntries(image.palette);
+    const int64_t stride = BytesPerRow(image);
+    for (int y = 0; y < image.height; ++y)
+        std::memcpy(result.ScanLine(y), rows.data() + y * stride, static_cast<size_t>(stride));
+    Assign(&result);
 }
 
 void TBitmap::SaveToStream(rtl::TStream& stream) const {
-    WriteBmp(stream, *this);
+    TBmpImage image;
+    image.width = Width();
+    image.height = Height();
+    image.bits = static_cast<uint32_t>(BitsPerPixel(PixelFormat()));
+    image.masks565 = PixelFormat() == pf16bit;
+    image.palette = PaletteEntries();
+    WriteBmp(stream, image, [this](int y) { return static_cast<const void*>(ScanLine(y)); });
 }
 
 void TBitmap::Draw(TCanvas& canvas, const TRect& rect) const {

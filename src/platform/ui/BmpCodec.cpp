@@ -1,6 +1,6 @@
 #include "platform/ui/BmpCodec.h"
 
-#include "platform/ui/Bitmap.h"
+#include "platform/ui/Graphic.h"
 
 #include <cstring>
 #include <string>
@@ -54,22 +54,20 @@ bool SameMasks(const uint32_t* masks, const uint32_t (&expected)[3]) {
     return masks[0] == expected[0] && masks[1] == expected[1] && masks[2] == expected[2];
 }
 
-TPixelFormat FormatOf(uint32_t bits, uint32_t compression, const uint32_t* masks) {
+// Whether the pixels are 5-6-5; raises for a layout other than the ones read.
+bool Masks565(uint32_t bits, uint32_t compression, const uint32_t* masks) {
     switch (bits) {
     case 1:
-        return pf1bit;
     case 4:
-        return pf4bit;
     case 8:
-        return pf8bit;
-    case 16:
-        if (compression == BI_RGB || SameMasks(masks, kMask555)) return pf15bit;
-        if (SameMasks(masks, kMask565)) return pf16bit;
-        break;
     case 24:
-        return pf24bit;
+        return false;
+    case 16:
+        if (compression == BI_RGB || SameMasks(masks, kMask555)) return false;
+        if (SameMasks(masks, kMask565)) return true;
+        break;
     case 32:
-        if (compression == BI_RGB || SameMasks(masks, kMask888)) return pf32bit;
+        if (compression == BI_RGB || SameMasks(masks, kMask888)) return false;
         break;
     }
     Invalid();
@@ -94,7 +92,11 @@ private:
 
 } // namespace
 
-void ReadBmp(rtl::TStream& stream, TBitmap& bitmap) {
+int64_t BytesPerRow(const TBmpImage& image) {
+    return (int64_t{image.width} * image.bits + 31) / 32 * 4;
+}
+
+TBmpImage ReadBmp(rtl::TStream& stream, std::string& rows) {
     const int64_t start = stream.Position();
     const std::string bytes = stream.ReadToEnd();
     Reader in(bytes, 0);
@@ -136,9 +138,10 @@ void ReadBmp(rtl::TStream& stream, TBitmap& bitmap) {
     const bool topDown = height < 0;
     height = std::abs(height);
     if (width <= 0 || height <= 0 || width * height > kMaxPixels) Invalid();
-    const TPixelFormat format = FormatOf(bits, compression, masks);
+    TBmpImage image;
+    image.masks565 = Masks565(bits, compression, masks);
 
-    TPaletteEntries palette;
+    TPaletteEntries& palette = image.palette;
     if (bits <= 8) {
         const uint32_t maxColors = 1u << bits;
         const uint32_t count = colorsUsed == 0 || colorsUsed > maxColors ? maxColors : colorsUsed;
@@ -152,32 +155,25 @@ void ReadBmp(rtl::TStream& stream, TBitmap& bitmap) {
     if (pixelOffset > bytes.size() || static_cast<int64_t>(bytes.size() - pixelOffset) < stride * height)
         Invalid();
 
-    TBitmap result;
-    result.SetPixelFormat(format);
-    result.SetSize(static_cast<int>(width), static_cast<int>(height));
-    if (!palette.empty()) result.SetPaletteEntries(palette);
+    image.width = static_cast<int>(width);
+    image.height = static_cast<int>(height);
+    image.bits = bits;
+    rows.resize(static_cast<size_t>(stride * height));
     for (int64_t row = 0; row < height; ++row) {
         const char* source = bytes.data() + pixelOffset + row * stride;
-        const int y = static_cast<int>(topDown ? row : height - 1 - row);
-        std::memcpy(result.ScanLine(y), source, static_cast<size_t>(stride));
+        const int64_t y = topDown ? row : height - 1 - row;
+        std::memcpy(rows.data() + y * stride, source, static_cast<size_t>(stride));
     }
-    bitmap.Assign(&result);
     stream.SetPosition(start + pixelOffset + stride * height);
+    return image;
 }
 
-void WriteBmp(rtl::TStream& stream, const TBitmap& bitmap) {
-    TPixelFormat format = bitmap.PixelFormat();
-    if (format == pfDevice || format == pfCustom) format = pf32bit;
-    const uint32_t bits = format == pf1bit    ? 1
-                          : format == pf4bit  ? 4
-                          : format == pf8bit  ? 8
-                          : format == pf24bit ? 24
-                          : format == pf32bit ? 32
-                                              : 16;
-    const TPaletteEntries& palette = bitmap.PaletteEntries();
-    const bool bitfields = format == pf16bit;
-    const uint32_t stride = static_cast<uint32_t>(bitmap.BytesPerScanLine());
-    const uint32_t height = static_cast<uint32_t>(bitmap.Height());
+void WriteBmp(rtl::TStream& stream, const TBmpImage& image, const std::function<const void*(int y)>& row) {
+    const uint32_t bits = image.bits;
+    const TPaletteEntries& palette = image.palette;
+    const bool bitfields = bits == 16 && image.masks565;
+    const uint32_t stride = static_cast<uint32_t>(BytesPerRow(image));
+    const uint32_t height = static_cast<uint32_t>(image.height);
     const uint32_t headerBytes =
         kFileHeaderSize + kInfoHeaderSize + (bitfields ? 12 : 0) + static_cast<uint32_t>(palette.size()) * 4;
     Writer out;
@@ -186,7 +182,7 @@ void WriteBmp(rtl::TStream& stream, const TBitmap& bitmap) {
     out.U32(0);
     out.U32(headerBytes);
     out.U32(kInfoHeaderSize);
-    out.U32(static_cast<uint32_t>(bitmap.Width()));
+    out.U32(static_cast<uint32_t>(image.width));
     out.U32(height);
     out.U16(1);
     out.U16(bits);
@@ -204,8 +200,8 @@ void WriteBmp(rtl::TStream& stream, const TBitmap& bitmap) {
                                   static_cast<uint8_t>(GetRValue(c)), 0};
         out.Bytes(entry, 4);
     }
-    for (int y = bitmap.Height() - 1; y >= 0; --y)
-        out.Bytes(bitmap.ScanLine(y), stride);
+    for (int y = image.height - 1; y >= 0; --y)
+        out.Bytes(row(y), stride);
     stream.WriteString(out.Result());
 }
 

@@ -107,6 +107,15 @@ TControl* GetCaptureControl() {
     return captureControl;
 }
 
+TShiftState KeyDataToShiftState(intptr_t keyData) {
+    TShiftState shift = KeyboardShiftState();
+    if (keyData & KF_ALTDOWN_BIT)
+        shift.Include(ssAlt);
+    else
+        shift.Exclude(ssAlt);
+    return shift;
+}
+
 void SetCaptureControl(TControl* control) {
     if (control == captureControl) return;
     TControl* previous = captureControl;

@@ -549,6 +549,8 @@ TControl* GetCaptureControl();
 void SetCaptureControl(TControl* control);
 // The shift state of the keyboard right now.
 TShiftState KeyboardShiftState();
+// The shift state of a key message's key data (Alt from the context bit) and the keys held now.
+TShiftState KeyDataToShiftState(intptr_t keyData);
 // Whether the left mouse button is down right now: a focus it brings is a click's.
 bool LeftButtonDown();
 

@@ -1,6 +1,5 @@
 #include "platform/ui/Icon.h"
 
-#include "platform/ui/BmpCodec.h"
 #include "platform/ui/QtBridge.h"
 
 #include <QImage>
@@ -67,7 +66,7 @@ QImage DecodeDib(const std::string& dib) {
     stream.SetPosition(0);
     TBitmap color;
     try {
-        ReadBmp(stream, color);
+        color.LoadFromStream(stream);
     } catch (const EInvalidGraphic&) {
         InvalidIcon();
     }

@@ -1,7 +1,5 @@
 #include "platform/ui/Messages.h"
 
-#include "platform/ui/Controls.h"
-
 namespace ui {
 
 TShiftState KeysToShiftState(uintptr_t keys) {
@@ -24,15 +22,6 @@ uintptr_t ShiftStateToKeys(TShiftState shift) {
     if (shift.Contains(ssRight)) keys |= MK_RBUTTON;
     if (shift.Contains(ssMiddle)) keys |= MK_MBUTTON;
     return keys;
-}
-
-TShiftState KeyDataToShiftState(intptr_t keyData) {
-    TShiftState shift = KeyboardShiftState();
-    if (keyData & KF_ALTDOWN_BIT)
-        shift.Include(ssAlt);
-    else
-        shift.Exclude(ssAlt);
-    return shift;
 }
 
 } // namespace ui

@@ -235,8 +235,6 @@ enum TMouseButton { mbLeft, mbRight, mbMiddle };
 // The shift state that mouse key flags describe, and back.
 TShiftState KeysToShiftState(uintptr_t keys);
 uintptr_t ShiftStateToKeys(TShiftState shift);
-// The shift state of a key message's key data (Alt from the context bit) and the keys held now.
-TShiftState KeyDataToShiftState(intptr_t keyData);
 
 // WM_NCHITTEST's answers: outside, the client area, and the sizing borders HTLEFT to HTBOTTOMRIGHT.
 inline constexpr intptr_t HTNOWHERE = 0;
