@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "lazytree/LazyNode.h"
-#include "lazytree/LazyTreeModel.h"
-#include "lazytree/TreeHost.h"
+#include "lazytree/model/LazyNode.h"
+#include "lazytree/model/LazyTreeModel.h"
+#include "lazytree/model/TreeHost.h"
 #include "platform/rtl/Threads.h"
 
 namespace bench {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "BenchSupport.h"
-#include "lazytree/LazyStringTree.h"
+#include "lazytree/trees/LazyStringTree.h"
 #include "platform/rtl/Utf.h"
 #include "support/UiTest.h"
 

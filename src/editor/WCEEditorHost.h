@@ -1,7 +1,7 @@
 // What the editor's commands need of their host: caret, selection and the undo records.
 #pragma once
 
-#include "platform/ui/Types.h"
+#include "platform/ui/messages/Types.h"
 
 namespace editor {
 

@@ -1,6 +1,6 @@
 #include "editor/WCEGradient.h"
 
-#include "platform/ui/Canvas.h"
+#include "platform/ui/canvas/Canvas.h"
 
 #include <algorithm>
 

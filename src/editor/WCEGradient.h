@@ -1,8 +1,8 @@
 // Fills a rectangle with a colour gradient, band by band.
 #pragma once
 
-#include "platform/ui/Color.h"
-#include "platform/ui/Types.h"
+#include "platform/ui/canvas/Color.h"
+#include "platform/ui/messages/Types.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 // Gutter markers and line styles that plug-ins put beside and over lines.
 #pragma once
 
-#include "platform/ui/Color.h"
-#include "platform/ui/Graphics.h"
+#include "platform/ui/canvas/Color.h"
+#include "platform/ui/canvas/Graphics.h"
 
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "editor/WCESystemClipboard.h"
 
-#include "platform/ui/Clipboard.h"
+#include "platform/ui/dragdrop/Clipboard.h"
 
 namespace editor {
 

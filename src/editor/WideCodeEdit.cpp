@@ -6,12 +6,12 @@
 #include "imaging/uPngResources.h"
 #include "imaging/uProgramArtwork.h"
 #include "platform/rtl/Utf.h"
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/Clock.h"
-#include "platform/ui/DragManager.h"
-#include "platform/ui/Metrics.h"
-#include "platform/ui/Mouse.h"
-#include "platform/ui/TextLayout.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/canvas/Metrics.h"
+#include "platform/ui/canvas/TextLayout.h"
+#include "platform/ui/controls/Clock.h"
+#include "platform/ui/controls/DragManager.h"
+#include "platform/ui/controls/Mouse.h"
 
 #include <algorithm>
 #include <array>

@@ -3,8 +3,8 @@
 
 #include "editor/WCESystemClipboard.h"
 #include "editor/WideCodeEditModel.h"
-#include "platform/ui/Controls.h"
-#include "platform/ui/Hints.h"
+#include "platform/ui/controls/Controls.h"
+#include "platform/ui/controls/Hints.h"
 
 #include <string_view>
 #include <unordered_map>

@@ -3,12 +3,12 @@
 #include "imaging/uRxStrUtils.h"
 
 #include "platform/rtl/Format.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Cursors.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/Metrics.h"
-#include "platform/ui/PostedCalls.h"
-#include "platform/ui/WindowPlacement.h"
+#include "platform/ui/canvas/Cursors.h"
+#include "platform/ui/canvas/Metrics.h"
+#include "platform/ui/controls/Application.h"
+#include "platform/ui/controls/Forms.h"
+#include "platform/ui/desktop/WindowPlacement.h"
+#include "platform/ui/messages/PostedCalls.h"
 
 #include <cctype>
 #include <charconv>

@@ -2,8 +2,8 @@
 
 #include "imaging/uGIFImage.h"
 
-#include "platform/ui/Icon.h"
-#include "platform/ui/Picture.h"
+#include "platform/ui/canvas/Icon.h"
+#include "platform/ui/canvas/Picture.h"
 
 #include <array>
 #include <cstring>

@@ -4,8 +4,8 @@
 
 #include "imaging/uGIFItems.h"
 
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/Palette.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/canvas/Palette.h"
 
 #include <cstdint>
 #include <vector>

@@ -4,9 +4,9 @@
 #include "imaging/uGIFPainter.h"
 
 #include "platform/rtl/ScopeExit.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Clipboard.h"
-#include "platform/ui/Picture.h"
+#include "platform/ui/canvas/Canvas.h"
+#include "platform/ui/canvas/Picture.h"
+#include "platform/ui/dragdrop/Clipboard.h"
 
 #include <algorithm>
 #include <exception>

@@ -6,8 +6,8 @@
 #include "imaging/uGIFReduction.h"
 
 #include "platform/rtl/Set.h"
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/Graphic.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/canvas/Graphic.h"
 
 #include <functional>
 #include <memory>

@@ -5,10 +5,10 @@
 #include "platform/data/Component.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Streams.h"
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/Color.h"
-#include "platform/ui/Graphic.h"
-#include "platform/ui/Palette.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/canvas/Color.h"
+#include "platform/ui/canvas/Graphic.h"
+#include "platform/ui/canvas/Palette.h"
 
 #include <array>
 #include <cstdint>

@@ -4,8 +4,8 @@
 
 #include "imaging/uGIFImage.h"
 
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Types.h"
+#include "platform/ui/canvas/Canvas.h"
+#include "platform/ui/messages/Types.h"
 
 #include <memory>
 

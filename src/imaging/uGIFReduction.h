@@ -2,8 +2,8 @@
 // a colour to a palette index, the error-diffusion ditherers and the octree quantizer.
 #pragma once
 
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/Palette.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/canvas/Palette.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "imaging/uLinkLabel.h"
 
 #include "platform/rtl/Utf.h"
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/Messages.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/messages/Messages.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "imaging/uMarkupParser.h"
 #include "imaging/uMarkupRenderer.h"
 #include "platform/rtl/StringList.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/controls/Controls.h"
 
 #include <functional>
 #include <memory>

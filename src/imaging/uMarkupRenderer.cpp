@@ -1,6 +1,6 @@
 #include "imaging/uMarkupRenderer.h"
 
-#include "platform/ui/Canvas.h"
+#include "platform/ui/canvas/Canvas.h"
 
 #include <algorithm>
 #include <vector>

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "platform/rtl/Exception.h"
-#include "platform/ui/Color.h"
-#include "platform/ui/Graphics.h"
-#include "platform/ui/Types.h"
+#include "platform/ui/canvas/Color.h"
+#include "platform/ui/canvas/Graphics.h"
+#include "platform/ui/messages/Types.h"
 
 #include <memory>
 #include <string>

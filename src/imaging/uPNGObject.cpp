@@ -1,10 +1,10 @@
 #include "imaging/uPNGObject.h"
 
 #include "imaging/uPngZlib.h"
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Clipboard.h"
-#include "platform/ui/Picture.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/canvas/Canvas.h"
+#include "platform/ui/canvas/Picture.h"
+#include "platform/ui/dragdrop/Clipboard.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 
 #include "imaging/uPngChunks.h"
 #include "imaging/uPngPixelCoding.h"
-#include "platform/ui/Graphic.h"
+#include "platform/ui/canvas/Graphic.h"
 
 #include <array>
 #include <cstdint>

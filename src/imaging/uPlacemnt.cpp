@@ -6,8 +6,8 @@
 
 #include "platform/data/NameCompare.h"
 #include "platform/rtl/ScopeExit.h"
-#include "platform/ui/Metrics.h"
-#include "platform/ui/WindowPlacement.h"
+#include "platform/ui/canvas/Metrics.h"
+#include "platform/ui/desktop/WindowPlacement.h"
 
 #include <exception>
 

@@ -4,7 +4,7 @@
 #include "imaging/uPngErrors.h"
 #include "imaging/uPngPixelImage.h"
 #include "platform/rtl/Streams.h"
-#include "platform/ui/Color.h"
+#include "platform/ui/canvas/Color.h"
 
 #include <array>
 #include <cstdint>

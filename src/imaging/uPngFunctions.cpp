@@ -1,10 +1,10 @@
 #include "imaging/uPngFunctions.h"
 
 #include "imaging/uPngImageList.h"
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Icon.h"
-#include "platform/ui/ImageList.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/canvas/Canvas.h"
+#include "platform/ui/canvas/Icon.h"
+#include "platform/ui/canvas/ImageList.h"
 
 #include <cmath>
 

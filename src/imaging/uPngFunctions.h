@@ -3,7 +3,7 @@
 
 #include "imaging/uPNGObject.h"
 #include "platform/rtl/Set.h"
-#include "platform/ui/Types.h"
+#include "platform/ui/messages/Types.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #include "imaging/uPngImageList.h"
 
 #include "platform/rtl/Format.h"
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/Icon.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/canvas/Icon.h"
 
 #include <exception>
 

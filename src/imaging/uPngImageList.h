@@ -3,7 +3,7 @@
 
 #include "imaging/uPngFunctions.h"
 #include "imaging/uPNGObject.h"
-#include "platform/ui/ImageList.h"
+#include "platform/ui/canvas/ImageList.h"
 
 #include <memory>
 #include <string>

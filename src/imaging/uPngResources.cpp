@@ -2,7 +2,7 @@
 
 #include "imaging/uProgramArtwork.h"
 #include "platform/rtl/Utf.h"
-#include "platform/ui/Resources.h"
+#include "platform/ui/canvas/Resources.h"
 
 namespace imaging {
 

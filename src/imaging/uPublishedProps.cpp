@@ -1,7 +1,7 @@
 #include "imaging/uPublishedProps.h"
 
 #include "platform/data/NameCompare.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/controls/Controls.h"
 
 #include <algorithm>
 #include <strings.h>

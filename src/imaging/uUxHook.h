@@ -4,7 +4,7 @@
 
 #include "platform/data/Component.h"
 #include "platform/data/Filer.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/controls/Controls.h"
 
 #include <functional>
 #include <vector>

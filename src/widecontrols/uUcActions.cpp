@@ -2,7 +2,7 @@
 
 #include "widecontrols/uUcControls.h"
 
-#include "platform/ui/Controls.h"
+#include "platform/ui/controls/Controls.h"
 
 namespace widecontrols {
 

@@ -4,7 +4,7 @@
 #include "widecontrols/uUcProps.h"
 #include "widecontrols/uUcUtils.h"
 
-#include "platform/ui/Actions.h"
+#include "platform/ui/controls/Actions.h"
 
 namespace ui {
 class TControl;

@@ -2,7 +2,7 @@
 
 #include "core/uUnicode.h"
 #include "platform/rtl/Format.h"
-#include "platform/ui/Resources.h"
+#include "platform/ui/canvas/Resources.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
 #include "widecontrols/uUcClipboard.h"
 
 #include "platform/rtl/ScopeExit.h"
-#include "platform/ui/Clipboard.h"
+#include "platform/ui/dragdrop/Clipboard.h"
 
 namespace widecontrols {
 

@@ -3,7 +3,7 @@
 // framework's: a wide write goes straight through, and a write the framework makes reads back wide.
 #pragma once
 
-#include "platform/ui/ListViews.h"
+#include "platform/ui/widgets/ListViews.h"
 #include "widecontrols/uUcControls.h"
 #include "widecontrols/uUcListStrings.h"
 #include "widecontrols/uUcStdCtrls.h"

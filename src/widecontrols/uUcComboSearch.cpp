@@ -1,7 +1,7 @@
 #include "widecontrols/uUcComboSearch.h"
 
 #include "core/uUnicode.h"
-#include "platform/ui/Clock.h"
+#include "platform/ui/controls/Clock.h"
 
 namespace widecontrols {
 

@@ -1,6 +1,6 @@
 #include "widecontrols/uUcControls.h"
 
-#include "platform/ui/Controls.h"
+#include "platform/ui/controls/Controls.h"
 
 namespace widecontrols {
 

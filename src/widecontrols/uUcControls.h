@@ -6,8 +6,8 @@
 #include "widecontrols/uUcProps.h"
 #include "widecontrols/uUcUtils.h"
 
-#include "platform/ui/Edits.h"
-#include "platform/ui/ListControls.h"
+#include "platform/ui/widgets/Edits.h"
+#include "platform/ui/widgets/ListControls.h"
 
 #include <type_traits>
 

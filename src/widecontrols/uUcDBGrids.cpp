@@ -5,11 +5,11 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/rtl/ScopeExit.h"
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Clock.h"
-#include "platform/ui/ListControls.h"
-#include "platform/ui/Themes.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/canvas/Canvas.h"
+#include "platform/ui/controls/Clock.h"
+#include "platform/ui/widgets/ListControls.h"
+#include "platform/ui/widgets/Themes.h"
 
 #include <algorithm>
 

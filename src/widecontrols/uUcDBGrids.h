@@ -6,8 +6,8 @@
 #include "widecontrols/uUcProps.h"
 #include "widecontrols/uUcUtils.h"
 
-#include "platform/ui/DBGrids.h"
-#include "platform/ui/PopupDataList.h"
+#include "platform/ui/widgets/DBGrids.h"
+#include "platform/ui/widgets/PopupDataList.h"
 
 namespace widecontrols {
 

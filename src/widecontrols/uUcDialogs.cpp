@@ -2,8 +2,8 @@
 
 #include "widecontrols/uUcGraphics.h"
 
-#include "platform/ui/Application.h"
-#include "platform/ui/Bitmap.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/controls/Application.h"
 
 namespace widecontrols {
 

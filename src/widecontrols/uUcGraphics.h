@@ -4,7 +4,7 @@
 
 #include "widecontrols/uUcUtils.h"
 
-#include "platform/ui/Canvas.h"
+#include "platform/ui/canvas/Canvas.h"
 
 namespace widecontrols {
 

@@ -4,7 +4,7 @@
 #include "widecontrols/uUcProps.h"
 #include "widecontrols/uUcUtils.h"
 
-#include "platform/ui/Menus.h"
+#include "platform/ui/controls/Menus.h"
 
 namespace widecontrols {
 

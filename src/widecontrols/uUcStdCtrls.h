@@ -9,10 +9,10 @@
 #include "widecontrols/uUcListStrings.h"
 #include "widecontrols/uUcMemoLines.h"
 
-#include "platform/ui/Buttons.h"
-#include "platform/ui/Edits.h"
-#include "platform/ui/Labels.h"
-#include "platform/ui/ListControls.h"
+#include "platform/ui/widgets/Buttons.h"
+#include "platform/ui/widgets/Edits.h"
+#include "platform/ui/widgets/Labels.h"
+#include "platform/ui/widgets/ListControls.h"
 
 #include <functional>
 #include <memory>

@@ -2,9 +2,9 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Controls.h"
-#include "platform/ui/Resources.h"
+#include "platform/ui/canvas/Canvas.h"
+#include "platform/ui/canvas/Resources.h"
+#include "platform/ui/controls/Controls.h"
 
 #include <algorithm>
 #include <array>

@@ -1,18 +1,18 @@
 // The about box and the options dialog, offscreen.
 #include <gtest/gtest.h>
 
-#include "app/editors/fruCodeEditor.h"
-#include "app/editors/fruTextEditor.h"
+#include "app/common/uWindowFileHelpers.h"
+#include "app/completion/uCodeCompletionOptions.h"
 #include "app/dialogs/fuAbout.h"
 #include "app/dialogs/fuOptions.h"
-#include "app/completion/uCodeCompletionOptions.h"
-#include "app/common/uWindowFileHelpers.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Buttons.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/Labels.h"
-#include "platform/ui/PageControls.h"
-#include "platform/ui/Panels.h"
+#include "app/editors/fruCodeEditor.h"
+#include "app/editors/fruTextEditor.h"
+#include "platform/ui/controls/Application.h"
+#include "platform/ui/controls/Dialogs.h"
+#include "platform/ui/widgets/Buttons.h"
+#include "platform/ui/widgets/Labels.h"
+#include "platform/ui/widgets/PageControls.h"
+#include "platform/ui/widgets/Panels.h"
 #include "support/UiTest.h"
 
 #include <QApplication>

@@ -7,11 +7,11 @@
 #include "app/completion/fuCodeParameters.h"
 #include "app/EditorFrameTesting.h"
 #include "imaging/uLinkLabel.h"
-#include "lazytree/LazyStringTree.h"
+#include "lazytree/trees/LazyStringTree.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Utf.h"
-#include "platform/ui/Clock.h"
+#include "platform/ui/controls/Clock.h"
 
 #include <QPointer>
 #include <QTest>

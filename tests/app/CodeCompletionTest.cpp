@@ -7,7 +7,7 @@
 #include "parser/uCommonSQLGrammar.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Utf.h"
-#include "platform/ui/Clock.h"
+#include "platform/ui/controls/Clock.h"
 #include "support/MariaDBConnection.h"
 #include "support/SQLMonitorLog.h"
 #include "support/TestServer.h"

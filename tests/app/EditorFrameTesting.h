@@ -4,8 +4,8 @@
 // and the parameter-hint window.
 
 #include "app/editors/fruTextEditor.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/QtBridge.h"
+#include "platform/ui/canvas/QtBridge.h"
+#include "platform/ui/controls/Application.h"
 #include "support/UiTest.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 #include "app/FrameServerFixture.h"
 #include "app/views/fruEvaluateExpression.h"
 #include "imaging/uPngImageList.h"
-#include "platform/ui/Messages.h"
-#include "platform/ui/ToolBars.h"
+#include "platform/ui/messages/Messages.h"
+#include "platform/ui/widgets/ToolBars.h"
 #include "widecontrols/uUcStdCtrls.h"
 
 namespace app {

@@ -3,8 +3,8 @@
 #include "app/EditorFrameTesting.h"
 #include "app/editors/fuReplaceText.h"
 #include "platform/rtl/Utf.h"
-#include "platform/ui/Actions.h"
-#include "platform/ui/Dialogs.h"
+#include "platform/ui/controls/Actions.h"
+#include "platform/ui/controls/Dialogs.h"
 #include "widecontrols/uUcDialogs.h"
 #include "widecontrols/uUcStdCtrls.h"
 

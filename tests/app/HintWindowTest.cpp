@@ -1,9 +1,9 @@
 #include "app/common/uHintWindow.h"
 
 #include "app/common/uWindowFileHelpers.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Clock.h"
-#include "platform/ui/QtBridge.h"
+#include "platform/ui/canvas/QtBridge.h"
+#include "platform/ui/controls/Application.h"
+#include "platform/ui/controls/Clock.h"
 #include "support/UiTest.h"
 
 #include <QApplication>

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "app/FrameServerFixture.h"
 #include "app/adapter/uDBAMyDataConnection.h"
+#include "app/FrameServerFixture.h"
 #include "platform/rtl/Utf.h"
-#include "platform/ui/Buttons.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/Labels.h"
-#include "platform/ui/ProgressBars.h"
+#include "platform/ui/controls/Dialogs.h"
+#include "platform/ui/widgets/Buttons.h"
+#include "platform/ui/widgets/Labels.h"
+#include "platform/ui/widgets/ProgressBars.h"
 #include "widecontrols/uUcStdCtrls.h"
 
 namespace app {

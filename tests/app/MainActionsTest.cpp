@@ -5,8 +5,8 @@
 #include <set>
 
 #include "platform/data/Component.h"
-#include "platform/ui/Actions.h"
-#include "platform/ui/ShortCuts.h"
+#include "platform/ui/controls/Actions.h"
+#include "platform/ui/messages/ShortCuts.h"
 
 namespace app {
 namespace {

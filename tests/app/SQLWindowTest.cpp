@@ -2,21 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include "app/common/fuToolForm.h"
 #include "app/DataViewTesting.h"
+#include "app/editors/fruTextEditor.h"
 #include "app/FrameServerFixture.h"
 #include "app/views/fruDataView.h"
-#include "app/editors/fruTextEditor.h"
-#include "app/common/fuToolForm.h"
 #include "core/uDBAConnection.h"
 #include "editor/WideCodeEdit.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/rtl/Utf.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Cursors.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/PageControls.h"
-#include "platform/ui/Panels.h"
+#include "platform/ui/canvas/Cursors.h"
+#include "platform/ui/controls/Application.h"
+#include "platform/ui/controls/Dialogs.h"
+#include "platform/ui/widgets/PageControls.h"
+#include "platform/ui/widgets/Panels.h"
 #include "support/TestServer.h"
 #include "widecontrols/uUcStdCtrls.h"
 

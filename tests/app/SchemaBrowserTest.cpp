@@ -6,10 +6,10 @@
 
 #include "app/common/duVeltraneCommon.h"
 #include "app/FrameServerFixture.h"
-#include "lazytree/LazyStringTree.h"
+#include "lazytree/trees/LazyStringTree.h"
 #include "platform/rtl/ScopeExit.h"
-#include "platform/ui/Menus.h"
-#include "platform/ui/Messages.h"
+#include "platform/ui/controls/Menus.h"
+#include "platform/ui/messages/Messages.h"
 
 namespace app {
 namespace {

@@ -2,10 +2,10 @@
 
 #include "imaging/uAppUtils.h"
 #include "imaging/uGIFImage.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Clipboard.h"
-#include "platform/ui/Cursors.h"
-#include "platform/ui/Picture.h"
+#include "platform/ui/canvas/Cursors.h"
+#include "platform/ui/canvas/Picture.h"
+#include "platform/ui/controls/Application.h"
+#include "platform/ui/dragdrop/Clipboard.h"
 #include "support/UiTest.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "app/common/uArtworkImages.h"
 #include "app/common/uWindowFileHelpers.h"
 #include "platform/rtl/Exception.h"
-#include "platform/ui/Shell.h"
+#include "platform/ui/desktop/Shell.h"
 #include "support/UiTest.h"
 
 #include <QApplication>

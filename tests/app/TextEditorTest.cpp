@@ -1,7 +1,7 @@
 #include "app/editors/fruTextEditor.h"
 
 #include "app/EditorFrameTesting.h"
-#include "platform/ui/Clock.h"
+#include "platform/ui/controls/Clock.h"
 
 #include <QTest>
 

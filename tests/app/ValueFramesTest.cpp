@@ -10,8 +10,8 @@
 #include "engine/debugger/uDebugMessages.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/ScopeExit.h"
-#include "platform/ui/Clipboard.h"
-#include "platform/ui/Messages.h"
+#include "platform/ui/dragdrop/Clipboard.h"
+#include "platform/ui/messages/Messages.h"
 #include "widecontrols/uUcDialogs.h"
 #include "widecontrols/uUcStdCtrls.h"
 

@@ -2,10 +2,10 @@
 
 #include "editor/WideCodeEdit.h"
 #include "editor/WideCodeEditModel.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Clipboard.h"
-#include "platform/ui/Edits.h"
-#include "platform/ui/ShortCuts.h"
+#include "platform/ui/controls/Application.h"
+#include "platform/ui/dragdrop/Clipboard.h"
+#include "platform/ui/messages/ShortCuts.h"
+#include "platform/ui/widgets/Edits.h"
 #include "support/UiTest.h"
 
 #include <gtest/gtest.h>

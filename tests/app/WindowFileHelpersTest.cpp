@@ -1,8 +1,8 @@
 #include "app/common/uWindowFileHelpers.h"
 
 #include "platform/rtl/Exception.h"
-#include "platform/ui/Shell.h"
-#include "platform/ui/ShortCuts.h"
+#include "platform/ui/desktop/Shell.h"
+#include "platform/ui/messages/ShortCuts.h"
 #include "support/ErrorText.h"
 #include "support/UiTest.h"
 

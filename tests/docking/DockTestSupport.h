@@ -1,9 +1,9 @@
 #pragma once
 
-#include "docking/vzDockContainer.h"
-#include "docking/vzDockManager.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Forms.h"
+#include "docking/docks/vzDockContainer.h"
+#include "docking/docks/vzDockManager.h"
+#include "platform/ui/controls/Application.h"
+#include "platform/ui/controls/Forms.h"
 #include "support/UiTest.h"
 
 #include <memory>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "docking/vzDockingManager.h"
-#include "docking/vzDockSplit.h"
-#include "docking/vzDockTabs.h"
-#include "platform/ui/Application.h"
+#include "docking/docks/vzDockingManager.h"
+#include "docking/docks/vzDockSplit.h"
+#include "docking/docks/vzDockTabs.h"
+#include "platform/ui/controls/Application.h"
 #include "support/UiTest.h"
 
 #include <map>

@@ -1,8 +1,8 @@
 #include "MainFormFixture.h"
 
-#include "docking/vzDockMover.h"
+#include "docking/docks/vzDockMover.h"
 #include "platform/rtl/Utf.h"
-#include "platform/ui/Clock.h"
+#include "platform/ui/controls/Clock.h"
 
 #include <gtest/gtest.h>
 #include <QCursor>

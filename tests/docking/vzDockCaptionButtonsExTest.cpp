@@ -1,12 +1,12 @@
 #include "MainFormFixture.h"
 
-#include "docking/vzDockActions.h"
-#include "docking/vzDockCaptionButtons.h"
-#include "docking/vzDockingUIStyles.h"
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/ImageList.h"
-#include "platform/ui/Messages.h"
+#include "docking/docks/vzDockActions.h"
+#include "docking/docks/vzDockCaptionButtons.h"
+#include "docking/styles/vzDockingUIStyles.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/canvas/Canvas.h"
+#include "platform/ui/canvas/ImageList.h"
+#include "platform/ui/messages/Messages.h"
 
 #include <gtest/gtest.h>
 #include <QImage>

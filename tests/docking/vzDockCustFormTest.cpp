@@ -1,17 +1,17 @@
-#include "docking/vzDockCustForm.h"
+#include "docking/docks/vzDockCustForm.h"
 
-#include "docking/vzDockingUIStyles.h"
-#include "docking/vzDockKeys.h"
-#include "docking/vzStyleManager.h"
+#include "docking/stream/vzDockKeys.h"
+#include "docking/styles/vzDockingUIStyles.h"
+#include "docking/styles/vzStyleManager.h"
 #include "MainFormFixture.h"
 #include "platform/rtl/Streams.h"
-#include "platform/ui/Buttons.h"
-#include "platform/ui/Edits.h"
-#include "platform/ui/KeyCodes.h"
-#include "platform/ui/ListViews.h"
-#include "platform/ui/Messages.h"
-#include "platform/ui/PageControls.h"
-#include "platform/ui/Panels.h"
+#include "platform/ui/messages/KeyCodes.h"
+#include "platform/ui/messages/Messages.h"
+#include "platform/ui/widgets/Buttons.h"
+#include "platform/ui/widgets/Edits.h"
+#include "platform/ui/widgets/ListViews.h"
+#include "platform/ui/widgets/PageControls.h"
+#include "platform/ui/widgets/Panels.h"
 
 #include <gtest/gtest.h>
 #include <QImage>

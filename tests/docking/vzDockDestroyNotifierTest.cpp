@@ -1,8 +1,8 @@
 #include "MainFormFixture.h"
 
-#include "docking/vzDockDestroyNotifier.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/Panels.h"
+#include "docking/docks/vzDockDestroyNotifier.h"
+#include "platform/ui/controls/Forms.h"
+#include "platform/ui/widgets/Panels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "DockTestSupport.h"
 #include "MainFormFixture.h"
 
-#include "platform/ui/Menus.h"
+#include "platform/ui/controls/Menus.h"
 #include "support/ErrorText.h"
 
 #include <gtest/gtest.h>

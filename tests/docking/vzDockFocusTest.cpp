@@ -1,7 +1,7 @@
 #include "MainFormFixture.h"
 
-#include "platform/ui/Clock.h"
-#include "platform/ui/Edits.h"
+#include "platform/ui/controls/Clock.h"
+#include "platform/ui/widgets/Edits.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

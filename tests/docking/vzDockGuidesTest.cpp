@@ -1,5 +1,5 @@
-#include "docking/vzDockGuides.h"
-#include "docking/vzDockGuidePictures.h"
+#include "docking/docks/vzDockGuides.h"
+#include "docking/docks/vzDockGuidePictures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "docking/vzDockHideZone.h"
+#include "docking/docks/vzDockHideZone.h"
 
-#include "docking/vzDockingUIDefault.h"
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/Clock.h"
-#include "platform/ui/ImageList.h"
+#include "docking/styles/vzDockingUIDefault.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/canvas/ImageList.h"
+#include "platform/ui/controls/Clock.h"
 #include "support/UiTest.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "docking/vzDockKeys.h"
+#include "docking/stream/vzDockKeys.h"
 
 #include "platform/rtl/Streams.h"
 

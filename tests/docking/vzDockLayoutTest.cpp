@@ -1,6 +1,6 @@
-#include "docking/vzDockLayout.h"
+#include "docking/stream/vzDockLayout.h"
 
-#include "docking/vzDockTexts.h"
+#include "docking/stream/vzDockTexts.h"
 #include "support/ErrorText.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "DockTestSupport.h"
 
-#include "docking/vzDockTexts.h"
+#include "docking/stream/vzDockTexts.h"
 #include "platform/rtl/StringList.h"
-#include "platform/ui/ImageList.h"
+#include "platform/ui/canvas/ImageList.h"
 #include "support/ErrorText.h"
 
 #include <gtest/gtest.h>

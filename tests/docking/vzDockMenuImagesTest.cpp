@@ -1,9 +1,9 @@
 #include "MainFormFixture.h"
 
-#include "docking/vzDockActions.h"
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/ImageList.h"
+#include "docking/docks/vzDockActions.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/canvas/Canvas.h"
+#include "platform/ui/canvas/ImageList.h"
 
 #include <gtest/gtest.h>
 #include <QAction>

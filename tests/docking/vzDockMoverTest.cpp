@@ -1,13 +1,13 @@
 #include "MainFormFixture.h"
 
-#include "docking/vzDockCustForm.h"
-#include "docking/vzDocker.h"
-#include "docking/vzDockingVS2005.h"
-#include "docking/vzDockMover.h"
-#include "platform/ui/Clock.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/Hints.h"
-#include "platform/ui/KeyCodes.h"
+#include "docking/docks/vzDockCustForm.h"
+#include "docking/docks/vzDocker.h"
+#include "docking/docks/vzDockingVS2005.h"
+#include "docking/docks/vzDockMover.h"
+#include "platform/ui/controls/Clock.h"
+#include "platform/ui/controls/Forms.h"
+#include "platform/ui/controls/Hints.h"
+#include "platform/ui/messages/KeyCodes.h"
 
 #include <gtest/gtest.h>
 #include <QColor>

@@ -1,7 +1,7 @@
 #include "DockTestSupport.h"
 #include "MainFormFixture.h"
 
-#include "docking/vzDockTexts.h"
+#include "docking/stream/vzDockTexts.h"
 #include "support/ErrorText.h"
 
 #include <gtest/gtest.h>

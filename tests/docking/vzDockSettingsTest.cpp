@@ -1,14 +1,14 @@
 #include "DockTestSupport.h"
 #include "MainFormFixture.h"
 
-#include "docking/vzDockingUIStyles.h"
-#include "docking/vzDockManagerList.h"
-#include "docking/vzStyleManager.h"
+#include "docking/docks/vzDockManagerList.h"
+#include "docking/styles/vzDockingUIStyles.h"
+#include "docking/styles/vzStyleManager.h"
 #include "platform/rtl/Settings.h"
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/Hints.h"
-#include "platform/ui/ImageList.h"
-#include "platform/ui/Menus.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/canvas/ImageList.h"
+#include "platform/ui/controls/Hints.h"
+#include "platform/ui/controls/Menus.h"
 
 #include <gtest/gtest.h>
 #include <QCursor>

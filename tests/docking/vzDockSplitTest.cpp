@@ -1,8 +1,8 @@
 #include "DockTestSupport.h"
 
-#include "docking/vzDockSplit.h"
-#include "docking/vzDockTexts.h"
-#include "platform/ui/Edits.h"
+#include "docking/docks/vzDockSplit.h"
+#include "docking/stream/vzDockTexts.h"
+#include "platform/ui/widgets/Edits.h"
 #include "support/ErrorText.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "DockTestSupport.h"
 
-#include "docking/vzDockTabs.h"
-#include "docking/vzDockTexts.h"
-#include "platform/ui/Messages.h"
+#include "docking/docks/vzDockTabs.h"
+#include "docking/stream/vzDockTexts.h"
+#include "platform/ui/messages/Messages.h"
 
 #include <algorithm>
 #include <QApplication>

@@ -1,11 +1,11 @@
-#include "docking/vzDockUtils.h"
+#include "docking/stream/vzDockUtils.h"
 
 #include "platform/rtl/Streams.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/Hints.h"
-#include "platform/ui/ImageList.h"
-#include "platform/ui/Panels.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/canvas/ImageList.h"
+#include "platform/ui/controls/Application.h"
+#include "platform/ui/controls/Hints.h"
+#include "platform/ui/widgets/Panels.h"
 #include "support/UiTest.h"
 
 #include <gtest/gtest.h>

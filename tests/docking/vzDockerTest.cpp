@@ -1,7 +1,7 @@
 #include "MainFormFixture.h"
 
-#include "docking/vzDocker.h"
-#include "docking/vzDockPlacement.h"
+#include "docking/docks/vzDocker.h"
+#include "docking/docks/vzDockPlacement.h"
 #include "support/ErrorText.h"
 
 #include <gtest/gtest.h>

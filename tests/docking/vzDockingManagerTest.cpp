@@ -1,13 +1,13 @@
 #include "MainFormFixture.h"
 
-#include "docking/vzDockingVS2005.h"
-#include "docking/vzDockTexts.h"
+#include "docking/docks/vzDockingVS2005.h"
+#include "docking/stream/vzDockTexts.h"
 #include "platform/rtl/Settings.h"
-#include "platform/ui/Actions.h"
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/Buttons.h"
-#include "platform/ui/ImageList.h"
-#include "platform/ui/Menus.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/canvas/ImageList.h"
+#include "platform/ui/controls/Actions.h"
+#include "platform/ui/controls/Menus.h"
+#include "platform/ui/widgets/Buttons.h"
 #include "support/ErrorText.h"
 
 #include <gtest/gtest.h>

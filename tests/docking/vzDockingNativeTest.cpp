@@ -1,6 +1,6 @@
 #include "MainFormFixture.h"
 
-#include "docking/vzDockingNative.h"
+#include "docking/docks/vzDockingNative.h"
 
 #include <gtest/gtest.h>
 

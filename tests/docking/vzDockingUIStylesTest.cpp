@@ -1,9 +1,9 @@
-#include "docking/vzDockingUIStyles.h"
-#include "docking/vzStyleManager.h"
+#include "docking/styles/vzDockingUIStyles.h"
+#include "docking/styles/vzStyleManager.h"
 
 #include "MainFormFixture.h"
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/ImageList.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/canvas/ImageList.h"
 #include "support/UiTest.h"
 
 #include <gtest/gtest.h>

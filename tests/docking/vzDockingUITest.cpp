@@ -1,6 +1,6 @@
-#include "docking/vzDockingUIDefault.h"
+#include "docking/styles/vzDockingUIDefault.h"
 
-#include "platform/ui/Bitmap.h"
+#include "platform/ui/canvas/Bitmap.h"
 #include "support/UiTest.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "docking/vzDockingUIThemed.h"
+#include "docking/styles/vzDockingUIThemed.h"
 
 #include "MainFormFixture.h"
 #include "platform/rtl/ScopeExit.h"
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/ImageList.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/canvas/ImageList.h"
 #include "support/UiTest.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "docking/vzMaskForms.h"
+#include "docking/feedback/vzMaskForms.h"
 
 #include <gtest/gtest.h>
 

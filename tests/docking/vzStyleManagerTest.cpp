@@ -1,7 +1,7 @@
-#include "docking/vzStyleManager.h"
-#include "docking/vzDockingUIThemed.h"
+#include "docking/styles/vzStyleManager.h"
+#include "docking/styles/vzDockingUIThemed.h"
 
-#include "platform/ui/Bitmap.h"
+#include "platform/ui/canvas/Bitmap.h"
 #include "support/UiTest.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
-#include "docking/vzUIHelpers.h"
+#include "docking/styles/vzUIHelpers.h"
 
-#include "platform/ui/Application.h"
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/ImageList.h"
-#include "platform/ui/PostedCalls.h"
-#include "platform/ui/Region.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/canvas/ImageList.h"
+#include "platform/ui/canvas/Region.h"
+#include "platform/ui/controls/Application.h"
+#include "platform/ui/controls/Forms.h"
+#include "platform/ui/messages/PostedCalls.h"
 #include "support/UiTest.h"
 
 #include <gtest/gtest.h>

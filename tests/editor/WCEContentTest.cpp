@@ -3,7 +3,7 @@
 #include "FakeEditorHost.h"
 #include "platform/rtl/Exception.h"
 
-#include "platform/ui/Bitmap.h"
+#include "platform/ui/canvas/Bitmap.h"
 #include "support/UiTest.h"
 
 #include <gtest/gtest.h>

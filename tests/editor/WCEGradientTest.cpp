@@ -1,7 +1,7 @@
 #include "editor/WCEGradient.h"
 
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/Canvas.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/canvas/Canvas.h"
 #include "support/UiTest.h"
 
 #include <gtest/gtest.h>

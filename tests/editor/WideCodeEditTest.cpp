@@ -2,10 +2,10 @@
 
 #include "editor/WCESQLHighlighter.h"
 #include "platform/rtl/Utf.h"
-#include "platform/ui/Clock.h"
-#include "platform/ui/DragManager.h"
-#include "platform/ui/Mouse.h"
-#include "platform/ui/QtBridge.h"
+#include "platform/ui/canvas/QtBridge.h"
+#include "platform/ui/controls/Clock.h"
+#include "platform/ui/controls/DragManager.h"
+#include "platform/ui/controls/Mouse.h"
 #include "support/UiTest.h"
 
 #include <QApplication>

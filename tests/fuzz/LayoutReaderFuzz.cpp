@@ -1,6 +1,6 @@
 // Any bytes read as a docking layout raise the framework's error or give plain data; what was read
 // is written back and reads again the same.
-#include "docking/vzDockLayout.h"
+#include "docking/stream/vzDockLayout.h"
 
 #include <cstddef>
 #include <cstdint>

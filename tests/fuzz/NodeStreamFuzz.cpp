@@ -1,7 +1,7 @@
 // Any bytes loaded as a tree stream raise the tree's error or give a consistent tree; what was loaded
 // is saved back and loads again to the same stream.
-#include "lazytree/LazyTreeError.h"
-#include "lazytree/LazyTreeModel.h"
+#include "lazytree/model/LazyTreeError.h"
+#include "lazytree/model/LazyTreeModel.h"
 #include "lazytree/TreeChecks.h"
 #include "platform/rtl/Streams.h"
 

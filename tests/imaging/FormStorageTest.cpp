@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/IniFiles.h"
-#include "platform/ui/Edits.h"
-#include "platform/ui/ListControls.h"
 #include "platform/rtl/Settings.h"
+#include "platform/ui/widgets/Edits.h"
+#include "platform/ui/widgets/ListControls.h"
 #include "support/UiTest.h"
 
 #include <cstdlib>

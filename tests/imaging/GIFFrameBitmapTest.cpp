@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/Icon.h"
+#include "platform/ui/canvas/Icon.h"
 #include "support/UiTest.h"
 
 #include <memory>

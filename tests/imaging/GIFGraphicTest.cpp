@@ -7,8 +7,8 @@
 #include "platform/data/Published.h"
 #include "platform/data/StoredForm.h"
 #include "platform/rtl/ScopeExit.h"
-#include "platform/ui/Clipboard.h"
-#include "platform/ui/Picture.h"
+#include "platform/ui/canvas/Picture.h"
+#include "platform/ui/dragdrop/Clipboard.h"
 #include "support/ErrorText.h"
 #include "support/UiTest.h"
 

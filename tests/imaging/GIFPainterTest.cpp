@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/Clock.h"
+#include "platform/ui/controls/Clock.h"
 #include "support/UiTest.h"
 
 #include <memory>

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/Messages.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/messages/Messages.h"
 #include "support/UiTest.h"
 
 #include <utility>

@@ -4,8 +4,8 @@
 
 #include "imaging/uMarkupParser.h"
 #include "platform/rtl/Utf.h"
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/Canvas.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/canvas/Canvas.h"
 #include "support/UiTest.h"
 
 #include <sstream>

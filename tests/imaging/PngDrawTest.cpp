@@ -4,9 +4,9 @@
 #include "imaging/PngFixture.h"
 #include "imaging/uPNGObject.h"
 #include "platform/rtl/Streams.h"
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/Clipboard.h"
-#include "platform/ui/Picture.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/canvas/Picture.h"
+#include "platform/ui/dragdrop/Clipboard.h"
 #include "support/QtImageReader.h"
 #include "support/UiTest.h"
 

@@ -2,7 +2,7 @@
 
 #include "imaging/PngFixture.h"
 #include "imaging/uPngFunctions.h"
-#include "platform/ui/Bitmap.h"
+#include "platform/ui/canvas/Bitmap.h"
 #include "support/UiTest.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 
 #include "imaging/PngFixture.h"
 #include "imaging/uPngImageList.h"
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/Icon.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/canvas/Icon.h"
 #include "support/UiTest.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 
 #include "imaging/uPngResources.h"
 #include "imaging/uProgramArtwork.h"
-#include "platform/ui/Cursors.h"
-#include "platform/ui/Resources.h"
+#include "platform/ui/canvas/Cursors.h"
+#include "platform/ui/canvas/Resources.h"
 #include "support/QtImageReader.h"
 #include "support/UiTest.h"
 

@@ -1,7 +1,7 @@
 #include "StringTreeFixture.h"
 
-#include "lazytree/LazyTreeAccessibility.h"
-#include "platform/ui/Accessibility.h"
+#include "lazytree/trees/LazyTreeAccessibility.h"
+#include "platform/ui/controls/Accessibility.h"
 
 #include <QAccessible>
 

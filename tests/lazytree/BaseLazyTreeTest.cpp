@@ -1,5 +1,5 @@
-#include "lazytree/BaseLazyTree.h"
-#include "platform/ui/Messages.h"
+#include "lazytree/control/BaseLazyTree.h"
+#include "platform/ui/messages/Messages.h"
 #include "support/UiTest.h"
 
 #include <gtest/gtest.h>

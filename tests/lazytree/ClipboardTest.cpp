@@ -1,6 +1,6 @@
-#include "platform/ui/Clipboard.h"
-#include "lazytree/LazyTreeError.h"
-#include "lazytree/LazyTreeModel.h"
+#include "platform/ui/dragdrop/Clipboard.h"
+#include "lazytree/model/LazyTreeError.h"
+#include "lazytree/model/LazyTreeModel.h"
 #include "support/UiTest.h"
 #include "TreeChecks.h"
 

@@ -1,7 +1,7 @@
 // What a column shows: every writer tells the header, and the cells' look tells the tree too.
 #include "FakeTreeHost.h"
-#include "lazytree/LazyTreeHeader.h"
-#include "lazytree/LazyTreeModel.h"
+#include "lazytree/header/LazyTreeHeader.h"
+#include "lazytree/model/LazyTreeModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Sizing several columns at once, the fixed area's limits and restoring widths.
 #include "FakeTreeHost.h"
-#include "lazytree/LazyTreeHeader.h"
-#include "lazytree/LazyTreeModel.h"
-#include "platform/ui/Clock.h"
+#include "lazytree/header/LazyTreeHeader.h"
+#include "lazytree/model/LazyTreeModel.h"
+#include "platform/ui/controls/Clock.h"
 
 #include <gtest/gtest.h>
 

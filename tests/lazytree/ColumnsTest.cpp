@@ -1,6 +1,6 @@
 #include "FakeTreeHost.h"
-#include "lazytree/LazyTreeColumns.h"
-#include "lazytree/LazyTreeModel.h"
+#include "lazytree/header/LazyTreeColumns.h"
+#include "lazytree/model/LazyTreeModel.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Streams.h"
 

@@ -1,9 +1,9 @@
-#include "lazytree/LazyStringTree.h"
+#include "lazytree/trees/LazyStringTree.h"
 #include "platform/rtl/Utf.h"
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Clipboard.h"
-#include "platform/ui/Messages.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/canvas/Canvas.h"
+#include "platform/ui/dragdrop/Clipboard.h"
+#include "platform/ui/messages/Messages.h"
 #include "support/UiTest.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "lazytree/LazyStringTree.h"
-#include "lazytree/LazyTreeDataObject.h"
-#include "platform/ui/Clipboard.h"
+#include "lazytree/exchange/LazyTreeDataObject.h"
+#include "lazytree/trees/LazyStringTree.h"
+#include "platform/ui/dragdrop/Clipboard.h"
 #include "support/UiTest.h"
 
 #include <gtest/gtest.h>

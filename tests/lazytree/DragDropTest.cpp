@@ -1,4 +1,4 @@
-#include "lazytree/LazyTreeDragDrop.h"
+#include "lazytree/exchange/LazyTreeDragDrop.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The owner-draw tree: cells, widths and margins come from its events.
-#include "lazytree/LazyDrawTree.h"
-#include "lazytree/LazyTreeHintWindow.h"
-#include "platform/ui/QtBridge.h"
+#include "lazytree/control/LazyDrawTree.h"
+#include "lazytree/control/LazyTreeHintWindow.h"
+#include "platform/ui/canvas/QtBridge.h"
 #include "support/UiTest.h"
 
 #include <gtest/gtest.h>

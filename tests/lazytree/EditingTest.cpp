@@ -1,5 +1,5 @@
-#include "lazytree/LazyTreeError.h"
-#include "lazytree/StringEditLink.h"
+#include "lazytree/model/LazyTreeError.h"
+#include "lazytree/trees/StringEditLink.h"
 #include "StringTreeFixture.h"
 
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "lazytree/LazyStringTree.h"
+#include "lazytree/trees/LazyStringTree.h"
 #include "support/UiTest.h"
 
 #include <gtest/gtest.h>

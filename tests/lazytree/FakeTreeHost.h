@@ -1,7 +1,7 @@
 #pragma once
 
-#include "lazytree/LazyTreeModel.h"
-#include "lazytree/TreeHost.h"
+#include "lazytree/model/LazyTreeModel.h"
+#include "lazytree/model/TreeHost.h"
 
 #include <cstdint>
 #include <vector>

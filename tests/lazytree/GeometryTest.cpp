@@ -1,7 +1,7 @@
 // Positions, the position cache, expanding and collapsing, and scrolling, in a 200 x 100 window.
 #include "FakeTreeHost.h"
-#include "lazytree/LazyTreeModel.h"
-#include "platform/ui/Clock.h"
+#include "lazytree/model/LazyTreeModel.h"
+#include "platform/ui/controls/Clock.h"
 #include "TreeChecks.h"
 
 #include <gtest/gtest.h>

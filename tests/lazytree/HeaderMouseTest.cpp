@@ -1,7 +1,7 @@
 // The mouse in the header: sizing, dragging and clicking columns.
 #include "StringTreeFixture.h"
 
-#include "platform/ui/WindowNotices.h"
+#include "platform/ui/messages/WindowNotices.h"
 
 #include <algorithm>
 #include <QMouseEvent>

@@ -1,8 +1,8 @@
 // The header's binary form: the versioned layout it writes, the oldest one it still reads, and
 // streams cut short.
 #include "FakeTreeHost.h"
-#include "lazytree/LazyTreeHeader.h"
-#include "lazytree/LazyTreeModel.h"
+#include "lazytree/header/LazyTreeHeader.h"
+#include "lazytree/model/LazyTreeModel.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Streams.h"
 

@@ -1,6 +1,6 @@
 #include "FakeTreeHost.h"
-#include "lazytree/LazyTreeHeader.h"
-#include "lazytree/LazyTreeModel.h"
+#include "lazytree/header/LazyTreeHeader.h"
+#include "lazytree/model/LazyTreeModel.h"
 
 #include <gtest/gtest.h>
 

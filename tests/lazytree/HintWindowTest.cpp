@@ -3,9 +3,9 @@
 #include "GoldenImage.h"
 #include "StringTreeFixture.h"
 
-#include "lazytree/LazyTreeHintWindow.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Timers.h"
+#include "lazytree/control/LazyTreeHintWindow.h"
+#include "platform/ui/controls/Application.h"
+#include "platform/ui/controls/Timers.h"
 
 #include <QMouseEvent>
 

@@ -1,7 +1,7 @@
 // Random structural changes, after each of which every counter of the tree must equal what a full
 // recount gives and the position cache must agree with summed positions.
 #include "FakeTreeHost.h"
-#include "lazytree/LazyTreeModel.h"
+#include "lazytree/model/LazyTreeModel.h"
 #include "TreeChecks.h"
 
 #include <gtest/gtest.h>

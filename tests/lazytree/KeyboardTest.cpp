@@ -1,6 +1,6 @@
 #include "StringTreeFixture.h"
 
-#include "platform/ui/KeyCodes.h"
+#include "platform/ui/messages/KeyCodes.h"
 
 namespace lazytree::test {
 namespace {

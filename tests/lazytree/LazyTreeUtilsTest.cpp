@@ -1,5 +1,5 @@
-#include "lazytree/LazyTreeUtils.h"
-#include "platform/ui/Bitmap.h"
+#include "lazytree/control/LazyTreeUtils.h"
+#include "platform/ui/canvas/Bitmap.h"
 
 #include <gtest/gtest.h>
 

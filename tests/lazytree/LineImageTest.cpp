@@ -1,8 +1,8 @@
 // Which tree-line piece each indentation level shows, band pieces, and the vertical alignment of
 // buttons and images.
 #include "FakeTreeHost.h"
-#include "lazytree/LazyTreeLines.h"
-#include "lazytree/LazyTreeModel.h"
+#include "lazytree/control/LazyTreeLines.h"
+#include "lazytree/model/LazyTreeModel.h"
 
 #include <gtest/gtest.h>
 

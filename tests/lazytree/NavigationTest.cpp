@@ -1,4 +1,4 @@
-#include "lazytree/LazyTreeModel.h"
+#include "lazytree/model/LazyTreeModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "FakeTreeHost.h"
-#include "lazytree/LazyTreeError.h"
-#include "lazytree/LazyTreeModel.h"
+#include "lazytree/model/LazyTreeError.h"
+#include "lazytree/model/LazyTreeModel.h"
 #include "TreeChecks.h"
 #include "TreeDump.h"
 

@@ -1,5 +1,5 @@
-#include "lazytree/LazyTreeError.h"
-#include "lazytree/LazyTreeModel.h"
+#include "lazytree/model/LazyTreeError.h"
+#include "lazytree/model/LazyTreeModel.h"
 #include "platform/rtl/Streams.h"
 #include "TreeChecks.h"
 #include "TreeDump.h"

@@ -1,5 +1,5 @@
 #include "FakeTreeHost.h"
-#include "lazytree/LazyTreeModel.h"
+#include "lazytree/model/LazyTreeModel.h"
 #include "platform/rtl/Exception.h"
 #include "TreeChecks.h"
 

@@ -4,8 +4,8 @@
 #include "StringTreeFixture.h"
 
 #include "platform/rtl/Exception.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Cursors.h"
+#include "platform/ui/canvas/Cursors.h"
+#include "platform/ui/controls/Application.h"
 
 namespace lazytree {
 namespace {

@@ -1,7 +1,7 @@
 #include "FakeTreeHost.h"
-#include "lazytree/LazyTreeModel.h"
-#include "platform/ui/Clock.h"
-#include "platform/ui/Timers.h"
+#include "lazytree/model/LazyTreeModel.h"
+#include "platform/ui/controls/Clock.h"
+#include "platform/ui/controls/Timers.h"
 
 #include <gtest/gtest.h>
 

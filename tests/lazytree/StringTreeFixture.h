@@ -2,14 +2,14 @@
 
 // A string tree in a 300 x 200 window, with helpers to fill it, grab it and drive it with Qt's test
 // library.
-#include "lazytree/LazyStringTree.h"
+#include "lazytree/trees/LazyStringTree.h"
 #include "platform/rtl/Utf.h"
-#include "platform/ui/Clock.h"
-#include "platform/ui/Hints.h"
-#include "platform/ui/ImageList.h"
-#include "platform/ui/Menus.h"
-#include "platform/ui/Messages.h"
-#include "platform/ui/QtBridge.h"
+#include "platform/ui/canvas/ImageList.h"
+#include "platform/ui/canvas/QtBridge.h"
+#include "platform/ui/controls/Clock.h"
+#include "platform/ui/controls/Hints.h"
+#include "platform/ui/controls/Menus.h"
+#include "platform/ui/messages/Messages.h"
 #include "support/UiTest.h"
 #include <cstdlib>
 #include <gtest/gtest.h>

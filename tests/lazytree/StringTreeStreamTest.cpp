@@ -1,4 +1,4 @@
-#include "lazytree/LazyStringTree.h"
+#include "lazytree/trees/LazyStringTree.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Utf.h"
 #include "support/UiTest.h"

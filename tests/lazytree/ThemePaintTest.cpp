@@ -2,7 +2,7 @@
 // the options that switch it.
 #include "StringTreeFixture.h"
 
-#include "platform/ui/Themes.h"
+#include "platform/ui/widgets/Themes.h"
 
 namespace lazytree {
 namespace {

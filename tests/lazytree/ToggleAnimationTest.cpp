@@ -1,5 +1,5 @@
 #include "FakeTreeHost.h"
-#include "platform/ui/Clock.h"
+#include "platform/ui/controls/Clock.h"
 
 #include <gtest/gtest.h>
 

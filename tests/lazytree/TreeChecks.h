@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lazytree/LazyTreeModel.h"
+#include "lazytree/model/LazyTreeModel.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
 #include "FakeTreeHost.h"
-#include "lazytree/LazyTreeWorker.h"
+#include "lazytree/model/LazyTreeWorker.h"
 #include "platform/rtl/Threads.h"
 
 #include <gtest/gtest.h>

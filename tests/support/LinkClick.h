@@ -2,7 +2,7 @@
 
 // Clicks a link of a browser control's page where the user would: on its text.
 
-#include "platform/ui/Controls.h"
+#include "platform/ui/controls/Controls.h"
 
 #include <QTest>
 #include <QTextBrowser>

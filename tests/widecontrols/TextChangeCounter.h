@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/Controls.h"
+#include "platform/ui/controls/Controls.h"
 
 namespace widecontrols {
 

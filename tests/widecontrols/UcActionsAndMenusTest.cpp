@@ -1,8 +1,8 @@
 #include "widecontrols/uUcActions.h"
 #include "widecontrols/uUcMenus.h"
 
-#include "platform/ui/Controls.h"
-#include "platform/ui/ShortCuts.h"
+#include "platform/ui/controls/Controls.h"
+#include "platform/ui/messages/ShortCuts.h"
 #include "widecontrols/AnsiCodePageScope.h"
 
 #include <gtest/gtest.h>

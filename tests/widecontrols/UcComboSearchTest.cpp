@@ -1,6 +1,6 @@
 #include "widecontrols/uUcComboSearch.h"
 
-#include "platform/ui/Clock.h"
+#include "platform/ui/controls/Clock.h"
 
 #include <gtest/gtest.h>
 

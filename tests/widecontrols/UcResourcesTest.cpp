@@ -2,7 +2,7 @@
 #include "widecontrols/uUcClasses.h"
 #include "widecontrols/uUcUtils.h"
 
-#include "platform/ui/Resources.h"
+#include "platform/ui/canvas/Resources.h"
 #include "support/ErrorText.h"
 
 #include <gmock/gmock.h>

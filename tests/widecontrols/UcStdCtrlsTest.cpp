@@ -2,9 +2,9 @@
 #include "widecontrols/uUcDialogs.h"
 #include "widecontrols/uUcStdCtrls.h"
 
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/Clock.h"
-#include "platform/ui/Dialogs.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/controls/Clock.h"
+#include "platform/ui/controls/Dialogs.h"
 #include "support/UiTest.h"
 #include "widecontrols/AnsiCodePageScope.h"
 #include "widecontrols/TextChangeCounter.h"

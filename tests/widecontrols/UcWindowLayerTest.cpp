@@ -1,9 +1,9 @@
 #include "widecontrols/uUcControls.h"
 #include "widecontrols/uUcGraphics.h"
 
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/Controls.h"
-#include "platform/ui/Forms.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/controls/Controls.h"
+#include "platform/ui/controls/Forms.h"
 #include "support/UiTest.h"
 #include "widecontrols/AnsiCodePageScope.h"
 #include "widecontrols/TextChangeCounter.h"

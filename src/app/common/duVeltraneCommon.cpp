@@ -4,12 +4,12 @@
 #include "app/common/uWindowFileHelpers.h"
 #include "editor/WideCodeEdit.h"
 #include "editor/WideCodeEditModel.h"
-#include "platform/ui/Clipboard.h"
-#include "platform/ui/Edits.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/ListControls.h"
-#include "platform/ui/Messages.h"
-#include "platform/ui/ShortCuts.h"
+#include "platform/ui/controls/Forms.h"
+#include "platform/ui/dragdrop/Clipboard.h"
+#include "platform/ui/messages/Messages.h"
+#include "platform/ui/messages/ShortCuts.h"
+#include "platform/ui/widgets/Edits.h"
+#include "platform/ui/widgets/ListControls.h"
 
 namespace app {
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "imaging/uPngImageList.h"
-#include "platform/ui/Actions.h"
-#include "platform/ui/Menus.h"
+#include "platform/ui/controls/Actions.h"
+#include "platform/ui/controls/Menus.h"
 
 namespace app {
 

@@ -1,7 +1,7 @@
 #include "app/common/fuToolForm.h"
 
 #include "platform/rtl/Exception.h"
-#include "platform/ui/KeyCodes.h"
+#include "platform/ui/messages/KeyCodes.h"
 
 namespace app {
 

@@ -2,9 +2,9 @@
 // them, and report lists with check boxes.
 #pragma once
 
-#include "platform/ui/Actions.h"
-#include "platform/ui/Controls.h"
-#include "platform/ui/Menus.h"
+#include "platform/ui/controls/Actions.h"
+#include "platform/ui/controls/Controls.h"
+#include "platform/ui/controls/Menus.h"
 
 #include <functional>
 #include <initializer_list>

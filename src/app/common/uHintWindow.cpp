@@ -1,8 +1,8 @@
 #include "app/common/uHintWindow.h"
 
-#include "platform/ui/Application.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/TextLayout.h"
+#include "platform/ui/canvas/Canvas.h"
+#include "platform/ui/canvas/TextLayout.h"
+#include "platform/ui/controls/Application.h"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 // tuner that shows a control's whole hint, not only the part before "|".
 #pragma once
 
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/Hints.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/controls/Forms.h"
+#include "platform/ui/controls/Hints.h"
 
 #include <memory>
 #include <string>

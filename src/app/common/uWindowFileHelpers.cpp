@@ -7,11 +7,11 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Shell.h"
-#include "platform/ui/ShortCuts.h"
-#include "platform/ui/ThemeServices.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/canvas/Canvas.h"
+#include "platform/ui/desktop/Shell.h"
+#include "platform/ui/messages/ShortCuts.h"
+#include "platform/ui/widgets/ThemeServices.h"
 
 #include <filesystem>
 

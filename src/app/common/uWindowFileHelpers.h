@@ -3,12 +3,12 @@
 // program's version number.
 #pragma once
 
-#include "platform/ui/Actions.h"
-#include "platform/ui/Controls.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/Graphics.h"
-#include "platform/ui/Menus.h"
-#include "platform/ui/TreeViews.h"
+#include "platform/ui/canvas/Graphics.h"
+#include "platform/ui/controls/Actions.h"
+#include "platform/ui/controls/Controls.h"
+#include "platform/ui/controls/Forms.h"
+#include "platform/ui/controls/Menus.h"
+#include "platform/ui/widgets/TreeViews.h"
 
 #include <array>
 #include <cstdint>

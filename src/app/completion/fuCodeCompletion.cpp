@@ -5,13 +5,13 @@
 #include "app/editors/fruCodeEditor.h"
 #include "core/uUnicode.h"
 #include "editor/WCEEditorKeyCommands.h"
-#include "lazytree/LazyStringTree.h"
+#include "lazytree/trees/LazyStringTree.h"
 #include "parser/uCommonSQLGrammar.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Utf.h"
-#include "platform/ui/KeyCodes.h"
-#include "platform/ui/Metrics.h"
+#include "platform/ui/canvas/Metrics.h"
+#include "platform/ui/messages/KeyCodes.h"
 
 #include <algorithm>
 #include <array>

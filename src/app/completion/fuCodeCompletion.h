@@ -3,8 +3,8 @@
 
 #include "app/completion/uCodeCompletionItem.h"
 #include "app/editors/fruTextEditor.h"
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/Forms.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/controls/Forms.h"
 
 #include <functional>
 #include <string>

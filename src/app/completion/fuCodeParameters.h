@@ -2,9 +2,9 @@
 #pragma once
 
 #include "app/editors/fruTextEditor.h"
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/WindowWatcher.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/controls/Forms.h"
+#include "platform/ui/desktop/WindowWatcher.h"
 
 #include <functional>
 #include <memory>

@@ -4,7 +4,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/rtl/Exception.h"
-#include "platform/ui/Clock.h"
+#include "platform/ui/controls/Clock.h"
 
 #include <map>
 #include <mutex>

@@ -1,7 +1,7 @@
 // A completion candidate: its kind, caption, colour and the list that holds them.
 #pragma once
 
-#include "platform/ui/Color.h"
+#include "platform/ui/canvas/Color.h"
 
 #include <cstdint>
 #include <memory>

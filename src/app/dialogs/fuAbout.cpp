@@ -3,10 +3,10 @@
 #include "app/common/uArtworkImages.h"
 #include "app/common/uVeltraneApplicationInfo.h"
 #include "app/common/uWindowFileHelpers.h"
-#include "platform/ui/Buttons.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Cursors.h"
-#include "platform/ui/Labels.h"
+#include "platform/ui/canvas/Canvas.h"
+#include "platform/ui/canvas/Cursors.h"
+#include "platform/ui/widgets/Buttons.h"
+#include "platform/ui/widgets/Labels.h"
 
 namespace app {
 namespace {

@@ -1,11 +1,11 @@
 #include "app/dialogs/fuConnection.h"
 
-#include "app/common/uArtworkImages.h"
-#include "app/dialogs/uCheckUpdates.h"
 #include "app/adapter/uDBAMyDataConnection.h"
+#include "app/common/uArtworkImages.h"
 #include "app/common/uUserInput.h"
 #include "app/common/uVeltraneApplicationInfo.h"
 #include "app/common/uWindowFileHelpers.h"
+#include "app/dialogs/uCheckUpdates.h"
 #include "components/uDASQLHelpers.h"
 #include "core/uStringUtils.h"
 #include "platform/data/Component.h"
@@ -14,9 +14,9 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Threads.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Dialogs.h"
+#include "platform/ui/canvas/Canvas.h"
+#include "platform/ui/controls/Application.h"
+#include "platform/ui/controls/Dialogs.h"
 
 #include <algorithm>
 #include <atomic>

@@ -3,11 +3,11 @@
 
 #include "core/uDBAConnection.h"
 #include "imaging/uPlacemnt.h"
-#include "platform/ui/Buttons.h"
-#include "platform/ui/Edits.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/Labels.h"
-#include "platform/ui/ListControls.h"
+#include "platform/ui/controls/Forms.h"
+#include "platform/ui/widgets/Buttons.h"
+#include "platform/ui/widgets/Edits.h"
+#include "platform/ui/widgets/Labels.h"
+#include "platform/ui/widgets/ListControls.h"
 
 #include <functional>
 #include <memory>

@@ -5,9 +5,9 @@
 #include <cctype>
 #include <memory>
 
+#include "app/completion/uCodeCompletionUtils.h"
 #include "app/editors/fruCodeEditor.h"
 #include "app/editors/fruTextEditor.h"
-#include "app/completion/uCodeCompletionUtils.h"
 #include "core/uDataConverter.h"
 #include "core/uDBAConnection.h"
 #include "core/uMySQLTypes.h"
@@ -17,9 +17,9 @@
 #include "platform/data/DataSet.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Utf.h"
-#include "platform/ui/Edits.h"
-#include "platform/ui/Labels.h"
-#include "platform/ui/Panels.h"
+#include "platform/ui/widgets/Edits.h"
+#include "platform/ui/widgets/Labels.h"
+#include "platform/ui/widgets/Panels.h"
 
 namespace app {
 namespace {

@@ -1,11 +1,11 @@
 #include "app/dialogs/fuOptions.h"
 
+#include "app/completion/uCodeCompletionOptions.h"
 #include "app/editors/fruCodeEditor.h"
 #include "app/editors/fruTextEditor.h"
-#include "app/completion/uCodeCompletionOptions.h"
-#include "platform/ui/Buttons.h"
-#include "platform/ui/PageControls.h"
-#include "platform/ui/Panels.h"
+#include "platform/ui/widgets/Buttons.h"
+#include "platform/ui/widgets/PageControls.h"
+#include "platform/ui/widgets/Panels.h"
 
 namespace app {
 namespace {

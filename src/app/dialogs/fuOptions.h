@@ -1,7 +1,7 @@
 // The options dialog: the editor's automatic features and what code completion offers.
 #pragma once
 
-#include "platform/ui/Forms.h"
+#include "platform/ui/controls/Forms.h"
 
 #include <vector>
 

@@ -3,8 +3,8 @@
 #include "app/common/uWindowFileHelpers.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Streams.h"
-#include "platform/ui/Http.h"
-#include "platform/ui/Shell.h"
+#include "platform/ui/desktop/Http.h"
+#include "platform/ui/desktop/Shell.h"
 
 #include <cstdio>
 #include <filesystem>

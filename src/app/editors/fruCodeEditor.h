@@ -4,7 +4,7 @@
 #include "app/editors/fruTextEditor.h"
 #include "core/uContainers.h"
 #include "core/uDBAConnection.h"
-#include "platform/ui/Menus.h"
+#include "platform/ui/controls/Menus.h"
 
 #include <cstdint>
 #include <functional>

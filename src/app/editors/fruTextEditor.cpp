@@ -7,10 +7,10 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Utf.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Cursors.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/Hints.h"
+#include "platform/ui/canvas/Cursors.h"
+#include "platform/ui/controls/Application.h"
+#include "platform/ui/controls/Dialogs.h"
+#include "platform/ui/controls/Hints.h"
 #include "widecontrols/uUcDialogs.h"
 
 #include <array>

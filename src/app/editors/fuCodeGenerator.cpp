@@ -11,10 +11,10 @@
 #include "parser/uSQLRoutines.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Utf.h"
-#include "platform/ui/Actions.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Buttons.h"
-#include "platform/ui/Panels.h"
+#include "platform/ui/controls/Actions.h"
+#include "platform/ui/controls/Application.h"
+#include "platform/ui/widgets/Buttons.h"
+#include "platform/ui/widgets/Panels.h"
 
 namespace app {
 

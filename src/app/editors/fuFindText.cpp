@@ -1,8 +1,8 @@
 #include "app/editors/fuFindText.h"
 
-#include "platform/ui/Actions.h"
-#include "platform/ui/Buttons.h"
-#include "platform/ui/Labels.h"
+#include "platform/ui/controls/Actions.h"
+#include "platform/ui/widgets/Buttons.h"
+#include "platform/ui/widgets/Labels.h"
 #include "widecontrols/uUcStdCtrls.h"
 
 namespace app {

@@ -1,7 +1,7 @@
 #include "app/editors/fuReplaceText.h"
 
-#include "platform/ui/Actions.h"
-#include "platform/ui/Buttons.h"
+#include "platform/ui/controls/Actions.h"
+#include "platform/ui/widgets/Buttons.h"
 #include "widecontrols/uUcStdCtrls.h"
 
 namespace app {

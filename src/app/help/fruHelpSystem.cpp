@@ -7,24 +7,24 @@
 #include <strings.h>
 #include <vector>
 
-#include "app/editors/fruTextEditor.h"
-#include "app/help/fruWebBrowser.h"
 #include "app/common/uArtworkImages.h"
 #include "app/common/uWindowFileHelpers.h"
+#include "app/editors/fruTextEditor.h"
+#include "app/help/fruWebBrowser.h"
 #include "core/uDBAConnection.h"
 #include "core/uRegExpr.h"
 #include "imaging/uPngImageList.h"
-#include "lazytree/LazyStringTree.h"
+#include "lazytree/trees/LazyStringTree.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Utf.h"
-#include "platform/ui/Edits.h"
-#include "platform/ui/Messages.h"
-#include "platform/ui/Panels.h"
-#include "platform/ui/ToolBars.h"
-#include "platform/ui/WebBrowser.h"
+#include "platform/ui/messages/Messages.h"
+#include "platform/ui/widgets/Edits.h"
+#include "platform/ui/widgets/Panels.h"
+#include "platform/ui/widgets/ToolBars.h"
+#include "platform/ui/widgets/WebBrowser.h"
 
 namespace app {
 namespace {

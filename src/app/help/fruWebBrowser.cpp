@@ -1,7 +1,7 @@
 #include "app/help/fruWebBrowser.h"
 
 #include "platform/rtl/Exception.h"
-#include "platform/ui/WebBrowser.h"
+#include "platform/ui/widgets/WebBrowser.h"
 
 namespace app {
 

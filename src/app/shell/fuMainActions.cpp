@@ -1,7 +1,7 @@
 #include "app/shell/fuMainActions.h"
 
-#include "platform/ui/Actions.h"
-#include "platform/ui/ShortCuts.h"
+#include "platform/ui/controls/Actions.h"
+#include "platform/ui/messages/ShortCuts.h"
 
 namespace app {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/Types.h"
+#include "platform/ui/messages/Types.h"
 
 namespace ui {
 class TAction;

@@ -2,15 +2,15 @@
 // window and the message loop.
 
 #include "app/common/duVeltraneCommon.h"
+#include "app/common/uHintWindow.h"
 #include "app/dialogs/fuConnection.h"
 #include "app/shell/fuMain.h"
-#include "app/common/uHintWindow.h"
 #include "app/shell/uStartup.h"
 #include "app/shell/uTestTrace.h"
 #include "platform/rtl/Memory.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Themes.h"
-#include "platform/ui/WindowSystem.h"
+#include "platform/ui/controls/Application.h"
+#include "platform/ui/desktop/WindowSystem.h"
+#include "platform/ui/widgets/Themes.h"
 
 #include <exception>
 

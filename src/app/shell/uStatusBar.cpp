@@ -3,7 +3,7 @@
 #include "app/common/uVeltraneApplicationInfo.h"
 #include "app/common/uWindowFileHelpers.h"
 #include "platform/rtl/Exception.h"
-#include "platform/ui/Canvas.h"
+#include "platform/ui/canvas/Canvas.h"
 
 namespace app {
 

@@ -1,7 +1,7 @@
 // The texts and widths of the main window's status panels, apart from the bar that shows them.
 #pragma once
 
-#include "platform/ui/Types.h"
+#include "platform/ui/messages/Types.h"
 
 #include <array>
 #include <functional>

@@ -7,8 +7,8 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Utf.h"
-#include "platform/ui/Messages.h"
-#include "platform/ui/ShortCuts.h"
+#include "platform/ui/messages/Messages.h"
+#include "platform/ui/messages/ShortCuts.h"
 #include "widecontrols/uUcComCtrls.h"
 
 namespace app {

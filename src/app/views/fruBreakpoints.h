@@ -2,9 +2,9 @@
 #pragma once
 
 #include "app/common/uFrameActions.h"
-#include "platform/ui/Actions.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/Menus.h"
+#include "platform/ui/controls/Actions.h"
+#include "platform/ui/controls/Forms.h"
+#include "platform/ui/controls/Menus.h"
 
 #include <functional>
 #include <memory>

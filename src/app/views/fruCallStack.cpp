@@ -1,7 +1,7 @@
 #include "app/views/fruCallStack.h"
 
 #include "platform/rtl/Exception.h"
-#include "platform/ui/Messages.h"
+#include "platform/ui/messages/Messages.h"
 
 #include "engine/debugger/uVeltrane.h"
 

@@ -11,7 +11,7 @@
 #include "platform/data/FieldClasses.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Utf.h"
-#include "platform/ui/Canvas.h"
+#include "platform/ui/canvas/Canvas.h"
 #include "widecontrols/uUcDB.h"
 
 #include <algorithm>

@@ -1,17 +1,17 @@
 #include "app/views/fruEvaluateExpression.h"
 
-#include "app/editors/fruTextEditor.h"
 #include "app/common/uArtworkImages.h"
 #include "app/common/uFrameActions.h"
 #include "app/common/uWindowFileHelpers.h"
+#include "app/editors/fruTextEditor.h"
 #include "core/uStringUtils.h"
 #include "engine/debugger/uVeltrane.h"
 #include "imaging/uPngImageList.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Utf.h"
-#include "platform/ui/Labels.h"
-#include "platform/ui/Messages.h"
-#include "platform/ui/ToolBars.h"
+#include "platform/ui/messages/Messages.h"
+#include "platform/ui/widgets/Labels.h"
+#include "platform/ui/widgets/ToolBars.h"
 #include "widecontrols/uUcStdCtrls.h"
 
 namespace app {

@@ -1,8 +1,8 @@
 // The evaluate window: computes one expression at a stop and can pass it to the watch list.
 #pragma once
 
-#include "platform/ui/Actions.h"
-#include "platform/ui/Forms.h"
+#include "platform/ui/controls/Actions.h"
+#include "platform/ui/controls/Forms.h"
 
 #include <functional>
 #include <string>

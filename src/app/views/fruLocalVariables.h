@@ -1,9 +1,9 @@
 // The local variables window: the names and values of the variables at the current stop.
 #pragma once
 
-#include "platform/ui/Actions.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/Menus.h"
+#include "platform/ui/controls/Actions.h"
+#include "platform/ui/controls/Forms.h"
+#include "platform/ui/controls/Menus.h"
 
 #include <memory>
 #include <string>

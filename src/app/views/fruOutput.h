@@ -1,10 +1,10 @@
 // The output window: the messages of a run, each line with its image.
 #pragma once
 
-#include "platform/ui/Actions.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/ListViews.h"
-#include "platform/ui/Menus.h"
+#include "platform/ui/controls/Actions.h"
+#include "platform/ui/controls/Forms.h"
+#include "platform/ui/controls/Menus.h"
+#include "platform/ui/widgets/ListViews.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,9 +1,9 @@
 // The SQL window: runs statements at a stop in the debugged session and shows results and messages.
 #pragma once
 
-#include "platform/ui/Actions.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/Menus.h"
+#include "platform/ui/controls/Actions.h"
+#include "platform/ui/controls/Forms.h"
+#include "platform/ui/controls/Menus.h"
 
 #include <functional>
 #include <memory>

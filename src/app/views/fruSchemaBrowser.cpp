@@ -7,14 +7,14 @@
 #include "core/uIdentifierManager.h"
 #include "core/uStringUtils.h"
 #include "imaging/uPngImageList.h"
-#include "lazytree/LazyStringTree.h"
+#include "lazytree/trees/LazyStringTree.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Utf.h"
-#include "platform/ui/Messages.h"
+#include "platform/ui/messages/Messages.h"
 
 #include <new>
 

@@ -1,9 +1,9 @@
 // The drag of nodes as a user sees it: trees on a real X display, the mouse driven through the X
 // server by xdotool, the screen photographed while the button is held. drag.sh starts the display;
 // the photographs go to LAZYTREE_SHOTS.
-#include "lazytree/LazyStringTree.h"
+#include "lazytree/trees/LazyStringTree.h"
 #include "platform/rtl/Utf.h"
-#include "platform/ui/DragManager.h"
+#include "platform/ui/controls/DragManager.h"
 #include "support/UiTest.h"
 
 #include <QDrag>

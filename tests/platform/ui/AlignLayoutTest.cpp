@@ -1,4 +1,4 @@
-#include "platform/ui/AlignLayout.h"
+#include "platform/ui/controls/AlignLayout.h"
 
 #include <gtest/gtest.h>
 

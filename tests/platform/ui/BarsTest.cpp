@@ -1,11 +1,11 @@
-#include "platform/ui/Labels.h"
-#include "platform/ui/Panels.h"
-#include "platform/ui/StatusBars.h"
-#include "platform/ui/ToolBars.h"
+#include "platform/ui/widgets/Labels.h"
+#include "platform/ui/widgets/Panels.h"
+#include "platform/ui/widgets/StatusBars.h"
+#include "platform/ui/widgets/ToolBars.h"
 
-#include "platform/ui/Edits.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/QtBridge.h"
+#include "platform/ui/canvas/QtBridge.h"
+#include "platform/ui/controls/Forms.h"
+#include "platform/ui/widgets/Edits.h"
 #include "support/UiTest.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/Icon.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/canvas/Icon.h"
 
 #include "support/UiTest.h"
 

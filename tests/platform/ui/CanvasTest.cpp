@@ -1,6 +1,6 @@
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/QtBridge.h"
+#include "platform/ui/canvas/Canvas.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/canvas/QtBridge.h"
 
 #include "support/UiTest.h"
 

@@ -1,5 +1,5 @@
-#include "platform/ui/Clipboard.h"
-#include "platform/ui/QtBridge.h"
+#include "platform/ui/dragdrop/Clipboard.h"
+#include "platform/ui/canvas/QtBridge.h"
 
 #include "support/UiTest.h"
 

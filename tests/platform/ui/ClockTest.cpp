@@ -1,5 +1,5 @@
-#include "platform/ui/Clock.h"
-#include "platform/ui/Timers.h"
+#include "platform/ui/controls/Clock.h"
+#include "platform/ui/controls/Timers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/ui/Color.h"
-#include "platform/ui/QtBridge.h"
+#include "platform/ui/canvas/Color.h"
+#include "platform/ui/canvas/QtBridge.h"
 
 #include <gtest/gtest.h>
 

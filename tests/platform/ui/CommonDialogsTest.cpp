@@ -1,4 +1,4 @@
-#include "platform/ui/CommonDialogs.h"
+#include "platform/ui/dialogs/CommonDialogs.h"
 
 #include "support/UiTest.h"
 

@@ -1,8 +1,8 @@
-#include "platform/ui/Controls.h"
+#include "platform/ui/controls/Controls.h"
 
-#include "platform/ui/Clock.h"
-#include "platform/ui/Metrics.h"
-#include "platform/ui/QtBridge.h"
+#include "platform/ui/canvas/Metrics.h"
+#include "platform/ui/canvas/QtBridge.h"
+#include "platform/ui/controls/Clock.h"
 #include "support/UiTest.h"
 
 #include <QImage>

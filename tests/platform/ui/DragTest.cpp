@@ -1,8 +1,8 @@
-#include "platform/ui/DragManager.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/Panels.h"
+#include "platform/ui/controls/DragManager.h"
+#include "platform/ui/controls/Forms.h"
+#include "platform/ui/widgets/Panels.h"
 
-#include "platform/ui/QtBridge.h"
+#include "platform/ui/canvas/QtBridge.h"
 #include "support/UiTest.h"
 
 #include <QApplication>

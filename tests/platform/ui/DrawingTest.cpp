@@ -1,6 +1,6 @@
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/Edges.h"
-#include "platform/ui/Region.h"
+#include "platform/ui/canvas/Bitmap.h"
+#include "platform/ui/canvas/Edges.h"
+#include "platform/ui/canvas/Region.h"
 
 #include "support/UiTest.h"
 

@@ -1,6 +1,6 @@
-#include "platform/ui/DropTarget.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/Panels.h"
+#include "platform/ui/dragdrop/DropTarget.h"
+#include "platform/ui/controls/Forms.h"
+#include "platform/ui/widgets/Panels.h"
 
 #include "support/UiTest.h"
 

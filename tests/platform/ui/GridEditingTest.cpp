@@ -2,8 +2,8 @@
 
 #include "platform/data/DataLink.h"
 #include "platform/data/Field.h"
-#include "platform/ui/DBGrids.h"
-#include "platform/ui/ListControls.h"
+#include "platform/ui/widgets/DBGrids.h"
+#include "platform/ui/widgets/ListControls.h"
 #include "support/UiTest.h"
 
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "platform/ui/Application.h"
+#include "platform/ui/controls/Application.h"
 
-#include "platform/ui/Clock.h"
-#include "platform/ui/QtBridge.h"
+#include "platform/ui/canvas/QtBridge.h"
+#include "platform/ui/controls/Clock.h"
 #include "support/UiTest.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "platform/ui/Http.h"
+#include "platform/ui/desktop/Http.h"
 
 #include "support/LocalHttpServer.h"
 #include "support/UiTest.h"

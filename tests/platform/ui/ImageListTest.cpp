@@ -1,4 +1,4 @@
-#include "platform/ui/ImageList.h"
+#include "platform/ui/canvas/ImageList.h"
 
 #include "support/UiTest.h"
 

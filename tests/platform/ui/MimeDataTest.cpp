@@ -1,6 +1,6 @@
-#include "platform/ui/MimeData.h"
+#include "platform/ui/dragdrop/MimeData.h"
 
-#include "platform/ui/Panels.h"
+#include "platform/ui/widgets/Panels.h"
 #include "support/UiTest.h"
 
 #include <QMimeData>

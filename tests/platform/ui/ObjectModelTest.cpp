@@ -1,5 +1,5 @@
-#include "platform/ui/Picture.h"
-#include "platform/ui/Types.h"
+#include "platform/ui/canvas/Picture.h"
+#include "platform/ui/messages/Types.h"
 
 #include "support/UiTest.h"
 

@@ -1,11 +1,11 @@
-#include "platform/ui/PageControls.h"
+#include "platform/ui/widgets/PageControls.h"
 
 #include "platform/data/Component.h"
 #include "platform/rtl/Exception.h"
-#include "platform/ui/Edits.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/Panels.h"
-#include "platform/ui/QtBridge.h"
+#include "platform/ui/canvas/QtBridge.h"
+#include "platform/ui/controls/Forms.h"
+#include "platform/ui/widgets/Edits.h"
+#include "platform/ui/widgets/Panels.h"
 #include "support/UiTest.h"
 
 #include <QTabBar>

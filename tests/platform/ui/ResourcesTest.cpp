@@ -1,7 +1,7 @@
-#include "platform/ui/Resources.h"
-#include "platform/ui/Cursors.h"
-#include "platform/ui/Metrics.h"
-#include "platform/ui/QtBridge.h"
+#include "platform/ui/canvas/Resources.h"
+#include "platform/ui/canvas/Cursors.h"
+#include "platform/ui/canvas/Metrics.h"
+#include "platform/ui/canvas/QtBridge.h"
 
 #include "support/UiTest.h"
 

@@ -1,7 +1,7 @@
-#include "platform/ui/Buttons.h"
+#include "platform/ui/widgets/Buttons.h"
 
-#include "platform/ui/Canvas.h"
-#include "platform/ui/QtBridge.h"
+#include "platform/ui/canvas/Canvas.h"
+#include "platform/ui/canvas/QtBridge.h"
 #include "support/UiTest.h"
 
 #include <QTest>

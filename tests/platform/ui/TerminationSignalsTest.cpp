@@ -1,4 +1,4 @@
-#include "platform/ui/TerminationSignals.h"
+#include "platform/ui/desktop/TerminationSignals.h"
 
 #include "support/UiTest.h"
 

@@ -1,4 +1,4 @@
-#include "platform/ui/TextLayout.h"
+#include "platform/ui/canvas/TextLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The browser control over local pages: what it asks before it shows a page, what a click on a link
 // reports, and the way back.
-#include "platform/ui/WebBrowser.h"
+#include "platform/ui/widgets/WebBrowser.h"
 
 #include "platform/rtl/Exception.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Forms.h"
+#include "platform/ui/controls/Application.h"
+#include "platform/ui/controls/Forms.h"
 #include "support/LinkClick.h"
 #include "support/UiTest.h"
 

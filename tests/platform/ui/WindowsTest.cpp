@@ -1,6 +1,6 @@
-#include "platform/ui/Forms.h"
-#include "platform/ui/WindowPlacement.h"
-#include "platform/ui/WindowWatcher.h"
+#include "platform/ui/controls/Forms.h"
+#include "platform/ui/desktop/WindowPlacement.h"
+#include "platform/ui/desktop/WindowWatcher.h"
 
 #include "support/UiTest.h"
 

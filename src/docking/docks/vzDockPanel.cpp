@@ -1,0 +1,49 @@
+#include "docking/docks/vzDockPanel.h"
+
+#include "docking/docks/vzDockManager.h"
+#include "docking/docks/vzDockTabs.h"
+#include "docking/stream/vzDockUtils.h"
+#include "platform/ui/canvas/ImageList.h"
+
+namespace docking {
+
+TvzDockingControl::~TvzDockingControl() {
+    if (OnDestroy) GuardEvent([this] { OnDestroy(this); });
+}
+
+void TvzDockingControl::Loaded() {
+    TvzCustomDockingControl::Loaded();
+    if (OnCreate) GuardEvent([this] { OnCreate(this); });
+}
+
+void TvzDockingControl::MouseDown(ui::TMouseButton button, ui::TShiftState shift, int x, int y) {
+    TvzCustomDockingControl::MouseDown(button, shift, x, y);
+    if (!IsDestroying() && Showing() && CanFocus()) SetFocus();
+}
+
+bool TvzDockingControl::FramedAsTab() const {
+    return dynamic_cast<const TvzInsideContainer*>(Container()) != nullptr;
+}
+
+bool TvzDockingControl::ShowsImage() const {
+    const TvzCustomDockingManager* manager = DockingManager();
+    const ui::TCustomImageList* images = manager ? manager->Images() : nullptr;
+    const bool wanted =
+        ShowImage() == bvTrue || (ShowImage() == bvDefault && manager && manager->ShowsImagesOn(0));
+    return wanted && images && ImageIndex() >= 0 && ImageIndex() < images->Count();
+}
+
+bool TvzDockingControl::CaptionVisible() const {
+    const auto* tabs = dynamic_cast<const TvzInsideContainer*>(Container());
+    if (ShowCaption() != bvDefault || !tabs || !DockingManager())
+        return TvzCustomDockingControl::CaptionVisible();
+    const TvzContainerTypes shown = DockingManager()->ShowContainerCaption();
+    return shown.Contains(tabs->Orientation() == uistyle::dtoTop ? cntInsideTop : cntInsideBottom);
+}
+
+void TvzDockingControl::DockZone(TvzCustomDockingControl* source, ui::TPoint screenPoint,
+                                 TvzDockingRegionType& region) {
+    if (OnDockZone) GuardEvent([&] { OnDockZone(this, source, ScreenToClient(screenPoint), region); });
+}
+
+} // namespace docking

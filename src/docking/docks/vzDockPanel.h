@@ -1,0 +1,44 @@
+// The panel an application docks, and the placeholder of an empty site.
+#pragma once
+
+#include "docking/docks/vzDockControl.h"
+
+// The panel an application docks, and the placeholder of an empty site.
+namespace docking {
+
+class TvzDockingControl : public TvzCustomDockingControl {
+public:
+    using TvzCustomDockingControl::TvzCustomDockingControl;
+    ~TvzDockingControl() override;
+
+    // Inside a tab container a panel shows its caption when the manager's ShowContainerCaption
+    // names the side its tabs are on.
+    bool CaptionVisible() const override;
+    // Asks OnDockZone about a drop of `source` at a screen point.
+    void DockZone(TvzCustomDockingControl* source, ui::TPoint screenPoint, TvzDockingRegionType& region);
+    // ShowImage bvDefault follows the manager's choice for captions.
+    bool ShowsImage() const override;
+
+    ui::TNotifyEvent OnCreate;  // once its form has loaded
+    ui::TNotifyEvent OnDestroy; // before it goes
+
+    std::function<void(TvzDockingControl* sender, TvzCustomDockingControl* source, ui::TPoint point,
+                       TvzDockingRegionType& region)>
+        OnDockZone;
+
+protected:
+    void Loaded() override;
+    // A press anywhere on the panel, its caption included, makes it the active panel.
+    void MouseDown(ui::TMouseButton button, ui::TShiftState shift, int x, int y) override;
+    // Inside a tab container the frame is drawn as a tab's.
+    bool FramedAsTab() const override;
+};
+
+// Fills a site that holds no panel: never registered, no caption, takes a drop inside only.
+class TvzWorkspaceControl : public TvzCustomDockingControl {
+public:
+    using TvzCustomDockingControl::TvzCustomDockingControl;
+    bool CaptionVisible() const override { return false; }
+};
+
+} // namespace docking
