@@ -70,8 +70,8 @@ struct TPropInfo {
     // tkClass: the object the property holds. An owned object's properties are stored under
     // "<name>."; a component the instance only refers to (`refer` sets it) is stored by its name and
     // found among the components of the form being read once the whole form is read.
-    std::function<TPersistent*(const TPersistent&)> object;
-    std::function<void(TPersistent&, TComponent*)> refer;
+    std::function<TPersistent*(const TPersistent&)> object{};
+    std::function<void(TPersistent&, TComponent*)> refer{};
 
     bool IsStored(const TPersistent& instance) const { return !stored || stored(instance); }
 };
