@@ -170,17 +170,18 @@ TEST_F(HeaderMouseTest, TheMouseEventsOfTheHeaderCountFromItsTop) {
     EXPECT_EQ(log, "down 1 120,8 up 1 120,8 ");
 }
 
-// The picture of a dragged column: its section darkened and laid over what lies beneath at 140/255.
+// The picture of a dragged column: its section darkened, whole in a window of its own that the screen
+// shows at 140/255 over what lies beneath, inside the tree and beyond its edges.
 TEST_F(HeaderMouseTest, ADraggedColumnsPictureFollowsTheMouseUntilDroppedOrEscaped) {
     using test::kBack;
     using ui::TColor;
     const int height = header().Height();
     const QImage section = GrabHeader().copy(0, 0, 80, height);
-    const auto shown = [](TColor picture, TColor under) {
+    const auto darkened = [](TColor picture) {
         TColor result = 0;
         for (int shift = 0; shift < 24; shift += 8) {
             const int dark = std::max(255 * static_cast<int>((picture >> shift) & 0xFF) / 256 - 50, 0);
-            result |= static_cast<TColor>((dark * 140 + 115 * ((under >> shift) & 0xFF)) / 255) << shift;
+            result |= static_cast<TColor>(dark) << shift;
         }
         return result;
     };
@@ -190,6 +191,20 @@ TEST_F(HeaderMouseTest, ADraggedColumnsPictureFollowsTheMouseUntilDroppedOrEscap
                 return false;
         return true;
     };
+    const TVTDragImage& image = tree.HeaderDragImage();
+    const auto wholeSection = [&] {
+        const QImage& picture = image.Window().Picture().Image();
+        if (picture.width() != 80 || picture.height() != height) return false;
+        int dark = 0, wrong = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < 80; ++x) {
+                const TColor under = Pixel(section, x, y);
+                const QRgb shown = picture.pixel(x, y);
+                dark += (under & 0xFF) < 0x80;
+                wrong += qAlpha(shown) != 255 || !near(Pixel(picture, x, y), darkened(under));
+            }
+        return dark > 20 && wrong == 0;
+    };
     // Below the rows, where the tree's background alone lies under the picture.
     const ui::TRect low{100, 83, 180, 83 + height};
 
@@ -198,22 +213,21 @@ TEST_F(HeaderMouseTest, ADraggedColumnsPictureFollowsTheMouseUntilDroppedOrEscap
     EXPECT_TRUE(tree.HeaderDragImageRect().IsEmpty()) << "inside the drag threshold";
     Move(30);
     EXPECT_EQ(tree.HeaderDragImageRect(), (ui::TRect{0, -height, 80, 0})) << "on the section at first";
+    EXPECT_EQ(image.Window().Opacity(), 140);
+    EXPECT_TRUE(wholeSection()) << "the caption's ink, darkened";
     Move(130);
     EXPECT_EQ(tree.HeaderDragImageRect(), (ui::TRect{100, -height, 180, 0}));
     Keep(widget()->grab().toImage());
     Move(130, 8 + 100);
     EXPECT_EQ(tree.HeaderDragImageRect(), low) << "it follows the mouse down over the rows";
-    QImage client = Grab();
-    int dark = 0, wrong = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < 80; ++x) {
-            const TColor under = Pixel(section, x, y);
-            dark += (under & 0xFF) < 0x80;
-            wrong += !near(Pixel(client, low.Left + x, low.Top + y), shown(under, kBack));
-        }
-    EXPECT_GT(dark, 20) << "the caption's ink is in the section";
-    EXPECT_EQ(wrong, 0) << "the section's pixels, translucent";
-    EXPECT_EQ(CountColor(client, {0, 60, 100, 183}, kBack), 100 * 123) << "nothing left where it was";
+    EXPECT_EQ(CountColor(Grab(), {0, 60, 100, 183}, kBack), 100 * 123) << "nothing left in the tree";
+    for (const QPoint& beyond : {QPoint(-60, 8), QPoint(130, -40), QPoint(tree.ClientWidth() + 10, 8)}) {
+        Move(beyond.x(), beyond.y());
+        EXPECT_EQ(tree.HeaderDragImageRect(),
+                  (ui::TRect{beyond.x() - 30, beyond.y() - 8 - height, beyond.x() + 50, beyond.y() - 8}));
+        EXPECT_TRUE(wholeSection()) << "whole past the tree's edge at " << beyond.x() << "," << beyond.y();
+    }
+    Move(130, 8 + 100);
 
     Release(130, 8 + 100);
     EXPECT_TRUE(tree.HeaderDragImageRect().IsEmpty()) << "gone with the drop";

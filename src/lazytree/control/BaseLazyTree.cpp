@@ -259,7 +259,7 @@ void TBaseLazyTree::WndProc(ui::TMessage& message) {
             auto& canvas = *reinterpret_cast<ui::TCanvas*>(message.LParam);
             PaintHeader(canvas, {0, 0, client.Width(), header_.Height()},
                         {client.Left, client.Top - header_.Height()});
-            DrawHeaderDragImage(canvas, {client.Left, client.Top});
+            RecaptureHeaderDragImage();
         }
         break;
     case ui::WM_GETDLGCODE:

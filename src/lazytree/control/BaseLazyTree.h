@@ -433,7 +433,9 @@ public:
     void SetDragImageKind(TVTDragImageKind value) { dragImageKind_ = value; }
     // Where the picture of a dragged header column shows, in client coordinates (the header lies
     // above 0); empty while no column is dragged.
-    ui::TRect HeaderDragImageRect() const { return headerDragRect_; }
+    ui::TRect HeaderDragImageRect() const;
+    // The picture of a dragged header column while one is dragged.
+    const TVTDragImage& HeaderDragImage() const { return headerDragImage_; }
     int DragWidth() const { return dragWidth_; }
     void SetDragWidth(int value) { dragWidth_ = value; }
     int DragHeight() const { return dragHeight_; }
@@ -843,8 +845,8 @@ private:
     void ShowHeaderDragImage(TColumnIndex column, ui::TPoint hotSpot);
     void MoveHeaderDragImage(ui::TPoint p);
     void EndHeaderDragImage();
-    // Draws it on a canvas whose client origin lies at origin.
-    void DrawHeaderDragImage(ui::TCanvas& canvas, ui::TPoint origin);
+    // The header band under it was painted anew.
+    void RecaptureHeaderDragImage();
 
     // Hit classification inside a cell (offset from its left, width right).
     void ClassifyHit(TVTNodeHitInfo& hit, int offset, int right, TAlignment alignment);
@@ -957,6 +959,10 @@ private:
     // The rows of the client rectangle `area`, painted with its top left at `target`.
     void PaintRows(ui::TCanvas& canvas, const ui::TRect& area, ui::TPoint target);
     void RecaptureDragImage(const ui::TRect& update);
+    // A drag image blends what lies under it: `paint` draws the part of `area` (client coordinates)
+    // beneath it, with that part's top left at the canvas's origin.
+    void RecaptureUnder(TVTDragImage& image, const ui::TRect& area,
+                        const std::function<void(ui::TCanvas&, const ui::TRect&)>& paint);
     void MoveDragImage(const ui::TMessage& message);
     void DragToDesktop();
     // A drop at a client point: OnDragDrop with the effect, which is answered.
@@ -983,9 +989,8 @@ private:
     TColumnIndex clickedColumn_ = NoColumn;
     bool headerCursor_ = false; // the header chose the cursor
     ui::TCursor cursorBeforeHeader_ = ui::crDefault;
-    ui::TBitmap headerDragImage_; // the dragged column's picture, with its opacity as alpha
-    ui::TRect headerDragRect_;    // where it shows (client coordinates)
-    ui::TPoint headerDragLast_;   // the mouse at its last move
+    // The dragged column's section, darkened, laid over the screen at 140/255.
+    TVTDragImage headerDragImage_{140, -50, false};
 
     TDragOperations dragOperations_{doCopy, doMove};
     TVTDragType dragType_ = dtOLE;
@@ -995,7 +1000,7 @@ private:
     uint32_t autoExpandDelay_ = 1000;
     int dragThreshold_ = -1;
     std::unique_ptr<TNodeDragObject> dragObject_; // while this tree's nodes are dragged
-    TVTDragImage dragImage_;
+    TVTDragImage dragImage_{200, 0, true};
     std::vector<PLazyNode> dragSelection_;
     PLazyNode dropTargetNode_ = nullptr;
     TDropMode lastDropMode_ = dmNowhere;

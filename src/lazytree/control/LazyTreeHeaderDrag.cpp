@@ -1,17 +1,6 @@
 #include "lazytree/control/BaseLazyTree.h"
 
-#include "lazytree/control/LazyTreeUtils.h"
-
-#include <algorithm>
-
 namespace lazytree {
-
-namespace {
-// The dragged section is darkened by this much per colour byte, then laid over what lies under it
-// with this opacity (of 255), so the columns beneath stay readable.
-constexpr int kHeaderDragDarken = -50;
-constexpr uint8_t kHeaderDragOpacity = 140;
-} // namespace
 
 // The picture starts where the column's section is and keeps the offset to the mouse from then on.
 void TBaseLazyTree::ShowHeaderDragImage(TColumnIndex index, ui::TPoint hotSpot) {
@@ -25,48 +14,34 @@ void TBaseLazyTree::ShowHeaderDragImage(TColumnIndex index, ui::TPoint hotSpot) 
     canvas.Brush()->SetColor(ui::clBtnFace);
     canvas.FillRect({0, 0, width, height});
     PaintHeader(canvas, {left, 0, left + width, height}, {0, 0});
-
-    headerDragImage_.SetAlphaFormat(ui::afIgnored);
-    headerDragImage_.SetPixelFormat(ui::pf32bit);
-    headerDragImage_.SetSize(width, height);
-    ui::TCanvas& image = *headerDragImage_.Canvas();
-    image.Brush()->SetColor(ui::clBlack);
-    image.FillRect({0, 0, width, height});
-    AlphaBlend(section, headerDragImage_, {0, 0, width, height}, {0, 0}, bmConstantAlpha, 255,
-               kHeaderDragDarken);
-    for (int y = 0; y < height; ++y) {
-        auto* pixel = static_cast<uint8_t*>(headerDragImage_.ScanLine(y));
-        for (int x = 0; x < width; ++x)
-            pixel[4 * x + 3] = kHeaderDragOpacity;
-    }
-    headerDragImage_.SetAlphaFormat(ui::afDefined);
-    headerDragRect_ = {left, -height, left + width, 0};
-    headerDragLast_ = hotSpot;
-    InvalidateRect(headerDragRect_);
+    headerDragImage_.SetMoveRestriction(header_.Options().Contains(hoRestrictDrag) ? dmrHorizontalOnly
+                                                                                   : dmrNone);
+    headerDragImage_.PrepareDrag(section, ClientToScreen({left, -height}), ClientToScreen(hotSpot));
 }
 
 void TBaseLazyTree::MoveHeaderDragImage(ui::TPoint p) {
-    if (headerDragRect_.IsEmpty()) return;
-    const int dx = p.X - headerDragLast_.X;
-    const int dy = header_.Options().Contains(hoRestrictDrag) ? 0 : p.Y - headerDragLast_.Y;
-    headerDragLast_ = p;
-    if (dx == 0 && dy == 0) return;
-    InvalidateRect(headerDragRect_);
-    headerDragRect_ = ui::OffsetRect(headerDragRect_, dx, dy);
-    InvalidateRect(headerDragRect_);
+    headerDragImage_.DragTo(ClientToScreen(p));
 }
 
 void TBaseLazyTree::EndHeaderDragImage() {
-    if (headerDragRect_.IsEmpty()) return;
-    InvalidateRect(headerDragRect_);
-    headerDragRect_ = {};
-    headerDragImage_.SetSize(0, 0);
+    headerDragImage_.EndDrag();
 }
 
-// Drawn last over the header band and over the client area, both painted first.
-void TBaseLazyTree::DrawHeaderDragImage(ui::TCanvas& canvas, ui::TPoint origin) {
-    if (headerDragRect_.IsEmpty()) return;
-    canvas.Draw(origin.X + headerDragRect_.Left, origin.Y + headerDragRect_.Top, &headerDragImage_);
+ui::TRect TBaseLazyTree::HeaderDragImageRect() const {
+    if (!headerDragImage_.Visible()) return {};
+    const ui::TRect shown = headerDragImage_.ImageRect();
+    const ui::TPoint corner = ScreenToClient({shown.Left, shown.Top});
+    return {corner.X, corner.Y, corner.X + shown.Width(), corner.Y + shown.Height()};
+}
+
+// The drop mark may change beneath the picture.
+void TBaseLazyTree::RecaptureHeaderDragImage() {
+    const int height = header_.Height();
+    RecaptureUnder(
+        headerDragImage_, {0, -height, ClientWidth(), 0},
+        [this, height](ui::TCanvas& canvas, const ui::TRect& under) {
+            PaintHeader(canvas, {under.Left, under.Top + height, under.Right, under.Bottom + height}, {0, 0});
+        });
 }
 
 } // namespace lazytree

@@ -1,6 +1,6 @@
 #include "lazytree/control/BaseLazyTree.h"
 
-#include "lazytree/control/LazyTreeUtils.h"
+#include "lazytree/exchange/LazyTreeUtils.h"
 #include "platform/ui/canvas/Edges.h"
 #include "platform/ui/canvas/ImageList.h"
 #include "platform/ui/messages/Messages.h"

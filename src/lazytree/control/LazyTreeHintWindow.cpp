@@ -1,7 +1,7 @@
 #include "lazytree/control/LazyTreeHintWindow.h"
 
 #include "lazytree/control/BaseLazyTree.h"
-#include "lazytree/control/LazyTreeUtils.h"
+#include "lazytree/exchange/LazyTreeUtils.h"
 #include "platform/ui/controls/Forms.h"
 
 namespace lazytree {

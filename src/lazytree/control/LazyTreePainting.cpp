@@ -1,6 +1,6 @@
 #include "lazytree/control/BaseLazyTree.h"
 
-#include "lazytree/control/LazyTreeUtils.h"
+#include "lazytree/exchange/LazyTreeUtils.h"
 #include "lazytree/model/ScopeExit.h"
 #include "platform/ui/canvas/ImageList.h"
 #include "platform/ui/controls/DragManager.h"
@@ -262,8 +262,6 @@ void TBaseLazyTree::Paint() {
         Canvas()->Brush()->SetColor(TreeColor());
         Canvas()->FillRect(blankArea_);
     }
-    // A dragged column's picture may reach down over the rows.
-    DrawHeaderDragImage(*Canvas(), {0, 0});
     RecaptureDragImage(update);
 }
 
@@ -289,19 +287,27 @@ void TBaseLazyTree::PaintRows(ui::TCanvas& canvas, const ui::TRect& area, ui::TP
     }
 }
 
-// The picture of a drag of nodes blends what lies under it: rows repainted there are painted for it too.
+// Rows repainted under a drag image, of nodes or of a header column, are painted for it too.
 void TBaseLazyTree::RecaptureDragImage(const ui::TRect& update) {
-    auto* source = dynamic_cast<TBaseLazyTree*>(ui::DragSource());
-    if (!source || !source->dragImage_.Visible()) return;
-    const ui::TRect image = source->dragImage_.ImageRect();
-    const ui::TPoint corner = ScreenToClient({image.Left, image.Top});
+    const auto rows = [this](ui::TCanvas& canvas, const ui::TRect& under) {
+        PaintRows(canvas, under, {0, 0});
+    };
+    if (auto* source = dynamic_cast<TBaseLazyTree*>(ui::DragSource()))
+        RecaptureUnder(source->dragImage_, update, rows);
+    RecaptureUnder(headerDragImage_, update, rows);
+}
+
+void TBaseLazyTree::RecaptureUnder(TVTDragImage& image, const ui::TRect& area,
+                                   const std::function<void(ui::TCanvas&, const ui::TRect&)>& paint) {
+    if (!image.Visible()) return;
+    const ui::TRect shown = image.ImageRect();
+    const ui::TPoint corner = ScreenToClient({shown.Left, shown.Top});
     const ui::TRect under =
-        ui::IntersectRect(update, {corner.X, corner.Y, corner.X + image.Right - image.Left,
-                                   corner.Y + image.Bottom - image.Top});
+        ui::IntersectRect(area, {corner.X, corner.Y, corner.X + shown.Width(), corner.Y + shown.Height()});
     if (under.IsEmpty()) return;
-    ui::TBitmap rows(under.Right - under.Left, under.Bottom - under.Top, ui::pf32bit);
-    PaintRows(*rows.Canvas(), under, {0, 0});
-    source->dragImage_.RecaptureBackground(rows, ClientToScreen({under.Left, under.Top}));
+    ui::TBitmap picture(under.Width(), under.Height(), ui::pf32bit);
+    paint(*picture.Canvas(), under);
+    image.RecaptureBackground(picture, ClientToScreen({under.Left, under.Top}));
 }
 
 int TBaseLazyTree::DoGetNodeWidth(PLazyNode, TColumnIndex) {

@@ -1,5 +1,6 @@
 #include "lazytree/exchange/LazyTreeDragDrop.h"
 
+#include "lazytree/exchange/LazyTreeUtils.h"
 #include "platform/ui/canvas/Color.h"
 
 #include <algorithm>
@@ -53,40 +54,60 @@ std::vector<uint8_t> DragImageAlpha(int width, int height, const uint32_t* pixel
     return alpha;
 }
 
-// The picture fades out from its centre, so that the rows farther from the mouse stay out of the way.
+// A fading picture keeps the rows farther from the mouse out of the way.
 void TVTDragImage::PrepareDrag(const ui::TBitmap& image, ui::TPoint at, ui::TPoint hotSpot,
-                               ui::TColor colorKey) {
+                               std::optional<ui::TColor> colorKey) {
     const int width = image.Width();
     const int height = image.Height();
     if (width <= 0 || height <= 0) return;
-    ui::TBitmap picture;
-    picture.Assign(&image);
-    picture.SetAlphaFormat(ui::afIgnored);
-    picture.SetPixelFormat(ui::pf32bit);
-    const ui::TColor key = ui::ColorToRGB(colorKey);
-    const uint32_t keyPixel = (key & 0xFFu) << 16 | (key & 0xFF00u) | (key >> 16 & 0xFFu);
+    ui::TBitmap picture(width, height, ui::pf32bit);
+    if (preBlendBias_ != 0) {
+        picture.Canvas()->Brush()->SetColor(ui::clBlack);
+        picture.Canvas()->FillRect({0, 0, width, height});
+        ui::TBitmap source;
+        source.Assign(&image);
+        source.SetAlphaFormat(ui::afIgnored);
+        source.SetPixelFormat(ui::pf32bit);
+        AlphaBlend(source, picture, {0, 0, width, height}, {0, 0}, bmConstantAlpha, 255, preBlendBias_);
+    } else {
+        picture.Assign(&image);
+        picture.SetAlphaFormat(ui::afIgnored);
+        picture.SetPixelFormat(ui::pf32bit);
+    }
+    std::optional<uint32_t> keyPixel;
+    if (colorKey) {
+        const ui::TColor key = ui::ColorToRGB(*colorKey);
+        keyPixel = (key & 0xFFu) << 16 | (key & 0xFF00u) | (key >> 16 & 0xFFu);
+    }
     std::vector<uint32_t> pixels(static_cast<std::size_t>(width) * height);
     for (int y = 0; y < height; ++y) {
         const auto* row = static_cast<const uint32_t*>(std::as_const(picture).ScanLine(y));
         for (int x = 0; x < width; ++x)
             pixels[static_cast<std::size_t>(y) * width + x] = row[x] & 0xFFFFFFu;
     }
-    const std::vector<uint8_t> alpha = DragImageAlpha(width, height, pixels.data(), &keyPixel);
+    const std::vector<uint8_t> faded =
+        fade_ ? DragImageAlpha(width, height, pixels.data(), keyPixel ? &*keyPixel : nullptr)
+              : std::vector<uint8_t>();
     for (int y = 0; y < height; ++y) {
         auto* row = static_cast<uint8_t*>(picture.ScanLine(y));
-        for (int x = 0; x < width; ++x)
-            row[4 * x + 3] = alpha[static_cast<std::size_t>(y) * width + x];
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y) * width + x;
+            row[4 * x + 3] = fade_ ? faded[at] : keyPixel && pixels[at] == *keyPixel ? 0 : 255;
+        }
     }
     picture.SetAlphaFormat(ui::afDefined);
     position_ = at;
     last_ = hotSpot;
-    window_.Show(picture, at, kTransparency);
+    window_.Show(picture, at, transparency_);
 }
 
 void TVTDragImage::DragTo(ui::TPoint p) {
-    if (!Visible() || (p.X == last_.X && p.Y == last_.Y)) return;
-    position_ = {position_.X + p.X - last_.X, position_.Y + p.Y - last_.Y};
+    if (!Visible()) return;
+    const int dx = restriction_ == dmrVerticalOnly ? 0 : p.X - last_.X;
+    const int dy = restriction_ == dmrHorizontalOnly ? 0 : p.Y - last_.Y;
     last_ = p;
+    if (dx == 0 && dy == 0) return;
+    position_ = {position_.X + dx, position_.Y + dy};
     window_.MoveTo(position_);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/ui/messages/Messages.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace lazytree {
@@ -53,13 +54,23 @@ uint32_t ProposeDropEffect(bool sourceIsTarget, ui::TShiftState shift, uint32_t 
 std::vector<uint8_t> DragImageAlpha(int width, int height, const uint32_t* pixels = nullptr,
                                     const uint32_t* colorKey = nullptr);
 
-// The translucent picture of the dragged nodes that follows the mouse.
+// Which of the mouse's moves a drag image follows.
+enum TVTDragMoveRestriction : uint8_t { dmrNone, dmrHorizontalOnly, dmrVerticalOnly };
+
+// A translucent picture that follows the mouse in a window of its own, over and beyond the tree: the
+// dragged nodes, or a dragged header column.
 class TVTDragImage {
 public:
+    // Laid over the screen with `transparency` (of 255); `preBlendBias` is added to every colour byte
+    // first; with `fade` the picture fades out from its centre.
+    TVTDragImage(uint8_t transparency, int preBlendBias, bool fade)
+        : transparency_(transparency), preBlendBias_(preBlendBias), fade_(fade) {}
+    void SetMoveRestriction(TVTDragMoveRestriction value) { restriction_ = value; }
     // Takes a 32-bit picture, shown with its top left at the screen point `at`; `hotSpot` is the mouse's
-    // screen position then. Pixels of `colorKey` stay clear.
-    void PrepareDrag(const ui::TBitmap& image, ui::TPoint at, ui::TPoint hotSpot, ui::TColor colorKey);
-    // The picture keeps its offset to the mouse.
+    // screen position then. Pixels of `colorKey` (when given) stay clear.
+    void PrepareDrag(const ui::TBitmap& image, ui::TPoint at, ui::TPoint hotSpot,
+                     std::optional<ui::TColor> colorKey = std::nullopt);
+    // The picture keeps its offset to the mouse, in the directions it may move.
     void DragTo(ui::TPoint p);
     void EndDrag();
     // The rows under the picture were painted anew: `under`, with its top left at the screen point `at`.
@@ -73,7 +84,10 @@ public:
     ui::TPoint HotSpot() const { return {last_.X - position_.X, last_.Y - position_.Y}; }
 
 private:
-    static constexpr uint8_t kTransparency = 200;
+    uint8_t transparency_;
+    int preBlendBias_;
+    bool fade_;
+    TVTDragMoveRestriction restriction_ = dmrNone;
     ui::TDragImageWindow window_;
     ui::TPoint position_;
     ui::TPoint last_;

@@ -2,7 +2,7 @@
 
 #include "lazytree/trees/StringEditLink.h"
 
-#include "lazytree/control/LazyTreeUtils.h"
+#include "lazytree/exchange/LazyTreeUtils.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/canvas/TextLayout.h"
 

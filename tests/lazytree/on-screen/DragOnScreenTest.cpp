@@ -234,5 +234,49 @@ TEST_F(DragOnScreenTest, TheDesktopsDragShowsTheRowsPictureBeyondTheProgram) {
         EXPECT_EQ(during.pixel(p), before.pixel(p));
 }
 
+// A dragged header column's picture is a window of its own: taken above and beside the tree, clear of
+// the program's window, the screen shows the whole section laid over the desktop.
+TEST_F(DragOnScreenTest, ADraggedHeaderColumnShowsWholeBeyondTheTreesEdges) {
+    for (const char16_t* caption : {u"Name", u"Size"}) {
+        TLazyTreeColumn& column = left.Header().Columns().Add();
+        column.SetWidth(100);
+        column.SetText(caption);
+    }
+    left.Header().SetOptions(left.Header().Options() + TVTHeaderOptions{hoVisible});
+    QTest::qWait(200);
+    const int height = left.Header().Height();
+    const QImage before = Shot("before-column-drag");
+    const ui::TPoint press = left.ClientToScreen({50, -height / 2});
+    const ui::TPoint away{press.X - 45, press.Y - 60};
+    MoveTo(press);
+    Pointer({"mousedown", "1"});
+    QTest::qWait(50);
+    const ui::TPoint start{press.X - 20, press.Y};
+    MoveTo(start);
+    const TVTDragImage& image = left.HeaderDragImage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return image.Visible(); }, 3000));
+    const ui::TRect section = image.ImageRect();
+    ASSERT_EQ(section.Width(), 100);
+    MoveTo(away);
+    const ui::TRect r = ui::OffsetRect(section, away.X - start.X, away.Y - start.Y);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return image.ImageRect() == r; }, 3000));
+    QTest::qWait(300);
+    const QImage during = Shot("column-beyond-the-tree");
+
+    const ui::TPoint form = left.ClientToScreen({0, -height});
+    ASSERT_LT(r.Left, form.X) << "past the tree's left edge";
+    ASSERT_LT(r.Bottom, form.Y) << "above the tree";
+    EXPECT_EQ(Blended(image, during, [&](QPoint p) { return before.pixel(p); }), r.Width() * r.Height())
+        << "the whole section, translucent";
+    int changed = 0;
+    for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x)
+            changed += !Near(during.pixel(x, y), before.pixel(x, y), 10);
+    EXPECT_GT(changed, r.Width() * r.Height() / 2) << "the picture shows";
+
+    Pointer({"mouseup", "1"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !image.Visible(); }, 3000));
+}
+
 } // namespace
 } // namespace lazytree

@@ -1,4 +1,4 @@
-#include "lazytree/control/LazyTreeUtils.h"
+#include "lazytree/exchange/LazyTreeUtils.h"
 
 #include "platform/rtl/Exception.h"
 #include "platform/ui/canvas/Bitmap.h"
