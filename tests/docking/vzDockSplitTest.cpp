@@ -112,10 +112,11 @@ TEST(SplitLayoutTest, AlignedChildrenGiveWayBeforeTheClientGoesBelowItsMinimum) 
     EXPECT_EQ(items[2].Size(), 40);
     EXPECT_EQ(items[1].Size(), 32);
 
-    // With room to spare nothing moves.
+    // Room again: the aligned ones grow back to the sizes they had before they gave way.
     split::AlignItems(items, 0, 400, 4);
-    EXPECT_EQ(items[0].Size(), 20);
-    EXPECT_EQ(items[1].Size(), 400 - 20 - 40 - 8);
+    EXPECT_EQ(items[0].Size(), 60);
+    EXPECT_EQ(items[2].Size(), 140);
+    EXPECT_EQ(items[1].Size(), 400 - 60 - 140 - 8);
 }
 
 TEST(SplitLayoutTest, MaximizeThenRestoreAndASplitterDragMakesNormal) {

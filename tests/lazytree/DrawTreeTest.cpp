@@ -98,7 +98,7 @@ TEST_F(DrawTreeTest, TheOwnerSizesAndDrawsANodesHint) {
         canvas.FillRect(r);
     };
     TLazyTreeHintWindow window(nullptr);
-    TVTHintData data{&tree, tree.Tree().GetFirst(), NoColumn};
+    TVTHintData data{.Tree = &tree, .Node = tree.Tree().GetFirst(), .Column = NoColumn, .HintRect = {}};
     EXPECT_TRUE(window.CalcHintRect(300, "hint", &data).IsEmpty()) << "no size: no hint";
     data.Node = second;
     const ui::TRect r = window.CalcHintRect(300, "hint", &data);
