@@ -2732,8 +2732,10 @@ const std::string kErrnoSignal =
     "WHEN 1 THEN SIGNAL SQLSTATE '45000' SET MYSQL_ERRNO = "
     "999999999999999999999999999999999999999999999999999; "
     "WHEN 2 THEN SIGNAL SQLSTATE '45000' SET MYSQL_ERRNO = 12345678901234567890.5; "
+    "WHEN 3 THEN SIGNAL SQLSTATE '45000' SET MYSQL_ERRNO = 9999999999999999999; "
     "WHEN 4 THEN SIGNAL SQLSTATE '45000' SET MYSQL_ERRNO = '12abc'; "
     "WHEN 5 THEN SIGNAL SQLSTATE '45000' SET MYSQL_ERRNO = '99999999999999999999'; "
+    "WHEN 6 THEN SIGNAL SQLSTATE '45000' SET MYSQL_ERRNO = 1e30; "
     "WHEN 7 THEN SIGNAL SQLSTATE '45000' SET TABLE_NAME = t, MYSQL_ERRNO = 0; "
     "WHEN 8 THEN SIGNAL SQLSTATE '45000' SET COLUMN_NAME = t, MESSAGE_TEXT = NULL; "
     "END CASE; END";
@@ -2765,6 +2767,11 @@ const TSignalItemCase kSignalNumberCases[] = {
      "3|1916|Got overflow when converting '12345678901234567890.5' to INT. Value truncated|1231|"
      "Variable 'MYSQL_ERRNO' can't be set to the value of '12345678901234567890.5'",
      nullptr},
+    {"UnsignedBigintIsRefusedAlone", 3,
+     "error 1231 (42000): Variable 'MYSQL_ERRNO' can't be set to the value of '9999999999999999999'|"
+     "2|1231|Variable 'MYSQL_ERRNO' can't be set to the value of '9999999999999999999'|4094|"
+     "At line 2 in db.s",
+     nullptr},
     {"TextReadsItsIntegerPrefix", 4,
      "error 12 (45000): Unhandled user-defined exception condition|"
      "3|1292|Truncated incorrect INTEGER value: '12abc'|12|Unhandled user-defined exception condition",
@@ -2773,6 +2780,10 @@ const TSignalItemCase kSignalNumberCases[] = {
      "error 1231 (42000): Variable 'MYSQL_ERRNO' can't be set to the value of '99999999999999999999'|"
      "3|1292|Truncated incorrect INTEGER value: '99999999999999999999'|1231|"
      "Variable 'MYSQL_ERRNO' can't be set to the value of '99999999999999999999'",
+     nullptr},
+    {"DoubleIsRefusedAlone", 6,
+     "error 1231 (42000): Variable 'MYSQL_ERRNO' can't be set to the value of '1e30'|"
+     "2|1231|Variable 'MYSQL_ERRNO' can't be set to the value of '1e30'|4094|At line 2 in db.s",
      nullptr},
     {"CutTextBeforeARefusedNumber", 7,
      "error 1648 (HY000): Data too long for condition item 'TABLE_NAME'|"
@@ -2846,8 +2857,39 @@ INSTANTIATE_TEST_SUITE_P(FailedStatementLists, ServerAgreementTest,
                          testing::ValuesIn(kFailedStatementListCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// RESIGNAL across routines: handlers nested in a routine resignal in turn, and a caller's handler
+// takes what left the routine, selects, and resignals it with items of its own.
+const std::string kNestedResignals =
+    "CREATE PROCEDURE r1() BEGIN DECLARE EXIT HANDLER FOR 1231 RESIGNAL SET MYSQL_ERRNO = 9999; "
+    "BEGIN DECLARE EXIT HANDLER FOR 1231 RESIGNAL SET SCHEMA_NAME = 'test'; SET @@sql_mode = NULL; END; END";
+const TAfterCallCase kResignalAcrossRoutinesCases[] = {
+    {"NestedHandlersResignalInTurn",
+     {kNestedResignals},
+     {},
+     "CALL r1()",
+     ListRead(2),
+     {"error 9999 (42000): Variable 'sql_mode' can't be set to the value of 'NULL'",
+      ListHeadings(2) + "2|9999|Variable 'sql_mode' can't be set to the value of 'NULL'|4094|"
+                        "At line 2 in db.r1"}},
+    {"CallersContinueHandlerResignalsToItsCaller",
+     {kNestedResignals,
+      "CREATE PROCEDURE r2() BEGIN DECLARE CONTINUE HANDLER FOR 9999 BEGIN SELECT 'r2' AS s; "
+      "RESIGNAL SET MESSAGE_TEXT = 'again', MYSQL_ERRNO = 8888; END; CALL r1(); SELECT 'missed' AS m; END",
+      "CREATE PROCEDURE r3() BEGIN DECLARE CONTINUE HANDLER FOR 8888 SELECT 'r3' AS s; CALL r2(); "
+      "SELECT 'went on' AS m; END"},
+     {},
+     "CALL r3()",
+     {"SHOW WARNINGS"},
+     {"s:r2", "s:r3", "m:went on", "Level,Code,Message:"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(ResignalAcrossRoutines, ServerAgreementTest,
+                         testing::ValuesIn(kResignalAcrossRoutinesCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // What a handler reads of the condition it took, through a procedure that reads its list: the warnings
-// the failed statement raised before its error.
+// the failed statement raised before its error; where each routine a resignalled error left stood,
+// after a caller's handler selected and resignalled it with a text of its own.
 const TAfterCallCase kHandlersListCases[] = {
     {"HandlerReadsTheWarningsBeforeTheError",
      With(kFailingTrigger,
@@ -2858,6 +2900,16 @@ const TAfterCallCase kHandlersListCases[] = {
      kReadList,
      {"n,c1,m1,c2,m2,c3,m3:5|1264|Out of range value for column 'a' at row 1|1264|Out of range value for "
       "column 'b' at row 1|1264|Out of range value for column 'c' at row 1"}},
+    {"CallersHandlerSelectsAndResignals",
+     {kListReader, kNestedResignals,
+      "CREATE PROCEDURE r2() BEGIN DECLARE x CONDITION FOR 9999; DECLARE EXIT HANDLER FOR x BEGIN "
+      "SELECT '3' AS s; RESIGNAL SET MESSAGE_TEXT = 'Hi, I am a useless error message'; END; CALL r1(); END",
+      "CREATE PROCEDURE r3() BEGIN DECLARE EXIT HANDLER FOR SQLEXCEPTION CALL gd(); CALL r2(); END"},
+     {},
+     "CALL r3()",
+     kReadList,
+     {"s:3",
+      "n,c1,m1,c2,m2,c3,m3:2|9999|Hi, I am a useless error message|4094|At line 2 in db.r2|NULL|NULL"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(HandlersLists, ListReaderAgreementTest, testing::ValuesIn(kHandlersListCases),
