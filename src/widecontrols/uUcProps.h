@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/data/Filer.h"
+#include "platform/data/Published.h"
 #include "widecontrols/uUcUtils.h"
 
 #include <string>
@@ -19,13 +20,7 @@ void DefineWideProperties(data::TFiler& filer, data::TPersistent& instance);
 template <class T>
 data::TPropInfo WideStringProperty(std::string name, WideString (T::*get)() const,
                                    void (T::*set)(std::u16string_view)) {
-    return {
-        std::move(name),
-        data::tkWString,
-        [get](const data::TPersistent& o) { return rtl::Variant((static_cast<const T&>(o).*get)()); },
-        [set](data::TPersistent& o, const rtl::Variant& v) { (static_cast<T&>(o).*set)(v.AsWideString()); },
-        nullptr,
-        data::TPropInfo::kNoDefault};
+    return data::Published<T>(std::move(name), get, set);
 }
 
 // A published wide character property of T with its declared default.
