@@ -595,6 +595,29 @@ TEST_F(DockMoverTest, TheGuidedStyleDocksByTheGuideUnderTheCursor) {
         "1(2(Work area Schema browser) 3(Watch list Breakpoint list Call stack Local variables) Output)");
 }
 
+// The hint names the target as the user sees it: a panel closed or floated away is not among the
+// names of the group it has left.
+TEST_F(DockMoverTest, TheHintNamesNoPanelTheTargetNoLongerShows) {
+    TvzVS2005Mover* vs = UseGuidedStyle();
+    ASSERT_TRUE(panels["Call stack"]->Hide());
+    panels["Breakpoint list"]->Float(ui::Bounds(500, 400, 200, 150));
+    PressAndPull(panels["Output"]);
+    const ui::TRect bottom = Guide(*vs, site->Root(), drtDetachedBottom)->BoundsRect();
+    MoveTo({bottom.Left + 20, bottom.Top + 20});
+    ASSERT_EQ(mover->Place().target, site->Root());
+    EXPECT_EQ(mover->Feedback().Hint(),
+              "Target: Work area, Schema browser, Watch list, Local variables, Output\r\nPosition: Bottom");
+    Release({bottom.Left + 20, bottom.Top + 20});
+
+    // Shown again, it is named again by the group it joins.
+    TvzCustomDockingControl* shown = panels["Call stack"];
+    shown->MakeVisible();
+    ASSERT_NE(shown->Container(), nullptr);
+    while (shown->Container())
+        shown = shown->Container();
+    EXPECT_NE(shown->Caption().find("Call stack"), std::string::npos) << shown->Caption();
+}
+
 TEST_F(DockMoverTest, TheWhidbeyDiamondIsHitByTheShapesOfItsPieces) {
     ui::TManualClockScope clock;
     TvzVS2005Mover* vs = UseGuidedStyle(false, "VSWhidbey");

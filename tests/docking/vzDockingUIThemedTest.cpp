@@ -2,6 +2,7 @@
 
 #include "MainFormFixture.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Utf.h"
 #include "platform/ui/canvas/Bitmap.h"
 #include "platform/ui/canvas/ImageList.h"
 #include "support/UiTest.h"
@@ -210,6 +211,47 @@ TEST_F(ThemedStyleTest, AnInactiveCaptionsButtonsAreDrawnInTheInactiveState) {
     EXPECT_NE(close(dcsNormal, dbsNormal), close(dcsFocused, dbsNormal));
     EXPECT_EQ(close(dcsSelected, dbsNormal), close(dcsFocused, dbsNormal));
     EXPECT_EQ(close(dcsNormal, dbsHot), close(dcsFocused, dbsHot)) << "only the normal state goes inactive";
+}
+
+// The dark pixels of a picture (the text in clWindowText), cut to their own bounds.
+QImage Ink(const QImage& picture) {
+    QRect bounds;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qGray(picture.pixel(x, y)) < 96) bounds |= QRect(x, y, 1, 1);
+    return picture.copy(bounds);
+}
+
+TEST_F(ThemedStyleTest, ATabAsWideAsItsMeasureShowsItsWholeCaption) {
+    // The program's panels in the program's tab font, in both looks and on both sides of the pages.
+    for (TFont* font : {themed.TabFont(), themed.ActiveTabFont()}) {
+        font->SetName("Tahoma");
+        font->SetHeight(-11);
+        font->SetColor(clWindowText);
+    }
+    TvzDefaultUIStyle classic;
+    classic.Assign(&themed);
+    const VisualStyles on;
+    const int height =
+        themed.GetTabHeight(noImage) + themed.GetMetric(4) + themed.GetMetric(5) + themed.GetMetric(9);
+    for (TvzCustomDefaultUIStyle* look : std::initializer_list<TvzCustomDefaultUIStyle*>{&classic, &themed})
+        for (const char16_t* caption :
+             {u"Watch list", u"Breakpoint list", u"Call stack", u"Local variables", u"Output", u"SQL"})
+            for (TvzOrientation side : {orBottom, orTop})
+                for (TvzTabItemState state : {tisNormal, tisSelected}) {
+                    const int width = look->TabWidth(caption, state, noImage, 0, tipMiddle, side);
+                    // The text of the tab as the tab strip paints it, over [left, left + width - 1].
+                    const auto text = [&](int extra) {
+                        TBitmap surface(width + extra + 20, height + 20, pf32bit);
+                        FillSolidRect(*surface.Canvas(), {0, 0, width + extra + 20, height + 20}, clLime);
+                        look->PaintTabItem(*surface.Canvas(), {10, 10, 10 + width + extra - 1, 10 + height},
+                                           caption, state, tipMiddle, side, 0, noImage);
+                        return Ink(surface.Image().convertToFormat(QImage::Format_RGB32));
+                    };
+                    EXPECT_EQ(text(0), text(40))
+                        << rtl::Utf16ToUtf8(caption) << (look == &themed ? ", themed" : ", classic")
+                        << ", side " << side << ", state " << state << ": the caption lost its end";
+                }
 }
 
 } // namespace

@@ -59,7 +59,6 @@ int TvzCustomDockingContainer::AddChild(TvzCustomDockingControl* child) {
     child->container_ = this;
     child->SetParent(Parent());
     child->SetSiteId(SiteId());
-    UpdateChildrenCaption();
     DoDock(index, child);
     return index;
 }
@@ -101,7 +100,6 @@ void TvzCustomDockingContainer::RemoveChild(TvzCustomDockingControl* child, int 
         repaired->alignment_ = alnClient;
         CheckAlignment(alnClient);
     }
-    UpdateChildrenCaption();
     if (manager) manager->EndUpdate();
 }
 
@@ -161,20 +159,12 @@ void TvzCustomDockingContainer::Release() {
 }
 
 std::string TvzCustomDockingContainer::Caption() const {
-    const std::string own = TvzCustomDockingControl::Caption();
-    return own.empty() ? childrenCaption_ : own;
-}
-
-void TvzCustomDockingContainer::UpdateChildrenCaption() {
+    std::string own = TvzCustomDockingControl::Caption();
+    if (!own.empty()) return own;
     std::vector<std::string> captions;
     for (const TvzCustomDockingControl* child : children_)
         captions.push_back(child->Caption());
-    childrenCaption_ = JoinCaptions(captions);
-}
-
-void TvzCustomDockingContainer::ChildChanged(TvzDockControlChange change) {
-    if (change == dccCaption) UpdateChildrenCaption();
-    TvzCustomDockingControl::ChildChanged(change);
+    return JoinCaptions(captions);
 }
 
 bool TvzCustomDockingContainer::DoCloseQuery(bool remember) {

@@ -30,17 +30,14 @@ public:
     // Raises "Invalid alignment ..." when a child may not take `alignment` here.
     void CheckAlignment(TvzAlignment alignment) const;
     void Rearrange() override;
-    // Its own caption when set, else the children's.
+    // Its own caption when set, else the captions its children have now, joined by ", ": a panel that
+    // left (closed, floated, auto-hidden) is not named.
     std::string Caption() const override;
-    void ChildChanged(TvzDockControlChange change) override;
     bool DoCloseQuery(bool remember) override;
     void DoHideEx() override {}
     bool SelectNextChild(bool forward, TvzCustomDockingControl* from) override;
     void SetFocus() override;
     void Release();
-    // The children's captions joined by ", ".
-    const std::string& ChildrenCaption() const { return childrenCaption_; }
-    void UpdateChildrenCaption();
     // Lays the children out in the container's screen rectangle, then places their windows; the
     // container's own window lies behind them.
     void UpdateBounds() override;
@@ -60,7 +57,6 @@ protected:
     bool IsAncestor(const TvzCustomDockingControl* control) const;
 
 private:
-    std::string childrenCaption_;
     TvzCustomDockingControl* focusedChild_ = nullptr;
     bool destroying_ = false;
     TvzBooleanValue ctrlTabSwitch_ = bvDefault;

@@ -268,6 +268,20 @@ void TvzThemedUIStyle::DrawTabButton(TCanvas& canvas, const TRect& rect, TvzDock
     ui::DrawThemeBackground(*theme, canvas, part, ButtonState(state), rect);
 }
 
+int TvzThemedUIStyle::MeasureTabWidth(const std::u16string& text, TvzTabItemState state,
+                                      const TvzImage& image, int buttonAreaWidth,
+                                      TvzOrientation orientation) const {
+    const int width =
+        TvzCustomDefaultUIStyle::MeasureTabWidth(text, state, image, buttonAreaWidth, orientation);
+    const TThemeClass theme(*this, "Tab");
+    if (!theme) return width;
+    // A tab draws its text inside the theme's content rectangle, which the text measure leaves no
+    // room for: without the margins every caption would lose its end to "...".
+    const TRect tab{0, 0, width, GetTabHeight(image)};
+    const TRect content = ui::GetThemeBackgroundContentRect(*theme, TABP_TABITEM, TS_NORMAL, tab);
+    return width + tab.Width() - content.Width();
+}
+
 void TvzThemedUIStyle::DrawTabItem(TCanvas& canvas, const TRect& rect, const std::u16string& text,
                                    TvzTabItemState state, TvzTabItemPosition position,
                                    TvzOrientation orientation, int buttonAreaWidth, const TvzImage& image) {

@@ -73,6 +73,9 @@ public:
     void SetDrawStyle(TvzImageDrawStyle style);
     // Assigns the looks of the Default family and, from another themed style, the buttons.
     void Assign(const ui::TPersistent* source) override;
+    // The Default measure, widened by the margins the theme keeps inside a tab around its content.
+    int MeasureTabWidth(const std::u16string& text, TvzTabItemState state, const TvzImage& image,
+                        int buttonAreaWidth, TvzOrientation orientation) const override;
 
     void DrawCaption(TCanvas& canvas, const TRect& rect, const std::u16string& text,
                      TvzDockCaptionState state, int maxTextWidth, bool fitText,
