@@ -335,7 +335,7 @@ void TLazyTreeModel::HandleClickSelection(PLazyNode newNode, ui::TShiftState shi
 // --- Rubber band --------------------------------------------------------------------------------------
 
 void TLazyTreeModel::StartDrawSelection(int x, int y, ui::TShiftState shift) {
-    const TTreePoint start{x - offsetX_, y - offsetY_};
+    const TTreePoint start{x + EffectiveOffsetX(), y - offsetY_};
     newSelectionRect_ = {start.X, start.Y, start.X, start.Y};
     lastSelectionRect_ = newSelectionRect_;
     drawSelectionToggles_ = shift.Contains(ui::ssCtrl);
@@ -349,7 +349,7 @@ void TLazyTreeModel::StopDrawSelection() {
 
 bool TLazyTreeModel::CalculateSelectionRect(int x, int y) {
     if (states_.Contains(tsDrawSelecting)) lastSelectionRect_ = newSelectionRect_;
-    newSelectionRect_.Right = std::clamp(x - offsetX_, 0, std::max(ClientWidth(), rangeX_));
+    newSelectionRect_.Right = std::clamp(x + EffectiveOffsetX(), 0, std::max(ClientWidth(), rangeX_));
     newSelectionRect_.Bottom = std::clamp(y - offsetY_, 0, std::max(ClientHeight(), rangeY_));
     return newSelectionRect_ != lastSelectionRect_;
 }
