@@ -680,6 +680,7 @@ void TBaseLazyTree::ShowHint(ui::TMessage& message) {
 
 void TBaseLazyTree::MouseLeft() {
     tree_.DoStateChange({}, {tsHint});
+    tree_.StopEdgeScroll();
     if (headerTrack_ == htNone) {
         header_.SetHoverColumn(NoColumn);
         header_.SetDownColumn(NoColumn);

@@ -393,6 +393,10 @@ public:
     // Wheel panning: the view follows the mouse's distance from where the middle button went down.
     void StartWheelPanning(TTreePoint position);
     void StopWheelPanning();
+    // The mouse left the window: scrolling at an edge stops; wheel panning goes on.
+    void StopEdgeScroll() {
+        if (!WheelPanning()) StopAutoScroll();
+    }
     TPanningCursor PanningCursor(int x, int y) const;
 
     // --- Sorting ------------------------------------------------------------------------------------
