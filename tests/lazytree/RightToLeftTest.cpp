@@ -136,6 +136,13 @@ TEST_F(RightToLeftColumnsTest, ColumnsKeepToTheRightAndTheirCellsAreMirrored) {
     EXPECT_LT(FirstInk(Grab(), 0, kRow, 200), 215);
 }
 
+TEST_F(RightToLeftColumnsTest, APrintedCopyKeepsTheColumnsToTheRight) {
+    ui::TBitmap bitmap(300, tree.ClientHeight(), ui::pf32bit);
+    tree.Perform(ui::WM_PRINTCLIENT, reinterpret_cast<uintptr_t>(bitmap.Canvas()), 0);
+    EXPECT_EQ(bitmap.Canvas()->Pixel(200 - 14, 5), kLines) << "the main column's button as on the screen";
+    EXPECT_EQ(bitmap.Canvas()->Pixel(100 - 14, 5), kBack);
+}
+
 TEST_F(RightToLeftColumnsTest, AutoBidiOrderingReversesTheColumns) {
     TVTAutoOptions options = tree.Tree().Options().AutoOptions;
     options.Include(toAutoBidiColumnOrdering);
