@@ -55,6 +55,19 @@ TEST_F(BackgroundTest, AStaticPictureStandsOnceAndStaysWhenTheTreeScrolls) {
     EXPECT_EQ(Pixel(Grab(), 200, 60), kMarker);
 }
 
+TEST_F(BackgroundTest, RightToLeftAStaticPictureStaysWhereverTheColumnsStand) {
+    model().SetPaintOptions(model().Options().PaintOptions + TVTPaintOptions{toStaticBackground});
+    tree.SetBackgroundOffsetX(200);
+    tree.SetBackgroundOffsetY(30);
+    AddColumns({u"Name", u"Type"}, 100);
+    tree.SetBiDiMode(bdRightToLeft); // the columns keep to the right edge, 100 from the left
+    EXPECT_EQ(Pixel(Grab(), 200, 30), kMarker);
+    tree.Header().Columns()[1].SetWidth(300);
+    model().SetOffsetX(-50); // scrolled 50 left of the start
+    ASSERT_EQ(model().EffectiveOffsetX(), 50);
+    EXPECT_EQ(Pixel(Grab(), 200, 30), kMarker);
+}
+
 TEST_F(BackgroundTest, WithoutTheOptionTheTreeColourShows) {
     model().SetPaintOptions(model().Options().PaintOptions - TVTPaintOptions{toShowBackground});
     const QImage image = Grab();

@@ -1,4 +1,6 @@
 #include "lazytree/control/BaseLazyTree.h"
+#include "platform/ui/controls/Clock.h"
+#include "platform/ui/controls/Timers.h"
 #include "platform/ui/messages/Messages.h"
 #include "support/UiTest.h"
 
@@ -74,6 +76,26 @@ TEST_F(BaseLazyTreeTest, MiddleButtonPansWithADirectionCursor) {
     tree.Perform(ui::WM_LBUTTONDOWN, 0, ui::MakeLParam(100, 20));
     EXPECT_FALSE(tree.Tree().TreeStates().Contains(tsWheelPanning));
     EXPECT_EQ(tree.Cursor(), ui::crDefault);
+}
+
+TEST_F(BaseLazyTreeTest, LeavingTheWindowStopsEdgeScrollingButNotPanning) {
+    ui::TManualClockScope clock{1000};
+    auto& t = tree.Tree();
+    t.SetRootNodeCount(50);
+    t.Options().AutoOptions.Include(toAutoScroll);
+    t.DoStateChange({tsDrawSelecting});
+    t.DoAutoScroll(100, tree.ClientHeight() - 2); // in the bottom band: the delay runs
+    ASSERT_TRUE(t.TreeStates().Contains(tsScrollPending));
+    tree.Perform(ui::CM_MOUSELEAVE, 0, 0);
+    EXPECT_FALSE(t.TreeStates().Contains(tsScrollPending));
+    clock->Advance(2000);
+    EXPECT_EQ(t.OffsetY(), 0);
+    t.DoStateChange({}, {tsDrawSelecting});
+
+    tree.Perform(ui::WM_MBUTTONDOWN, 0, ui::MakeLParam(100, 50));
+    tree.Perform(ui::CM_MOUSELEAVE, 0, 0);
+    EXPECT_TRUE(t.TreeStates().Contains(tsWheelPanning));
+    EXPECT_TRUE(ui::Timers().IsActive(&t, ScrollTimer)) << "the panning ticks on";
 }
 
 TEST_F(BaseLazyTreeTest, ADisabledControlDrawsDisabledCheckImages) {

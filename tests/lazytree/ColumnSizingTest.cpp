@@ -123,5 +123,36 @@ TEST_F(ColumnSizingTest, AnAnimatedResizeShowsEveryStepOnTheClock) {
     EXPECT_TRUE(host.blankAreas.empty()) << "shrinking uncovers nothing of the column";
 }
 
+// Right to left the columns keep to the right edge: a growing column pushes what lies left of it
+// further left, and the strip it uncovers is on its left.
+TEST(ColumnSizingRightToLeft, AnAnimatedResizeSlidesWhatLiesLeftOfTheColumn) {
+    class TColumnsModel : public TLazyTreeModel {
+    public:
+        using TLazyTreeModel::TLazyTreeModel;
+        TVTHeader* header = nullptr;
+
+    protected:
+        int ContentWidth() override { return header->Columns().TotalWidth(); }
+    };
+    ui::TManualClockScope clock{1000};
+    test::TFakeTreeHost host;
+    TColumnsModel tree{&host};
+    TVTHeader header{tree};
+    tree.header = &header;
+    for (int i = 0; i < 3; ++i)
+        header.Columns().Add();
+    tree.SetBiDiMode(bdRightToLeft);
+    tree.UpdateHorizontalScrollBar();
+    ASSERT_EQ(header.Columns().ClientLeft(1), 100); // 50 to the left of the columns
+    header.Columns().AnimatedResize(1, 114);        // 32 steps of 2 pixels
+    ASSERT_EQ(host.scrolls.size(), 32u);
+    EXPECT_EQ(host.scrolls[0], (std::pair<int, int>{-2, 0}));
+    ASSERT_EQ(host.blankAreas.size(), 33u);
+    EXPECT_EQ(host.blankAreas[0], (TTreeRect{98, 0, 100, 100}));
+    EXPECT_EQ(host.blankAreas[31], (TTreeRect{36, 0, 100, 100}));
+    tree.UpdateHorizontalScrollBar();
+    EXPECT_EQ(header.Columns().ClientLeft(1) + 114, 150) << "its right edge stayed";
+}
+
 } // namespace
 } // namespace lazytree

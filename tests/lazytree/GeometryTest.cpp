@@ -326,6 +326,86 @@ TEST_F(GeometryTest, WheelPanningFollowsTheMouseFromItsAnchor) {
     EXPECT_FALSE(tree.TreeStates().Contains(tsWheelPanning));
 }
 
+// Right to left the view starts at the content's right end; the offset counts from there, and what
+// moves left on the scroll bar or under the mouse shows more of the left as it does left to right.
+TEST_F(GeometryTest, RightToLeftTheOffsetCountsFromTheRightEnd) {
+    tree.width = 400;
+    tree.SetBiDiMode(bdRightToLeft);
+    tree.SetRootNodeCount(3);
+    const int range = tree.RangeX();
+    ASSERT_GT(range, 400);
+    std::vector<std::pair<int, int>> reported;
+    tree.OnScroll = [&](TLazyTreeModel&, int dx, int dy) { reported.push_back({dx, dy}); };
+    const struct {
+        int offset;
+        int kept;      // the offset after clamping
+        int effective; // the distance of the view from the content's left end: the bar's position
+        int shownBy;   // how far the content moved on the screen (right is positive)
+    } cases[] = {
+        {0, 0, range - 200, 0},                 // the start: the right end in view
+        {-30, -30, range - 230, 30},            // 30 further left
+        {-100000, 200 - range, 0, range - 230}, // the far end: the left end in view
+        {10, 0, range - 200, 200 - range},      // back to the start, no further
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        host.scrolls.clear();
+        reported.clear();
+        tree.SetOffsetX(c.offset);
+        EXPECT_EQ(tree.OffsetX(), c.kept);
+        EXPECT_EQ(tree.EffectiveOffsetX(), c.effective);
+        EXPECT_EQ(host.horizontalBar, (TScrollBarState{true, true, range, 201, c.effective}));
+        // Rows span the content's width and end where its right end is shown.
+        const TTreeRect row = tree.GetDisplayRect(Top(0), TLazyTreeModel::kNoColumn, false);
+        EXPECT_EQ(row.Left, -c.effective);
+        EXPECT_EQ(row.Right, range - c.effective);
+        const std::vector<std::pair<int, int>> moved = c.shownBy == 0
+                                                           ? std::vector<std::pair<int, int>>{}
+                                                           : std::vector<std::pair<int, int>>{{c.shownBy, 0}};
+        EXPECT_EQ(host.scrolls, moved);
+        EXPECT_EQ(reported, moved);
+    }
+    // The position a scroll bar reports is the effective offset.
+    tree.SetEffectiveOffsetX(50);
+    EXPECT_EQ(tree.OffsetX(), 250 - range);
+    // Content that fits keeps to the right edge, scrolled by nothing.
+    tree.width = 50;
+    tree.UpdateHorizontalScrollBar();
+    EXPECT_EQ(tree.OffsetX(), 0);
+    EXPECT_EQ(tree.EffectiveOffsetX(), 0);
+    EXPECT_EQ(tree.GetDisplayRect(Top(0), TLazyTreeModel::kNoColumn, false).Right, 200);
+}
+
+TEST_F(GeometryTest, RightToLeftAutoScrollAndPanningMoveTheViewTowardsTheMouse) {
+    tree.width = 400;
+    tree.SetBiDiMode(bdRightToLeft);
+    tree.SetRootNodeCount(3);
+    const int range = tree.RangeX();
+    tree.Options().AutoOptions.Include(toAutoScroll);
+    tree.DoStateChange({tsDrawSelecting});
+    // At the start only the left has more to show.
+    EXPECT_EQ(tree.DetermineScrollDirections(-1, 50), TScrollDirections{sdLeft});
+    EXPECT_TRUE(tree.DetermineScrollDirections(201, 50).Empty());
+    host.cursor = {-1, 50};
+    tree.DoAutoScroll(-1, 50);
+    clock->Advance(1000);
+    EXPECT_EQ(tree.EffectiveOffsetX(), range - 220);
+    EXPECT_EQ(tree.OffsetX(), -20);
+    tree.DoAutoScroll(100, 50);
+    tree.SetOffsetX(-100000);
+    EXPECT_TRUE(tree.DetermineScrollDirections(-1, 50).Empty());
+    EXPECT_EQ(tree.DetermineScrollDirections(201, 50), TScrollDirections{sdRight});
+    tree.DoStateChange({}, {tsDrawSelecting});
+
+    // Panning right of the anchor moves the view right.
+    tree.StartWheelPanning({100, 50});
+    host.cursor = {140, 50};
+    tree.DoAutoScroll(140, 50);
+    clock->Advance(20);
+    EXPECT_EQ(tree.EffectiveOffsetX(), 140 - 100 - 8);
+    tree.StopWheelPanning();
+}
+
 TEST(PanningCursor, ShapesAroundTheAnchor) {
     test::TFakeTreeHost host(20, 20); // everything scrolls both ways
     TWideNodes tree(&host);

@@ -1,6 +1,9 @@
 // The header as the tree paints it above its client area.
 #include "GoldenImage.h"
+#include "lazytree/control/LazyTreeHintWindow.h"
 #include "StringTreeFixture.h"
+
+#include <QCursor>
 
 #include <functional>
 
@@ -192,6 +195,28 @@ TEST_F(HeaderPaintTest, AColumnsHintShowsOverItsSectionWithTheOption) {
     int pause = 500;
     tree.Perform(ui::CM_HINTSHOWPAUSE, 0, reinterpret_cast<intptr_t>(&pause));
     EXPECT_EQ(pause, 0) << "tooltips come at once";
+}
+
+// Once a hint window went, moving on to another column's hint in the header is not kept waiting.
+TEST_F(HeaderPaintTest, AHeaderHintComesAtOnceAfterAHintWentAway) {
+    header().SetOptions(header().Options() + TVTHeaderOptions{hoShowHint});
+    const auto pauseAt = [&](int x, int y) {
+        const ui::TPoint screen = tree.ClientToScreen({x, y});
+        QCursor::setPos(screen.X, screen.Y);
+        int pause = 500;
+        tree.Perform(ui::CM_HINTSHOWPAUSE, 0, reinterpret_cast<intptr_t>(&pause));
+        return pause;
+    };
+    {
+        TLazyTreeHintWindow shown(nullptr); // a new hint window: none went since
+        EXPECT_EQ(pauseAt(150, -5), 500);
+    }
+    CancelHintAnimation(); // as a hint window that goes does
+    EXPECT_EQ(pauseAt(150, -5), 0);
+    EXPECT_EQ(pauseAt(150, 5), 500) << "over the nodes a hint waits";
+    header().SetOptions(header().Options() - TVTHeaderOptions{hoShowHint});
+    EXPECT_EQ(pauseAt(150, -5), 500) << "not without header hints";
+    TLazyTreeHintWindow next(nullptr);
 }
 
 TEST_F(HeaderPaintTest, CaptionsUseTheHeadersFontUnlessItFollowsTheTree) {

@@ -285,6 +285,39 @@ TEST_F(NodeDragTest, ADragShowsTheDraggedRowsUnderTheMouseUntilTheDropOrEscape) 
     EXPECT_FALSE(image.Visible());
 }
 
+// Right to left a column narrower than the tree keeps to its right edge; the picture shows what lies
+// under the mouse there.
+TEST_F(NodeDragTest, RightToLeftTheDragImageShowsTheRowsUnderTheMouse) {
+    left.Header().Columns().Add().SetWidth(100);
+    left.Header().SetMainColumn(0);
+    left.SetBiDiMode(bdRightToLeft);
+    ASSERT_GT(left.RTLOffset(), 40);
+    left.SetDragWidth(40);
+    left.SetDragHeight(20);
+    const int x = left.ClientWidth() - 30, y = 2 * kRow + 9; // on the third node's text
+    Mouse(QEvent::MouseButtonPress, left, x, y);
+    Mouse(QEvent::MouseMove, left, x, y + 20);
+    Mouse(QEvent::MouseMove, left, x, y);
+    ASSERT_TRUE(left.IsDragInProgress());
+    const ui::TRect shown = left.DragImage().ImageRect();
+    const ui::TPoint at = left.ScreenToClient({shown.Left, shown.Top});
+    // The text's leftmost ink lies where the tree shows the text.
+    const QImage& picture = left.DragImage().Window().Picture().Image();
+    int pictureInk = -1;
+    for (int px = 0; px < picture.width() && pictureInk < 0; ++px)
+        for (int py = 0; py < picture.height(); ++py)
+            if (const QColor c = picture.pixelColor(px, py); c.alpha() > 0 && c.lightness() < 160) {
+                pictureInk = at.X + px;
+                break;
+            }
+    const int text =
+        left.Tree().GetDisplayRect(left.Tree().GetFirst()->NextSibling->NextSibling, 0, true).Left;
+    EXPECT_GT(text, left.RTLOffset());
+    EXPECT_GE(pictureInk, text);
+    EXPECT_LT(pictureInk, text + 8);
+    ui::FinishDrag(false);
+}
+
 TEST_F(NodeDragTest, TheDragImageKeepsToDragWidthAndHeightOrIsNotShown) {
     struct Case {
         TVTDragImageKind kind;

@@ -1,6 +1,9 @@
 // Right-to-left layout: cells laid out from the right, columns kept to the right edge, the header
-// mirrored, and hit tests that follow.
+// mirrored, scrolling that starts at the right end, and hit tests that follow.
 #include "StringTreeFixture.h"
+#include "support/Screenshots.h"
+
+#include "platform/ui/messages/KeyCodes.h"
 
 #include <QMouseEvent>
 
@@ -23,6 +26,14 @@ protected:
         return -1;
     }
     TVTNodeHitPositions HitAt(int x, int y) { return tree.HitTestAt(x, y).HitPositions; }
+    // The rightmost pixel of the header's caption text between two client x positions; -1 for none.
+    int CaptionInk(const QImage& header, int left, int right) {
+        int last = -1;
+        for (int x = std::max(left, 0); x < std::min(right, header.width()); ++x)
+            for (int y = 3; y < header.height() - 3; ++y)
+                if (Pixel(header, x, y) == ui::ColorToRGB(tree.Font()->Color())) last = x;
+        return last;
+    }
 };
 
 TEST_F(RightToLeftTest, RowsWithoutColumnsGrowFromTheRightEdge) {
@@ -125,6 +136,13 @@ TEST_F(RightToLeftColumnsTest, ColumnsKeepToTheRightAndTheirCellsAreMirrored) {
     EXPECT_LT(FirstInk(Grab(), 0, kRow, 200), 215);
 }
 
+TEST_F(RightToLeftColumnsTest, APrintedCopyKeepsTheColumnsToTheRight) {
+    ui::TBitmap bitmap(300, tree.ClientHeight(), ui::pf32bit);
+    tree.Perform(ui::WM_PRINTCLIENT, reinterpret_cast<uintptr_t>(bitmap.Canvas()), 0);
+    EXPECT_EQ(bitmap.Canvas()->Pixel(200 - 14, 5), kLines) << "the main column's button as on the screen";
+    EXPECT_EQ(bitmap.Canvas()->Pixel(100 - 14, 5), kBack);
+}
+
 TEST_F(RightToLeftColumnsTest, AutoBidiOrderingReversesTheColumns) {
     TVTAutoOptions options = tree.Tree().Options().AutoOptions;
     options.Include(toAutoBidiColumnOrdering);
@@ -145,15 +163,8 @@ TEST_F(RightToLeftColumnsTest, HeaderIsMirroredAndSizedFromTheLeftEdge) {
     // Sections start at the offset; the area left of them is the header's background.
     EXPECT_EQ(CountColor(image, {0, 0, 98, height}, ui::ColorToRGB(header().Background())), 98 * height);
     // Captions are right-aligned in their sections.
-    const auto inkIn = [&](int left, int right) {
-        int last = -1;
-        for (int x = left; x < right; ++x)
-            for (int y = 3; y < height - 3; ++y)
-                if (Pixel(image, x, y) == ui::ColorToRGB(tree.Font()->Color())) last = x;
-        return last;
-    };
-    EXPECT_GT(inkIn(100, 200), 180);
-    EXPECT_EQ(inkIn(100, 150), -1);
+    EXPECT_GT(CaptionInk(image, 100, 200), 180);
+    EXPECT_EQ(CaptionInk(image, 100, 150), -1);
 
     // The sizing edge of a column is its left one: pulling it left widens the column.
     HeaderMouse(QEvent::MouseButtonPress, 100);
@@ -161,6 +172,138 @@ TEST_F(RightToLeftColumnsTest, HeaderIsMirroredAndSizedFromTheLeftEdge) {
     HeaderMouse(QEvent::MouseButtonRelease, 80);
     EXPECT_EQ(header().Columns()[0].Width(), 120);
     EXPECT_EQ(tree.RTLOffset(), 80);
+}
+
+// Three columns of 200 in a client area of 300: the view starts at the right end, 300 pixels from the
+// left one.
+class RightToLeftScrollTest : public RightToLeftColumnsTest {
+protected:
+    void SetUp() override {
+        RightToLeftTest::SetUp();
+        AddColumns({u"Name", u"Type", u"Size"}, 200);
+        Fill(3, 1);
+        header().SetOptions(header().Options() + TVTHeaderOptions{hoVisible});
+        tree.SetBiDiMode(bdRightToLeft);
+        ASSERT_EQ(tree.ClientWidth(), 300);
+        ASSERT_EQ(model().RangeX(), 600);
+    }
+    int Effective() { return model().EffectiveOffsetX(); }
+    int BarPosition() { return tree.GetScrollInfo(ui::SB_HORZ).pos; }
+};
+
+TEST_F(RightToLeftScrollTest, CellsHeaderAndHitsFollowTheOffsetFromTheRightEnd) {
+    const struct {
+        int offset;
+        int effective; // how far the view's left edge is from the columns' left end
+    } cases[] = {{0, 300}, {-120, 180}, {-300, 0}, {-1000, 0}, {50, 300}, {-50, 250}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        model().SetOffsetX(c.offset);
+        ASSERT_EQ(Effective(), c.effective);
+        EXPECT_EQ(model().OffsetX(), c.effective - 300);
+        EXPECT_EQ(BarPosition(), c.effective) << "the thumb stands where the view is";
+        const QImage rows = Grab();
+        const QImage band = GrabHeader();
+        for (TColumnIndex column = 0; column < 3; ++column) {
+            const int left = 200 * column - c.effective;
+            EXPECT_EQ(header().Columns().ClientLeft(column), left);
+            EXPECT_EQ(model().GetDisplayRect(Top(0), column, false).Left, left);
+            // A caption stands at the right of its section, as far as the section is in view.
+            const int right = left + 200;
+            if (right > 30 && right <= 300) {
+                EXPECT_GT(CaptionInk(band, left, right), right - 20) << column;
+            } else if (right > 300) {
+                EXPECT_EQ(CaptionInk(band, std::max(left, 0), right - 60), -1) << column;
+            }
+        }
+        for (int x : {5, 150, 295})
+            EXPECT_EQ(tree.HitTestAt(x, 5).HitColumn, (x + c.effective) / 200) << x;
+        // The main column's button stands at its right edge.
+        const int button = 200 - c.effective - 14;
+        if (button >= 0) {
+            EXPECT_EQ(Pixel(rows, button, 5), kLines);
+            EXPECT_TRUE(HitAt(button + 4, 8).Contains(nhOnButton));
+        }
+    }
+}
+
+TEST_F(RightToLeftScrollTest, BarKeysWheelAndColumnsMoveTheViewTheWayTheyPoint) {
+    EXPECT_EQ(Effective(), 300);
+    const auto bar = [&](int code) {
+        tree.Perform(ui::WM_HSCROLL, static_cast<uintptr_t>(code));
+        return Effective();
+    };
+    EXPECT_EQ(bar(ui::SB_LINEUP), 280);
+    EXPECT_EQ(model().OffsetX(), -20);
+    EXPECT_EQ(bar(ui::SB_PAGEUP), 0);
+    EXPECT_EQ(bar(ui::SB_LINEDOWN), 20);
+    EXPECT_EQ(bar(ui::SB_BOTTOM), 300);
+    EXPECT_EQ(bar(ui::SB_TOP), 0);
+    EXPECT_EQ(bar(ui::SB_PAGEDOWN), 300);
+
+    const ui::TShiftState ctrl{ui::ssCtrl};
+    tree.HandleKeyDown(ui::VK_LEFT, ctrl);
+    EXPECT_EQ(Effective(), 100);
+    tree.HandleKeyDown(ui::VK_RIGHT, ctrl);
+    EXPECT_EQ(Effective(), 300);
+    tree.HandleKeyDown(ui::VK_END, ctrl);
+    EXPECT_EQ(Effective(), 0) << "the far end";
+    tree.HandleKeyDown(ui::VK_HOME, ctrl);
+    EXPECT_EQ(Effective(), 300) << "the start, where the columns end";
+
+    Wheel(120, Qt::ShiftModifier);
+    EXPECT_EQ(Effective(), 0);
+    Wheel(-120, Qt::ShiftModifier);
+    EXPECT_EQ(Effective(), 300);
+
+    EXPECT_TRUE(tree.ScrollColumnIntoView(0, false));
+    EXPECT_EQ(Effective(), 0);
+    EXPECT_TRUE(tree.ScrollColumnIntoView(2, false));
+    EXPECT_EQ(Effective(), 300);
+    EXPECT_TRUE(tree.ScrollColumnIntoView(1, true));
+    EXPECT_EQ(Effective(), 150);
+}
+
+TEST_F(RightToLeftScrollTest, ColumnsSizeFromTheirLeftEdgeWhileScrolled) {
+    model().SetOffsetX(-120); // Type spans 20 to 220
+    HeaderMouse(QEvent::MouseButtonPress, 20);
+    HeaderMouse(QEvent::MouseMove, 0);
+    HeaderMouse(QEvent::MouseButtonRelease, 0);
+    EXPECT_EQ(header().Columns()[1].Width(), 220);
+    EXPECT_EQ(header().Columns().ClientLeft(1), 0);
+    EXPECT_EQ(header().Columns().ClientLeft(2), 220) << "what lies right of it stays";
+    EXPECT_EQ(BarPosition(), Effective());
+}
+
+TEST_F(RightToLeftScrollTest, ChangingTheLayoutKeepsTheOffsetFromTheOtherEnd) {
+    model().SetOffsetX(-100);
+    EXPECT_EQ(Effective(), 200);
+    tree.SetBiDiMode(bdLeftToRight);
+    EXPECT_EQ(Effective(), 100);
+    EXPECT_EQ(BarPosition(), 100);
+    EXPECT_EQ(tree.HitTestAt(5, 5).HitColumn, 0);
+    tree.SetBiDiMode(bdRightToLeft);
+    EXPECT_EQ(BarPosition(), 200);
+    EXPECT_EQ(tree.HitTestAt(5, 5).HitColumn, 1);
+}
+
+// A look at a scrolled right-to-left tree with its header, tree lines and scroll bar.
+TEST_F(RightToLeftScrollTest, ScrolledPicture) {
+    model().ToggleNode(Top(0));
+    model().SetOffsetX(-120); // Name ends at 20, Type spans 20 to 220, Size starts at 220
+    widget()->grab().save(testsupport::ScreenshotPath("lazytree-right-to-left-scrolled.png"));
+    const QImage rows = Grab();
+    EXPECT_EQ(Pixel(rows, 6, 5), kLines) << "the button at the main column's right edge";
+    int dots = 0;
+    for (int y = kRow; y < 2 * kRow; ++y)
+        dots += Pixel(rows, 11, y) == kLines;
+    EXPECT_EQ(dots, kRow / 2) << "the child's line";
+    EXPECT_GT(LastInk(rows.copy(0, 0, 220, kRow), 0, kRow), 190) << "Type's text at its right";
+    EXPECT_EQ(LastInk(rows.copy(220, 0, 80, kRow), 0, kRow), -1) << "Size's text lies beyond the edge";
+    const QImage band = GrabHeader();
+    EXPECT_GT(CaptionInk(band, 20, 220), 190);
+    EXPECT_EQ(CaptionInk(band, 220, 300), -1);
+    EXPECT_TRUE(tree.ScrollBarVisible(ui::SB_HORZ));
 }
 
 } // namespace

@@ -314,6 +314,30 @@ TEST_F(RubberBandTest, RightAlignedTextsSelectAtTheRightEdge) {
     EXPECT_EQ(Selected(), (std::set<PLazyNode>{Top(0), Top(1)}));
 }
 
+// Right to left the rows are laid out from the right edge: texts span x 148..178, and right-aligned
+// ones (mirrored to the left) 0..30.
+TEST_F(RubberBandTest, RightToLeftTextsSelectWhereTheyStand) {
+    tree.SetBiDiMode(bdRightToLeft);
+    const struct {
+        TAlignment alignment;
+        int left, right;
+        bool selects;
+    } cases[] = {
+        {taLeftJustify, 30, 50, false}, {taLeftJustify, 150, 160, true},   {taLeftJustify, 185, 195, false},
+        {taRightJustify, 5, 20, true},  {taRightJustify, 150, 160, false}, {taCenter, 75, 85, true},
+        {taCenter, 20, 40, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.alignment << ": " << c.left << ".." << c.right);
+        tree.UnselectAll();
+        tree.SetAlignment(c.alignment);
+        Band(c.left, 5, c.right, 30);
+        const std::set<PLazyNode> expected =
+            c.selects ? std::set<PLazyNode>{Top(0), Top(1)} : std::set<PLazyNode>{};
+        EXPECT_EQ(Selected(), expected);
+    }
+}
+
 TEST_F(RubberBandTest, CtrlBandDeselectsSelectedNodes) {
     tree.SelectAll(false);
     Band(30, 20, 40, 50, {ui::ssCtrl});

@@ -114,13 +114,14 @@ void TBaseLazyTree::SetBiDiMode(TBiDiMode value) {
     columns.AdoptParentBiDiMode();
     if (tree_.Options().AutoOptions.Contains(toAutoBidiColumnOrdering))
         columns.OrderForLayout(tree_.UseRightToLeftAlignment());
+    // The offset keeps its value and now counts from the other end: the bar shows where that is.
+    tree_.UpdateHorizontalScrollBar();
     HeaderChanged(false);
     Invalidate();
 }
 
 int TBaseLazyTree::RTLOffset() const {
-    if (!tree_.UseRightToLeftAlignment() || header_.Columns().Count() == 0) return 0;
-    return std::max(0, ClientWidth() - tree_.RangeX());
+    return header_.Columns().RTLOffset();
 }
 
 bool TBaseLazyTree::CellRightToLeft(TColumnIndex column) const {
@@ -297,14 +298,14 @@ void TBaseLazyTree::WndProc(ui::TMessage& message) {
     }
 }
 
-// A scroll-bar action becomes a new offset; the model clamps it and moves the bar.
+// A scroll-bar action becomes a new position, the distance scrolled from the top or the left end in
+// either direction of reading; the model clamps it and moves the bar.
 void TBaseLazyTree::Scroll(int bar, int code) {
     const bool vertical = bar == ui::SB_VERT;
-    const int offset = vertical ? tree_.OffsetY() : tree_.OffsetX();
     const int line = vertical ? tree_.VerticalIncrement() : tree_.HorizontalIncrement();
     // Fixed columns stay put: a horizontal page is what scrolls beside them.
     const int page = vertical ? ClientHeight() : ClientWidth() - header_.Columns().GetVisibleFixedWidth();
-    int position = -offset;
+    int position = vertical ? -tree_.OffsetY() : EffectiveOffsetX();
     switch (code) {
     case ui::SB_LINEUP:
         position -= line;
@@ -334,7 +335,7 @@ void TBaseLazyTree::Scroll(int bar, int code) {
     if (vertical)
         tree_.SetOffsetY(-position);
     else
-        tree_.SetOffsetX(-position);
+        tree_.SetEffectiveOffsetX(position);
 }
 
 ui::TCanvas& TBaseLazyTree::MeasureCanvas() {

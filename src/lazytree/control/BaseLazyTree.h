@@ -793,7 +793,7 @@ private:
     void DrawDottedHLine(TVTCellPaintInfo& info, int left, int right, int top);
     void DrawDottedVLine(TVTCellPaintInfo& info, int top, int bottom, int left);
     void FillLine(ui::TCanvas& canvas, const ui::TRect& band);
-    int EffectiveOffsetX() const { return -tree_.OffsetX(); }
+    int EffectiveOffsetX() const { return tree_.EffectiveOffsetX(); }
     bool Focusable(TColumnIndex column) const;
 
     // Header.

@@ -31,7 +31,7 @@ void TBaseLazyTree::PaintBackground(ui::TCanvas& canvas, const ui::TRect& r, int
     const ui::TGraphic* picture = background_.Graphic();
     const int width = picture->Width(), height = picture->Height();
     // Where the picture's top left corner lies on the canvas: fixed in the client area.
-    const int x = backgroundOffsetX_ - tree_.OffsetX() - originX;
+    const int x = backgroundOffsetX_ + EffectiveOffsetX() - RTLOffset() - originX;
     const int y = backgroundOffsetY_ - tree_.OffsetY() - originY;
     canvas.SaveState();
     canvas.IntersectClipRect(r);

@@ -20,7 +20,7 @@ TLazyTreeModel::TCellLayout TBaseLazyTree::CellLayout(PLazyNode node, TColumnInd
     if (columns.IsValidColumn(column)) {
         const TLazyTreeColumn& c = columns[column];
         layout.HasBounds = true;
-        layout.Left = c.Left() - (c.Fixed() ? 0 : EffectiveOffsetX()) + RTLOffset();
+        layout.Left = columns.ClientLeft(column);
         layout.Right = layout.Left + c.Width();
         layout.Alignment = static_cast<TAlignment>(c.Look().Alignment);
     } else {

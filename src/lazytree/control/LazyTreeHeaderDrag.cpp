@@ -5,7 +5,7 @@ namespace lazytree {
 // The picture starts where the column's section is and keeps the offset to the mouse from then on.
 void TBaseLazyTree::ShowHeaderDragImage(TColumnIndex index, ui::TPoint hotSpot) {
     const TLazyTreeColumn& column = header_.Columns()[index];
-    const int left = column.Left() - (column.Fixed() ? 0 : EffectiveOffsetX()) + RTLOffset();
+    const int left = header_.Columns().ClientLeft(index);
     const int width = column.Width();
     const int height = header_.Height();
     if (width <= 0 || height <= 0 || !HeaderVisible()) return;

@@ -38,7 +38,7 @@ TColumnIndex TBaseLazyTree::SplitterAt(ui::TPoint p, int& left) const {
         const TColumnIndex index = columns.ColumnFromPosition(position);
         const TLazyTreeColumn& column = columns[index];
         if (!column.Visible()) continue;
-        const int columnLeft = column.Left() - (column.Fixed() ? 0 : EffectiveOffsetX()) + rtlOffset;
+        const int columnLeft = columns.ClientLeft(index);
         const int right = columnLeft + column.Width();
         if (rightToLeft ? x <= columnLeft - kSplitterOutside || x >= columnLeft + kSplitterInside
                         : x <= right - kSplitterInside || x >= right + kSplitterOutside)
@@ -219,9 +219,8 @@ bool TBaseLazyTree::HeaderMouseMove(ui::TPoint p) {
         MoveHeaderDragImage(p);
         const TColumnIndex target = HeaderColumnAt(p);
         if (target < 0) return true;
-        const TLazyTreeColumn& column = header_.Columns()[target];
-        const int left = column.Left() - (column.Fixed() ? 0 : EffectiveOffsetX());
-        header_.SetDropTarget(target, p.X < left + column.Width() / 2);
+        const int left = header_.Columns().ClientLeft(target);
+        header_.SetDropTarget(target, p.X < left + header_.Columns()[target].Width() / 2);
         return true;
     }
     }

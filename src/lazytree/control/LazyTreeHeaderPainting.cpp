@@ -404,7 +404,7 @@ void TBaseLazyTree::PaintHeader(ui::TCanvas& canvas, const ui::TRect& target, ui
         const TLazyTreeColumn& column = columns[index];
         if (!column.Visible()) continue;
         // Fixed columns stay where they are; the others scroll.
-        const int left = column.Left() - (column.Fixed() ? 0 : EffectiveOffsetX()) + rtlOffset;
+        const int left = columns.ClientLeft(index);
         const ui::TRect section{previousRight, 0, std::max(previousRight, left + column.Width()), height};
         previousRight = section.Right;
         if (section.Right <= target.Left) continue;

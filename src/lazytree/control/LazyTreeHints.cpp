@@ -25,7 +25,7 @@ void TBaseLazyTree::HintRequest(ui::TMessage& message) {
         if (columns.IsValidColumn(column) && headerTrack_ == htNone &&
             !tree_.TreeStates().Contains(tsLeftButtonDown) && !columns[column].Look().Hint.empty()) {
             const TLazyTreeColumn& c = columns[column];
-            const int left = c.Left() - (c.Fixed() ? 0 : EffectiveOffsetX()) + RTLOffset();
+            const int left = columns.ClientLeft(column);
             info->HintStr = rtl::Utf16ToUtf8(c.Look().Hint);
             info->CursorRect = {left, -header_.Height(), left + c.Width(), 0};
             const ui::TPoint bottom = ClientToScreen({0, 0});

@@ -582,7 +582,7 @@ bool TBaseLazyTree::DoMouseWheel(ui::TShiftState shift, int wheelDelta, ui::TPoi
     if (ClientHeight() >= tree_.RangeY() || shift.Contains(ui::ssShift)) {
         const int step = ctrl ? ClientWidth() - header_.Columns().GetVisibleFixedWidth()
                               : lines * header_.Columns().GetScrollWidth();
-        tree_.SetOffsetX(tree_.OffsetX() + static_cast<int>(std::trunc(factor * step)));
+        tree_.SetEffectiveOffsetX(EffectiveOffsetX() - static_cast<int>(std::trunc(factor * step)));
     } else {
         const int step = ctrl || lines < 0 ? ClientHeight() : lines * tree_.DefaultNodeHeight();
         tree_.SetOffsetY(tree_.OffsetY() + static_cast<int>(std::trunc(factor * step)));
@@ -615,7 +615,7 @@ ui::TRect TBaseLazyTree::ContentRectInClient(PLazyNode node, TColumnIndex column
     ui::TRect r = tree_.GetDisplayRect(node, NoColumn, false);
     auto& columns = header_.Columns();
     if (columns.IsValidColumn(column)) {
-        r.Left = columns[column].Left() - EffectiveOffsetX() + RTLOffset();
+        r.Left = columns.ClientLeft(column);
         r.Right = r.Left + columns[column].Width();
     }
     const int lead = NodeIndent(node, column) + tree_.Margin() + ImagesWidth(node, column);
@@ -680,6 +680,7 @@ void TBaseLazyTree::ShowHint(ui::TMessage& message) {
 
 void TBaseLazyTree::MouseLeft() {
     tree_.DoStateChange({}, {tsHint});
+    tree_.StopEdgeScroll();
     if (headerTrack_ == htNone) {
         header_.SetHoverColumn(NoColumn);
         header_.SetDownColumn(NoColumn);
@@ -724,7 +725,7 @@ bool TBaseLazyTree::ScrollColumnIntoView(TColumnIndex column, bool center) {
     if (!columns.IsValidColumn(column)) return false;
     const int effective = EffectiveOffsetX();
     const TLazyTreeColumn& c = columns[column];
-    const int left = c.Left() - (c.Fixed() ? 0 : effective); // in the client area
+    const int left = c.Left() - (c.Fixed() ? 0 : effective) + RTLOffset(); // in the client area
     const int fixedWidth = columns.GetVisibleFixedWidth();
     int wanted = effective;
     if (center)
@@ -733,7 +734,7 @@ bool TBaseLazyTree::ScrollColumnIntoView(TColumnIndex column, bool center) {
         wanted = left + c.Width() + effective - ClientWidth();
     else if (left < fixedWidth)
         wanted = effective + left - fixedWidth;
-    if (wanted != effective) tree_.SetOffsetX(-wanted);
+    if (wanted != effective) tree_.SetEffectiveOffsetX(wanted);
     return true;
 }
 
@@ -774,10 +775,10 @@ void TBaseLazyTree::DoColumnResize(TColumnIndex column) {
     const auto& columns = header_.Columns();
     if (columns.IsValidColumn(column)) {
         // What lies right of the column moved (left of it, right to left).
-        const TLazyTreeColumn& c = columns[column];
-        const int left = c.Left() - (c.Fixed() ? 0 : EffectiveOffsetX()) + RTLOffset();
-        ui::TRect area = tree_.UseRightToLeftAlignment() ? ui::TRect{0, 0, left + c.Width(), ClientHeight()}
-                                                         : ui::TRect{left, 0, ClientWidth(), ClientHeight()};
+        const int left = columns.ClientLeft(column);
+        ui::TRect area = tree_.UseRightToLeftAlignment()
+                             ? ui::TRect{0, 0, left + columns[column].Width(), ClientHeight()}
+                             : ui::TRect{left, 0, ClientWidth(), ClientHeight()};
         if (tree_.Options().AutoOptions.Contains(toAutoSpanColumns)) area = ClientRect();
         InvalidateRect(area);
         HeaderChanged(false);

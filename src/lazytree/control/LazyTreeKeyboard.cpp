@@ -298,7 +298,7 @@ bool TBaseLazyTree::HandleNavigationKey(uint16_t key, ui::TShiftState shift) {
     }
     case ui::VK_LEFT:
         if (ctrl) {
-            t.SetOffsetX(t.OffsetX() + header_.Columns().GetScrollWidth());
+            t.SetEffectiveOffsetX(t.EffectiveOffsetX() - header_.Columns().GetScrollWidth());
         } else if (options.SelectionOptions.Contains(toExtendedFocus) && grid) {
             StepFocusedColumn(-1);
         } else if (!focused) {
@@ -317,7 +317,7 @@ bool TBaseLazyTree::HandleNavigationKey(uint16_t key, ui::TShiftState shift) {
         break;
     case ui::VK_RIGHT:
         if (ctrl) {
-            t.SetOffsetX(t.OffsetX() - header_.Columns().GetScrollWidth());
+            t.SetEffectiveOffsetX(t.EffectiveOffsetX() + header_.Columns().GetScrollWidth());
         } else if (options.SelectionOptions.Contains(toExtendedFocus) && grid) {
             StepFocusedColumn(1);
         } else if (!focused) {

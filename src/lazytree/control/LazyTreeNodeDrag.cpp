@@ -77,7 +77,7 @@ void TBaseLazyTree::DoDragging() {
 // The selected rows in a DragWidth x DragHeight area centred on the mouse, cut off at the tree's origin.
 void TBaseLazyTree::PrepareDragImage(ui::TPoint hotSpot) {
     if (dragImageKind_ == diNoImage || dragWidth_ <= 0 || dragHeight_ <= 0) return;
-    const ui::TPoint treeSpot{hotSpot.X + EffectiveOffsetX(), hotSpot.Y - tree_.OffsetY()};
+    const ui::TPoint treeSpot{hotSpot.X + EffectiveOffsetX() - RTLOffset(), hotSpot.Y - tree_.OffsetY()};
     ui::TRect area{treeSpot.X - dragWidth_ / 2, treeSpot.Y - dragHeight_ / 2, 0, 0};
     area.Right = area.Left + dragWidth_;
     area.Bottom = area.Top + dragHeight_;

@@ -187,15 +187,22 @@ void TLazyTreeColumns::AnimatedResize(TColumnIndex index, int width) {
                          !header_->Options().Contains(hoDisableAnimatedResize) &&
                          !column.Options().Contains(coDisableAnimatedResize);
     if (animate) {
-        // What lies right of the column slides by the change, in equal steps.
+        // What lies right of the column (left of it, right to left) slides by the change, in equal
+        // steps.
         const int step = (width - column.Width()) / kAnimationSteps;
-        const int right = column.Left() + column.Width() - (column.Fixed() ? 0 : -tree_.OffsetX());
-        const TTreeRect area{step < 0 ? right + step : right, 0, host->ClientWidth(), host->ClientHeight()};
+        const int height = host->ClientHeight();
+        const int left = ClientLeft(index), right = left + column.Width();
+        const bool rightToLeft = tree_.UseRightToLeftAlignment();
+        const TTreeRect area =
+            rightToLeft ? TTreeRect{0, 0, step < 0 ? left - step : left, height}
+                        : TTreeRect{step < 0 ? right + step : right, 0, host->ClientWidth(), height};
         for (int i = 1; step != 0 && i <= kAnimationSteps; ++i) {
-            host->ScrollContent(step, 0, area);
+            host->ScrollContent(rightToLeft ? -step : step, 0, area);
             // What the growing column uncovers shows the tree's colour until the column is painted
             // at its new width.
-            if (step > 0) host->SetBlankArea({right, 0, right + step * i, host->ClientHeight()});
+            if (step > 0)
+                host->SetBlankArea(rightToLeft ? TTreeRect{left - step * i, 0, left, height}
+                                               : TTreeRect{right, 0, right + step * i, height});
             host->UpdateWindow();
             ui::Clock().Sleep(kAnimationPause);
         }

@@ -153,7 +153,7 @@ TColumnIndex TLazyTreeColumns::ColumnFromPoint(TTreePoint p, bool relative) cons
     const int treeHeight = tree_.Host() ? tree_.Host()->ClientHeight() : 0;
     if (p.X < 0 || p.Y < 0 || p.Y > treeHeight) return InvalidColumn;
     // Fixed columns do not scroll; the others are offset by the horizontal scroll position.
-    int right = relative && p.X >= GetVisibleFixedWidth() ? tree_.OffsetX() : 0;
+    int right = relative && p.X >= GetVisibleFixedWidth() ? -tree_.EffectiveOffsetX() : 0;
     for (TColumnIndex index : positions_) {
         const TLazyTreeColumn& column = *items_[static_cast<std::size_t>(index)];
         if (!column.Visible()) continue;
@@ -206,6 +206,16 @@ int TLazyTreeColumns::TotalWidth() const {
         if (column.Visible()) return column.left_ + column.width_;
     }
     return 0;
+}
+
+int TLazyTreeColumns::RTLOffset() const {
+    if (!tree_.UseRightToLeftAlignment() || items_.empty() || !tree_.Host()) return 0;
+    return std::max(0, tree_.Host()->ClientWidth() - tree_.RangeX());
+}
+
+int TLazyTreeColumns::ClientLeft(TColumnIndex index) const {
+    const TLazyTreeColumn& column = (*this)[index];
+    return column.left_ - (column.Fixed() ? 0 : tree_.EffectiveOffsetX()) + RTLOffset();
 }
 
 } // namespace lazytree

@@ -180,6 +180,10 @@ public:
     // The mean width of the visible scrolling columns, halves to even; the indent without any.
     int GetScrollWidth() const;
     int TotalWidth() const;
+    // Right to left, columns narrower than the tree keep to its right edge: the room left of them.
+    int RTLOffset() const;
+    // A column's left edge in the tree's client area: scrolled unless fixed.
+    int ClientLeft(TColumnIndex index) const;
     // Columns with coParentBidiMode take the tree's mode again.
     void AdoptParentBiDiMode();
     // Right to left the columns stand in reverse index order, left to right in index order.

@@ -370,12 +370,17 @@ public:
                  const std::function<bool(uint32_t step, uint32_t stepSize)>& callback);
 
     // --- Scrolling ----------------------------------------------------------------------------------
+    // Right to left the horizontal offset counts from the content's right end, where the view starts.
     int OffsetX() const { return offsetX_; }
     int OffsetY() const { return offsetY_; }
     int RangeX() const { return rangeX_; }
     int RangeY() const { return rangeY_; }
+    // How far the view's left edge lies from the content's left end, in either direction of reading:
+    // the horizontal scroll bar's position.
+    int EffectiveOffsetX() const;
     bool ApplyScrollOffset(int x, int y, const TTreeRect* clip = nullptr);
     void SetOffsetX(int x) { ApplyScrollOffset(x, offsetY_); }
+    void SetEffectiveOffsetX(int effective) { SetOffsetX(OffsetXFor(effective)); }
     void SetOffsetY(int y) { ApplyScrollOffset(offsetX_, y); }
     void UpdateScrollBars();
     void UpdateHorizontalScrollBar();
@@ -388,6 +393,10 @@ public:
     // Wheel panning: the view follows the mouse's distance from where the middle button went down.
     void StartWheelPanning(TTreePoint position);
     void StopWheelPanning();
+    // The mouse left the window: scrolling at an edge stops; wheel panning goes on.
+    void StopEdgeScroll() {
+        if (!WheelPanning()) StopAutoScroll();
+    }
     TPanningCursor PanningCursor(int x, int y) const;
 
     // --- Sorting ------------------------------------------------------------------------------------
@@ -662,6 +671,8 @@ private:
     void InvalidateWindow();
     int ClientWidth() const { return host_ ? host_->ClientWidth() : 0; }
     int ClientHeight() const { return host_ ? host_->ClientHeight() : 0; }
+    // The horizontal offset that shows the content from an effective offset on.
+    int OffsetXFor(int effective) const;
     bool HandleAllocated() const { return host_ && host_->HandleAllocated(); }
     void ScrollAfterToggle(PLazyNode node, bool expanded, int heightDelta);
     // With toAnimatedToggle: the rows below a node slide by the height its children take or give back.

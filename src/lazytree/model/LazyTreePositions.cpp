@@ -146,7 +146,8 @@ TTreeRect TLazyTreeModel::GetDisplayRect(PLazyNode node, int column, bool textOn
         if (layout.MainColumn) indentation += indent_;
     }
     const int top = NodeTop(node);
-    TTreeRect r{offsetX_, top + offsetY_, std::max(ClientWidth(), rangeX_) + offsetX_,
+    const int left = -EffectiveOffsetX();
+    TTreeRect r{left, top + offsetY_, std::max(ClientWidth(), rangeX_) + left,
                 top + offsetY_ + NodeHeight(node)};
     if (layout.HasBounds) {
         r.Left = layout.Left;

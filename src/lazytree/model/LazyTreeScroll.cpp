@@ -18,11 +18,22 @@ constexpr uint32_t kPanningInterval = 20;
 
 } // namespace
 
+int TLazyTreeModel::EffectiveOffsetX() const {
+    if (!UseRightToLeftAlignment()) return -offsetX_;
+    // Content narrower than the view keeps to its right edge, scrolled by nothing.
+    return std::max(0, rangeX_ + offsetX_ - ClientWidth());
+}
+
+int TLazyTreeModel::OffsetXFor(int effective) const {
+    return UseRightToLeftAlignment() ? ClientWidth() + effective - rangeX_ : -effective;
+}
+
 bool TLazyTreeModel::ApplyScrollOffset(int x, int y, const TTreeRect* clip) {
     // The upper bound wins: a view larger than its content stays at 0.
     x = std::min(std::max(x, ClientWidth() - rangeX_), 0);
     y = std::min(std::max(y, ClientHeight() - rangeY_), 0);
-    const int deltaX = x - offsetX_;
+    // Right to left a growing offset moves the content the other way.
+    const int deltaX = UseRightToLeftAlignment() ? offsetX_ - x : x - offsetX_;
     const int deltaY = y - offsetY_;
     if (deltaX == 0 && deltaY == 0) return false;
     offsetX_ = x;
@@ -72,10 +83,10 @@ void TLazyTreeModel::UpdateHorizontalScrollBar() {
     if (scrollBars_ == ssHorizontal || scrollBars_ == ssBoth) {
         const bool needed = ClientWidth() < rangeX_;
         if (needed || alwaysVisible_)
-            bar = {true, needed, rangeX_, std::max(0, ClientWidth() + 1), -offsetX_};
+            bar = {true, needed, rangeX_, std::max(0, ClientWidth() + 1), EffectiveOffsetX()};
     }
     DoShowScrollbar(true, bar);
-    ApplyScrollOffset(bar.Visible ? -bar.Position : offsetX_, offsetY_);
+    ApplyScrollOffset(bar.Visible ? OffsetXFor(bar.Position) : offsetX_, offsetY_);
 }
 
 bool TLazyTreeModel::ScrollIntoView(PLazyNode node, bool center) {
@@ -121,8 +132,9 @@ TScrollDirections TLazyTreeModel::DetermineScrollDirections(int x, int y) {
         return result;
     }
     const int band = defaultNodeHeight_;
-    if (x < band && offsetX_ != 0) result.Include(sdLeft);
-    if (ClientWidth() - offsetX_ < rangeX_ && x > ClientWidth() - band) result.Include(sdRight);
+    const int effective = EffectiveOffsetX();
+    if (x < band && effective != 0) result.Include(sdLeft);
+    if (ClientWidth() + effective < rangeX_ && x > ClientWidth() - band) result.Include(sdRight);
     if (y < band && offsetY_ != 0) result.Include(sdUp);
     if (ClientHeight() - offsetY_ < rangeY_ && y > ClientHeight() - band) result.Include(sdDown);
     if (result.Empty()) {
@@ -184,14 +196,15 @@ void TLazyTreeModel::DoTimerScroll() {
             deltaX = wheel    ? panningAnchor_.X - p.X - kPanningDeadZone
                      : inside ? horizontalIncrement_
                               : horizontalIncrement_ * -p.X;
-            if (offsetX_ == 0) scrollDirections_.Exclude(sdLeft);
+            if (EffectiveOffsetX() == 0) scrollDirections_.Exclude(sdLeft);
         }
         if (scrollDirections_.Contains(sdRight)) {
             deltaX = wheel    ? panningAnchor_.X - p.X + kPanningDeadZone
                      : inside ? -horizontalIncrement_
                               : -horizontalIncrement_ * (p.X - ClientWidth());
-            if (ClientWidth() - offsetX_ >= rangeX_) scrollDirections_.Exclude(sdRight);
+            if (ClientWidth() + EffectiveOffsetX() >= rangeX_) scrollDirections_.Exclude(sdRight);
         }
+        if (UseRightToLeftAlignment()) deltaX = -deltaX;
         if (deltaX != 0 || deltaY != 0) ApplyScrollOffset(offsetX_ + deltaX, offsetY_ + deltaY);
     }
     if (scrollDirections_.Empty() && !wheel) StopAutoScroll();

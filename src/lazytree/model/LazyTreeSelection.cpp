@@ -335,7 +335,7 @@ void TLazyTreeModel::HandleClickSelection(PLazyNode newNode, ui::TShiftState shi
 // --- Rubber band --------------------------------------------------------------------------------------
 
 void TLazyTreeModel::StartDrawSelection(int x, int y, ui::TShiftState shift) {
-    const TTreePoint start{x - offsetX_, y - offsetY_};
+    const TTreePoint start{x + EffectiveOffsetX(), y - offsetY_};
     newSelectionRect_ = {start.X, start.Y, start.X, start.Y};
     lastSelectionRect_ = newSelectionRect_;
     drawSelectionToggles_ = shift.Contains(ui::ssCtrl);
@@ -349,7 +349,7 @@ void TLazyTreeModel::StopDrawSelection() {
 
 bool TLazyTreeModel::CalculateSelectionRect(int x, int y) {
     if (states_.Contains(tsDrawSelecting)) lastSelectionRect_ = newSelectionRect_;
-    newSelectionRect_.Right = std::clamp(x - offsetX_, 0, std::max(ClientWidth(), rangeX_));
+    newSelectionRect_.Right = std::clamp(x + EffectiveOffsetX(), 0, std::max(ClientWidth(), rangeX_));
     newSelectionRect_.Bottom = std::clamp(y - offsetY_, 0, std::max(ClientHeight(), rangeY_));
     return newSelectionRect_ != lastSelectionRect_;
 }
@@ -358,8 +358,10 @@ bool TLazyTreeModel::BandCovers(const TTreeRect& band, PLazyNode node, int top, 
     if (band.IsEmpty() || band.Top >= bottom || band.Bottom <= top) return false;
     const auto& selection = options_.SelectionOptions;
     if (selection.Contains(toSimpleDrawSelection)) return true;
-    // Without columns the node area is the client width.
-    const int areaRight = ClientWidth();
+    // Without columns the node area is the client width; right to left it reaches to the content's
+    // right end, where rows are laid out from.
+    const bool rightToLeft = biDiMode_ != bdLeftToRight;
+    const int areaRight = rightToLeft ? std::max(ClientWidth(), rangeX_) : ClientWidth();
     if (selection.Contains(toFullRowSelect)) return band.Left < areaRight && band.Right > 0;
     const int levels = GetNodeLevel(node) + (options_.PaintOptions.Contains(toShowRoot) ? 1 : 0);
     int left = margin_ + levels * indent_;
@@ -381,6 +383,12 @@ bool TLazyTreeModel::BandCovers(const TTreeRect& band, PLazyNode node, int top, 
             left = right - textWidth;
             break;
         }
+    }
+    if (rightToLeft) {
+        // The same room measured from the right end: the alignment mirrors with it.
+        const int mirroredLeft = areaRight - right;
+        right = areaRight - left;
+        left = mirroredLeft;
     }
     return band.Left < right && band.Right > left;
 }

@@ -107,7 +107,7 @@ bool TBaseLazyTree::TreeViewMessage(ui::TMessage& message) {
         auto* canvas = reinterpret_cast<ui::TCanvas*>(message.WParam);
         if (!canvas) return true;
         const ui::TRect client = ClientRect();
-        const int offsetX = EffectiveOffsetX(), offsetY = t.OffsetY();
+        const int offsetX = EffectiveOffsetX() - RTLOffset(), offsetY = t.OffsetY();
         PaintTree(
             *canvas,
             {client.Left + offsetX, client.Top - offsetY, client.Right + offsetX, client.Bottom - offsetY},
