@@ -1516,15 +1516,10 @@ bool TGrammar::SecondMayFollow(const TStartSet& second, TTokenIterator& iterator
     // Known only for strict parses.
     if (tolerant_) return true;
     const TCompositeToken& tokens = iterator.Tokens();
-    const int count = tokens.Count();
-    int next = iterator.Position() + 1;
-    TToken* token = nullptr;
-    for (; next < count; ++next) {
-        token = tokens.At(next);
-        if (IsSignificantToken(token)) break;
-    }
+    const int next = NextSignificant(tokens, iterator.Position() + 1);
+    TToken* token = next < tokens.Count() ? tokens.At(next) : nullptr;
     // A cursor records every try.
-    if (next < count && (token->Is<TCursorToken>() || second.Admits(*token))) return true;
+    if (token && (token->Is<TCursorToken>() || second.Admits(*token))) return true;
     // The attempt would have reached the second token, where a syntax error is reported, if it took
     // the first: then the iterator is taken there and back, unless the parse reached that far
     // already. Where that is not known, the attempt is answered here only once the parse reached

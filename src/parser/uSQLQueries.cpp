@@ -5,17 +5,6 @@
 
 namespace parser {
 
-namespace {
-
-// The index of the first significant token from `from` on; the count when there is none.
-int NextSignificant(const TCompositeToken& tokens, int from) {
-    while (from < tokens.Count() && !IsSignificantToken(tokens.At(from)))
-        ++from;
-    return from;
-}
-
-} // namespace
-
 // ---- SELECT and the union chain
 
 void TSelectStatement::DefineRule(TRule& rule) {

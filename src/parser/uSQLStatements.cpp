@@ -522,6 +522,17 @@ void TBeginLabel::DefineRule(TRule& rule) {
     rule.Add<TIdentifierTerminal>().Const(":");
 }
 
+bool TBeginLabel::DoMatch(TTokenIterator& iterator) {
+    if (iterator.Eof()) return false;
+    const TCompositeToken& tokens = iterator.Tokens();
+    const int next = NextSignificant(tokens, iterator.Position() + 1);
+    if (next >= tokens.Count()) return false;
+    // A cursor records every try, the ':' too.
+    const TToken& colon = *tokens.At(next);
+    if (!colon.Is<TCursorToken>() && !TConstantTerminal::TextMatches(colon, ":")) return false;
+    return TSQLProduction::DoMatch(iterator);
+}
+
 void TEndLabel::DefineRule(TRule& rule) {
     rule.Add<TIdentifierTerminal>();
 }

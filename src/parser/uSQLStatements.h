@@ -404,10 +404,13 @@ class TBlockStatement : public TLabeledStatement {
     bool HasEnd() const;
 };
 
-// label:
+// label: -- tried only where its ':' follows, so that a misspelt first word of a statement is where
+// the syntax error is, not the token after it.
 class TBeginLabel : public TSQLProduction {
     PARSER_SYMBOL_CLASS(TBeginLabel, TSQLProduction)
     PARSER_RULE(Sequence);
+    bool DoMatch(TTokenIterator& iterator) override;
+    bool TakesAsItsRule() const override { return false; }
 };
 
 // A label after END; it matches only the begin label of its own statement (ignoring case and

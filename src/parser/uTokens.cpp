@@ -174,6 +174,12 @@ void TCompositeToken::Clear() {
 
 // ---- helpers
 
+int NextSignificant(const TCompositeToken& tokens, int from) {
+    while (from < tokens.Count() && !IsSignificantToken(tokens.At(from)))
+        ++from;
+    return from;
+}
+
 std::u16string GetTokensText(const TCompositeToken& tokens, int from, int to) {
     from = std::max(from, 0);
     to = std::min(to, tokens.Count() - 1);

@@ -379,6 +379,9 @@ inline bool IsSignificantToken(const TToken* token) {
     return !token->Is<TWhiteSpace>() && !token->Is<TCommentToken>();
 }
 
+// The index of the first significant token from `from` on; the count when there is none.
+int NextSignificant(const TCompositeToken& tokens, int from);
+
 // UTF-16 texts of the tokens from..to (inclusive), clamped to the list.
 std::u16string GetTokensText(const TCompositeToken& tokens, int from, int to);
 

@@ -321,20 +321,24 @@ TEST_F(CodeEditorTest, ACompileErrorSelectsTheOffendingTextAndPassesOn) {
     struct Case {
         std::u16string_view text;
         int line;
+        std::u16string_view selected;
     };
     const Case cases[] = {
-        {u"BEGIN\r\n  SET @a = ;\r\nEND", 2},
-        {u"\r\n  \r\nBEGIN\r\n  SET @a = ;\r\nEND", 4}, // blank lines above count
+        {u"BEGIN\r\n  SET @a = ;\r\nEND", 2, u";"},
+        {u"\r\n  \r\nBEGIN\r\n  SET @a = ;\r\nEND", 4, u";"}, // blank lines above count
+        {u"BEGIN\r\n  SELEC 1;\r\nEND", 2, u"SELEC"},
+        {u"lbl: BEGIN\r\n  DECLARE CONTINUE HANDLER FOR SQLEXCEPTION\r\n    SELEC 1;\r\nEND lbl", 3,
+         u"SELEC"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
+        SCOPED_TRACE(rtl::Utf16ToUtf8(c.text));
         delete frame;
         OpenMain(c.text);
         EXPECT_THROW(frame->Compile(), parser::EGrammarError);
         TfrmTextEditor& text = frame->TextEditor();
         ASSERT_TRUE(text.SelectionAvailable());
         EXPECT_EQ(text.GetCaretLine(), c.line);
-        EXPECT_EQ(text.GetSelectedText(), u";");
+        EXPECT_EQ(text.GetSelectedText(), c.selected);
     }
 }
 

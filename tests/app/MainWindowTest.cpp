@@ -830,7 +830,10 @@ TEST_F(MainExplorerTest, TheStatusMessageGoesOnceItNoLongerHolds) {
     });
     TypeMainBlock(u"BEGIN\n  SELEC 1;\nEND");
     EXPECT_ANY_THROW(main->Action("aCompile").Execute());
-    EXPECT_THAT(message(), ::testing::StartsWith(" <Main> not compiled: "));
+    EXPECT_THAT(message(),
+                ::testing::StartsWith(" <Main> not compiled: You have an error in your syntax near "
+                                      "'SELEC' at line 2"));
+    main->Widget()->grab().save(testsupport::ScreenshotPath("main-compile-error.png"));
     TypeMainBlock(u"BEGIN\n  SELECT 1;\nEND");
     EXPECT_EQ(message(), "") << "the error was undone";
     main->Action("aCompile").Execute();

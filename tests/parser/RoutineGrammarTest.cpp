@@ -135,9 +135,8 @@ TEST(RoutineGrammarTest, WrongRoutineFormsAreServerStatementsOrErrors) {
         EXPECT_TRUE(statement.Children()[0]->Is<TgrmDishonestStatement>()) << text;
     }
     EXPECT_THAT(SyntaxError("CREATE FUNCTION f() BEGIN END", pmCreateFunction), HasSubstr("near 'BEGIN'"));
-    // The furthest token is INT: "RETURNS" was also tried as a label.
     EXPECT_THAT(SyntaxError("CREATE PROCEDURE p() RETURNS INT BEGIN END", pmCreateProcedure),
-                HasSubstr("near 'INT'"));
+                HasSubstr("near 'RETURNS'"));
     EXPECT_THAT(SyntaxError("CREATE PROCEDURE p() BEGIN END", pmCreateFunction),
                 HasSubstr("near 'PROCEDURE'"));
     EXPECT_EQ(SyntaxError("CREATE FUNCTION f() RETURNS INT RETURN 1", pmCreateFunction), "");

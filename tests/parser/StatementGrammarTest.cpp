@@ -373,6 +373,8 @@ TEST(StatementGrammarTest, EndLabelMustRepeatTheBeginLabel) {
         {"r: REPEAT SET x = x + 1; UNTIL x > 3 END REPEAT r", "TRepeatStatement", "r", 1},
         {"REPEAT SET x = x + 1; UNTIL x > 3 END REPEAT", "TRepeatStatement", "", 1},
         {"w: WHILE x < 3 DO SET x = x + 1; END WHILE w", "TWhileStatement", "w", 1},
+        {"lbl :LOOP SET x = 1; END LOOP lbl", "TLoopStatement", "lbl", 1},
+        {"lbl /* here */\n: BEGIN END lbl", "TBlockStatement", "lbl", 0},
     };
     for (const TCase& c : matches) {
         auto grammar = ParseStatement(c.text);
@@ -389,6 +391,44 @@ TEST(StatementGrammarTest, EndLabelMustRepeatTheBeginLabel) {
     // A nested statement's end label answers to its own begin label only.
     auto nested = ParseStatement("a: BEGIN b: LOOP LEAVE a; END LOOP b; END a");
     EXPECT_EQ(StatementAs<TBlockStatement>(*nested).GetLabel(), "a");
+}
+
+// The token a syntax error's position covers in the text, or "(parsed)"; the message names it too.
+std::string ErrorToken(std::string_view text) {
+    try {
+        ParseStatement(text);
+    } catch (const EGrammarError& e) {
+        std::string token(text.substr(e.StartPosition(), e.EndPosition() - e.StartPosition()));
+        EXPECT_THAT(e.Message(), HasSubstr("near '" + token + "'"));
+        return token;
+    }
+    return "(parsed)";
+}
+
+// A word that might be a label is one only with its ':', so a misspelt first word is the error.
+TEST(StatementGrammarTest, MisspeltFirstWordIsWhereTheErrorIs) {
+    const struct {
+        const char* text;
+        const char* token;
+    } cases[] = {
+        {"SELEC 1", "SELEC"},
+        {"SELEC", "SELEC"},
+        {"BEGIN SET x = 1; SELEC 1; END", "SELEC"},
+        {"BEGIN DECLAR x INT; END", "DECLAR"},
+        {"lbl: BEGIN UPDAT t SET a = 1; END lbl", "UPDAT"},
+        {"lbl: LOP SET x = 1; END LOOP lbl", "LOP"},
+        {"lbl: BEGI END", "BEGI"},
+        {"BEGIN DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SELEC 1; END", "SELEC"},
+        {"IF x THEN INSRT INTO t VALUES (1); END IF", "INSRT"},
+        {"WHILE x DO SET x = x - 1; `SELEC` 1; END WHILE", "`SELEC`"},
+        // Errors that are no first word stay where they were.
+        {"SELECT 1 FROM", ""},
+        {"lbl: LOOP SET x = 1; END LOOP other", "other"},
+        {"BEGIN lbl: END", "END"},
+        {"BEGIN lbl: ; END", ";"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ErrorToken(c.text), c.token) << c.text;
 }
 
 TEST(StatementGrammarTest, LoopConditionsAndLeaveIterate) {

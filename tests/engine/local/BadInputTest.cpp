@@ -69,14 +69,13 @@ INSTANTIATE_TEST_SUITE_P(
         TSyntaxCase{"MiddleToken", "BEGIN DECLARE a TEXT;\nSET a = 1 +; END",
                     kSyntaxError + "';' at line 2 [33,34]"},
         TSyntaxCase{"LastToken", "BEGIN DECLARE a TEXT; SET a = 1; EN",
-                    kSyntaxError + "'' at line 1 [35,35]"},
+                    kSyntaxError + "'EN' at line 1 [33,35]"},
         TSyntaxCase{"UnterminatedString", "BEGIN DECLARE a TEXT; SET a = 'abc; END",
                     kSyntaxError + "'' at line 1 [39,39]"},
         TSyntaxCase{"UnterminatedComment", "BEGIN DECLARE a TEXT; SET a = 1; /* open END",
                     kSyntaxError + "'' at line 1 [44,44]"},
-        // A stray character could begin a statement, so the text stops matching only at END.
         TSyntaxCase{"NulOutsideAString", std::string("BEGIN DECLARE a TEXT;\0 END", 26),
-                    kSyntaxError + "'END' at line 1 [23,26]"},
+                    kSyntaxError + std::string("'\0'", 3) + " at line 1 [21,22]"},
         TSyntaxCase{"HugeNumber", "BEGIN DECLARE a TEXT; SET a = " + std::string(5000, '9') + "; END",
                     "ECompileError: '" + std::string(5000, '9') + "' is not a valid number [30,5030]"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -228,7 +228,7 @@ TEST_F(DBAProgramServerTest, TheSysSchemasRoutinesCompile) {
         }
     }
     EXPECT_THAT(uncompiled, testing::ElementsAre(testing::AllOf(testing::StartsWith("ps_thread_trx_info: "),
-                                                                testing::HasSubstr("near 'DIAGNOSTICS'"))));
+                                                                testing::HasSubstr("near 'GET'"))));
 }
 
 TEST_F(DBAProgramServerTest, MissingRoutineIsNotFound) {
