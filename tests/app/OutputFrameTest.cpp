@@ -12,6 +12,7 @@
 #include "imaging/uPngImageList.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/FieldClasses.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/controls/Application.h"
 #include "platform/ui/widgets/Buttons.h"
@@ -272,6 +273,15 @@ TEST_F(OutputFrameTest, AGridShowsEachValueAsTheClientPrintsIt) {
         {"DECIMAL(5,0)", "-42", "-42"},
         {"DECIMAL(20,6) UNSIGNED", "0.5", "0.500000"},
         {"DECIMAL(12,4)", "-0.0001", "-0.0001"},
+        {"DECIMAL(30,10)", "12345678901234567890.0123456789", "12345678901234567890.0123456789"},
+        {"DECIMAL(30,10)", "-12345678901234567890.0123456789", "-12345678901234567890.0123456789"},
+        {"DECIMAL(64,30)", "9999999999999999999999999999999999.999999999999999999999999999999",
+         "9999999999999999999999999999999999.999999999999999999999999999999"},
+        {"DECIMAL(64,30)", "-0.000000000000000000000000000001", "-0.000000000000000000000000000001"},
+        {"DECIMAL(64,0) UNSIGNED", "9999999999999999999999999999999999999999999999999999999999999999",
+         "9999999999999999999999999999999999999999999999999999999999999999"},
+        {"DECIMAL(64,0)", "-9999999999999999999999999999999999999999999999999999999999999999",
+         "-9999999999999999999999999999999999999999999999999999999999999999"},
         {"FLOAT(7,3)", "1.5", "1.500"},
         {"DOUBLE(8,2)", "3.1", "3.10"},
         {"FLOAT", "3.14", "3.14"},
@@ -282,7 +292,9 @@ TEST_F(OutputFrameTest, AGridShowsEachValueAsTheClientPrintsIt) {
         {"DATE", "'2024-02-29'", "2024-02-29"},
         {"DATETIME", "'2024-02-29 13:45:07'", "2024-02-29 13:45:07"},
         {"DATETIME(3)", "'2024-02-29 13:45:07.120'", "2024-02-29 13:45:07.120"},
+        {"TIMESTAMP(3)", "'2024-02-29 13:45:07.001'", "2024-02-29 13:45:07.001"},
         {"TIME", "'-12:30:00'", "-12:30:00"},
+        {"TIME(6)", "'-838:59:58.999999'", "-838:59:58.999999"},
         {"YEAR", "2024", "2024"},
         {"CHAR(3)", "'ab'", "ab"},
         {"VARCHAR(10)", "'привет'", "привет"},
@@ -316,6 +328,22 @@ TEST_F(OutputFrameTest, AGridShowsEachValueAsTheClientPrintsIt) {
         EXPECT_EQ(printed[i], cases[i].shown) << cases[i].type << " " << cases[i].value;
         EXPECT_EQ(shown, printed[i]) << cases[i].type << " " << cases[i].value;
     }
+}
+
+// A decimal of 65 digits, one more than an exact field holds, shows as its nearest double rather
+// than failing the whole result.
+TEST_F(OutputFrameTest, ADecimalBeyondSixtyFourDigitsShowsAsADouble) {
+    const ui::TApplication application;
+    const auto own = CreateDBAConnection(settings.host, settings.user, settings.password, settings.database,
+                                         static_cast<int>(settings.port));
+    own->Connect();
+    TfrmDataView view(nullptr, own->Execute("SELECT CAST(12.5 AS DECIMAL(65,2)) AS wide, "
+                                            "CAST(12.5 AS DECIMAL(64,2)) AS exact"));
+    data::TDataSet& row = *view.dsResult->DataSet();
+    EXPECT_NE(dynamic_cast<data::TFloatField*>(row.FieldByName("wide")), nullptr);
+    EXPECT_EQ(row.FieldByName("wide")->DisplayText(), "12.50");
+    EXPECT_NE(dynamic_cast<data::TFMTBCDField*>(row.FieldByName("exact")), nullptr);
+    EXPECT_EQ(row.FieldByName("exact")->DisplayText(), "12.50");
 }
 
 TEST_F(OutputFrameTest, AViewOfAStatementWithoutRowsIsRefused) {

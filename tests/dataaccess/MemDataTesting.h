@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dataaccess/store/uBcd.h"
 #include "dataaccess/store/uMemData.h"
 #include "dataaccess/store/uSQLTimeStamp.h"
+#include "platform/rtl/Bcd.h"
 #include "platform/rtl/Variant.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ inline uint32_t FieldSize(uint16_t type, uint32_t length) {
     case dtVarBytes:
         return length + kVarBytesLengthSize;
     case dtFMTBCD:
-        return kBcdSize;
+        return rtl::kBcdSize;
     case dtSQLTimeStamp:
         return kSQLTimeStampSize;
     case dtBlob:

@@ -82,6 +82,7 @@ int WarningCountOf(components::TMyQuery& query) {
 
 void SetFields(components::TMyQuery& query, TResultFields fields) {
     query.Options().SetFieldsAsString(fields == TResultFields::ExactText);
+    query.Options().SetEnableFMTBCD(fields == TResultFields::WideText);
     query.SetFieldClasses(fields == TResultFields::WideText ? widecontrols::UcFieldClasses() : nullptr);
 }
 

@@ -45,8 +45,8 @@ private:
 };
 
 // How a result's columns become fields: text columns as UTF-16 fields (TUcStringField and
-// TUcMemoField, chosen for this query alone), or every column as the server's exact text, as the
-// connection's queries give them.
+// TUcMemoField, chosen for this query alone) and decimals exact, as a grid shows them, or every
+// column as the server's exact text, as the connection's queries give them.
 enum class TResultFields { WideText, ExactText };
 
 // A result read whole from the reply while no data set is made over its rows: the rows, the text

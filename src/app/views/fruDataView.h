@@ -24,9 +24,9 @@ constexpr ui::TColor kNullTextColor = 0xCC6600;
 // kMaxDisplayWidth; the data set is left on its first row.
 void FitDisplayWidths(data::TDataSet& dataSet, const ui::TFont& font);
 
-// Each field shows its values as the server sends them: numbers of a column with a fixed count of
-// decimals (DECIMAL(10,2), FLOAT(7,3)) with all of them (120.50, not 120.5), a TINYINT(1) as 1 or 0,
-// and a TEXT column its text.
+// Each field shows its values as the server sends them: floating numbers of a column with a fixed
+// count of decimals (FLOAT(7,3), a DECIMAL of 65 digits) with all of them (1.500, not 1.5), a
+// TINYINT(1) as 1 or 0, and a TEXT column its text. Other decimals are exact fields that show so.
 void ShowServerTexts(data::TDataSet& dataSet);
 
 // One statement's rows in a read-only grid, with its row count and time; the result stays open while

@@ -5,6 +5,7 @@
 #include "dataaccess/store/uBlob.h"
 #include "dataaccess/store/uCompressedBlob.h"
 #include "dataaccess/store/uDataTypes.h"
+#include "platform/rtl/Bcd.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
@@ -377,10 +378,14 @@ bool MySqlTypeToInternalType(int mySqlType, uint32_t length, uint32_t decimals, 
     case MYSQL_TYPE_NEWDECIMAL: {
         const bool fitsCurrency =
             static_cast<long long>(length) - (decimals > 0 ? 1 : 0) - 1 <= 14 && decimals <= 4;
+        // A BCD holds 64 digits: a DECIMAL(65) column is read as a double, not refused row by row.
+        const long long digits =
+            static_cast<long long>(length) - (decimals > 0 ? 1 : 0) - (isUnsigned ? 0 : 1);
+        const bool fmtBCD = options.EnableFMTBCD && digits <= rtl::kMaxBcdDigits;
         if (options.DecimalPrecision)
-            dataType = options.EnableBCD && fitsCurrency ? dtBCD : options.EnableFMTBCD ? dtFMTBCD : dtFloat;
+            dataType = options.EnableBCD && fitsCurrency ? dtBCD : fmtBCD ? dtFMTBCD : dtFloat;
         else
-            dataType = options.EnableFMTBCD ? dtFMTBCD : options.EnableBCD ? dtBCD : dtFloat;
+            dataType = fmtBCD ? dtFMTBCD : options.EnableBCD ? dtBCD : dtFloat;
         break;
     }
     case MYSQL_TYPE_TINY:

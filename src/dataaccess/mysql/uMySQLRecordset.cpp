@@ -5,11 +5,11 @@
 #include "dataaccess/mysql/uMySQLConnection.h"
 #include "dataaccess/mysql/uMyTableInfo.h"
 #include "dataaccess/server/uCRAccess.h"
-#include "dataaccess/store/uBcd.h"
 #include "dataaccess/store/uBlob.h"
 #include "dataaccess/store/uCompressedBlob.h"
 #include "dataaccess/store/uMarshal.h"
 #include "platform/data/DataError.h"
+#include "platform/rtl/Bcd.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Utf.h"
@@ -1018,7 +1018,7 @@ void TMySQLRecordset::SetFieldSize(TFieldDesc& field, uint32_t length, uint32_t 
         break;
     case dtFMTBCD:
         field.ValueLength = length;
-        field.ByteSize = std::max<uint32_t>(length + 1, kBcdSize);
+        field.ByteSize = std::max<uint32_t>(length + 1, rtl::kBcdSize);
         field.DecimalPlaces = static_cast<uint16_t>(decimals);
         break;
     default:
@@ -1308,10 +1308,10 @@ void TMySQLRecordset::DecodeRow(void* record,
             break;
         }
         case dtBCD:
-            StoreAs(slot, ScaledInteger(text, 4));
+            StoreAs(slot, rtl::ScaledInteger(text, 4));
             break;
         case dtFMTBCD:
-            StoreAs(slot, BcdFromText(RoundDecimalText(text, field.DecimalPlaces)));
+            StoreAs(slot, rtl::BcdFromText(rtl::RoundDecimalText(text, field.DecimalPlaces)));
             break;
         default:
             InvalidInternalFieldType(type);

@@ -11,6 +11,5 @@ inline constexpr const char* SInvalidVType = "Invalid VType";
 inline constexpr const char* SInvalidDataSize = "Invalid data size";
 inline constexpr const char* SIllegalFilter = "Illegal filter expression";
 inline constexpr const char* SBadIndexFieldNames = "Invalid IndexFieldNames format!";
-inline constexpr const char* SInvalidBcd = "'%s' is not a valid BCD value";
 
 } // namespace dataaccess

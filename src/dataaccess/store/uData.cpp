@@ -1,6 +1,5 @@
 #include "dataaccess/store/uData.h"
 
-#include "dataaccess/store/uBcd.h"
 #include "dataaccess/store/uBoolParser.h"
 #include "dataaccess/store/uCompressedBlob.h"
 #include "dataaccess/store/uDAConsts.h"
@@ -10,6 +9,7 @@
 #include "dataaccess/store/uSortColumn.h"
 #include "dataaccess/store/uSQLTimeStamp.h"
 #include "platform/data/DataError.h"
+#include "platform/rtl/Bcd.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
@@ -115,7 +115,7 @@ size_t VarBytesLength(const void* value) {
 
 std::string DecimalTextOf(const rtl::Variant& value, uint16_t typeCode) {
     if (IsIntegerVariant(value)) return value.AsString();
-    if (value.Type() == rtl::varDouble) return DecimalText(value.AsDouble());
+    if (value.Type() == rtl::varDouble) return rtl::DecimalText(value.AsDouble());
     if (IsTextVariant(value)) return value.AsString();
     CannotConvert(typeCode);
 }
@@ -594,7 +594,7 @@ void TData::ConvertToInternal(const TFieldDesc& field, const void* value, void* 
     case dtFloat: {
         const double number = LoadAs<double>(value);
         StoreAs<double>(destination,
-                        field.DecimalPlaces > 0 ? RoundToScale(number, field.DecimalPlaces) : number);
+                        field.DecimalPlaces > 0 ? rtl::RoundToScale(number, field.DecimalPlaces) : number);
         break;
     }
     case dtDate:
@@ -719,7 +719,7 @@ rtl::Variant TData::ReadFieldAsVariant(int fieldNo, void* record) const {
     case dtBCD:
         return static_cast<double>(LoadAs<int64_t>(data)) / 10000.0;
     case dtFMTBCD:
-        return BcdToText(LoadAs<TBcd>(data));
+        return rtl::BcdToText(LoadAs<rtl::TBcd>(data));
     case dtSQLTimeStamp:
         return rtl::Variant::FromDateTime(SQLTimeStampToDateTime(LoadAs<TSQLTimeStamp>(data)));
     default:
@@ -776,7 +776,7 @@ void TData::WriteFieldAsVariant(int fieldNo, void* record, const rtl::Variant& v
         if (!IsIntegerVariant(value) && value.Type() != rtl::varDouble && !IsTextVariant(value))
             CannotConvert(type);
         const double number = value.AsDouble();
-        StoreAs(data, field.DecimalPlaces > 0 ? RoundToScale(number, field.DecimalPlaces) : number);
+        StoreAs(data, field.DecimalPlaces > 0 ? rtl::RoundToScale(number, field.DecimalPlaces) : number);
         break;
     }
     case dtDate:
@@ -833,10 +833,10 @@ void TData::WriteFieldAsVariant(int fieldNo, void* record, const rtl::Variant& v
         WriteHeapBytes(data, BytesOfVariant(value));
         break;
     case dtBCD:
-        StoreAs(data, ScaledInteger(DecimalTextOf(value, type), 4));
+        StoreAs(data, rtl::ScaledInteger(DecimalTextOf(value, type), 4));
         break;
     case dtFMTBCD:
-        StoreAs(data, BcdFromText(DecimalTextOf(value, type)));
+        StoreAs(data, rtl::BcdFromText(DecimalTextOf(value, type)));
         break;
     case dtSQLTimeStamp:
         StoreAs(data, DateTimeToSQLTimeStamp(value.AsDateTime()));

@@ -1,6 +1,5 @@
 #include "dataaccess/store/uMemData.h"
 
-#include "dataaccess/store/uBcd.h"
 #include "dataaccess/store/uBlob.h"
 #include "dataaccess/store/uBoolParser.h"
 #include "dataaccess/store/uCompressedBlob.h"
@@ -10,6 +9,7 @@
 #include "dataaccess/store/uSharedObject.h"
 #include "dataaccess/store/uSQLTimeStamp.h"
 #include "platform/data/DataError.h"
+#include "platform/rtl/Bcd.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Utf.h"
@@ -994,7 +994,7 @@ int TMemData::CompareValues(const void* value, uint16_t valueType, int flags, vo
         return CompareOrdered(std::llround(LoadAs<double>(value) * 10000.0),
                               std::llround(LoadAs<double>(fieldValue.Value) * 10000.0));
     case dtFMTBCD:
-        return BcdCompare(LoadAs<TBcd>(value), LoadAs<TBcd>(fieldValue.Value));
+        return rtl::BcdCompare(LoadAs<rtl::TBcd>(value), LoadAs<rtl::TBcd>(fieldValue.Value));
     case dtSQLTimeStamp:
         return CompareSQLTimeStamps(LoadAs<TSQLTimeStamp>(value), LoadAs<TSQLTimeStamp>(fieldValue.Value));
     case dtVariant: {

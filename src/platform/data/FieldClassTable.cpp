@@ -34,6 +34,7 @@ TFieldClassTable TFieldClassTable::Standard() {
     table.Set(ftFloat, &FieldClassOf<TFloatField>);
     table.Set(ftCurrency, &FieldClassOf<TCurrencyField>);
     table.Set(ftBCD, &FieldClassOf<TBCDField>);
+    table.Set(ftFMTBcd, &FieldClassOf<TFMTBCDField>);
     table.Set(ftBoolean, &FieldClassOf<TBooleanField>);
     table.Set(ftDate, &FieldClassOf<TDateField>);
     table.Set(ftTime, &FieldClassOf<TTimeField>);

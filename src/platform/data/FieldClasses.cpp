@@ -3,6 +3,7 @@
 #include "platform/data/DataError.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/NameCompare.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Utf.h"
 
@@ -590,6 +591,80 @@ void TBCDField::SetVarValue(const rtl::Variant& value) {
         SetAsString(value.AsString());
     else if (value.Type() == rtl::varInt64 || value.Type() == rtl::varUInt64)
         SetAsLargeInt(value.AsInt64());
+    else
+        SetAsFloat(value.AsDouble());
+}
+
+// ---- TFMTBCDField ----
+
+TFMTBCDField::TFMTBCDField(TComponent* owner) : TNumericField(owner, ftFMTBcd) {
+    SetSize(8);
+}
+
+void TFMTBCDField::CheckTypeSize(int size) const {
+    if (size < 0 || size > rtl::kMaxBcdDigits) TField::CheckTypeSize(size);
+}
+
+bool TFMTBCDField::GetValue(rtl::TBcd& value) const {
+    return ReadValue(*this, value);
+}
+
+void TFMTBCDField::SetAsString(const std::string& value) {
+    if (TrimBlanks(value).empty()) {
+        Clear();
+        return;
+    }
+    rtl::TBcd decimal;
+    try {
+        decimal = rtl::BcdFromText(rtl::RoundDecimalText(value, Size()));
+    } catch (const rtl::EConversionError&) {
+        DatabaseError(rtl::Format("'%s' is not a valid BCD value for field '%s'", value, DisplayName()));
+    }
+    SetData(&decimal);
+}
+
+void TFMTBCDField::SetAsFloat(double value) {
+    if (!std::isfinite(value))
+        DatabaseError(rtl::Format("'%s' is not a valid BCD value for field '%s'", rtl::FloatToGeneral(value),
+                                  DisplayName()));
+    SetAsString(rtl::DecimalText(value));
+}
+
+std::string TFMTBCDField::GetAsString() const {
+    rtl::TBcd value;
+    return GetValue(value) ? rtl::BcdToText(value) : std::string();
+}
+
+int32_t TFMTBCDField::GetAsInteger() const {
+    return ClampToInt32(GetAsLargeInt());
+}
+
+int64_t TFMTBCDField::GetAsLargeInt() const {
+    const std::string text = GetAsString();
+    int64_t value = 0;
+    if (!text.empty() && TryTextToInt64(rtl::RoundDecimalText(text, 0), value)) return value;
+    // Past 64 bits it saturates, as a double does.
+    return RoundToInt64(GetAsFloat());
+}
+
+double TFMTBCDField::GetAsFloat() const {
+    double value = 0;
+    TryTextToDouble(GetAsString(), value);
+    return value;
+}
+
+rtl::Variant TFMTBCDField::GetAsVariant() const {
+    rtl::TBcd value;
+    return GetValue(value) ? rtl::Variant(rtl::BcdToText(value)) : rtl::Variant::Null();
+}
+
+void TFMTBCDField::SetVarValue(const rtl::Variant& value) {
+    if (IsTextVariant(value))
+        SetAsString(value.AsString());
+    else if (value.Type() == rtl::varInt64)
+        SetAsLargeInt(value.AsInt64());
+    else if (value.Type() == rtl::varUInt64)
+        SetAsString(std::to_string(value.AsUInt64()));
     else
         SetAsFloat(value.AsDouble());
 }

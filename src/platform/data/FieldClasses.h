@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/data/Field.h"
+#include "platform/rtl/Bcd.h"
 #include "platform/rtl/Streams.h"
 
 #include <cstdint>
@@ -15,6 +16,7 @@ namespace data {
 //   Smallint/Word   int16_t / uint16_t      Integer/AutoInc  int32_t     Largeint  int64_t
 //   Boolean         int16_t (0 false)       Float/Currency   double
 //   BCD             int64_t scaled by 10^4  Date/Time/DateTime  rtl::TDateTime (double)
+//   FMTBcd          rtl::TBcd
 //   Bytes           Size bytes              VarBytes  uint16_t length and Size bytes
 //   Variant         an rtl::Variant object (the buffer points to one)
 //   Blob/Memo       none: the value is read through the data set's blob stream
@@ -216,6 +218,37 @@ protected:
 
 private:
     void SetScaled(int64_t scaled);
+    int precision_ = 0;
+};
+
+// Decimals of up to 64 digits kept exactly; Size is the number of digits after the point and
+// Precision the number of digits in all. The text keeps every digit after the point (120.50), and so
+// does the value, which is that text.
+class TFMTBCDField : public TNumericField {
+public:
+    explicit TFMTBCDField(TComponent* owner);
+
+    bool GetValue(rtl::TBcd& value) const;
+    int Precision() const { return precision_; }
+    void SetPrecision(int value) { precision_ = value; }
+
+    // Rounded to Size digits after the point, halves away from zero.
+    void SetAsString(const std::string& value) override;
+    void SetAsInteger(int32_t value) override { SetAsLargeInt(value); }
+    void SetAsLargeInt(int64_t value) override { SetAsString(std::to_string(value)); }
+    void SetAsFloat(double value) override;
+
+protected:
+    int GetDataSize() const override { return sizeof(rtl::TBcd); }
+    void CheckTypeSize(int size) const override;
+    rtl::Variant GetAsVariant() const override;
+    void SetVarValue(const rtl::Variant& value) override;
+    std::string GetAsString() const override;
+    int32_t GetAsInteger() const override;
+    int64_t GetAsLargeInt() const override;
+    double GetAsFloat() const override;
+
+private:
     int precision_ = 0;
 };
 

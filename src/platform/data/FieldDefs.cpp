@@ -80,6 +80,7 @@ TField* TFieldDef::CreateField(TComponent* owner) {
     if (auto* number = dynamic_cast<TFloatField*>(field.get()); number && precision_ > 0)
         number->SetPrecision(precision_);
     if (auto* decimal = dynamic_cast<TBCDField*>(field.get())) decimal->SetPrecision(precision_);
+    if (auto* decimal = dynamic_cast<TFMTBCDField*>(field.get())) decimal->SetPrecision(precision_);
     field->SetDataSet(dataSet);
     return field.release();
 }

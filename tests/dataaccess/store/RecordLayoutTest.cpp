@@ -1,12 +1,12 @@
 #include "dataaccess/MemDataTesting.h"
 #include "dataaccess/Owned.h"
 
-#include "dataaccess/store/uBcd.h"
 #include "dataaccess/store/uBlob.h"
 #include "dataaccess/store/uMarshal.h"
 #include "dataaccess/store/uSharedObject.h"
 #include "dataaccess/store/uStringHeap.h"
 #include "platform/data/DataError.h"
+#include "platform/rtl/Bcd.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Utf.h"
@@ -601,19 +601,19 @@ TEST(BookmarkTest, BaseComparisonOfMissingBookmarks) {
 
 TEST(BcdTest, TextRoundTripsAndComparison) {
     for (const char* text : {"0", "-123.4500", "0.05", "99999999999999999999.123456789", "7"})
-        EXPECT_EQ(BcdToText(BcdFromText(text)), text);
-    EXPECT_EQ(BcdToText(BcdFromText(" +001.50 ")), "1.50");
-    EXPECT_EQ(BcdToText(BcdFromText("-0.00")), "0.00");
-    EXPECT_EQ(BcdCompare(BcdFromText("1.50"), BcdFromText("1.5")), 0);
-    EXPECT_EQ(BcdCompare(BcdFromText("-2"), BcdFromText("1")), -1);
-    EXPECT_EQ(BcdCompare(BcdFromText("-2"), BcdFromText("-10")), 1);
-    EXPECT_EQ(BcdCompare(BcdFromText("10.01"), BcdFromText("10.1")), -1);
-    EXPECT_THROW(BcdFromText("1e5"), rtl::EConversionError);
-    EXPECT_THROW(BcdFromText(std::string(65, '9')), rtl::EConversionError);
-    EXPECT_EQ(RoundDecimalText("9.995", 2), "10.00");
-    EXPECT_EQ(RoundDecimalText("-0.004", 2), "0.00");
-    EXPECT_EQ(ScaledInteger("12.34565", 4), 123457);
-    EXPECT_THROW(ScaledInteger("922337203685478", 4), rtl::EConversionError);
+        EXPECT_EQ(rtl::BcdToText(rtl::BcdFromText(text)), text);
+    EXPECT_EQ(rtl::BcdToText(rtl::BcdFromText(" +001.50 ")), "1.50");
+    EXPECT_EQ(rtl::BcdToText(rtl::BcdFromText("-0.00")), "0.00");
+    EXPECT_EQ(rtl::BcdCompare(rtl::BcdFromText("1.50"), rtl::BcdFromText("1.5")), 0);
+    EXPECT_EQ(rtl::BcdCompare(rtl::BcdFromText("-2"), rtl::BcdFromText("1")), -1);
+    EXPECT_EQ(rtl::BcdCompare(rtl::BcdFromText("-2"), rtl::BcdFromText("-10")), 1);
+    EXPECT_EQ(rtl::BcdCompare(rtl::BcdFromText("10.01"), rtl::BcdFromText("10.1")), -1);
+    EXPECT_THROW(rtl::BcdFromText("1e5"), rtl::EConversionError);
+    EXPECT_THROW(rtl::BcdFromText(std::string(65, '9')), rtl::EConversionError);
+    EXPECT_EQ(rtl::RoundDecimalText("9.995", 2), "10.00");
+    EXPECT_EQ(rtl::RoundDecimalText("-0.004", 2), "0.00");
+    EXPECT_EQ(rtl::ScaledInteger("12.34565", 4), 123457);
+    EXPECT_THROW(rtl::ScaledInteger("922337203685478", 4), rtl::EConversionError);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -170,7 +172,7 @@ TEST(FieldValueTest, DataSizeAndDisplayWidthOfEachClass) {
         {ftWord, 0, 2, 5},      {ftAutoInc, 0, 4, 11},    {ftLargeint, 0, 8, 20}, {ftFloat, 0, 8, 24},
         {ftCurrency, 0, 8, 24}, {ftBCD, 4, 8, 10},        {ftBoolean, 0, 2, 5},   {ftDate, 0, 8, 10},
         {ftTime, 0, 8, 10},     {ftDateTime, 0, 8, 19},   {ftBytes, 3, 3, 10},    {ftVarBytes, 4, 6, 10},
-        {ftMemo, 0, 0, 10},     {ftBlob, 0, 0, 10},       {ftGuid, 38, 39, 38},
+        {ftMemo, 0, 0, 10},     {ftBlob, 0, 0, 10},       {ftGuid, 38, 39, 38},   {ftFMTBcd, 8, 34, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(FieldTypeName(c.type));
@@ -202,7 +204,8 @@ protected:
                 {"big", ftLargeint},   {"real", ftFloat},         {"money", ftCurrency},
                 {"dec", ftBCD, 4},     {"wide", ftWideString, 5}, {"text", ftString, 5},
                 {"bytes", ftBytes, 3}, {"vbytes", ftVarBytes, 4}, {"yes", ftBoolean},
-                {"time", ftTime},      {"stamp", ftDateTime},     {"day", ftDate}};
+                {"time", ftTime},      {"stamp", ftDateTime},     {"day", ftDate},
+                {"exact", ftFMTBcd, 2}};
     }
 
     ToyDataSet ds{nullptr, Columns(), {std::vector<rtl::Variant>(Columns().size(), rtl::Variant::Null())}};
@@ -240,6 +243,13 @@ TEST_F(TypedFieldTest, TextIsReadBackOrRefusedWithTheFieldsMessage) {
          "-922337203685477.5808 to "
          "922337203685477.5807",
          true},
+        {"exact", "120.5", "120.50", false},
+        {"exact", "-0.005", "-0.01", false}, // halves away from zero, as the server rounds
+        {"exact", "-0.004", "0.00", false},
+        {"exact", "12345678901234567890123456789.995", "12345678901234567890123456790.00", false},
+        {"exact", "1e5", "'1e5' is not a valid BCD value for field 'exact'", true},
+        {"exact", std::string(65, '9'),
+         "'" + std::string(65, '9') + "' is not a valid BCD value for field 'exact'", true},
         {"wide", "h\xC3\xA9llo world", "h\xC3\xA9llo", false},
         {"wide", "abcd\xF0\x9F\x98\x80", "abcd", false}, // the emoji would need units 5 and 6
         {"text", "abcd\xC3\xA9", "abcd", false},         // no half character at the cut
@@ -275,6 +285,15 @@ TEST_F(TypedFieldTest, NumbersConvertBetweenAccessors) {
     Field("dec")->SetAsString("3.5");
     EXPECT_EQ(Field("dec")->AsLargeInt(), 4);
     EXPECT_DOUBLE_EQ(Field("dec")->AsFloat(), 3.5);
+    // An exact decimal's value is its text, all its digits after the point.
+    Field("exact")->SetAsFloat(0.1);
+    EXPECT_EQ(Field("exact")->Value(), rtl::Variant("0.10"));
+    Field("exact")->SetAsString("-2.5");
+    EXPECT_EQ(Field("exact")->AsLargeInt(), -3);
+    EXPECT_DOUBLE_EQ(Field("exact")->AsFloat(), -2.5);
+    Field("exact")->SetValue(rtl::Variant(std::numeric_limits<std::uint64_t>::max()));
+    EXPECT_EQ(Field("exact")->AsString(), "18446744073709551615.00");
+    EXPECT_EQ(Field("exact")->AsLargeInt(), INT64_MAX) << "saturates";
     Field("small")->SetAsFloat(-2.5);
     EXPECT_EQ(Field("small")->AsInteger(), -2);
     EXPECT_THROW(Field("int")->SetAsFloat(3e9), EDatabaseError);

@@ -59,6 +59,9 @@ void Encode(const TField& field, const rtl::Variant& value, uint8_t* out) {
     case ftBCD:
         Put(out, rtl::Variant(value.AsDouble() * 10000).AsInt64());
         break;
+    case ftFMTBcd:
+        Put(out, rtl::BcdFromText(value.AsString()));
+        break;
     case ftDate:
     case ftTime:
     case ftDateTime:

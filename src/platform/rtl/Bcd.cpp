@@ -1,6 +1,5 @@
-#include "dataaccess/store/uBcd.h"
+#include "platform/rtl/Bcd.h"
 
-#include "dataaccess/store/uDAConsts.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 
@@ -10,9 +9,11 @@
 #include <cmath>
 #include <limits>
 
-namespace dataaccess {
+namespace rtl {
 
 namespace {
+
+constexpr const char* kInvalidBcd = "'%s' is not a valid BCD value";
 
 // A decimal as text digits: the integer part without leading zeros, the fraction as written.
 struct Decimal {
@@ -24,7 +25,7 @@ struct Decimal {
 };
 
 [[noreturn]] void InvalidDecimal(std::string_view text) {
-    throw rtl::EConversionError(rtl::Format(SInvalidBcd, std::string(text)));
+    throw EConversionError(Format(kInvalidBcd, std::string(text)));
 }
 
 bool AllDigits(std::string_view text) {
@@ -117,8 +118,7 @@ int BcdCompare(const TBcd& a, const TBcd& b) {
 }
 
 std::string DecimalText(double value) {
-    if (!std::isfinite(value))
-        throw rtl::EConversionError(rtl::Format(SInvalidBcd, rtl::FloatToGeneral(value)));
+    if (!std::isfinite(value)) throw EConversionError(Format(kInvalidBcd, FloatToGeneral(value)));
     std::array<char, 400> buffer;
     const auto result =
         std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
@@ -167,4 +167,4 @@ int64_t ScaledInteger(std::string_view text, int scale) {
     return result;
 }
 
-} // namespace dataaccess
+} // namespace rtl

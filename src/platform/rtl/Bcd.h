@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace dataaccess {
+namespace rtl {
 
 // A decimal number of up to 64 digits in 34 bytes: the number of digits, the sign (bit 7) with the
 // digits after the point (bits 0-6), then the digits two to a byte, the most significant first.
@@ -37,4 +37,4 @@ double RoundToScale(double value, int scale);
 // The decimal text times 10^scale, rounded; EConversionError when it does not fit 64 bits.
 int64_t ScaledInteger(std::string_view text, int scale);
 
-} // namespace dataaccess
+} // namespace rtl
