@@ -321,6 +321,8 @@ TEST_F(OutputFrameTest, AGridShowsEachValueAsTheClientPrintsIt) {
     own->Execute("CREATE TEMPORARY TABLE " + table + " (" + columns + ")");
     own->Execute("INSERT INTO " + table + " VALUES (" + values + ")");
     TfrmDataView view(nullptr, own->Execute("SELECT * FROM " + table));
+    view.SetBounds(0, 0, 2400, 80);
+    view.Handle()->grab().save(testsupport::ScreenshotPath("frames-dataview-types.png"));
     data::TDataSet& row = *view.dsResult->DataSet();
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const data::TField* field = row.Fields()[static_cast<int>(i)];
