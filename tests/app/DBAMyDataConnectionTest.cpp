@@ -106,8 +106,8 @@ TEST(DBAMyDataConnectionTest, ResultsUseWideFieldsWithoutChangingTheDefaults) {
     EXPECT_EQ(result->GetDataSet()->Fields()[1]->Value().AsWideString().size(), 70000u);
 }
 
-// A date and time shows its fraction in its column's digits, up to the milliseconds it keeps, in a
-// column wide enough for them (before 1900 as after).
+// A date and time shows its fraction in its column's digits, all six of them, in a column wide enough
+// for them (before 1900 as after).
 TEST(DBAMyDataConnectionTest, ADateAndTimeShowsTheDigitsOfItsFraction) {
     const auto& server = VELTRANE_REQUIRE_SERVER();
     const auto connection = Connected(server);
@@ -122,9 +122,9 @@ TEST(DBAMyDataConnectionTest, ADateAndTimeShowsTheDigitsOfItsFraction) {
         texts.push_back(rows.Fields()[i]->DisplayText());
         widths.push_back(rows.Fields()[i]->DisplayWidth());
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"2024-01-01 12:34:56.123", "2024-01-01 12:34:56.5",
-                                               "2024-01-01 12:34:56", "1000-01-01 23:59:59.999"}));
-    EXPECT_EQ(widths, (std::vector<int>{23, 21, 19, 23}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"2024-01-01 12:34:56.123456", "2024-01-01 12:34:56.5",
+                                               "2024-01-01 12:34:56", "1000-01-01 23:59:59.999999"}));
+    EXPECT_EQ(widths, (std::vector<int>{26, 21, 19, 26}));
 }
 
 // A result's time is the server's duration: its sign, all its hours and the digits of its fraction

@@ -83,6 +83,8 @@ int WarningCountOf(components::TMyQuery& query) {
 void SetFields(components::TMyQuery& query, TResultFields fields) {
     query.Options().SetFieldsAsString(fields == TResultFields::ExactText);
     query.Options().SetEnableFMTBCD(fields == TResultFields::WideText);
+    query.CheckRecordStore();
+    query.MyRecordSet()->SetFractionalDateTimesAsText(fields == TResultFields::WideText);
     query.SetFieldClasses(fields == TResultFields::WideText ? widecontrols::UcFieldClasses() : nullptr);
 }
 

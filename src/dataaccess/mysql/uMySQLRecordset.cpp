@@ -855,7 +855,10 @@ void TMySQLRecordset::DetermineFieldType(const TMYSQL_FIELD& column, int& dataTy
     const bool blob = type >= MYSQL_TYPE_TINY_BLOB && type <= MYSQL_TYPE_BLOB;
     dataType = dtUnknown;
     fixed = false;
-    if (fieldsAsString_ && !blob && type != MYSQL_TYPE_GEOMETRY) {
+    const bool fractionalDateTime = (type == MYSQL_TYPE_DATETIME || type == MYSQL_TYPE_TIMESTAMP) &&
+                                    column.Decimals > 0 && column.Decimals <= 6;
+    if ((fieldsAsString_ && !blob && type != MYSQL_TYPE_GEOMETRY) ||
+        (fractionalDateTimesAsText_ && fractionalDateTime)) {
         dataType = dtString;
     } else {
         TMyTypeOptions options;

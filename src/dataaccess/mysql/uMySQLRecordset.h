@@ -132,6 +132,9 @@ public:
     // statement without rows. Longer results, and those with further results after them, open as
     // always.
     void SetStoreLoneResult(bool store) { storeLoneResult_ = store; }
+    // With `asText`, a DATETIME or TIMESTAMP column with a fraction of a second keeps the server's text,
+    // all of whose microseconds a date-time number cannot hold. For a result as it is shown.
+    void SetFractionalDateTimesAsText(bool asText) { fractionalDateTimesAsText_ = asText; }
     // With `defer`, the error of a statement after a result set is raised when the next result is
     // opened, not while the result set's rows are read: the rows stay readable. Handed on with the
     // pending results.
@@ -267,6 +270,7 @@ private:
     // Longer results are read into the store directly.
     static constexpr uint64_t kStoredRowsAtMost = 1000;
     bool storeLoneResult_ = false;
+    bool fractionalDateTimesAsText_ = false;
     // A lone result copied out by the last execution, for TakeStoredResult.
     std::unique_ptr<TMyStoredResult> stored_;
     bool storedLeadsMore_ = false;
