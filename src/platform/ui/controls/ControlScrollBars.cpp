@@ -2,7 +2,7 @@
 
 #include "platform/ui/canvas/Metrics.h"
 #include "platform/ui/canvas/QtBridge.h"
-#include "platform/ui/controls/WidgetBridge.h"
+#include "platform/ui/messages/PostedCalls.h"
 
 #include <QPointer>
 #include <QScrollBar>

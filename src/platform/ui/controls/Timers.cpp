@@ -1,7 +1,7 @@
 #include "platform/ui/controls/Timers.h"
 
 #include "platform/ui/controls/Clock.h"
-#include "platform/ui/controls/WidgetBridge.h"
+#include "platform/ui/messages/PostedCalls.h"
 
 #include <QTimer>
 
