@@ -13,8 +13,8 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/rtl/Exception.h"
-#include "platform/ui/controls/Application.h"
 #include "platform/ui/widgets/Buttons.h"
+#include "platform/ui/windows/Application.h"
 #include "support/Screenshots.h"
 #include "support/UiTest.h"
 

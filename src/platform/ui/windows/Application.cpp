@@ -1,11 +1,11 @@
-#include "platform/ui/controls/Application.h"
+#include "platform/ui/windows/Application.h"
 
 #include "platform/data/Component.h"
 #include "platform/rtl/Threads.h"
-#include "platform/ui/controls/Dialogs.h"
 #include "platform/ui/controls/Menus.h"
 #include "platform/ui/controls/Timers.h"
-#include "platform/ui/controls/WidgetBridge.h"
+#include "platform/ui/windows/Dialogs.h"
+#include "platform/ui/windows/WidgetBridge.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

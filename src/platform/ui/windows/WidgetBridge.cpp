@@ -1,4 +1,4 @@
-#include "platform/ui/controls/WidgetBridge.h"
+#include "platform/ui/windows/WidgetBridge.h"
 
 #include "platform/rtl/ScopeExit.h"
 #include "platform/ui/canvas/QtBridge.h"

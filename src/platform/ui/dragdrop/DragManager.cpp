@@ -1,4 +1,4 @@
-#include "platform/ui/controls/DragManager.h"
+#include "platform/ui/dragdrop/DragManager.h"
 
 #include "platform/ui/canvas/Metrics.h"
 #include "platform/ui/canvas/QtBridge.h"

@@ -1,8 +1,8 @@
 // The application object: its forms, the message loop, idle work, hints and uncaught exceptions.
 #pragma once
 
-#include "platform/ui/controls/Forms.h"
-#include "platform/ui/controls/Hints.h"
+#include "platform/ui/windows/Forms.h"
+#include "platform/ui/windows/Hints.h"
 
 #include <exception>
 #include <functional>

@@ -1,15 +1,15 @@
-#include "platform/ui/controls/Forms.h"
+#include "platform/ui/windows/Forms.h"
 
 #include "platform/ui/canvas/Bitmap.h"
 #include "platform/ui/canvas/Cursors.h"
 #include "platform/ui/canvas/Edges.h"
 #include "platform/ui/canvas/Metrics.h"
 #include "platform/ui/canvas/QtBridge.h"
-#include "platform/ui/controls/Application.h"
 #include "platform/ui/controls/ControlHooks.h"
-#include "platform/ui/controls/Dialogs.h"
 #include "platform/ui/controls/Menus.h"
-#include "platform/ui/controls/WidgetBridge.h"
+#include "platform/ui/windows/Application.h"
+#include "platform/ui/windows/Dialogs.h"
+#include "platform/ui/windows/WidgetBridge.h"
 
 #include <QApplication>
 #include <QCoreApplication>
