@@ -74,7 +74,8 @@ public:
 TWindowHooks* WindowHooks();
 TDragHooks* DragHooks();
 TFormHooks* FormHooks();
-// Each providing layer installs its hooks (not owned) once, as the program starts.
+// Each providing layer installs its hooks (not owned) once, as the program starts; src/CMakeLists.txt
+// makes every program that links the framework link the units that install them.
 void InstallWindowHooks(TWindowHooks* hooks);
 void InstallDragHooks(TDragHooks* hooks);
 void InstallFormHooks(TFormHooks* hooks);

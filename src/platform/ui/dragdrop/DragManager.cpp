@@ -205,8 +205,10 @@ public:
 };
 
 TDragManagerHooks dragHooks;
-[[maybe_unused]] const bool dragHooksInstalled = (InstallDragHooks(&dragHooks), true);
 
 } // namespace
+
+// Installs the hooks as the program starts; src/CMakeLists.txt names it, as it names the window hooks.
+extern "C" const bool veltrane_ui_drag_hooks = (InstallDragHooks(&dragHooks), true);
 
 } // namespace ui

@@ -195,9 +195,11 @@ public:
 namespace {
 
 TFormControlHooks formHooks;
-[[maybe_unused]] const bool formHooksInstalled = (InstallFormHooks(&formHooks), true);
 
 } // namespace
+
+// Installs the hooks as the program starts; src/CMakeLists.txt names it, as it names the window hooks.
+extern "C" const bool veltrane_ui_form_hooks = (InstallFormHooks(&formHooks), true);
 
 // ---------------------------------------------------------------------------------------------------
 // TCustomForm

@@ -190,9 +190,12 @@ public:
 };
 
 TBridgeHooks bridgeHooks;
-[[maybe_unused]] const bool bridgeInstalled = (InstallWindowHooks(&bridgeHooks), true);
 
 } // namespace
+
+// Installs the hooks as the program starts. src/CMakeLists.txt names it, so that every program that
+// links the framework links this unit, whether it calls the unit or only its controls do.
+extern "C" const bool veltrane_ui_window_hooks = (InstallWindowHooks(&bridgeHooks), true);
 
 TControl* MouseControl() {
     return mouseControl;
