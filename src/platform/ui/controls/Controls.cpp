@@ -706,7 +706,8 @@ void TGraphicControl::PaintTo(TCanvas& canvas) {
 // TWinControl
 
 TWinControl::TWinControl(TComponent* owner)
-    : TControl(owner), scrollBars_(std::make_unique<TControlScrollBars>(this)),
+    : TControl(owner), scrollBars_(std::make_unique<TControlScrollBars>(
+                           [this](uint32_t msg, uintptr_t wParam) { Perform(msg, wParam); })),
       caret_(std::make_unique<TCaret>()) {}
 
 TWinControl::~TWinControl() {
