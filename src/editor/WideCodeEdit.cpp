@@ -10,8 +10,8 @@
 #include "platform/ui/canvas/Metrics.h"
 #include "platform/ui/canvas/TextLayout.h"
 #include "platform/ui/controls/Clock.h"
-#include "platform/ui/controls/DragManager.h"
 #include "platform/ui/controls/Mouse.h"
+#include "platform/ui/dragdrop/DragManager.h"
 
 #include <algorithm>
 #include <array>

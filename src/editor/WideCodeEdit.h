@@ -4,7 +4,7 @@
 #include "editor/WCESystemClipboard.h"
 #include "editor/WideCodeEditModel.h"
 #include "platform/ui/controls/Controls.h"
-#include "platform/ui/controls/Hints.h"
+#include "platform/ui/windows/Hints.h"
 
 #include <string_view>
 #include <unordered_map>

@@ -5,10 +5,10 @@
 #include "platform/rtl/Format.h"
 #include "platform/ui/canvas/Cursors.h"
 #include "platform/ui/canvas/Metrics.h"
-#include "platform/ui/controls/Application.h"
-#include "platform/ui/controls/Forms.h"
 #include "platform/ui/desktop/WindowPlacement.h"
 #include "platform/ui/messages/PostedCalls.h"
+#include "platform/ui/windows/Application.h"
+#include "platform/ui/windows/Forms.h"
 
 #include <cctype>
 #include <charconv>

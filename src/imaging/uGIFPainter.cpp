@@ -1,10 +1,10 @@
 #include "imaging/uGIFPainter.h"
 
 #include "platform/ui/canvas/Bitmap.h"
-#include "platform/ui/controls/Application.h"
 #include "platform/ui/controls/Clock.h"
 #include "platform/ui/controls/Timers.h"
 #include "platform/ui/messages/PostedCalls.h"
+#include "platform/ui/windows/Application.h"
 
 #include <algorithm>
 #include <cstdint>

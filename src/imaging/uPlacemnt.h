@@ -10,7 +10,7 @@
 #include "platform/rtl/Set.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Variant.h"
-#include "platform/ui/controls/Forms.h"
+#include "platform/ui/windows/Forms.h"
 
 #include <functional>
 #include <memory>

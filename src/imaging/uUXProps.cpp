@@ -6,7 +6,7 @@
 #include "platform/data/NameCompare.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
-#include "platform/ui/controls/Forms.h"
+#include "platform/ui/windows/Forms.h"
 
 #include <charconv>
 #include <map>

@@ -1,8 +1,8 @@
 #include "imaging/uUxHook.h"
 
 #include "platform/rtl/ScopeExit.h"
-#include "platform/ui/controls/Forms.h"
 #include "platform/ui/messages/PostedCalls.h"
+#include "platform/ui/windows/Forms.h"
 
 #include <algorithm>
 #include <exception>

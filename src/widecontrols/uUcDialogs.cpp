@@ -3,7 +3,7 @@
 #include "widecontrols/uUcGraphics.h"
 
 #include "platform/ui/canvas/Bitmap.h"
-#include "platform/ui/controls/Application.h"
+#include "platform/ui/windows/Application.h"
 
 namespace widecontrols {
 

@@ -3,7 +3,7 @@
 #include "widecontrols/uUcMenus.h"
 
 #include "core/uUnicode.h"
-#include "platform/ui/controls/Application.h"
+#include "platform/ui/windows/Application.h"
 
 namespace widecontrols {
 

@@ -3,7 +3,7 @@
 
 #include "widecontrols/uUcControls.h"
 
-#include "platform/ui/controls/Forms.h"
+#include "platform/ui/windows/Forms.h"
 
 namespace widecontrols {
 

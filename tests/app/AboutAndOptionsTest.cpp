@@ -7,12 +7,12 @@
 #include "app/dialogs/fuOptions.h"
 #include "app/editors/fruCodeEditor.h"
 #include "app/editors/fruTextEditor.h"
-#include "platform/ui/controls/Application.h"
-#include "platform/ui/controls/Dialogs.h"
 #include "platform/ui/widgets/Buttons.h"
 #include "platform/ui/widgets/Labels.h"
 #include "platform/ui/widgets/PageControls.h"
 #include "platform/ui/widgets/Panels.h"
+#include "platform/ui/windows/Application.h"
+#include "platform/ui/windows/Dialogs.h"
 #include "support/UiTest.h"
 
 #include <QApplication>

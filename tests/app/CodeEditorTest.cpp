@@ -12,7 +12,7 @@
 #include "parser/uParser.h"
 #include "platform/rtl/Utf.h"
 #include "platform/ui/controls/Clock.h"
-#include "platform/ui/controls/Dialogs.h"
+#include "platform/ui/windows/Dialogs.h"
 #include "support/TestServer.h"
 
 #include <gmock/gmock.h>

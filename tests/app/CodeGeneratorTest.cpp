@@ -6,11 +6,11 @@
 #include "app/FrameServerFixture.h"
 #include "core/uMySQLTypes.h"
 #include "platform/ui/controls/Actions.h"
-#include "platform/ui/controls/Dialogs.h"
 #include "platform/ui/widgets/Buttons.h"
 #include "platform/ui/widgets/Edits.h"
 #include "platform/ui/widgets/Labels.h"
 #include "platform/ui/widgets/Panels.h"
+#include "platform/ui/windows/Dialogs.h"
 #include "support/ErrorText.h"
 #include "support/SQLMonitorLog.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/editors/fruTextEditor.h"
 #include "platform/ui/canvas/QtBridge.h"
-#include "platform/ui/controls/Application.h"
+#include "platform/ui/windows/Application.h"
 #include "support/UiTest.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "app/editors/fuReplaceText.h"
 #include "platform/rtl/Utf.h"
 #include "platform/ui/controls/Actions.h"
-#include "platform/ui/controls/Dialogs.h"
+#include "platform/ui/windows/Dialogs.h"
 #include "widecontrols/uUcDialogs.h"
 #include "widecontrols/uUcStdCtrls.h"
 

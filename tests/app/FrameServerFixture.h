@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/VeltraneServerFixture.h"
-#include "platform/ui/controls/Application.h"
-#include "platform/ui/controls/Forms.h"
 #include "platform/ui/messages/PostedCalls.h"
+#include "platform/ui/windows/Application.h"
+#include "platform/ui/windows/Forms.h"
 #include "support/Screenshots.h"
 #include "support/UiTest.h"
 #include "widecontrols/uUcComCtrls.h"

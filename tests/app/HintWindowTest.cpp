@@ -2,8 +2,8 @@
 
 #include "app/common/uWindowFileHelpers.h"
 #include "platform/ui/canvas/QtBridge.h"
-#include "platform/ui/controls/Application.h"
 #include "platform/ui/controls/Clock.h"
+#include "platform/ui/windows/Application.h"
 #include "support/UiTest.h"
 
 #include <QApplication>

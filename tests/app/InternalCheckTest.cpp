@@ -5,10 +5,10 @@
 #include "app/adapter/uDBAMyDataConnection.h"
 #include "app/FrameServerFixture.h"
 #include "platform/rtl/Utf.h"
-#include "platform/ui/controls/Dialogs.h"
 #include "platform/ui/widgets/Buttons.h"
 #include "platform/ui/widgets/Labels.h"
 #include "platform/ui/widgets/ProgressBars.h"
+#include "platform/ui/windows/Dialogs.h"
 #include "widecontrols/uUcStdCtrls.h"
 
 namespace app {

@@ -14,8 +14,8 @@
 #include "platform/data/Field.h"
 #include "platform/data/FieldClasses.h"
 #include "platform/rtl/Exception.h"
-#include "platform/ui/controls/Application.h"
 #include "platform/ui/widgets/Buttons.h"
+#include "platform/ui/windows/Application.h"
 #include "support/Screenshots.h"
 #include "support/UiTest.h"
 

@@ -13,10 +13,10 @@
 #include "platform/data/Field.h"
 #include "platform/rtl/Utf.h"
 #include "platform/ui/canvas/Cursors.h"
-#include "platform/ui/controls/Application.h"
-#include "platform/ui/controls/Dialogs.h"
 #include "platform/ui/widgets/PageControls.h"
 #include "platform/ui/widgets/Panels.h"
+#include "platform/ui/windows/Application.h"
+#include "platform/ui/windows/Dialogs.h"
 #include "support/TestServer.h"
 #include "widecontrols/uUcStdCtrls.h"
 

@@ -9,8 +9,8 @@
 #include "engine/debugger/uBreakPoints.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Utf.h"
-#include "platform/ui/controls/Dialogs.h"
 #include "platform/ui/messages/Messages.h"
+#include "platform/ui/windows/Dialogs.h"
 #include "support/ErrorText.h"
 #include "widecontrols/uUcStdCtrls.h"
 

@@ -4,8 +4,8 @@
 #include "imaging/uGIFImage.h"
 #include "platform/ui/canvas/Cursors.h"
 #include "platform/ui/canvas/Picture.h"
-#include "platform/ui/controls/Application.h"
 #include "platform/ui/dragdrop/Clipboard.h"
+#include "platform/ui/windows/Application.h"
 #include "support/UiTest.h"
 
 #include <gtest/gtest.h>

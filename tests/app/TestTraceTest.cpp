@@ -1,6 +1,6 @@
 #include "app/shell/uTestTrace.h"
 
-#include "platform/ui/controls/Dialogs.h"
+#include "platform/ui/windows/Dialogs.h"
 #include "support/UiTest.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 
 #include "editor/WideCodeEdit.h"
 #include "editor/WideCodeEditModel.h"
-#include "platform/ui/controls/Application.h"
 #include "platform/ui/dragdrop/Clipboard.h"
 #include "platform/ui/messages/ShortCuts.h"
 #include "platform/ui/widgets/Edits.h"
+#include "platform/ui/windows/Application.h"
 #include "support/UiTest.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 
 #include "docking/docks/vzDockContainer.h"
 #include "docking/docks/vzDockManager.h"
-#include "platform/ui/controls/Application.h"
-#include "platform/ui/controls/Forms.h"
+#include "platform/ui/windows/Application.h"
+#include "platform/ui/windows/Forms.h"
 #include "support/UiTest.h"
 
 #include <memory>

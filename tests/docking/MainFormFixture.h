@@ -3,7 +3,7 @@
 #include "docking/docks/vzDockingManager.h"
 #include "docking/docks/vzDockSplit.h"
 #include "docking/docks/vzDockTabs.h"
-#include "platform/ui/controls/Application.h"
+#include "platform/ui/windows/Application.h"
 #include "support/UiTest.h"
 
 #include <map>

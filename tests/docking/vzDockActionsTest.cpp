@@ -1,9 +1,9 @@
 #include "DockTestSupport.h"
 
 #include "docking/stream/vzDockTexts.h"
-#include "platform/ui/controls/Dialogs.h"
 #include "platform/ui/messages/Messages.h"
 #include "platform/ui/widgets/Edits.h"
+#include "platform/ui/windows/Dialogs.h"
 
 #include <gtest/gtest.h>
 

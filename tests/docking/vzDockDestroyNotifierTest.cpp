@@ -1,8 +1,8 @@
 #include "MainFormFixture.h"
 
 #include "docking/docks/vzDockDestroyNotifier.h"
-#include "platform/ui/controls/Forms.h"
 #include "platform/ui/widgets/Panels.h"
+#include "platform/ui/windows/Forms.h"
 
 #include <gtest/gtest.h>
 

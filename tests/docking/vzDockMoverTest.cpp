@@ -5,9 +5,9 @@
 #include "docking/docks/vzDockingVS2005.h"
 #include "docking/docks/vzDockMover.h"
 #include "platform/ui/controls/Clock.h"
-#include "platform/ui/controls/Forms.h"
-#include "platform/ui/controls/Hints.h"
 #include "platform/ui/messages/KeyCodes.h"
+#include "platform/ui/windows/Forms.h"
+#include "platform/ui/windows/Hints.h"
 
 #include <gtest/gtest.h>
 #include <QColor>

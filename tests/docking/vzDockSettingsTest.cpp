@@ -7,8 +7,8 @@
 #include "platform/rtl/Settings.h"
 #include "platform/ui/canvas/Bitmap.h"
 #include "platform/ui/canvas/ImageList.h"
-#include "platform/ui/controls/Hints.h"
 #include "platform/ui/controls/Menus.h"
+#include "platform/ui/windows/Hints.h"
 
 #include <gtest/gtest.h>
 #include <QCursor>

@@ -3,9 +3,9 @@
 #include "platform/rtl/Streams.h"
 #include "platform/ui/canvas/Bitmap.h"
 #include "platform/ui/canvas/ImageList.h"
-#include "platform/ui/controls/Application.h"
-#include "platform/ui/controls/Hints.h"
 #include "platform/ui/widgets/Panels.h"
+#include "platform/ui/windows/Application.h"
+#include "platform/ui/windows/Hints.h"
 #include "support/UiTest.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 #include "platform/ui/canvas/Bitmap.h"
 #include "platform/ui/canvas/ImageList.h"
 #include "platform/ui/canvas/Region.h"
-#include "platform/ui/controls/Application.h"
-#include "platform/ui/controls/Forms.h"
 #include "platform/ui/messages/PostedCalls.h"
+#include "platform/ui/windows/Application.h"
+#include "platform/ui/windows/Forms.h"
 #include "support/UiTest.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "platform/rtl/Utf.h"
 #include "platform/ui/canvas/QtBridge.h"
 #include "platform/ui/controls/Clock.h"
-#include "platform/ui/controls/DragManager.h"
 #include "platform/ui/controls/Mouse.h"
+#include "platform/ui/dragdrop/DragManager.h"
 #include "support/UiTest.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 #include "StringTreeFixture.h"
 
 #include "lazytree/control/LazyTreeHintWindow.h"
-#include "platform/ui/controls/Application.h"
 #include "platform/ui/controls/Timers.h"
+#include "platform/ui/windows/Application.h"
 
 #include <QMouseEvent>
 

@@ -2,7 +2,7 @@
 #include "platform/rtl/Utf.h"
 #include "platform/ui/canvas/QtBridge.h"
 #include "platform/ui/controls/Clock.h"
-#include "platform/ui/controls/DragManager.h"
+#include "platform/ui/dragdrop/DragManager.h"
 #include "platform/ui/dragdrop/MimeData.h"
 #include "support/UiTest.h"
 #include "TreeChecks.h"

@@ -5,7 +5,7 @@
 
 #include "platform/rtl/Exception.h"
 #include "platform/ui/canvas/Cursors.h"
-#include "platform/ui/controls/Application.h"
+#include "platform/ui/windows/Application.h"
 
 namespace lazytree {
 namespace {

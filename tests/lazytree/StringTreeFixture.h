@@ -7,9 +7,9 @@
 #include "platform/ui/canvas/ImageList.h"
 #include "platform/ui/canvas/QtBridge.h"
 #include "platform/ui/controls/Clock.h"
-#include "platform/ui/controls/Hints.h"
 #include "platform/ui/controls/Menus.h"
 #include "platform/ui/messages/Messages.h"
+#include "platform/ui/windows/Hints.h"
 #include "support/UiTest.h"
 #include <cstdlib>
 #include <gtest/gtest.h>

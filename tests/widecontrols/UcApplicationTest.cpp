@@ -1,8 +1,8 @@
 #include "widecontrols/uUcClipboard.h"
 #include "widecontrols/uUcForms.h"
 
-#include "platform/ui/controls/Application.h"
 #include "platform/ui/dragdrop/Clipboard.h"
+#include "platform/ui/windows/Application.h"
 #include "support/UiTest.h"
 #include "widecontrols/AnsiCodePageScope.h"
 

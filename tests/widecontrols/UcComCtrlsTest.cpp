@@ -1,6 +1,6 @@
 #include "widecontrols/uUcComCtrls.h"
 
-#include "platform/ui/controls/Forms.h"
+#include "platform/ui/windows/Forms.h"
 #include "support/UiTest.h"
 
 #include <QLineEdit>

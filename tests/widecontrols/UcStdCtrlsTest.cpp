@@ -4,7 +4,7 @@
 
 #include "platform/ui/canvas/Bitmap.h"
 #include "platform/ui/controls/Clock.h"
-#include "platform/ui/controls/Dialogs.h"
+#include "platform/ui/windows/Dialogs.h"
 #include "support/UiTest.h"
 #include "widecontrols/AnsiCodePageScope.h"
 #include "widecontrols/TextChangeCounter.h"

@@ -3,7 +3,7 @@
 
 #include "platform/ui/canvas/Bitmap.h"
 #include "platform/ui/controls/Controls.h"
-#include "platform/ui/controls/Forms.h"
+#include "platform/ui/windows/Forms.h"
 #include "support/UiTest.h"
 #include "widecontrols/AnsiCodePageScope.h"
 #include "widecontrols/TextChangeCounter.h"

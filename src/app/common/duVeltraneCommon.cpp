@@ -4,12 +4,12 @@
 #include "app/common/uWindowFileHelpers.h"
 #include "editor/WideCodeEdit.h"
 #include "editor/WideCodeEditModel.h"
-#include "platform/ui/controls/Forms.h"
 #include "platform/ui/dragdrop/Clipboard.h"
 #include "platform/ui/messages/Messages.h"
 #include "platform/ui/messages/ShortCuts.h"
 #include "platform/ui/widgets/Edits.h"
 #include "platform/ui/widgets/ListControls.h"
+#include "platform/ui/windows/Forms.h"
 
 namespace app {
 

@@ -1,7 +1,7 @@
 // A floating window that hosts a tool frame outside the docking panels.
 #pragma once
 
-#include "platform/ui/controls/Forms.h"
+#include "platform/ui/windows/Forms.h"
 
 #include <string>
 

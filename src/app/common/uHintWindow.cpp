@@ -2,7 +2,7 @@
 
 #include "platform/ui/canvas/Canvas.h"
 #include "platform/ui/canvas/TextLayout.h"
-#include "platform/ui/controls/Application.h"
+#include "platform/ui/windows/Application.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "platform/ui/canvas/Bitmap.h"
-#include "platform/ui/controls/Forms.h"
-#include "platform/ui/controls/Hints.h"
+#include "platform/ui/windows/Forms.h"
+#include "platform/ui/windows/Hints.h"
 
 #include <memory>
 #include <string>

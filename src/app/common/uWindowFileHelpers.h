@@ -6,9 +6,9 @@
 #include "platform/ui/canvas/Graphics.h"
 #include "platform/ui/controls/Actions.h"
 #include "platform/ui/controls/Controls.h"
-#include "platform/ui/controls/Forms.h"
 #include "platform/ui/controls/Menus.h"
 #include "platform/ui/widgets/TreeViews.h"
+#include "platform/ui/windows/Forms.h"
 
 #include <array>
 #include <cstdint>

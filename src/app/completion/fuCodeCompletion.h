@@ -4,7 +4,7 @@
 #include "app/completion/uCodeCompletionItem.h"
 #include "app/editors/fruTextEditor.h"
 #include "platform/ui/canvas/Bitmap.h"
-#include "platform/ui/controls/Forms.h"
+#include "platform/ui/windows/Forms.h"
 
 #include <functional>
 #include <string>

@@ -3,8 +3,8 @@
 
 #include "app/editors/fruTextEditor.h"
 #include "platform/ui/canvas/Bitmap.h"
-#include "platform/ui/controls/Forms.h"
 #include "platform/ui/desktop/WindowWatcher.h"
+#include "platform/ui/windows/Forms.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 // The About box: the program's picture, version and a link to its home page.
 #pragma once
 
-#include "platform/ui/controls/Forms.h"
+#include "platform/ui/windows/Forms.h"
 
 namespace ui {
 class TButton;

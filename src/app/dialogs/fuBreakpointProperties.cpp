@@ -7,7 +7,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Utf.h"
-#include "platform/ui/controls/Application.h"
+#include "platform/ui/windows/Application.h"
 #include "widecontrols/uUcStdCtrls.h"
 #include "widecontrols/uUcUtils.h"
 

@@ -15,8 +15,8 @@
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Threads.h"
 #include "platform/ui/canvas/Canvas.h"
-#include "platform/ui/controls/Application.h"
-#include "platform/ui/controls/Dialogs.h"
+#include "platform/ui/windows/Application.h"
+#include "platform/ui/windows/Dialogs.h"
 
 #include <algorithm>
 #include <atomic>

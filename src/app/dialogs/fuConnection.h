@@ -3,11 +3,11 @@
 
 #include "core/uDBAConnection.h"
 #include "imaging/uPlacemnt.h"
-#include "platform/ui/controls/Forms.h"
 #include "platform/ui/widgets/Buttons.h"
 #include "platform/ui/widgets/Edits.h"
 #include "platform/ui/widgets/Labels.h"
 #include "platform/ui/widgets/ListControls.h"
+#include "platform/ui/windows/Forms.h"
 
 #include <functional>
 #include <memory>

@@ -4,11 +4,11 @@
 #include "app/common/uWindowFileHelpers.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
-#include "platform/ui/controls/Application.h"
-#include "platform/ui/controls/Dialogs.h"
 #include "platform/ui/widgets/Buttons.h"
 #include "platform/ui/widgets/Labels.h"
 #include "platform/ui/widgets/ProgressBars.h"
+#include "platform/ui/windows/Application.h"
+#include "platform/ui/windows/Dialogs.h"
 #include "widecontrols/uUcStdCtrls.h"
 
 #include "core/uDataValues.h"

@@ -1,7 +1,7 @@
 // The internal check: compiles every routine of the server and lists those the program cannot handle.
 #pragma once
 
-#include "platform/ui/controls/Forms.h"
+#include "platform/ui/windows/Forms.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 // The options dialog: the editor's automatic features and what code completion offers.
 #pragma once
 
-#include "platform/ui/controls/Forms.h"
+#include "platform/ui/windows/Forms.h"
 
 #include <vector>
 

@@ -13,7 +13,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Utf.h"
-#include "platform/ui/controls/Dialogs.h"
+#include "platform/ui/windows/Dialogs.h"
 
 #include <algorithm>
 #include <cctype>

@@ -8,9 +8,9 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Utf.h"
 #include "platform/ui/canvas/Cursors.h"
-#include "platform/ui/controls/Application.h"
-#include "platform/ui/controls/Dialogs.h"
-#include "platform/ui/controls/Hints.h"
+#include "platform/ui/windows/Application.h"
+#include "platform/ui/windows/Dialogs.h"
+#include "platform/ui/windows/Hints.h"
 #include "widecontrols/uUcDialogs.h"
 
 #include <array>

@@ -4,8 +4,8 @@
 #include "core/uMultiNotifier.h"
 #include "editor/WideCodeEdit.h"
 #include "platform/rtl/StringList.h"
-#include "platform/ui/controls/Forms.h"
 #include "platform/ui/controls/Timers.h"
+#include "platform/ui/windows/Forms.h"
 
 #include <cstdint>
 #include <functional>

@@ -12,9 +12,9 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Utf.h"
 #include "platform/ui/controls/Actions.h"
-#include "platform/ui/controls/Application.h"
 #include "platform/ui/widgets/Buttons.h"
 #include "platform/ui/widgets/Panels.h"
+#include "platform/ui/windows/Application.h"
 
 namespace app {
 

@@ -1,7 +1,7 @@
 // The find dialog and the last search, which search again repeats in any editor.
 #pragma once
 
-#include "platform/ui/controls/Forms.h"
+#include "platform/ui/windows/Forms.h"
 
 #include <string>
 

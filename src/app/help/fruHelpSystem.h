@@ -9,7 +9,7 @@
 
 #include "app/help/uHelpElements.h"
 #include "app/help/uHelpGenerator.h"
-#include "platform/ui/controls/Forms.h"
+#include "platform/ui/windows/Forms.h"
 
 namespace core {
 class IDBAConnection;

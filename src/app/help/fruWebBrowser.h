@@ -1,7 +1,7 @@
 // A frame around the embedded web browser that lets its owner vet each navigation.
 #pragma once
 
-#include "platform/ui/controls/Forms.h"
+#include "platform/ui/windows/Forms.h"
 
 #include <functional>
 #include <string>

@@ -6,7 +6,7 @@
 #include "app/shell/uDebugCommands.h"
 #include "core/uDBAConnection.h"
 #include "core/uMultiNotifier.h"
-#include "platform/ui/controls/Forms.h"
+#include "platform/ui/windows/Forms.h"
 
 #include <map>
 #include <memory>

@@ -8,9 +8,9 @@
 #include "app/shell/uStartup.h"
 #include "app/shell/uTestTrace.h"
 #include "platform/rtl/Memory.h"
-#include "platform/ui/controls/Application.h"
 #include "platform/ui/desktop/WindowSystem.h"
 #include "platform/ui/widgets/Themes.h"
+#include "platform/ui/windows/Application.h"
 
 #include <exception>
 

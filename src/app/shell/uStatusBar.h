@@ -3,8 +3,8 @@
 
 #include "app/shell/uStatusPanelTexts.h"
 #include "imaging/uPngImageList.h"
-#include "platform/ui/controls/Forms.h"
 #include "platform/ui/widgets/StatusBars.h"
+#include "platform/ui/windows/Forms.h"
 
 #include <string>
 

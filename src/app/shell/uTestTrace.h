@@ -3,7 +3,7 @@
 // waiting for a user; without it, nothing changes.
 #pragma once
 
-#include "platform/ui/controls/Dialogs.h"
+#include "platform/ui/windows/Dialogs.h"
 
 #include <memory>
 #include <string>

@@ -3,8 +3,8 @@
 
 #include "app/common/uFrameActions.h"
 #include "platform/ui/controls/Actions.h"
-#include "platform/ui/controls/Forms.h"
 #include "platform/ui/controls/Menus.h"
+#include "platform/ui/windows/Forms.h"
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,8 @@
 // The call stack window: the routines of a paused run, each line opening its routine.
 #pragma once
 
-#include "platform/ui/controls/Forms.h"
 #include "platform/ui/widgets/ListControls.h"
+#include "platform/ui/windows/Forms.h"
 
 #include <functional>
 #include <string>

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "platform/data/DataLink.h"
-#include "platform/ui/controls/Forms.h"
 #include "platform/ui/widgets/StatusBars.h"
+#include "platform/ui/windows/Forms.h"
 #include "widecontrols/uUcDBGrids.h"
 
 #include <memory>

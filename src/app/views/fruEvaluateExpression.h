@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/ui/controls/Actions.h"
-#include "platform/ui/controls/Forms.h"
+#include "platform/ui/windows/Forms.h"
 
 #include <functional>
 #include <string>

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "platform/ui/controls/Actions.h"
-#include "platform/ui/controls/Forms.h"
 #include "platform/ui/controls/Menus.h"
+#include "platform/ui/windows/Forms.h"
 
 #include <memory>
 #include <string>

@@ -7,9 +7,9 @@
 #include "app/views/fruDataView.h"
 #include "core/uMultiNotifier.h"
 #include "platform/rtl/Threads.h"
-#include "platform/ui/controls/Application.h"
 #include "platform/ui/messages/Messages.h"
 #include "platform/ui/messages/PostedCalls.h"
+#include "platform/ui/windows/Application.h"
 
 #include <utility>
 

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "platform/ui/controls/Actions.h"
-#include "platform/ui/controls/Forms.h"
 #include "platform/ui/controls/Menus.h"
 #include "platform/ui/widgets/ListViews.h"
+#include "platform/ui/windows/Forms.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 // The schema browser: a tree of the server's databases and their stored routines.
 #pragma once
 
-#include "platform/ui/controls/Forms.h"
+#include "platform/ui/windows/Forms.h"
 
 #include <functional>
 #include <memory>

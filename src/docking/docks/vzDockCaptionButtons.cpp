@@ -6,8 +6,8 @@
 #include "docking/styles/vzDockingUI.h"
 #include "platform/ui/canvas/Bitmap.h"
 #include "platform/ui/canvas/ImageList.h"
-#include "platform/ui/controls/Application.h"
 #include "platform/ui/controls/Mouse.h"
+#include "platform/ui/windows/Application.h"
 
 #include <algorithm>
 #include <cmath>

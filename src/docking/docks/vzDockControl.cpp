@@ -11,12 +11,12 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Utf.h"
 #include "platform/ui/canvas/Canvas.h"
-#include "platform/ui/controls/Application.h"
-#include "platform/ui/controls/Forms.h"
-#include "platform/ui/controls/Hints.h"
 #include "platform/ui/controls/Mouse.h"
 #include "platform/ui/messages/KeyCodes.h"
 #include "platform/ui/messages/WindowNotices.h"
+#include "platform/ui/windows/Application.h"
+#include "platform/ui/windows/Forms.h"
+#include "platform/ui/windows/Hints.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,6 @@
 #include "docking/stream/vzDockTexts.h"
 #include "docking/styles/vzStyleManager.h"
 #include "platform/rtl/Exception.h"
-#include "platform/ui/controls/Application.h"
 #include "platform/ui/messages/KeyCodes.h"
 #include "platform/ui/widgets/Buttons.h"
 #include "platform/ui/widgets/Edits.h"
@@ -14,6 +13,7 @@
 #include "platform/ui/widgets/ListViews.h"
 #include "platform/ui/widgets/PageControls.h"
 #include "platform/ui/widgets/Panels.h"
+#include "platform/ui/windows/Application.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "docking/docks/vzDockManager.h"
-#include "platform/ui/controls/Forms.h"
+#include "platform/ui/windows/Forms.h"
 
 #include <optional>
 #include <string>

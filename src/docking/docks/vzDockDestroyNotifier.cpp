@@ -1,7 +1,7 @@
 #include "docking/docks/vzDockDestroyNotifier.h"
 
 #include "docking/docks/vzDockingManager.h"
-#include "platform/ui/controls/Forms.h"
+#include "platform/ui/windows/Forms.h"
 
 namespace docking {
 

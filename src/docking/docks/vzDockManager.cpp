@@ -7,11 +7,11 @@
 #include "docking/styles/vzStyleManager.h"
 #include "platform/data/Component.h"
 #include "platform/rtl/StringList.h"
-#include "platform/ui/controls/Application.h"
-#include "platform/ui/controls/DragManager.h"
-#include "platform/ui/controls/Forms.h"
 #include "platform/ui/controls/Mouse.h"
 #include "platform/ui/dialogs/InputBox.h"
+#include "platform/ui/dragdrop/DragManager.h"
+#include "platform/ui/windows/Application.h"
+#include "platform/ui/windows/Forms.h"
 
 #include <algorithm>
 

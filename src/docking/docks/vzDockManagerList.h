@@ -1,8 +1,8 @@
 // Every docking manager of the program, and what they follow together.
 #pragma once
 
-#include "platform/ui/controls/Application.h"
 #include "platform/ui/desktop/WindowWatcher.h"
+#include "platform/ui/windows/Application.h"
 
 #include <memory>
 #include <vector>

@@ -10,13 +10,13 @@
 #include "docking/stream/vzDockUtils.h"
 #include "platform/rtl/Format.h"
 #include "platform/ui/canvas/Canvas.h"
-#include "platform/ui/controls/Application.h"
-#include "platform/ui/controls/Forms.h"
-#include "platform/ui/controls/Hints.h"
 #include "platform/ui/controls/Menus.h"
 #include "platform/ui/controls/Mouse.h"
 #include "platform/ui/messages/KeyCodes.h"
 #include "platform/ui/messages/Messages.h"
+#include "platform/ui/windows/Application.h"
+#include "platform/ui/windows/Forms.h"
+#include "platform/ui/windows/Hints.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 #include "docking/feedback/vzMaskForms.h"
 #include "platform/ui/canvas/Color.h"
 #include "platform/ui/canvas/Region.h"
-#include "platform/ui/controls/Hints.h"
+#include "platform/ui/windows/Hints.h"
 
 #include <array>
 #include <functional>

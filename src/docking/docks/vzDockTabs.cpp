@@ -6,9 +6,9 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Utf.h"
 #include "platform/ui/canvas/Canvas.h"
-#include "platform/ui/controls/Application.h"
 #include "platform/ui/controls/Mouse.h"
 #include "platform/ui/controls/Timers.h"
+#include "platform/ui/windows/Application.h"
 
 #include <algorithm>
 #include <cmath>

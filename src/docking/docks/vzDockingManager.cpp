@@ -5,8 +5,8 @@
 #include "docking/docks/vzDockSplit.h"
 #include "docking/docks/vzDockTabs.h"
 #include "docking/stream/vzDockTexts.h"
-#include "platform/ui/controls/Forms.h"
 #include "platform/ui/desktop/WindowPlacement.h"
+#include "platform/ui/windows/Forms.h"
 
 namespace docking {
 

@@ -4,7 +4,7 @@
 #include "docking/docks/vzDockAutoHide.h"
 #include "docking/docks/vzDockPanel.h"
 #include "docking/docks/vzDockSite.h"
-#include "platform/ui/controls/Forms.h"
+#include "platform/ui/windows/Forms.h"
 
 // The form's docking site, the floating form with its site, and the clamping of a form to a display.
 namespace docking {

@@ -4,7 +4,7 @@
 #include "docking/docks/vzDockingManager.h"
 #include "docking/docks/vzDockTabs.h"
 #include "platform/rtl/ScopeExit.h"
-#include "platform/ui/controls/Application.h"
+#include "platform/ui/windows/Application.h"
 
 namespace docking {
 

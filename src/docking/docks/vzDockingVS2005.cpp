@@ -7,9 +7,9 @@
 #include "docking/feedback/vzMaskForms.h"
 #include "platform/ui/canvas/Canvas.h"
 #include "platform/ui/canvas/Color.h"
-#include "platform/ui/controls/Forms.h"
-#include "platform/ui/controls/Hints.h"
 #include "platform/ui/controls/Timers.h"
+#include "platform/ui/windows/Forms.h"
+#include "platform/ui/windows/Hints.h"
 
 #include <algorithm>
 #include <cmath>

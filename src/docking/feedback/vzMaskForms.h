@@ -3,8 +3,8 @@
 #pragma once
 
 #include "platform/ui/canvas/Region.h"
-#include "platform/ui/controls/Hints.h"
 #include "platform/ui/messages/Types.h"
+#include "platform/ui/windows/Hints.h"
 
 #include <array>
 #include <functional>

@@ -4,8 +4,8 @@
 
 #include "platform/ui/canvas/Bitmap.h"
 #include "platform/ui/canvas/ImageList.h"
-#include "platform/ui/controls/Application.h"
 #include "platform/ui/desktop/WindowPlacement.h"
+#include "platform/ui/windows/Application.h"
 
 #include <cmath>
 #include <limits>

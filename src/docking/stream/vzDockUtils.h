@@ -4,10 +4,10 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/canvas/Region.h"
-#include "platform/ui/controls/Forms.h"
 #include "platform/ui/desktop/WindowWatcher.h"
 #include "platform/ui/messages/Messages.h"
 #include "platform/ui/messages/Types.h"
+#include "platform/ui/windows/Forms.h"
 
 #include <array>
 #include <cstdint>

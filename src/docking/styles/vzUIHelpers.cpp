@@ -5,7 +5,7 @@
 #include "platform/ui/canvas/ImageList.h"
 #include "platform/ui/canvas/Region.h"
 #include "platform/ui/canvas/TextLayout.h"
-#include "platform/ui/controls/Forms.h"
+#include "platform/ui/windows/Forms.h"
 
 #include <algorithm>
 #include <cassert>

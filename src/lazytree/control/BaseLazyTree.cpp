@@ -2,9 +2,9 @@
 
 #include "lazytree/model/ScopeExit.h"
 #include "platform/ui/canvas/ImageList.h"
-#include "platform/ui/controls/Hints.h"
 #include "platform/ui/controls/Timers.h"
 #include "platform/ui/messages/Messages.h"
+#include "platform/ui/windows/Hints.h"
 
 namespace lazytree {
 

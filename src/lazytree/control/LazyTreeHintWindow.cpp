@@ -2,7 +2,7 @@
 
 #include "lazytree/control/BaseLazyTree.h"
 #include "lazytree/exchange/LazyTreeUtils.h"
-#include "platform/ui/controls/Forms.h"
+#include "platform/ui/windows/Forms.h"
 
 namespace lazytree {
 

@@ -4,7 +4,7 @@
 #include "lazytree/header/LazyTreeColumns.h"
 #include "lazytree/model/LazyNode.h"
 #include "platform/ui/canvas/Bitmap.h"
-#include "platform/ui/controls/Hints.h"
+#include "platform/ui/windows/Hints.h"
 
 namespace lazytree {
 

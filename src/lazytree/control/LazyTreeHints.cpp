@@ -2,11 +2,11 @@
 #include "lazytree/control/LazyTreeHintWindow.h"
 
 #include "platform/rtl/Utf.h"
-#include "platform/ui/controls/Application.h"
-#include "platform/ui/controls/DragManager.h"
-#include "platform/ui/controls/Forms.h"
-#include "platform/ui/controls/Hints.h"
 #include "platform/ui/controls/Mouse.h"
+#include "platform/ui/dragdrop/DragManager.h"
+#include "platform/ui/windows/Application.h"
+#include "platform/ui/windows/Forms.h"
+#include "platform/ui/windows/Hints.h"
 
 namespace lazytree {
 

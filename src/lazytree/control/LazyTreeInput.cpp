@@ -4,11 +4,11 @@
 #include "platform/rtl/Utf.h"
 #include "platform/ui/canvas/ImageList.h"
 #include "platform/ui/canvas/Metrics.h"
-#include "platform/ui/controls/Hints.h"
 #include "platform/ui/controls/Menus.h"
 #include "platform/ui/controls/Mouse.h"
 #include "platform/ui/controls/Timers.h"
 #include "platform/ui/messages/Messages.h"
+#include "platform/ui/windows/Hints.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "lazytree/control/BaseLazyTree.h"
 
-#include "platform/ui/controls/Application.h"
 #include "platform/ui/messages/Messages.h"
+#include "platform/ui/windows/Application.h"
 
 namespace lazytree {
 

@@ -2,9 +2,9 @@
 
 #include "lazytree/exchange/LazyTreeDragManager.h"
 #include "lazytree/model/ScopeExit.h"
-#include "platform/ui/controls/DragManager.h"
 #include "platform/ui/controls/Mouse.h"
 #include "platform/ui/controls/Timers.h"
+#include "platform/ui/dragdrop/DragManager.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include "lazytree/exchange/LazyTreeUtils.h"
 #include "lazytree/model/ScopeExit.h"
 #include "platform/ui/canvas/ImageList.h"
-#include "platform/ui/controls/DragManager.h"
+#include "platform/ui/dragdrop/DragManager.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "lazytree/model/LazyTreeModel.h"
-#include "platform/ui/controls/Dialogs.h"
 #include "platform/ui/controls/Timers.h"
+#include "platform/ui/windows/Dialogs.h"
 
 namespace lazytree {
 

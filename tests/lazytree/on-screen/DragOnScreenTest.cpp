@@ -3,7 +3,7 @@
 // the photographs go to LAZYTREE_SHOTS.
 #include "lazytree/trees/LazyStringTree.h"
 #include "platform/rtl/Utf.h"
-#include "platform/ui/controls/DragManager.h"
+#include "platform/ui/dragdrop/DragManager.h"
 #include "support/UiTest.h"
 
 #include <QDrag>

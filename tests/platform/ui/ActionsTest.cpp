@@ -1,5 +1,5 @@
 #include "platform/ui/controls/Actions.h"
-#include "platform/ui/controls/Application.h"
+#include "platform/ui/windows/Application.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

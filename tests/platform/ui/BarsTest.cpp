@@ -4,8 +4,8 @@
 #include "platform/ui/widgets/ToolBars.h"
 
 #include "platform/ui/canvas/QtBridge.h"
-#include "platform/ui/controls/Forms.h"
 #include "platform/ui/widgets/Edits.h"
+#include "platform/ui/windows/Forms.h"
 #include "support/UiTest.h"
 
 #include <QApplication>

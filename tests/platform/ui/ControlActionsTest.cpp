@@ -1,14 +1,14 @@
 #include "platform/ui/controls/Actions.h"
-#include "platform/ui/controls/Forms.h"
 #include "platform/ui/controls/Menus.h"
 #include "platform/ui/widgets/Buttons.h"
 #include "platform/ui/widgets/ToolBars.h"
+#include "platform/ui/windows/Forms.h"
 
-#include "platform/ui/controls/Application.h"
-#include "platform/ui/controls/Dialogs.h"
 #include "platform/ui/messages/ShortCuts.h"
 #include "platform/ui/widgets/Edits.h"
 #include "platform/ui/widgets/Panels.h"
+#include "platform/ui/windows/Application.h"
+#include "platform/ui/windows/Dialogs.h"
 #include "support/UiTest.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "platform/ui/dragdrop/DragImageWindow.h"
-#include "platform/ui/controls/Forms.h"
 #include "platform/ui/widgets/Panels.h"
+#include "platform/ui/windows/Forms.h"
 
 #include "support/UiTest.h"
 

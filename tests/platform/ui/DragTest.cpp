@@ -1,6 +1,6 @@
-#include "platform/ui/controls/DragManager.h"
-#include "platform/ui/controls/Forms.h"
+#include "platform/ui/dragdrop/DragManager.h"
 #include "platform/ui/widgets/Panels.h"
+#include "platform/ui/windows/Forms.h"
 
 #include "platform/ui/canvas/QtBridge.h"
 #include "support/UiTest.h"

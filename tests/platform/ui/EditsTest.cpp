@@ -1,8 +1,8 @@
 #include "platform/ui/widgets/Edits.h"
 
-#include "platform/ui/controls/Application.h"
 #include "platform/ui/dragdrop/Clipboard.h"
 #include "platform/ui/widgets/Buttons.h"
+#include "platform/ui/windows/Application.h"
 #include "support/UiTest.h"
 
 #include <QLineEdit>

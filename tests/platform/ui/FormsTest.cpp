@@ -1,11 +1,11 @@
 #include "platform/ui/canvas/Cursors.h"
-#include "platform/ui/controls/Application.h"
-#include "platform/ui/controls/Dialogs.h"
 #include "platform/ui/controls/Menus.h"
 #include "platform/ui/controls/Timers.h"
 #include "platform/ui/widgets/Buttons.h"
 #include "platform/ui/widgets/Edits.h"
 #include "platform/ui/widgets/ListViews.h"
+#include "platform/ui/windows/Application.h"
+#include "platform/ui/windows/Dialogs.h"
 
 #include "platform/data/Component.h"
 #include "platform/rtl/ScopeExit.h"

@@ -1,4 +1,4 @@
-#include "platform/ui/controls/Application.h"
+#include "platform/ui/windows/Application.h"
 
 #include "platform/ui/canvas/QtBridge.h"
 #include "platform/ui/controls/Clock.h"

@@ -1,8 +1,8 @@
 #include "platform/ui/controls/Controls.h"
 
-#include "platform/ui/controls/Forms.h"
 #include "platform/ui/controls/Mouse.h"
 #include "platform/ui/messages/KeyCodes.h"
+#include "platform/ui/windows/Forms.h"
 #include "support/UiTest.h"
 
 #include <QApplication>

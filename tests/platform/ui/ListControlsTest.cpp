@@ -1,11 +1,11 @@
 #include "platform/ui/widgets/ListControls.h"
 
-#include "platform/ui/controls/Forms.h"
 #include "platform/ui/dragdrop/Clipboard.h"
 #include "platform/ui/widgets/Buttons.h"
 #include "platform/ui/widgets/Edits.h"
 #include "platform/ui/widgets/ListViews.h"
 #include "platform/ui/widgets/TreeViews.h"
+#include "platform/ui/windows/Forms.h"
 #include "support/UiTest.h"
 
 #include <QAbstractItemView>

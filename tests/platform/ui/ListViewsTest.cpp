@@ -1,7 +1,7 @@
 #include "platform/ui/widgets/ListViews.h"
 
 #include "platform/ui/canvas/QtBridge.h"
-#include "platform/ui/controls/Forms.h"
+#include "platform/ui/windows/Forms.h"
 #include "support/UiTest.h"
 
 #include <QHeaderView>

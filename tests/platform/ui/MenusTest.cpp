@@ -1,8 +1,8 @@
 #include "platform/ui/controls/Menus.h"
-#include "platform/ui/controls/Application.h"
-#include "platform/ui/controls/Forms.h"
 #include "platform/ui/widgets/Edits.h"
 #include "platform/ui/widgets/ListControls.h"
+#include "platform/ui/windows/Application.h"
+#include "platform/ui/windows/Forms.h"
 #include "support/UiTest.h"
 
 #include <QAction>

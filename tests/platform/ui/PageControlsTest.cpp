@@ -3,9 +3,9 @@
 #include "platform/data/Component.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/canvas/QtBridge.h"
-#include "platform/ui/controls/Forms.h"
 #include "platform/ui/widgets/Edits.h"
 #include "platform/ui/widgets/Panels.h"
+#include "platform/ui/windows/Forms.h"
 #include "support/UiTest.h"
 
 #include <QTabBar>

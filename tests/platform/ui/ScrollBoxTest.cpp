@@ -1,8 +1,8 @@
 #include "platform/ui/widgets/ScrollBoxes.h"
 
 #include "platform/ui/canvas/QtBridge.h"
-#include "platform/ui/controls/Forms.h"
 #include "platform/ui/widgets/Panels.h"
+#include "platform/ui/windows/Forms.h"
 #include "support/UiTest.h"
 
 #include <QImage>

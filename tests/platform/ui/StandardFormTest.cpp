@@ -1,5 +1,4 @@
 #include "platform/ui/canvas/QtBridge.h"
-#include "platform/ui/controls/Forms.h"
 #include "platform/ui/controls/Menus.h"
 #include "platform/ui/widgets/Buttons.h"
 #include "platform/ui/widgets/Edits.h"
@@ -10,6 +9,7 @@
 #include "platform/ui/widgets/Panels.h"
 #include "platform/ui/widgets/StatusBars.h"
 #include "platform/ui/widgets/ToolBars.h"
+#include "platform/ui/windows/Forms.h"
 #include "support/UiTest.h"
 
 #include <QImage>

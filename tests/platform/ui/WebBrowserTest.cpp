@@ -3,8 +3,8 @@
 #include "platform/ui/widgets/WebBrowser.h"
 
 #include "platform/rtl/Exception.h"
-#include "platform/ui/controls/Application.h"
-#include "platform/ui/controls/Forms.h"
+#include "platform/ui/windows/Application.h"
+#include "platform/ui/windows/Forms.h"
 #include "support/LinkClick.h"
 #include "support/UiTest.h"
 

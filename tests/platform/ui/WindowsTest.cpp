@@ -1,6 +1,6 @@
-#include "platform/ui/controls/Forms.h"
 #include "platform/ui/desktop/WindowPlacement.h"
 #include "platform/ui/desktop/WindowWatcher.h"
+#include "platform/ui/windows/Forms.h"
 
 #include "support/UiTest.h"
 

@@ -2,7 +2,6 @@
 
 #include "platform/rtl/ScopeExit.h"
 #include "platform/ui/canvas/ImageList.h"
-#include "platform/ui/controls/Application.h"
 
 #include <algorithm>
 
@@ -200,13 +199,23 @@ TCustomAction* TActionLink::CustomAction() const {
     return dynamic_cast<TCustomAction*>(Action());
 }
 
+namespace {
+
+TIdleUpdates* idleUpdates = nullptr;
+
+} // namespace
+
+void SetIdleUpdates(TIdleUpdates* updates) {
+    idleUpdates = updates;
+}
+
 TCustomActionList::TCustomActionList(TComponent* owner) : TComponent(owner) {
-    if (Application) Application->AddIdleUpdate(this, [this] { UpdateActions(); });
+    if (idleUpdates) idleUpdates->AddIdleUpdate(this, [this] { UpdateActions(); });
 }
 
 TCustomActionList::~TCustomActionList() {
     Destroying();
-    if (Application) Application->RemoveIdleUpdate(this);
+    if (idleUpdates) idleUpdates->RemoveIdleUpdate(this);
     while (!actions_.empty())
         actions_.back()->SetActionList(nullptr);
 }

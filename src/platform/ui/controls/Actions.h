@@ -245,4 +245,17 @@ public:
     using TCustomActionList::TCustomActionList;
 };
 
+// ---- Framework side ----
+// Where action lists register the updates they run while the program is idle, keyed by the list:
+// the application, while it exists.
+class TIdleUpdates {
+public:
+    virtual void AddIdleUpdate(const void* key, std::function<void()> update) = 0;
+    virtual void RemoveIdleUpdate(const void* key) = 0;
+
+protected:
+    ~TIdleUpdates() = default;
+};
+void SetIdleUpdates(TIdleUpdates* updates);
+
 } // namespace ui

@@ -1,7 +1,8 @@
 #include "platform/ui/controls/Clock.h"
 
 #include "platform/rtl/Threads.h"
-#include "platform/ui/controls/Timers.h"
+
+#include <algorithm>
 
 namespace ui {
 
@@ -14,8 +15,13 @@ public:
 
 TSystemClock systemClock;
 TClock* currentClock = &systemClock;
+TDueWork* dueWork = nullptr;
 
 } // namespace
+
+void SetDueWork(TDueWork* work) {
+    dueWork = work;
+}
 
 void TClock::Sleep(uint32_t ms) {
     rtl::Sleep(ms);
@@ -36,10 +42,10 @@ uint32_t GetTickCount() {
 void TManualClock::Advance(uint64_t ms) {
     const uint64_t target = now_ + ms;
     // Step from one due timer to the next, so each runs seeing its own time.
-    while (auto due = Timers().NextDue()) {
+    while (auto due = dueWork ? dueWork->NextDue() : std::nullopt) {
         if (*due > target) break;
         now_ = std::max(now_, *due);
-        Timers().FireDue(now_);
+        dueWork->FireDue(now_);
     }
     now_ = target;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace ui {
 
@@ -28,6 +29,20 @@ public:
 private:
     uint64_t now_;
 };
+
+// What a manual clock runs as it moves on: the work that falls due on the way (the timer service,
+// which hands itself over while it exists).
+class TDueWork {
+public:
+    // The earliest time something falls due, if anything waits.
+    virtual std::optional<uint64_t> NextDue() const = 0;
+    // Runs what is due at `now`.
+    virtual void FireDue(uint64_t now) = 0;
+
+protected:
+    ~TDueWork() = default;
+};
+void SetDueWork(TDueWork* work);
 
 // The clock in use (the system clock unless one was installed).
 TClock& Clock();

@@ -2,7 +2,7 @@
 
 #include "platform/ui/canvas/Metrics.h"
 #include "platform/ui/canvas/QtBridge.h"
-#include "platform/ui/controls/WidgetBridge.h"
+#include "platform/ui/messages/PostedCalls.h"
 
 #include <QPointer>
 #include <QScrollBar>
@@ -27,8 +27,8 @@ struct TControlScrollBars::TBarWidgets {
     QPointer<QScrollBar>& Of(int bar) { return bar == SB_HORZ ? horz : vert; }
 };
 
-TControlScrollBars::TControlScrollBars(TWinControl* control)
-    : control_(control), widgets_(std::make_unique<TBarWidgets>()) {}
+TControlScrollBars::TControlScrollBars(TScrollMessage send)
+    : send_(std::move(send)), widgets_(std::make_unique<TBarWidgets>()) {}
 
 TControlScrollBars::~TControlScrollBars() = default;
 
@@ -99,8 +99,8 @@ void TControlScrollBars::Action(int bar, int action) {
     }
     const uint32_t msg = bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL;
     const int pos = code == SB_THUMBTRACK ? state.info.trackPos : state.info.pos;
-    control_->Perform(msg, static_cast<uintptr_t>(code) | (static_cast<uintptr_t>(pos & 0xFFFF) << 16));
-    if (code != SB_THUMBTRACK) control_->Perform(msg, SB_ENDSCROLL);
+    send_(msg, static_cast<uintptr_t>(code) | (static_cast<uintptr_t>(pos & 0xFFFF) << 16));
+    if (code != SB_THUMBTRACK) send_(msg, SB_ENDSCROLL);
     if (!state.tracking) ShowPosition(bar);
 }
 
@@ -116,9 +116,9 @@ void TControlScrollBars::Released(int bar) {
     TScrollBarState& state = State(bar);
     if (!state.tracking) return;
     const uint32_t msg = bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL;
-    control_->Perform(msg, SB_THUMBPOSITION | (static_cast<uintptr_t>(state.info.trackPos & 0xFFFF) << 16));
+    send_(msg, SB_THUMBPOSITION | (static_cast<uintptr_t>(state.info.trackPos & 0xFFFF) << 16));
     state.tracking = false;
-    control_->Perform(msg, SB_ENDSCROLL);
+    send_(msg, SB_ENDSCROLL);
     ShowPosition(bar);
 }
 

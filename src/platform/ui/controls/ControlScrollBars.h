@@ -3,8 +3,11 @@
 
 // A windowed control's own scroll bars. For src/platform/ui only.
 
-#include "platform/ui/controls/Controls.h"
+#include "platform/ui/messages/Messages.h"
+#include "platform/ui/messages/Types.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 class QScrollBar;
@@ -27,11 +30,14 @@ struct TScrollBarState {
     int Clamp(int pos) const;
 };
 
+// Sends the control a scroll message (WM_HSCROLL or WM_VSCROLL with its WParam).
+using TScrollMessage = std::function<void(uint32_t msg, uintptr_t wParam)>;
+
 // Both bars of a control: their state, and QScrollBar children of the window while it exists. Moving a
 // bar sends the control WM_HSCROLL/WM_VSCROLL; the bar moves only when the control sets a position.
 class TControlScrollBars {
 public:
-    explicit TControlScrollBars(TWinControl* control);
+    explicit TControlScrollBars(TScrollMessage send);
     ~TControlScrollBars();
 
     TScrollBarState& State(int bar) { return bar == SB_HORZ ? horz_ : vert_; }
@@ -49,7 +55,7 @@ private:
     void Released(int bar);
     void ShowPosition(int bar);
 
-    TWinControl* control_;
+    TScrollMessage send_;
     TScrollBarState horz_;
     TScrollBarState vert_;
     std::unique_ptr<TBarWidgets> widgets_;

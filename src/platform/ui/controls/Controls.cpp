@@ -6,18 +6,16 @@
 #include "platform/ui/canvas/Edges.h"
 #include "platform/ui/canvas/Metrics.h"
 #include "platform/ui/canvas/QtBridge.h"
-#include "platform/ui/controls/Application.h"
 #include "platform/ui/controls/Caret.h"
+#include "platform/ui/controls/ControlHooks.h"
 #include "platform/ui/controls/ControlScrollBars.h"
-#include "platform/ui/controls/DragManager.h"
-#include "platform/ui/controls/Forms.h"
 #include "platform/ui/controls/Menus.h"
 #include "platform/ui/controls/Timers.h"
-#include "platform/ui/controls/WidgetBridge.h"
 #include "platform/ui/messages/WindowNotices.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QWidget>
 
@@ -59,13 +57,27 @@ private:
     T old_;
 };
 
+// The windows the controls live in; without them no control can have a window.
+TWindowHooks& Windows() {
+    TWindowHooks* hooks = WindowHooks();
+    if (!hooks) throw EInvalidOperation("No window system is installed to create a control's window in");
+    return *hooks;
+}
+
+// The form around a control, as the controls see it: a window that handles the dialog keys.
+TWinControl* ParentForm(const TControl* control) {
+    TFormHooks* forms = FormHooks();
+    return forms ? forms->ParentForm(control) : nullptr;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
 // Free functions
 
 TWinControl* FindControl(HWND window) {
-    return ControlOfWidget(window);
+    TWindowHooks* hooks = WindowHooks();
+    return hooks ? hooks->ControlOf(window) : nullptr;
 }
 
 namespace {
@@ -97,7 +109,7 @@ TControl* FindDragTarget(TPoint screenPos, bool allowDisabled) {
     QWidget* widget = WidgetUnder(screenPos);
     TWinControl* window = nullptr;
     for (; widget && !window; widget = widget->parentWidget())
-        window = ControlOfWidget(widget);
+        window = FindControl(widget);
     if (!window) return nullptr;
     TControl* child = window->ControlAtPos(window->ScreenToClient(screenPos), allowDisabled);
     return child ? child : window;
@@ -105,6 +117,15 @@ TControl* FindDragTarget(TPoint screenPos, bool allowDisabled) {
 
 TControl* GetCaptureControl() {
     return captureControl;
+}
+
+TShiftState KeyboardShiftState() {
+    TWindowHooks* hooks = WindowHooks();
+    return hooks ? hooks->ShiftState() : TShiftState();
+}
+
+bool LeftButtonDown() {
+    return QGuiApplication::mouseButtons() & Qt::LeftButton;
 }
 
 TShiftState KeyDataToShiftState(intptr_t keyData) {
@@ -126,13 +147,16 @@ void SetCaptureControl(TControl* control) {
     if (previous) previous->Perform(WM_CAPTURECHANGED, 0, 0);
 }
 
+namespace {
+
+// A control is going: the layers above forget it.
 void ControlGone(TControl* control) {
-    ForgetControl(control);
-    DragControlGone(control);
-    if (Application) Application->ControlGone(control);
-    if (Screen) Screen->ControlGone(control);
-    if (TCustomForm* form = GetParentForm(control)) form->ControlGone(control);
+    if (TWindowHooks* windows = WindowHooks()) windows->ControlGone(control);
+    if (TDragHooks* drag = DragHooks()) drag->ControlGone(control);
+    if (TFormHooks* forms = FormHooks()) forms->ControlGone(control);
 }
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------------
 // TControl
@@ -319,7 +343,7 @@ intptr_t TControl::Perform(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
 }
 
 void TControl::WndProc(TMessage& message) {
-    if (HandleDragMessage(this, message)) return;
+    if (TDragHooks* drag = DragHooks(); drag && drag->HandleMessage(this, message)) return;
     if (dragMode_ == dmAutomatic && message.Msg == WM_LBUTTONDOWN) BeginDrag(false);
     switch (message.Msg) {
     case WM_LBUTTONDOWN:
@@ -396,7 +420,7 @@ void TControl::WndProc(TMessage& message) {
 }
 
 void TControl::DefaultHandler(TMessage& message) {
-    NoteDefaultHandling(message);
+    if (TWindowHooks* windows = WindowHooks()) windows->DefaultHandled(message);
 }
 
 void TControl::HandleMouseButton(TMessage& message) {
@@ -466,15 +490,16 @@ void TControl::Click() {
 }
 
 void TControl::BeginDrag(bool immediate, int threshold) {
-    StartDrag(this, immediate, threshold);
+    if (TDragHooks* drag = DragHooks()) drag->Start(this, immediate, threshold);
 }
 
 bool TControl::Dragging() const {
-    return DragSource() == this;
+    const TDragHooks* drag = DragHooks();
+    return drag && drag->Source() == this;
 }
 
 void TControl::EndDrag(bool drop) {
-    if (Dragging()) FinishDrag(drop);
+    if (Dragging()) DragHooks()->Finish(drop);
 }
 
 void TControl::DoStartDrag(TDragObject*& dragObject) {
@@ -681,7 +706,8 @@ void TGraphicControl::PaintTo(TCanvas& canvas) {
 // TWinControl
 
 TWinControl::TWinControl(TComponent* owner)
-    : TControl(owner), scrollBars_(std::make_unique<TControlScrollBars>(this)),
+    : TControl(owner), scrollBars_(std::make_unique<TControlScrollBars>(
+                           [this](uint32_t msg, uintptr_t wParam) { Perform(msg, wParam); })),
       caret_(std::make_unique<TCaret>()) {}
 
 TWinControl::~TWinControl() {
@@ -836,13 +862,13 @@ void TWinControl::CreateWnd() {
     QWidget* parentWidget = parent_ ? parent_->widget_ : nullptr;
     widget_ = CreateWidget(parentWidget);
     nativeFocusPolicy_ = widget_->focusPolicy();
-    AttachWidget(this, widget_);
+    Windows().Attach(this, widget_);
     ApplyAll();
     Perform(WM_CREATE);
 }
 
 QWidget* TWinControl::CreateWidget(QWidget* parentWidget) {
-    return CreateControlWidget(this, parentWidget);
+    return Windows().CreateWindow(this, parentWidget);
 }
 
 void TWinControl::DestroyWnd() {}
@@ -860,7 +886,7 @@ void TWinControl::DestroyHandle() {
     if (captureControl == this) SetCaptureControl(nullptr);
     QWidget* widget = widget_;
     widget_ = nullptr;
-    DestroyWidget(widget);
+    Windows().Destroy(widget);
     controlState_.Exclude(csDestroyingHandle);
 }
 
@@ -975,8 +1001,7 @@ void TWinControl::SetFocus() {
     if (!CanFocus()) throw EInvalidOperation("Cannot focus a disabled or invisible window");
     HandleNeeded();
     // A form that is not active focuses this control once it is, not the one it had before.
-    if (TCustomForm* form = GetParentForm(this); form && form != this && !form->Active())
-        form->SetActiveControl(this);
+    if (TFormHooks* forms = FormHooks()) forms->FocusOnActivation(this);
     widget_->setFocus(Qt::OtherFocusReason);
 }
 
@@ -1169,7 +1194,7 @@ void TWinControl::Update() {
 void TWinControl::WndProc(TMessage& message) {
     switch (message.Msg) {
     case WM_SETFOCUS:
-        if (Screen) Screen->FocusChanged(this);
+        if (TFormHooks* forms = FormHooks()) forms->FocusChanged(this);
         for (TWinControl* c = this; c; c = c->parent_)
             c->Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<intptr_t>(this));
         DoEnter();
@@ -1253,18 +1278,15 @@ void TWinControl::WndProc(TMessage& message) {
 }
 
 bool TWinControl::ShortCutTaken(uint16_t key, TShiftState shift) {
-    TCustomForm* form = GetParentForm(this);
-    if (form && form->IsShortCut(key, shift)) return true;
-    // The main form's commands work in its tool windows too, but never past a modal window.
-    TCustomForm* main = Application ? Application->MainForm() : nullptr;
-    return main && main != form && !QApplication::activeModalWidget() && main->Showing() && main->Enabled() &&
-           main->IsShortCut(key, shift);
+    TFormHooks* forms = FormHooks();
+    return forms && forms->ShortCutTaken(this, key, shift);
 }
 
 void TWinControl::HandleKey(TMessage& message) {
     // Escape ends a drag without a drop, wherever the focus is.
-    if (message.Msg == WM_KEYDOWN && message.WParam == VK_ESCAPE && DragActive()) {
-        FinishDrag(false);
+    if (TDragHooks* drag = DragHooks();
+        message.Msg == WM_KEYDOWN && message.WParam == VK_ESCAPE && drag && drag->Active()) {
+        drag->Finish(false);
         return;
     }
     // ... and so does a control that holds the mouse for a drag of its own.
@@ -1292,7 +1314,7 @@ void TWinControl::HandleKey(TMessage& message) {
     // the keyboard turns the page (an editor that takes Tab keeps Tab alone).
     if (message.Msg == WM_KEYDOWN && message.WParam == VK_TAB &&
         (KeyDataToShiftState(message.LParam).Contains(ssCtrl) || KeyboardShiftState().Contains(ssCtrl)))
-        if (TCustomForm* form = GetParentForm(this);
+        if (TWinControl* form = ParentForm(this);
             form && form->Perform(CM_DIALOGKEY, message.WParam, message.LParam))
             return;
     // The outermost window that previews keys sees them first, then this control.
@@ -1321,12 +1343,12 @@ void TWinControl::HandleKey(TMessage& message) {
     // Return and Escape that the control does not want go to the form's default and cancel buttons.
     if (message.Msg == WM_KEYDOWN && (message.WParam == VK_RETURN || message.WParam == VK_ESCAPE) &&
         !(Perform(WM_GETDLGCODE) & DLGC_WANTALLKEYS))
-        if (TCustomForm* form = GetParentForm(this);
+        if (TWinControl* form = ParentForm(this);
             form && form->Perform(CM_DIALOGKEY, message.WParam, message.LParam))
             return;
     // An Alt+character nobody took is an accelerator: the form offers it to its controls.
     if (message.Msg == WM_SYSCHAR)
-        if (TCustomForm* form = GetParentForm(this);
+        if (TWinControl* form = ParentForm(this);
             form && form->Perform(CM_DIALOGCHAR, message.WParam, message.LParam))
             return;
     DefaultHandler(message);

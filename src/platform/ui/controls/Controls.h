@@ -349,15 +349,6 @@ private:
     TCanvas* canvas_ = nullptr;
 };
 
-// The scroll-bar state of SetScrollInfo/GetScrollInfo.
-struct TScrollInfo {
-    int min = 0;
-    int max = 0;
-    int page = 0;
-    int pos = 0;
-    int trackPos = 0; // read only: where the thumb is while it is dragged
-};
-
 // A control with a native window: children, the keyboard focus, keys, scroll bars, caret, window
 // timers. The window is created on demand (Handle) or with its parent's, destroyed with its parent's,
 // and re-created with everything set on the control kept.

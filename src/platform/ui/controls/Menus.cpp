@@ -2,9 +2,6 @@
 
 #include "platform/ui/canvas/Icon.h"
 #include "platform/ui/canvas/ImageList.h"
-#include "platform/ui/controls/Application.h"
-#include "platform/ui/controls/Hints.h"
-#include "platform/ui/controls/WidgetBridge.h"
 #include "platform/ui/messages/PostedCalls.h"
 
 #include <QAction>
@@ -325,10 +322,16 @@ void FillMenu(QMenu& menu, TMenuItem& parent, const TCustomImageList* images,
     }
 }
 
+TMenuHintTarget menuHintTarget;
+
 } // namespace
 
+void SetMenuHintTarget(TMenuHintTarget target) {
+    menuHintTarget = std::move(target);
+}
+
 void ShowMenuItemHint(const TMenuItem* item) {
-    if (Application) Application->SetHint(item ? GetLongHint(item->Hint()) : std::string());
+    if (menuHintTarget) menuHintTarget(item ? item->Hint() : std::string());
 }
 
 void FillMenuBar(QMenuBar& bar, TMenu& menu, const TMenuSelectEvent& onSelect) {

@@ -178,6 +178,9 @@ private:
 void ShowMenuItemHint(const TMenuItem* item);
 
 // ---- Framework side ----
+// Where ShowMenuItemHint sends the item's whole hint, or an empty one (the application, while it exists).
+using TMenuHintTarget = std::function<void(const std::string& hint)>;
+void SetMenuHintTarget(TMenuHintTarget target);
 // Told of the item the mouse or the keyboard highlights in an open menu, and of null when it closes.
 using TMenuSelectEvent = std::function<void(TMenuItem* item)>;
 // Fills a window's menu bar with the menu's visible top-level items; each drop-down is built from its

@@ -2,6 +2,7 @@
 
 #include "platform/ui/canvas/Metrics.h"
 #include "platform/ui/canvas/QtBridge.h"
+#include "platform/ui/controls/ControlHooks.h"
 #include "platform/ui/controls/Controls.h"
 
 #include <cstdlib>
@@ -10,6 +11,11 @@ namespace ui {
 
 TPoint TMouse::CursorPos() {
     return FromQPoint(QCursor::pos());
+}
+
+TPoint TMouse::MessagePos() {
+    const TWindowHooks* windows = WindowHooks();
+    return windows ? windows->MessagePos() : TPoint();
 }
 
 int TMouse::DragThreshold() {

@@ -1,7 +1,7 @@
 #include "platform/ui/controls/Timers.h"
 
 #include "platform/ui/controls/Clock.h"
-#include "platform/ui/controls/WidgetBridge.h"
+#include "platform/ui/messages/PostedCalls.h"
 
 #include <QTimer>
 
@@ -27,8 +27,13 @@ bool ManualClock() {
 
 } // namespace
 
-TTimerService::TTimerService() = default;
-TTimerService::~TTimerService() = default;
+TTimerService::TTimerService() {
+    SetDueWork(this);
+}
+
+TTimerService::~TTimerService() {
+    SetDueWork(nullptr);
+}
 
 TTimerService::Entry* TTimerService::Find(const void* owner, TTimerId id) const {
     for (const auto& e : entries_)

@@ -1,6 +1,7 @@
 // Window timers and the timer component.
 #pragma once
 
+#include "platform/ui/controls/Clock.h"
 #include "platform/ui/messages/Types.h"
 
 #include <cstdint>
@@ -15,7 +16,7 @@ using TTimerId = uintptr_t;
 // Window timers: each is keyed by its owner and an id, runs its procedure every interval
 // milliseconds on the UI thread, and an interval of 0 never fires. With the system clock they run
 // from the Qt event loop; with a manual clock, TManualClock::Advance runs them.
-class TTimerService {
+class TTimerService : public TDueWork {
 public:
     TTimerService();
     ~TTimerService();
@@ -30,9 +31,9 @@ public:
     bool IsActive(const void* owner, TTimerId id) const;
 
     // The earliest time a timer falls due on the clock, if any is running.
-    std::optional<uint64_t> NextDue() const;
+    std::optional<uint64_t> NextDue() const override;
     // Runs, once each, the timers due at `now`, earliest first; a timer started meanwhile waits.
-    void FireDue(uint64_t now);
+    void FireDue(uint64_t now) override;
 
 private:
     struct Entry;

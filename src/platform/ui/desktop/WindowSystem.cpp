@@ -1,7 +1,7 @@
 #include "platform/ui/desktop/WindowSystem.h"
 
-#include "platform/ui/controls/Application.h"
 #include "platform/ui/desktop/TerminationSignals.h"
+#include "platform/ui/windows/Application.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,6 +1,6 @@
 #include "platform/ui/desktop/WindowWatcher.h"
 
-#include "platform/ui/controls/WidgetBridge.h"
+#include "platform/ui/messages/PostedCalls.h"
 
 #include <QEvent>
 #include <QPointer>

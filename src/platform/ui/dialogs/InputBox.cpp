@@ -1,9 +1,9 @@
 #include "platform/ui/dialogs/InputBox.h"
 
-#include "platform/ui/controls/Forms.h"
 #include "platform/ui/widgets/Buttons.h"
 #include "platform/ui/widgets/Edits.h"
 #include "platform/ui/widgets/Labels.h"
+#include "platform/ui/windows/Forms.h"
 
 namespace ui {
 

@@ -1,8 +1,8 @@
 #include "platform/ui/dragdrop/DropTarget.h"
 
 #include "platform/ui/canvas/QtBridge.h"
-#include "platform/ui/controls/WidgetBridge.h"
 #include "platform/ui/messages/Messages.h"
+#include "platform/ui/messages/PostedCalls.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>

@@ -163,6 +163,15 @@ inline constexpr int SB_BOTTOM = 7;
 inline constexpr int SB_RIGHT = 7;
 inline constexpr int SB_ENDSCROLL = 8;
 
+// The scroll-bar state of SetScrollInfo/GetScrollInfo.
+struct TScrollInfo {
+    int min = 0;
+    int max = 0;
+    int page = 0;
+    int pos = 0;
+    int trackPos = 0; // read only: where the thumb is while it is dragged
+};
+
 // WM_GETDLGCODE answers.
 inline constexpr intptr_t DLGC_WANTARROWS = 0x0001;
 inline constexpr intptr_t DLGC_WANTTAB = 0x0002;

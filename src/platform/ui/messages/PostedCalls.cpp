@@ -1,5 +1,7 @@
 #include "platform/ui/messages/PostedCalls.h"
 
+#include "platform/data/Component.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -39,6 +41,14 @@ void PostCall(const void* owner, std::function<void()> call) {
 
 void CancelPostedCalls(const void* owner) {
     std::erase_if(Pending(), [owner](const TPostedCall& posted) { return posted.owner == owner; });
+}
+
+void RunGuarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (...) {
+        data::HandleApplicationException(std::current_exception());
+    }
 }
 
 } // namespace ui

@@ -3,7 +3,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/ui/canvas/Edges.h"
 #include "platform/ui/canvas/QtBridge.h"
-#include "platform/ui/controls/WidgetBridge.h"
+#include "platform/ui/messages/PostedCalls.h"
 
 #include <QCheckBox>
 #include <QIcon>

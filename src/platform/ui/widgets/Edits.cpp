@@ -2,8 +2,8 @@
 
 #include "platform/rtl/ScopeExit.h"
 #include "platform/ui/canvas/QtBridge.h"
-#include "platform/ui/controls/WidgetBridge.h"
 #include "platform/ui/dragdrop/Clipboard.h"
+#include "platform/ui/messages/PostedCalls.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -2,7 +2,7 @@
 
 #include "platform/rtl/ScopeExit.h"
 #include "platform/ui/canvas/QtBridge.h"
-#include "platform/ui/controls/WidgetBridge.h"
+#include "platform/ui/messages/PostedCalls.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "platform/ui/canvas/Bitmap.h"
 #include "platform/ui/canvas/Edges.h"
 #include "platform/ui/canvas/QtBridge.h"
-#include "platform/ui/controls/WidgetBridge.h"
+#include "platform/ui/messages/PostedCalls.h"
 
 #include <QFontMetrics>
 #include <QIcon>

@@ -1,7 +1,7 @@
 #include "platform/ui/widgets/Themes.h"
 
 #include "platform/ui/canvas/QtBridge.h"
-#include "platform/ui/controls/WidgetBridge.h"
+#include "platform/ui/windows/WidgetBridge.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/ui/canvas/Bitmap.h"
 #include "platform/ui/canvas/QtBridge.h"
-#include "platform/ui/controls/WidgetBridge.h"
+#include "platform/ui/messages/PostedCalls.h"
 
 #include <QPixmap>
 #include <QTreeWidget>

@@ -1,8 +1,8 @@
-#include "platform/ui/controls/DragManager.h"
+#include "platform/ui/dragdrop/DragManager.h"
 
 #include "platform/ui/canvas/Metrics.h"
 #include "platform/ui/canvas/QtBridge.h"
-#include "platform/ui/controls/WidgetBridge.h"
+#include "platform/ui/controls/ControlHooks.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -186,5 +186,29 @@ void DragControlGone(TControl* control) {
         drag.accepted = false;
     }
 }
+
+namespace {
+
+// The controls start, follow and end their drags here.
+class TDragManagerHooks : public TDragHooks {
+public:
+    void Start(TControl* source, bool immediate, int threshold) override {
+        StartDrag(source, immediate, threshold);
+    }
+    TControl* Source() const override { return DragSource(); }
+    bool Active() const override { return DragActive(); }
+    void Finish(bool drop) override { FinishDrag(drop); }
+    bool HandleMessage(TControl* source, TMessage& message) override {
+        return HandleDragMessage(source, message);
+    }
+    void ControlGone(TControl* control) override { DragControlGone(control); }
+};
+
+TDragManagerHooks dragHooks;
+
+} // namespace
+
+// Installs the hooks as the program starts; src/CMakeLists.txt names it, as it names the window hooks.
+extern "C" const bool veltrane_ui_drag_hooks = (InstallDragHooks(&dragHooks), true);
 
 } // namespace ui

@@ -1,10 +1,11 @@
-#include "platform/ui/controls/Application.h"
+#include "platform/ui/windows/Application.h"
 
 #include "platform/data/Component.h"
 #include "platform/rtl/Threads.h"
-#include "platform/ui/controls/Dialogs.h"
+#include "platform/ui/controls/Menus.h"
 #include "platform/ui/controls/Timers.h"
-#include "platform/ui/controls/WidgetBridge.h"
+#include "platform/ui/windows/Dialogs.h"
+#include "platform/ui/windows/WidgetBridge.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -91,6 +92,8 @@ TMsgDlgType TypeOf(unsigned flags) {
 TApplication::TApplication(TComponent* owner) : TComponent(owner) {
     if (Application) throw EInvalidOperation("An application object exists already");
     Application = this;
+    SetIdleUpdates(this);
+    SetMenuHintTarget([this](const std::string& hint) { SetHint(GetLongHint(hint)); });
     new TScreen(this);
     hintWindowClass_ = [](TComponent* hintOwner) { return new THintWindow(hintOwner); };
 
@@ -151,7 +154,11 @@ TApplication::~TApplication() {
     Timers().KillTimers(this);
     // The forms go first, while the application and its screen still exist.
     DestroyComponents();
-    if (Application == this) Application = nullptr;
+    if (Application == this) {
+        Application = nullptr;
+        SetIdleUpdates(nullptr);
+        SetMenuHintTarget(nullptr);
+    }
 }
 
 bool TApplication::Active() const {

@@ -1,7 +1,7 @@
-#include "platform/ui/controls/Dialogs.h"
+#include "platform/ui/windows/Dialogs.h"
 
 #include "platform/ui/canvas/QtBridge.h"
-#include "platform/ui/controls/Application.h"
+#include "platform/ui/windows/Application.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,10 +1,12 @@
-#include "platform/ui/controls/WidgetBridge.h"
+#include "platform/ui/windows/WidgetBridge.h"
 
 #include "platform/rtl/ScopeExit.h"
 #include "platform/ui/canvas/QtBridge.h"
 #include "platform/ui/controls/Accessibility.h"
+#include "platform/ui/controls/ControlHooks.h"
 #include "platform/ui/controls/Mouse.h"
 #include "platform/ui/messages/KeyCodes.h"
+#include "platform/ui/messages/PostedCalls.h"
 #include "platform/ui/messages/WindowNotices.h"
 
 #include <QAbstractScrollArea>
@@ -137,36 +139,70 @@ std::u16string CharactersOf(const QKeyEvent* event) {
 
 } // namespace
 
+namespace {
+
+// The controls create, find and drop their windows here.
+class TBridgeHooks : public TWindowHooks {
+public:
+    QWidget* CreateWindow(TWinControl* control, QWidget* parent) override {
+        return CreateControlWidget(control, parent);
+    }
+
+    void Attach(TWinControl* control, QWidget* widget) override { new TWidgetBridge(control, widget); }
+
+    void Destroy(QWidget* widget) override {
+        // Not findChild: it casts by meta-object, and the bridge has no meta-object of its own, so it
+        // would take any child (a line edit's inner control, say) for the bridge.
+        TWidgetBridge* bridge = nullptr;
+        for (QObject* child : widget->children())
+            if ((bridge = dynamic_cast<TWidgetBridge*>(child))) break;
+        if (auto* own = dynamic_cast<TControlWidget*>(widget)) own->Detach();
+        widget->hide();
+        if (bridge) bridge->Detach();
+        // A window whose own event is being handled goes once that handler has returned.
+        if (bridge && bridge->Busy()) {
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        } else {
+            delete widget;
+        }
+    }
+
+    TWinControl* ControlOf(const QWidget* widget) const override { return ControlOfWidget(widget); }
+
+    void DefaultHandled(const TMessage& message) override {
+        if (currentDispatch && currentDispatch->message == &message) currentDispatch->reachedDefault = true;
+    }
+
+    TShiftState ShiftState() const override {
+        TShiftState shift;
+        if (inputModifiers & Qt::ShiftModifier) shift.Include(ssShift);
+        if (inputModifiers & Qt::ControlModifier) shift.Include(ssCtrl);
+        if (inputModifiers & Qt::AltModifier) shift.Include(ssAlt);
+        return shift;
+    }
+
+    TPoint MessagePos() const override { return messagePos; }
+
+    void ControlGone(TControl* control) override {
+        if (mouseControl == control) mouseControl = nullptr;
+    }
+};
+
+TBridgeHooks bridgeHooks;
+
+} // namespace
+
+// Installs the hooks as the program starts. src/CMakeLists.txt names it, so that every program that
+// links the framework links this unit, whether it calls the unit or only its controls do.
+extern "C" const bool veltrane_ui_window_hooks = (InstallWindowHooks(&bridgeHooks), true);
+
 TControl* MouseControl() {
     return mouseControl;
 }
 
-void ForgetControl(TControl* control) {
-    if (mouseControl == control) mouseControl = nullptr;
-}
-
 void SetInputObserver(TInputObserver observer) {
     inputObserver = std::move(observer);
-}
-
-void RunGuarded(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (...) {
-        data::HandleApplicationException(std::current_exception());
-    }
-}
-
-TShiftState KeyboardShiftState() {
-    TShiftState shift;
-    if (inputModifiers & Qt::ShiftModifier) shift.Include(ssShift);
-    if (inputModifiers & Qt::ControlModifier) shift.Include(ssCtrl);
-    if (inputModifiers & Qt::AltModifier) shift.Include(ssAlt);
-    return shift;
-}
-
-bool LeftButtonDown() {
-    return QGuiApplication::mouseButtons() & Qt::LeftButton;
 }
 
 QWidget* CreateControlWidget(TWinControl* control, QWidget* parent) {
@@ -174,34 +210,8 @@ QWidget* CreateControlWidget(TWinControl* control, QWidget* parent) {
     return new TControlWidget(control, parent);
 }
 
-void AttachWidget(TWinControl* control, QWidget* widget) {
-    new TWidgetBridge(control, widget);
-}
-
-void DestroyWidget(QWidget* widget) {
-    // Not findChild: it casts by meta-object, and the bridge has no meta-object of its own, so it would
-    // take any child (a line edit's inner control, say) for the bridge.
-    TWidgetBridge* bridge = nullptr;
-    for (QObject* child : widget->children())
-        if ((bridge = dynamic_cast<TWidgetBridge*>(child))) break;
-    if (auto* own = dynamic_cast<TControlWidget*>(widget)) own->Detach();
-    widget->hide();
-    if (bridge) bridge->Detach();
-    // A window whose own event is being handled goes once that handler has returned.
-    if (bridge && bridge->Busy()) {
-        widget->setParent(nullptr);
-        widget->deleteLater();
-    } else {
-        delete widget;
-    }
-}
-
 TWinControl* ControlOfWidget(const QWidget* widget) {
     return TWidgetBridge::ControlOf(widget);
-}
-
-void NoteDefaultHandling(const TMessage& message) {
-    if (currentDispatch && currentDispatch->message == &message) currentDispatch->reachedDefault = true;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -255,10 +265,6 @@ void TWidgetBridge::SetCursorFor(uint32_t mouseMsg) {
     TMessage message{WM_SETCURSOR, reinterpret_cast<uintptr_t>(widget_.data()),
                      HTCLIENT | static_cast<intptr_t>(mouseMsg) << 16, 0};
     Dispatch(control_, message);
-}
-
-TPoint TMouse::MessagePos() {
-    return messagePos;
 }
 
 bool TWidgetBridge::eventFilter(QObject* watched, QEvent* event) {

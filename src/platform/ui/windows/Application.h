@@ -1,8 +1,8 @@
 // The application object: its forms, the message loop, idle work, hints and uncaught exceptions.
 #pragma once
 
-#include "platform/ui/controls/Forms.h"
-#include "platform/ui/controls/Hints.h"
+#include "platform/ui/windows/Forms.h"
+#include "platform/ui/windows/Hints.h"
 
 #include <exception>
 #include <functional>
@@ -26,7 +26,7 @@ class TApplicationEvents;
 // updates), the hint machinery, and the place every uncaught exception ends up in. One exists at a
 // time; it makes the screen, serves rtl's Synchronize from the Qt event loop, and takes over the
 // framework's exception handler.
-class TApplication : public TComponent {
+class TApplication : public TComponent, public TIdleUpdates {
 public:
     explicit TApplication(TComponent* owner = nullptr);
     ~TApplication() override;
@@ -66,8 +66,8 @@ public:
     // The idle work, once: OnIdle, then the action updates of the showing forms and of what registered.
     void Idle();
     // `update` runs with the idle work until removed (action lists register themselves here).
-    void AddIdleUpdate(const void* key, std::function<void()> update);
-    void RemoveIdleUpdate(const void* key);
+    void AddIdleUpdate(const void* key, std::function<void()> update) override;
+    void RemoveIdleUpdate(const void* key) override;
 
     // Shows the exception being handled (OnException instead, when set); EAbort shows nothing.
     void HandleException(TObject* sender);
@@ -112,7 +112,7 @@ public:
 private:
     friend class TApplicationEvents;
     void ActiveChanged(bool active);
-    friend void ControlGone(TControl* control);
+    friend class TFormControlHooks; // a control that goes is forgotten as the hint's or main form
     void ControlGone(TControl* control);
     void HintMouseMessage(TControl* control, const TMessage& message);
     void HideHint();

@@ -1,8 +1,8 @@
-#include "platform/ui/controls/Hints.h"
+#include "platform/ui/windows/Hints.h"
 
 #include "platform/ui/canvas/TextLayout.h"
-#include "platform/ui/controls/Forms.h"
-#include "platform/ui/controls/WidgetBridge.h"
+#include "platform/ui/windows/Forms.h"
+#include "platform/ui/windows/WidgetBridge.h"
 
 #include <QPainter>
 #include <QWidget>

@@ -1,14 +1,15 @@
-#include "platform/ui/controls/Forms.h"
+#include "platform/ui/windows/Forms.h"
 
 #include "platform/ui/canvas/Bitmap.h"
 #include "platform/ui/canvas/Cursors.h"
 #include "platform/ui/canvas/Edges.h"
 #include "platform/ui/canvas/Metrics.h"
 #include "platform/ui/canvas/QtBridge.h"
-#include "platform/ui/controls/Application.h"
-#include "platform/ui/controls/Dialogs.h"
+#include "platform/ui/controls/ControlHooks.h"
 #include "platform/ui/controls/Menus.h"
-#include "platform/ui/controls/WidgetBridge.h"
+#include "platform/ui/windows/Application.h"
+#include "platform/ui/windows/Dialogs.h"
+#include "platform/ui/windows/WidgetBridge.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -160,6 +161,45 @@ TCustomForm* GetParentForm(const TControl* control) {
         top = top->Parent();
     return dynamic_cast<TCustomForm*>(const_cast<TControl*>(top));
 }
+
+// The controls find their form here, and the forms, the screen and the application hear from them.
+class TFormControlHooks : public TFormHooks {
+public:
+    TWinControl* ParentForm(const TControl* control) const override { return GetParentForm(control); }
+
+    void ControlGone(TControl* control) override {
+        if (Application) Application->ControlGone(control);
+        if (Screen) Screen->ControlGone(control);
+        if (TCustomForm* form = GetParentForm(control)) form->ControlGone(control);
+    }
+
+    void FocusChanged(TWinControl* control) override {
+        if (Screen) Screen->FocusChanged(control);
+    }
+
+    bool ShortCutTaken(TWinControl* control, uint16_t key, TShiftState shift) override {
+        TCustomForm* form = GetParentForm(control);
+        if (form && form->IsShortCut(key, shift)) return true;
+        // The main form's commands work in its tool windows too, but never past a modal window.
+        TCustomForm* main = Application ? Application->MainForm() : nullptr;
+        return main && main != form && !QApplication::activeModalWidget() && main->Showing() &&
+               main->Enabled() && main->IsShortCut(key, shift);
+    }
+
+    void FocusOnActivation(TWinControl* control) override {
+        if (TCustomForm* form = GetParentForm(control); form && form != control && !form->Active())
+            form->SetActiveControl(control);
+    }
+};
+
+namespace {
+
+TFormControlHooks formHooks;
+
+} // namespace
+
+// Installs the hooks as the program starts; src/CMakeLists.txt names it, as it names the window hooks.
+extern "C" const bool veltrane_ui_form_hooks = (InstallFormHooks(&formHooks), true);
 
 // ---------------------------------------------------------------------------------------------------
 // TCustomForm

@@ -43,9 +43,6 @@ class TCustomForm;
 class TMainMenu;
 class TMenuBarHost;
 
-// A control is being destroyed: the screen, its form and the application forget it.
-void ControlGone(TControl* control);
-
 using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
 using TCloseQueryEvent = std::function<void(TObject* sender, bool& canClose)>;
 
@@ -151,8 +148,8 @@ protected:
 
 private:
     friend class TScreen;
-    friend class TApplication; // its EndSession closes the main form without CloseQuery
-    friend void ControlGone(TControl* control);
+    friend class TApplication;      // its EndSession closes the main form without CloseQuery
+    friend class TFormControlHooks; // a control that goes is forgotten as the active one
     void ControlGone(TControl* control);
     void ApplyWindowFlags();
     void ApplySizeLimits();

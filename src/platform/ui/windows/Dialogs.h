@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/rtl/Set.h"
-#include "platform/ui/controls/Forms.h"
+#include "platform/ui/windows/Forms.h"
 
 #include <functional>
 #include <string>
