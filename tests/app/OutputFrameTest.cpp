@@ -14,17 +14,24 @@
 #include "platform/data/Field.h"
 #include "platform/data/FieldClasses.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Utf.h"
+#include "platform/ui/controls/Clock.h"
 #include "platform/ui/widgets/Buttons.h"
 #include "platform/ui/windows/Application.h"
+#include "platform/ui/windows/Forms.h"
+#include "platform/ui/windows/Hints.h"
 #include "support/Screenshots.h"
 #include "support/UiTest.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWidget>
 
 #include <cstdio>
 #include <iterator>
-#include <QTest>
-#include <QWidget>
 
 namespace app {
 namespace {
@@ -396,6 +403,44 @@ TEST_F(OutputFrameTest, EscapeHidesAToolFormWhereverTheKeyboardIsInIt) {
     EXPECT_TRUE(form->Visible()) << "other keys go to the control";
     QTest::keyClick(button->Widget(), Qt::Key_Escape);
     EXPECT_FALSE(form->Visible());
+}
+
+// The mouse resting on a line of the list, as the window system delivers it: to the list's viewport.
+void RestOn(ui::TListView& list, int row) {
+    auto* view = qobject_cast<QAbstractItemView*>(list.Widget());
+    ASSERT_NE(view, nullptr);
+    const QRect line = view->visualRect(view->model()->index(row, 0));
+    for (const QPoint at : {line.center(), line.center() + QPoint(3, 1)}) {
+        QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+    }
+}
+
+TEST_F(OutputFrameTest, TheHintOfALineIsTheWholeLine) {
+    ui::TManualClockScope clock;
+    ui::TApplication application;
+    ui::TForm form(nullptr);
+    form.SetBounds(0, 0, 300, 160);
+    TfrmOutput output(&form, veltrane.get(), nullptr);
+    output.SetParent(&form);
+    output.SetAlign(ui::alClient);
+    form.Show();
+    const std::u16string longLine = u"Error code: 1146, SQLState: 42S02, Message: Table '" +
+                                    std::u16string(120, u'x') + u"' doesn't exist";
+    output.DebugMessage(std::make_shared<TTextMessage>(engine::mkError, longLine));
+    output.DebugMessage(std::make_shared<TTextMessage>(engine::mkInformation, u"Debugging completed"));
+    uitest::ProcessEvents();
+    const auto shown = [&] {
+        return application.HintWindow() ? application.HintWindow()->Text() : std::string("(none)");
+    };
+
+    RestOn(*output.lvItems, 0);
+    clock->Advance(application.HintPause());
+    EXPECT_EQ(shown(), rtl::Utf16ToUtf8(longLine));
+    RestOn(*output.lvItems, 1);
+    clock->Advance(application.HintPause());
+    EXPECT_EQ(shown(), "Debugging completed") << "the hint follows the line under the mouse";
 }
 
 } // namespace

@@ -221,7 +221,11 @@ TWidgetBridge::TWidgetBridge(TWinControl* control, QWidget* widget)
     Registry()[widget] = control;
     widget->installEventFilter(this);
     // A scrolling view takes its mouse input in its viewport, where the filter above does not see it.
-    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) area->viewport()->installEventFilter(this);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) {
+        area->viewport()->installEventFilter(this);
+        // The native window hears the mouse move over it without a button too (hints, OnMouseMove).
+        area->viewport()->setMouseTracking(true);
+    }
 }
 
 TWidgetBridge::~TWidgetBridge() {
@@ -380,8 +384,16 @@ bool TWidgetBridge::ViewportEvent(QEvent* event) {
         NotifyParentsOfPress(control_, MouseMessage(press->type(), press->button()),
                              FromQPoint(press->globalPosition().toPoint()));
     }
+    // The control hears the mouse move as its window's own (its hint follows the mouse), and the
+    // view goes on with it.
+    if (event->type() == QEvent::MouseMove) {
+        ++depth_;
+        const rtl::ScopeExit left([this] { --depth_; });
+        Mouse(static_cast<QMouseEvent*>(event));
+        return false;
+    }
     // The view keeps handling its own clicks, selection and check boxes; the control only learns of
-    // a double click, its one mouse event the programs here use.
+    // a double click, its other mouse event the programs here use.
     if (event->type() == QEvent::MouseButtonDblClick &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
         control_->ControlStyle().Contains(csDoubleClicks)) {
