@@ -8,7 +8,8 @@
 
 namespace lazytree::test {
 
-// A window of fixed client size for a model: records invalidation, scroll bars and redraw switches.
+// A window of fixed client size for a model: records invalidation, scroll bars, redraw switches and
+// expansion changes.
 class TFakeTreeHost : public ITreeHost {
 public:
     explicit TFakeTreeHost(int width = 200, int height = 100) : width_(width), height_(height) {}
@@ -30,6 +31,7 @@ public:
     TTreePoint CursorPos() const override { return cursor; }
     void UpdateWindow() override { ++updates; }
     void SetBlankArea(const TTreeRect& rect) override { blankAreas.push_back(rect); }
+    void ExpansionChanged() override { ++expansionChanges; }
     void Resize(int width, int height) {
         width_ = width;
         height_ = height;
@@ -44,6 +46,7 @@ public:
     TTreePoint cursor;
     int updates = 0;
     std::vector<TTreeRect> blankAreas;
+    int expansionChanges = 0;
 
 private:
     int width_;

@@ -120,6 +120,18 @@ TEST_F(NotificationTest, StateChangeReportsRealTransitionsOnly) {
     EXPECT_FALSE(tree.TreeStates().Contains(tsHint));
 }
 
+// The window hears each expansion and collapse (its readers are told), not one that was refused.
+TEST_F(NotificationTest, TheWindowHearsOfEachExpansionAndCollapse) {
+    PLazyNode parent = tree.AddChild(nullptr);
+    tree.AddChild(parent);
+    tree.ToggleNode(parent);
+    tree.ToggleNode(parent);
+    EXPECT_EQ(host.expansionChanges, 2);
+    tree.OnExpanding = [](TLazyTreeModel&, PLazyNode, bool& allowed) { allowed = false; };
+    tree.ToggleNode(parent);
+    EXPECT_EQ(host.expansionChanges, 2);
+}
+
 TEST_F(NotificationTest, ChangeHandlerErrorStillRedraws) {
     tree.OnChange = [](TLazyTreeModel&, PLazyNode) { throw std::runtime_error("handler"); };
     tree.BeginUpdate();

@@ -628,7 +628,7 @@ protected:
     // A column's width changed: multiline rows are measured again, the range and the cells right of
     // the column follow, and a running editor moves with its cell.
     virtual void DoColumnResize(TColumnIndex column);
-    // Another column became the main one: a running edit ends.
+    // Another column became the main one: a running edit ends, and readers hear of the new name.
     virtual void MainColumnChanged();
     // The text area's bounds for a tooltip: the cell's content rectangle in client coordinates.
     ui::TRect ContentRectInClient(PLazyNode node, TColumnIndex column);
@@ -680,6 +680,7 @@ private:
         TTreePoint CursorPos() const override;
         void UpdateWindow() override { control_.Update(); }
         void FocusChanged() override;
+        void ExpansionChanged() override;
         void SetBlankArea(const TTreeRect& rect) override;
 
     private:

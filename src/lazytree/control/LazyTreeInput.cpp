@@ -4,6 +4,7 @@
 #include "platform/rtl/Utf.h"
 #include "platform/ui/canvas/ImageList.h"
 #include "platform/ui/canvas/Metrics.h"
+#include "platform/ui/controls/Accessibility.h"
 #include "platform/ui/controls/Menus.h"
 #include "platform/ui/controls/Mouse.h"
 #include "platform/ui/controls/Timers.h"
@@ -790,6 +791,7 @@ void TBaseLazyTree::DoColumnResize(TColumnIndex column) {
 
 void TBaseLazyTree::MainColumnChanged() {
     CancelEditNode();
+    if (accessibleItem_) ui::NotifyAccessibleChange(*this, ui::TAccessibleChange::Name);
 }
 
 } // namespace lazytree

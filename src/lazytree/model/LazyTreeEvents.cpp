@@ -75,10 +75,12 @@ bool TLazyTreeModel::DoExpanding(PLazyNode node) {
 
 void TLazyTreeModel::DoCollapsed(PLazyNode node) {
     if (OnCollapsed) OnCollapsed(*this, node);
+    if (host_) host_->ExpansionChanged();
 }
 
 void TLazyTreeModel::DoExpanded(PLazyNode node) {
     if (OnExpanded) OnExpanded(*this, node);
+    if (host_) host_->ExpansionChanged();
 }
 
 } // namespace lazytree

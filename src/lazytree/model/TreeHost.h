@@ -42,6 +42,8 @@ public:
     virtual void UpdateWindow() {}
     // The focused node or column changed.
     virtual void FocusChanged() {}
+    // A node was expanded or collapsed.
+    virtual void ExpansionChanged() {}
     // Shows a client rectangle in the tree's colour whatever lies there, until the next call (an empty
     // rectangle: none): what a column's animated growth uncovers.
     virtual void SetBlankArea(const TTreeRect& rect) {}

@@ -103,8 +103,13 @@ void TBaseLazyTree::AccessibilityRequest(ui::TMessage& message) {
         message.Result = ui::LresultFromObject(accessible_);
 }
 
+// Readers hear of changes only once they asked for the tree's objects.
 void TBaseLazyTree::THost::FocusChanged() {
-    if (control_.accessibleItem_) ui::NotifyAccessibleFocus(control_);
+    if (control_.accessibleItem_) ui::NotifyAccessibleChange(control_, ui::TAccessibleChange::Focus);
+}
+
+void TBaseLazyTree::THost::ExpansionChanged() {
+    if (control_.accessibleItem_) ui::NotifyAccessibleChange(control_, ui::TAccessibleChange::State);
 }
 
 } // namespace lazytree

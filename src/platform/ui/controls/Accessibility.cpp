@@ -173,10 +173,27 @@ IAccessiblePtr ObjectFromLresult(intptr_t result) {
     return object;
 }
 
-void NotifyAccessibleFocus(TWinControl& window) {
+void NotifyAccessibleChange(TWinControl& window, TAccessibleChange change) {
     if (!AccessibilityLibraryLoaded() || !window.HandleAllocated() || !QAccessible::isActive()) return;
-    QAccessibleEvent event(window.Widget(), QAccessible::Focus);
-    QAccessible::updateAccessibility(&event);
+    switch (change) {
+    case TAccessibleChange::Focus: {
+        QAccessibleEvent event(window.Widget(), QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+        break;
+    }
+    case TAccessibleChange::State: {
+        QAccessible::State expanded;
+        expanded.expanded = true;
+        QAccessibleStateChangeEvent event(window.Widget(), expanded);
+        QAccessible::updateAccessibility(&event);
+        break;
+    }
+    case TAccessibleChange::Name: {
+        QAccessibleEvent event(window.Widget(), QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+        break;
+    }
+    }
 }
 
 } // namespace ui

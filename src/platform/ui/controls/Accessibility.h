@@ -48,7 +48,11 @@ IAccessiblePtr ObjectFromLresult(intptr_t result);
 // once the application exists, before the first window: Qt resolves a window's object once and keeps it.
 void InstallAccessibilityBridge();
 
-// The focused object of a window changed: the desktop's accessibility tells the readers.
-void NotifyAccessibleFocus(class TWinControl& window);
+// What changed of a window's accessible object: the focused child, a state (expanded or collapsed)
+// or its name.
+enum class TAccessibleChange : uint8_t { Focus, State, Name };
+
+// The desktop's accessibility tells the readers of a change of a window's accessible object.
+void NotifyAccessibleChange(class TWinControl& window, TAccessibleChange change);
 
 } // namespace ui
