@@ -30,7 +30,7 @@ TEST_F(BackgroundTest, TilesStartAtTheOffsetsBehindRowsAndBelowThem) {
     tree.SetBackgroundOffsetX(3);
     tree.SetBackgroundOffsetY(2);
     const QImage image = Grab();
-    for (const auto [x, y] : {std::pair{203, 2}, {223, 12}, {283, 32}, {203, 52}, {263, 172}})
+    for (const auto& [x, y] : {std::pair{203, 2}, {223, 12}, {283, 32}, {203, 52}, {263, 172}})
         EXPECT_EQ(Pixel(image, x, y), kMarker) << x << "," << y;
     EXPECT_EQ(Pixel(image, 204, 3), kRed);
     EXPECT_EQ(Pixel(image, 2, 1), kRed) << "the tile before the offset";

@@ -228,14 +228,14 @@ TEST_F(DataExchangeTest, TreeViewQueriesWalkTheNodes) {
         EXPECT_EQ(next(c.relation, c.node), c.expected) << "relation " << c.relation;
 
     ui::TRect r;
-    std::memcpy(&r, &child, sizeof child);
+    std::memcpy(static_cast<void*>(&r), &child, sizeof child);
     EXPECT_EQ(tree->Perform(ui::TVM_GETITEMRECT, 0, reinterpret_cast<intptr_t>(&r)), 1);
     EXPECT_EQ(r, t.GetDisplayRect(child, NoColumn, false));
-    std::memcpy(&r, &child, sizeof child);
+    std::memcpy(static_cast<void*>(&r), &child, sizeof child);
     EXPECT_EQ(tree->Perform(ui::TVM_GETITEMRECT, 1, reinterpret_cast<intptr_t>(&r)), 1);
     EXPECT_EQ(r, t.GetDisplayRect(child, NoColumn, true));
     const PLazyNode none = nullptr;
-    std::memcpy(&r, &none, sizeof none);
+    std::memcpy(static_cast<void*>(&r), &none, sizeof none);
     EXPECT_EQ(tree->Perform(ui::TVM_GETITEMRECT, 0, reinterpret_cast<intptr_t>(&r)), 0);
 }
 
