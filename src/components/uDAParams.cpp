@@ -332,9 +332,11 @@ const data::TPropInfos& TDAParam::PropInfos() const {
                  edit(p).SetDataType(static_cast<TFieldType>(StoredCode(v, 0, data::kLastFieldType)));
              },
              [=](const TPersistent& p) { return self(p).StoreDataType(); }});
-        list.push_back({"Name", data::tkLString,
+        list.push_back({"Name",
+                        data::tkLString,
                         [=](const TPersistent& p) { return rtl::Variant(self(p).Name()); },
-                        [=](TPersistent& p, const rtl::Variant& v) { edit(p).SetName(v.AsString()); }});
+                        [=](TPersistent& p, const rtl::Variant& v) { edit(p).SetName(v.AsString()); },
+                        {}});
         list.push_back({"NumericScale", data::tkInteger,
                         [=](const TPersistent& p) { return rtl::Variant(self(p).NumericScale()); },
                         [=](TPersistent& p, const rtl::Variant& v) {

@@ -350,9 +350,10 @@ TEST(DBAMyDataConnectionTest, RowTextsAreTheDataSetsFields) {
             EXPECT_EQ(StoredRowsOf(*read[i]).has_value(), i == 1 || each.firstFromReply);
             EXPECT_EQ(rows, core::DataSetRowTexts(*again[i]->GetDataSet()));
         }
-        if (&each.sql == &numbers)
+        if (&each.sql == &numbers) {
             EXPECT_EQ(connection->RowTexts(*read.back()),
                       (std::vector<core::TRowTexts>{{"Warning", "1365", "Division by 0"}}));
+        }
     }
 }
 

@@ -53,7 +53,9 @@ TEST_F(InternalCheckTest, ScansEveryRoutineAndReportsOnlyThoseItCannotCompile) {
     ASSERT_FALSE(steps.empty());
     int routines = 0;
     for (const auto& [position, maximum] : steps) {
-        if (position != routines + 1) EXPECT_EQ(position, routines);
+        if (position != routines + 1) {
+            EXPECT_EQ(position, routines);
+        }
         routines = position;
     }
     EXPECT_LE(steps.size(), static_cast<size_t>(routines) + 1);

@@ -62,12 +62,20 @@ TEST(HideZoneGeometryTest, TheHideSizeIsTheStoredOneElseTheRememberedDockedOrFlo
     EXPECT_THROW(HideSizeFor(4, 0, group), rtl::EAssertionFailed);
 }
 
+// A tab of `group` in `state`, not laid out yet.
+TvzHiddenTab Tab(const void* group, int state) {
+    TvzHiddenTab tab;
+    tab.group = group;
+    tab.state = state;
+    return tab;
+}
+
 // Three groups: a single panel, a tab container of three, a single panel; each tab 50 wide and 10
 // more with its caption.
 TEST(HideZoneTabsTest, GroupsGetPositionsAndOneGapBetweenThem) {
     int a = 0, b = 0, c = 0;
-    std::vector<TvzHiddenTab> tabs = {{&a, 2}, {&b, 0}, {&b, 2}, {&b, 0}, {&c, 2}};
-    const TvzTabMetrics metrics{5, 8, [](const TvzHiddenTab& tab) { return tab.showCaption ? 60 : 50; }};
+    std::vector<TvzHiddenTab> tabs = {Tab(&a, 2), Tab(&b, 0), Tab(&b, 2), Tab(&b, 0), Tab(&c, 2)};
+    const TvzTabMetrics metrics{5, 8, [](const TvzHiddenTab& tab) { return tab.showCaption ? 60 : 50; }, {}};
     LayoutTabs(tabs, ahcActiveOnly, metrics);
     const std::vector<TvzHiddenTabPosition> positions = {htpFirst, htpFirst, htpMiddle, htpLast, htpFirst};
     const std::vector<int> lefts = {5, 5 + 60 + 8, 73 + 50, 123 + 60, 183 + 50 + 8};
@@ -85,7 +93,7 @@ TEST(HideZoneTabsTest, GroupsGetPositionsAndOneGapBetweenThem) {
 
 TEST(HideZoneTabsTest, ATabWithoutAnImageShowsItsCaptionWhereOnlyActiveTabsWould) {
     int group = 0;
-    std::vector<TvzHiddenTab> tabs = {{&group, kActiveTabState}, {&group, 0}, {&group, 0}};
+    std::vector<TvzHiddenTab> tabs = {Tab(&group, kActiveTabState), Tab(&group, 0), Tab(&group, 0)};
     tabs[1].imageIndex = 0;
     const TvzTabMetrics metrics{0, 0, [](const TvzHiddenTab&) { return 50; },
                                 [](const TvzHiddenTab& tab) { return tab.imageIndex >= 0; }};
@@ -103,8 +111,8 @@ TEST(HideZoneTabsTest, ATabWithoutAnImageShowsItsCaptionWhereOnlyActiveTabsWould
 
 TEST(HideZoneTabsTest, TabsRunAlongTheStripAndStopAtItsEnd) {
     int group = 0;
-    std::vector<TvzHiddenTab> tabs = {{&group, 2}, {&group, 0}};
-    LayoutTabs(tabs, ahcAll, {0, 0, [](const TvzHiddenTab&) { return 300; }});
+    std::vector<TvzHiddenTab> tabs = {Tab(&group, 2), Tab(&group, 0)};
+    LayoutTabs(tabs, ahcAll, {0, 0, [](const TvzHiddenTab&) { return 300; }, {}});
     const ui::TRect left{0, 24, 24, 600};
     EXPECT_EQ(TabRect(tabs[1], zeLeft, left), (ui::TRect{0, 324, 24, 624}));
     EXPECT_EQ(TabRect(tabs[1], zeBottom, ui::TRect{24, 576, 300, 600}), ui::TRect{});

@@ -194,8 +194,9 @@ TEST_F(GIFPainterTest, RestoreToBackgroundGivesBackWhatWasUnderneathOrTheBackdro
         Fill(ui::clBlue);
         auto painter = Painter(c.options);
         painter->OnFrameShown = [&](data::TPersistent* sender) {
-            if (static_cast<TGIFPainter*>(sender)->ActiveImage() == 0)
+            if (static_cast<TGIFPainter*>(sender)->ActiveImage() == 0) {
                 EXPECT_EQ(target.Canvas()->Pixel(0, 0), ui::clLime);
+            }
         };
         painter->BeginPainting();
         EXPECT_EQ(target.Canvas()->Pixel(0, 0), c.expected);

@@ -89,7 +89,7 @@ bool TvzPlacementInfo::CollisionAllowed(TvzCustomDockingControl* anchor) {
         containerId = region == drtLeft || region == drtRight ? 2 : 1;
         order = region == drtLeft || region == drtTop ? 0 : 1;
         // The old alignment belonged to the old place; the new one is the edge's.
-        alignment = static_cast<TvzAlignment>(alnLeft + region);
+        alignment = static_cast<TvzAlignment>(static_cast<int>(alnLeft) + static_cast<int>(region));
     }
     return true;
 }

@@ -165,7 +165,9 @@ TEST(ShortCuts, TextOfKeysAndModifiers) {
     for (const Case& c : cases) {
         TShortCut shortCut = ShortCut(c.key, c.shift);
         EXPECT_EQ(ShortCutToText(shortCut), c.text);
-        if (*c.text) EXPECT_EQ(TextToShortCut(c.text), shortCut) << c.text;
+        if (*c.text) {
+            EXPECT_EQ(TextToShortCut(c.text), shortCut) << c.text;
+        }
         uint16_t key = 0;
         TShiftState shift;
         ShortCutToKey(shortCut, key, shift);
