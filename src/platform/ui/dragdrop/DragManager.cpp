@@ -139,6 +139,10 @@ void FinishDrag(bool drop) {
     done.source->DoEndDrag(dropped, p.X, p.Y);
 }
 
+namespace {
+
+// A message of the source while it drags: mouse moves move the drag, the release ends it. True when
+// the message belonged to the drag. (Escape reaches the focused control, which cancels the drag.)
 bool HandleDragMessage(TControl* source, TMessage& message) {
     if (source != drag.source) return false;
     switch (message.Msg) {
@@ -177,6 +181,7 @@ bool HandleDragMessage(TControl* source, TMessage& message) {
     }
 }
 
+// A control is going: a drag from or over it ends.
 void DragControlGone(TControl* control) {
     if (drag.source == control) {
         HideCursor();
@@ -186,8 +191,6 @@ void DragControlGone(TControl* control) {
         drag.accepted = false;
     }
 }
-
-namespace {
 
 // The controls start, follow and end their drags here.
 class TDragManagerHooks : public TDragHooks {

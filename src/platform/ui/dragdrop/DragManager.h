@@ -17,10 +17,5 @@ bool DragActive();
 TCursor DragCursorShown();
 // Ends the drag: with `drop`, the target that accepts gets the drop.
 void FinishDrag(bool drop);
-// A message of the source while it drags: mouse moves move the drag, the release ends it. True when
-// the message belonged to the drag. (Escape reaches the focused control, which cancels the drag.)
-bool HandleDragMessage(TControl* source, TMessage& message);
-// A control is going: a drag from or over it ends.
-void DragControlGone(TControl* control);
 
 } // namespace ui
