@@ -19,6 +19,11 @@ namespace data {
 
 namespace {
 
+// A text a decimal field cannot take.
+[[noreturn]] void InvalidBcd(const TField& field, const std::string& text) {
+    DatabaseError(rtl::Format("'%s' is not a valid BCD value for field '%s'", text, field.DisplayName()));
+}
+
 std::string_view TrimBlanks(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
         s.remove_prefix(1);
@@ -523,7 +528,7 @@ void TBCDField::SetAsString(const std::string& value) {
     if ((whole.empty() && fraction.empty()) || !isDigits(whole) || !isDigits(fraction)) {
         double number = 0;
         if (!TryTextToDouble(text, number))
-            DatabaseError(rtl::Format("'%s' is not a valid BCD value for field '%s'", value, DisplayName()));
+            InvalidBcd(*this, value);
         SetAsFloat(number);
         return;
     }
@@ -618,15 +623,14 @@ void TFMTBCDField::SetAsString(const std::string& value) {
     try {
         decimal = rtl::BcdFromText(rtl::RoundDecimalText(value, Size()));
     } catch (const rtl::EConversionError&) {
-        DatabaseError(rtl::Format("'%s' is not a valid BCD value for field '%s'", value, DisplayName()));
+        InvalidBcd(*this, value);
     }
     SetData(&decimal);
 }
 
 void TFMTBCDField::SetAsFloat(double value) {
     if (!std::isfinite(value))
-        DatabaseError(rtl::Format("'%s' is not a valid BCD value for field '%s'", rtl::FloatToGeneral(value),
-                                  DisplayName()));
+        InvalidBcd(*this, rtl::FloatToGeneral(value));
     SetAsString(rtl::DecimalText(value));
 }
 
