@@ -380,6 +380,37 @@ TEST_F(CellRectTest, TheEditorFollowsItsCellWhereverItGoes) {
     EXPECT_EQ(link->calls.back(), "abandon");
 }
 
+TEST_F(CellRectTest, MovingAColumnWhileOneOfItsCellsIsEditedCancelsTheEdit) {
+    auto link = std::make_shared<FakeLink>();
+    tree.OnCreateEditor = [&](TBaseLazyTree&, PLazyNode, TColumnIndex, PVTEditLink& l) { l = link; };
+    TColumnIndex cancelled = InvalidColumn;
+    tree.OnEditCancelled = [&cancelled](TBaseLazyTree&, TColumnIndex column) { cancelled = column; };
+    ASSERT_TRUE(tree.EditNode(Top(1), 1));
+    tree.Header().Columns()[1].SetPosition(1);
+    EXPECT_TRUE(tree.IsEditing()) << "the same position is no move";
+    tree.Header().Columns()[2].SetPosition(0);
+    EXPECT_FALSE(tree.IsEditing()) << "the editor would stand over another cell";
+    EXPECT_EQ(link->calls.back(), "abandon");
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_TRUE(stored.empty());
+}
+
+// Reading the header gives every column a width of its own: each is reported, and multiline rows wrap
+// anew.
+TEST_F(CellRectTest, ReadingTheHeaderRunsTheResizedHandlingOfEveryColumn) {
+    rtl::TMemoryStream stream;
+    tree.Header().SaveToStream(stream);
+    Top(1)->States.Include(nsMultiline);
+    Grab();
+    ASSERT_TRUE(Top(1)->States.Contains(nsHeightMeasured));
+    std::vector<TColumnIndex> resized;
+    tree.OnColumnResize = [&resized](TVTHeader&, TColumnIndex column) { resized.push_back(column); };
+    stream.SetPosition(0);
+    tree.Header().LoadFromStream(stream);
+    EXPECT_EQ(resized, (std::vector<TColumnIndex>{0, 1, 2}));
+    EXPECT_FALSE(Top(1)->States.Contains(nsHeightMeasured));
+}
+
 TEST_F(CellRectTest, AWiderColumnMeasuresItsMultilineRowsAgain) {
     Top(1)->States.Include(nsMultiline);
     Grab(); // painting measures the rows

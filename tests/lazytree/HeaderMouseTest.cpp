@@ -4,6 +4,7 @@
 #include "platform/ui/messages/WindowNotices.h"
 
 #include <algorithm>
+#include <functional>
 #include <QMouseEvent>
 
 namespace lazytree {
@@ -345,6 +346,92 @@ TEST_F(HeaderMouseTest, TheProgramMayRefuseToSizeAColumnAtItsEdge) {
     EXPECT_EQ(tree.Cursor(), ui::crHSplit);
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.back(), 1);
+}
+
+// A column of width 0 at 80: its edge and the one of column 0 coincide. A refusal leaves the search to
+// the next column left of it.
+TEST_F(HeaderMouseTest, ARefusedSplitterLeavesTheEdgeToTheColumnBeforeIt) {
+    column(1).SetMinWidth(0);
+    column(1).SetWidth(0);
+    const struct {
+        const char* why;
+        std::function<void()> refuse;
+    } cases[] = {
+        {"the handler refuses",
+         [this] {
+             tree.OnCanSplitterResizeColumn = [](TVTHeader&, ui::TPoint, TColumnIndex column, bool& allowed) {
+                 allowed = allowed && column != 1;
+             };
+         }},
+        {"the column is not resizable",
+         [this] { column(1).SetOptions(column(1).Options() - TVTColumnOptions{coResizable}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        column(0).SetWidth(80);
+        tree.OnCanSplitterResizeColumn = nullptr;
+        c.refuse();
+        Move(81);
+        EXPECT_EQ(tree.Cursor(), ui::crHSplit);
+        Press(81);
+        Move(100);
+        Release(100);
+        EXPECT_EQ(column(0).Width(), 100);
+        EXPECT_EQ(column(1).Width(), 0);
+    }
+    EXPECT_EQ(events, "sized 0 sized 0 ");
+}
+
+// Below the header only the edge after the fixed columns sizes, down to the end of the rows (three rows
+// of 18 pixels here).
+TEST_F(HeaderMouseTest, TheLastFixedColumnsEdgeSizesItFromTheRowsToo) {
+    const int rows = header().Height(); // y of the rows' top, counted from the header's top
+    column(0).SetOptions(column(0).Options() + TVTColumnOptions{coFixed});
+    Move(81, rows + 20);
+    EXPECT_EQ(tree.Cursor(), ui::crHSplit);
+    Press(81, rows + 20);
+    Move(110, rows + 30);
+    EXPECT_EQ(column(0).Width(), 110);
+    Release(110, rows + 30);
+    EXPECT_EQ(events, "sized 0 ");
+
+    const struct {
+        const char* where;
+        int x, y;
+    } nowhere[] = {
+        {"below the rows", 111, rows + 3 * test::kRow + 10},
+        {"the edge of a scrolling column", 191, rows + 20},
+    };
+    for (const auto& n : nowhere) {
+        Move(n.x, n.y);
+        EXPECT_NE(tree.Cursor(), ui::crHSplit) << n.where;
+    }
+    column(1).SetOptions(column(1).Options() + TVTColumnOptions{coFixed});
+    Move(111, rows + 20);
+    EXPECT_NE(tree.Cursor(), ui::crHSplit) << "column 0 is no longer the last fixed one";
+    Move(191, rows + 20);
+    EXPECT_EQ(tree.Cursor(), ui::crHSplit);
+    EXPECT_EQ(events, "sized 0 ");
+}
+
+// The column being sized is deleted or moves down an index: the sizing goes on with it, or ends.
+TEST_F(HeaderMouseTest, DeletingAColumnWhileOneIsSizedKeepsTrackOfIt) {
+    Press(161); // column 1's edge
+    TLazyTreeColumn* sized = &column(1);
+    header().Columns().Delete(0);
+    Move(120);
+    EXPECT_EQ(sized->Width(), 120 - 80) << "from its left edge at the press";
+    EXPECT_EQ(column(1).Width(), 80) << "the column after it stays";
+    Release(120);
+    EXPECT_EQ(events, "sized 0 ");
+
+    events.clear();
+    Press(41); // column 0's edge, now at 40
+    header().Columns().Delete(0);
+    Move(100);
+    Release(100);
+    EXPECT_EQ(column(0).Width(), 80) << "the sizing went with its column";
+    EXPECT_EQ(events, "");
 }
 
 TEST_F(HeaderMouseTest, SizingTheHeaderHeightIsBracketedByEventsAndCanBeRefused) {

@@ -1,11 +1,13 @@
 // The header as the tree paints it above its client area.
 #include "GoldenImage.h"
 #include "lazytree/control/LazyTreeHintWindow.h"
+#include "platform/ui/controls/Timers.h"
 #include "StringTreeFixture.h"
 
 #include <QCursor>
 
 #include <functional>
+#include <vector>
 
 namespace lazytree {
 namespace {
@@ -33,22 +35,8 @@ protected:
     int HeaderTop() { return tree.ClientRectInWindow().Top - header().Height(); }
 };
 
-// The leftmost and rightmost columns, and the top and bottom rows, that hold a colour.
-struct TInk {
-    int left = -1, right = -1, top = -1, bottom = -1;
-};
-TInk InkOf(const QImage& image, const ui::TRect& r, const std::function<bool(ui::TColor)>& match) {
-    TInk ink;
-    for (int y = r.Top; y < r.Bottom; ++y)
-        for (int x = r.Left; x < r.Right; ++x)
-            if (match(ui::FromQColor(image.pixelColor(x, y)))) {
-                if (ink.left < 0 || x < ink.left) ink.left = x;
-                ink.right = std::max(ink.right, x);
-                if (ink.top < 0) ink.top = y;
-                ink.bottom = y;
-            }
-    return ink;
-}
+using test::InkOf;
+using test::TInk;
 
 TEST_F(HeaderPaintTest, VisibleHeaderPushesTheClientAreaDown) {
     EXPECT_EQ(tree.ClientRectInWindow().Top, header().Height());
@@ -73,6 +61,37 @@ TEST_F(HeaderPaintTest, XPStyleSectionsHaveTheirShadesAndDividers) {
     EXPECT_EQ(Pixel(pressed, 150, HeaderTop() + 8), ui::RGB(222, 223, 216));
     EXPECT_EQ(Pixel(pressed, 100, HeaderTop() + 8), ui::RGB(165, 165, 151)) << "the outer frame's left";
     EXPECT_EQ(Pixel(pressed, 101, HeaderTop() + 8), ui::RGB(193, 194, 184));
+}
+
+// Each step of an animated resize shows the header's sections where the rows are: the growing column's
+// section as wide as the room it has so far, the one after it moved by as much.
+TEST_F(HeaderPaintTest, AnAnimatedResizeSlidesTheHeaderWithTheRows) {
+    header().SetOptions(header().Options() + TVTHeaderOptions{hoOwnerDraw});
+    for (TColumnIndex column : {0, 1})
+        header().Columns()[column].SetStyle(kOwnerDrawColumn);
+    ui::TRect sections[2];
+    tree.OnHeaderDraw = [&](TBaseLazyTree&, ui::TCanvas&, TColumnIndex column, const ui::TRect& r, bool, bool,
+                            TVTDropMarkMode) { sections[column] = r; };
+    // The header as painted after the first, the 16th and the last of 32 steps of 2 pixels, each 1 ms
+    // apart; the width is written after the last.
+    std::vector<std::pair<ui::TRect, ui::TRect>> seen;
+    for (uint32_t step : {1u, 16u, 32u})
+        ui::Timers().SetTimer(&form, step, step, [&, step] {
+            ui::Timers().KillTimer(&form, step);
+            GrabWindow();
+            seen.emplace_back(sections[0], sections[1]);
+        });
+    header().Columns().AnimatedResize(0, 164);
+    EXPECT_EQ(header().Columns()[0].Width(), 164);
+    ASSERT_EQ(seen.size(), 3u);
+    const int slid[] = {2, 32, 64};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].first, (ui::TRect{0, 0, 100 + slid[i], header().Height()}));
+        EXPECT_EQ(seen[i].second.Left, 100 + slid[i]) << "the next section moved with the rows";
+    }
+    GrabWindow();
+    EXPECT_EQ(sections[1].Left, 164) << "and stays there with the new width";
 }
 
 TEST_F(HeaderPaintTest, ATargetOverOneSectionPaintsOnlyThatSection) {

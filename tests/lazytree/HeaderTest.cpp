@@ -41,6 +41,38 @@ TEST_F(HeaderTest, TheAutoSizeColumnTakesWhatTheOthersLeave) {
     EXPECT_EQ(columns[1].Left(), 200);
 }
 
+// Deleting a column moves every index that names a later column down, and one that named it names none:
+// the same columns stay hovered, pressed and auto-sized.
+TEST_F(HeaderTest, DeletingAColumnKeepsEveryIndexOnTheColumnItNamed) {
+    for (int i = 0; i < 4; ++i)
+        columns.Add();
+    header.SetAutoSizeIndex(2);
+    header.SetOptions(header.Options() + TVTHeaderOptions{hoAutoResize});
+    header.SetHoverColumn(3);
+    header.SetDownColumn(1);
+    TLazyTreeColumn* autoSized = &columns[2];
+    ASSERT_EQ(autoSized->Width(), 150);
+    std::vector<TColumnIndex> deleted;
+    header.OnColumnDeleted = [&deleted](TColumnIndex column) { deleted.push_back(column); };
+
+    columns.Delete(0);
+    EXPECT_EQ(header.AutoSizeIndex(), 1);
+    EXPECT_EQ(&columns[1], autoSized);
+    EXPECT_EQ(autoSized->Width(), 200) << "the auto-size column takes the room the deleted one left";
+    EXPECT_EQ(columns[2].Width(), 50);
+    EXPECT_EQ(header.HoverColumn(), 2);
+    EXPECT_EQ(header.DownColumn(), 0);
+
+    columns.Delete(0); // the pressed column
+    EXPECT_EQ(header.DownColumn(), NoColumn);
+    EXPECT_EQ(header.AutoSizeIndex(), 0);
+    columns.Delete(0); // the auto-size column: the last one fills the tree
+    EXPECT_EQ(header.AutoSizeIndex(), NoColumn);
+    EXPECT_EQ(header.HoverColumn(), 0);
+    EXPECT_EQ(columns[0].Width(), 300);
+    EXPECT_EQ(deleted, (std::vector<TColumnIndex>{0, 0, 0})) << "the tree hears of each";
+}
+
 TEST_F(HeaderTest, ColumnOptionsTakeEffectAtOnce) {
     for (int i = 0; i < 3; ++i)
         columns.Add().SetWidth(150);

@@ -9,8 +9,15 @@
 
 #include <QMouseEvent>
 
+#include <cstdlib>
+#include <functional>
+#include <string>
+
 namespace lazytree {
 namespace {
+
+using test::InkOf;
+using test::TInk;
 
 class HintWindowTest : public test::StringTreeWidgetTest {
 protected:
@@ -224,6 +231,147 @@ TEST_F(TooltipAnimationTest, AMultilineNodeShowsItsWholeTextWrappedOnlyWhenTheCe
     model().InvalidateNode(Top(1));
     ShowTooltip();
     EXPECT_EQ(ShownHint(), "(none)");
+}
+
+// The tree's font as the paint handler sets it for the node: the tooltip's text is as wide as the cell's.
+TEST_F(TooltipAnimationTest, ATooltipTakesTheFontThePaintHandlerGivesItsNode) {
+    tree.SetHintAnimation(hatNone);
+    tree.OnPaintText = [](TCustomLazyStringTree&, ui::TCanvas& canvas, PLazyNode node, TColumnIndex,
+                          TVSTTextType) {
+        if (node->Index == 1) canvas.Font()->SetSize(14);
+    };
+    ShowTooltip();
+    ASSERT_EQ(ShownHint(), "item 1");
+    ui::TCanvas measure;
+    measure.SetFont(tree.Font());
+    const int small = measure.TextWidth(u"item 1");
+    measure.Font()->SetSize(14);
+    const int large = measure.TextWidth(u"item 1");
+    ASSERT_GT(large, small + 8);
+    const QImage image = Keep(hint->Widget()->grab().toImage());
+    const int s = TLazyTreeHintWindow::kShadowSize;
+    const TInk ink = InkOf(image, {1, 1, image.width() - s - 1, image.height() - s - 1},
+                           [](ui::TColor c) { return c != ui::ColorToRGB(ui::clInfoBk); });
+    ASSERT_GE(ink.left, 0);
+    EXPECT_GT(ink.right - ink.left + 1, large - 4);
+    EXPECT_LE(ink.right - ink.left + 1, large);
+}
+
+// A node's hint follows its column's reading order and alignment, mirrored right to left: the short
+// second line of the hint shows where the alignment puts it.
+TEST_F(TooltipAnimationTest, ANodeHintIsAlignedAsItsColumnRightToLeftMirrored) {
+    tree.SetHintAnimation(hatNone);
+    tree.SetHintMode(hmHint);
+    tree.OnGetHint = [](TCustomLazyStringTree&, PLazyNode, TColumnIndex, std::u16string& text) {
+        text = u"the whole first line\nx";
+    };
+    enum TSide { sLeft, sCentre, sRight };
+    const struct {
+        TAlignment alignment;
+        TBiDiMode bidi;
+        TSide side;
+    } cases[] = {
+        {taLeftJustify, bdLeftToRight, sLeft},
+        {taRightJustify, bdLeftToRight, sRight},
+        {taCenter, bdLeftToRight, sCentre},
+        {taLeftJustify, bdRightToLeft, sRight},
+        {taRightJustify, bdRightToLeftNoAlign, sLeft},
+    };
+    TLazyTreeColumn& column = tree.Header().Columns()[0];
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.alignment) + " " + std::to_string(c.bidi));
+        column.SetAlignment(c.alignment);
+        column.SetBiDiMode(c.bidi);
+        app.CancelHint();
+        hint = nullptr;
+        ShowTooltip();
+        clock->Advance(app.HintPause());
+        ASSERT_NE(hint, nullptr);
+        ASSERT_EQ(ShownHint(), "the whole first line\nx");
+        EXPECT_EQ(hint->HintData().BiDiMode, c.bidi);
+        const QImage image = Keep(hint->Widget()->grab().toImage());
+        const int s = TLazyTreeHintWindow::kShadowSize;
+        const int middle = (image.height() - s) / 2;
+        const auto inkIn = [&](int top, int bottom) {
+            return InkOf(image, {1, top, image.width() - s - 1, bottom},
+                         [](ui::TColor color) { return color != ui::ColorToRGB(ui::clInfoBk); });
+        };
+        const TInk first = inkIn(1, middle), second = inkIn(middle, image.height() - s - 1);
+        ASSERT_GE(second.left, 0);
+        ASSERT_GT(first.right - first.left, 4 * (second.right - second.left));
+        switch (c.side) {
+        case sLeft:
+            EXPECT_LE(second.left - first.left, 2);
+            break;
+        case sRight:
+            EXPECT_LE(first.right - second.right, 2);
+            break;
+        case sCentre:
+            EXPECT_LE(std::abs((first.left + first.right) - (second.left + second.right)), 4);
+            break;
+        }
+    }
+}
+
+// The text a tooltip stands for may be cut by the window as well as by its cell: at the window's right
+// or left edge once the tree has scrolled, or below its bottom. Without columns the cell is as wide as
+// the tree's horizontal range, so only the window cuts a long line.
+class TooltipCutTest : public test::StringTreeWidgetTest {
+protected:
+    void SetUp() override {
+        StringTreeWidgetTest::SetUp();
+        tree.SetHintMode(hmTooltip);
+        tree.OnGetText = [](TCustomLazyStringTree&, PLazyNode node, TColumnIndex column, TVSTTextType,
+                            std::u16string& text) {
+            text = node->Index == 0 && column <= 0 ? kLong : u"short";
+        };
+        model().SetRootNodeCount(15);
+    }
+    static constexpr const char16_t* kLong = u"a line of output far too long for this window to show whole";
+    static constexpr int kBottomRow = -1; // y of the row the window's bottom edge cuts
+};
+
+TEST_F(TooltipCutTest, ATextCutByTheWindowShowsItsTooltipOverIt) {
+    const struct {
+        const char* what;
+        std::function<void()> setUp;
+        int x, y;
+        bool shown;
+    } cases[] = {
+        {"a long line at the right edge", [] {}, 40, 5, true},
+        {"a short line", [] {}, 30, test::kRow + 5, false},
+        {"a long line scrolled out at the left", [this] { model().SetEffectiveOffsetX(30); }, 40, 5, true},
+        {"a short line cut by the bottom", [] {}, 30, kBottomRow, true},
+        {"a column partly beyond the right edge",
+         [this] {
+             tree.Header().Columns().Add().SetWidth(280);
+             tree.Header().Columns().Add().SetWidth(100);
+         },
+         290, test::kRow + 5, true},
+        {"a whole column", [] {}, 30, test::kRow + 5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        model().SetEffectiveOffsetX(0);
+        c.setUp();
+        Grab(); // the horizontal range is current, as on the screen
+        ASSERT_GT(model().RangeX(), tree.ClientWidth());
+        // The row the window's bottom edge cuts.
+        const int y = c.y == kBottomRow ? tree.ClientHeight() - 1 : c.y;
+        if (c.y == kBottomRow) {
+            ASSERT_NE(tree.ClientHeight() % test::kRow, 0);
+        }
+        const TVTNodeHitInfo hit = tree.HitTestAt(c.x, y);
+        ASSERT_TRUE(hit.HitPositions.Contains(nhOnText));
+        const auto hint = tree.HintAt(c.x, y);
+        EXPECT_EQ(!hint.Text.empty(), c.shown);
+        if (!c.shown) continue;
+        // The whole text, exactly where the tree has it.
+        EXPECT_EQ(hint.Text, tree.GetText(hit.HitNode, hit.HitColumn));
+        const ui::TRect text = model().GetDisplayRect(hit.HitNode, hit.HitColumn, true, true);
+        EXPECT_EQ(hint.Rect.Left, text.Left);
+        EXPECT_EQ(hint.Rect.Width(), text.Width() + 1);
+    }
 }
 
 } // namespace

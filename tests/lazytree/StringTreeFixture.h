@@ -11,7 +11,9 @@
 #include "platform/ui/messages/Messages.h"
 #include "platform/ui/windows/Hints.h"
 #include "support/UiTest.h"
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <QApplication>
@@ -30,6 +32,23 @@ constexpr TColor kFocusedSelection = 0x2050C0;
 constexpr TColor kUnfocusedSelection = 0x909090;
 constexpr TColor kLines = 0x0000FF;
 constexpr int kRow = 18;
+
+// The leftmost and rightmost columns, and the top and bottom rows, that hold a colour.
+struct TInk {
+    int left = -1, right = -1, top = -1, bottom = -1;
+};
+inline TInk InkOf(const QImage& image, const ui::TRect& r, const std::function<bool(ui::TColor)>& match) {
+    TInk ink;
+    for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x)
+            if (match(ui::FromQColor(image.pixelColor(x, y)))) {
+                if (ink.left < 0 || x < ink.left) ink.left = x;
+                ink.right = std::max(ink.right, x);
+                if (ink.top < 0) ink.top = y;
+                ink.bottom = y;
+            }
+    return ink;
+}
 
 class StringTreeWidgetTest : public uitest::UiTest {
 protected:

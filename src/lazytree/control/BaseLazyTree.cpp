@@ -16,6 +16,8 @@ TBaseLazyTree::TBaseLazyTree(ui::TComponent* owner)
     header_.OnChange = [this](bool layout) { HeaderChanged(layout); };
     header_.OnColumnResized = [this](TColumnIndex column) { DoColumnResize(column); };
     header_.OnMainColumnChanged = [this] { MainColumnChanged(); };
+    header_.OnColumnMoving = [this] { CancelEditNode(); };
+    header_.OnColumnDeleted = [this](TColumnIndex column) { ColumnDeleted(column); };
     static const bool formatsRegistered = (TClipboardFormatList::RegisterTreeFormats(), true);
     (void)formatsRegistered;
 }

@@ -605,6 +605,8 @@ protected:
     }
 
 public:
+    // The font a node's text in a column shows in (its tooltip too): the tree's here.
+    virtual void NodeTextFont(PLazyNode node, TColumnIndex column, ui::TFont& font) { font.Assign(Font()); }
     // A tree that measures and draws its nodes' hints itself (the hint window asks it); false here.
     virtual bool DrawsOwnHints() const { return false; }
     virtual void DoGetHintSize(PLazyNode node, TColumnIndex column, ui::TRect& r) {}
@@ -821,10 +823,14 @@ private:
     bool HeaderMouseMove(ui::TPoint p);
     bool HeaderMouseUp(ui::TPoint p);
     bool CancelHeaderTracking();
+    // The clicked and tracked columns follow a deleted column; sizing or dragging it ends.
+    void ColumnDeleted(TColumnIndex column);
     bool InHeader(ui::TPoint p) const;
     TColumnIndex HeaderColumnAt(ui::TPoint p) const;
     // The column whose right edge lies near p, and its left edge in client coordinates.
     TColumnIndex SplitterAt(ui::TPoint p, int& left) const;
+    // A fixed column whose next visible column is not fixed: its edge sizes it from the rows too.
+    bool LastFixedColumn(TColumnIndex index) const;
     void HeaderClick(ui::TPoint p, bool doubleClick, ui::TMouseButton button);
     // The split cursors over the header's edges, as OnGetHeaderCursor leaves them.
     void UpdateHeaderCursor(ui::TPoint p);
@@ -855,6 +861,9 @@ private:
     void ClassifyHitRTL(TVTNodeHitInfo& hit, int offset, int right, TAlignment alignment);
     // The room images take before the content of a node's cell.
     int ImagesWidth(PLazyNode node, TColumnIndex column);
+    // Whether a single-line text (client coordinates) shows only in part: its cell or one of the
+    // window's edges cuts it.
+    bool TextCut(PLazyNode node, TColumnIndex column, const ui::TRect& text);
     void ShowHint(ui::TMessage& message);
     void HintRequest(ui::TMessage& message);
     void HintPause(ui::TMessage& message);

@@ -24,10 +24,13 @@ TColumnIndex TBaseLazyTree::HeaderColumnAt(ui::TPoint p) const {
 }
 
 // The column whose sizing edge is near: its right edge, or its left one right to left, where the columns
-// are visited from the first. The last column whose edge is near wins, so a column of width 0 can still
-// be pulled open; `left` is the edge that stays.
+// are visited from the first. The last column whose edge is near and that may be sized wins, so a column
+// of width 0 can still be pulled open; `left` is the edge that stays. Below the header, down to the end
+// of the rows, only the edge between the fixed columns and the others sizes.
 TColumnIndex TBaseLazyTree::SplitterAt(ui::TPoint p, int& left) const {
     if (!header_.Options().Contains(hoColumnResize)) return NoColumn;
+    const bool inHeader = InHeader(p);
+    if (!inHeader && (p.Y < 0 || p.Y > tree_.RangeY())) return NoColumn;
     const int x = p.X;
     const auto& columns = header_.Columns();
     const int fixedWidth = columns.GetVisibleFixedWidth();
@@ -44,14 +47,21 @@ TColumnIndex TBaseLazyTree::SplitterAt(ui::TPoint p, int& left) const {
                         : x <= right - kSplitterInside || x >= right + kSplitterOutside)
             continue;
         if (!column.Fixed() && x < fixedWidth + rtlOffset) continue;
+        if (!inHeader && !LastFixedColumn(index)) continue;
         bool allowed = column.Options().Contains(coResizable);
         if (OnCanSplitterResizeColumn)
             OnCanSplitterResizeColumn(const_cast<TVTHeader&>(header_), p, index, allowed);
-        if (!allowed) return NoColumn;
+        if (!allowed) continue;
         left = rightToLeft ? right : columnLeft;
         return index;
     }
     return NoColumn;
+}
+
+bool TBaseLazyTree::LastFixedColumn(TColumnIndex index) const {
+    const auto& columns = header_.Columns();
+    const TColumnIndex next = columns.GetNextVisibleColumn(index);
+    return columns[index].Fixed() && (next < 0 || !columns[next].Fixed());
 }
 
 bool TBaseLazyTree::InHeightSplitter(ui::TPoint p) const {
@@ -128,10 +138,12 @@ bool TBaseLazyTree::HeaderMouseDown(ui::TPoint p, bool doubleClick) {
             return true;
         }
     }
-    if (!InHeader(p)) return false;
-    if (OnHeaderMouseDown) OnHeaderMouseDown(header_, ui::mbLeft, shift, p.X, p.Y + header_.Height());
     int left = 0;
     const TColumnIndex splitter = SplitterAt(p, left);
+    const bool inHeader = InHeader(p);
+    if (!inHeader && splitter < 0) return false;
+    if (inHeader && OnHeaderMouseDown)
+        OnHeaderMouseDown(header_, ui::mbLeft, shift, p.X, p.Y + header_.Height());
     if (doubleClick) {
         if (splitter >= 0 && options.Contains(hoDblClickResize)) {
             bool allowed = true;
@@ -279,6 +291,17 @@ bool TBaseLazyTree::CancelHeaderTracking() {
     return true;
 }
 
+void TBaseLazyTree::ColumnDeleted(TColumnIndex column) {
+    const bool tracked = trackColumn_ == column;
+    FollowDeletedColumn(clickedColumn_, column);
+    FollowDeletedColumn(trackColumn_, column);
+    if (!tracked) return;
+    // The button is still down: the rest of the press does nothing.
+    headerTrack_ = htPressed;
+    EndHeaderDragImage();
+    header_.SetDropTarget(NoColumn, false);
+}
+
 void TBaseLazyTree::HeaderClick(ui::TPoint p, bool doubleClick, ui::TMouseButton button) {
     TVTHeaderHitInfo hit;
     hit.Button = button;
@@ -313,15 +336,18 @@ void TBaseLazyTree::HeaderClick(ui::TPoint p, bool doubleClick, ui::TMouseButton
 void TBaseLazyTree::UpdateHeaderCursor(ui::TPoint p) {
     int left = 0;
     ui::TCursor cursor = ui::crDefault;
-    if (InHeightSplitter(p) && header_.Options().Contains(hoHeightResize))
+    const bool heightSplitter = InHeightSplitter(p) && header_.Options().Contains(hoHeightResize);
+    const bool columnSplitter = !heightSplitter && SplitterAt(p, left) >= 0;
+    if (heightSplitter)
         cursor = ui::crVSplit;
-    else if (InHeader(p) && SplitterAt(p, left) >= 0)
+    else if (columnSplitter)
         cursor = ui::crHSplit;
-    if (InHeader(p) || InHeightSplitter(p)) {
+    const bool headers = InHeader(p) || InHeightSplitter(p) || columnSplitter;
+    if (headers) {
         if (cursor == ui::crDefault) cursor = headerCursor_ ? cursorBeforeHeader_ : Cursor();
         if (OnGetHeaderCursor) OnGetHeaderCursor(header_, cursor);
     }
-    const bool own = cursor != ui::crDefault && (InHeader(p) || InHeightSplitter(p));
+    const bool own = cursor != ui::crDefault && headers;
     if (own) {
         if (!headerCursor_) cursorBeforeHeader_ = Cursor();
         headerCursor_ = true;

@@ -398,14 +398,28 @@ void TBaseLazyTree::PaintHeader(ui::TCanvas& canvas, const ui::TRect& target, ui
 
     auto& columns = header_.Columns();
     const int rtlOffset = RTLOffset();
-    int previousRight = rtlOffset;
+    // While a column's width is animated, what lies beyond it (left of it, right to left) slides with
+    // the rows, and its own section takes the room between.
+    const bool rightToLeft = tree_.UseRightToLeftAlignment();
+    const TColumnIndex sliding = header_.SlidingColumn();
+    const int slide = columns.IsValidColumn(sliding) ? header_.SlideAmount() : 0;
+    const int slidingPosition = slide != 0 ? static_cast<int>(columns[sliding].Position()) : -1;
+    int previousRight = rtlOffset - (rightToLeft ? slide : 0);
     for (int position = 0; position < columns.Count(); ++position) {
         const TColumnIndex index = columns.ColumnFromPosition(position);
         const TLazyTreeColumn& column = columns[index];
         if (!column.Visible()) continue;
         // Fixed columns stay where they are; the others scroll.
-        const int left = columns.ClientLeft(index);
-        const ui::TRect section{previousRight, 0, std::max(previousRight, left + column.Width()), height};
+        int left = columns.ClientLeft(index);
+        int width = column.Width();
+        if (position == slidingPosition) {
+            width += slide;
+            if (rightToLeft) left -= slide;
+        } else if (slidingPosition >= 0 &&
+                   (rightToLeft ? position < slidingPosition : position > slidingPosition)) {
+            left += rightToLeft ? -slide : slide;
+        }
+        const ui::TRect section{previousRight, 0, std::max(previousRight, left + width), height};
         previousRight = section.Right;
         if (section.Right <= target.Left) continue;
         if (section.Left >= target.Right) break;

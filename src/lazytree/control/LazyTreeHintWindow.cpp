@@ -54,6 +54,15 @@ bool TLazyTreeHintWindow::OwnerDrawn() const {
 ui::TRect TLazyTreeHintWindow::CalcHintRect(int maxWidth, const std::string& hint, void* data) {
     if (!data) return {};
     data_ = *static_cast<const TVTHintData*>(data);
+    if (data_.Tree) {
+        const auto& columns = data_.Tree->Header().Columns();
+        const bool column = columns.IsValidColumn(data_.Column);
+        data_.BiDiMode =
+            column ? static_cast<TBiDiMode>(columns[data_.Column].Look().BiDiMode) : data_.Tree->BiDiMode();
+        data_.Alignment = column ? static_cast<TAlignment>(columns[data_.Column].Look().Alignment)
+                                 : data_.Tree->Tree().Alignment();
+        if (data_.BiDiMode != bdLeftToRight) data_.Alignment = MirroredAlignment(data_.Alignment);
+    }
     ui::TRect r;
     if (OwnerDrawn()) {
         // The owner's size, kept for its drawing.
@@ -61,14 +70,14 @@ ui::TRect TLazyTreeHintWindow::CalcHintRect(int maxWidth, const std::string& hin
         data_.Tree->DoGetHintSize(data_.Node, data_.Column, data_.HintRect);
         if (data_.HintRect.IsEmpty()) return {};
         r = {0, 0, data_.HintRect.Width(), data_.HintRect.Height()};
-    } else if (data_.Tooltip && data_.Node && data_.Tree) {
+    } else if (NodeTooltip()) {
         if (data_.LineBreakStyle == hlbDefault)
             data_.LineBreakStyle =
                 data_.Node->States.Contains(nsMultiline) ? hlbForceMultiLine : hlbForceSingleLine;
         if (data_.LineBreakStyle == hlbForceMultiLine) {
             // The whole text wrapped in the cell's width; no hint when the cell already shows it all.
             ui::TCanvas canvas;
-            canvas.SetFont(data_.Tree->Font());
+            SetTextFont(canvas);
             const ui::TRect cell = data_.HintRect;
             r = {0, 0, cell.Width(), 0};
             canvas.DrawText(hint, r, ui::DT_CALCRECT | ui::DT_NOPREFIX | ui::DT_WORDBREAK);
@@ -153,6 +162,13 @@ bool TLazyTreeHintWindow::IsHintMsg(const ui::TMessage& message) const {
     return message.Msg != ui::WM_KEYDOWN && message.Msg != ui::WM_SYSKEYDOWN;
 }
 
+void TLazyTreeHintWindow::SetTextFont(ui::TCanvas& canvas) {
+    if (!NodeTooltip()) return canvas.SetFont(Font());
+    ui::TFont font;
+    data_.Tree->NodeTextFont(data_.Node, data_.Column, font);
+    canvas.SetFont(&font);
+}
+
 void TLazyTreeHintWindow::PrepareBuffer() {
     buffer_.Assign(&background_);
     ui::TCanvas& canvas = *buffer_.Canvas();
@@ -168,20 +184,33 @@ void TLazyTreeHintWindow::PrepareBuffer() {
     canvas.Brush()->SetColor(ui::clBlack);
     canvas.FrameRect(hintRect);
 
-    const bool tooltip = data_.Tooltip && data_.Node && data_.Tree;
-    canvas.SetFont(tooltip ? data_.Tree->Font() : Font());
+    const bool tooltip = NodeTooltip();
+    SetTextFont(canvas);
     canvas.Font()->SetColor(ui::clInfoText);
     canvas.Brush()->SetStyle(ui::bsClear);
+    // The text margin is on the side the text is aligned to (one pixel less on the right).
     ui::TRect r = ui::InflateRect(hintRect, -1, -1);
-    r.Left += kTextMargin;
+    ui::TTextFormat format = ui::DT_NOPREFIX;
+    if (data_.BiDiMode != bdLeftToRight) format |= ui::DT_RTLREADING;
+    switch (data_.Alignment) {
+    case taRightJustify:
+        r.Right -= kTextMargin - 1;
+        format |= ui::DT_RIGHT;
+        break;
+    case taCenter:
+        format |= ui::DT_CENTER;
+        break;
+    default:
+        r.Left += kTextMargin;
+    }
     if (tooltip && data_.LineBreakStyle == hlbForceMultiLine) {
         r.Top = 1;
-        canvas.DrawText(Text(), r, ui::DT_NOPREFIX | ui::DT_WORDBREAK);
+        canvas.DrawText(Text(), r, format | ui::DT_WORDBREAK);
     } else if (tooltip) {
-        canvas.DrawText(Text(), r, ui::DT_NOPREFIX | ui::DT_SINGLELINE | ui::DT_VCENTER);
+        canvas.DrawText(Text(), r, format | ui::DT_SINGLELINE | ui::DT_VCENTER);
     } else {
         r.Top = 2;
-        canvas.DrawText(Text(), r, ui::DT_NOPREFIX | ui::DT_WORDBREAK);
+        canvas.DrawText(Text(), r, format | ui::DT_WORDBREAK);
     }
     DrawHintShadow(buffer_, kShadowSize);
 }

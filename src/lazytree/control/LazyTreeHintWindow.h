@@ -3,6 +3,7 @@
 
 #include "lazytree/header/LazyTreeColumns.h"
 #include "lazytree/model/LazyNode.h"
+#include "lazytree/model/LazyTreeTypes.h"
 #include "platform/ui/canvas/Bitmap.h"
 #include "platform/ui/windows/Hints.h"
 
@@ -13,7 +14,8 @@ class TBaseLazyTree;
 enum TVTTooltipLineBreakStyle : uint8_t { hlbDefault, hlbForceSingleLine, hlbForceMultiLine };
 
 // What a tree hands its hint window: whose hint it is, and for a tooltip the cell text's rectangle
-// (client coordinates), over which the tooltip stands.
+// (client coordinates), over which the tooltip stands. The window takes the reading order and the
+// alignment from the column (mirrored right to left).
 struct TVTHintData {
     TBaseLazyTree* Tree = nullptr;
     PLazyNode Node = nullptr;
@@ -21,6 +23,8 @@ struct TVTHintData {
     ui::TRect HintRect;
     bool Tooltip = false;
     TVTTooltipLineBreakStyle LineBreakStyle = hlbDefault;
+    TBiDiMode BiDiMode = bdLeftToRight;
+    TAlignment Alignment = taLeftJustify;
 };
 
 // Stops a running hint animation at its next step (a tree's window goes while it animates).
@@ -47,6 +51,8 @@ public:
     void ReleaseHandle() override;
     // A key pressed while the hint shows does not hide it.
     bool IsHintMsg(const ui::TMessage& message) const override;
+    // What the window shows now (empty while hidden).
+    const TVTHintData& HintData() const { return data_; }
 
 protected:
     ui::TRect NonClientInsets() const override { return {}; }
@@ -60,6 +66,9 @@ private:
     void PrepareBuffer();
     // A node's hint of a tree that draws its own.
     bool OwnerDrawn() const;
+    bool NodeTooltip() const { return data_.Tooltip && data_.Node && data_.Tree; }
+    // A node's tooltip in the font its text shows in, other hints in the hint font.
+    void SetTextFont(ui::TCanvas& canvas);
     bool AnimationStep(uint32_t step);
 
     TVTHintData data_;

@@ -636,7 +636,7 @@ TBaseLazyTree::TNodeHint TBaseLazyTree::HintAt(int x, int y) {
     const TVTNodeHitInfo hit = HitTestAt(x, y);
     if (!hit.HitNode || hintMode_ == hmDefault) return hint;
     if (hintMode_ == hmTooltip) {
-        // A tooltip repeats a text only where the cell cuts it, exactly over it.
+        // A tooltip repeats a text only where its cell or the window cuts it, exactly over it.
         if (!hit.HitPositions.Contains(nhOnText)) return hint;
         const ui::TRect content = ContentRectInClient(hit.HitNode, hit.HitColumn);
         if (hit.HitNode->States.Contains(nsMultiline)) {
@@ -646,16 +646,30 @@ TBaseLazyTree::TNodeHint TBaseLazyTree::HintAt(int x, int y) {
             return hint;
         }
         const int width = DoGetNodeWidth(hit.HitNode, hit.HitColumn);
-        if (width <= content.Width()) return hint;
+        const ui::TRect text =
+            CellRightToLeft(hit.HitColumn)
+                ? ui::TRect{content.Right - width, content.Top, content.Right, content.Bottom}
+                : ui::TRect{content.Left, content.Top, content.Left + width, content.Bottom};
+        if (!TextCut(hit.HitNode, hit.HitColumn, text)) return hint;
         hint.Text = GetNodeToolTip(hit.HitNode, hit.HitColumn);
-        hint.Rect = CellRightToLeft(hit.HitColumn)
-                        ? ui::TRect{content.Right - width, content.Top, content.Right, content.Bottom}
-                        : ui::TRect{content.Left, content.Top, content.Left + width, content.Bottom};
+        hint.Rect = text;
         return hint;
     }
     hint.Text = GetNodeHint(hit.HitNode, hit.HitColumn);
     hint.Rect = tree_.GetDisplayRect(hit.HitNode, hit.HitColumn, false);
     return hint;
+}
+
+bool TBaseLazyTree::TextCut(PLazyNode node, TColumnIndex column, const ui::TRect& text) {
+    const auto& columns = header_.Columns();
+    int left = 0, right = ClientWidth();
+    if (columns.IsValidColumn(column)) {
+        left = columns.ClientLeft(column);
+        right = left + columns[column].Width();
+    }
+    const ui::TPoint margin = DoGetCellContentMargin(node, column, ccmtBottomRightOnly);
+    return text.Right + margin.X > std::min(right, ClientWidth()) || text.Left < std::max(left, 0) ||
+           text.Bottom + margin.Y > ClientHeight() || text.Top < 0;
 }
 
 // The framework asks what to show: the node's hint, valid while the mouse stays in its rectangle.

@@ -196,8 +196,16 @@ void TLazyTreeColumns::AnimatedResize(TColumnIndex index, int width) {
         const TTreeRect area =
             rightToLeft ? TTreeRect{0, 0, step < 0 ? left - step : left, height}
                         : TTreeRect{step < 0 ? right + step : right, 0, host->ClientWidth(), height};
+        // The header's sections beyond the column slide along; its own section takes the room between.
+        header_->slidingColumn_ = index;
+        TScopeExit slid([this] {
+            header_->slidingColumn_ = NoColumn;
+            header_->slideAmount_ = 0;
+        });
         for (int i = 1; step != 0 && i <= kAnimationSteps; ++i) {
             host->ScrollContent(rightToLeft ? -step : step, 0, area);
+            header_->slideAmount_ = step * i;
+            header_->Changed(false);
             // What the growing column uncovers shows the tree's colour until the column is painted
             // at its new width.
             if (step > 0)
@@ -217,8 +225,7 @@ void TLazyTreeColumn::RestoreLastWidth() {
 
 void TLazyTreeColumns::Assign(const TLazyTreeColumns& source) {
     if (&source == this) return;
-    while (Count() > 0)
-        Delete(Count() - 1);
+    Clear();
     for (const auto& from : source.items_) {
         TLazyTreeColumn& column = Add();
         column.width_ = from->width_;
@@ -234,9 +241,9 @@ void TLazyTreeColumns::Assign(const TLazyTreeColumns& source) {
 
 void TVTHeader::Assign(const TVTHeader& source) {
     if (&source == this) return;
-    SetAutoSizeIndex(source.autoSizeIndex_);
     SetBackground(source.background_);
     columns_.Assign(source.columns_);
+    SetAutoSizeIndex(source.autoSizeIndex_);
     font_.Assign(&source.font_);
     constraints_.Assign(source.constraints_);
     SetHeight(source.height_);

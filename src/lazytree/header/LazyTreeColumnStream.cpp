@@ -101,8 +101,7 @@ void TLazyTreeColumns::SaveToStream(rtl::TStream& stream) const {
 }
 
 void TLazyTreeColumns::LoadFromStream(rtl::TStream& stream, int version, int32_t count) {
-    while (Count() > 0)
-        Delete(Count() - 1);
+    Clear();
     if (count < 0)
         count = ReadCount(stream, kMinimumRecord);
     else if (count > Remaining(stream) / kMinimumRecord)
@@ -220,6 +219,9 @@ void TVTHeader::LoadFromStream(rtl::TStream& stream) {
     loading_ = false;
     if (options_.Contains(hoAutoResize)) AutoSizeColumns();
     Changed(true);
+    // Every column came with a width of its own: what depends on the widths follows each.
+    for (TColumnIndex column = 0; column < columns_.Count(); ++column)
+        ColumnResized(column);
 }
 
 } // namespace lazytree

@@ -2,6 +2,7 @@
 
 #include "lazytree/header/LazyTreeHeader.h"
 #include "lazytree/model/LazyTreeModel.h"
+#include "lazytree/model/ScopeExit.h"
 #include "platform/rtl/Exception.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@ TLazyTreeColumn::TLazyTreeColumn(TLazyTreeColumns& owner, TColumnIndex index, in
 void TLazyTreeColumn::SetPosition(uint32_t value) {
     value = std::min(value, static_cast<uint32_t>(owner_.Count() - 1));
     if (value == position_) return;
+    if (TVTHeader* header = owner_.header_; header && header->OnColumnMoving) header->OnColumnMoving();
     owner_.MoveColumn(*this, value);
     // A column joins the fixed block it is moved into, and leaves the one it is moved out of.
     const bool lookLeft = Fixed() && position_ > 0;
@@ -104,18 +106,20 @@ void TLazyTreeColumns::Delete(TColumnIndex index) {
     positions_.erase(std::find(positions_.begin(), positions_.end(), index));
     for (TColumnIndex& entry : positions_)
         if (entry > index) --entry;
-    const auto follow = [index](TColumnIndex& column) {
-        if (column == index)
-            column = NoColumn;
-        else if (column > index)
-            --column;
-    };
-    follow(sortColumn_);
+    FollowDeletedColumn(sortColumn_, index);
     if (mainColumn_ == index)
         mainColumn_ = items_.empty() ? NoColumn : 0;
     else
-        follow(mainColumn_);
+        FollowDeletedColumn(mainColumn_, index);
     UpdatePositions();
+    if (header_) header_->ColumnDeleted(index);
+}
+
+void TLazyTreeColumns::Clear() {
+    clearing_ = true;
+    TScopeExit done([this] { clearing_ = false; });
+    while (Count() > 0)
+        Delete(Count() - 1);
 }
 
 void TLazyTreeColumns::MoveColumn(TLazyTreeColumn& column, uint32_t position) {

@@ -24,6 +24,15 @@ using TColumnIndex = int;
 inline constexpr TColumnIndex NoColumn = -1;      // no column, or the implicit whole-width one
 inline constexpr TColumnIndex InvalidColumn = -2; // nothing found
 
+// An index kept across the deletion of a column: none when it named that column, one less when it
+// named a later one.
+constexpr void FollowDeletedColumn(TColumnIndex& column, TColumnIndex deleted) {
+    if (column == deleted)
+        column = NoColumn;
+    else if (column > deleted)
+        --column;
+}
+
 enum TVTColumnOption : uint8_t {
     coAllowClick,
     coDraggable,
@@ -160,7 +169,8 @@ public:
     TLazyTreeColumn& Add();
     // Becomes a copy of another collection: its columns and their order.
     void Assign(const TLazyTreeColumns& source);
-    // Removes a column; the indexes above it, and the main and sort column, move down.
+    // Removes a column; every index that names a later column moves down, and one that named it
+    // names none (the main column passes to the first).
     void Delete(TColumnIndex index);
     int Count() const { return static_cast<int>(items_.size()); }
     bool IsValidColumn(TColumnIndex index) const { return index >= 0 && index < Count(); }
@@ -205,6 +215,8 @@ private:
     // A column's look changed: its header section repaints, and with cellsToo the tree.
     void ColumnChanged(bool cellsToo);
     void MoveColumn(TLazyTreeColumn& column, uint32_t position);
+    // Removes every column (before others take their place).
+    void Clear();
     TColumnIndex VisibleStep(TColumnIndex index, int step) const;
 
     TLazyTreeModel& tree_;
@@ -213,6 +225,7 @@ private:
     std::vector<TColumnIndex> positions_; // entry p: the index of the column at position p
     TColumnIndex mainColumn_ = NoColumn;
     TColumnIndex sortColumn_ = NoColumn;
+    bool clearing_ = false;
 };
 
 } // namespace lazytree

@@ -129,6 +129,13 @@ void TVTHeader::AutoSizeColumns() {
     ColumnResized(index);
 }
 
+void TVTHeader::ColumnDeleted(TColumnIndex index) {
+    for (TColumnIndex* column : {&autoSizeIndex_, &hoverColumn_, &downColumn_})
+        FollowDeletedColumn(*column, index);
+    if (OnColumnDeleted) OnColumnDeleted(index);
+    if (options_.Contains(hoAutoResize) && !loading_ && !columns_.clearing_) AutoSizeColumns();
+}
+
 void TVTHeader::TreeResized() {
     if (options_.Contains(hoAutoResize))
         AutoSizeColumns();

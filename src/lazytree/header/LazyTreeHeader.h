@@ -119,6 +119,14 @@ public:
     }
     // Told when another column became the main one.
     std::function<void()> OnMainColumnChanged;
+    // Told before a column moves to another position: an editor open in a cell would stand over
+    // another one.
+    std::function<void()> OnColumnMoving;
+    // Told when a column went: the indexes of the columns after it are one less now.
+    std::function<void(TColumnIndex column)> OnColumnDeleted;
+    // While a column's width is animated: that column, and how far what lies beyond it has slid.
+    TColumnIndex SlidingColumn() const { return slidingColumn_; }
+    int SlideAmount() const { return slideAmount_; }
 
     // The height a double click on the bottom edge restores; a header at the old default follows it.
     int DefaultHeight() const { return defaultHeight_; }
@@ -172,6 +180,9 @@ public:
 private:
     friend class TLazyTreeColumns;
     void AutoSpring(int width);
+    // The indexes the header keeps follow a deleted column, and the auto-size column takes what is
+    // left of the tree's width.
+    void ColumnDeleted(TColumnIndex index);
     void AutoSort();
     void Changed(bool layout);
     template <class T>
@@ -203,6 +214,8 @@ private:
     TColumnIndex downColumn_ = NoColumn;
     TColumnIndex dropTarget_ = NoColumn;
     bool dropBefore_ = false;
+    TColumnIndex slidingColumn_ = NoColumn;
+    int slideAmount_ = 0;
     int lastWidth_ = 0; // the tree's width at the last spring step
 };
 

@@ -147,9 +147,9 @@ int TCustomLazyStringTree::DoGetNodeWidth(PLazyNode node, TColumnIndex column) {
 
 void TCustomLazyStringTree::QueryEditorTextInfo(PLazyNode node, TColumnIndex column, ui::TFont& font,
                                                 ui::TRect& r, std::u16string& text) {
+    NodeTextFont(node, column, font);
     ui::TCanvas& canvas = MeasureCanvas();
-    if (OnPaintText) OnPaintText(*this, canvas, node, column, ttNormal);
-    font.Assign(canvas.Font());
+    canvas.SetFont(&font);
     const int lineHeight = canvas.TextHeight(u"Wg");
     text = GetText(node, column);
     r = Tree().GetDisplayRect(node, column, true, !node->States.Contains(nsMultiline), true);
@@ -157,6 +157,12 @@ void TCustomLazyStringTree::QueryEditorTextInfo(PLazyNode node, TColumnIndex col
     const int grow = (r.Top + lineHeight - r.Bottom) / 2;
     r.Top -= grow;
     r.Bottom += grow;
+}
+
+void TCustomLazyStringTree::NodeTextFont(PLazyNode node, TColumnIndex column, ui::TFont& font) {
+    ui::TCanvas& canvas = MeasureCanvas();
+    if (OnPaintText) OnPaintText(*this, canvas, node, column, ttNormal);
+    font.Assign(canvas.Font());
 }
 
 int TCustomLazyStringTree::ComputeNodeHeight(PLazyNode node, TColumnIndex column, std::u16string text) {

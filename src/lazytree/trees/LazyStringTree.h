@@ -121,6 +121,12 @@ protected:
     void DoNodeInvalidated(PLazyNode node) override;
     std::u16string GetNodeHint(PLazyNode node, TColumnIndex column) override;
     std::u16string GetNodeToolTip(PLazyNode node, TColumnIndex column) override;
+
+public:
+    // The tree's font as OnPaintText leaves it for the cell.
+    void NodeTextFont(PLazyNode node, TColumnIndex column, ui::TFont& font) override;
+
+protected:
     void FontChanged() override;
     // The string edit link unless OnCreateEditor gives another.
     PVTEditLink DoCreateEditor(PLazyNode node, TColumnIndex column) override;
