@@ -62,7 +62,7 @@ void BM_CreateNodes(benchmark::State& state) {
     Report({"lazy tree: " + std::to_string(count) + " nodes created", Fixed(treeSeconds * 1000, 1) + " ms",
             Fixed(floorSeconds * 1000, 1) + " ms calloc", treeSeconds / floorSeconds, 0});
     Report({"lazy tree: " + std::to_string(count) + " nodes in under 1 s", Fixed(treeSeconds, 3) + " s",
-            "1 s", treeSeconds, Smoke() ? 0 : 1});
+            "1 s", treeSeconds, Smoke() ? 0.0 : 1.0});
 }
 
 // What a view of a tree costs after a change: scroll to the end, find every row of the page, expand
@@ -98,7 +98,7 @@ void BM_ViewCost(benchmark::State& state) {
     Report({"lazy tree: view round at " + std::to_string(LargeTree()) + " nodes",
             Fixed(largeSeconds * 1e6, 1) + " us",
             Fixed(smallSeconds * 1e6, 1) + " us at " + std::to_string(kSmallTree),
-            largeSeconds / smallSeconds, Smoke() ? 0 : 3});
+            largeSeconds / smallSeconds, Smoke() ? 0.0 : 3.0});
 }
 
 // Serves the worker's hand-over; seconds until it came.
@@ -165,7 +165,7 @@ void BM_BackgroundValidation(benchmark::State& state) {
                         " nodes, on the UI thread",
                     Fixed(share * 1e3, 3) + " ms (the " + step.name + " itself " + Fixed(opSeconds * 1e3, 1) +
                         " ms)",
-                    "16 ms", share / 0.016, Smoke() ? 0 : 1});
+                    "16 ms", share / 0.016, Smoke() ? 0.0 : 1.0});
             Report({std::string("lazy tree: the same, completed in the background"),
                     Fixed(background * 1e3, 1) + " ms",
                     Fixed(walk * 1e3, 1) + " ms walking it on the UI thread", background / walk, 0});
