@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 namespace components {
 
@@ -87,17 +88,25 @@ TCustomDASQLMonitor::~TCustomDASQLMonitor() {
 
 void TCustomDASQLMonitor::SetActive(bool value) {
     streamedActive_ = value;
-    if (ComponentState().Contains(data::csLoading)) return;
+    if (ComponentState().Contains(data::csLoading)) {
+        readActive_ = true;
+        return;
+    }
     active_ = value;
 }
 
 void TCustomDASQLMonitor::Loaded() {
     data::TComponent::Loaded();
+    readActive_ = false;
     ApplyStreamedActive();
 }
 
 bool TCustomDASQLMonitor::Wants(TDATraceFlag flag) {
-    ApplyStreamedActive();
+    if (!ComponentState().Contains(data::csLoading)) {
+        // A form whose reading failed never got to Loaded: what it held back is dropped, not applied.
+        if (std::exchange(readActive_, false)) streamedActive_ = active_;
+        ApplyStreamedActive();
+    }
     return active_ && traceFlags_.Contains(flag);
 }
 

@@ -139,7 +139,7 @@ protected:
     void Deliver(const data::TComponent* component, const std::string& text, TDATraceFlag flag);
     // MonitorHook for a prepare, unprepare or execute before it runs, as the options select.
     void CallHook(const data::TComponent* component, const std::string& sql, const std::string& operation);
-    // Applies a streamed Active first, as every event does.
+    // Applies a stored Active first, as every event does.
     bool Wants(TDATraceFlag flag);
     void ApplyStreamedActive() { SetActive(streamedActive_); }
     void Loaded() override;
@@ -147,6 +147,7 @@ protected:
 private:
     bool active_ = false;
     bool streamedActive_ = true;
+    bool readActive_ = false; // streamedActive_ came from a form still being read
     TMonitorOptions options_{moDialog, moSQLMonitor, moDBMonitor, moCustom};
     TDATraceFlags traceFlags_{tfQPrepare, tfQExecute, tfError, tfConnect, tfTransact, tfMisc, tfParams};
 };

@@ -740,6 +740,22 @@ TEST(ComponentStreamingTest, AMalformedPropertyIsRefusedAndWhatWasHeldBackIsNotA
         for (int i = 0; i < read.form.ComponentCount(); ++i)
             EXPECT_FALSE(read.form.Components(i)->ComponentState().Contains(data::csLoading)) << c.name;
     }
+    // A monitor read up to an error keeps working as it did: the Active it read is not applied later.
+    StoredMonitor monitorForm;
+    rtl::TMemoryStream monitorStream;
+    monitorStream.WriteString(ComponentForm("TMySQLMonitor", "Monitor", [](data::TWriter& w) {
+        w.WritePropName("Active");
+        w.WriteBoolean(false);
+        w.WritePropName("Bogus");
+        w.WriteBoolean(false);
+    }));
+    monitorStream.SetPosition(0);
+    EXPECT_EQ(ErrorOf([&] { data::TReader(monitorStream).ReadComponent(monitorForm.form); }),
+              "EReadError: Property Bogus does not exist");
+    EXPECT_TRUE(monitorForm.monitor->Active());
+    TCustomDASQLMonitor::TraceError(rtl::Exception("lost"));
+    EXPECT_TRUE(monitorForm.monitor->Active());
+
     // A name that finds a component of a class the slot does not take is the update object's own error.
     StoredComponents written, read;
     written.updateSQL->SetModifyObject(written.command);
