@@ -14,7 +14,7 @@ namespace components {
 using namespace data;
 
 TDAMetaData::TDAMetaData(TComponent* owner) : TMemDataSet(owner) {
-    restrictions_.OnChange = [this](rtl::TStringList&) { Close(); };
+    restrictions_.OnChange = [this](rtl::TStringList&) { CloseUnlessLoading(); };
 }
 
 TDAMetaData::~TDAMetaData() {
@@ -25,15 +25,24 @@ TDAMetaData::~TDAMetaData() {
     client_.Release();
 }
 
+void TDAMetaData::DefineProperties(data::TFiler& filer) {
+    const auto* ancestor = dynamic_cast<const TDAMetaData*>(filer.Ancestor());
+    data::DefineStrings(filer, "Restrictions", restrictions_, ancestor ? &ancestor->restrictions_ : nullptr);
+}
+
+void TDAMetaData::CloseUnlessLoading() {
+    if (!ComponentState().Contains(csLoading)) Close();
+}
+
 void TDAMetaData::SetConnection(TCustomDAConnection* value) {
     if (value == Connection()) return;
-    if (Connection()) Close();
+    if (Connection()) CloseUnlessLoading();
     client_.SetConnection(value);
 }
 
 void TDAMetaData::SetMetaDataKind(const std::string& value) {
     if (value == metaDataKind_) return;
-    Close();
+    CloseUnlessLoading();
     metaDataKind_ = value;
 }
 

@@ -8,11 +8,13 @@
 #include "dataaccess/mysql/uMySQLCommand.h"
 #include "dataaccess/store/uDataUtils.h"
 #include "platform/data/Params.h"
+#include "platform/data/Published.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 namespace components {
 
@@ -76,8 +78,8 @@ void WithMonitor(F log) {
 // ---- TCustomDASQLMonitor
 
 TCustomDASQLMonitor::TCustomDASQLMonitor(data::TComponent* owner) : data::TComponent(owner) {
-    // Nothing reads monitors from stored forms, so one is active from the start.
-    SetActive(true);
+    // A monitor made while its owner's form is read waits for the form's Active, or its first event.
+    if (!owner || !owner->ComponentState().Contains(data::csLoading)) SetActive(true);
 }
 
 TCustomDASQLMonitor::~TCustomDASQLMonitor() {
@@ -85,7 +87,27 @@ TCustomDASQLMonitor::~TCustomDASQLMonitor() {
 }
 
 void TCustomDASQLMonitor::SetActive(bool value) {
+    streamedActive_ = value;
+    if (ComponentState().Contains(data::csLoading)) {
+        readActive_ = true;
+        return;
+    }
     active_ = value;
+}
+
+void TCustomDASQLMonitor::Loaded() {
+    data::TComponent::Loaded();
+    readActive_ = false;
+    ApplyStreamedActive();
+}
+
+bool TCustomDASQLMonitor::Wants(TDATraceFlag flag) {
+    if (!ComponentState().Contains(data::csLoading)) {
+        // A form whose reading failed never got to Loaded: what it held back is dropped, not applied.
+        if (std::exchange(readActive_, false)) streamedActive_ = active_;
+        ApplyStreamedActive();
+    }
+    return active_ && traceFlags_.Contains(flag);
 }
 
 void TCustomDASQLMonitor::SetOptions(TMonitorOptions value) {
@@ -316,6 +338,17 @@ void TCustomDASQLMonitor::LogError(const rtl::Exception& error) {
 
 // ---- TCustomMySQLMonitor
 
+const data::TPropInfos& TCustomMySQLMonitor::PropInfos() const {
+    using C = TCustomMySQLMonitor;
+    using data::Published;
+    static const data::TPropInfos props{
+        Published<C>("Active", &C::Active, &C::SetActive, true),
+        Published<C>("Options", &C::Options, &C::SetOptions, kDefaultOptions),
+        Published<C>("TraceFlags", &C::TraceFlags, &C::SetTraceFlags, kDefaultTraceFlags),
+    };
+    return props;
+}
+
 TCustomMySQLMonitor::TCustomMySQLMonitor(data::TComponent* owner) : TCustomDASQLMonitor(owner) {
     TCustomDASQLMonitor* none = nullptr;
     gProcessMonitor.compare_exchange_strong(none, this, std::memory_order_acq_rel);
@@ -328,7 +361,7 @@ TCustomMySQLMonitor::~TCustomMySQLMonitor() {
 
 void TCustomMySQLMonitor::LogExecute(const data::TComponent* component, const std::string& sql,
                                      const std::string& description, bool before) {
-    if (Active() && TraceFlags().Contains(tfMisc)) {
+    if (Wants(tfMisc)) {
         tracedComponent_ = before ? component : nullptr;
         if (const auto* command = dynamic_cast<const TMyCommand*>(component))
             AttachCommandTrace(command->MyICommand(), before);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/data/Component.h"
+#include "platform/data/Filer.h"
 #include "platform/rtl/Set.h"
 
 #include <cstdint>
@@ -68,10 +69,16 @@ using TMonitorHook = std::function<void(const data::TComponent* component, const
 // program is reachable here: creating one answers none and registering with one does nothing.
 class TCustomDASQLMonitor : public data::TComponent {
 public:
+    // The stored form's defaults: moDialog, moSQLMonitor, moDBMonitor, moCustom; tfQPrepare,
+    // tfQExecute, tfError, tfConnect, tfTransact, tfMisc, tfParams.
+    static constexpr int64_t kDefaultOptions = 15;
+    static constexpr int64_t kDefaultTraceFlags = 1643;
+
     explicit TCustomDASQLMonitor(data::TComponent* owner = nullptr);
     ~TCustomDASQLMonitor() override;
 
     bool Active() const { return active_; }
+    // While a form is read the value waits for the end of loading (or the first event).
     void SetActive(bool value);
     TMonitorOptions Options() const { return options_; }
     void SetOptions(TMonitorOptions value);
@@ -132,19 +139,27 @@ protected:
     void Deliver(const data::TComponent* component, const std::string& text, TDATraceFlag flag);
     // MonitorHook for a prepare, unprepare or execute before it runs, as the options select.
     void CallHook(const data::TComponent* component, const std::string& sql, const std::string& operation);
-    bool Wants(TDATraceFlag flag) const { return active_ && traceFlags_.Contains(flag); }
+    // Applies a stored Active first, as every event does.
+    bool Wants(TDATraceFlag flag);
+    void ApplyStreamedActive() { SetActive(streamedActive_); }
+    void Loaded() override;
 
 private:
     bool active_ = false;
+    bool streamedActive_ = true;
+    bool readActive_ = false; // streamedActive_ came from a form still being read
     TMonitorOptions options_{moDialog, moSQLMonitor, moDBMonitor, moCustom};
     TDATraceFlags traceFlags_{tfQPrepare, tfQExecute, tfError, tfConnect, tfTransact, tfMisc, tfParams};
 };
 
 // The monitor of MySQL connections; with tfMisc it also reports each statement as a command sends it.
-class TCustomMySQLMonitor : public TCustomDASQLMonitor {
+class TCustomMySQLMonitor : public TCustomDASQLMonitor, public data::IStreamedObject {
 public:
     explicit TCustomMySQLMonitor(data::TComponent* owner = nullptr);
     ~TCustomMySQLMonitor() override;
+
+    // Active, Options and TraceFlags.
+    const data::TPropInfos& PropInfos() const override;
 
     std::string MonitorCaption() const override { return "MyData"; }
 

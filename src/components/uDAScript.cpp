@@ -368,6 +368,8 @@ void TDAScript::ExecuteStatement(const std::string& sql, bool& brk) {
 
 void TDAScript::DefineProperties(data::TFiler& filer) {
     const auto* ancestor = dynamic_cast<const TDAScript*>(filer.Ancestor());
+    // The text first: reading it makes the macros that the data below fills.
+    data::DefineStrings(filer, "SQL", sql_, ancestor ? &ancestor->sql_ : nullptr);
     filer.DefineProperty(
         "MacroData", [this](data::TReader& reader) { reader.ReadCollection(*macros_); },
         [this](data::TWriter& writer) { writer.WriteCollection(*macros_); },

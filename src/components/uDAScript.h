@@ -90,13 +90,15 @@ public:
     ~TDAScript() override;
 
     rtl::TStringList& SQL() { return sql_; }
+    const rtl::TStringList& SQL() const { return sql_; }
     void SetSQL(const std::string& text);
     const std::string& Delimiter() const { return delimiter_; }
     void SetDelimiter(const std::string& value) { delimiter_ = value; }
     bool Debug() const { return command_->Debug(); }
     void SetDebug(bool value) { command_->SetDebug(value); }
     TMacros& Macros() const { return *macros_; }
-    // "MacroData" when the macros differ from the ancestor's (without one: when there are any).
+    // "SQL", then "MacroData" when the macros differ from the ancestor's (without one: when there are
+    // any).
     void DefineProperties(data::TFiler& filer) override;
     // Raises "Macro %s not found".
     TMacro* FindMacro(const std::string& name) const { return macros_->MacroByName(name); }

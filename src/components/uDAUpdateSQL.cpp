@@ -4,8 +4,11 @@
 #include "components/uDADataSetService.h"
 #include "components/uDADataSetUpdater.h"
 #include "components/uDASQL.h"
+#include "platform/data/Published.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
+
+#include <utility>
 
 namespace components {
 
@@ -31,6 +34,30 @@ TStatementType StatementTypeOf(data::TUpdateKind kind) {
 TCustomDAUpdateSQL::TCustomDAUpdateSQL(data::TComponent* owner) : TComponent(owner) {
     for (TStatementType type : kSQLTypes)
         sql_[type] = std::make_unique<rtl::TStringList>();
+}
+
+const data::TPropInfos& TCustomDAUpdateSQL::PropInfos() const {
+    using C = TCustomDAUpdateSQL;
+    using data::PublishedReference;
+    static const data::TPropInfos props{
+        PublishedReference<C>("InsertObject", &C::InsertObject, &C::SetInsertObject),
+        PublishedReference<C>("DeleteObject", &C::DeleteObject, &C::SetDeleteObject),
+        PublishedReference<C>("ModifyObject", &C::ModifyObject, &C::SetModifyObject),
+        PublishedReference<C>("RefreshObject", &C::RefreshObject, &C::SetRefreshObject),
+        PublishedReference<C>("LockObject", &C::LockObject, &C::SetLockObject),
+    };
+    return props;
+}
+
+void TCustomDAUpdateSQL::DefineProperties(data::TFiler& filer) {
+    static constexpr std::pair<TStatementType, const char*> kNames[] = {{stInsert, "InsertSQL"},
+                                                                        {stDelete, "DeleteSQL"},
+                                                                        {stUpdate, "ModifySQL"},
+                                                                        {stRefresh, "RefreshSQL"},
+                                                                        {stLock, "LockSQL"}};
+    const auto* ancestor = dynamic_cast<const TCustomDAUpdateSQL*>(filer.Ancestor());
+    for (const auto& [type, name] : kNames)
+        data::DefineStrings(filer, name, *sql_[type], ancestor ? ancestor->SQL(type) : nullptr);
 }
 
 TCustomDAUpdateSQL::~TCustomDAUpdateSQL() {

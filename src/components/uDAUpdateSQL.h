@@ -4,6 +4,7 @@
 #include "components/uDASQLGenerator.h"
 #include "platform/data/Component.h"
 #include "platform/data/DBTypes.h"
+#include "platform/data/Filer.h"
 #include "platform/rtl/StringList.h"
 
 #include <array>
@@ -16,10 +17,15 @@ class TCustomDADataSet;
 
 // An update object: the statements that store a data set's changes and re-read its records, as SQL
 // texts or as components (data sets or commands) that run their own text.
-class TCustomDAUpdateSQL : public data::TComponent {
+class TCustomDAUpdateSQL : public data::TComponent, public data::IStreamedObject {
 public:
     explicit TCustomDAUpdateSQL(data::TComponent* owner = nullptr);
     ~TCustomDAUpdateSQL() override;
+
+    // The five object slots are its published properties, the five texts its stored properties
+    // ("InsertSQL", "DeleteSQL", "ModifySQL", "RefreshSQL", "LockSQL").
+    const data::TPropInfos& PropInfos() const override;
+    void DefineProperties(data::TFiler& filer) override;
 
     // The list of a type; null for the types without one.
     rtl::TStringList* SQL(TStatementType type) const { return sql_[type].get(); }

@@ -4,6 +4,7 @@
 #include "dataaccess/store/uDataUtils.h"
 #include "platform/data/Component.h"
 #include "platform/data/DataError.h"
+#include "platform/data/Published.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
@@ -196,20 +197,12 @@ void TMacros::NotifyOwner(const TMacro* macro) {
 // ---- Stored form
 
 const data::TPropInfos& TMacro::PropInfos() const {
-    using data::TPersistent;
-    static const data::TPropInfos props = [] {
-        const auto self = [](const TPersistent& p) -> const TMacro& { return static_cast<const TMacro&>(p); };
-        const auto edit = [](TPersistent& p) -> TMacro& { return static_cast<TMacro&>(p); };
-        return data::TPropInfos{
-            {"Name", data::tkLString, [=](const TPersistent& p) { return rtl::Variant(self(p).Name()); },
-             [=](TPersistent& p, const rtl::Variant& v) { edit(p).SetName(v.AsString()); }},
-            {"Value", data::tkLString, [=](const TPersistent& p) { return rtl::Variant(self(p).Value()); },
-             [=](TPersistent& p, const rtl::Variant& v) { edit(p).SetValue(v.AsString()); }},
-            {"Active", data::tkEnumeration,
-             [=](const TPersistent& p) { return rtl::Variant(self(p).Active()); },
-             [=](TPersistent& p, const rtl::Variant& v) { edit(p).SetActive(v.AsBoolean()); }, nullptr, 1},
-        };
-    }();
+    using data::Published;
+    static const data::TPropInfos props{
+        Published<TMacro>("Name", &TMacro::Name, &TMacro::SetName),
+        Published<TMacro>("Value", &TMacro::Value, &TMacro::SetValue),
+        Published<TMacro>("Active", &TMacro::Active, &TMacro::SetActive, true),
+    };
     return props;
 }
 

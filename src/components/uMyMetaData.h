@@ -12,6 +12,9 @@ class TMyMetaData : public TDAMetaData {
 public:
     using TDAMetaData::TDAMetaData;
 
+    // The published properties of its stored form.
+    const data::TPropInfos& PropInfos() const override;
+
     TCustomMyConnection* Connection() const;
     void SetConnection(TCustomMyConnection* value);
 };

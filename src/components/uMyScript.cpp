@@ -2,7 +2,9 @@
 
 #include "components/uMyCommand.h"
 #include "components/uMyConnection.h"
+#include "components/uMyQuery.h"
 #include "dataaccess/mysql/uMyParser.h"
+#include "platform/data/Published.h"
 
 namespace components {
 
@@ -37,12 +39,35 @@ TMyScript::TMyScript(data::TComponent* owner) : TDAScript(owner, std::make_uniqu
     });
 }
 
+const data::TPropInfos& TMyScript::PropInfos() const {
+    using C = TMyScript;
+    using data::Published;
+    static const data::TPropInfos props{
+        Published<C>("Debug", &C::Debug, &C::SetDebug, false),
+        data::StoredWhen<C>(Published<C>("Delimiter", &C::Delimiter, &C::SetDelimiter),
+                            [](const C& script) { return script.Delimiter() != ";"; }),
+        Published<C>("NoPreconnect", &C::NoPreconnect, &C::SetNoPreconnect, false),
+        data::PublishedReference<C>("Connection", &C::Connection, &C::SetConnection),
+        data::PublishedReference<C>("DataSet", &C::DataSet, &C::SetDataSet),
+        Published<C>("UseOptimization", &C::UseOptimization, &C::SetUseOptimization, false),
+    };
+    return props;
+}
+
 TCustomMyConnection* TMyScript::Connection() const {
     return static_cast<TCustomMyConnection*>(Command().Connection());
 }
 
 void TMyScript::SetConnection(TCustomMyConnection* value) {
     Command().SetConnection(value);
+}
+
+TCustomMyDataSet* TMyScript::DataSet() const {
+    return dynamic_cast<TCustomMyDataSet*>(TDAScript::DataSet());
+}
+
+void TMyScript::SetDataSet(TCustomMyDataSet* value) {
+    TDAScript::SetDataSet(value);
 }
 
 std::unique_ptr<TDAScriptProcessor> TMyScript::CreateProcessor() {

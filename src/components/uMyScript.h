@@ -30,8 +30,13 @@ class TMyScript : public TDAScript {
 public:
     explicit TMyScript(data::TComponent* owner = nullptr);
 
+    // The published properties of its stored form; the text and macros are its stored properties.
+    const data::TPropInfos& PropInfos() const override;
+
     TCustomMyConnection* Connection() const;
     void SetConnection(TCustomMyConnection* value);
+    TCustomMyDataSet* DataSet() const;
+    void SetDataSet(TCustomMyDataSet* value);
 
 protected:
     std::unique_ptr<TDAScriptProcessor> CreateProcessor() override;

@@ -88,6 +88,34 @@ void TPNGObject::SaveToStream(rtl::TStream& stream) const {
         chunks_.Item(i)->SaveToStream(stream);
 }
 
+namespace {
+
+std::string StoredBytes(const TPNGObject& png) {
+    if (png.Empty()) return {};
+    rtl::TMemoryStream stream;
+    png.SaveToStream(stream);
+    return stream.Bytes();
+}
+
+} // namespace
+
+void TPNGObject::DefineProperties(data::TFiler& filer) {
+    const auto* ancestor = dynamic_cast<const TPNGObject*>(filer.Ancestor());
+    filer.DefineProperty(
+        "Data",
+        [this](data::TReader& reader) {
+            rtl::TMemoryStream stream;
+            stream.WriteString(reader.ReadBinary());
+            stream.SetPosition(0);
+            // A damaged stream leaves the picture as it was.
+            TPNGObject read;
+            read.LoadFromStream(stream);
+            Assign(read);
+        },
+        [this](data::TWriter& writer) { writer.WriteBinary(StoredBytes(*this)); },
+        ancestor ? StoredBytes(*ancestor) != StoredBytes(*this) : !Empty());
+}
+
 void TPNGObject::Assign(const ui::TPersistent* source) {
     if (const auto* png = dynamic_cast<const TPNGObject*>(source))
         Assign(*png);

@@ -3,6 +3,7 @@
 
 #include "imaging/uPngChunks.h"
 #include "imaging/uPngPixelCoding.h"
+#include "platform/data/Filer.h"
 #include "platform/ui/canvas/Graphic.h"
 
 #include <array>
@@ -26,10 +27,13 @@ struct TRowGeometry {
 
 // A Portable Network Graphics picture: its chunk list, the decoded image that the header owns, and
 // the options used when it is saved.
-class TPNGObject : public ui::TGraphic {
+class TPNGObject : public ui::TGraphic, public data::IStreamedObject {
 public:
     TPNGObject();
     ~TPNGObject() override;
+
+    // "Data": the PNG stream itself, as a property of this class stores it.
+    void DefineProperties(data::TFiler& filer) override;
 
     void LoadFromStream(rtl::TStream& stream) override;
     // Saving writes a 2-bit image's header as 4-bit, the way its pixels are held.

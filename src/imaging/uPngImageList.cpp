@@ -1,5 +1,6 @@
 #include "imaging/uPngImageList.h"
 
+#include "platform/data/Published.h"
 #include "platform/rtl/Format.h"
 #include "platform/ui/canvas/Bitmap.h"
 #include "platform/ui/canvas/Icon.h"
@@ -43,6 +44,31 @@ void TPngImageCollectionItem::Assign(const ui::TPersistent* source) {
     if (item->png_) SetPicture(item->png_.get());
     SetBackground(item->background_);
     name_ = item->name_;
+}
+
+namespace {
+
+// An owned picture, stored under "PngImage."; an item a conversion has not filled yet has none.
+data::TPropInfo PictureProperty() {
+    data::TPropInfo info;
+    info.name = "PngImage";
+    info.kind = data::tkClass;
+    info.object = [](const data::TPersistent& item) -> data::TPersistent* {
+        return static_cast<const TPngImageCollectionItem&>(item).Picture();
+    };
+    return info;
+}
+
+} // namespace
+
+const data::TPropInfos& TPngImageCollectionItem::PropInfos() const {
+    using C = TPngImageCollectionItem;
+    static const data::TPropInfos props{
+        PictureProperty(),
+        data::Published<C>("Name", &C::Name, &C::SetName),
+        data::Published<C>("Background", &C::Background, &C::SetBackground, ui::clBtnFace),
+    };
+    return props;
 }
 
 std::string TPngImageCollectionItem::GetDisplayName() const {
@@ -91,7 +117,7 @@ void TPngImageCollectionItems::Assign(const ui::TPersistent* source) {
 
 void TPngImageCollectionItems::Update(ui::TCollectionItem* item) {
     ui::TCollection::Update(item);
-    list_->RebuildImages();
+    if (list_) list_->RebuildImages();
 }
 
 // ---- the list ----
@@ -146,6 +172,42 @@ TPngImageList::~TPngImageList() {
     pngImages_.reset();
 }
 
+const data::TPropInfos& TPngImageList::PropInfos() const {
+    using C = TPngImageList;
+    using data::Published;
+    static const data::TPropInfos props{
+        Published<C>("EnabledImages", &C::EnabledImages, &C::SetEnabledImages, true),
+        Published<C>("Width", &C::Width, &C::SetWidth, kDefaultSize),
+        Published<C>("Height", &C::Height, &C::SetHeight, kDefaultSize),
+        Published<C>("PngOptions", &C::PngOptions, &C::SetPngOptions, data::published::Mask(kDefaultOptions)),
+    };
+    return props;
+}
+
+namespace {
+
+std::string StoredItems(const TPngImageCollectionItems& images) {
+    rtl::TMemoryStream stream;
+    data::TWriter(stream).WriteCollection(images);
+    return stream.Bytes();
+}
+
+} // namespace
+
+void TPngImageList::DefineProperties(data::TFiler& filer) {
+    const auto* ancestor = dynamic_cast<const TPngImageList*>(filer.Ancestor());
+    filer.DefineProperty(
+        "PngImages",
+        [this](data::TReader& reader) {
+            // Read aside first, so that a damaged item leaves the images as they were.
+            TPngImageCollectionItems read(nullptr);
+            reader.ReadCollection(read);
+            SetPngImages(&read);
+        },
+        [this](data::TWriter& writer) { writer.WriteCollection(*pngImages_); },
+        ancestor ? StoredItems(*ancestor->pngImages_) != StoredItems(*pngImages_) : pngImages_->Count() > 0);
+}
+
 void TPngImageList::SetPngImages(const TPngImageCollectionItems* images) {
     if (images == pngImages_.get()) return;
     pngImages_->Assign(images);
@@ -183,7 +245,7 @@ void TPngImageList::RebuildImages() {
     for (int i = 0; i < pngImages_->Count(); ++i) {
         const TPNGObject* png = pngImages_->Items(i)->Picture();
         if (!png) continue;
-        if (!disabledLook) {
+        if (!disabledLook || png->Empty()) { // an empty picture has nothing to fade
             Images().Insert(-1, *MakeListIcon(*png));
             continue;
         }

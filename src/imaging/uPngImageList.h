@@ -3,6 +3,7 @@
 
 #include "imaging/uPngFunctions.h"
 #include "imaging/uPNGObject.h"
+#include "platform/data/Filer.h"
 #include "platform/ui/canvas/ImageList.h"
 
 #include <memory>
@@ -13,8 +14,11 @@ namespace imaging {
 class TPngImageList;
 
 // One image of a PNG image list.
-class TPngImageCollectionItem : public ui::TCollectionItem {
+class TPngImageCollectionItem : public ui::TCollectionItem, public data::IStreamedObject {
 public:
+    // PngImage, Name and Background.
+    const data::TPropInfos& PropInfos() const override;
+
     // With an empty picture, or (createPng false) with none until a conversion makes it.
     explicit TPngImageCollectionItem(ui::TCollection* collection, bool createPng = true);
     ~TPngImageCollectionItem() override;
@@ -44,6 +48,7 @@ private:
 // The images of a PNG image list; every change rebuilds the list's system images.
 class TPngImageCollectionItems : public ui::TCollection {
 public:
+    // Without a list, a collection of pictures that rebuilds nothing.
     explicit TPngImageCollectionItems(TPngImageList* owner);
 
     TPngImageCollectionItem* Add(bool createPng = true);
@@ -63,10 +68,18 @@ private:
 // An image list whose images are PNG pictures with full alpha. The framework's operations that add,
 // insert, replace, move and delete images keep the pictures in PngImages and rebuild the system
 // images from them; drawing goes from the pictures directly.
-class TPngImageList : public ui::TCustomImageList {
+class TPngImageList : public ui::TCustomImageList, public data::IStreamedObject {
 public:
+    static constexpr int kDefaultSize = 16;
+    static constexpr TPngOptions kDefaultOptions{pngBlendOnDisabled};
+
     explicit TPngImageList(ui::TComponent* owner = nullptr);
     ~TPngImageList() override;
+
+    // Its stored form: EnabledImages, Width, Height and PngOptions, then the images as "PngImages",
+    // after the size, whose change would empty them.
+    const data::TPropInfos& PropInfos() const override;
+    void DefineProperties(data::TFiler& filer) override;
 
     TPngImageCollectionItems* PngImages() const { return pngImages_.get(); }
     void SetPngImages(const TPngImageCollectionItems* images);
@@ -112,7 +125,7 @@ private:
 
     std::unique_ptr<TPngImageCollectionItems> pngImages_;
     bool enabledImages_ = true;
-    TPngOptions pngOptions_{pngBlendOnDisabled};
+    TPngOptions pngOptions_ = kDefaultOptions;
     int updateCount_ = 0;
 };
 

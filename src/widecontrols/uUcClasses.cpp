@@ -53,6 +53,21 @@ int Sign(int value) {
     return (value > 0) - (value < 0);
 }
 
+// A unit's rank in code-point order: surrogates (characters above U+FFFF) rank after U+E000..U+FFFF,
+// where plain code-unit order would put them before.
+int CodePointRank(char16_t unit) {
+    if (unit < 0xD800) return unit;
+    return unit >= 0xE000 ? unit - 0x800 : unit + 0x2000;
+}
+
+// -1, 0 or 1 by code point.
+int CompareByCodePoint(const WideString& a, const WideString& b) {
+    const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    if (ia == a.end()) return ib == b.end() ? 0 : -1; // a prefix comes first
+    if (ib == b.end()) return 1;
+    return Sign(CodePointRank(*ia) - CodePointRank(*ib));
+}
+
 } // namespace
 
 // ---- TWideStrings ----
@@ -411,7 +426,7 @@ void TUcStringList::SetUpdateState(bool updating) {
 }
 
 int TUcStringList::CompareStrings(const WideString& a, const WideString& b) const {
-    return caseSensitive_ ? Sign(a.compare(b)) : TUcStrings::CompareStrings(a, b);
+    return caseSensitive_ ? CompareByCodePoint(a, b) : TUcStrings::CompareStrings(a, b);
 }
 
 int TUcStringList::Add(const WideString& s) {

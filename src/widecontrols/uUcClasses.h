@@ -162,7 +162,7 @@ public:
     // Never below the count.
     void SetCapacity(int capacity) override;
     void SetUpdateState(bool updating) override;
-    // Ordinal, or ignoring case when CaseSensitive is off.
+    // By code point, or ignoring case when CaseSensitive is off.
     int CompareStrings(const WideString& a, const WideString& b) const override;
     int Add(const WideString& s) override;
     int AddObject(const WideString& s, void* object) override;

@@ -13,6 +13,7 @@
 #include "platform/ui/widgets/Panels.h"
 #include "platform/ui/windows/Application.h"
 #include "platform/ui/windows/Dialogs.h"
+#include "support/Screenshots.h"
 #include "support/UiTest.h"
 
 #include <QApplication>
@@ -27,10 +28,10 @@ class AboutAndOptionsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { uitest::EnsureApplication(); }
 
-    static void Grab(ui::TWinControl& control, const char* path) {
+    static void Grab(ui::TWinControl& control, const char* name) {
         const QImage shot = control.Widget()->grab().toImage();
         ASSERT_FALSE(shot.isNull());
-        shot.save(path);
+        shot.save(testsupport::ScreenshotPath(name));
     }
 
     const ui::TApplication application;

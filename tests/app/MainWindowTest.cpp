@@ -416,14 +416,14 @@ TEST_F(MainWindowTest, PanelsComeBackWhenAVerySmallWindowGrowsAgain) {
     main->SetBounds(0, 0, 400, 300);
     const auto small = places();
     EXPECT_LT(small.at("dcOutput").Height(), before.at("dcOutput").Height()) << "squeezed";
-    main->Widget()->grab().toImage().save("main-window-400x300.png");
+    main->Widget()->grab().toImage().save(testsupport::ScreenshotPath("main-window-400x300.png"));
     main->SetBounds(0, 0, 1000, 700);
     const auto after = places();
     for (const auto& [name, rect] : before) {
         EXPECT_EQ(after.at(name).Width(), rect.Width()) << name;
         EXPECT_EQ(after.at(name).Height(), rect.Height()) << name;
     }
-    main->Widget()->grab().toImage().save("main-window-back-to-1000x700.png");
+    main->Widget()->grab().toImage().save(testsupport::ScreenshotPath("main-window-back-to-1000x700.png"));
 }
 
 TEST_F(MainWindowTest, TheSessionKeepsTheMainBlockTheWatchesAndTheSQLText) {

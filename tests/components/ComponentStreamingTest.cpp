@@ -1,12 +1,15 @@
 #include "components/uDAParams.h"
+#include "components/uDASQLMonitor.h"
 #include "components/uMacros.h"
 #include "components/uMyCommand.h"
 #include "components/uMyConnection.h"
+#include "components/uMyMetaData.h"
 #include "components/uMyQuery.h"
 #include "components/uMyScript.h"
 #include "components/uMyUpdateSQL.h"
 #include "ComponentsTestSupport.h"
 #include "platform/data/DataLink.h"
+#include "platform/data/Published.h"
 #include "platform/data/StoredForm.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateTime.h"
@@ -249,8 +252,16 @@ TEST(ComponentStreamingTest, ADamagedFormRaisesAReadErrorAndNothingElse) {
     }
 }
 
-// A form of the kind a program stores: a connection, a command and a query on it, and what the query
-// refers to, each with the name the stored form finds it by.
+// `from` written with the writer, read with the reader into `into`.
+void CopyForm(data::TComponent& from, data::TComponent& into) {
+    rtl::TMemoryStream stream;
+    data::TWriter(stream).WriteComponent(from);
+    stream.SetPosition(0);
+    data::TReader(stream).ReadComponent(into);
+}
+
+// A form of the kind a program stores: a connection, a command, a query, a script and a metadata set
+// on it, and what they refer to, each with the name the stored form finds it by.
 struct StoredComponents {
     StoredComponents() {
         form.SetName("Form1");
@@ -259,14 +270,10 @@ struct StoredComponents {
         query->SetName("Query");
         updateSQL->SetName("Updates");
         master->SetName("MasterSource");
+        script->SetName("Script");
+        metaData->SetName("MetaData");
     }
-    // Written with the writer, read with the reader into `into`.
-    void CopyTo(StoredComponents& into) {
-        rtl::TMemoryStream stream;
-        data::TWriter(stream).WriteComponent(form);
-        stream.SetPosition(0);
-        data::TReader(stream).ReadComponent(into.form);
-    }
+    void CopyTo(StoredComponents& into) { CopyForm(form, into.form); }
 
     data::TComponent form{nullptr};
     TMyConnection* connection = new TMyConnection(&form);
@@ -274,7 +281,45 @@ struct StoredComponents {
     TMyQuery* query = new TMyQuery(&form);
     TMyUpdateSQL* updateSQL = new TMyUpdateSQL(&form);
     data::TDataSource* master = new data::TDataSource(&form);
+    TMyScript* script = new TMyScript(&form);
+    TMyMetaData* metaData = new TMyMetaData(&form);
 };
+
+// One published property of a component: a change from its default, and the value it reads back as.
+template <class Form, class C>
+struct StoredCase {
+    std::string property; // as the stored form names it
+    std::function<void(Form&, C&)> change;
+    std::function<std::string(const C&)> value;
+};
+
+// Each change alone is written under its property and read back the same; all of them together
+// read back into a form that writes the same bytes; a component at its defaults writes nothing.
+template <class Form, class C>
+void ExpectRoundTrips(C* Form::*component, const std::vector<StoredCase<Form, C>>& cases) {
+    Form all;
+    for (const auto& [property, change, value] : cases) {
+        Form written, read;
+        change(written, *(written.*component));
+        change(all, *(all.*component));
+        EXPECT_NE(value(*(written.*component)), value(*(read.*component))) << property << " is no change";
+        EXPECT_NE(data::Stored(*(written.*component)).find(property), std::string::npos) << property;
+        written.CopyTo(read);
+        EXPECT_EQ(value(*(read.*component)), value(*(written.*component))) << property;
+    }
+    Form read, fresh;
+    all.CopyTo(read);
+    EXPECT_EQ(data::Stored(*(read.*component)), data::Stored(*(all.*component)));
+    EXPECT_EQ(data::Stored(*(fresh.*component)), std::string(1, '\0'));
+}
+
+std::string NameOf(const data::TComponent* component) {
+    return component ? component->Name() : "(none)";
+}
+
+std::string Flag(bool value) {
+    return value ? "true" : "false";
+}
 
 TEST(ComponentStreamingTest, ACommandKeepsItsPublishedPropertiesAndItsConnection) {
     StoredComponents written;
@@ -456,6 +501,271 @@ TEST(ComponentStreamingTest, APropertyAtItsDefaultIsNotWritten) {
     EXPECT_EQ(data::Stored(command), form("CommandTimeout", integer(5)));
 }
 
+TEST(ComponentStreamingTest, AScriptKeepsItsTextMacrosPublishedPropertiesAndReferences) {
+    using Case = StoredCase<StoredComponents, TMyScript>;
+    ExpectRoundTrips<StoredComponents, TMyScript>(
+        &StoredComponents::script,
+        {
+            Case{"SQL.Strings",
+                 [](StoredComponents&, TMyScript& s) {
+                     s.SetSQL("DELETE FROM t\r\nWHERE &cond;");
+                     s.Macros().MacroByName("cond")->SetValue("id > 1");
+                 },
+                 [](const TMyScript& s) {
+                     return s.SQL().Text() + "|" + (s.Macros().Count() > 0 ? s.Macros()[0]->Value() : "");
+                 }},
+            Case{"Debug", [](StoredComponents&, TMyScript& s) { s.SetDebug(true); },
+                 [](const TMyScript& s) { return Flag(s.Debug()); }},
+            Case{"Delimiter", [](StoredComponents&, TMyScript& s) { s.SetDelimiter("$$"); },
+                 [](const TMyScript& s) { return s.Delimiter(); }},
+            Case{"NoPreconnect", [](StoredComponents&, TMyScript& s) { s.SetNoPreconnect(true); },
+                 [](const TMyScript& s) { return Flag(s.NoPreconnect()); }},
+            Case{"Connection", [](StoredComponents& f, TMyScript& s) { s.SetConnection(f.connection); },
+                 [](const TMyScript& s) { return NameOf(s.Connection()); }},
+            Case{"DataSet", [](StoredComponents& f, TMyScript& s) { s.SetDataSet(f.query); },
+                 [](const TMyScript& s) { return NameOf(s.DataSet()); }},
+            Case{"UseOptimization", [](StoredComponents&, TMyScript& s) { s.SetUseOptimization(true); },
+                 [](const TMyScript& s) { return Flag(s.UseOptimization()); }},
+        });
+}
+
+TEST(ComponentStreamingTest, AnUpdateObjectKeepsItsTextsAndItsObjects) {
+    using Case = StoredCase<StoredComponents, TMyUpdateSQL>;
+    std::vector<Case> cases;
+    for (const auto& [type, name] :
+         std::vector<std::pair<TStatementType, std::string>>{{stInsert, "InsertSQL"},
+                                                             {stDelete, "DeleteSQL"},
+                                                             {stUpdate, "ModifySQL"},
+                                                             {stRefresh, "RefreshSQL"},
+                                                             {stLock, "LockSQL"}}) {
+        cases.push_back({name + ".Strings",
+                         [type, name](StoredComponents&, TMyUpdateSQL& u) {
+                             u.SQL(type)->SetText("-- " + name + "\r\nSELECT :id");
+                         },
+                         [type](const TMyUpdateSQL& u) { return u.SQL(type)->Text(); }});
+    }
+    const auto object = [](const std::string& name, auto set, auto get, bool command) {
+        return Case{name,
+                    [=](StoredComponents& f, TMyUpdateSQL& u) {
+                        (u.*set)(command ? static_cast<data::TComponent*>(f.command) : f.query);
+                    },
+                    [=](const TMyUpdateSQL& u) { return NameOf((u.*get)()); }};
+    };
+    cases.push_back(
+        object("InsertObject", &TMyUpdateSQL::SetInsertObject, &TMyUpdateSQL::InsertObject, true));
+    cases.push_back(
+        object("DeleteObject", &TMyUpdateSQL::SetDeleteObject, &TMyUpdateSQL::DeleteObject, false));
+    cases.push_back(
+        object("ModifyObject", &TMyUpdateSQL::SetModifyObject, &TMyUpdateSQL::ModifyObject, true));
+    cases.push_back(
+        object("RefreshObject", &TMyUpdateSQL::SetRefreshObject, &TMyUpdateSQL::RefreshObject, false));
+    cases.push_back(object("LockObject", &TMyUpdateSQL::SetLockObject, &TMyUpdateSQL::LockObject, true));
+    ExpectRoundTrips(&StoredComponents::updateSQL, cases);
+}
+
+TEST(ComponentStreamingTest, AMetaDataSetKeepsItsKindRestrictionsFilterAndConnection) {
+    using Case = StoredCase<StoredComponents, TMyMetaData>;
+    ExpectRoundTrips<StoredComponents, TMyMetaData>(
+        &StoredComponents::metaData,
+        {
+            Case{"Filtered", [](StoredComponents&, TMyMetaData& m) { m.SetFiltered(true); },
+                 [](const TMyMetaData& m) { return Flag(m.Filtered()); }},
+            Case{"Filter", [](StoredComponents&, TMyMetaData& m) { m.SetFilterText("TABLE_TYPE = 'VIEW'"); },
+                 [](const TMyMetaData& m) { return m.Filter(); }},
+            Case{"FilterOptions",
+                 [](StoredComponents&, TMyMetaData& m) { m.SetFilterOptions({data::foCaseInsensitive}); },
+                 [](const TMyMetaData& m) {
+                     return Flag(m.FilterOptions().Contains(data::foCaseInsensitive));
+                 }},
+            Case{"IndexFieldNames",
+                 [](StoredComponents&, TMyMetaData& m) { m.SetIndexFieldNames("TABLE_NAME"); },
+                 [](const TMyMetaData& m) { return m.IndexFieldNames(); }},
+            Case{"MetaDataKind", [](StoredComponents&, TMyMetaData& m) { m.SetMetaDataKind("columns"); },
+                 [](const TMyMetaData& m) { return m.MetaDataKind(); }},
+            Case{"Restrictions.Strings",
+                 [](StoredComponents&, TMyMetaData& m) {
+                     m.Restrictions().SetText("table_schema=shop\r\nunique=1");
+                 },
+                 [](const TMyMetaData& m) { return m.Restrictions().Text(); }},
+            Case{"Connection", [](StoredComponents& f, TMyMetaData& m) { m.SetConnection(f.connection); },
+                 [](const TMyMetaData& m) { return NameOf(m.Connection()); }},
+        });
+}
+
+// A monitor alone in its form: the first one made hears every component's events.
+struct StoredMonitor {
+    StoredMonitor() {
+        form.SetName("Form1");
+        monitor->SetName("Monitor");
+    }
+    void CopyTo(StoredMonitor& into) { CopyForm(form, into.form); }
+
+    data::TComponent form{nullptr};
+    TMySQLMonitor* monitor = new TMySQLMonitor(&form);
+};
+
+TEST(ComponentStreamingTest, AMonitorKeepsItsActiveOptionsAndTraceFlags) {
+    using Case = StoredCase<StoredMonitor, TMySQLMonitor>;
+    ExpectRoundTrips<StoredMonitor, TMySQLMonitor>(
+        &StoredMonitor::monitor,
+        {
+            Case{"Active", [](StoredMonitor&, TMySQLMonitor& m) { m.SetActive(false); },
+                 [](const TMySQLMonitor& m) { return Flag(m.Active()); }},
+            Case{"Options", [](StoredMonitor&, TMySQLMonitor& m) { m.SetOptions({moHandled}); },
+                 [](const TMySQLMonitor& m) { return std::to_string(data::published::Mask(m.Options())); }},
+            Case{
+                "TraceFlags",
+                [](StoredMonitor&, TMySQLMonitor& m) {
+                    m.SetTraceFlags({tfError, tfBlob});
+                },
+                [](const TMySQLMonitor& m) { return std::to_string(data::published::Mask(m.TraceFlags())); }},
+        });
+}
+
+TEST(ComponentStreamingTest, AMonitorTakesItsStoredActiveWhenTheFormIsLoaded) {
+    {
+        StoredMonitor read;
+        std::vector<std::string> lines;
+        read.monitor->OnSQL = [&](const data::TComponent*, const std::string& text, TDATraceFlag) {
+            lines.push_back(text);
+        };
+        read.form.BeginLoading();
+        data::Load(*read.monitor, data::Form([](data::TWriter& w) {
+            w.WritePropName("Active");
+            w.WriteBoolean(false);
+        }));
+        // Read, not yet applied: the monitor still works while the rest of the form is read.
+        EXPECT_TRUE(read.monitor->Active());
+        read.form.EndLoading();
+        EXPECT_FALSE(read.monitor->Active());
+        TCustomDASQLMonitor::TraceError(rtl::Exception("lost"));
+        EXPECT_TRUE(lines.empty());
+    }
+    // Made while its owner is read, a monitor waits for the stored Active, or for its first event.
+    data::TComponent owner(nullptr);
+    owner.BeginLoading();
+    const auto* waiting = new TMySQLMonitor(&owner);
+    EXPECT_FALSE(waiting->Active());
+    TCustomDASQLMonitor::TraceError(rtl::Exception("lost"));
+    EXPECT_TRUE(waiting->Active());
+    owner.CancelLoading();
+}
+
+// A component's stored form written by hand inside a form: its class, its name and its properties.
+std::string ComponentForm(const char* className, const char* name,
+                          const std::function<void(data::TWriter&)>& write) {
+    return data::Form([&](data::TWriter& w) {
+        w.WriteString("TComponent");
+        w.WriteString("Form1");
+        w.WriteListEnd(); // the form's own properties
+        w.WriteString(className);
+        w.WriteString(name);
+        write(w);
+        w.WriteListEnd();
+    });
+}
+
+TEST(ComponentStreamingTest, AMalformedPropertyIsRefusedAndWhatWasHeldBackIsNotApplied) {
+    const auto strings = [](data::TWriter& w, const std::string& path) {
+        w.WritePropName(path);
+        w.WriteListBegin();
+        w.WriteString("SELECT 1");
+        w.WriteInteger(2); // not a line
+        w.WriteListEnd();
+    };
+    struct Case {
+        const char* className;
+        const char* name;
+        std::function<void(data::TWriter&)> write;
+        std::string error;
+        std::function<void(const StoredComponents&)> check; // what the failed read left
+    };
+    const std::vector<Case> cases{
+        {"TMyScript", "Script",
+         [&](data::TWriter& w) {
+             w.WritePropName("Delimiter");
+             w.WriteString("//");
+             strings(w, "SQL.Strings");
+         },
+         "EReadError: Invalid property value",
+         [](const StoredComponents& f) {
+             EXPECT_EQ(f.script->Delimiter(), "//");
+             EXPECT_EQ(f.script->SQL().Count(), 0);
+         }},
+        {"TMyScript", "Script",
+         [](data::TWriter& w) {
+             w.WritePropName("Debug");
+             w.WriteString("yes");
+         },
+         "EReadError: Invalid property value",
+         [](const StoredComponents& f) { EXPECT_FALSE(f.script->Debug()); }},
+        {"TMyUpdateSQL", "Updates", [&](data::TWriter& w) { strings(w, "ModifySQL.Strings"); },
+         "EReadError: Invalid property value",
+         [](const StoredComponents& f) { EXPECT_EQ(f.updateSQL->ModifySQL().Count(), 0); }},
+        {"TMyUpdateSQL", "Updates",
+         [](data::TWriter& w) {
+             w.WritePropName("UpdateSQL.Strings");
+             w.WriteListBegin();
+             w.WriteListEnd();
+         },
+         "EReadError: Property UpdateSQL.Strings does not exist", [](const StoredComponents&) {}},
+        {"TMyMetaData", "MetaData",
+         [&](data::TWriter& w) {
+             w.WritePropName("Active");
+             w.WriteBoolean(true);
+             w.WritePropName("MetaDataKind");
+             w.WriteString("tables");
+             strings(w, "Restrictions.Strings");
+         },
+         "EReadError: Invalid property value",
+         [](const StoredComponents& f) {
+             EXPECT_EQ(f.metaData->MetaDataKind(), "tables");
+             EXPECT_EQ(f.metaData->Restrictions().Count(), 0);
+             EXPECT_FALSE(f.metaData->Active()); // held back, not applied: no "Connection is not defined"
+         }},
+        {"TMyMetaData", "MetaData",
+         [](data::TWriter& w) {
+             w.WritePropName("Restriction");
+             w.WriteString("x=1");
+         },
+         "EReadError: Property Restriction does not exist", [](const StoredComponents&) {}},
+    };
+    for (const Case& c : cases) {
+        StoredComponents read;
+        rtl::TMemoryStream stream;
+        stream.WriteString(ComponentForm(c.className, c.name, c.write));
+        stream.SetPosition(0);
+        EXPECT_EQ(ErrorOf([&] { data::TReader(stream).ReadComponent(read.form); }), c.error) << c.name;
+        c.check(read);
+        for (int i = 0; i < read.form.ComponentCount(); ++i)
+            EXPECT_FALSE(read.form.Components(i)->ComponentState().Contains(data::csLoading)) << c.name;
+    }
+    // A monitor read up to an error keeps working as it did: the Active it read is not applied later.
+    StoredMonitor monitorForm;
+    rtl::TMemoryStream monitorStream;
+    monitorStream.WriteString(ComponentForm("TMySQLMonitor", "Monitor", [](data::TWriter& w) {
+        w.WritePropName("Active");
+        w.WriteBoolean(false);
+        w.WritePropName("Bogus");
+        w.WriteBoolean(false);
+    }));
+    monitorStream.SetPosition(0);
+    EXPECT_EQ(ErrorOf([&] { data::TReader(monitorStream).ReadComponent(monitorForm.form); }),
+              "EReadError: Property Bogus does not exist");
+    EXPECT_TRUE(monitorForm.monitor->Active());
+    TCustomDASQLMonitor::TraceError(rtl::Exception("lost"));
+    EXPECT_TRUE(monitorForm.monitor->Active());
+
+    // A name that finds a component of a class the slot does not take is the update object's own error.
+    StoredComponents written, read;
+    written.updateSQL->SetModifyObject(written.command);
+    read.command->SetName("Other");
+    read.master->SetName("Cmd");
+    EXPECT_EQ(ErrorOf([&] { data::Load(*read.updateSQL, data::Stored(*written.updateSQL)); }),
+              "Exception: Only TCustomMyDataSet and TMyCommand objects are allowed in update properties");
+    EXPECT_EQ(read.updateSQL->ModifyObject(), nullptr);
+}
+
 TEST(ComponentStreamingTest, AnUnknownPropertyIsTheFilersErrorAndWhatWasReadStays) {
     const std::string stored = data::Form([](data::TWriter& w) {
         w.WriteString("TComponent");
@@ -489,13 +799,7 @@ TEST(ComponentStreamingTest, AnUnknownPropertyIsTheFilersErrorAndWhatWasReadStay
 TEST(ComponentStreamingTest, AStoredConnectedConnectionConnectsWhenTheFormIsRead) {
     const auto settings = VELTRANE_REQUIRE_SERVER();
     StoredComponents written;
-    written.connection->SetServer(settings.host);
-    written.connection->SetUsername(settings.user);
-    written.connection->SetPassword(settings.password);
-    written.connection->SetPort(static_cast<int>(settings.port));
-    written.connection->SetDatabase(settings.database);
-    written.connection->SetLoginPrompt(false);
-    written.connection->Options().SetDirect(false);
+    testing::SetUpConnection(*written.connection, settings);
     written.query->SetConnection(written.connection);
     written.query->SetSQL("SELECT 42 AS answer");
     written.connection->Connect();
@@ -511,6 +815,30 @@ TEST(ComponentStreamingTest, AStoredConnectedConnectionConnectsWhenTheFormIsRead
     written.query->Close();
     written.connection->Options().SetDisconnectedMode(true);
     EXPECT_EQ(data::Stored(*written.connection).find("Connected"), std::string::npos);
+}
+
+TEST(ComponentStreamingTest, AStoredOpenMetaDataSetOpensWithItsKindAndRestrictionsWhenTheFormIsRead) {
+    const auto settings = VELTRANE_REQUIRE_SERVER();
+    StoredComponents written;
+    testing::SetUpConnection(*written.connection, settings);
+    TMyMetaData& metaData = *written.metaData;
+    metaData.SetConnection(written.connection);
+    metaData.SetMetaDataKind("tables");
+    metaData.Restrictions().SetText("table_schema=information_schema\r\ntable_name=TABLES");
+    metaData.Open();
+    // Kind and restrictions are read after Active: neither may drop the Active held for the end.
+    const std::string stored = data::Stored(metaData);
+    EXPECT_LT(stored.find("Active"), stored.find("MetaDataKind"));
+    EXPECT_LT(stored.find("MetaDataKind"), stored.find("Restrictions"));
+
+    StoredComponents read;
+    written.CopyTo(read);
+    ASSERT_TRUE(read.metaData->Active());
+    EXPECT_EQ(read.metaData->RecordCount(), 1);
+    EXPECT_EQ(read.metaData->FieldByName("TABLE_NAME")->AsString(), "TABLES");
+    // Once read, a change of either closes it again.
+    read.metaData->Restrictions().Add("table_type=VIEW");
+    EXPECT_FALSE(read.metaData->Active());
 }
 
 } // namespace

@@ -13,16 +13,21 @@
 
 namespace components::testing {
 
+// Points a connection at the test server, through the client library.
+inline void SetUpConnection(TMyConnection& connection, const testsupport::ServerSettings& s) {
+    connection.SetServer(s.host);
+    connection.SetUsername(s.user);
+    connection.SetPassword(s.password);
+    connection.SetPort(static_cast<int>(s.port));
+    connection.SetDatabase(s.database);
+    connection.SetLoginPrompt(false);
+    connection.Options().SetDirect(false);
+}
+
 // A connection to the test server through the client library, not yet connected.
 inline std::unique_ptr<TMyConnection> NewConnection(const testsupport::ServerSettings& s) {
     auto connection = std::make_unique<TMyConnection>();
-    connection->SetServer(s.host);
-    connection->SetUsername(s.user);
-    connection->SetPassword(s.password);
-    connection->SetPort(static_cast<int>(s.port));
-    connection->SetDatabase(s.database);
-    connection->SetLoginPrompt(false);
-    connection->Options().SetDirect(false);
+    SetUpConnection(*connection, s);
     return connection;
 }
 

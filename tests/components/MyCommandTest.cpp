@@ -172,13 +172,7 @@ public:
 TEST_F(MyCommandTest, MissingTransactionReleasesTheUse) {
     const auto settings = VELTRANE_REQUIRE_SERVER();
     NoTransactionConnection bare;
-    bare.SetServer(settings.host);
-    bare.SetUsername(settings.user);
-    bare.SetPassword(settings.password);
-    bare.SetPort(static_cast<int>(settings.port));
-    bare.SetDatabase(settings.database);
-    bare.SetLoginPrompt(false);
-    bare.Options().SetDirect(false);
+    testing::SetUpConnection(bare, settings);
     TMyCommand orphan;
     orphan.SetConnection(&bare);
     orphan.SetSQL("DO 1");

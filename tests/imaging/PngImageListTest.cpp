@@ -2,12 +2,20 @@
 // system images it rebuilds, and drawing.
 
 #include "imaging/PngFixture.h"
+#include "imaging/uPngErrors.h"
 #include "imaging/uPngImageList.h"
+#include "platform/data/Published.h"
+#include "platform/data/StoredForm.h"
 #include "platform/ui/canvas/Bitmap.h"
 #include "platform/ui/canvas/Icon.h"
+#include "support/ErrorText.h"
 #include "support/UiTest.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace imaging {
 namespace {
@@ -176,6 +184,103 @@ TEST_F(PngImageList, IconsKeepTheirAlpha) {
     EXPECT_EQ(png->AlphaRow(0)[2], 50);
     EXPECT_EQ(png->AlphaRow(0)[12], 255);
     EXPECT_EQ(png->PixelColor(12, 0), PngRGB(0, 0, 200));
+}
+
+// The images as a stored form holds them: each item's name, background and picture bytes.
+std::string Described(const TPngImageList& list) {
+    std::string text = std::to_string(list.Count()) + " system images\n";
+    for (int i = 0; i < list.PngImages()->Count(); ++i) {
+        const TPngImageCollectionItem& item = *list.PngImages()->Items(i);
+        text += item.Name() + " " + std::to_string(item.Background()) + " " +
+                std::to_string(std::hash<std::string>{}(SavePng(*item.Picture()))) + "\n";
+    }
+    return text;
+}
+
+TEST_F(PngImageList, AStoredFormKeepsTheImagesTheirNamesAndTheListsSettings) {
+    struct Case {
+        std::string property;
+        std::function<void(TPngImageList&)> change;
+        std::function<std::string(const TPngImageList&)> value;
+    };
+    const std::vector<Case> cases{
+        {"EnabledImages", [](TPngImageList& l) { l.SetEnabledImages(false); },
+         [](const TPngImageList& l) { return std::to_string(l.EnabledImages()); }},
+        {"PngOptions", [](TPngImageList& l) { l.SetPngOptions({pngGrayscaleOnDisabled}); },
+         [](const TPngImageList& l) { return std::to_string(data::published::Mask(l.PngOptions())); }},
+        {"Width", [](TPngImageList& l) { l.SetWidth(24); },
+         [](const TPngImageList& l) { return std::to_string(l.Width()); }},
+        {"Height", [](TPngImageList& l) { l.SetHeight(32); },
+         [](const TPngImageList& l) { return std::to_string(l.Height()); }},
+        {"PngImages",
+         [](TPngImageList& l) {
+             for (int i = 0; i < 2; ++i)
+                 l.PngImages()->Add()->SetPicture(RedPicture().get());
+             l.Move(0, 1); // the names go with their pictures: out of order
+             l.PngImages()->Items(0)->SetBackground(ui::clRed);
+             l.PngImages()->Add(); // an empty picture
+         },
+         Described},
+    };
+    TPngImageList all;
+    for (const Case& c : cases) {
+        TPngImageList written, read;
+        c.change(written);
+        c.change(all);
+        EXPECT_NE(c.value(written), c.value(read)) << c.property << " is no change";
+        const std::string stored = data::Stored(written);
+        EXPECT_NE(stored.find(c.property), std::string::npos) << c.property;
+        data::Load(read, stored);
+        EXPECT_EQ(c.value(read), c.value(written)) << c.property;
+    }
+    TPngImageList read, fresh;
+    data::Load(read, data::Stored(all));
+    EXPECT_EQ(data::Stored(read), data::Stored(all));
+    EXPECT_EQ(Described(read), Described(all));
+    EXPECT_EQ(read.PngImages()->Items(0)->Name(), "PngImage1");
+    EXPECT_EQ(read.PngImages()->Items(1)->Name(), "PngImage0");
+    EXPECT_EQ(data::Stored(fresh), std::string(1, '\0'));
+}
+
+TEST_F(PngImageList, AStoredItemThatCannotBeReadLeavesTheImagesAsTheyWere) {
+    const auto form = [](const std::function<void(data::TWriter&)>& second) {
+        return data::Form([&](data::TWriter& w) {
+            w.WritePropName("PngImages");
+            w.WriteValue(data::vaCollection);
+            w.WriteListBegin();
+            w.WritePropName("Name");
+            w.WriteString("first");
+            w.WriteListEnd();
+            w.WriteListBegin();
+            second(w);
+            w.WriteListEnd();
+            w.WriteListEnd();
+        });
+    };
+    const std::vector<std::pair<std::function<void(data::TWriter&)>, std::string>> cases{
+        {[](data::TWriter& w) {
+             w.WritePropName("PngImage.Data");
+             w.WriteBinary("not a picture");
+         },
+         "EPNGInvalidFileHeader: " + std::string(EPNGInvalidFileHeaderText)},
+        {[](data::TWriter& w) {
+             w.WritePropName("Background");
+             w.WriteString("red");
+         },
+         "EReadError: Invalid property value"},
+        {[](data::TWriter& w) {
+             w.WritePropName("Colour");
+             w.WriteInteger(0);
+         },
+         "EReadError: Property Colour does not exist"},
+    };
+    for (const auto& [second, error] : cases) {
+        TPngImageList list;
+        list.PngImages()->Add()->SetPicture(RedPicture().get());
+        const std::string before = Described(list);
+        EXPECT_EQ(testsupport::ErrorOf([&] { data::Load(list, form(second)); }), error);
+        EXPECT_EQ(Described(list), before);
+    }
 }
 
 } // namespace

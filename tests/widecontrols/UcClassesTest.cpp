@@ -116,6 +116,20 @@ TEST(UcStringListTest, SortedListsKeepOrderAndTheirDuplicatesRule) {
     EXPECT_THAT(Items(list), ElementsAre(u"APPLE", u"Banana", u"Fig", u"apple", u"banana", u"pear"));
 }
 
+TEST(UcStringListTest, CaseSensitiveOrderIsByCodePointAcrossTheSurrogates) {
+    // U+1F600 is above U+FFFD though its first UTF-16 unit (D83D) is below FFFD's.
+    TUcStringList list;
+    list.SetCaseSensitive(true);
+    for (const WideString& item : {WideString(u"\U0001F600"), WideString(u"\uFFFD"), WideString(u"\uE000x"),
+                                   WideString(u"\uE000"), WideString(u"\uD7FF")})
+        list.Add(item);
+    list.Sort();
+    EXPECT_THAT(Items(list), ElementsAre(u"\uD7FF", u"\uE000", u"\uE000x", u"\uFFFD", u"\U0001F600"));
+    list.SetSorted(true);
+    EXPECT_EQ(list.IndexOf(u"\U0001F600"), 4);
+    EXPECT_EQ(list.Add(u"\U00010000"), 4); // between U+FFFD and U+1F600
+}
+
 TEST(UcStringListTest, NamesOfSortedAndUnsortedLists) {
     TUcStringList list;
     list.SetTextStr(u"b=2\nA=1\nc\nab=3");
