@@ -2,6 +2,7 @@
 
 #include "app/EditorFrameTesting.h"
 #include "platform/ui/controls/Clock.h"
+#include "platform/ui/widgets/Buttons.h"
 
 #include <QTest>
 
@@ -112,6 +113,23 @@ TEST_F(TextEditorTest, ParenthesisShowsParametersAfter300MsCaretMovesRefreshThem
     EXPECT_FALSE(parameters->Visible());
     QTest::keyClick(Widget(*frame), ' ', Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(parameters->Visible());
+}
+
+// In a dialog the Escape that hides the hint does only that; the next one is the dialog's.
+TEST_F(TextEditorTest, TheEscapeThatHidesTheHintLeavesTheCancelButtonAlone) {
+    ui::TButton cancel(&form);
+    cancel.SetParent(&form);
+    cancel.SetCancel(true);
+    int cancelled = 0;
+    cancel.OnClick = [&](ui::TObject*) { ++cancelled; };
+    QTest::keyClick(Widget(*frame), '(');
+    clock->Advance(300);
+    ASSERT_TRUE(parameters->Visible());
+    QTest::keyClick(Widget(*frame), Qt::Key_Escape);
+    EXPECT_FALSE(parameters->Visible());
+    EXPECT_EQ(cancelled, 0);
+    QTest::keyClick(Widget(*frame), Qt::Key_Escape);
+    EXPECT_EQ(cancelled, 1);
 }
 
 // "CALL p(1," typed at speed still brings the hint: the keys after "(" do not cancel it.

@@ -417,7 +417,7 @@ void TfrmTextEditor::EditorCaretChanged() {
     Restart(*tmUpdateCodeParameters_);
 }
 
-void TfrmTextEditor::EditorKeyDown(uint16_t key, ui::TShiftState shift) {
+void TfrmTextEditor::EditorKeyDown(uint16_t& key, ui::TShiftState shift) {
     const bool ctrl = HasCtrl(shift);
     if (key == ui::VK_RETURN && ctrl) {
         if (OnCtrlEnter) OnCtrlEnter(*this);
@@ -425,8 +425,10 @@ void TfrmTextEditor::EditorKeyDown(uint16_t key, ui::TShiftState shift) {
         ShowCodeParameters();
     } else if (key == ui::VK_SPACE && ctrl) {
         ShowCodeCompletion();
-    } else if (key == ui::VK_ESCAPE) {
+    } else if (key == ui::VK_ESCAPE && parametersWindow_ && parametersWindow_->Visible()) {
+        // The Escape that closes the hint does nothing else (a dialog around the editor stays open).
         HideParameters();
+        key = 0;
     }
     tmShowCompletion_->SetEnabled(false);
 }

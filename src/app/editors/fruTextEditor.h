@@ -201,7 +201,7 @@ public:
 
 private:
     void EditorCaretChanged();
-    void EditorKeyDown(uint16_t key, ui::TShiftState shift);
+    void EditorKeyDown(uint16_t& key, ui::TShiftState shift);
     void EditorProcessCommand(editor::TEditorCommand command, char16_t ch);
     void EditorFocusChanged(bool focused);
     void EditorScroll(int deltaX, int deltaY);

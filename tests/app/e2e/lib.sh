@@ -142,10 +142,30 @@ type_main_block() {
     keys "$main" type --delay 5 "${lines[$index]}"
   done
 }
-# File > Exit; fails unless the program ends by itself, with status 0.
+# Presses keys in turn, `pause` seconds apart: the first in the main window, the others in whatever
+# has the keyboard then (a menu, a pop-up, a dialog).
+#   press_in_turn pause key...
+press_in_turn() {
+  local pause=$1 step
+  keys "$main" key "$2"
+  for step in "${@:3}"; do
+    sleep "$pause"
+    xdotool key "$step"
+  done
+  sleep "$pause"
+}
+# File > Exit; fails unless the program ends by itself, with status 0 and no sanitizer report.
 exit_cleanly() {
   keys "$main" key alt+f x
   for _ in $(seq 1 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$program_pid" 2>/dev/null && fail "the program did not end after File > Exit"
   wait "$program_pid" || fail "the program ended with status $?: $(tail -20 "$work/program.log")"
+  no_sanitizer_report
+}
+# The sanitizers write their reports where the program writes its errors.
+no_sanitizer_report() {
+  if grep -qE "runtime error:|Sanitizer" "$work/program.log"; then
+    fail "a sanitizer reported: $(grep -m1 -A12 -E "runtime error:|Sanitizer" "$work/program.log")"
+  fi
+  return 0
 }

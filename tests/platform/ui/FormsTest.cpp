@@ -592,6 +592,100 @@ TEST_F(FormsTest, EscAnswersAMessageBoxWithItsWayOut) {
     }
 }
 
+// A form on its way out hears nothing more of its windows, wherever the keyboard was: its controls'
+// handlers may reach parts of it that have gone already. The last control's window goes first and
+// hands the keyboard on to the first; the menu bar goes before the controls do.
+TEST_F(FormsTest, AFormBeingDestroyedHearsNothingMoreOfItsWindows) {
+    enum TKeyboard { kMenuBar, kFirstControl, kLastControl };
+    for (TKeyboard keyboard : {kMenuBar, kFirstControl, kLastControl}) {
+        SCOPED_TRACE(keyboard);
+        std::vector<std::string> heard;
+        auto* form = new TForm(nullptr);
+        auto* menu = new TMainMenu(form);
+        auto* file = new TMenuItem(nullptr);
+        file->SetCaption("&File");
+        menu->Items()->Add(file);
+        form->SetMenu(menu);
+        auto* first = new TCustomControl(form);
+        auto* last = new TCustomControl(form);
+        for (auto [control, name] : {std::pair{first, "first"}, std::pair{last, "last"}}) {
+            control->SetParent(form);
+            control->SetTabStop(true);
+            control->OnEnter = [&heard, name](TObject*) { heard.push_back(std::string(name) + " entered"); };
+            control->OnExit = [&heard, name](TObject*) { heard.push_back(std::string(name) + " left"); };
+        }
+        form->OnDestroy = [&heard](TObject*) { heard.push_back("destroying"); };
+        form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget()));
+        if (keyboard == kMenuBar) {
+            form->Widget()->findChild<QMenuBar*>()->setFocus();
+        } else {
+            (keyboard == kFirstControl ? first : last)->SetFocus();
+        }
+        uitest::ProcessEvents();
+        heard.clear();
+        delete form;
+        EXPECT_EQ(heard, std::vector<std::string>{"destroying"});
+    }
+}
+
+// A control that takes every key, as an editor does.
+class TAllKeysControl : public TCustomControl {
+public:
+    explicit TAllKeysControl(TComponent* owner) : TCustomControl(owner) { SetTabStop(true); }
+
+protected:
+    void WndProc(TMessage& message) override {
+        if (message.Msg == WM_GETDLGCODE) {
+            message.Result = DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS;
+            return;
+        }
+        TCustomControl::WndProc(message);
+    }
+};
+
+// Escape cancels a dialog from every field, also from one that takes all keys; Escape that a field
+// uses itself stays the field's, and so does the Return of a field that takes all keys.
+TEST_F(FormsTest, EscapeCancelsADialogFromEveryField) {
+    TForm dialog(nullptr);
+    TEdit edit(&dialog);
+    TAllKeysControl editor(&dialog);
+    TAllKeysControl keeper(&dialog);
+    TButton ok(&dialog), cancel(&dialog);
+    for (TWinControl* control : std::initializer_list<TWinControl*>{&edit, &editor, &keeper, &ok, &cancel})
+        control->SetParent(&dialog);
+    keeper.OnKeyDown = [](TObject*, uint16_t& key, TShiftState) {
+        if (key == VK_ESCAPE) key = 0;
+    };
+    ok.SetDefault(true);
+    ok.SetModalResult(mrOk);
+    cancel.SetCancel(true);
+    cancel.SetModalResult(mrCancel);
+    struct TCase {
+        const char* field;
+        TWinControl* control;
+        Qt::Key key;
+        TModalResult result; // mrNone: the dialog stays open
+    };
+    const TCase cases[] = {{"edit", &edit, Qt::Key_Escape, mrCancel},
+                           {"editor", &editor, Qt::Key_Escape, mrCancel},
+                           {"a field that uses Escape", &keeper, Qt::Key_Escape, mrNone},
+                           {"edit", &edit, Qt::Key_Return, mrOk},
+                           {"editor", &editor, Qt::Key_Return, mrNone}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + (c.key == Qt::Key_Escape ? ", Escape" : ", Return"));
+        TModalResult afterKey = mrNone;
+        const TDialogAnswers press(nullptr, [&](TCustomForm& form) {
+            c.control->SetFocus();
+            QTest::keyClick(c.control->Widget(), c.key);
+            afterKey = form.ModalResult();
+            if (afterKey == mrNone) form.SetModalResult(mrIgnore);
+        });
+        dialog.ShowModal();
+        EXPECT_EQ(afterKey, c.result);
+    }
+}
+
 // A form that never activates (a hint beside an editor) leaves the keyboard where it is, shown and
 // shown again.
 TEST_F(FormsTest, ANoActivateFormLeavesTheActiveFormActive) {

@@ -1340,9 +1340,12 @@ void TWinControl::HandleKey(TMessage& message) {
         }
         if (message.WParam == 0) return;
     }
-    // Return and Escape that the control does not want go to the form's default and cancel buttons.
-    if (message.Msg == WM_KEYDOWN && (message.WParam == VK_RETURN || message.WParam == VK_ESCAPE) &&
-        !(Perform(WM_GETDLGCODE) & DLGC_WANTALLKEYS))
+    // Return that the control does not want goes to the form's default button, and Escape to its
+    // cancel button, also from a control that takes all keys (an editor): Escape cancels a dialog
+    // from every field, unless the control's own key handling used it up.
+    if (message.Msg == WM_KEYDOWN &&
+        (message.WParam == VK_ESCAPE ||
+         (message.WParam == VK_RETURN && !(Perform(WM_GETDLGCODE) & DLGC_WANTALLKEYS))))
         if (TWinControl* form = ParentForm(this);
             form && form->Perform(CM_DIALOGKEY, message.WParam, message.LParam))
             return;

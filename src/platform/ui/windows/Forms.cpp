@@ -36,7 +36,14 @@ TScreen* Screen = nullptr;
 // The window's menu bar and what it shows.
 class TMenuBarHost {
 public:
-    ~TMenuBarHost() { delete bar.data(); }
+    ~TMenuBarHost() { Drop(); }
+    // Forgets the bar before deleting it: a bar that holds the keyboard hands it on as it goes, and
+    // whoever hears of that may ask the form for its client area, which measures the bar.
+    void Drop() {
+        QMenuBar* going = bar.data();
+        bar.clear();
+        delete going;
+    }
     QPointer<QMenuBar> bar;
     std::string signature;
 };
@@ -220,6 +227,8 @@ TCustomForm::~TCustomForm() {
         if (handler) handler(this);
     }
     if (OnDestroy) OnDestroy(this);
+    // Its own windows go before its controls do, while the form is still whole.
+    menuBar_->Drop();
     auto& pending = PendingRelease();
     pending.erase(std::remove(pending.begin(), pending.end(), this), pending.end());
     if (Screen) Screen->RemoveForm(this);
@@ -567,7 +576,7 @@ void TCustomForm::RefreshMenu() {
     if (wanted && menuBar_->bar && MenuBarSignature(*menu_) == menuBar_->signature) return;
     const TRect before = ClientRect();
     if (!wanted) {
-        delete menuBar_->bar.data();
+        menuBar_->Drop();
     } else {
         if (!menuBar_->bar) {
             menuBar_->bar = new QMenuBar(Widget());

@@ -94,6 +94,14 @@ struct NativeDispatch {
 };
 NativeDispatch* currentDispatch = nullptr;
 
+// A control that is being destroyed, or whose parent is: its handlers may reach what has already
+// gone, so its windows' events stay with the windows.
+bool Going(const TControl* control) {
+    for (const TControl* c = control; c; c = c->Parent())
+        if (c->IsDestroying()) return true;
+    return false;
+}
+
 uint32_t MouseMessage(QEvent::Type type, Qt::MouseButton button) {
     static constexpr uint32_t kDown[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
     int index = 0;
@@ -272,7 +280,7 @@ void TWidgetBridge::SetCursorFor(uint32_t mouseMsg) {
 }
 
 bool TWidgetBridge::eventFilter(QObject* watched, QEvent* event) {
-    if (!control_) return false;
+    if (!control_ || Going(control_)) return false;
     if (watched != widget_) return ViewportEvent(event);
     ++depth_;
     struct Leave {
@@ -492,7 +500,7 @@ TControlWidget::TControlWidget(TWinControl* control, QWidget* parent) : QWidget(
 }
 
 void TControlWidget::paintEvent(QPaintEvent* event) {
-    if (!control_) return;
+    if (!control_ || Going(control_)) return;
     QPainter painter(this);
     const TRect client = control_->ClientRectInWindow();
     TPaintInfo info{&painter, OffsetRect(FromQRect(event->rect()), -client.Left, -client.Top)};
