@@ -44,8 +44,7 @@ bool IsText(const core::IRODataValue& value) {
     // The type first: it rules out most values without asking for NULL.
     const core::TDatatypeCharacteristics& c = value.GetCharacteristics();
     if (c.DataType != core::dtString || core::IsBitType(c) || value.IsNull()) return false;
-    const auto* literal = dynamic_cast<const core::TRODataValue*>(&value);
-    return !literal || !literal->IsBinaryLiteral();
+    return !core::IsBinaryLiteral(value);
 }
 
 // The reading of text that an operator's operands take; none for operators that do not read numbers.
