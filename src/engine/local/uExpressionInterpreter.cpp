@@ -224,8 +224,11 @@ bool TExpressionInterpreter::Holds(const std::shared_ptr<IExpression>& condition
                                    const std::shared_ptr<core::IRODataValue>& selector) {
     const auto value = Evaluate(condition);
     if (!selector) return TruthOf(value) == true;
-    // Each WHEN of a CASE statement is a comparison of its own.
+    // Each WHEN of a CASE statement is a comparison of its own. The server's CASE statement keeps a
+    // DECIMAL selector as a whole number, rounded: CASE 1.5 WHEN 2 matches, WHEN 1.5 does not.
     unsigned selectorReadings = 0;
+    if (core::IsDecimalType(selector->GetCharacteristics()) && !selector->IsNull())
+        return Matches(*selector->ConvertTo(core::FloatCharacteristics(0)), value, selectorReadings);
     return Matches(*selector, value, selectorReadings);
 }
 

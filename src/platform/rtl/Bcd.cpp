@@ -412,8 +412,8 @@ struct TDecimalAccess {
         return x;
     }
 
-    // Rounds away the digits beyond `scale` (half away from zero, or cut) and beyond 65 digits;
-    // nothing when the digits before the point do not fit.
+    // Drops the digits beyond `targetScale`, rounding half away from zero or cutting them, then
+    // rounds away those beyond 65 digits; nothing when the digits before the point do not fit.
     static std::optional<TDecimal> Make(TBig x, int scale, bool negative, int targetScale, bool round) {
         targetScale = std::clamp(targetScale, 0, TDecimal::kMaxScale);
         // Below 2^192 (58 digits) at its own scale a number fits as it is: the usual result.
@@ -422,16 +422,21 @@ struct TDecimalAccess {
             if (!ScaleUp(x, targetScale - scale)) return std::nullopt;
             scale = targetScale;
         }
-        const int digits = DigitCount(x);
-        if (digits - scale > TDecimal::kMaxDigits) return std::nullopt;
-        const int keep = std::min(targetScale, TDecimal::kMaxDigits - std::max(digits - scale, 0));
-        if (scale > keep) {
-            const TDropped dropped = ScaleDown(x, scale - keep);
+        if (scale > targetScale) {
+            const TDropped dropped = ScaleDown(x, scale - targetScale);
             if (round && dropped.first >= 5) MultiplyAdd(x, 1, 1);
-            scale = keep;
+            scale = targetScale;
+        }
+        int digits = DigitCount(x);
+        if (digits - scale > TDecimal::kMaxDigits) return std::nullopt;
+        if (digits > TDecimal::kMaxDigits) {
+            const int drop = std::min(digits - TDecimal::kMaxDigits, scale);
+            if (ScaleDown(x, drop).first >= 5) MultiplyAdd(x, 1, 1);
+            scale -= drop;
             // 99.99 rounded up may gain a digit.
-            if (DigitCount(x) - scale > TDecimal::kMaxDigits) return std::nullopt;
-            if (DigitCount(x) > TDecimal::kMaxDigits) {
+            digits = DigitCount(x);
+            if (digits - scale > TDecimal::kMaxDigits) return std::nullopt;
+            if (digits > TDecimal::kMaxDigits) {
                 ScaleDown(x, 1);
                 --scale;
             }

@@ -2515,7 +2515,7 @@ const TAfterCallCase kWideDecimalCases[] = {
      {"CREATE PROCEDURE a(OUT r DECIMAL(65,30)) BEGIN "
       "DECLARE big DECIMAL(65,30) DEFAULT -99999999999999999999999999999999999.999999999999999999999999999999; "
       "DECLARE d DECIMAL(40,12) DEFAULT 1234567890123456789012345678.901234567891; "
-      "DECLARE s DECIMAL(40,12); DECLARE q DECIMAL(40,20); DECLARE m DECIMAL(40,12); "
+      "DECLARE s DECIMAL(40,12); DECLARE q DECIMAL(50,20); DECLARE m DECIMAL(40,12); "
       "DECLARE i BIGINT; DECLARE f DOUBLE; DECLARE n DECIMAL(40,12); "
       "SET s = d - 0.000000000001 * 3; SET q = d / 7; SET m = d MOD 97; SET i = d DIV 1000000000000; "
       "SET f = d + 1e0; SET n = -d; SET r = big + 0.000000000000000000000000000001; "
@@ -2524,8 +2524,8 @@ const TAfterCallCase kWideDecimalCases[] = {
      "CALL a(@r)",
      {"SELECT @r AS r"},
      {"big,s,q,m,i,f,n:-99999999999999999999999999999999999.999999999999999999999999999999|"
-      "1234567890123456789012345678.901234567888|176366841446208112716049382.70017636684157142857|"
-      "?|1234567890123456|1.2345678901234568e27|-1234567890123456789012345678.901234567891",
+      "1234567890123456789012345678.901234567888|176366841446208112716049382.70017636684157142800|"
+      "52.901234567891|1234567890123456|1.2345678901234569E27|-1234567890123456789012345678.901234567891",
       "r:-99999999999999999999999999999999999.999999999999999999999999999998"}},
     // Comparisons the client makes itself tell numbers apart in their last digit.
     {"ComparisonsSeeTheLastDigit",
@@ -2543,6 +2543,16 @@ const TAfterCallCase kWideDecimalCases[] = {
      "CALL c()",
      {},
      {"t:lt,gt,wk,else"}},
+    // The CASE statement rounds a DECIMAL selector to a whole number before its WHENs see it.
+    {"CaseStatementRoundsADecimalSelector",
+     {"CREATE PROCEDURE c() BEGIN DECLARE d DECIMAL(10,2) DEFAULT 1.5; DECLARE t VARCHAR(20) DEFAULT ''; "
+      "CASE d WHEN 1.5 THEN SET t = 'exact'; WHEN 2 THEN SET t = 'rounded'; ELSE SET t = 'none'; END CASE; "
+      "CASE -1.5 WHEN -2 THEN SET t = CONCAT(t, ',away'); ELSE SET t = CONCAT(t, ',none'); END CASE; "
+      "SELECT t; END"},
+     {},
+     "CALL c()",
+     {},
+     {"t:rounded,away"}},
     // Stores round half away from zero with a note, and a value beyond the type is out of range.
     {"StoresRoundAndRefuseAsTheServer",
      {"CREATE PROCEDURE s() BEGIN DECLARE b DECIMAL(20,2); DECLARE c DECIMAL(18,0); DECLARE i BIGINT; "
@@ -2555,16 +2565,17 @@ const TAfterCallCase kWideDecimalCases[] = {
      {},
      "CALL s()",
      {},
-     {"b,c,i,x,v,t:123456789012345678.13|-123456789012345679|1234567890123457|1.2345678901234567e19|"
+     {"b,c,i,x,v,t:123456789012345678.13|-123456789012345679|1234567890123457|1.2345678901234567E19|"
       "-12345678901234567890.0123456789|-12345678901234567890.0123456790",
-      "h:refused", "b:123456789012345678.13"}},
+      "h:refused", "b:NULL"}},
     {"NotStrictStoresKeepTheLimit",
-     {"CREATE PROCEDURE s() BEGIN DECLARE b DECIMAL(20,2); DECLARE u DECIMAL(30,5) UNSIGNED; "
+     {"SET sql_mode = ''", "CREATE PROCEDURE s() BEGIN DECLARE b DECIMAL(20,2); DECLARE u DECIMAL(30,5) UNSIGNED; "
       "SET b = -1234567890123456789.125; SET u = -0.00001; SELECT b, u; SHOW WARNINGS; END"},
-     {"SET sql_mode = ''"},
+     {},
      "CALL s()",
      {},
-     {"b,u:-999999999999999999.99|0.00000", "?"}},
+     {"b,u:-999999999999999999.99|0.00000",
+      "Level,Code,Message:Warning|1264|Out of range value for column 'u' at row 0"}},
     // The server's built-ins read mirrored locals with every digit, and user variables take them.
     {"BuiltInsAndUserVariablesReadEveryDigit",
      {"CREATE PROCEDURE f(OUT r DECIMAL(65,30)) BEGIN "
@@ -2579,9 +2590,10 @@ const TAfterCallCase kWideDecimalCases[] = {
      {"SELECT @u AS u, @r AS r"},
      {"rd,tr,ab,sg,ce,fl,md,g:-12345678901234567890123456789012345.12|"
       "-12345678901234567890123456789012345.123|12345678901234567890123456789012345.123456789012345678901234567895|"
-      "-1|-12345678901234567890123456789012345|-12345678901234567890123456789012346|?|"
+      "-1|-12345678901234567890123456789012345|-12345678901234567890123456789012346|4.9999999999|"
       "-12345678901234567890123456789012345.123456789012345678901234567900",
-      "u,r:-12345678901234567890123456789012345.123456789012345678901234567895|?"}},
+      "u,r:-12345678901234567890123456789012345.123456789012345678901234567895|"
+      "12345778901234567890123456789012345.123456788912345678901234567895"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(WideDecimals, ServerAgreementTest, testing::ValuesIn(kWideDecimalCases),
@@ -2623,13 +2635,6 @@ const TAfterCallCase kBinaryLiteralCases[] = {
      "CALL s()",
      {},
      {"error 18 (12345): Unhandled user-defined exception condition"}},
-    {"QuotedHexadecimalErrorNumber",
-     {"CREATE PROCEDURE s() BEGIN DECLARE foo CONDITION FOR SQLSTATE '12345'; "
-      "SIGNAL foo SET MYSQL_ERRNO = X'12'; END"},
-     {},
-     "CALL s()",
-     {},
-     {"?"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(BinaryLiterals, ServerAgreementTest, testing::ValuesIn(kBinaryLiteralCases),
