@@ -761,7 +761,8 @@ rtl::TDecimal TDataConverter::ToDecimal(const rtl::Variant& value, const TDataty
                                         bool binaryLiteral) {
     if (const rtl::TDecimal* d = value.IfDecimal()) return *d;
     if (IsIntegral(c.DataType) || c.DataType == dtBoolean ||
-        (c.DataType == dtString && (IsBitType(c) || (binaryLiteral && ResolveCodePage(c.CodePage) == rtl::kCodePageBinary)))) {
+        (c.DataType == dtString &&
+         (IsBitType(c) || (binaryLiteral && ResolveCodePage(c.CodePage) == rtl::kCodePageBinary)))) {
         const rtl::Variant i = ToInteger(value, c, binaryLiteral);
         return i.Type() == rtl::varUInt64 ? rtl::TDecimal::FromUInt64(i.AsUInt64())
                                           : rtl::TDecimal::FromInt64(i.AsInt64());
@@ -861,8 +862,9 @@ rtl::Variant TDataConverter::ToEnum(const rtl::Variant& value, const TDatatypeCh
 // A number as a member index or mask: the server cuts a fraction off.
 rtl::Variant TDataConverter::TruncatedInteger(const rtl::Variant& value, const TDatatypeCharacteristics& c) {
     if (const rtl::TDecimal* d = value.IfDecimal())
-        return d->IsNegative() ? rtl::Variant(d->TruncatedInt64().value_or(std::numeric_limits<std::int64_t>::min()))
-                               : IntegerVariant(d->Truncated(0)->ToUInt64());
+        return d->IsNegative()
+                   ? rtl::Variant(d->TruncatedInt64().value_or(std::numeric_limits<std::int64_t>::min()))
+                   : IntegerVariant(d->Truncated(0)->ToUInt64());
     if (c.DataType == dtFloat) return FloatToInteger(std::trunc(VariantToExtended(value)));
     return ToInteger(value, c, false);
 }

@@ -231,7 +231,8 @@ bool IsDecimalType(const TDatatypeCharacteristics& characteristics) {
     if (characteristics.DataType != dtFloat || characteristics.Scale == kScaleNotSpecified) return false;
     const std::string_view name = characteristics.TypeName;
     for (const std::string_view floating : {"FLOAT", "DOUBLE", "REAL"})
-        if (name.size() >= floating.size() && SameText(name.substr(0, floating.size()), floating)) return false;
+        if (name.size() >= floating.size() && SameText(name.substr(0, floating.size()), floating))
+            return false;
     return true;
 }
 

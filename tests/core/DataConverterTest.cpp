@@ -128,8 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Dec("99999999999999999999999999999999999999999999999999999999999999999")},
         NormalizeCase{"a FLOAT of a scale stays a double",
                       MySQLTypeCharacteristics(4, {}, false, kCodePageConnectionDefault, -1, 2, "FLOAT(7,2)"),
-                      Variant(3.145),
-                      Variant(3.15f)},
+                      Variant(3.145), Variant(3.15f)},
         NormalizeCase{"unspecified scale", FloatCharacteristics(254), Variant(3.14159), Variant(3.14159)},
         NormalizeCase{"boolean", Bare(dtBoolean), Variant(2), Variant(true)}));
 

@@ -48,8 +48,10 @@ TEST(DecimalArithmeticTest, OperationsGiveExactResults) {
         {Plus, "1.5", "2.25", "3.75"},
         {Minus, "1.50", "1.5", "0.00"},
         {Times, "1.5", "2.25", "3.375"},
-        {Times, "0.0000000000000000005", "0.00000000000000000001", "0.00000000000000000000000000000000000001"},
-        {Times, "0.0000000000000000004", "0.00000000000000000001", "0.00000000000000000000000000000000000000"},
+        {Times, "0.0000000000000000005", "0.00000000000000000001",
+         "0.00000000000000000000000000000000000001"},
+        {Times, "0.0000000000000000004", "0.00000000000000000001",
+         "0.00000000000000000000000000000000000000"},
         // The widest DECIMAL(65,30) and its opposite.
         {Plus, kLargest6530, kSmallest6530, "0.000000000000000000000000000000"},
         {Minus, kLargest6530, "0.000000000000000000000000000001",
@@ -178,7 +180,8 @@ TEST(DecimalArithmeticTest, ConversionsToOtherKinds) {
     EXPECT_EQ(D("0.1").ToDouble(), 0.1);
     EXPECT_EQ(D(kLargest6530).ToDouble(), 1e35);
     EXPECT_EQ(TDecimal::FromInt64(std::numeric_limits<std::int64_t>::min()).ToText(), "-9223372036854775808");
-    EXPECT_EQ(TDecimal::FromUInt64(std::numeric_limits<std::uint64_t>::max()).ToText(), "18446744073709551615");
+    EXPECT_EQ(TDecimal::FromUInt64(std::numeric_limits<std::uint64_t>::max()).ToText(),
+              "18446744073709551615");
     EXPECT_EQ(TextOf(TDecimal::FromDouble(0.1)), "0.1");
     EXPECT_EQ(TextOf(TDecimal::FromDouble(-1e20)), "-100000000000000000000");
     EXPECT_EQ(TextOf(TDecimal::FromDouble(1e300)), "none");

@@ -95,9 +95,10 @@ TNumber ReadNumber(const core::IRODataValue& value, core::TDataConverter& conver
     if (c.DataType >= core::dtTime && c.DataType <= core::dtTimestamp) {
         // A date or time with fractional seconds is a DECIMAL of as many digits.
         if (const int scale = TemporalFractionDigits(value, c); scale > 0)
-            return DecimalNumber(*converter.ToDecimal(payload, core::BareCharacteristics(core::dtFloat), false)
-                                      .Truncated(scale),
-                                 scale);
+            return DecimalNumber(
+                *converter.ToDecimal(payload, core::BareCharacteristics(core::dtFloat), false)
+                     .Truncated(scale),
+                scale);
     }
     // A BIT value and a hexadecimal or bit literal are unsigned integers.
     const bool bits = core::IsBitType(c) || core::IsBinaryLiteral(value);
@@ -169,7 +170,8 @@ bool Either(const TNumber& a, const TNumber& b, TNumberKind kind) {
 std::uint64_t Bits(const TNumber& n) {
     if (n.kind == TNumberKind::Integer) return static_cast<std::uint64_t>(n.integer);
     if (n.kind == TNumberKind::Decimal)
-        return n.decimal.IsNegative() ? static_cast<std::uint64_t>(n.decimal.ToInt64()) : n.decimal.ToUInt64();
+        return n.decimal.IsNegative() ? static_cast<std::uint64_t>(n.decimal.ToInt64())
+                                      : n.decimal.ToUInt64();
     if (std::isnan(n.real)) return 0;
     const long double rounded = std::round(n.real);
     if (rounded >= kTwoPow64) return std::numeric_limits<std::uint64_t>::max();
@@ -349,7 +351,8 @@ TSQLArithmetic::TValue TSQLArithmetic::BitNot(const TValue& operand) const {
 }
 
 TSQLArithmetic::TValue TSQLArithmetic::ShiftLeft(const TValue& left, const TValue& right) const {
-    return Unsigned(Shifted(Bits(ReadNumber(*left, Converter())), Bits(ReadNumber(*right, Converter())), true));
+    return Unsigned(
+        Shifted(Bits(ReadNumber(*left, Converter())), Bits(ReadNumber(*right, Converter())), true));
 }
 
 TSQLArithmetic::TValue TSQLArithmetic::ShiftRight(const TValue& left, const TValue& right) const {

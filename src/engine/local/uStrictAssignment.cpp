@@ -379,7 +379,8 @@ std::optional<double> PassedFloatLimit(const core::IRODataValue& value,
 std::shared_ptr<core::IRODataValue> PassedLimit(const core::IRODataValue& value,
                                                 const core::TDatatypeCharacteristics& target,
                                                 const TDataValueManager& values) {
-    if (auto limit = PassedDecimalLimit(value, target)) return values.CreateDecimal(*limit)->ConvertTo(target);
+    if (auto limit = PassedDecimalLimit(value, target))
+        return values.CreateDecimal(*limit)->ConvertTo(target);
     if (auto limit = PassedFloatLimit(value, target)) return values.CreateFloat(target.Scale, *limit);
     return nullptr;
 }

@@ -33,7 +33,8 @@ std::shared_ptr<core::IRODataValue> TDataValueManager::CreateFloat(std::uint8_t 
 
 std::shared_ptr<core::IRODataValue> TDataValueManager::CreateDecimal(const rtl::TDecimal& value) const {
     return std::make_shared<core::TRODataValue>(
-        rtl::Variant(value), core::FloatCharacteristics(static_cast<std::uint8_t>(value.Scale())), converter_);
+        rtl::Variant(value), core::FloatCharacteristics(static_cast<std::uint8_t>(value.Scale())),
+        converter_);
 }
 
 std::shared_ptr<core::IRODataValue> TDataValueManager::CreateDecimal(const rtl::TDecimal& value,

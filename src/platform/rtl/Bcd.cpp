@@ -255,7 +255,8 @@ TBig AddBig(const TBig& a, const TBig& b) {
     uint64_t carry = 0;
     const int n = std::max(a.size, b.size);
     for (int i = 0; i < n; ++i) {
-        const uint64_t t = static_cast<uint64_t>(i < a.size ? a.word[i] : 0) + (i < b.size ? b.word[i] : 0) + carry;
+        const uint64_t t =
+            static_cast<uint64_t>(i < a.size ? a.word[i] : 0) + (i < b.size ? b.word[i] : 0) + carry;
         r.word[i] = static_cast<uint32_t>(t);
         carry = t >> 32;
     }
@@ -317,11 +318,13 @@ TBig DivideBig(const TBig& u, const TBig& v, TBig& remainder) {
     uint32_t vn[kWorkWords] = {};
     uint32_t un[kWorkWords + 1] = {};
     for (int i = n - 1; i > 0; --i)
-        vn[i] = (v.word[i] << s) | (s ? static_cast<uint32_t>(static_cast<uint64_t>(v.word[i - 1]) >> (32 - s)) : 0);
+        vn[i] = (v.word[i] << s) |
+                (s ? static_cast<uint32_t>(static_cast<uint64_t>(v.word[i - 1]) >> (32 - s)) : 0);
     vn[0] = v.word[0] << s;
     un[u.size] = s ? static_cast<uint32_t>(static_cast<uint64_t>(u.word[u.size - 1]) >> (32 - s)) : 0;
     for (int i = u.size - 1; i > 0; --i)
-        un[i] = (u.word[i] << s) | (s ? static_cast<uint32_t>(static_cast<uint64_t>(u.word[i - 1]) >> (32 - s)) : 0);
+        un[i] = (u.word[i] << s) |
+                (s ? static_cast<uint32_t>(static_cast<uint64_t>(u.word[i - 1]) >> (32 - s)) : 0);
     un[0] = u.word[0] << s;
     constexpr uint64_t kBase = uint64_t{1} << 32;
     for (int j = m; j >= 0; --j) {
@@ -545,7 +548,8 @@ std::optional<TDecimal> TDecimal::FromText(std::string_view text) {
 std::optional<TDecimal> TDecimal::FromDouble(double value) {
     if (!std::isfinite(value)) return std::nullopt;
     std::array<char, 400> buffer;
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
     return FromText(std::string_view(buffer.data(), static_cast<size_t>(result.ptr - buffer.data())));
 }
 
@@ -574,10 +578,11 @@ double TDecimal::ToDouble() const {
 
 int64_t TDecimal::ToInt64() const {
     const std::optional<TDecimal> whole = Rounded(0);
-    if (!whole || whole->IntegerDigits() > 19) return negative_ ? std::numeric_limits<int64_t>::min()
-                                                               : std::numeric_limits<int64_t>::max();
+    if (!whole || whole->IntegerDigits() > 19)
+        return negative_ ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
     const TBig x = TDecimalAccess::Big(*whole);
-    const uint64_t magnitude = (static_cast<uint64_t>(x.size > 1 ? x.word[1] : 0) << 32) | (x.size ? x.word[0] : 0);
+    const uint64_t magnitude =
+        (static_cast<uint64_t>(x.size > 1 ? x.word[1] : 0) << 32) | (x.size ? x.word[0] : 0);
     if (x.size > 2 || magnitude > (negative_ ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1))
         return negative_ ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
     return negative_ ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
@@ -596,7 +601,8 @@ std::optional<int64_t> TDecimal::TruncatedInt64() const {
     if (!whole) return std::nullopt;
     const TBig x = TDecimalAccess::Big(*whole);
     if (x.size > 2) return std::nullopt;
-    const uint64_t magnitude = (static_cast<uint64_t>(x.size > 1 ? x.word[1] : 0) << 32) | (x.size ? x.word[0] : 0);
+    const uint64_t magnitude =
+        (static_cast<uint64_t>(x.size > 1 ? x.word[1] : 0) << 32) | (x.size ? x.word[0] : 0);
     if (magnitude > (negative_ ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1)) return std::nullopt;
     return negative_ ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
 }

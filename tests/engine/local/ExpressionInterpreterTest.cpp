@@ -215,13 +215,13 @@ protected:
             {sql.Cast(str("abc"), "SIGNED", bigint), Text("0")},
             {op(sql.Brackets(op(i(1), boAdd, i(2))), boMultiply, i(3)), Text("9")},
             // Decimals keep every digit, up to 65; a DOUBLE beside one makes a DOUBLE.
-            {op(dec("12345678901234567890.0123456789"), boAdd, i(1)), Text("12345678901234567891.0123456789")},
+            {op(dec("12345678901234567890.0123456789"), boAdd, i(1)),
+             Text("12345678901234567891.0123456789")},
             {op(dec("12345678901234567890.0123456789"), boMultiply, i(2)),
              Text("24691357802469135780.0246913578")},
             {op(dec("12345678901234567890.0123456789"), boDivide, i(3)),
              Text("4115226300411522630.00411522630000")},
-            {op(dec("12345678901234567890.0123456789"), boModulo, dec("0.0000000007")),
-             Text("0.0000000005")},
+            {op(dec("12345678901234567890.0123456789"), boModulo, dec("0.0000000007")), Text("0.0000000005")},
             {op(dec("12345678901234567890.0123456789"), boIntegerDivide, i(1000)), Text("12345678901234567")},
             {op(dec("12345678901234567890.0123456789"), boAdd, dbl("1e0")), Text("1.2345678901234567e19")},
             {un(uoMinus, dec("99999999999999999999999999999999999.999999999999999999999999999999")),
@@ -285,10 +285,10 @@ TEST_F(ExpressionInterpreterTest, DecimalArithmeticAgreesWithTheServerOnRandomVa
         const std::uint8_t op = operators[i % std::size(operators)];
         const std::string left = number(std::uniform_int_distribution(18, 65)(random), 30);
         // A product keeps at most 38 decimals, which the server cuts where the client rounds.
-        const std::string right = op == boEqual && i % 2 ? left
-                                  : op == boMultiply
-                                      ? number(std::uniform_int_distribution(1, 65)(random), 38 - scaleOf(left))
-                                      : number(std::uniform_int_distribution(18, 65)(random), 30);
+        const std::string right =
+            op == boEqual && i % 2 ? left
+            : op == boMultiply     ? number(std::uniform_int_distribution(1, 65)(random), 38 - scaleOf(left))
+                                   : number(std::uniform_int_distribution(18, 65)(random), 30);
         const auto expression = TSqlBuilder::Op(sql.Dec(left), op, sql.Dec(right));
         const TOutcome server = ServerOutcome(session, "SELECT " + expression.sql);
         if (server.text && digitsOf(*server.text) > 65) continue;
