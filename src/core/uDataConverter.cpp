@@ -415,6 +415,7 @@ rtl::Variant TDataConverter::NormalizeValue(const rtl::Variant& value, const TDa
         return rtl::Variant(v >= 1901 && v <= 2155 ? static_cast<std::int64_t>(v) : std::int64_t{0});
     }
     case dtFloat: {
+        if (IsDecimalType(c)) return FittedDecimal(value, c.Scale);
         double v = VariantToExtended(value);
         if (c.Scale != kScaleNotSpecified) v = ParseFloat(ScaledText(v, c.Scale)).value_or(v);
         // The server rounds to the digits first, then to what a FLOAT holds.
@@ -440,6 +441,7 @@ rtl::Variant TDataConverter::ConvertValue(const rtl::Variant& value, const TData
     case dtInteger:
         return ToInteger(value, source, false);
     case dtFloat:
+        if (IsDecimalType(target)) return ToDecimal(value, source, false);
         return ToFloat(value, source, false);
     case dtBoolean:
         return ToBoolean(value, source);
@@ -559,22 +561,10 @@ int TDataConverter::CompareNumbers(const rtl::Variant& value1, const rtl::Varian
         }
         return (i1.AsInt64() > i2.AsInt64()) - (i1.AsInt64() < i2.AsInt64());
     }
-    // Integers and decimals meet exactly: a long double holds any 64-bit integer and a decimal's
-    // double. Against a DOUBLE or text, both sides are doubles, to the last bit.
-    auto isDecimal = [](const TDatatypeCharacteristics& c) {
-        return c.DataType == dtFloat && c.Scale != kScaleNotSpecified;
-    };
-    if ((IsIntegral(k1) || isDecimal(c1)) && (IsIntegral(k2) || isDecimal(c2))) {
-        auto exact = [&](const rtl::Variant& v, const TDatatypeCharacteristics& c) -> long double {
-            if (!IsIntegral(c.DataType)) return VariantToExtended(v);
-            const rtl::Variant i = ToInteger(v, c, false);
-            if (i.Type() == rtl::varUInt64) return static_cast<long double>(i.AsUInt64());
-            return static_cast<long double>(i.AsInt64());
-        };
-        const long double e1 = exact(value1, c1);
-        const long double e2 = exact(value2, c2);
-        return (e1 > e2) - (e1 < e2);
-    }
+    // Integers and decimals meet exactly. Against a DOUBLE or text, both sides are doubles, to the
+    // last bit.
+    if ((IsIntegral(k1) || IsDecimalType(c1)) && (IsIntegral(k2) || IsDecimalType(c2)))
+        return rtl::Compare(ToDecimal(value1, c1, false), ToDecimal(value2, c2, false));
     const double f1 = VariantToExtended(ToFloat(value1, c1, false));
     const double f2 = VariantToExtended(ToFloat(value2, c2, false));
     return (f1 > f2) - (f1 < f2);
@@ -656,6 +646,7 @@ rtl::Variant TDataConverter::ToStringValue(const rtl::Variant& value, const TDat
         return rtl::Variant(std::move(year));
     }
     case dtFloat: {
+        if (IsDecimalType(c)) return rtl::Variant(FittedDecimal(value, c.Scale).ToText());
         const double v = VariantToExtended(value);
         return rtl::Variant(c.Scale == kScaleNotSpecified ? GeneralText(v) : ScaledText(v, c.Scale));
     }
@@ -738,6 +729,8 @@ rtl::Variant TDataConverter::ToInteger(const rtl::Variant& value, const TDatatyp
         }
     case dtFloat: {
         // A DECIMAL (a float with a scale) rounds half away from zero, a DOUBLE half to even.
+        if (const rtl::TDecimal* d = value.IfDecimal())
+            return d->IsNegative() ? rtl::Variant(d->ToInt64()) : IntegerVariant(d->ToUInt64());
         const double v = VariantToExtended(value);
         if (c.Scale == kScaleNotSpecified || !std::isfinite(v)) return FloatToInteger(v);
         return DecimalToInteger(ParseDecimal(PlainDecimalText(v)));
@@ -762,6 +755,40 @@ rtl::Variant TDataConverter::ToInteger(const rtl::Variant& value, const TDatatyp
         break;
     }
     UnsupportedType(c.DataType);
+}
+
+rtl::TDecimal TDataConverter::ToDecimal(const rtl::Variant& value, const TDatatypeCharacteristics& c,
+                                        bool binaryLiteral) {
+    if (const rtl::TDecimal* d = value.IfDecimal()) return *d;
+    if (IsIntegral(c.DataType) || c.DataType == dtBoolean ||
+        (c.DataType == dtString &&
+         (IsBitType(c) || (binaryLiteral && ResolveCodePage(c.CodePage) == rtl::kCodePageBinary)))) {
+        const rtl::Variant i = ToInteger(value, c, binaryLiteral);
+        return i.Type() == rtl::varUInt64 ? rtl::TDecimal::FromUInt64(i.AsUInt64())
+                                          : rtl::TDecimal::FromInt64(i.AsInt64());
+    }
+    const bool text = value.Type() == rtl::varString || value.Type() == rtl::varWideString;
+    if (c.DataType == dtString || (c.DataType == dtFloat && text)) {
+        // The digits of the text's number, all of them; beyond 65 before the point, the largest.
+        const auto prefix = NumericPrefix(c.DataType == dtString ? StringBytes(value, c) : value.AsString());
+        if (!prefix) return {};
+        if (auto d = rtl::TDecimal::FromText(*prefix)) return *d;
+        return SaturatedDecimal((*prefix)[0] == '-');
+    }
+    const double v = VariantToExtended(ToFloat(value, c, false));
+    if (auto d = rtl::TDecimal::FromDouble(v)) return *d;
+    return std::isnan(v) ? rtl::TDecimal() : SaturatedDecimal(v < 0);
+}
+
+rtl::TDecimal TDataConverter::SaturatedDecimal(bool negative) {
+    const rtl::TDecimal largest = rtl::TDecimal::Largest(rtl::TDecimal::kMaxDigits, 0);
+    return negative ? largest.Negated() : largest;
+}
+
+rtl::TDecimal TDataConverter::FittedDecimal(const rtl::Variant& value, int scale) {
+    if (const rtl::TDecimal* d = value.IfDecimal(); d && d->Scale() == scale) return *d;
+    const rtl::TDecimal d = ToDecimal(value, BareCharacteristics(dtFloat), false);
+    return d.Rounded(scale).value_or(d);
 }
 
 rtl::Variant TDataConverter::ToBoolean(const rtl::Variant& value, const TDatatypeCharacteristics& c) {
@@ -834,6 +861,10 @@ rtl::Variant TDataConverter::ToEnum(const rtl::Variant& value, const TDatatypeCh
 
 // A number as a member index or mask: the server cuts a fraction off.
 rtl::Variant TDataConverter::TruncatedInteger(const rtl::Variant& value, const TDatatypeCharacteristics& c) {
+    if (const rtl::TDecimal* d = value.IfDecimal())
+        return d->IsNegative()
+                   ? rtl::Variant(d->TruncatedInt64().value_or(std::numeric_limits<std::int64_t>::min()))
+                   : IntegerVariant(d->Truncated(0)->ToUInt64());
     if (c.DataType == dtFloat) return FloatToInteger(std::trunc(VariantToExtended(value)));
     return ToInteger(value, c, false);
 }

@@ -80,6 +80,10 @@ public:
     // Int64, or UInt64 above the signed range.
     rtl::Variant ToInteger(const rtl::Variant& value, const TDatatypeCharacteristics& characteristics,
                            bool binaryLiteral);
+    // The exact number of a value read as a DECIMAL: integers and decimals as they are, text by all
+    // the digits of its number, anything else by its double.
+    rtl::TDecimal ToDecimal(const rtl::Variant& value, const TDatatypeCharacteristics& characteristics,
+                            bool binaryLiteral);
     rtl::Variant ToBoolean(const rtl::Variant& value, const TDatatypeCharacteristics& characteristics);
     rtl::Variant ToTime(const rtl::Variant& value, const TDatatypeCharacteristics& characteristics);
     rtl::Variant ToDate(const rtl::Variant& value, const TDatatypeCharacteristics& characteristics);
@@ -111,6 +115,10 @@ public:
     static std::string SetMemberNames(const std::vector<std::string>& values, std::uint64_t mask);
 
 private:
+    // The largest 65-digit integer, with the sign.
+    static rtl::TDecimal SaturatedDecimal(bool negative);
+    // The number rounded to the scale, half away from zero; the largest of that scale beyond it.
+    rtl::TDecimal FittedDecimal(const rtl::Variant& value, int scale);
     int CompareNumbers(const rtl::Variant& value1, const rtl::Variant& value2,
                        const TDatatypeCharacteristics& c1, const TDatatypeCharacteristics& c2);
     // The payload's bytes in the description's code page (UTF-8 for Unicode and binary ones).

@@ -41,7 +41,7 @@ inline constexpr std::int64_t kUnlimitedLength = std::numeric_limits<std::int64_
 // A length that was not written; places no limit either.
 inline constexpr std::int64_t kNoLength = -1;
 inline constexpr std::uint8_t kScaleNotSpecified = 254;
-inline constexpr std::uint8_t kMaxScale = 18;
+inline constexpr std::uint8_t kMaxScale = 38;
 inline constexpr std::int64_t kEnumSetLength = 2147483647;
 
 // The SQL type behind a value. The upper bound is unsigned so that BIGINT UNSIGNED keeps its whole

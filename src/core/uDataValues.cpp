@@ -34,6 +34,7 @@ rtl::Variant TRODataValue::AsInteger() const {
 }
 
 rtl::Variant TRODataValue::AsBoolean() const {
+    if (binaryLiteral_ && !value_.IsNull()) return rtl::Variant(VariantToExtended(AsFloat()) != 0);
     return converter_->ToBoolean(value_, characteristics_);
 }
 
@@ -41,13 +42,13 @@ std::string TRODataValue::AsSQL() const {
     return converter_->ToSQL(value_, characteristics_);
 }
 
-std::shared_ptr<TRODataValue> TRODataValue::WithWorkingDigits(long double value,
+std::shared_ptr<TRODataValue> TRODataValue::WithWorkingDigits(const rtl::Variant& value,
                                                               const TDatatypeCharacteristics& characteristics,
                                                               TDataConverter* converter,
                                                               std::uint8_t digits) {
     TDatatypeCharacteristics working = characteristics;
     working.Scale = digits;
-    auto result = std::make_shared<TRODataValue>(rtl::Variant(value), working, converter);
+    auto result = std::make_shared<TRODataValue>(value, working, converter);
     result->characteristics_.Scale = characteristics.Scale;
     return result;
 }
@@ -89,6 +90,13 @@ void TRODataValue::Store(const rtl::Variant& value, const TDatatypeCharacteristi
     }
     rtl::Variant converted = converter_->ConvertValue(value, source, characteristics_);
     value_ = converter_->NormalizeValue(converted, characteristics_);
+}
+
+bool IsBinaryLiteral(const IRODataValue& value) {
+    // Only text can be one: the type rules out most values without a cast.
+    if (value.GetCharacteristics().DataType != dtString) return false;
+    const auto* literal = dynamic_cast<const TRODataValue*>(&value);
+    return literal && literal->IsBinaryLiteral();
 }
 
 void TRWDataValue::SetAsString(const rtl::Variant& utf8Text) {

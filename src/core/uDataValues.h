@@ -62,6 +62,10 @@ inline bool FitsIntegerType(const rtl::Variant& payload, const TDatatypeCharacte
     return n >= target.MinValue && std::cmp_less_equal(n, target.MaxValue);
 }
 
+// Whether the value was made from a hexadecimal or bit literal such as 0x41 or b'1': a number
+// wherever a number is read.
+bool IsBinaryLiteral(const IRODataValue& value);
+
 // A value whose payload can change; its description never does. Every setter converts the incoming
 // payload to the own description and normalises it before storing; on failure the payload stays.
 class IRWDataValue : public virtual IRODataValue {
@@ -83,7 +87,7 @@ public:
                  TDataConverter* converter, bool binaryLiteral = false);
     // A number that keeps more fraction digits than its type shows (the server's working digits of a
     // quotient): a store or a DOUBLE reads them, its text shows the type's scale.
-    static std::shared_ptr<TRODataValue> WithWorkingDigits(long double value,
+    static std::shared_ptr<TRODataValue> WithWorkingDigits(const rtl::Variant& value,
                                                            const TDatatypeCharacteristics& characteristics,
                                                            TDataConverter* converter, std::uint8_t digits);
 

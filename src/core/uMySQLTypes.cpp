@@ -227,6 +227,15 @@ bool IsUnsignedIntegerType(const TDatatypeCharacteristics& characteristics) {
     return characteristics.DataType == dtInteger && characteristics.MinValue == 0;
 }
 
+bool IsDecimalType(const TDatatypeCharacteristics& characteristics) {
+    if (characteristics.DataType != dtFloat || characteristics.Scale == kScaleNotSpecified) return false;
+    const std::string_view name = characteristics.TypeName;
+    for (const std::string_view floating : {"FLOAT", "DOUBLE", "REAL"})
+        if (name.size() >= floating.size() && SameText(name.substr(0, floating.size()), floating))
+            return false;
+    return true;
+}
+
 bool IsSinglePrecisionType(const TDatatypeCharacteristics& characteristics) {
     const std::string& name = characteristics.TypeName;
     constexpr std::string_view kFloat = "FLOAT";

@@ -57,6 +57,9 @@ bool HasBinaryCollation(const TDatatypeCharacteristics& characteristics);
 // A FLOAT, FLOAT(M,D) or FLOAT(p) up to 24 bits, whose values are single-precision numbers; a wider
 // FLOAT(p) is a DOUBLE.
 bool IsSinglePrecisionType(const TDatatypeCharacteristics& characteristics);
+// A DECIMAL: a float kind with a scale that is not a FLOAT, DOUBLE or REAL of a given scale. Its
+// values are exact decimals, and so are number literals with a point.
+bool IsDecimalType(const TDatatypeCharacteristics& characteristics);
 // Whether the type is an integer without negative values (INT UNSIGNED and the like).
 bool IsUnsignedIntegerType(const TDatatypeCharacteristics& characteristics);
 

@@ -26,6 +26,11 @@ TDatatypeCharacteristics Declared(TDataType kind, std::string typeName) {
     return c;
 }
 
+// An exact decimal payload.
+Variant Dec(const char* text) {
+    return Variant(*rtl::TDecimal::FromText(text));
+}
+
 TDatatypeCharacteristics Bare(TDataType kind) {
     return BareCharacteristics(kind);
 }
@@ -109,9 +114,21 @@ INSTANTIATE_TEST_SUITE_P(
                       Variant("20240131102030.129"), Variant("20240131102030.12")},
         NormalizeCase{"fraction cut away", Declared(dtTime, "TIME(0)"), Variant("-101112.9"),
                       Variant(-101112.0)},
-        NormalizeCase{"decimal rounds half away", FloatCharacteristics(2), Variant(3.145), Variant(3.15)},
-        NormalizeCase{"negative decimal", FloatCharacteristics(2), Variant(-3.145), Variant(-3.15)},
-        NormalizeCase{"decimal carry", FloatCharacteristics(1), Variant(9.96), Variant(10.0)},
+        NormalizeCase{"decimal rounds half away", FloatCharacteristics(2), Variant(3.145), Dec("3.15")},
+        NormalizeCase{"negative decimal", FloatCharacteristics(2), Variant(-3.145), Dec("-3.15")},
+        NormalizeCase{"decimal carry", FloatCharacteristics(1), Variant(9.96), Dec("10.0")},
+        NormalizeCase{"decimal text keeps every digit", FloatCharacteristics(10),
+                      Variant("12345678901234567890.01234567895"), Dec("12345678901234567890.0123456790")},
+        NormalizeCase{"decimal of the widest type", FloatCharacteristics(30),
+                      Dec("-99999999999999999999999999999999999.999999999999999999999999999999"),
+                      Dec("-99999999999999999999999999999999999.999999999999999999999999999999")},
+        NormalizeCase{"decimal from an integer", FloatCharacteristics(2), Variant(kInt64Min),
+                      Dec("-9223372036854775808.00")},
+        NormalizeCase{"decimal beyond 65 digits", FloatCharacteristics(0), Variant(1e70),
+                      Dec("99999999999999999999999999999999999999999999999999999999999999999")},
+        NormalizeCase{"a FLOAT of a scale stays a double",
+                      MySQLTypeCharacteristics(4, {}, false, kCodePageConnectionDefault, -1, 2, "FLOAT(7,2)"),
+                      Variant(3.145), Variant(3.15f)},
         NormalizeCase{"unspecified scale", FloatCharacteristics(254), Variant(3.14159), Variant(3.14159)},
         NormalizeCase{"boolean", Bare(dtBoolean), Variant(2), Variant(true)}));
 
@@ -297,6 +314,12 @@ TEST_F(DataConverterTest, TextForms) {
              Case{FloatCharacteristics(3), Variant(2.0), "2.000"},
              Case{FloatCharacteristics(0), Variant(2.5), "3"},
              Case{FloatCharacteristics(2), Variant(-0.001), "0.00"},
+             Case{FloatCharacteristics(10), Dec("12345678901234567890.0123456789"),
+                  "12345678901234567890.0123456789"},
+             Case{FloatCharacteristics(30), Dec("-0.000000000000000000000000000001"),
+                  "-0.000000000000000000000000000001"},
+             // A quotient's working digits show rounded to the type's scale.
+             Case{FloatCharacteristics(4), Dec("-0.666666666"), "-0.6667"},
              Case{kTime, Variant(1234.5), "00:12:34.500000"},
              Case{kTime, Variant(-1234), "-00:12:34"},
              Case{kTime, Variant(8385959), "838:59:59"},
@@ -367,6 +390,9 @@ TEST_F(DataConverterTest, SqlLiterals) {
              Case{kYear, Variant(0), "'0000'"},
              Case{FloatCharacteristics(2), Variant(3.14159), "3.14"},
              Case{FloatCharacteristics(254), Variant(0.1), "0.1"},
+             Case{FloatCharacteristics(30),
+                  Dec("-99999999999999999999999999999999999.999999999999999999999999999999"),
+                  "-99999999999999999999999999999999999.999999999999999999999999999999"},
              Case{Bare(dtBoolean), Variant(true), "TRUE"},
              Case{Bare(dtBoolean), Variant(false), "FALSE"},
              Case{kDate, Variant(20240131), "'2024-01-31'"},
@@ -446,6 +472,16 @@ INSTANTIATE_TEST_SUITE_P(
                     FloatCharacteristics(kScaleNotSpecified), Variant(0.3), 1},
         CompareCase{"integer and decimal beyond a double", Column(8), Variant(9007199254740993),
                     FloatCharacteristics(1), Variant(9007199254740992.0), 1},
+        CompareCase{"decimals in their 30th decimal", FloatCharacteristics(30),
+                    Dec("12345678901234567890123456789012345.123456789012345678901234567890"),
+                    FloatCharacteristics(30),
+                    Dec("12345678901234567890123456789012345.123456789012345678901234567891"), -1},
+        CompareCase{"decimal and the largest integer", FloatCharacteristics(1), Dec("9223372036854775807.1"),
+                    Column(8), Variant(kInt64Max), 1},
+        CompareCase{"decimal and the largest unsigned", FloatCharacteristics(1),
+                    Dec("18446744073709551615.0"), kBigIntUnsigned, Variant(kUInt64Max), 0},
+        CompareCase{"decimal and text to the last bit", FloatCharacteristics(20),
+                    Dec("0.10000000000000000001"), kUtf8, Variant("0.1"), 0},
         CompareCase{"unsigned above signed", kBigIntUnsigned, Variant(kUInt64Max), Column(8),
                     Variant(kInt64Max), 1},
         CompareCase{"signed integers", kInt, Variant(-3), kInt, Variant(2), -1},

@@ -13,10 +13,11 @@ namespace {
 
 using valuetest::ErrorMessage;
 
-TEST(DataTypesTest, BuildersCapTheScaleAtEighteenUnlessUnspecified) {
-    EXPECT_EQ(MakeDatatypeCharacteristics(dtFloat, -1, 30, 10, 5, -5, "X").Scale, 18);
+TEST(DataTypesTest, BuildersCapTheScaleAtADecimalsLimitUnlessUnspecified) {
+    EXPECT_EQ(MakeDatatypeCharacteristics(dtFloat, -1, 30, 10, 5, -5, "X").Scale, 30);
+    EXPECT_EQ(MakeDatatypeCharacteristics(dtFloat, -1, 40, 10, 5, -5, "X").Scale, 38);
     EXPECT_EQ(MakeDatatypeCharacteristics(dtFloat, -1, 254, 10, 5, -5, "X").Scale, 254);
-    EXPECT_EQ(FloatCharacteristics(19).Scale, 18);
+    EXPECT_EQ(FloatCharacteristics(39).Scale, 38);
     EXPECT_EQ(FloatCharacteristics(7).Scale, 7);
 
     const TDatatypeCharacteristics c = MakeDatatypeCharacteristics(dtInteger, 1250, 3, 11, 255, -7, "T");

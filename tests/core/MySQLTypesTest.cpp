@@ -110,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MySQLTypesTest, ScaleAndCodePageAndGivenTypeNameAreKept) {
     const TDatatypeCharacteristics c =
-        MySQLTypeCharacteristics(5, {}, false, 1251, -1, 30, "double precision");
-    EXPECT_EQ(c.Scale, 18);
+        MySQLTypeCharacteristics(5, {}, false, 1251, -1, 40, "double precision");
+    EXPECT_EQ(c.Scale, 38);
     EXPECT_EQ(c.CodePage, 1251);
     EXPECT_EQ(c.TypeName, "double precision");
     EXPECT_EQ(MySQLTypeCharacteristics(4, {}, false, -2, -1, 254, "").Scale, 254);

@@ -136,8 +136,7 @@ TSqlExpression TSqlBuilder::Unsigned(std::uint64_t value) const {
 }
 
 TSqlExpression TSqlBuilder::Dec(const std::string& text) const {
-    const auto scale = static_cast<std::uint8_t>(text.size() - text.find('.') - 1);
-    return {Literal(program_.ValueFactory().CreateFloat(scale, std::stold(text))), text};
+    return {Literal(program_.ValueFactory().CreateDecimal(*rtl::TDecimal::FromText(text))), text};
 }
 
 TSqlExpression TSqlBuilder::Dbl(const std::string& text) const {

@@ -189,14 +189,16 @@ void TExpressionBuilder::VisitNumericTerminal(parser::TNumericTerminal* terminal
                                                                    ValueFactory().Converter()));
         }
     }
+    // A number with an exponent is a DOUBLE on the server, whatever its digits; any other is a
+    // decimal with as many decimals as are written, up to 65 digits.
+    if (!exponent)
+        if (const auto decimal = rtl::TDecimal::FromText(text);
+            decimal && decimal->Digits() <= rtl::TDecimal::kMaxDigits &&
+            (point == std::string_view::npos || text.size() - point - 1 <= rtl::TDecimal::kMaxScale))
+            return SetLiteral(ValueFactory().CreateDecimal(*decimal));
     if (!ReadNumber(text, number))
         RaiseCompileError(rtl::Format("'%s' is not a valid number", text), *terminal);
-    // A number with an exponent is a DOUBLE on the server, whatever its digits; any other is a
-    // decimal with as many decimals as are written.
-    const std::uint8_t scale =
-        exponent ? core::kScaleNotSpecified
-                 : static_cast<std::uint8_t>(point == std::string_view::npos ? 0 : text.size() - point - 1);
-    SetLiteral(ValueFactory().CreateFloat(scale, number));
+    SetLiteral(ValueFactory().CreateFloat(core::kScaleNotSpecified, number));
 }
 
 void TExpressionBuilder::VisitHexadecimalTerminal(parser::THexadecimalTerminal* terminal) {

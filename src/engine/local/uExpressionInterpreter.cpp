@@ -44,8 +44,7 @@ bool IsText(const core::IRODataValue& value) {
     // The type first: it rules out most values without asking for NULL.
     const core::TDatatypeCharacteristics& c = value.GetCharacteristics();
     if (c.DataType != core::dtString || core::IsBitType(c) || value.IsNull()) return false;
-    const auto* literal = dynamic_cast<const core::TRODataValue*>(&value);
-    return !literal || !literal->IsBinaryLiteral();
+    return !core::IsBinaryLiteral(value);
 }
 
 // The reading of text that an operator's operands take; none for operators that do not read numbers.
@@ -225,8 +224,11 @@ bool TExpressionInterpreter::Holds(const std::shared_ptr<IExpression>& condition
                                    const std::shared_ptr<core::IRODataValue>& selector) {
     const auto value = Evaluate(condition);
     if (!selector) return TruthOf(value) == true;
-    // Each WHEN of a CASE statement is a comparison of its own.
+    // Each WHEN of a CASE statement is a comparison of its own. The server's CASE statement keeps a
+    // DECIMAL selector as a whole number, rounded: CASE 1.5 WHEN 2 matches, WHEN 1.5 does not.
     unsigned selectorReadings = 0;
+    if (core::IsDecimalType(selector->GetCharacteristics()) && !selector->IsNull())
+        return Matches(*selector->ConvertTo(core::FloatCharacteristics(0)), value, selectorReadings);
     return Matches(*selector, value, selectorReadings);
 }
 

@@ -24,6 +24,14 @@ constexpr int128 kUInt64Max = std::numeric_limits<std::uint64_t>::max();
 constexpr long double kTwoPow63 = 9223372036854775808.0L;
 constexpr long double kTwoPow64 = 18446744073709551616.0L;
 constexpr int kOutOfRange = 1690;
+constexpr int kMaxDecimalScale = rtl::TDecimal::kMaxScale;
+// The server's default div_precision_increment.
+constexpr int kDivPrecisionIncrement = 4;
+
+// Digits after the point rounded up to whole groups of nine, as the server's decimals work.
+int WholeGroups(int digits) {
+    return (digits + 8) / 9 * 9;
+}
 
 enum class TNumberKind { Integer, Decimal, Double };
 
@@ -32,8 +40,9 @@ struct TNumber {
     TNumberKind kind = TNumberKind::Double;
     int128 integer = 0;
     bool isUnsigned = false;
-    long double real = 0; // every kind
-    int scale = 0;        // of a decimal; 0 for an integer
+    long double real = 0;  // of a DOUBLE
+    rtl::TDecimal decimal; // of a decimal
+    int scale = 0;         // of a decimal as shown; 0 for an integer
 };
 
 bool IsExact(core::TDataType kind) {
@@ -64,30 +73,35 @@ int TemporalFractionDigits(const core::IRODataValue& value, const core::TDatatyp
     return dot == std::string::npos ? 0 : static_cast<int>(std::min<std::size_t>(text.size() - dot - 1, 6));
 }
 
-TNumber ReadNumber(const core::IRODataValue& value) {
+TNumber DecimalNumber(const rtl::TDecimal& value, int scale) {
+    TNumber n;
+    n.kind = TNumberKind::Decimal;
+    n.decimal = value;
+    n.scale = scale;
+    return n;
+}
+
+TNumber ReadNumber(const core::IRODataValue& value, core::TDataConverter& converter) {
     const core::TDatatypeCharacteristics& c = value.GetCharacteristics();
     TNumber n;
     // A signed integer payload of an integer type, the usual operand, is read in place.
-    if (const rtl::Variant& payload = value.Payload();
-        c.DataType == core::dtInteger && payload.Type() == rtl::varInt64) {
-        const std::int64_t integer = payload.AsInt64();
+    const rtl::Variant& payload = value.Payload();
+    if (c.DataType == core::dtInteger && payload.Type() == rtl::varInt64) {
         n.kind = TNumberKind::Integer;
-        n.integer = integer;
+        n.integer = payload.AsInt64();
         n.isUnsigned = c.MinValue >= 0;
-        n.real = static_cast<long double>(integer);
         return n;
     }
     if (c.DataType >= core::dtTime && c.DataType <= core::dtTimestamp) {
         // A date or time with fractional seconds is a DECIMAL of as many digits.
-        if (const int scale = TemporalFractionDigits(value, c); scale > 0) {
-            n.kind = TNumberKind::Decimal;
-            n.scale = scale;
-            n.real = value.AsVariant().AsExtended();
-            return n;
-        }
+        if (const int scale = TemporalFractionDigits(value, c); scale > 0)
+            return DecimalNumber(
+                *converter.ToDecimal(payload, core::BareCharacteristics(core::dtFloat), false)
+                     .Truncated(scale),
+                scale);
     }
-    // A BIT value is an unsigned integer.
-    const bool bits = core::IsBitType(c);
+    // A BIT value and a hexadecimal or bit literal are unsigned integers.
+    const bool bits = core::IsBitType(c) || core::IsBinaryLiteral(value);
     if (IsExact(c.DataType) || bits) {
         rtl::Variant converted;
         const rtl::Variant& i = core::IntegerOf(value, converted);
@@ -99,38 +113,44 @@ TNumber ReadNumber(const core::IRODataValue& value) {
             n.integer = i.AsInt64();
             n.isUnsigned = bits || (c.DataType == core::dtInteger && c.MinValue >= 0);
         }
-        n.real = static_cast<long double>(n.integer);
         return n;
     }
-    n.real = core::VariantToExtended(value.AsFloat());
-    if (c.DataType == core::dtFloat && c.Scale != core::kScaleNotSpecified) {
-        n.kind = TNumberKind::Decimal;
-        n.scale = c.Scale;
+    if (core::IsDecimalType(c)) {
+        const rtl::TDecimal* d = payload.IfDecimal();
+        return DecimalNumber(d ? *d : converter.ToDecimal(payload, c, false), c.Scale);
     }
+    n.real = core::VariantToExtended(value.AsFloat());
     return n;
 }
 
+rtl::TDecimal AsDecimal(const TNumber& n) {
+    if (n.kind == TNumberKind::Decimal) return n.decimal;
+    return n.integer < 0 ? rtl::TDecimal::FromInt64(static_cast<std::int64_t>(n.integer))
+                         : rtl::TDecimal::FromUInt64(static_cast<std::uint64_t>(n.integer));
+}
+
+long double Real(const TNumber& n) {
+    switch (n.kind) {
+    case TNumberKind::Integer:
+        return static_cast<long double>(n.integer);
+    case TNumberKind::Decimal:
+        return n.decimal.ToDouble();
+    case TNumberKind::Double:
+        break;
+    }
+    return n.real;
+}
+
 bool IsZero(const TNumber& n) {
-    return n.kind == TNumberKind::Integer ? n.integer == 0 : n.real == 0;
-}
-
-// An integer or a decimal as a whole number of 10^-scale units; none beyond what 128 bits hold.
-std::optional<int128> Scaled(const TNumber& n, int scale) {
-    const long double unit = std::pow(10.0L, scale);
-    if (n.kind == TNumberKind::Integer) return n.integer * static_cast<int128>(unit);
-    const long double units = std::round(n.real * unit);
-    if (!(std::fabs(units) < 1e37L)) return std::nullopt;
-    return static_cast<int128>(units);
-}
-
-// Both operands as units of the larger scale, when neither is a DOUBLE: DIV and MOD of decimals are
-// exact (5.5 MOD 1.1 is 0, where doubles leave 1.1).
-std::optional<std::pair<int128, int128>> ScaledPair(const TNumber& a, const TNumber& b, int scale) {
-    if (a.kind == TNumberKind::Double || b.kind == TNumberKind::Double) return std::nullopt;
-    const auto left = Scaled(a, scale);
-    const auto right = Scaled(b, scale);
-    if (!left || !right || *right == 0) return std::nullopt;
-    return std::pair{*left, *right};
+    switch (n.kind) {
+    case TNumberKind::Integer:
+        return n.integer == 0;
+    case TNumberKind::Decimal:
+        return n.decimal.IsZero();
+    case TNumberKind::Double:
+        break;
+    }
+    return n.real == 0;
 }
 
 bool Either(const TNumber& a, const TNumber& b, TNumberKind kind) {
@@ -149,6 +169,9 @@ bool Either(const TNumber& a, const TNumber& b, TNumberKind kind) {
 // The server's conversion of a number to the operand of a bit operator.
 std::uint64_t Bits(const TNumber& n) {
     if (n.kind == TNumberKind::Integer) return static_cast<std::uint64_t>(n.integer);
+    if (n.kind == TNumberKind::Decimal)
+        return n.decimal.IsNegative() ? static_cast<std::uint64_t>(n.decimal.ToInt64())
+                                      : n.decimal.ToUInt64();
     if (std::isnan(n.real)) return 0;
     const long double rounded = std::round(n.real);
     if (rounded >= kTwoPow64) return std::numeric_limits<std::uint64_t>::max();
@@ -205,8 +228,8 @@ TSQLArithmetic::TValue TSQLArithmetic::Multiply(const TValue& left, const TValue
 
 TSQLArithmetic::TValue TSQLArithmetic::Calculate(TOperation operation, const TValue& left,
                                                  const TValue& right) const {
-    const TNumber a = ReadNumber(*left);
-    const TNumber b = ReadNumber(*right);
+    const TNumber a = ReadNumber(*left, Converter());
+    const TNumber b = ReadNumber(*right, Converter());
     if (a.kind == TNumberKind::Integer && b.kind == TNumberKind::Integer) {
         const bool isUnsigned = a.isUnsigned || b.isUnsigned;
         int128 result = 0;
@@ -226,79 +249,85 @@ TSQLArithmetic::TValue TSQLArithmetic::Calculate(TOperation operation, const TVa
         if (overflow) RaiseOutOfRange(isUnsigned);
         return Integer(result, isUnsigned);
     }
-    long double result = 0;
+    if (Either(a, b, TNumberKind::Double)) {
+        switch (operation) {
+        case TOperation::Add:
+            return Double(Real(a) + Real(b));
+        case TOperation::Subtract:
+            return Double(Real(a) - Real(b));
+        case TOperation::Multiply:
+            break;
+        }
+        return Double(Real(a) * Real(b));
+    }
+    const rtl::TDecimal x = AsDecimal(a);
+    const rtl::TDecimal y = AsDecimal(b);
     switch (operation) {
     case TOperation::Add:
-        result = a.real + b.real;
-        break;
+        return Decimal(std::max(a.scale, b.scale), rtl::Add(x, y));
     case TOperation::Subtract:
-        result = a.real - b.real;
-        break;
+        return Decimal(std::max(a.scale, b.scale), rtl::Subtract(x, y));
     case TOperation::Multiply:
-        result = a.real * b.real;
         break;
     }
-    if (Either(a, b, TNumberKind::Double)) return Double(result);
-    const int scale = operation == TOperation::Multiply ? a.scale + b.scale : std::max(a.scale, b.scale);
-    return Decimal(scale, result);
+    return Decimal(std::min(a.scale + b.scale, kMaxDecimalScale), rtl::Multiply(x, y));
 }
 
 TSQLArithmetic::TValue TSQLArithmetic::Divide(const TValue& left, const TValue& right) const {
-    const TNumber a = ReadNumber(*left);
-    const TNumber b = ReadNumber(*right);
+    const TNumber a = ReadNumber(*left, Converter());
+    const TNumber b = ReadNumber(*right, Converter());
     if (IsZero(b)) return nullptr;
-    if (Either(a, b, TNumberKind::Double)) return Double(a.real / b.real);
-    // The server shows four more decimals than the dividend's but works to whole groups of nine
-    // and cuts the rest: 2/3 shows 0.6667, and a store or a DOUBLE reads 0.666666666.
-    const int scale = a.scale + 4;
-    // As many as a value carries (18).
-    const int working = std::min((scale + 8) / 9 * 9, 18);
-    const long double unit = std::pow(10.0L, working);
-    // Binary noise just below a decimal must not cut it: 0.3 / 0.1 is 3, not 2.999999999.
-    const long double digits = std::trunc(std::round(a.real / b.real * unit * 1000) / 1000);
-    return values_.CreateFloat(static_cast<std::uint8_t>(scale), digits / unit,
-                               static_cast<std::uint8_t>(working));
+    if (Either(a, b, TNumberKind::Double)) return Double(Real(a) / Real(b));
+    // The server shows div_precision_increment more decimals than the dividend's, but works to whole
+    // groups of nine and cuts the rest: 2/3 shows 0.6667, and a store or a DOUBLE reads 0.666666666.
+    const rtl::TDecimal x = AsDecimal(a);
+    const rtl::TDecimal y = AsDecimal(b);
+    const int scale = std::min(a.scale + kDivPrecisionIncrement, kMaxDecimalScale);
+    const int dividendGroups = WholeGroups(x.Scale());
+    const int divisorGroups = WholeGroups(y.Scale());
+    const int increment =
+        std::max(kDivPrecisionIncrement - (dividendGroups - x.Scale()) - (divisorGroups - y.Scale()), 0);
+    const int working = std::min(dividendGroups + divisorGroups + WholeGroups(increment), kMaxDecimalScale);
+    return Decimal(scale, rtl::Divide(x, y, std::max(working, scale)));
 }
 
 TSQLArithmetic::TValue TSQLArithmetic::IntegerDivide(const TValue& left, const TValue& right) const {
-    const TNumber a = ReadNumber(*left);
-    const TNumber b = ReadNumber(*right);
+    const TNumber a = ReadNumber(*left, Converter());
+    const TNumber b = ReadNumber(*right, Converter());
     if (IsZero(b)) return nullptr;
     if (a.kind == TNumberKind::Integer && b.kind == TNumberKind::Integer)
         return Integer(a.integer / b.integer, a.isUnsigned || b.isUnsigned);
-    long double quotient = 0;
-    if (const auto exact = ScaledPair(a, b, std::max(a.scale, b.scale)))
-        quotient = static_cast<long double>(exact->first / exact->second);
-    else
-        quotient = std::trunc(a.real / b.real);
+    if (!Either(a, b, TNumberKind::Double)) {
+        const auto quotient = rtl::Divide(AsDecimal(a), AsDecimal(b), 0);
+        const auto integer = quotient ? quotient->TruncatedInt64() : std::nullopt;
+        if (!integer) RaiseOutOfRange(false);
+        return values_.CreateInteger(*integer);
+    }
+    const long double quotient = std::trunc(Real(a) / Real(b));
     if (!(quotient >= -kTwoPow63 && quotient < kTwoPow63)) RaiseOutOfRange(false);
     return values_.CreateInteger(static_cast<std::int64_t>(quotient));
 }
 
 TSQLArithmetic::TValue TSQLArithmetic::Modulo(const TValue& left, const TValue& right) const {
-    const TNumber a = ReadNumber(*left);
-    const TNumber b = ReadNumber(*right);
+    const TNumber a = ReadNumber(*left, Converter());
+    const TNumber b = ReadNumber(*right, Converter());
     if (IsZero(b)) return nullptr;
     if (a.kind == TNumberKind::Integer && b.kind == TNumberKind::Integer)
         return Integer(a.integer % b.integer, a.isUnsigned);
-    const int scale = std::max(a.scale, b.scale);
-    if (const auto exact = ScaledPair(a, b, scale))
-        return Decimal(scale,
-                       static_cast<long double>(exact->first % exact->second) / std::pow(10.0L, scale));
-    const long double remainder = std::fmod(a.real, b.real);
-    if (Either(a, b, TNumberKind::Double)) return Double(remainder);
-    return Decimal(scale, remainder);
+    if (Either(a, b, TNumberKind::Double)) return Double(std::fmod(Real(a), Real(b)));
+    // Exact: 5.5 MOD 1.1 is 0, where doubles leave 1.1.
+    return Decimal(std::max(a.scale, b.scale), rtl::Remainder(AsDecimal(a), AsDecimal(b)));
 }
 
 TSQLArithmetic::TValue TSQLArithmetic::Negate(const TValue& operand) const {
-    const TNumber a = ReadNumber(*operand);
+    const TNumber a = ReadNumber(*operand, Converter());
     switch (a.kind) {
     case TNumberKind::Integer:
         if (-a.integer >= kInt64Min && -a.integer <= kInt64Max)
             return values_.CreateInteger(static_cast<std::int64_t>(-a.integer));
-        return Decimal(0, -a.real);
+        return values_.CreateDecimal(AsDecimal(a).Negated());
     case TNumberKind::Decimal:
-        return Decimal(a.scale, -a.real);
+        return Decimal(a.scale, a.decimal.Negated());
     case TNumberKind::Double:
         break;
     }
@@ -306,41 +335,43 @@ TSQLArithmetic::TValue TSQLArithmetic::Negate(const TValue& operand) const {
 }
 
 TSQLArithmetic::TValue TSQLArithmetic::BitAnd(const TValue& left, const TValue& right) const {
-    return Unsigned(Bits(ReadNumber(*left)) & Bits(ReadNumber(*right)));
+    return Unsigned(Bits(ReadNumber(*left, Converter())) & Bits(ReadNumber(*right, Converter())));
 }
 
 TSQLArithmetic::TValue TSQLArithmetic::BitOr(const TValue& left, const TValue& right) const {
-    return Unsigned(Bits(ReadNumber(*left)) | Bits(ReadNumber(*right)));
+    return Unsigned(Bits(ReadNumber(*left, Converter())) | Bits(ReadNumber(*right, Converter())));
 }
 
 TSQLArithmetic::TValue TSQLArithmetic::BitXor(const TValue& left, const TValue& right) const {
-    return Unsigned(Bits(ReadNumber(*left)) ^ Bits(ReadNumber(*right)));
+    return Unsigned(Bits(ReadNumber(*left, Converter())) ^ Bits(ReadNumber(*right, Converter())));
 }
 
 TSQLArithmetic::TValue TSQLArithmetic::BitNot(const TValue& operand) const {
-    return Unsigned(~Bits(ReadNumber(*operand)));
+    return Unsigned(~Bits(ReadNumber(*operand, Converter())));
 }
 
 TSQLArithmetic::TValue TSQLArithmetic::ShiftLeft(const TValue& left, const TValue& right) const {
-    return Unsigned(Shifted(Bits(ReadNumber(*left)), Bits(ReadNumber(*right)), true));
+    return Unsigned(
+        Shifted(Bits(ReadNumber(*left, Converter())), Bits(ReadNumber(*right, Converter())), true));
 }
 
 TSQLArithmetic::TValue TSQLArithmetic::ShiftRight(const TValue& left, const TValue& right) const {
-    return Unsigned(Shifted(Bits(ReadNumber(*left)), Bits(ReadNumber(*right)), false));
+    return Unsigned(
+        Shifted(Bits(ReadNumber(*left, Converter())), Bits(ReadNumber(*right, Converter())), false));
 }
 
 TSQLArithmetic::TValue TSQLArithmetic::CastToInteger(const TValue& operand, bool isUnsigned) const {
     std::uint64_t bits = 0;
-    if (operand->GetCharacteristics().DataType == core::dtString) {
+    if (operand->GetCharacteristics().DataType == core::dtString && !core::IsBinaryLiteral(*operand)) {
         bits = TextIntegerBits(operand->AsString().AsString());
     } else {
-        const TNumber n = ReadNumber(*operand);
+        const TNumber n = ReadNumber(*operand, Converter());
         switch (n.kind) {
         case TNumberKind::Integer:
             bits = static_cast<std::uint64_t>(n.integer);
             break;
         case TNumberKind::Decimal:
-            bits = RoundedIntegerBits(std::round(n.real), isUnsigned);
+            bits = isUnsigned ? n.decimal.ToUInt64() : static_cast<std::uint64_t>(n.decimal.ToInt64());
             break;
         case TNumberKind::Double:
             bits = RoundedIntegerBits(std::nearbyint(n.real), isUnsigned);
@@ -367,10 +398,9 @@ TSQLArithmetic::TValue TSQLArithmetic::Unsigned(std::uint64_t value) const {
     return std::make_shared<core::TRODataValue>(rtl::Variant(value), kBigintUnsigned, values_.Converter());
 }
 
-TSQLArithmetic::TValue TSQLArithmetic::Decimal(int scale, long double value) const {
-    // Scales stay far below the marker of an unspecified one; the factory cuts them to what a value
-    // can carry.
-    return values_.CreateFloat(static_cast<std::uint8_t>(scale), value);
+TSQLArithmetic::TValue TSQLArithmetic::Decimal(int scale, const std::optional<rtl::TDecimal>& value) const {
+    if (!value) RaiseOutOfRange("DECIMAL");
+    return values_.CreateDecimal(*value, static_cast<std::uint8_t>(scale));
 }
 
 TSQLArithmetic::TValue TSQLArithmetic::Double(long double value) const {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "core/uDataValues.h"
 #include "engine/model/uDataValueManager.h"
@@ -63,7 +64,9 @@ private:
     TValue Calculate(TOperation operation, const TValue& left, const TValue& right) const;
     TValue Integer(__int128 value, bool isUnsigned) const;
     TValue Unsigned(std::uint64_t value) const;
-    TValue Decimal(int scale, long double value) const;
+    // Shown with `scale`; nothing is a result beyond 65 digits, out of range.
+    TValue Decimal(int scale, const std::optional<rtl::TDecimal>& value) const;
+    core::TDataConverter& Converter() const { return *values_.Converter(); }
     TValue Double(long double value) const;
 
     const TDataValueManager& values_;

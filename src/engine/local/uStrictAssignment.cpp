@@ -322,7 +322,7 @@ std::string UpperTypeName(const core::TDatatypeCharacteristics& target) {
 // DECIMAL(10). None for the other floating-point types, which take any double.
 struct TDecimalRange {
     int Precision;
-    // As declared; a value's scale stops at core::kMaxScale.
+    // As declared.
     int Scale;
     bool Unsigned;
 };
@@ -342,21 +342,23 @@ std::optional<TDecimalRange> DecimalRange(const core::TDatatypeCharacteristics& 
     return TDecimalRange{precision, scale, FindInTypeName(target, "UNSIGNED") != std::string_view::npos};
 }
 
+// The value read as a decimal of the type, rounded to its scale.
+rtl::TDecimal RoundedDecimal(const core::IRODataValue& value, const core::TDatatypeCharacteristics& target) {
+    return value.ConvertTo(target)->Payload().AsDecimal();
+}
+
 // The limit of the DECIMAL type that the value, rounded to the type's scale, passes; none when it
 // fits or the type is no DECIMAL.
-std::optional<double> PassedDecimalLimit(const core::IRODataValue& value,
-                                         const core::TDatatypeCharacteristics& target) {
+std::optional<rtl::TDecimal> PassedDecimalLimit(const core::IRODataValue& value,
+                                                const core::TDatatypeCharacteristics& target) {
     const auto range = DecimalRange(target);
-    if (!range) return {};
-    const int scale = target.Scale == core::kScaleNotSpecified ? 0 : target.Scale;
-    const double limit = std::pow(10.0, range->Precision - scale) - std::pow(10.0, -scale);
+    if (!range || !core::IsDecimalType(target)) return {};
+    const rtl::TDecimal limit = rtl::TDecimal::Largest(range->Precision, target.Scale);
     // An UNSIGNED type takes no negative number, however small.
-    if (range->Unsigned && value.AsFloat().AsDouble() < 0) return 0.0;
-    const double rounded = value.ConvertTo(target)->AsFloat().AsDouble();
-    // Half a unit of the last digit absorbs the binary error of the rounded value.
-    const double tolerance = std::pow(10.0, -scale) / 2;
-    if (rounded > limit + tolerance) return limit;
-    if (rounded < -limit - tolerance) return -limit;
+    if (range->Unsigned && value.AsFloat().AsDouble() < 0) return rtl::TDecimal();
+    const rtl::TDecimal rounded = RoundedDecimal(value, target);
+    if (rtl::Compare(rounded, limit) > 0) return limit;
+    if (rtl::Compare(rounded, limit.Negated()) < 0) return limit.Negated();
     return {};
 }
 
@@ -372,11 +374,19 @@ std::optional<double> PassedFloatLimit(const core::IRODataValue& value,
     return {};
 }
 
-// The limit of the type that the value passes: a DECIMAL's digits or a FLOAT's range.
-std::optional<double> PassedLimit(const core::IRODataValue& value,
-                                  const core::TDatatypeCharacteristics& target) {
-    if (auto limit = PassedDecimalLimit(value, target)) return limit;
-    return PassedFloatLimit(value, target);
+// The limit of the type that the value passes, a DECIMAL's digits or a FLOAT's range, as a value of
+// the type.
+std::shared_ptr<core::IRODataValue> PassedLimit(const core::IRODataValue& value,
+                                                const core::TDatatypeCharacteristics& target,
+                                                const TDataValueManager& values) {
+    if (auto limit = PassedDecimalLimit(value, target))
+        return values.CreateDecimal(*limit)->ConvertTo(target);
+    if (auto limit = PassedFloatLimit(value, target)) return values.CreateFloat(target.Scale, *limit);
+    return nullptr;
+}
+
+bool PassesLimit(const core::IRODataValue& value, const core::TDatatypeCharacteristics& target) {
+    return PassedDecimalLimit(value, target) || PassedFloatLimit(value, target);
 }
 
 // The fraction digits of a temporal type, "(n)" as declared; empty for none.
@@ -406,9 +416,8 @@ bool IsFixedLength(const core::TDatatypeCharacteristics& target) {
 // A DECIMAL that loses digits by rounding notes it.
 TProblem RoundingNote(const core::IRODataValue& value, const core::TDatatypeCharacteristics& target,
                       std::string_view column) {
-    const double original = value.AsFloat().AsDouble();
-    const double rounded = value.ConvertTo(target)->AsFloat().AsDouble();
-    if (std::fabs(rounded - original) <= 1e-12 * std::max(1.0, std::fabs(original))) return {};
+    const auto whole = core::FloatCharacteristics(rtl::TDecimal::kMaxScale);
+    if (rtl::Compare(RoundedDecimal(value, whole), RoundedDecimal(value, target)) == 0) return {};
     TStoreProblem note = DataTruncated(column);
     note.Note = true;
     return note;
@@ -494,8 +503,8 @@ std::shared_ptr<core::IRODataValue> FittedValue(const std::shared_ptr<core::IROD
     if (value->GetCharacteristics().DataType == core::dtString &&
         ReadTextNumber(value->AsString().AsString()) == TTextNumber::Invalid)
         return value;
-    const auto limit = PassedLimit(*value, target);
-    return limit ? routine.Program().ValueFactory().CreateFloat(target.Scale, *limit) : value;
+    const auto limit = PassedLimit(*value, target, routine.Program().ValueFactory());
+    return limit ? limit : value;
 }
 
 int DaysInMonth(int year, int month) {
@@ -617,7 +626,7 @@ std::optional<TStoreProblem> FindStoreProblem(const core::IRODataValue& value,
         if (text && BeyondDoubleRange(value.AsString().AsString())) return OutOfRange(column);
         TProblem textProblem = text ? CheckNumberText(value, target, column) : TProblem();
         if (textProblem && textProblem->ErrorCode == kErrorIncorrectValue) return textProblem;
-        if (PassedLimit(value, target)) return OutOfRange(column);
+        if (PassesLimit(value, target)) return OutOfRange(column);
         if (textProblem || !DecimalRange(target)) return textProblem;
         return RoundingNote(value, target, column);
     }
@@ -701,11 +710,17 @@ TEvaluationMode StoreEvaluationMode(const TRoutine& routine) {
     return HasSqlModeFlag(*routine.SqlMode(), "ERROR_FOR_DIVISION_BY_ZERO") ? emStrict : emStrictStore;
 }
 
-std::shared_ptr<core::IRODataValue> StoredValue(const std::shared_ptr<core::IRODataValue>& value,
+std::shared_ptr<core::IRODataValue> StoredValue(const std::shared_ptr<core::IRODataValue>& given,
                                                 const core::TDatatypeCharacteristics& type,
                                                 const TVariable* variable, const TRoutine& routine) {
     // Nothing to check or fit: the usual store of an integer into an integer local.
-    if (core::FitsIntegerType(value->Payload(), value->GetCharacteristics(), type)) return value;
+    if (core::FitsIntegerType(given->Payload(), given->GetCharacteristics(), type)) return given;
+    // A hexadecimal or bit literal stores into a number as the number of its bytes.
+    const bool number = type.DataType == core::dtInteger || type.DataType == core::dtFloat ||
+                        type.DataType == core::dtYear || type.DataType == core::dtBoolean;
+    const auto value = number && core::IsBinaryLiteral(*given)
+                           ? routine.Program().ValueFactory().CreateValue(given->AsInteger(), core::dtInteger)
+                           : given;
     if (IsTemporalType(type.DataType) && !value->IsNull())
         if (auto payload = PayloadOfTheType(*value, type))
             return std::make_shared<core::TRODataValue>(std::move(*payload), type,
@@ -741,7 +756,7 @@ std::shared_ptr<core::IRODataValue> CastToDecimal(const std::shared_ptr<core::IR
     const auto limit = value->IsNull() ? std::nullopt : PassedDecimalLimit(*value, type);
     if (!limit) return value->ConvertTo(type);
     problem = OutOfRange(kUnnamedColumn);
-    return routine.Program().ValueFactory().CreateFloat(type.Scale, *limit)->ConvertTo(type);
+    return routine.Program().ValueFactory().CreateDecimal(*limit)->ConvertTo(type);
 }
 
 void AssignStrictly(IAssignable& target, const std::shared_ptr<core::IRODataValue>& value,

@@ -31,10 +31,17 @@ std::shared_ptr<core::IRODataValue> TDataValueManager::CreateFloat(std::uint8_t 
                                                 converter_);
 }
 
-std::shared_ptr<core::IRODataValue> TDataValueManager::CreateFloat(std::uint8_t scale, long double value,
-                                                                   std::uint8_t workingDigits) const {
-    return core::TRODataValue::WithWorkingDigits(value, core::FloatCharacteristics(scale), converter_,
-                                                 workingDigits);
+std::shared_ptr<core::IRODataValue> TDataValueManager::CreateDecimal(const rtl::TDecimal& value) const {
+    return std::make_shared<core::TRODataValue>(
+        rtl::Variant(value), core::FloatCharacteristics(static_cast<std::uint8_t>(value.Scale())),
+        converter_);
+}
+
+std::shared_ptr<core::IRODataValue> TDataValueManager::CreateDecimal(const rtl::TDecimal& value,
+                                                                     std::uint8_t scale) const {
+    if (value.Scale() == scale) return CreateDecimal(value);
+    return core::TRODataValue::WithWorkingDigits(rtl::Variant(value), core::FloatCharacteristics(scale),
+                                                 converter_, static_cast<std::uint8_t>(value.Scale()));
 }
 
 std::shared_ptr<core::IRODataValue> TDataValueManager::CreateString(std::string_view text,

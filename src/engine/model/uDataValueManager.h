@@ -25,11 +25,12 @@ public:
     // One value each for TRUE and FALSE, shared: every comparison gives one.
     std::shared_ptr<core::IRODataValue> CreateBoolean(bool value) const;
     std::shared_ptr<core::IRODataValue> CreateInteger(std::int64_t value) const;
-    // Scale 254 stays unspecified; any other scale above 18 becomes 18.
+    // Scale 254 stays unspecified (a DOUBLE); any other makes a decimal, its scale at most 38.
     std::shared_ptr<core::IRODataValue> CreateFloat(std::uint8_t scale, long double value) const;
-    // Shown with `scale`, kept to `workingDigits` fraction digits (a quotient's).
-    std::shared_ptr<core::IRODataValue> CreateFloat(std::uint8_t scale, long double value,
-                                                    std::uint8_t workingDigits) const;
+    // A decimal of the value's own scale.
+    std::shared_ptr<core::IRODataValue> CreateDecimal(const rtl::TDecimal& value) const;
+    // Shown with `scale`, kept with all the value's digits (a quotient's working digits).
+    std::shared_ptr<core::IRODataValue> CreateDecimal(const rtl::TDecimal& value, std::uint8_t scale) const;
     // Unlimited length.
     std::shared_ptr<core::IRODataValue> CreateString(std::string_view text, std::int32_t codePage) const;
     // A value holder of a declared type, holding NULL.

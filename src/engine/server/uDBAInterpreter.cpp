@@ -124,7 +124,8 @@ std::int64_t SignalErrorNumber(const core::IRODataValue& value, const std::strin
                             rtl::Format("Got overflow when converting '%s' to INT. Value truncated", shown)});
         return std::numeric_limits<std::int64_t>::max();
     }
-    if (value.GetCharacteristics().DataType != core::dtString) return core::VariantToInt64(value.AsInteger());
+    if (value.GetCharacteristics().DataType != core::dtString || core::IsBinaryLiteral(value))
+        return core::VariantToInt64(value.AsInteger());
     // Text: its integer prefix, clamped.
     const std::string text = value.AsString().AsString();
     errno = 0;

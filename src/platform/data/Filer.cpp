@@ -397,6 +397,7 @@ void TWriter::WriteVariant(const rtl::Variant& value) {
         WriteValue(value.Type() == rtl::varDate ? vaDate : vaDouble);
         WriteLittleEndian(stream_, std::bit_cast<uint64_t>(value.AsDouble()));
         break;
+    case rtl::varDecimal: // exact only as its text
     case rtl::varString:
         WriteString(value.AsString());
         break;

@@ -19,8 +19,8 @@ static_assert(std::numeric_limits<long double>::digits >= 64,
               "every 64-bit integer must fit a long double exactly");
 
 const char* VarTypeName(VarType type) {
-    static constexpr const char* kNames[] = {"Empty",  "Null", "Boolean", "Int64",      "UInt64",
-                                             "Double", "Date", "String",  "WideString", "Array"};
+    static constexpr const char* kNames[] = {"Empty",   "Null", "Boolean", "Int64",      "UInt64", "Double",
+                                             "Decimal", "Date", "String",  "WideString", "Array"};
     return kNames[type];
 }
 
@@ -136,6 +136,8 @@ long double Variant::ToNumber(const char* target) const {
         return std::get<uint64_t>(value_);
     case varDouble:
         return std::get<double>(value_);
+    case varDecimal:
+        return std::get<TDecimal>(value_).ToDouble();
     case varDate:
         return std::get<DateValue>(value_).days;
     case varString:
@@ -171,6 +173,7 @@ bool Variant::AsBoolean() const {
 // affected are read this way on every statement.
 int64_t Variant::AsInt64() const {
     if (const auto* i = std::get_if<int64_t>(&value_)) return *i;
+    if (const auto* d = IfDecimal()) return d->ToInt64();
     if (const auto* u = std::get_if<uint64_t>(&value_))
         return static_cast<int64_t>(std::min<uint64_t>(*u, std::numeric_limits<int64_t>::max()));
     return SaturateInt64(ToNumber(VarTypeName(varInt64)));
@@ -179,6 +182,7 @@ int64_t Variant::AsInt64() const {
 uint64_t Variant::AsUInt64() const {
     if (const auto* u = std::get_if<uint64_t>(&value_)) return *u;
     if (const auto* i = std::get_if<int64_t>(&value_)) return *i < 0 ? 0 : static_cast<uint64_t>(*i);
+    if (const auto* d = IfDecimal()) return d->ToUInt64();
     return SaturateUInt64(ToNumber(VarTypeName(varUInt64)));
 }
 
@@ -191,6 +195,33 @@ double Variant::AsDouble() const {
 
 long double Variant::AsExtended() const {
     return ToNumber("Extended");
+}
+
+TDecimal Variant::AsDecimal() const {
+    std::optional<TDecimal> result;
+    switch (Type()) {
+    case varDecimal:
+        return std::get<TDecimal>(value_);
+    case varInt64:
+        return TDecimal::FromInt64(std::get<int64_t>(value_));
+    case varUInt64:
+        return TDecimal::FromUInt64(std::get<uint64_t>(value_));
+    case varEmpty:
+        return TDecimal();
+    case varBoolean:
+        return TDecimal::FromInt64(std::get<bool>(value_) ? 1 : 0);
+    case varDouble:
+        result = TDecimal::FromDouble(std::get<double>(value_));
+        break;
+    case varString:
+    case varWideString:
+        result = TDecimal::FromText(AsString());
+        break;
+    default:
+        break;
+    }
+    if (!result) CannotConvert(varDecimal);
+    return *result;
 }
 
 TDateTime Variant::AsDateTime() const {
@@ -213,6 +244,8 @@ std::string Variant::AsString() const {
         return std::to_string(std::get<uint64_t>(value_));
     case varDouble:
         return FloatToGeneral(std::get<double>(value_), 15);
+    case varDecimal:
+        return std::get<TDecimal>(value_).ToText();
     case varDate:
         return DateTimeToString(std::get<DateValue>(value_).days);
     case varString:
@@ -239,6 +272,11 @@ const VariantArray& Variant::AsArray() const {
 
 bool Variant::operator==(const Variant& other) const {
     if (Type() == other.Type()) return value_ == other.value_;
+    if (Type() == varDecimal || other.Type() == varDecimal) {
+        const VarType o = Type() == varDecimal ? other.Type() : Type();
+        if (o != varInt64 && o != varUInt64 && o != varDouble) return false;
+        return Compare(AsDecimal(), other.AsDecimal()) == 0;
+    }
     const auto numeric = [](VarType t) { return t == varInt64 || t == varUInt64 || t == varDouble; };
     const auto text = [](VarType t) { return t == varString || t == varWideString; };
     if (numeric(Type()) && numeric(other.Type())) return ToNumber("") == other.ToNumber("");

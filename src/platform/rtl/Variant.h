@@ -1,6 +1,7 @@
 // A value of one of several kinds, with conversions between them.
 #pragma once
 
+#include "platform/rtl/Bcd.h"
 #include "platform/rtl/DateTime.h"
 
 #include <cstdint>
@@ -20,13 +21,15 @@ enum VarType : uint8_t {
     varInt64,
     varUInt64,
     varDouble,
+    varDecimal, // exact: TDecimal
     varDate,
     varString,     // 8-bit: UTF-8 text or raw bytes
     varWideString, // UTF-16
     varArray,
 };
 
-// "Empty", "Null", "Boolean", "Int64", "UInt64", "Double", "Date", "String", "WideString", "Array".
+// "Empty", "Null", "Boolean", "Int64", "UInt64", "Double", "Decimal", "Date", "String", "WideString",
+// "Array".
 const char* VarTypeName(VarType type);
 
 class Variant;
@@ -42,7 +45,8 @@ using VariantArray = std::vector<Variant>;
 //   with "." as the decimal point and an optional exponent. Text to Boolean also takes "true" and
 //   "false" in any case. Anything else raises the conversion error above.
 // - Float to integer rounds half to even (2.5 -> 2, 3.5 -> 4); NaN gives 0; a value outside the
-//   target's range saturates to its nearest end, as do integers of the other signedness.
+//   target's range saturates to its nearest end, as do integers of the other signedness. A decimal
+//   rounds half away from zero (2.5 -> 3) and saturates likewise; to text it keeps its scale.
 // - Boolean to number is 1 or 0; to text "True" or "False". Numbers to Boolean: not zero.
 // - Float to text: FloatToGeneral with 15 digits. Date to text: DateTimeToString; text to date:
 //   TryStringToDateTime. 8-bit text is read as UTF-8 where UTF-16 is asked for.
@@ -62,6 +66,7 @@ public:
     Variant(float v) : value_(static_cast<double>(v)) {}
     Variant(double v) : value_(v) {}
     Variant(long double v);
+    Variant(const TDecimal& v) : value_(v) {}
     Variant(const char* v) : value_(std::string(v ? v : "")) {}
     Variant(std::string v) : value_(std::move(v)) {}
     Variant(std::string_view v) : value_(std::string(v)) {}
@@ -84,13 +89,18 @@ public:
     double AsDouble() const;
     long double AsExtended() const;
     TDateTime AsDateTime() const;
+    // A decimal as it is; integers exactly, doubles by their shortest text, text by its digits. Raises
+    // the conversion error for anything else or for a number beyond 65 digits.
+    TDecimal AsDecimal() const;
+    // The decimal payload in place, or nullptr.
+    const TDecimal* IfDecimal() const { return std::get_if<TDecimal>(&value_); }
     std::string AsString() const; // UTF-8 (or the bytes of an 8-bit string)
     std::u16string AsWideString() const;
     // The items of an array; any other kind raises the conversion error.
     const VariantArray& AsArray() const;
 
     // Equal kinds compare their values (arrays item by item, NaN equals nothing). Across kinds:
-    // Int64, UInt64 and Double compare as numbers, String and WideString as text; any other pair
+    // Int64, UInt64, Double and Decimal compare as numbers, String and WideString as text; any other pair
     // of different kinds is unequal (Empty is not Null, Boolean is not 1, Date is not Double).
     bool operator==(const Variant& other) const;
 
@@ -107,7 +117,7 @@ private:
     [[noreturn]] void CannotConvert(const char* target) const;
     long double ToNumber(const char* target) const;
 
-    std::variant<std::monostate, NullValue, bool, int64_t, uint64_t, double, DateValue, std::string,
+    std::variant<std::monostate, NullValue, bool, int64_t, uint64_t, double, TDecimal, DateValue, std::string,
                  std::u16string, VariantArray>
         value_;
 };

@@ -209,6 +209,33 @@ TEST_F(VeltraneTest, AConditionStopsOnlyWhereItHoldsAndEvaluatesAtTheStop) {
     EXPECT_THAT(messages, ElementsAre(kStarted, TMessage{mkInformation, "Debugging completed", 6}));
 }
 
+// A DECIMAL local shows every digit it holds, and what the client and the server compute from it
+// keeps them.
+TEST_F(VeltraneTest, DecimalLocalsShowEveryDigit) {
+    CompileMain("BEGIN\n"
+                "  DECLARE d DECIMAL(30,10) DEFAULT 12345678901234567890.0123456789;\n"
+                "  DECLARE e DECIMAL(65,30) DEFAULT "
+                "-99999999999999999999999999999999999.999999999999999999999999999999;\n"
+                "  SET d = d * 1;\n"
+                "END");
+    StartToTheBreakpointAt(4);
+    const std::pair<const char16_t*, const char16_t*> rows[] = {
+        {u"d", u"12345678901234567890.0123456789"},
+        {u"d + 1", u"12345678901234567891.0123456789"},
+        {u"d * 2", u"24691357802469135780.0246913578"},
+        {u"-d / 3", u"-4115226300411522630.00411522630000"},
+        {u"e", u"-99999999999999999999999999999999999.999999999999999999999999999999"},
+        {u"e + 0.000000000000000000000000000001",
+         u"-99999999999999999999999999999999999.999999999999999999999999999998"},
+        {u"ROUND(d, 2)", u"12345678901234567890.01"},
+        {u"CONCAT(e)", u"'-99999999999999999999999999999999999.999999999999999999999999999999'"},
+    };
+    for (const auto& [expression, shown] : rows)
+        EXPECT_EQ(rtl::Utf16ToUtf8(veltrane->EvaluateForDisplay(expression, true)), rtl::Utf16ToUtf8(shown))
+            << rtl::Utf16ToUtf8(expression);
+    RunToTheEnd();
+}
+
 TEST_F(VeltraneTest, WarningsOfTheUsersOwnExpressionsStayOutOfTheRoutine) {
     CompileMain("BEGIN\n"
                 "  DECLARE s VARCHAR(5) DEFAULT '3a';\n"

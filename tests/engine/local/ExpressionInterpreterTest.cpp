@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "core/uDBAConnection.h"
 #include "core/uMySQLTypes.h"
 #include "engine/InterpreterTestSupport.h"
@@ -211,6 +214,27 @@ protected:
             {sql.Cast(str("-99999999999999999999"), "SIGNED", bigint), Text("-9223372036854775808")},
             {sql.Cast(str("abc"), "SIGNED", bigint), Text("0")},
             {op(sql.Brackets(op(i(1), boAdd, i(2))), boMultiply, i(3)), Text("9")},
+            // Decimals keep every digit, up to 65; a DOUBLE beside one makes a DOUBLE.
+            {op(dec("12345678901234567890.0123456789"), boAdd, i(1)),
+             Text("12345678901234567891.0123456789")},
+            {op(dec("12345678901234567890.0123456789"), boMultiply, i(2)),
+             Text("24691357802469135780.0246913578")},
+            {op(dec("12345678901234567890.0123456789"), boDivide, i(3)),
+             Text("4115226300411522630.00411522630000")},
+            {op(dec("12345678901234567890.0123456789"), boModulo, dec("0.0000000007")), Text("0.0000000005")},
+            {op(dec("12345678901234567890.0123456789"), boIntegerDivide, i(1000)), Text("12345678901234567")},
+            {op(dec("12345678901234567890.0123456789"), boAdd, dbl("1e0")), Text("1.2345678901234567e19")},
+            {un(uoMinus, dec("99999999999999999999999999999999999.999999999999999999999999999999")),
+             Text("-99999999999999999999999999999999999.999999999999999999999999999999")},
+            {op(dec("12345678901234567890.0123456789"), boGreater, dec("12345678901234567890.0123456788")),
+             Text("1")},
+            {op(dec("12345678901234567890.0123456789"), boEqual, dec("12345678901234567890.012345678900")),
+             Text("1")},
+            {op(dec("-9223372036854775808.5"), boLess, i(-9223372036854775807 - 1)), Text("1")},
+            {op(dec("18446744073709551615.5"), boGreater, u(18446744073709551615ULL)), Text("1")},
+            {op(op(i(2), boDivide, i(3)), boMultiply, i(3)), Text("2.0000")},
+            {op(dec("1.5"), boDivide, dec("0.000000000000000000000000000007")),
+             Text("214285714285714285714285714285.71429")},
             {op(i(10), boSubtract, sql.Brackets(op(i(5), boSubtract, i(2)))), Text("7")},
         };
     }
@@ -230,6 +254,48 @@ TEST_F(ExpressionInterpreterTest, TheServerAgreesWithTheTable) {
     testsupport::RawSession session(settings);
     for (const TExpressionCase& row : Table())
         EXPECT_EQ(ServerOutcome(session, "SELECT " + row.expression.sql), row.expected) << row.expression.sql;
+}
+
+// Random decimals of 18 to 65 digits with 0 to 30 after the point, positive and negative, under
+// every arithmetic operator and comparisons: the interpreter gives what the server gives wherever
+// the server's result keeps to 65 digits (it computes to 81).
+TEST_F(ExpressionInterpreterTest, DecimalArithmeticAgreesWithTheServerOnRandomValues) {
+    const auto& settings = VELTRANE_REQUIRE_SERVER();
+    testsupport::RawSession session(settings);
+    std::mt19937 random(144);
+    const auto number = [&](int digits, int maxScale) {
+        const int scale = std::uniform_int_distribution(0, std::min({digits - 1, 30, maxScale}))(random);
+        std::string text = random() % 2 ? "-" : "";
+        for (int i = 0; i < digits; ++i) {
+            if (i == digits - scale) text += i == 0 ? "0." : ".";
+            text += static_cast<char>('0' + std::uniform_int_distribution(i == 0 ? 1 : 0, 9)(random));
+        }
+        return text;
+    };
+    const auto scaleOf = [](const std::string& text) {
+        const std::size_t point = text.find('.');
+        return point == std::string::npos ? 0 : static_cast<int>(text.size() - point - 1);
+    };
+    const auto digitsOf = [](const std::string& text) {
+        return std::count_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const std::uint8_t operators[] = {boAdd, boSubtract, boMultiply, boDivide, boModulo, boLess, boEqual};
+    int compared = 0;
+    for (int i = 0; i < 600; ++i) {
+        const std::uint8_t op = operators[i % std::size(operators)];
+        const std::string left = number(std::uniform_int_distribution(18, 65)(random), 30);
+        // A product keeps at most 38 decimals, which the server cuts where the client rounds.
+        const std::string right =
+            op == boEqual && i % 2 ? left
+            : op == boMultiply     ? number(std::uniform_int_distribution(1, 65)(random), 38 - scaleOf(left))
+                                   : number(std::uniform_int_distribution(18, 65)(random), 30);
+        const auto expression = TSqlBuilder::Op(sql.Dec(left), op, sql.Dec(right));
+        const TOutcome server = ServerOutcome(session, "SELECT " + expression.sql);
+        if (server.text && digitsOf(*server.text) > 65) continue;
+        ++compared;
+        EXPECT_EQ(Evaluate(expression), server) << expression.sql;
+    }
+    EXPECT_GT(compared, 300);
 }
 
 TEST_F(ExpressionInterpreterTest, ResultsHaveTheServersTypes) {

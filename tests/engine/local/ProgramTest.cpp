@@ -332,7 +332,8 @@ TEST(DataValueManagerTest, ValuesHaveTheirKinds) {
 
     EXPECT_EQ(values.CreateFloat(4, 3.5L)->GetCharacteristics().Scale, 4);
     EXPECT_EQ(values.CreateFloat(254, 1e3L)->GetCharacteristics().Scale, 254);
-    EXPECT_EQ(values.CreateFloat(30, 1.0L)->GetCharacteristics().Scale, 18);
+    EXPECT_EQ(values.CreateFloat(30, 1.0L)->GetCharacteristics().Scale, 30);
+    EXPECT_EQ(values.CreateFloat(40, 1.0L)->GetCharacteristics().Scale, 38);
     EXPECT_EQ(values.CreateFloat(2, 1.234L)->AsString(), Variant("1.23"));
 
     const auto text = values.CreateString("é", 65001);

@@ -2488,6 +2488,181 @@ const TAfterCallCase kDivisionCases[] = {
 INSTANTIATE_TEST_SUITE_P(Division, ServerAgreementTest, testing::ValuesIn(kDivisionCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// DECIMAL locals keep every digit the server keeps, up to 65 digits and 38 decimals: in defaults,
+// stores, arithmetic, comparisons, the server's built-ins reading them, user variables and OUT
+// parameters.
+const TAfterCallCase kWideDecimalCases[] = {
+    {"WideDecimalReachesResultsAndOutParameter",
+     {"CREATE PROCEDURE p(OUT r DECIMAL(30,10)) BEGIN "
+      "DECLARE d DECIMAL(30,10) DEFAULT 12345678901234567890.0123456789; SET r = d; "
+      "SELECT d, d + 1, d * 2; END"},
+     {},
+     "CALL p(@r)",
+     {"SELECT @r AS r"},
+     {"d,d + 1,d * 2:12345678901234567890.0123456789|12345678901234567891.0123456789|"
+      "24691357802469135780.0246913578",
+      "r:12345678901234567890.0123456789"}},
+    {"ArgumentsKeepEveryDigit",
+     {"CREATE PROCEDURE q(x DECIMAL(40,20), INOUT y DECIMAL(40,20)) BEGIN SET y = x * 2 + y; SELECT x; END"},
+     {"SET @y = 1.00000000000000000001"},
+     "CALL q(-12345678901234567890.12345678901234567891, @y)",
+     {"SELECT @y AS y"},
+     {"x:-12345678901234567890.12345678901234567891", "y:-24691357802469135779.24691357802469135781"}},
+    {"IntoAndFetchKeepEveryDigit",
+     {"CREATE TABLE w (v DECIMAL(65,30))",
+      "INSERT INTO w VALUES (-99999999999999999999999999999999999.999999999999999999999999999999), "
+      "(12345678901234567890.0123456789)",
+      "CREATE PROCEDURE g() BEGIN DECLARE a, b DECIMAL(65,30); "
+      "DECLARE c CURSOR FOR SELECT v FROM w ORDER BY v; SELECT MAX(v) INTO a FROM w; "
+      "OPEN c; FETCH c INTO b; CLOSE c; SET a = a + b; SELECT a, b; END"},
+     {},
+     "CALL g()",
+     {},
+     {"a,b:-99999999999999987654321098765432109.987654321099999999999999999999|"
+      "-99999999999999999999999999999999999.999999999999999999999999999999"}},
+    {"ATotalAddsEveryCent",
+     {"CREATE PROCEDURE t(OUT r DECIMAL(38,2)) BEGIN DECLARE total DECIMAL(38,2) DEFAULT 0; "
+      "DECLARE i INT DEFAULT 0; WHILE i < 1000 DO SET total = total + 9999999999999999.99; SET i = i + 1; "
+      "END WHILE; SET r = total; SELECT total; END"},
+     {},
+     "CALL t(@r)",
+     {"SELECT @r AS r"},
+     {"total:9999999999999999990.00", "r:9999999999999999990.00"}},
+    // The client's own arithmetic: every operator, the widest type and its opposite, mixed kinds.
+    {"ClientArithmeticKeepsEveryDigit",
+     {"CREATE PROCEDURE a(OUT r DECIMAL(65,30)) BEGIN "
+      "DECLARE big DECIMAL(65,30) DEFAULT "
+      "-99999999999999999999999999999999999.999999999999999999999999999999; "
+      "DECLARE d DECIMAL(40,12) DEFAULT 1234567890123456789012345678.901234567891; "
+      "DECLARE s DECIMAL(40,12); DECLARE q DECIMAL(50,20); DECLARE m DECIMAL(40,12); "
+      "DECLARE i BIGINT; DECLARE f DOUBLE; DECLARE n DECIMAL(40,12); "
+      "SET s = d - 0.000000000001 * 3; SET q = d / 7; SET m = d MOD 97; SET i = d DIV 1000000000000; "
+      "SET f = d + 1e0; SET n = -d; SET r = big + 0.000000000000000000000000000001; "
+      "SELECT big, s, q, m, i, f, n; END"},
+     {},
+     "CALL a(@r)",
+     {"SELECT @r AS r"},
+     {"big,s,q,m,i,f,n:-99999999999999999999999999999999999.999999999999999999999999999999|"
+      "1234567890123456789012345678.901234567888|176366841446208112716049382.70017636684157142800|"
+      "52.901234567891|1234567890123456|1.2345678901234569E27|-1234567890123456789012345678.901234567891",
+      "r:-99999999999999999999999999999999999.999999999999999999999999999998"}},
+    // Comparisons the client makes itself tell numbers apart in their last digit.
+    {"ComparisonsSeeTheLastDigit",
+     {"CREATE PROCEDURE c() BEGIN "
+      "DECLARE d DECIMAL(65,30) DEFAULT 12345678901234567890123456789012345.123456789012345678901234567890; "
+      "DECLARE e DECIMAL(65,30) DEFAULT 12345678901234567890123456789012345.123456789012345678901234567891; "
+      "DECLARE k BIGINT DEFAULT 9223372036854775807; DECLARE w DECIMAL(25,5) DEFAULT "
+      "9223372036854775807.00001; "
+      "DECLARE t VARCHAR(100) DEFAULT ''; "
+      "IF d < e THEN SET t = CONCAT(t, 'lt,'); END IF; IF d = e THEN SET t = CONCAT(t, 'eq,'); END IF; "
+      "IF e > d THEN SET t = CONCAT(t, 'gt,'); END IF; IF w > k THEN SET t = CONCAT(t, 'wk,'); END IF; "
+      "IF -d < -e THEN SET t = CONCAT(t, 'neg,'); END IF; "
+      "CASE d WHEN 12345678901234567890123456789012345.12345678901234567890123456789 THEN SET t = CONCAT(t, "
+      "'case'); "
+      "ELSE SET t = CONCAT(t, 'else'); END CASE; SELECT t; END"},
+     {},
+     "CALL c()",
+     {},
+     {"t:lt,gt,wk,else"}},
+    // The CASE statement rounds a DECIMAL selector to a whole number before its WHENs see it.
+    {"CaseStatementRoundsADecimalSelector",
+     {"CREATE PROCEDURE c() BEGIN DECLARE d DECIMAL(10,2) DEFAULT 1.5; DECLARE t VARCHAR(20) DEFAULT ''; "
+      "CASE d WHEN 1.5 THEN SET t = 'exact'; WHEN 2 THEN SET t = 'rounded'; ELSE SET t = 'none'; END CASE; "
+      "CASE -1.5 WHEN -2 THEN SET t = CONCAT(t, ',away'); ELSE SET t = CONCAT(t, ',none'); END CASE; "
+      "SELECT t; END"},
+     {},
+     "CALL c()",
+     {},
+     {"t:rounded,away"}},
+    // Stores round half away from zero with a note, and a value beyond the type is out of range.
+    {"StoresRoundAndRefuseAsTheServer",
+     {"CREATE PROCEDURE s() BEGIN DECLARE b DECIMAL(20,2); DECLARE c DECIMAL(18,0); DECLARE i BIGINT; "
+      "DECLARE x DOUBLE; DECLARE v VARCHAR(80); DECLARE t DECIMAL(30,10); "
+      "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SELECT 'refused' AS h; "
+      "SET b = 123456789012345678.125; SET c = -123456789012345678.5; SET i = 1234567890123456.5; "
+      "SET t = '-12345678901234567890.01234567895'; "
+      "SET x = 12345678901234567890.0123456789; SET v = -12345678901234567890.0123456789; "
+      "SELECT b, c, i, x, v, t; SET b = 1234567890123456789.125; SELECT b; END"},
+     {},
+     "CALL s()",
+     {},
+     {"b,c,i,x,v,t:123456789012345678.13|-123456789012345679|1234567890123457|1.2345678901234567E19|"
+      "-12345678901234567890.0123456789|-12345678901234567890.0123456790",
+      "h:refused", "b:NULL"}},
+    {"NotStrictStoresKeepTheLimit",
+     {"SET sql_mode = ''",
+      "CREATE PROCEDURE s() BEGIN DECLARE b DECIMAL(20,2); DECLARE u DECIMAL(30,5) UNSIGNED; "
+      "SET b = -1234567890123456789.125; SET u = -0.00001; SELECT b, u; SHOW WARNINGS; END"},
+     {},
+     "CALL s()",
+     {},
+     {"b,u:-999999999999999999.99|0.00000",
+      "Level,Code,Message:Warning|1264|Out of range value for column 'u' at row 0"}},
+    // The server's built-ins read mirrored locals with every digit, and user variables take them.
+    {"BuiltInsAndUserVariablesReadEveryDigit",
+     {"CREATE PROCEDURE f(OUT r DECIMAL(65,30)) BEGIN "
+      "DECLARE d DECIMAL(65,30) DEFAULT -12345678901234567890123456789012345.123456789012345678901234567895; "
+      "DECLARE e DECIMAL(40,10) DEFAULT 99999999999999999999999999999.9999999999; "
+      "DECLARE g DECIMAL(65,30); "
+      "SET g = ROUND(d, 29); SET @u = d; SET r = GREATEST(d, e) - LEAST(d, e); "
+      "SELECT ROUND(d, 2) AS rd, TRUNCATE(d, 3) AS tr, ABS(d) AS ab, SIGN(d) AS sg, CEILING(d) AS ce, "
+      "FLOOR(d) AS fl, MOD(e, 7) AS md, g; END"},
+     {},
+     "CALL f(@r)",
+     {"SELECT @u AS u, @r AS r"},
+     {"rd,tr,ab,sg,ce,fl,md,g:-12345678901234567890123456789012345.12|"
+      "-12345678901234567890123456789012345.123|12345678901234567890123456789012345."
+      "123456789012345678901234567895|"
+      "-1|-12345678901234567890123456789012345|-12345678901234567890123456789012346|4.9999999999|"
+      "-12345678901234567890123456789012345.123456789012345678901234567900",
+      "u,r:-12345678901234567890123456789012345.123456789012345678901234567895|"
+      "12345778901234567890123456789012345.123456788912345678901234567895"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(WideDecimals, ServerAgreementTest, testing::ValuesIn(kWideDecimalCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Hexadecimal and bit literals are numbers wherever a number is read: arithmetic, truth, stores
+// into numbers, LIMIT counts and SIGNAL's items.
+const TAfterCallCase kBinaryLiteralCases[] = {
+    {"BinaryLiteralsAreNumbers",
+     {"CREATE TABLE l (id INT)", "INSERT INTO l VALUES (1), (2), (3)",
+      "CREATE PROCEDURE h() BEGIN DECLARE i INT; DECLARE d DECIMAL(10,2); DECLARE u BIGINT UNSIGNED; "
+      "DECLARE f DOUBLE; DECLARE n INT DEFAULT 0x2; DECLARE t VARCHAR(40) DEFAULT ''; "
+      "SET i = 0x12; SET d = b'1010'; SET u = 0xFFFFFFFFFFFFFFFF + 0; SET f = 0b11 * 1.5; "
+      "IF 0x01 THEN SET t = 'true'; END IF; IF NOT 0x00 THEN SET t = CONCAT(t, ',zero'); END IF; "
+      "SET i = i + CAST(0x0100 AS SIGNED); "
+      "SELECT i, d, u, f, t, n; SELECT id FROM l ORDER BY id LIMIT n; END"},
+     {},
+     "CALL h()",
+     {},
+     {"i,d,u,f,t,n:274|10.00|18446744073709551615|4.5|true,zero|2", "id:1;2"}},
+    {"HexadecimalErrorNumber",
+     {"CREATE PROCEDURE s() BEGIN DECLARE foo CONDITION FOR SQLSTATE '12345'; "
+      "SIGNAL foo SET MYSQL_ERRNO = 0x12; END"},
+     {},
+     "CALL s()",
+     {},
+     {"error 18 (12345): Unhandled user-defined exception condition"}},
+    {"BitErrorNumber",
+     {"CREATE PROCEDURE s() BEGIN DECLARE foo CONDITION FOR SQLSTATE '12345'; "
+      "SIGNAL foo SET MYSQL_ERRNO = 0b00010010; END"},
+     {},
+     "CALL s()",
+     {},
+     {"error 18 (12345): Unhandled user-defined exception condition"}},
+    {"QuotedBitErrorNumber",
+     {"CREATE PROCEDURE s() BEGIN DECLARE foo CONDITION FOR SQLSTATE '12345'; "
+      "SIGNAL foo SET MYSQL_ERRNO = B'00010010'; END"},
+     {},
+     "CALL s()",
+     {},
+     {"error 18 (12345): Unhandled user-defined exception condition"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(BinaryLiterals, ServerAgreementTest, testing::ValuesIn(kBinaryLiteralCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // After a call that fails, the list holds the error, what it replaced, and where each routine stood.
 const std::vector<std::string> kFailedCallConditions = {
     "GET DIAGNOSTICS @n = NUMBER", "GET DIAGNOSTICS CONDITION 1 @c1 = MYSQL_ERRNO, @m1 = MESSAGE_TEXT",

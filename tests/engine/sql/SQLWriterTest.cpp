@@ -30,6 +30,9 @@ public:
     explicit TTrees(core::TDataConverter* converter) : values_(converter) {}
 
     Expr Int(std::int64_t value) const { return std::make_shared<TLiteral>(values_.CreateInteger(value)); }
+    Expr Dec(const std::string& text) const {
+        return std::make_shared<TLiteral>(values_.CreateDecimal(*rtl::TDecimal::FromText(text)));
+    }
     Expr Str(const std::string& text) const {
         return std::make_shared<TLiteral>(values_.CreateString(text, 65001));
     }
@@ -258,6 +261,10 @@ TEST(SQLWriterServerTest, TheServerEvaluatesTheWrittenText) {
         {"12", TTrees::CastToChar(TTrees::Op(t.Int(100), boAdd, t.Int(23)), "CHAR(2)")},
         {"12", TTrees::CastToChar(TTrees::Op(t.Int(10), boAdd, t.Int(2)), "CHAR(5)")},
         {tricky.c_str(), TTrees::Call("CONCAT", {t.Str("a'b"), t.Str("\\c\"\n\xF0\x9F\x98\x80")})},
+        // A decimal literal keeps every digit.
+        {"-99999999999999999999999999999999999.999999999999999999999999999998",
+         TTrees::Op(t.Dec("-99999999999999999999999999999999999.999999999999999999999999999999"), boAdd,
+                    t.Dec("0.000000000000000000000000000001"))},
     };
     for (const auto& c : cases) {
         const std::string text = TSQLWriter::WriteExpression(c.tree);
