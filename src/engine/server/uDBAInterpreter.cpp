@@ -907,11 +907,14 @@ void PullTargetsWithWarnings(core::IDBAConnection& connection, TRoutine& routine
 
 namespace {
 
+bool IsTheError(const TStoreProblem& row, const TStoreProblem& error) {
+    return row.Error && row.ErrorCode == error.ErrorCode && row.Message == error.Message;
+}
+
 // Whether the trail is the one the error left.
 bool InFailureTrail(const std::vector<TStoreProblem>& trail, const TStoreProblem& error) {
-    return std::any_of(trail.begin(), trail.end(), [&error](const TStoreProblem& row) {
-        return row.Error && row.ErrorCode == error.ErrorCode && row.Message == error.Message;
-    });
+    return std::any_of(trail.begin(), trail.end(),
+                       [&error](const TStoreProblem& row) { return IsTheError(row, error); });
 }
 
 TConditionLevel LevelOf(bool warning, const TStoreProblem& condition) {
@@ -1434,6 +1437,13 @@ bool TDBAStatementInterpreter::HandleServerError(core::EDBAConnectionException& 
         // before it; then the error.
         trail = error.Listed ? ServerWarningsThenClear(connection) : before;
         if (!InFailureTrail(trail, error)) trail.push_back(error);
+        // The user sees them ahead of the error, as the server keeps them.
+        for (const TStoreProblem& condition : trail) {
+            if (IsTheError(condition, error)) break;
+            if (!condition.Reported)
+                Debugger()->Output(WarningKind(condition), rtl::Utf8ToUtf16(WarningText(condition)), nullptr,
+                                   statement, Routine());
+        }
     }
     if (&Routine() != &program.MainRoutine()) {
         trail.push_back(
@@ -1481,10 +1491,28 @@ void TDBAStatementInterpreter::VisitAssignation(const std::shared_ptr<IAssignati
         const rtl::ScopeExit restore([&] { storing_ = outer; });
         TStatementInterpreter::VisitAssignation(statement);
     }
+    // A setting of the server: a system variable, also where written with "@@".
+    if (const auto* setting = dynamic_cast<const TDBAExternalVariable*>(statement->GetTarget().get());
+        setting && core::ContainsText(setting->GetName(), "sql_mode") &&
+        (dynamic_cast<const TDBASystemVariable*>(setting) || setting->GetName().starts_with("@@")))
+        FollowSqlMode();
     DispatchStoreWarnings(Routine(), Block(), Debugger(), statement);
 }
 
+void TDBAStatementInterpreter::FollowSqlMode() {
+    // The main block has no mode of its own.
+    if (!Routine().CreatedSqlMode()) return;
+    core::IDBAConnection& connection = *DBAProgramOf(Routine()).Connection();
+    Routine().SetSqlMode(connection.Evaluate(u"@@SESSION.sql_mode", true, 0)->AsString().AsString());
+}
+
 void TDBAStatementInterpreter::VisitServerSideStatement(
+    const std::shared_ptr<TDBAServerSideStatement>& statement) {
+    RunServerSideStatement(statement);
+    if (statement->SetsSqlMode()) FollowSqlMode();
+}
+
+void TDBAStatementInterpreter::RunServerSideStatement(
     const std::shared_ptr<TDBAServerSideStatement>& statement) {
     TDBAProgram& program = DBAProgramOf(Routine());
     // The warnings the statement before held are listed ahead of this one, in its packet, unless
@@ -1617,6 +1645,16 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
         }
         if (rowCount == 1) {
             StoreReadBack(connection, *row, targets, {&Routine(), 1});
+            // A stored routine's strict store of the values fails with the first warning their
+            // reading raised.
+            if (const TEvaluationMode mode = StoreEvaluationMode(Routine());
+                mode != emDefault && rowWarningCount > 0 && Routine().CreatedSqlMode()) {
+                listed = ReplyWarnings(connection, rowWarningCount, std::move(listed));
+                for (const TStoreProblem& warning : *listed)
+                    if (FailsStrictStore(warning) &&
+                        (mode == emStrict || warning.ErrorCode != kErrorDivisionByZero))
+                        return FailStatement(statement, core::MySQLError(warning.Message, warning.ErrorCode));
+            }
         } else {
             listed = ListedWithNoData(connection, rowWarningCount, std::move(listed));
             rowWarningCount = static_cast<int>(listed->size());

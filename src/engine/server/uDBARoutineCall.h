@@ -72,6 +72,12 @@ private:
     std::shared_ptr<IFunctionCall> call_;
 };
 
+// No statement of a stored program obeys the session's sql_select_limit: a stepped call lifts it
+// for its time. At a stop inside one the session's own comes back for the user's statements, and
+// is lifted again as the run goes on.
+void GiveBackSelectLimit(core::IDBAConnection& connection);
+void LiftSelectLimit(core::IDBAConnection& connection);
+
 // Collects the expression itself when it is a mirrored local variable; it does not look into
 // operands.
 class TVariableFinder : public TExpressionVisitor, public IDBAExpressionVisitor {
