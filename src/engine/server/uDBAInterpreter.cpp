@@ -1506,9 +1506,29 @@ void TDBAStatementInterpreter::FollowSqlMode() {
     Routine().SetSqlMode(connection.Evaluate(u"@@SESSION.sql_mode", true, 0)->AsString().AsString());
 }
 
+namespace {
+
+constexpr int kErrorRecursiveFunction = 1424;
+
+// A function the statement called ran on the server, where it may have recursed through a procedure
+// the debugger runs: as on the server, that procedure's recursion may be refused first.
+core::EDBAConnectionException AsTheServerRecurses(core::EDBAConnectionException error, TRoutine& routine) {
+    if (error.ErrorCode() != kErrorRecursiveFunction || error.Emulated()) return error;
+    core::IDBAConnection& connection = *DBAProgramOf(routine).Connection();
+    auto refusal = ProcedureRecursionBehind(connection, routine.Program(), ServerWarnings(connection));
+    return refusal ? std::move(*refusal) : std::move(error);
+}
+
+} // namespace
+
 void TDBAStatementInterpreter::VisitServerSideStatement(
     const std::shared_ptr<TDBAServerSideStatement>& statement) {
-    RunServerSideStatement(statement);
+    try {
+        RunServerSideStatement(statement);
+    } catch (core::EDBAConnectionException& error) {
+        if (error.ErrorCode() != kErrorRecursiveFunction || error.Handled()) throw;
+        throw AsTheServerRecurses(error, Routine());
+    }
     if (statement->SetsSqlMode()) FollowSqlMode();
 }
 
@@ -1593,7 +1613,7 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     }
     if (refused) {
         if (readsAfterFailure) readAfterFailure(*refused);
-        return FailStatement(statement, std::move(*refused));
+        return FailStatement(statement, AsTheServerRecurses(std::move(*refused), Routine()));
     }
     // Converted once for the calls below, not once for each.
     const std::shared_ptr<IStatement> asStatement = statement;

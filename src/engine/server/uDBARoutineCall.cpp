@@ -1,6 +1,7 @@
 #include "engine/server/uDBARoutineCall.h"
 
 #include <cctype>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -31,6 +32,7 @@ constexpr int kErrorDynamicSqlInFunction = 1336;
 constexpr int kErrorCommitInFunction = 1422;
 constexpr int kErrorOperandColumns = 1241;
 constexpr int kErrorCannotCastRow = 4078;
+constexpr int kNoteRoutineLine = 4094;
 
 // The routine compiled, or left uncompiled with the error in `compileError` while its text does not
 // compile, so that every call of it runs on the server alike; with the program's RaiseCompileErrors
@@ -58,6 +60,12 @@ std::string BareName(const TRoutine& routine) {
         identifiers.SplitIdentifier(routine.Name(), program.GetDefaultSchema()).name);
 }
 
+std::string RecursionLimitMessage(std::int64_t limit, const TRoutine& routine) {
+    return rtl::Format("Recursive limit %d (as set by the max_sp_recursion_depth variable) was exceeded for "
+                       "routine %s",
+                       static_cast<int>(limit), BareName(routine));
+}
+
 // The server refuses recursive functions always, and a procedure that is already running as many
 // times as the session's max_sp_recursion_depth allows.
 void CheckRecursion(core::IDBAConnection& connection, TRoutine& callingRoutine, TRoutine& routine) {
@@ -69,11 +77,7 @@ void CheckRecursion(core::IDBAConnection& connection, TRoutine& callingRoutine, 
     const auto limit = connection.Evaluate(u"@@max_sp_recursion_depth", true, 0)->AsInteger();
     const std::int64_t depth = core::VariantToInt64(limit);
     if (running <= depth) return;
-    core::RaiseMySQLError(
-        rtl::Format("Recursive limit %d (as set by the max_sp_recursion_depth variable) was "
-                    "exceeded for routine %s",
-                    static_cast<int>(depth), BareName(routine)),
-        kErrorRecursionLimit);
+    core::RaiseMySQLError(RecursionLimitMessage(depth, routine), kErrorRecursionLimit);
 }
 
 std::shared_ptr<IDBAParameter> Parameter(const TRoutine& routine, int index) {
@@ -363,6 +367,39 @@ private:
 };
 
 } // namespace
+
+std::optional<core::EDBAConnectionException>
+ProcedureRecursionBehind(core::IDBAConnection& connection, TProgram& program,
+                         const std::vector<TStoreProblem>& conditions) {
+    // The procedures the debugger runs, by the name the server's notes give them.
+    std::map<std::string, std::pair<int, TRoutine*>> running;
+    const TCallStack& stack = program.CallStack();
+    for (int i = 0; i < stack.Count(); ++i)
+        if (TRoutine* called = stack.GetEntry(i).Called; called->Kind() == rkProcedure) {
+            auto& [count, routine] = running[UnquotedQualifiedName(*called)];
+            ++count;
+            routine = called;
+        }
+    if (running.empty()) return std::nullopt;
+    // Where each routine the server ran stood, innermost first.
+    constexpr std::string_view kWhere = " in ";
+    std::vector<std::string> chain;
+    for (const TStoreProblem& condition : conditions)
+        if (const std::size_t at = condition.Message.find(kWhere);
+            condition.ErrorCode == kNoteRoutineLine && at != std::string::npos)
+            chain.push_back(condition.Message.substr(at + kWhere.size()));
+    const std::int64_t limit =
+        core::VariantToInt64(connection.Evaluate(u"@@max_sp_recursion_depth", true, 0)->AsInteger());
+    std::map<std::string, int> entered;
+    for (auto name = chain.rbegin(); name != chain.rend(); ++name) {
+        const auto procedure = running.find(*name);
+        if (procedure == running.end()) continue;
+        if (procedure->second.first + entered[*name]++ > limit)
+            return core::MySQLError(RecursionLimitMessage(limit, *procedure->second.second),
+                                    kErrorRecursionLimit);
+    }
+    return std::nullopt;
+}
 
 void GiveBackSelectLimit(core::IDBAConnection& connection) {
     // Forgotten: the session's setting is its own again, also should the run end here.

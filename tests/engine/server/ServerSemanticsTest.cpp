@@ -149,6 +149,28 @@ const TBothWaysCase kCases[] = {
      "CALL r(3)",
      {"error 1456: Recursive limit 2 (as set by the max_sp_recursion_depth variable) was exceeded for "
       "routine r"}},
+    // A procedure's recursion counts across the functions between its calls, whether the function
+    // runs in a statement the server runs or is stepped into.
+    {"RecursionThroughAFunctionInAQuery",
+     {"CREATE PROCEDURE p1() BEGIN SELECT f1() INTO @var; SET @exec_count = @exec_count + 1; END",
+      "CREATE FUNCTION f1() RETURNS INT BEGIN CALL p1(); RETURN 1; END"},
+     {"SET max_sp_recursion_depth = 0"},
+     "CALL p1()",
+     {"error 1456: Recursive limit 0 (as set by the max_sp_recursion_depth variable) was exceeded for "
+      "routine p1"}},
+    {"FunctionRecursesWithinTheProceduresLimit",
+     {"CREATE PROCEDURE p1() BEGIN SELECT f1() INTO @var; SET @exec_count = @exec_count + 1; END",
+      "CREATE FUNCTION f1() RETURNS INT BEGIN CALL p1(); RETURN 1; END"},
+     {"SET max_sp_recursion_depth = 5"},
+     "CALL p1()",
+     {"error 1424: Recursive stored functions and triggers are not allowed"}},
+    {"RecursionThroughASteppedFunction",
+     {"CREATE PROCEDURE p2() BEGIN DECLARE v INT; SET v = f2(); SET @exec_count = @exec_count + 1; END",
+      "CREATE FUNCTION f2() RETURNS INT BEGIN CALL p2(); RETURN 1; END"},
+     {"SET max_sp_recursion_depth = 0"},
+     "CALL p2()",
+     {"error 1456: Recursive limit 0 (as set by the max_sp_recursion_depth variable) was exceeded for "
+      "routine p2"}},
     // Deeper than the debugger would go on its own stack, within what the server's default
     // thread_stack takes (30 frames).
     {"DeepRecursionTheServerTakes",
