@@ -1491,8 +1491,11 @@ void TDBAStatementInterpreter::VisitAssignation(const std::shared_ptr<IAssignati
         const rtl::ScopeExit restore([&] { storing_ = outer; });
         TStatementInterpreter::VisitAssignation(statement);
     }
-    // A setting of the server: a system variable, also where written with "@@".
-    if (const auto* setting = dynamic_cast<const TDBAExternalVariable*>(statement->GetTarget().get());
+    // A setting of the server: a system variable, also where written with "@@". Most targets are
+    // locals, told without a cast.
+    const IAssignable& target = *statement->GetTarget();
+    if (const auto* setting =
+            target.TypedVariable() ? nullptr : dynamic_cast<const TDBAExternalVariable*>(&target);
         setting && core::ContainsText(setting->GetName(), "sql_mode") &&
         (dynamic_cast<const TDBASystemVariable*>(setting) || setting->GetName().starts_with("@@")))
         FollowSqlMode();
