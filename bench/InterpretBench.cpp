@@ -136,10 +136,10 @@ struct TSession {
     TSession() {
         database.Session().Execute("CREATE TABLE bench_rt (id INT PRIMARY KEY, qty INT) ENGINE=MEMORY");
         database.Session().Execute("INSERT INTO bench_rt SELECT seq, 0 FROM seq_0_to_9");
-        database.Session().Execute(rtl::Format(
-            "CREATE TABLE bench_cursor (id INT PRIMARY KEY, qty INT) ENGINE=MEMORY;"
-            "INSERT INTO bench_cursor SELECT seq, seq MOD 7 FROM seq_1_to_%d;%s",
-            kCursorRows, kCursorLoop));
+        database.Session().Execute(
+            rtl::Format("CREATE TABLE bench_cursor (id INT PRIMARY KEY, qty INT) ENGINE=MEMORY;"
+                        "INSERT INTO bench_cursor SELECT seq, seq MOD 7 FROM seq_1_to_%d;%s",
+                        kCursorRows, kCursorLoop));
         const testsupport::ServerSettings& server = *Server();
         program = std::make_unique<TDebugSession>(app::CreateDBAConnection(
             server.host, server.user, server.password, database.name, static_cast<int>(server.port)));
@@ -345,9 +345,10 @@ struct TStatementKind {
     const char* declarations;
     // The cost limit against the floor.
     double limit;
-    // The same statement sent alone by the plain client, the floor of its cost: the server's own
+    // What the plain client sends to do and see the same, the floor of its cost: the server's own
     // work differs from statement to statement. A local it reads stands there as its value, one it
-    // writes as the column the plain client reads back.
+    // writes as the column the plain client reads back; a statement that warns goes with SHOW
+    // WARNINGS in its packet, as the warnings' text needs.
     const char* alone;
 };
 
@@ -364,9 +365,9 @@ const TStatementKind kStatementKinds[] = {
      "SELECT (SELECT qty FROM bench_rt WHERE id = 3)"},
     {"evaluates a changed local", "    SET b = (SELECT qty FROM bench_rt WHERE id = i MOD 10);\n", "", 1.3,
      "SELECT (SELECT qty FROM bench_rt WHERE id = 7)"},
-    {"raises a warning", "    SELECT 1 / 0 AS q;\n", "", 1.3, "SELECT 1 / 0 AS q"},
+    {"raises a warning", "    SELECT 1 / 0 AS q;\n", "", 1.3, "SELECT 1 / 0 AS q;SHOW WARNINGS"},
     {"writes a local and warns", "    SELECT qty + 1 / 0 INTO b FROM bench_rt WHERE id = 3;\n", "", 1.3,
-     "SELECT qty + 1 / 0 FROM bench_rt WHERE id = 3"},
+     "SELECT qty + 1 / 0 FROM bench_rt WHERE id = 3;SHOW WARNINGS"},
     {"fails, handled", "    INSERT INTO bench_rt VALUES (3, 0);\n",
      "  DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;\n", 1.3, "INSERT INTO bench_rt VALUES (3, 0)"},
 };
@@ -399,8 +400,8 @@ void BM_StatementKind(benchmark::State& state, const TStatementKind& kind) {
     state.counters["ratio"] = ratio;
     mostRoundTrips.Note(roundTrips, kind.name);
     // The row names the statement; its first word is enough here.
-    const std::string floor =
-        " us per " + std::string(kind.alone).substr(0, std::strcspn(kind.alone, " ")) + " alone";
+    const std::string floor = " us per " + std::string(kind.alone).substr(0, std::strcspn(kind.alone, " ")) +
+                              (std::strchr(kind.alone, ';') ? " with SHOW WARNINGS" : " alone");
     const std::string name = std::string("server statement that ") + kind.name;
     Report({name,
             Fixed(seconds * 1e6, 1) + " us, " + Fixed(roundTrips, 2) + " round trips, " +

@@ -9,6 +9,7 @@
 #include "engine/model/uMetadataImp.h"
 #include "engine/server/uDBAExpressionBuilder.h"
 #include "engine/server/uDBAInterpreter.h"
+#include "engine/server/uDBARoutineCall.h"
 #include "parser/uMySqlGrammar.h"
 #include "parser/uTokenizer.h"
 #include "parser/uTokens.h"
@@ -104,6 +105,7 @@ void TVeltrane::Start(bool step) {
     runMode_ = step ? rmStep : rmContinue;
     pendingError_.Clear();
     failedConditions_.clear();
+    selectLimitGivenBack_ = false;
     ClearServerWarnings(*connection_);
     program_->PendingServerConditions().reset();
     program_->HeldWarnings().reset();
@@ -199,6 +201,10 @@ void TVeltrane::Stop(bool wait, bool connectionLost) {
 
 void TVeltrane::BeginSessionWork() {
     if (Busy()) throw EDebuggerException(kProcessNotAccessible);
+    if (thread_ && program_->CallStack().Count() > 0 && !selectLimitGivenBack_) {
+        GiveBackSelectLimit(*connection_);
+        selectLimitGivenBack_ = true;
+    }
     sessionWork_ = true;
 }
 
@@ -261,6 +267,13 @@ void TVeltrane::Resume(TResumeMode mode) {
         RestoreRoutineConditions();
     else
         routineConditions_.reset();
+    if (std::exchange(selectLimitGivenBack_, false) && mode == rmRun) {
+        try {
+            LiftSelectLimit(*connection_);
+        } catch (const rtl::Exception&) {
+            // The session failed: the run's next round trip reports it, at its statement.
+        }
+    }
     thread_->RequestResume(mode);
     busy_ = true;
     Notify(onAfterResume_);
@@ -592,7 +605,7 @@ void SetSessionSqlMode(core::IDBAConnection& connection, const std::string& sqlM
 void StoreRoutine(core::IDBAConnection& connection, TRoutine& routine, std::u16string_view editedText) {
     const std::u16string newText = WithServerLineBreaks(routine, editedText);
     std::u16string oldText;
-    std::optional<std::string> sqlMode = routine.SqlMode();
+    std::optional<std::string> sqlMode = routine.CreatedSqlMode();
     try {
         TRoutineDefinition old = LoadRoutineDefinition(connection, routine.Name(), routine.Kind());
         oldText = std::move(old.Text);

@@ -193,6 +193,8 @@ private:
         std::uint64_t SentBefore;
     };
     std::optional<TRoutineConditions> routineConditions_;
+    // Whether the user's statements at this stop have the session's own sql_select_limit back.
+    bool selectLimitGivenBack_ = false;
     // Emptied at every start: routines compile again between runs.
     std::unordered_map<const TRoutine*, TRoutineStops> routineStops_;
     // Declared last: a thread ends before what it uses goes. The one that ended is joined later,

@@ -32,12 +32,13 @@ void TRoutine::SetText(std::u16string_view text) {
 void TRoutine::SetServerText(std::u16string_view text, std::string sqlMode, std::string databaseCollation) {
     TLineBreaks breaks;
     std::u16string trimmed = core::WideTrimRightUnicode(SplitLineBreaks(text, breaks));
-    if (trimmed == text_ && breaks == serverLineBreaks_ && sqlMode == sqlMode_ &&
+    if (trimmed == text_ && breaks == serverLineBreaks_ && sqlMode == createdSqlMode_ &&
         databaseCollation == databaseCollation_)
         return;
     text_ = std::move(trimmed);
     serverLineBreaks_ = std::move(breaks);
-    sqlMode_ = std::move(sqlMode);
+    sqlMode_ = sqlMode;
+    createdSqlMode_ = std::move(sqlMode);
     databaseCollation_ = std::move(databaseCollation);
     compiled_ = false;
 }

@@ -69,8 +69,12 @@ public:
     // The line breaks of the text on the server; none for a routine the program wrote.
     const TLineBreaks& ServerLineBreaks() const { return serverLineBreaks_; }
     // The sql_mode the routine was created under; none for one the program wrote.
+    const std::optional<std::string>& CreatedSqlMode() const { return createdSqlMode_; }
+    // The sql_mode its statements run under: the one it was created under, until a SET in its body
+    // changes it for the rest of the call.
     const std::optional<std::string>& SqlMode() const { return sqlMode_; }
-    // For a while, without compiling again: the main block takes the session's to bind arguments.
+    // For a while, without compiling again: a SET of the routine's, a call of it starting, and the
+    // main block taking the session's to bind arguments.
     void SetSqlMode(std::optional<std::string> sqlMode) { sqlMode_ = std::move(sqlMode); }
     // The collation of the routine's database when it was created; empty for one the program wrote.
     const std::string& DatabaseCollation() const { return databaseCollation_; }
@@ -91,6 +95,7 @@ private:
     TRoutineKind kind_;
     std::u16string text_;
     TLineBreaks serverLineBreaks_;
+    std::optional<std::string> createdSqlMode_;
     std::optional<std::string> sqlMode_;
     std::string databaseCollation_;
     bool compiled_ = false;

@@ -295,6 +295,9 @@ public:
 
     // The holder itself, so the result follows later assignments.
     std::shared_ptr<core::IRODataValue> GetValue() const override { return value_; }
+    // A holder of its own from now on: what was read before keeps the value it read, as where a
+    // function's OUT argument changes a local that its caller's expression has read already.
+    void Detach() { value_ = value_->CloneRW(); }
 
 protected:
     void StoreValue(const std::shared_ptr<core::IRODataValue>& value) override;

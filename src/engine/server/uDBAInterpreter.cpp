@@ -908,11 +908,14 @@ void PullTargetsWithWarnings(core::IDBAConnection& connection, TRoutine& routine
 
 namespace {
 
+bool IsTheError(const TStoreProblem& row, const TStoreProblem& error) {
+    return row.Error && row.ErrorCode == error.ErrorCode && row.Message == error.Message;
+}
+
 // Whether the trail is the one the error left.
 bool InFailureTrail(const std::vector<TStoreProblem>& trail, const TStoreProblem& error) {
-    return std::any_of(trail.begin(), trail.end(), [&error](const TStoreProblem& row) {
-        return row.Error && row.ErrorCode == error.ErrorCode && row.Message == error.Message;
-    });
+    return std::any_of(trail.begin(), trail.end(),
+                       [&error](const TStoreProblem& row) { return IsTheError(row, error); });
 }
 
 TConditionLevel LevelOf(bool warning, const TStoreProblem& condition) {
@@ -1435,6 +1438,13 @@ bool TDBAStatementInterpreter::HandleServerError(core::EDBAConnectionException& 
         // before it; then the error.
         trail = error.Listed ? ServerWarningsThenClear(connection) : before;
         if (!InFailureTrail(trail, error)) trail.push_back(error);
+        // The user sees them ahead of the error, as the server keeps them.
+        for (const TStoreProblem& condition : trail) {
+            if (IsTheError(condition, error)) break;
+            if (!condition.Reported)
+                Debugger()->Output(WarningKind(condition), rtl::Utf8ToUtf16(WarningText(condition)), nullptr,
+                                   statement, Routine());
+        }
     }
     if (&Routine() != &program.MainRoutine()) {
         trail.push_back(
@@ -1482,10 +1492,51 @@ void TDBAStatementInterpreter::VisitAssignation(const std::shared_ptr<IAssignati
         const rtl::ScopeExit restore([&] { storing_ = outer; });
         TStatementInterpreter::VisitAssignation(statement);
     }
+    // A setting of the server: a system variable, also where written with "@@". Most targets are
+    // locals, told without a cast.
+    const IAssignable& target = *statement->GetTarget();
+    if (const auto* setting =
+            target.TypedVariable() ? nullptr : dynamic_cast<const TDBAExternalVariable*>(&target);
+        setting && core::ContainsText(setting->GetName(), "sql_mode") &&
+        (dynamic_cast<const TDBASystemVariable*>(setting) || setting->GetName().starts_with("@@")))
+        FollowSqlMode();
     DispatchStoreWarnings(Routine(), Block(), Debugger(), statement);
 }
 
+void TDBAStatementInterpreter::FollowSqlMode() {
+    // The main block has no mode of its own.
+    if (!Routine().CreatedSqlMode()) return;
+    core::IDBAConnection& connection = *DBAProgramOf(Routine()).Connection();
+    Routine().SetSqlMode(connection.Evaluate(u"@@SESSION.sql_mode", true, 0)->AsString().AsString());
+}
+
+namespace {
+
+constexpr int kErrorRecursiveFunction = 1424;
+
+// A function the statement called ran on the server, where it may have recursed through a procedure
+// the debugger runs: as on the server, that procedure's recursion may be refused first.
+core::EDBAConnectionException AsTheServerRecurses(core::EDBAConnectionException error, TRoutine& routine) {
+    if (error.ErrorCode() != kErrorRecursiveFunction || error.Emulated()) return error;
+    core::IDBAConnection& connection = *DBAProgramOf(routine).Connection();
+    auto refusal = ProcedureRecursionBehind(connection, routine.Program(), ServerWarnings(connection));
+    return refusal ? std::move(*refusal) : std::move(error);
+}
+
+} // namespace
+
 void TDBAStatementInterpreter::VisitServerSideStatement(
+    const std::shared_ptr<TDBAServerSideStatement>& statement) {
+    try {
+        RunServerSideStatement(statement);
+    } catch (core::EDBAConnectionException& error) {
+        if (error.ErrorCode() != kErrorRecursiveFunction || error.Handled()) throw;
+        throw AsTheServerRecurses(error, Routine());
+    }
+    if (statement->SetsSqlMode()) FollowSqlMode();
+}
+
+void TDBAStatementInterpreter::RunServerSideStatement(
     const std::shared_ptr<TDBAServerSideStatement>& statement) {
     TDBAProgram& program = DBAProgramOf(Routine());
     // The warnings the statement before held are listed ahead of this one, in its packet, unless
@@ -1566,7 +1617,7 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
     }
     if (refused) {
         if (readsAfterFailure) readAfterFailure(*refused);
-        return FailStatement(statement, std::move(*refused));
+        return FailStatement(statement, AsTheServerRecurses(std::move(*refused), Routine()));
     }
     // Converted once for the calls below, not once for each.
     const std::shared_ptr<IStatement> asStatement = statement;
@@ -1618,6 +1669,16 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
         }
         if (rowCount == 1) {
             StoreReadBack(connection, *row, targets, {&Routine(), 1});
+            // A stored routine's strict store of the values fails with the first warning their
+            // reading raised.
+            if (const TEvaluationMode mode = StoreEvaluationMode(Routine());
+                mode != emDefault && rowWarningCount > 0 && Routine().CreatedSqlMode()) {
+                listed = ReplyWarnings(connection, rowWarningCount, std::move(listed));
+                for (const TStoreProblem& warning : *listed)
+                    if (FailsStrictStore(warning) &&
+                        (mode == emStrict || warning.ErrorCode != kErrorDivisionByZero))
+                        return FailStatement(statement, core::MySQLError(warning.Message, warning.ErrorCode));
+            }
         } else {
             listed = ListedWithNoData(connection, rowWarningCount, std::move(listed));
             rowWarningCount = static_cast<int>(listed->size());

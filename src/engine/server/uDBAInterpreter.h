@@ -88,6 +88,9 @@ protected:
     bool HandleException(rtl::Exception& exception, const std::shared_ptr<IStatement>& statement) override;
 
 private:
+    void RunServerSideStatement(const std::shared_ptr<TDBAServerSideStatement>& statement);
+    // The client's stores follow a SET of the session's sql_mode for the rest of the routine's call.
+    void FollowSqlMode();
     // MYSQL_ERRNO and MESSAGE_TEXT, where the statement sets them, replace the code and the text.
     void ApplySignalItems(const TDBACustomSignal& statement, int& errorCode, std::string& message);
     // What `decide` gives; as on the server, a CONTINUE handler taken while it decides a flow

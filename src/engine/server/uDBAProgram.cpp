@@ -130,7 +130,7 @@ void TDBAProgram::Parse(TRoutine& routine) {
     TDBAStatementBuilder builder(routine, routine.Block()->GetStatements(), routine.Block());
     // Most routines are compiled from their own text, not a copy: a large one is megabytes.
     std::u16string quoted;
-    if (HasSqlModeFlag(routine.SqlMode().value_or(""), "ANSI_QUOTES"))
+    if (HasSqlModeFlag(routine.CreatedSqlMode().value_or(""), "ANSI_QUOTES"))
         quoted = DoubleQuotesAsIdentifiers(routine.Text());
     const std::u16string_view text = quoted.empty() ? std::u16string_view(routine.Text()) : quoted;
     CompileStatements(text, parser::TMySqlGrammar::StaticClass(), builder, &routine.ServerLineBreaks());

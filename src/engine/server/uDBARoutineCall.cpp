@@ -1,6 +1,7 @@
 #include "engine/server/uDBARoutineCall.h"
 
 #include <cctype>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -31,6 +32,7 @@ constexpr int kErrorDynamicSqlInFunction = 1336;
 constexpr int kErrorCommitInFunction = 1422;
 constexpr int kErrorOperandColumns = 1241;
 constexpr int kErrorCannotCastRow = 4078;
+constexpr int kNoteRoutineLine = 4094;
 
 // The routine compiled, or left uncompiled with the error in `compileError` while its text does not
 // compile, so that every call of it runs on the server alike; with the program's RaiseCompileErrors
@@ -58,6 +60,12 @@ std::string BareName(const TRoutine& routine) {
         identifiers.SplitIdentifier(routine.Name(), program.GetDefaultSchema()).name);
 }
 
+std::string RecursionLimitMessage(std::int64_t limit, const TRoutine& routine) {
+    return rtl::Format("Recursive limit %d (as set by the max_sp_recursion_depth variable) was exceeded for "
+                       "routine %s",
+                       static_cast<int>(limit), BareName(routine));
+}
+
 // The server refuses recursive functions always, and a procedure that is already running as many
 // times as the session's max_sp_recursion_depth allows.
 void CheckRecursion(core::IDBAConnection& connection, TRoutine& callingRoutine, TRoutine& routine) {
@@ -69,11 +77,7 @@ void CheckRecursion(core::IDBAConnection& connection, TRoutine& callingRoutine, 
     const auto limit = connection.Evaluate(u"@@max_sp_recursion_depth", true, 0)->AsInteger();
     const std::int64_t depth = core::VariantToInt64(limit);
     if (running <= depth) return;
-    core::RaiseMySQLError(
-        rtl::Format("Recursive limit %d (as set by the max_sp_recursion_depth variable) was "
-                    "exceeded for routine %s",
-                    static_cast<int>(depth), BareName(routine)),
-        kErrorRecursionLimit);
+    core::RaiseMySQLError(RecursionLimitMessage(depth, routine), kErrorRecursionLimit);
 }
 
 std::shared_ptr<IDBAParameter> Parameter(const TRoutine& routine, int index) {
@@ -249,6 +253,13 @@ private:
     std::vector<std::pair<TDBACursor*, std::unique_ptr<data::TDataSet>>> cursors_;
 };
 
+// The user variable that keeps the caller's value of a session setting at that call depth.
+std::string SavedSetting(const char* setting, int depth) {
+    return rtl::Format("@debugger_internal_%s_%d", setting, depth);
+}
+
+constexpr const char* kNoSelectLimit = "18446744073709551615";
+
 // The call-stack entry, and for the time of the body the routine's schema as the current database
 // and the sql_mode the routine was created under as the session's, as the server runs a routine.
 // As the server does, the end of the call also gives back the session's character sets, which a SET
@@ -258,9 +269,13 @@ class TCallFrame {
 public:
     TCallFrame(core::IDBAConnection& connection, TRoutine& callingRoutine, TRoutine& routine,
                std::string arguments, int line)
-        : connection_(connection), program_(routine.Program()), sqlMode_(routine.SqlMode()),
-          function_(routine.Kind() == rkFunction) {
+        : connection_(connection), program_(routine.Program()), routine_(routine),
+          sqlMode_(routine.CreatedSqlMode()), function_(routine.Kind() == rkFunction),
+          callersSqlMode_(routine.SqlMode()) {
         program_.CallStack().Push(callingRoutine, routine, std::move(arguments), line);
+        // A SET in the body changes the mode of this call only; a running level of the same
+        // routine gets its own back.
+        routine_.SetSqlMode(sqlMode_);
         try {
             previousDatabase_ = connection_.GetCurrentDatabase();
             connection_.UseDatabase(GetRoutineSchema(routine));
@@ -270,6 +285,7 @@ public:
                 connection_.ExecSQL("SET " + SaveAssignments());
             }
         } catch (...) {
+            routine_.SetSqlMode(callersSqlMode_);
             program_.CallStack().Pop();
             throw;
         }
@@ -281,6 +297,7 @@ public:
             if (!previousDatabase_.empty()) connection_.UseDatabase(previousDatabase_);
         } catch (const rtl::Exception&) {
         }
+        routine_.SetSqlMode(callersSqlMode_);
         program_.CallStack().Pop();
     }
     TCallFrame(const TCallFrame&) = delete;
@@ -296,6 +313,11 @@ private:
                             Saved("sql_mode"), Saved("character_set_client"), Saved("collation_connection"),
                             Saved("character_set_results"),
                             core::QuoteEscapedBuffer(*sqlMode_, core::TEscapeMode::Quote));
+        if (LiftsSelectLimit())
+            core::AppendWithDelimiter(assignments,
+                                      Saved("sql_select_limit") +
+                                          " = @@sql_select_limit, sql_select_limit = " + kNoSelectLimit,
+                                      ", ");
         if (function_)
             core::AppendWithDelimiter(assignments, Saved("last_insert_id") + " = LAST_INSERT_ID()", ", ");
         return assignments;
@@ -310,6 +332,9 @@ private:
                             "character_set_results = %s",
                             SavedOrCurrent("sql_mode"), SavedOrCurrent("character_set_client"),
                             SavedOrCurrent("collation_connection"), SavedOrCurrent("character_set_results"));
+        if (LiftsSelectLimit())
+            core::AppendWithDelimiter(assignments, "sql_select_limit = " + SavedOrCurrent("sql_select_limit"),
+                                      ", ");
         // LAST_INSERT_ID(n) sets what LAST_INSERT_ID() returns, and a SET changes no count the
         // routine reads: the debugger keeps its own ROW_COUNT() and FOUND_ROWS().
         if (function_)
@@ -319,10 +344,10 @@ private:
                 ", ");
         return assignments;
     }
-    // The user variable that keeps the caller's value of a session setting.
-    std::string Saved(const char* setting) const {
-        return rtl::Format("@debugger_internal_%s_%d", setting, savedAt_);
-    }
+    // No statement of a stored program obeys the session's sql_select_limit: the outermost call
+    // lifts it for its time.
+    bool LiftsSelectLimit() const { return savedAt_ == 1; }
+    std::string Saved(const char* setting) const { return SavedSetting(setting, savedAt_); }
     // A restore that cannot fail: should the saved value be gone, the setting stays as it is rather
     // than the server's refusal of NULL taking the place of what the routine raised.
     std::string SavedOrCurrent(const char* setting) const {
@@ -331,14 +356,62 @@ private:
 
     core::IDBAConnection& connection_;
     TProgram& program_;
+    TRoutine& routine_;
     const std::optional<std::string> sqlMode_;
     const bool function_;
+    // The mode a running level of the routine had reached.
+    const std::optional<std::string> callersSqlMode_;
     std::string previousDatabase_;
     // The call depth whose settings were saved; 0 when none were.
     int savedAt_ = 0;
 };
 
 } // namespace
+
+std::optional<core::EDBAConnectionException>
+ProcedureRecursionBehind(core::IDBAConnection& connection, TProgram& program,
+                         const std::vector<TStoreProblem>& conditions) {
+    // The procedures the debugger runs, by the name the server's notes give them.
+    std::map<std::string, std::pair<int, TRoutine*>> running;
+    const TCallStack& stack = program.CallStack();
+    for (int i = 0; i < stack.Count(); ++i)
+        if (TRoutine* called = stack.GetEntry(i).Called; called->Kind() == rkProcedure) {
+            auto& [count, routine] = running[UnquotedQualifiedName(*called)];
+            ++count;
+            routine = called;
+        }
+    if (running.empty()) return std::nullopt;
+    // Where each routine the server ran stood, innermost first.
+    constexpr std::string_view kWhere = " in ";
+    std::vector<std::string> chain;
+    for (const TStoreProblem& condition : conditions)
+        if (const std::size_t at = condition.Message.find(kWhere);
+            condition.ErrorCode == kNoteRoutineLine && at != std::string::npos)
+            chain.push_back(condition.Message.substr(at + kWhere.size()));
+    const std::int64_t limit =
+        core::VariantToInt64(connection.Evaluate(u"@@max_sp_recursion_depth", true, 0)->AsInteger());
+    std::map<std::string, int> entered;
+    for (auto name = chain.rbegin(); name != chain.rend(); ++name) {
+        const auto procedure = running.find(*name);
+        if (procedure == running.end()) continue;
+        if (procedure->second.first + entered[*name]++ > limit)
+            return core::MySQLError(RecursionLimitMessage(limit, *procedure->second.second),
+                                    kErrorRecursionLimit);
+    }
+    return std::nullopt;
+}
+
+void GiveBackSelectLimit(core::IDBAConnection& connection) {
+    // Forgotten: the session's setting is its own again, also should the run end here.
+    const std::string saved = SavedSetting("sql_select_limit", 1);
+    connection.ExecSQL(
+        rtl::Format("SET sql_select_limit = IFNULL(%s, @@sql_select_limit), %s = NULL", saved, saved));
+}
+
+void LiftSelectLimit(core::IDBAConnection& connection) {
+    connection.ExecSQL(rtl::Format("SET %s = @@sql_select_limit, sql_select_limit = %s",
+                                   SavedSetting("sql_select_limit", 1), kNoSelectLimit));
+}
 
 // ---- callers
 
@@ -430,6 +503,8 @@ void CallRoutine(TRoutineCaller& caller, TRoutine& callingRoutine, const std::sh
     // What a procedure's statements left unhandled in its list: the CALL raises it again in the
     // caller, after the arguments' and before the OUT arguments' stores.
     std::vector<TStoreProblem> calleeWarnings;
+    // A function's result, raised again once its OUT and INOUT arguments have taken their values.
+    std::shared_ptr<core::IRODataValue> returned;
     const auto raiseArgumentWarnings = [&] {
         std::vector<TStoreProblem>& warnings = callingRoutine.Program().StoreWarnings();
         warnings.insert(warnings.begin(), calleeWarnings.begin(), calleeWarnings.end());
@@ -493,18 +568,17 @@ void CallRoutine(TRoutineCaller& caller, TRoutine& callingRoutine, const std::sh
                 // The caller's handlers have not seen it yet.
                 error.SetHandled(false);
                 throw;
-            } catch (const EReturn&) {
+            } catch (const EReturn& result) {
                 FlushHeldWarnings(program);
-                raiseArgumentWarnings();
-                throw;
+                returned = result.Value();
             }
-            if (routine->Kind() == rkFunction)
+            if (!returned && routine->Kind() == rkFunction)
                 core::RaiseMySQLError(rtl::Format("FUNCTION %s ended without RETURN", BareName(*routine)),
                                       kErrorFunctionWithoutReturn);
-            if (const auto& rowCount = program.RowCount())
+            if (const auto& rowCount = program.RowCount(); rowCount && !returned)
                 rowCount->SetValue(program.ValueFactory().CreateInteger(program.RowsAffected() - rowsBefore));
             // A procedure that raised nothing leaves the caller's list, which is not raised again.
-            if (program.ConditionsRaised() != raisedBefore) {
+            if (!returned && program.ConditionsRaised() != raisedBefore) {
                 calleeWarnings = KeptWarnings(connection, program);
                 for (TStoreProblem& warning : calleeWarnings)
                     warning.Listed = warning.Reported = true;
@@ -519,9 +593,12 @@ void CallRoutine(TRoutineCaller& caller, TRoutine& callingRoutine, const std::sh
     for (int i = 0; i < arguments->Count(); ++i) {
         if (!results[i]) continue;
         const auto target = std::dynamic_pointer_cast<IAssignable>(arguments->GetItem(i));
+        if (returned)
+            if (auto* local = dynamic_cast<TVariable*>(target.get())) local->Detach();
         AssignStrictly(*target, results[i], callingRoutine);
     }
     raiseArgumentWarnings();
+    if (returned) throw EReturn(returned);
 }
 
 void CallRoutineOnServer(TServerCallContext& context, TRoutineCaller& caller) {

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/uDBAConnection.h"
 #include "engine/local/uProgram.h"
@@ -71,6 +73,20 @@ public:
 private:
     std::shared_ptr<IFunctionCall> call_;
 };
+
+// Where a function that a statement runs on the server recursed there (1424): the server does not
+// see the procedures the debugger runs, and may have entered one of them again beyond
+// max_sp_recursion_depth first. `conditions` is the server's list after the failure, whose notes
+// say where each routine it ran stood. That procedure's refusal (1456), or nothing.
+std::optional<core::EDBAConnectionException>
+ProcedureRecursionBehind(core::IDBAConnection& connection, TProgram& program,
+                         const std::vector<TStoreProblem>& conditions);
+
+// No statement of a stored program obeys the session's sql_select_limit: a stepped call lifts it
+// for its time. At a stop inside one the session's own comes back for the user's statements, and
+// is lifted again as the run goes on.
+void GiveBackSelectLimit(core::IDBAConnection& connection);
+void LiftSelectLimit(core::IDBAConnection& connection);
 
 // Collects the expression itself when it is a mirrored local variable; it does not look into
 // operands.

@@ -103,7 +103,8 @@ TDBAStatementBuilder::CreateVariable(const std::string& name, std::shared_ptr<co
 
 std::unique_ptr<TExpressionBuilder>
 TDBAStatementBuilder::CreateExpressionBuilder(const std::shared_ptr<IBlock>& block) {
-    return std::make_unique<TDBAExpressionBuilder>(DBAProgram(), block, Routine().SqlMode().value_or(""));
+    return std::make_unique<TDBAExpressionBuilder>(DBAProgram(), block,
+                                                   Routine().CreatedSqlMode().value_or(""));
 }
 
 std::unique_ptr<TStatementBuilder>

@@ -38,6 +38,19 @@ bool TDBAServerSideStatement::ChangesTableWithoutRows() const {
     return *changesTableWithoutRows_;
 }
 
+bool TDBAServerSideStatement::SetsSqlMode() const {
+    if (!setsSqlMode_) setsSqlMode_ = !returnsRows_ && IsSqlModeSetText(text_);
+    return *setsSqlMode_;
+}
+
+bool IsSqlModeSetText(std::string_view text) {
+    const std::size_t start = text.find_first_not_of(" \t\r\n");
+    return start != std::string_view::npos && start + 3 < text.size() &&
+           core::SameText(text.substr(start, 3), "SET") &&
+           std::isspace(static_cast<unsigned char>(text[start + 3])) &&
+           core::ContainsAnyText(text, {"sql_mode"});
+}
+
 bool IsSelectText(std::string_view text) {
     const std::size_t start = text.find_first_not_of(" \t\r\n(");
     if (start == std::string_view::npos) return false;

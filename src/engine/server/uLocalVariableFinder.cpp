@@ -307,7 +307,9 @@ void TLocalVariableFinder::VisitIdentifierTerminal(parser::TIdentifierTerminal* 
 void TLocalVariableFinder::VisitFunction(parser::TSQLProduction* production) {
     const auto& function = static_cast<const parser::TFunction&>(*production);
     // The name first: most functions are no count, and their arguments cost a list.
-    const std::string name = program_ ? function.GetName() : std::string();
+    const std::string name = function.GetName();
+    // VALUE() is VALUES() by another name: its argument names a column, never a local.
+    if (core::SameText(name, "VALUE")) return;
     if (!program_ || !TDBAProgram::IsStatementCount(name))
         return TSQLProductionVisitor::VisitFunction(production);
     std::vector<parser::TExpression*> arguments;
@@ -321,6 +323,35 @@ void TLocalVariableFinder::VisitFunction(parser::TSQLProduction* production) {
     });
     ++renamed_;
     if (!variables_.Contains(count)) variables_.Add(count);
+}
+
+void TLocalVariableFinder::VisitGrmDishonestStatement(parser::TSQLProduction* production) {
+    // The grammar takes the rest of these whole, where the server reads an expression: all of KILL's
+    // (but a user's name), a SHOW's after WHERE.
+    const std::string entry = parser::ChildText(*production, 0);
+    const bool kill = core::SameText(entry, "KILL");
+    auto* rest = production->Children().Find<parser::TgrmTakeAllUntilStatementDelimiter>();
+    if ((!kill && !core::SameText(entry, "SHOW")) || !rest)
+        return TSQLProductionVisitor::VisitGrmDishonestStatement(production);
+    const parser::TToken* first = parser::ParserFactory().FirstToken(rest);
+    const parser::TGrammar* grammar = rest->GetGrammar();
+    if (!first || !grammar || first->Owner() != &grammar->Tokens()) return;
+    const parser::TCompositeToken& tokens = grammar->Tokens();
+    bool reading = kill;
+    for (int i = first->Index(), end = std::min(rest->EndIndex(), tokens.Count()); i < end; ++i) {
+        auto* token = tokens.At(i)->As<parser::TCustomTextToken>();
+        if (!token || !parser::IsSignificantToken(token) || token->Is<parser::TQuotedStringToken>()) continue;
+        if (!reading) {
+            reading = core::SameText(token->Text(), "WHERE");
+            continue;
+        }
+        if (kill && core::SameText(token->Text(), "USER")) return;
+        const auto variable = AsDBAVariable(Block().FindSymbol(token->Text()));
+        if (!variable) continue;
+        token->SetText(variable->TypedRead());
+        ++renamed_;
+        if (!variables_.Contains(variable)) variables_.Add(variable);
+    }
 }
 
 void TLocalVariableFinder::VisitColumnItem(parser::TSQLProduction* production) {

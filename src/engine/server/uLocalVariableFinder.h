@@ -87,6 +87,7 @@ public:
     // With a program, ROW_COUNT() and FOUND_ROWS() become the session names of its mirrors of them.
     void VisitFunction(parser::TSQLProduction* production) override;
     void VisitColumnItem(parser::TSQLProduction* production) override;
+    void VisitGrmDishonestStatement(parser::TSQLProduction* production) override;
     void VisitRoutineCallStatement(parser::TSQLProduction* production) override;
     void VisitGrmPreparedStatementCommand(parser::TSQLProduction* production) override;
 

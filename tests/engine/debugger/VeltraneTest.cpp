@@ -696,6 +696,41 @@ TEST_F(VeltraneTest, BreakpointsMatchRoutineNamesIgnoringCase) {
     session->Execute("DROP PROCEDURE veltranetest_scale");
 }
 
+// A stepped routine reads every row whatever the session's sql_select_limit; the user's own
+// statements at a stop in it, and the session after the run, have the session's limit.
+TEST_F(VeltraneTest, TheSessionsSelectLimitHoldsOutsideTheStatementsOfARoutine) {
+    session->Execute("DROP PROCEDURE IF EXISTS veltranetest_limit");
+    session->Execute("CREATE PROCEDURE veltranetest_limit()\n"
+                     "BEGIN\n"
+                     "  SELECT 1 AS n UNION ALL SELECT 2;\n"
+                     "  SELECT 3 AS n UNION ALL SELECT 4;\n"
+                     "END");
+    CompileMain("BEGIN\n"
+                "  CALL veltranetest_limit();\n"
+                "END");
+    connection->ExecSQL("SET SESSION sql_select_limit = 1");
+    veltrane->BreakPoints().Add("`" + settings.database + "`.`veltranetest_limit`", rkProcedure, 4);
+    veltrane->Start(false);
+    ASSERT_TRUE(veltrane->IsRunning());
+    ASSERT_EQ(veltrane->CurrentLine(), 4);
+    // As the SQL window runs a statement at a stop: off this thread.
+    std::string limit;
+    veltrane->BeginSessionWork();
+    std::thread([&] {
+        limit =
+            veltrane->Program().Connection()->Evaluate(u"@@sql_select_limit", true, 0)->AsString().AsString();
+    }).join();
+    veltrane->EndSessionWork();
+    EXPECT_EQ(limit, "1");
+    RunToTheEnd();
+    ASSERT_EQ(results.size(), 2u);
+    for (const auto& result : results)
+        EXPECT_EQ(result->GetDataSet()->RecordCount(), 2);
+    EXPECT_EQ(connection->Evaluate(u"@@sql_select_limit", true, 0)->AsString().AsString(), "1");
+    connection->ExecSQL("SET SESSION sql_select_limit = DEFAULT");
+    session->Execute("DROP PROCEDURE veltranetest_limit");
+}
+
 // A breakpoint stops its own routine only, and one with a depth only in calls no deeper: none of
 // these stops the called loop, and none of its hooks is handed to this thread.
 TEST_F(VeltraneTest, BreakpointsOfOtherRoutinesAndDeeperCallsHandNoHookOver) {

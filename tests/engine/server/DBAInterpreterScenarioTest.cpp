@@ -29,12 +29,14 @@ const char* const kCallSettingsSaved =
     "SET @debugger_internal_sql_mode_1 = @@sql_mode, @debugger_internal_character_set_client_1 = "
     "@@character_set_client, @debugger_internal_collation_connection_1 = @@collation_connection, "
     "@debugger_internal_character_set_results_1 = @@character_set_results, sql_mode = "
-    "'STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_AUTO_CREATE_USER,NO_ENGINE_SUBSTITUTION'";
+    "'STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_AUTO_CREATE_USER,NO_ENGINE_SUBSTITUTION', "
+    "@debugger_internal_sql_select_limit_1 = @@sql_select_limit, sql_select_limit = 18446744073709551615";
 const char* const kCallSettingsRestored =
     "SET sql_mode = IFNULL(@debugger_internal_sql_mode_1, @@sql_mode), character_set_client = "
     "IFNULL(@debugger_internal_character_set_client_1, @@character_set_client), collation_connection = "
     "IFNULL(@debugger_internal_collation_connection_1, @@collation_connection), character_set_results = "
-    "IFNULL(@debugger_internal_character_set_results_1, @@character_set_results)";
+    "IFNULL(@debugger_internal_character_set_results_1, @@character_set_results), sql_select_limit = "
+    "IFNULL(@debugger_internal_sql_select_limit_1, @@sql_select_limit)";
 // A function also gives its caller's LAST_INSERT_ID() back.
 const std::string kFunctionSettingsSaved =
     std::string(kCallSettingsSaved) + ", @debugger_internal_last_insert_id_1 = LAST_INSERT_ID()";

@@ -105,13 +105,16 @@ TEST_F(RoutineCallTest, NoCurrentDatabaseBeforeTheCallIsNotSwitchedBackTo) {
             "use `fake_db`",
             "SET @debugger_internal_sql_mode_1 = @@sql_mode, @debugger_internal_character_set_client_1 = "
             "@@character_set_client, @debugger_internal_collation_connection_1 = @@collation_connection, "
-            "@debugger_internal_character_set_results_1 = @@character_set_results, sql_mode = ''",
+            "@debugger_internal_character_set_results_1 = @@character_set_results, sql_mode = '', "
+            "@debugger_internal_sql_select_limit_1 = @@sql_select_limit, sql_select_limit = "
+            "18446744073709551615",
             "SET sql_mode = IFNULL(@debugger_internal_sql_mode_1, @@sql_mode), character_set_client = "
             "IFNULL(@debugger_internal_character_set_client_1, @@character_set_client), collation_connection "
             "= "
             "IFNULL(@debugger_internal_collation_connection_1, @@collation_connection), "
             "character_set_results = "
-            "IFNULL(@debugger_internal_character_set_results_1, @@character_set_results)"));
+            "IFNULL(@debugger_internal_character_set_results_1, @@character_set_results), sql_select_limit = "
+            "IFNULL(@debugger_internal_sql_select_limit_1, @@sql_select_limit)"));
 }
 
 TEST_F(RoutineCallTest, RecursionThroughAnotherRoutineIsRefused) {

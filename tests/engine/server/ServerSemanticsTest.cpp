@@ -149,6 +149,28 @@ const TBothWaysCase kCases[] = {
      "CALL r(3)",
      {"error 1456: Recursive limit 2 (as set by the max_sp_recursion_depth variable) was exceeded for "
       "routine r"}},
+    // A procedure's recursion counts across the functions between its calls, whether the function
+    // runs in a statement the server runs or is stepped into.
+    {"RecursionThroughAFunctionInAQuery",
+     {"CREATE PROCEDURE p1() BEGIN SELECT f1() INTO @var; SET @exec_count = @exec_count + 1; END",
+      "CREATE FUNCTION f1() RETURNS INT BEGIN CALL p1(); RETURN 1; END"},
+     {"SET max_sp_recursion_depth = 0"},
+     "CALL p1()",
+     {"error 1456: Recursive limit 0 (as set by the max_sp_recursion_depth variable) was exceeded for "
+      "routine p1"}},
+    {"FunctionRecursesWithinTheProceduresLimit",
+     {"CREATE PROCEDURE p1() BEGIN SELECT f1() INTO @var; SET @exec_count = @exec_count + 1; END",
+      "CREATE FUNCTION f1() RETURNS INT BEGIN CALL p1(); RETURN 1; END"},
+     {"SET max_sp_recursion_depth = 5"},
+     "CALL p1()",
+     {"error 1424: Recursive stored functions and triggers are not allowed"}},
+    {"RecursionThroughASteppedFunction",
+     {"CREATE PROCEDURE p2() BEGIN DECLARE v INT; SET v = f2(); SET @exec_count = @exec_count + 1; END",
+      "CREATE FUNCTION f2() RETURNS INT BEGIN CALL p2(); RETURN 1; END"},
+     {"SET max_sp_recursion_depth = 0"},
+     "CALL p2()",
+     {"error 1456: Recursive limit 0 (as set by the max_sp_recursion_depth variable) was exceeded for "
+      "routine p2"}},
     // Deeper than the debugger would go on its own stack, within what the server's default
     // thread_stack takes (30 frames).
     {"DeepRecursionTheServerTakes",
@@ -1798,9 +1820,124 @@ const TBothWaysCase kFunctionCallCases[] = {
      {},
      "CALL p()",
      {"a,b,c,d,e:-1|-2|3|4|-5", "k,v:outer after|0;outer handled|0;si|5", "one:1"}},
+    // A function's OUT and INOUT parameters reach their arguments as it returns, before the rest of
+    // the caller's expression reads them; a function that fails writes nothing back. A SELECT may
+    // not pass a variable to them.
+    {"FunctionWritesBackItsOutArguments",
+     {"CREATE FUNCTION f(IN a INT, IN b INT, OUT c INT) RETURNS INT BEGIN SET c = 100; RETURN a + b; END",
+      "CREATE FUNCTION g(INOUT c INT) RETURNS INT BEGIN SET c = c * 10; RETURN c + 1; END",
+      "CREATE FUNCTION kf(OUT c INT) RETURNS INT BEGIN SET c = 7; SIGNAL SQLSTATE '45000'; RETURN 1; END",
+      "CREATE PROCEDURE sink(x INT) SELECT x AS sink",
+      "CREATE PROCEDURE p(IN a INT, IN b INT, OUT c INT) BEGIN DECLARE res INT; SET res = f(a, b, c); END",
+      "CREATE PROCEDURE q() BEGIN DECLARE c, r, s INT DEFAULT 4; DECLARE o INT; "
+      "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SET s = -1; "
+      "SET r = g(c); SELECT c, r; SET r = c + g(c) + c; SELECT c, r; "
+      "IF g(c) > 0 THEN SELECT c AS in_if; END IF; "
+      "CASE g(c) WHEN 40001 THEN SELECT c AS in_case; ELSE SELECT c AS other; END CASE; "
+      "BEGIN DECLARE d INT DEFAULT g(c); SELECT c, d; END; "
+      "SET c = 4; CALL sink(g(c)); SET @u = 5; SET @v = g(@u); SELECT c, @u, @v; "
+      "SET o = 1; CALL p(1, 2, o); SELECT o; "
+      "SET c = 4; SET r = kf(c); SELECT c, r, s; SET s = 0; SELECT g(c) INTO r; SELECT c, r, s; END"},
+     {},
+     "CALL q()",
+     {"c,r:40|41", "c,r:400|841", "in_if:4000", "in_case:40000", "c,d:400000|400001", "sink:41",
+      "c,@u,@v:40|50|51", "o:100", "c,r,s:4|NULL|-1", "c,r,s:4|NULL|-1"}},
+    // The write-back is a store into the argument, as strict as the caller's mode makes it.
+    {"FunctionWriteBackOutOfRange",
+     {"CREATE FUNCTION g(INOUT c INT) RETURNS INT BEGIN SET c = c * 1000; RETURN c + 1; END",
+      "CREATE PROCEDURE q() BEGIN DECLARE c TINYINT DEFAULT 4; DECLARE r INT; SET r = g(c); SELECT c, r; "
+      "END"},
+     {},
+     "CALL q()",
+     {"error 1264: Out of range value for column 'c' at row 0"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(FunctionCalls, ServerSemanticsTest, testing::ValuesIn(kFunctionCallCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A SET of sql_mode in a routine governs the stores after it, for the rest of that call only: the
+// caller goes on under its own.
+const TBothWaysCase kSqlModeCases[] = {
+    {"SetModeMakesTheStoreStrict",
+     {"CREATE PROCEDURE p() BEGIN DECLARE div_zero INTEGER; SET SQL_MODE = 'TRADITIONAL'; "
+      "SELECT 1/0 INTO div_zero; END"},
+     {},
+     "CALL p()",
+     {"error 1365: Division by 0"}},
+    {"CallersModeComesBack",
+     {"SET sql_mode = ''",
+      "CREATE PROCEDURE inner1() BEGIN DECLARE t TINYINT; SET @@sql_mode = 'TRADITIONAL'; SET t = 1000; END",
+      "CREATE PROCEDURE outer1() BEGIN DECLARE t TINYINT; DECLARE CONTINUE HANDLER FOR SQLEXCEPTION "
+      "SELECT 'caught' AS h; CALL inner1(); SET t = 1000; SELECT t, @@sql_mode AS m; CALL inner1(); END"},
+     {},
+     "CALL outer1()",
+     {"h:caught", "t,m:127|", "h:caught"}},
+    {"SetModeAmongOtherSettings",
+     {"CREATE PROCEDURE loose() BEGIN DECLARE t TINYINT; SET SESSION sql_mode = '', @x = 1; SET t = 1000; "
+      "SELECT t; SET t = 'abc'; SELECT t; END"},
+     {},
+     "CALL loose()",
+     {"t:127", "t:0"}},
+};
+
+// The argument of VALUE() and VALUES() names a column, whatever local has its name; a bare name beside
+// it is the local's.
+const TBothWaysCase kValuesArgumentCases[] = {
+    {"ValueOfALocalsNameIsAnUnknownColumn",
+     {"CREATE TABLE t3 (id INT NOT NULL PRIMARY KEY, county VARCHAR(25))",
+      "CREATE PROCEDURE p(c VARCHAR(25)) BEGIN UPDATE t3 SET id = 2, county = VALUE(c); END"},
+     {},
+     "CALL p('county')",
+     {"error 1054: Unknown column 'c' in 'SET'"}},
+    {"ValuesReadsTheInsertedColumn",
+     {"CREATE TABLE t3 (id INT NOT NULL PRIMARY KEY, county VARCHAR(25))",
+      "CREATE PROCEDURE q(county VARCHAR(25)) BEGIN INSERT INTO t3 VALUES (1, county) ON DUPLICATE KEY "
+      "UPDATE "
+      "county = CONCAT(VALUES(county), '!'); INSERT INTO t3 VALUES (1, 'b') ON DUPLICATE KEY UPDATE "
+      "county = CONCAT(VALUES(county), county, '?'); SELECT * FROM t3; END"},
+     {},
+     "CALL q('a')",
+     {"id,county:1|ba?"}},
+};
+
+// Every statement that reads an expression reads a local there, also where the grammar takes the
+// statement's text whole.
+const TBothWaysCase kLocalReadingStatementCases[] = {
+    {"KillReadsALocal",
+     {"CREATE PROCEDURE k() BEGIN DECLARE a INT; SET a = CONNECTION_ID(); KILL QUERY a; END"},
+     {},
+     "CALL k()",
+     {"error 1317: Query execution was interrupted"}},
+    {"ShowWhereReadsALocal",
+     {"CREATE TABLE tt (a INT, b INT)",
+      "CREATE PROCEDURE s() BEGIN DECLARE v VARCHAR(10) DEFAULT 'b'; DECLARE n VARCHAR(20) DEFAULT "
+      "'max_error_count'; SHOW COLUMNS FROM tt WHERE Field = v; SHOW VARIABLES WHERE Variable_name = n; "
+      "SHOW CHARACTER SET WHERE Charset = CONCAT('latin', v = 'b'); END"},
+     {},
+     "CALL s()",
+     {"Field,Type,Null,Key,Default,Extra:b|int(11)|YES||NULL|", "Variable_name,Value:max_error_count|64",
+      "Charset,Description,Default collation,Maxlen:latin1|cp1252 West European|latin1_swedish_ci|1"}},
+    {"OtherStatementsReadLocals",
+     {"CREATE TABLE tt (a INT)", "INSERT INTO tt VALUES (1), (2), (3)",
+      "CREATE PROCEDURE o() BEGIN DECLARE v INT DEFAULT 2; DECLARE q VARCHAR(40) DEFAULT 'SELECT ? + 1 AS "
+      "r'; "
+      "DO SLEEP(v * 0); PREPARE st FROM q; EXECUTE st USING v; EXECUTE IMMEDIATE q USING v + 1; "
+      "DEALLOCATE PREPARE st; SET SESSION max_error_count = v + 1, @u = v; SELECT @@max_error_count AS m, "
+      "@u; "
+      "SET max_error_count = DEFAULT; SELECT a FROM tt ORDER BY a LIMIT v; END"},
+     {},
+     "CALL o()",
+     {"r:3", "r:4", "m,@u:3|2", "a:1;2"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(LocalReadingStatements, ServerSemanticsTest,
+                         testing::ValuesIn(kLocalReadingStatementCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(ValuesArguments, ServerSemanticsTest, testing::ValuesIn(kValuesArgumentCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(SqlModes, ServerSemanticsTest, testing::ValuesIn(kSqlModeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
@@ -3105,6 +3242,25 @@ const TAfterCallCase kUnkeptWarningCases[] = {
      {"h:error", "a:after"}},
 };
 
+// No statement of a stored program obeys the session's sql_select_limit; the session keeps it.
+const TAfterCallCase kSelectLimitCases[] = {
+    {"StoredProgramReadsEveryRow",
+     {"CREATE TABLE t3 (id INT)", "INSERT INTO t3 VALUES (1), (2), (3)",
+      "CREATE PROCEDURE p() BEGIN DECLARE n, v INT DEFAULT 0; DECLARE done INT DEFAULT 0; "
+      "DECLARE c CURSOR FOR SELECT id FROM t3 ORDER BY id; DECLARE CONTINUE HANDLER FOR NOT FOUND SET done = "
+      "1; "
+      "OPEN c; l: LOOP FETCH c INTO v; IF done THEN LEAVE l; END IF; SET n = n + 1; END LOOP; CLOSE c; "
+      "SELECT n; SELECT id FROM t3 ORDER BY id; SELECT COUNT(*) INTO n FROM (SELECT id FROM t3) AS s; "
+      "SELECT n; END"},
+     {"SET SESSION sql_select_limit = 1"},
+     "CALL p()",
+     {"SELECT @@sql_select_limit AS l", "SELECT id FROM t3 ORDER BY id"},
+     {"n:3", "id:1;2;3", "n:3", "l:1", "id:1"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(SelectLimit, ServerAgreementTest, testing::ValuesIn(kSelectLimitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(UnkeptWarnings, ServerAgreementTest, testing::ValuesIn(kUnkeptWarningCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -3119,6 +3275,113 @@ TEST(HandledFailureAgreementTest, ServerRunFunctionAfterAHandledFailureReadsAnEm
          "CREATE PROCEDURE p() BEGIN DECLARE x INT; " + kDuplicateHandled + "SET x = sf(); SELECT x; END"},
         {}, "CALL p()", {"SHOW WARNINGS"}, {"x:1", "Level,Code,Message:"}, true, false);
 }
+
+} // namespace
+} // namespace engine
+
+namespace engine {
+namespace {
+
+// What the user sees of a call that fails: the conditions the server keeps ahead of its error, in
+// its order and with its levels, then the error. After a call on the server SHOW WARNINGS lists
+// them; under the debugger Output does.
+struct TSeenFailureCase {
+    const char* name;
+    std::vector<std::string> setup;
+    const char* call;
+    // "<level>|<code>|<message>" of each condition, then "error <code>: <message>".
+    std::vector<std::string> expected;
+};
+
+void PrintTo(const TSeenFailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<std::string> SeenOnTheServer(core::IDBAConnection& connection, const std::string& call) {
+    std::vector<std::string> results = CallOnServer(connection, call);
+    if (results.empty() || !results.back().starts_with("error ")) return results;
+    const std::string error = results.back();
+    std::vector<std::string> seen;
+    auto list = connection.Execute("SHOW WARNINGS");
+    data::TDataSet& rows = *list->GetDataSet();
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        const std::string level = rows.Fields()[0]->AsString();
+        if (level == "Error") break;
+        seen.push_back(level + "|" + rows.Fields()[1]->AsString() + "|" + rows.Fields()[2]->AsString());
+    }
+    seen.push_back(error);
+    return seen;
+}
+
+std::vector<std::string> SeenUnderTheDebugger(TDBAProgramRunner& runner, const std::string& call) {
+    std::vector<std::string> results = CallUnderTheDebugger(runner, call);
+    std::vector<std::string> seen;
+    for (const TOutputMessage& message : runner.debugger->outputs) {
+        if (message.kind != mkWarning && message.kind != mkNote) continue;
+        // "<level> code: <code>, SQLState: <state>, Message: <message>"
+        const std::size_t code = message.text.find(" code: ") + 7;
+        const std::size_t state = message.text.find(", SQLState: ", code);
+        const std::size_t text = message.text.find(", Message: ", state) + 11;
+        seen.push_back(message.text.substr(0, code - 7) + "|" + message.text.substr(code, state - code) +
+                       "|" + message.text.substr(text));
+    }
+    if (!results.empty() && results.back().starts_with("error ")) seen.push_back(results.back());
+    return seen;
+}
+
+class SeenFailureAgreementTest : public testing::TestWithParam<TSeenFailureCase> {};
+
+TEST_P(SeenFailureAgreementTest, OutputShowsWhatTheServerKeepsBeforeTheError) {
+    const TSeenFailureCase& c = GetParam();
+    const auto& settings = VELTRANE_REQUIRE_SERVER();
+    TScenarioDatabase scenario(settings, std::string("seen_") + c.name);
+    for (const std::string& sql : c.setup)
+        scenario.Execute(sql);
+    scenario.Execute("SET sql_mode = DEFAULT");
+    EXPECT_THAT(SeenOnTheServer(*scenario.Connect(), c.call), testing::ElementsAreArray(c.expected))
+        << "server";
+    TDBAProgramRunner runner(scenario.Connect());
+    EXPECT_THAT(SeenUnderTheDebugger(runner, c.call), testing::ElementsAreArray(c.expected)) << "debugger";
+}
+
+const TSeenFailureCase kSeenFailureCases[] = {
+    // A trigger reads text as numbers and fails on its NOT NULL column.
+    {"TriggerWarnsThenFails",
+     {"CREATE TABLE t1 (x SMALLINT, y SMALLINT, z SMALLINT)",
+      "CREATE TABLE t2 (a SMALLINT, b SMALLINT, c SMALLINT NOT NULL)",
+      "SET sql_mode = 'NO_ENGINE_SUBSTITUTION'",
+      "CREATE TRIGGER t1_bi BEFORE INSERT ON t1 FOR EACH ROW BEGIN INSERT INTO t2 VALUES "
+      "(CAST('111111 ' AS SIGNED), CAST('222222 ' AS SIGNED), NULL); END",
+      "CREATE PROCEDURE p() BEGIN INSERT INTO t1 VALUES (99999, 99999, 99999); END"},
+     "CALL p()",
+     {"Warning|1264|Out of range value for column 'x' at row 1",
+      "Warning|1264|Out of range value for column 'y' at row 1",
+      "Warning|1264|Out of range value for column 'z' at row 1",
+      "Note|1292|Truncated incorrect INTEGER value: '111111 '",
+      "Warning|1264|Out of range value for column 'a' at row 1",
+      "Note|1292|Truncated incorrect INTEGER value: '222222 '",
+      "Warning|1264|Out of range value for column 'b' at row 1", "error 1048: Column 'c' cannot be null"}},
+    // The debugger reads SIGNAL's items itself.
+    {"SignalNumberOverflows",
+     {"CREATE PROCEDURE p() SIGNAL SQLSTATE '45000' SET MYSQL_ERRNO = "
+      "999999999999999999999999999999999999999999999999999"},
+     "CALL p()",
+     {"Warning|1916|Got overflow when converting '999999999999999999999999999999999999999999999999999' to "
+      "INT. "
+      "Value truncated",
+      "error 1231: Variable 'MYSQL_ERRNO' can't be set to the value of "
+      "'999999999999999999999999999999999999999999999999999'"}},
+    {"SignalNumberIsText",
+     {"CREATE PROCEDURE p() BEGIN DECLARE foo CONDITION FOR SQLSTATE '12345'; SIGNAL foo SET MYSQL_ERRNO = "
+      "'A'; "
+      "END"},
+     "CALL p()",
+     {"Warning|1292|Truncated incorrect INTEGER value: 'A'",
+      "error 1231: Variable 'MYSQL_ERRNO' can't be set to the value of 'A'"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(SeenFailures, SeenFailureAgreementTest, testing::ValuesIn(kSeenFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace engine
