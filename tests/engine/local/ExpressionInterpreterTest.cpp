@@ -263,18 +263,14 @@ TEST_F(ExpressionInterpreterTest, DecimalArithmeticAgreesWithTheServerOnRandomVa
     const auto& settings = VELTRANE_REQUIRE_SERVER();
     testsupport::RawSession session(settings);
     std::mt19937 random(144);
-    const auto number = [&](int digits, int maxScale) {
-        const int scale = std::uniform_int_distribution(0, std::min({digits - 1, 30, maxScale}))(random);
+    const auto number = [&](int digits) {
+        const int scale = std::uniform_int_distribution(0, std::min(digits - 1, 30))(random);
         std::string text = random() % 2 ? "-" : "";
         for (int i = 0; i < digits; ++i) {
             if (i == digits - scale) text += i == 0 ? "0." : ".";
             text += static_cast<char>('0' + std::uniform_int_distribution(i == 0 ? 1 : 0, 9)(random));
         }
         return text;
-    };
-    const auto scaleOf = [](const std::string& text) {
-        const std::size_t point = text.find('.');
-        return point == std::string::npos ? 0 : static_cast<int>(text.size() - point - 1);
     };
     const auto digitsOf = [](const std::string& text) {
         return std::count_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -283,12 +279,11 @@ TEST_F(ExpressionInterpreterTest, DecimalArithmeticAgreesWithTheServerOnRandomVa
     int compared = 0;
     for (int i = 0; i < 600; ++i) {
         const std::uint8_t op = operators[i % std::size(operators)];
-        const std::string left = number(std::uniform_int_distribution(18, 65)(random), 30);
-        // A product keeps at most 38 decimals, which the server cuts where the client rounds.
-        const std::string right =
-            op == boEqual && i % 2 ? left
-            : op == boMultiply     ? number(std::uniform_int_distribution(1, 65)(random), 38 - scaleOf(left))
-                                   : number(std::uniform_int_distribution(18, 65)(random), 30);
+        const std::string left = number(std::uniform_int_distribution(18, 65)(random));
+        // One side of a product may be short, so that more products keep to 65 digits.
+        const std::string right = op == boEqual && i % 2 ? left
+                                  : op == boMultiply ? number(std::uniform_int_distribution(1, 65)(random))
+                                                     : number(std::uniform_int_distribution(18, 65)(random));
         const auto expression = TSqlBuilder::Op(sql.Dec(left), op, sql.Dec(right));
         const TOutcome server = ServerOutcome(session, "SELECT " + expression.sql);
         if (server.text && digitsOf(*server.text) > 65) continue;
