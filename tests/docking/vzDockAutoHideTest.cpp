@@ -289,6 +289,25 @@ TEST_F(DockAutoHideTest, AClickedTabKeepsItsFocusedPanelOutUntilPinnedBack) {
     EXPECT_EQ(site->DockClientRect(), site->ClientRect()) << "no strip left";
 }
 
+// The panel out is the active one once clicked, and a slide-in waits for an active panel: the close
+// button is an explicit command that must not wait.
+TEST_F(DockAutoHideTest, TheCloseButtonOfASlidOutActivePanelHidesIt) {
+    ui::TManualClockScope clock;
+    TvzDockingControl* browser = panels["Schema browser"];
+    browser->Actions(cmdAutoHide)->Execute();
+    TvzDockingHideZone& right = site->HideZone(zeRight);
+    const ui::TPoint tab = TabCenter(right, 0);
+    site->Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MakeLParam(tab.X, tab.Y));
+    clock->Advance(1000);
+    ASSERT_EQ(right.ShownPanel(), browser);
+    ASSERT_EQ(manager->ActiveControl(), browser);
+
+    ClickCaptionButton(browser, 0);
+    clock->Advance(1000);
+    EXPECT_EQ(right.ShownPanel(), nullptr);
+    EXPECT_FALSE(right.Host()->Visible());
+}
+
 TEST_F(DockAutoHideTest, AClickInAnotherZoneHidesThePanelShownThere) {
     manager->SetAutoHideTabs(ahtActiveTab); // one tab at a time
     ui::TManualClockScope clock;
