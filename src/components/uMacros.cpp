@@ -200,14 +200,22 @@ const data::TPropInfos& TMacro::PropInfos() const {
     static const data::TPropInfos props = [] {
         const auto self = [](const TPersistent& p) -> const TMacro& { return static_cast<const TMacro&>(p); };
         const auto edit = [](TPersistent& p) -> TMacro& { return static_cast<TMacro&>(p); };
+        // Named members: each property gives only what it needs.
         return data::TPropInfos{
-            {"Name", data::tkLString, [=](const TPersistent& p) { return rtl::Variant(self(p).Name()); },
-             [=](TPersistent& p, const rtl::Variant& v) { edit(p).SetName(v.AsString()); }},
-            {"Value", data::tkLString, [=](const TPersistent& p) { return rtl::Variant(self(p).Value()); },
-             [=](TPersistent& p, const rtl::Variant& v) { edit(p).SetValue(v.AsString()); }},
-            {"Active", data::tkEnumeration,
-             [=](const TPersistent& p) { return rtl::Variant(self(p).Active()); },
-             [=](TPersistent& p, const rtl::Variant& v) { edit(p).SetActive(v.AsBoolean()); }, nullptr, 1},
+            {.name = "Name",
+             .kind = data::tkLString,
+             .get = [=](const TPersistent& p) { return rtl::Variant(self(p).Name()); },
+             .set = [=](TPersistent& p, const rtl::Variant& v) { edit(p).SetName(v.AsString()); }},
+            {.name = "Value",
+             .kind = data::tkLString,
+             .get = [=](const TPersistent& p) { return rtl::Variant(self(p).Value()); },
+             .set = [=](TPersistent& p, const rtl::Variant& v) { edit(p).SetValue(v.AsString()); }},
+            {.name = "Active",
+             .kind = data::tkEnumeration,
+             .get = [=](const TPersistent& p) { return rtl::Variant(self(p).Active()); },
+             .set = [=](TPersistent& p, const rtl::Variant& v) { edit(p).SetActive(v.AsBoolean()); },
+             .stored = nullptr,
+             .defaultValue = 1},
         };
     }();
     return props;
