@@ -900,6 +900,19 @@ TEST_F(MainExplorerTest, TheStatusMessageGoesOnceItNoLongerHolds) {
     main->ActiveEditor()->SetModified(false);
 }
 
+// A misspelt first word is where the main block's syntax error is, with or without a block around it.
+TEST_F(MainExplorerTest, AMisspeltFirstWordIsTheMainBlocksError) {
+    for (const std::u16string_view text :
+         {u"SELEC 42;", u"BEGIN\n  SELEC 42;\nEND", u"SELEC 42;\nSELECT 1;"}) {
+        TypeMainBlock(text);
+        EXPECT_ANY_THROW(main->Action("aCompile").Execute());
+        application.Idle();
+        EXPECT_THAT(main->StatusBar().Texts().Panel(spMessage).text,
+                    ::testing::HasSubstr("You have an error in your syntax near 'SELEC' at line"))
+            << rtl::Utf16ToUtf8(text);
+    }
+}
+
 // An edit the user chose not to store goes with its tab: the script debugs the server's routine.
 TEST_F(MainExplorerTest, ConfigureEnvironmentDropsAnEditThatWasNotStored) {
     session->Execute("CREATE PROCEDURE `" + procedure + "`()\nBEGIN\n  SET @a = 1;\nEND");
