@@ -159,6 +159,9 @@ TfmConnection::TfmConnection(ui::TComponent* owner) : ui::TForm(owner) {
     password->OnRestore = [this](imaging::TStoredValue*, rtl::Variant& value) {
         edPassword->SetText(UnscramblePassword(value.AsString()));
     };
+    // Fields whose last attempt failed are not the next start's defaults: a port that did not answer
+    // is not offered again.
+    OnCloseQuery = [this](ui::TObject*, bool&) { FormStorage->SetActive(!attemptFailed_); };
     SetActiveControl(edDatabase);
     EndLoading();
 }
@@ -261,6 +264,7 @@ void TfmConnection::TestConnection() {
         throw rtl::Exception("No database specified");
     }
     tested_ = nullptr;
+    attemptFailed_ = true;
     const std::shared_ptr<core::IDBAConnection> connection = CreateConnection();
     // The attempt may outlive this call when it is cancelled: it owns what it writes.
     const auto version = std::make_shared<std::string>();
@@ -272,6 +276,7 @@ void TfmConnection::TestConnection() {
         throw rtl::Exception("Unsupported server version. Version 5.0 or above is required.");
     if (!connection->GetConnected()) throw rtl::Exception("Not connected");
     tested_ = connection;
+    attemptFailed_ = false;
 }
 
 // Closing the dialog while it connects cancels it: the answer does not overrule that.
