@@ -305,7 +305,7 @@ TEST_F(ConnectionDialogTest, FieldsThatFailedToConnectAreNotKept) {
                                    form.SetModalResult(ui::mrCancel);
                                });
     EXPECT_EQ(ShowConnectionDialog(), nullptr);
-    EXPECT_NE(failure, "no error");
+    EXPECT_THAT(failure, HasSubstr("'127.0.0.1:" + std::to_string(closedPort) + "'")) << "the port it tried";
     EXPECT_EQ(Stored("edPort_Text"), "<no key>");
 }
 
