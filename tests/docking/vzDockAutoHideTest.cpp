@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 
 namespace docking::testing {
@@ -423,6 +424,34 @@ TEST_F(DockAutoHideGroupTest, ExitingWithAPanelSlidOutFreesEveryControlOnce) {
     EXPECT_TRUE(bottom().Empty());
     EXPECT_EQ(bottom().ShownPanel(), nullptr);
     form.reset(); // the sanitizer sees any use of a freed panel here
+}
+
+// Told once for each panel that goes: a panel freed twice, or never, shows in the counts without a
+// sanitizer.
+class TFreeCounter : public data::TComponent {
+public:
+    TFreeCounter() : data::TComponent(nullptr) {}
+    std::map<const data::TComponent*, int> freed;
+
+protected:
+    void Notification(data::TComponent* component, data::TOperation operation) override {
+        data::TComponent::Notification(component, operation);
+        if (operation == data::opRemove) ++freed[component];
+    }
+};
+
+TEST_F(DockAutoHideGroupTest, ExitingWithAPanelSlidOutFreesEachPanelExactlyOnce) {
+    TFreeCounter counter;
+    std::vector<const data::TComponent*> all;
+    for (const auto& [caption, panel] : panels) {
+        panel->FreeNotification(&counter);
+        all.push_back(panel);
+    }
+    manager->Finalize();
+    form.reset();
+    for (const data::TComponent* panel : all)
+        EXPECT_EQ(counter.freed[panel], 1);
+    EXPECT_EQ(counter.freed.size(), all.size());
 }
 
 TEST_F(DockAutoHideTest, TheLayoutKeepsTheZonesTheirTabsAndTheirStates) {
