@@ -514,14 +514,15 @@ void TCustomWideCodeEdit::MouseDown(TMouseButton button, ui::TShiftState shift, 
         StopTimer();
         return;
     }
-    if (!Focused()) {
-        SetFocus();
-        if (model_.SelectionAvailable()) return;
-    }
+    const bool focusing = !Focused();
+    if (focusing) SetFocus();
+    // The gutter has no selection to keep: a press there is the user's command (a breakpoint), also
+    // the one that brings the focus.
     if (x < model_.GutterWidth()) {
         if (OnGutterMouseDown) OnGutterMouseDown(*this, button, shift, x, y, at.Y);
         return;
     }
+    if (focusing && model_.SelectionAvailable()) return;
     // The first click of a double click placed the caret at the pointer already.
     if (button == mbLeft && shift.Contains(ui::ssDouble)) {
         lastDoubleClick_ = GetTickCount();

@@ -5,6 +5,8 @@
 #include "app/completion/fuCodeParameters.h"
 #include "app/EditorFrameTesting.h"
 #include "app/editors/fuCodeGenerator.h"
+#include "editor/WCEEditorKeyCommands.h"
+#include "editor/WideCodeEditModel.h"
 #include "engine/debugger/uVeltrane.h"
 #include "engine/DebugThreadTestSupport.h"
 #include "imaging/uLinkLabel.h"
@@ -475,6 +477,21 @@ TEST_F(CodeEditorTest, ClosingAModifiedProcedureAsksToStoreIt) {
     answer = ui::mrYes;
     EXPECT_TRUE(frame->CanClose());
     EXPECT_THAT(ServerText("p"), HasSubstr("SELECT 3;"));
+}
+
+// Typing and undoing it all leaves the stored text: there is nothing to store.
+TEST_F(CodeEditorTest, EditsUndoneBackToTheStoredTextAskNothingOnClose) {
+    OpenProcedure("p_undo", "BEGIN\n  SELECT 1;\nEND");
+    editor::TWideCodeEditModel& model = frame->TextEditor().Model();
+    const std::u16string stored = frame->GetText();
+    model.CommandProcessor(editor::ecChar, u'x', nullptr);
+    ASSERT_TRUE(frame->GetModified());
+    ASSERT_NE(frame->GetText(), stored);
+    model.CommandProcessor(editor::ecUndo, 0, nullptr);
+    ASSERT_EQ(frame->GetText(), stored);
+    answer = ui::mrCancel;
+    EXPECT_TRUE(frame->CanClose());
+    EXPECT_TRUE(asked.empty()) << "asked: " << (asked.empty() ? "" : asked.front());
 }
 
 TEST_F(CodeEditorTest, TheMainBlockClosesWithoutAQuestion) {

@@ -285,6 +285,30 @@ TEST_F(ConnectionDialogTest, OkConnectsChecksForUpdatesAndKeepsTheFields) {
     EXPECT_EQ(again.edDatabase->Text(), server.database);
 }
 
+// A port nothing listens on, tried and then given up, is not the next start's default.
+TEST_F(ConnectionDialogTest, FieldsThatFailedToConnectAreNotKept) {
+    const auto& server = VELTRANE_REQUIRE_SERVER();
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    std::string failure;
+    ui::TDialogAnswers answers([](const ui::TMessageRequest&) { return ui::mrOk; },
+                               [&](ui::TCustomForm& shownForm) {
+                                   auto& form = dynamic_cast<TfmConnection&>(shownForm);
+                                   FillIn(form, server);
+                                   form.edHost->SetText("127.0.0.1");
+                                   form.edPort->SetText(std::to_string(closedPort));
+                                   failure = testsupport::ErrorMessageOf([&] { form.buOkClick(&form); });
+                                   form.SetModalResult(ui::mrCancel);
+                               });
+    EXPECT_EQ(ShowConnectionDialog(), nullptr);
+    EXPECT_THAT(failure, HasSubstr("'127.0.0.1:" + std::to_string(closedPort) + "'")) << "the port it tried";
+    EXPECT_EQ(Stored("edPort_Text"), "<no key>");
+}
+
 TEST_F(ConnectionDialogTest, CancelReturnsNothingAndAsksNoWebSite) {
     ui::TDialogAnswers answers(nullptr, [](ui::TCustomForm& form) { form.SetModalResult(ui::mrCancel); });
     EXPECT_EQ(ShowConnectionDialog(), nullptr);

@@ -161,5 +161,19 @@ TEST_F(FindTextTest, GoToLineAcceptsOnlyALineOfTheText) {
     EXPECT_EQ(first->GetCaretLine(), 12) << "cancel leaves the caret";
 }
 
+// A line far down comes to the middle of the window, not to its bottom edge.
+TEST_F(FindTextTest, GoToLineShowsTheLineInTheMiddleOfTheWindow) {
+    std::u16string text;
+    for (int k = 1; k <= 200; ++k)
+        text += u"line\r\n";
+    first->SetText(text);
+    const int lines = first->Model().LinesInWindow();
+    ASSERT_GT(lines, 2);
+    lineAnswer = "120";
+    first->GoToLine();
+    EXPECT_EQ(first->GetCaretLine(), 120);
+    EXPECT_EQ(first->Model().TopLine(), 120 - lines / 2);
+}
+
 } // namespace
 } // namespace app

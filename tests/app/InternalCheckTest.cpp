@@ -85,6 +85,52 @@ TEST_F(InternalCheckTest, AFindingGoesUnderTheHeaderAndCancelStopsAfterTheCurren
     EXPECT_EQ(calls, 1);
 }
 
+// Routines whose names need quoting and one a run hands to the server whole.
+class InternalCheckNamesTest : public InternalCheckTest {
+protected:
+    void DropObjects() override {
+        for (const std::string& name : {blanks, odd, diagnostics})
+            session->Execute("DROP PROCEDURE IF EXISTS `" + Doubled(name) + "`");
+    }
+    void CreateRoutines() {
+        session->Execute("CREATE PROCEDURE `" + Doubled(blanks) + "`()\nBEGIN\n  SET @a = 1;\nEND");
+        session->Execute("CREATE PROCEDURE `" + Doubled(odd) + "`()\nBEGIN\n  SET @b = 2;\nEND");
+        session->Execute("CREATE PROCEDURE `" + Doubled(diagnostics) +
+                         "`()\nBEGIN\n  DECLARE n INT;\n  GET DIAGNOSTICS n = NUMBER;\nEND");
+    }
+    static std::string Doubled(const std::string& name) {
+        std::string doubled;
+        for (char c : name)
+            doubled += c == '`' ? std::string("``") : std::string(1, c);
+        return doubled;
+    }
+    // More parts than a qualified name has, and every character a quoted name may hold.
+    const std::string blanks = Unique("my proc x y");
+    const std::string odd = Unique("a.b`c \"d' e");
+    const std::string diagnostics = Unique("check_gd");
+};
+
+TEST_F(InternalCheckNamesTest, NamesThatNeedQuotingAreCheckedAndAServerOnlyRoutineSaysWhy) {
+    CreateRoutines();
+    TInternalCheck check(program, "Veltrane 1.2.3.4");
+    int last = 0, maximum = 0;
+    EXPECT_TRUE(check.Run([&](int position, int max) {
+        last = position;
+        maximum = max;
+        return true;
+    }));
+    EXPECT_EQ(last, maximum) << "every routine was looked at";
+    const std::string report = rtl::Utf16ToUtf8(check.Report());
+    EXPECT_EQ(report.find("SET @a = 1"), std::string::npos) << report;
+    EXPECT_EQ(report.find("SET @b = 2"), std::string::npos) << report;
+    EXPECT_NE(report.find("GET DIAGNOSTICS n = NUMBER"), std::string::npos) << report;
+    EXPECT_NE(report.find("PROCEDURE `" + settings.database + "`.`" + diagnostics +
+                          "` cannot be stepped into and runs on the server: "),
+              std::string::npos)
+        << report;
+    EXPECT_GE(check.RunsOnServer(), 1);
+}
+
 // The dialog answers its message boxes into `boxes`.
 class InternalCheckDialogTest : public InternalCheckTest {
 protected:
@@ -113,16 +159,37 @@ TEST_F(InternalCheckDialogTest, ACompleteScanReportsItsOutcomeAndTheButtonThenCl
     const std::string report = rtl::Utf16ToUtf8(dialog.edReport->WideText());
     EXPECT_EQ(report.rfind("Internal check report\r\n", 0), 0u);
     EXPECT_NE(report.find("SET @a = y"), std::string::npos);
+    // The routine runs on the server as it stands: a known limit, no bug report.
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].type, ui::mtWarning);
-    EXPECT_EQ(
-        boxes[0].text.rfind("A bug report was generated during the scan. Please send it for analysis to ", 0),
-        0u);
+    EXPECT_EQ(boxes[0].type, ui::mtInformation);
+    EXPECT_EQ(boxes[0].text.rfind("Process completed without errors. ", 0), 0u) << boxes[0].text;
     dialog.Show();
     Grab(dialog, "internal-check.png");
 
     dialog.buButton->Click();
     EXPECT_EQ(dialog.ModalResult(), ui::mrOk);
+}
+
+// Routines that run on the server are known limits: the scan ends with information, not a bug report.
+class InternalCheckNamesDialogTest : public InternalCheckNamesTest {
+protected:
+    std::vector<ui::TMessageRequest> boxes;
+    const ui::TDialogAnswers answers{[this](const ui::TMessageRequest& request) {
+        boxes.push_back(request);
+        return ui::mrOk;
+    }};
+};
+
+TEST_F(InternalCheckNamesDialogTest, RoutinesThatRunOnTheServerEndTheScanWithInformation) {
+    CreateRoutines();
+    TfmInternalCheck dialog(&form, program);
+    dialog.buButton->Click();
+    EXPECT_EQ(dialog.buButton->Caption(), "Close");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].type, ui::mtInformation) << boxes[0].text;
+    EXPECT_EQ(boxes[0].text.rfind("Process completed without errors. ", 0), 0u) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("run on the server; the report says why."), std::string::npos)
+        << boxes[0].text;
 }
 
 TEST_F(InternalCheckDialogTest, CancelStopsAfterTheCurrentRoutineAndTheNextPressClosesWithCancel) {

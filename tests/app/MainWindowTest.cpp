@@ -21,6 +21,7 @@
 #include "docking/stream/vzDockKeys.h"
 #include "docking/stream/vzDockUtils.h"
 #include "docking/styles/vzDockingUIThemed.h"
+#include "docking/styles/vzStyleManager.h"
 #include "engine/debugger/uVeltrane.h"
 #include "engine/DebugThreadTestSupport.h"
 #include "lazytree/trees/LazyStringTree.h"
@@ -383,6 +384,23 @@ TEST_F(MainWindowTest, TheDockingPaintsInTheThemedStyle) {
     EXPECT_EQ(style->CaptionFont()->Name(), "Tahoma");
     EXPECT_EQ(style->CaptionFont()->Height(), -11);
     EXPECT_EQ(style->HiddenTabFont()->Color(), ui::clBtnShadow);
+}
+
+// The docking takes its styles from the window's style manager, which holds one of each kind; the
+// themed one it paints in is the manager's own, not one made on the side.
+TEST_F(MainWindowTest, TheDockingStylesComeFromTheWindowsStyleManager) {
+    docking::TvzCustomDockingManager& manager = *main->Panel("dcOutput").DockingManager();
+    docking::uistyle::TvzStyleManager* styles = manager.StyleManager();
+    ASSERT_NE(styles, nullptr);
+    EXPECT_EQ(styles->Name(), "DockingStyleManager");
+    EXPECT_EQ(styles->Owner(), main);
+    std::vector<std::string> kinds;
+    for (int i = 0; i < styles->Items()->Count(); ++i)
+        kinds.push_back(styles->Items()->Styles(i)->ClassName());
+    EXPECT_THAT(kinds, ::testing::UnorderedElementsAre(
+                           "TvzDefaultUIStyle", "TvzStandardUIStyle", "TvzEnhancedUIStyle", "TvzFlatUIStyle",
+                           "TvzVS2005UIDockingStyle", "TvzThemedUIStyle", "TvzOfficeXPUIStyle"));
+    EXPECT_EQ(manager.Style(), styles->Items()->Find("Themed"));
 }
 
 // A small window keeps a share for the routine editor: the tool panels give way first.
@@ -882,6 +900,19 @@ TEST_F(MainExplorerTest, TheStatusMessageGoesOnceItNoLongerHolds) {
     main->ActiveEditor()->SetModified(false);
 }
 
+// A misspelt first word is where the main block's syntax error is, with or without a block around it.
+TEST_F(MainExplorerTest, AMisspeltFirstWordIsTheMainBlocksError) {
+    for (const std::u16string_view text :
+         {u"SELEC 42;", u"BEGIN\n  SELEC 42;\nEND", u"SELEC 42;\nSELECT 1;"}) {
+        TypeMainBlock(text);
+        EXPECT_ANY_THROW(main->Action("aCompile").Execute());
+        application.Idle();
+        EXPECT_THAT(main->StatusBar().Texts().Panel(spMessage).text,
+                    ::testing::HasSubstr("You have an error in your syntax near 'SELEC' at line"))
+            << rtl::Utf16ToUtf8(text);
+    }
+}
+
 // An edit the user chose not to store goes with its tab: the script debugs the server's routine.
 TEST_F(MainExplorerTest, ConfigureEnvironmentDropsAnEditThatWasNotStored) {
     session->Execute("CREATE PROCEDURE `" + procedure + "`()\nBEGIN\n  SET @a = 1;\nEND");
@@ -1026,6 +1057,63 @@ TEST_F(MainExplorerTest, ARightClickOnATabActivatesItAndOpensTheTabsMenu) {
     EXPECT_TRUE(main->Action("aCloseTab").Enabled()) << "the routine's tab may close";
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* menu = qobject_cast<QMenu*>(widget); menu && menu->isVisible()) menu->close();
+}
+
+// The caret panel shows an editor the user can type in: never the caret of the SQL window once it
+// closed, nor that of a tab Drop closed.
+TEST_F(MainExplorerTest, TheCaretPanelLeavesAClosedWindowsAndADroppedTabsCaret) {
+    const auto caret = [&] { return main->StatusBar().Texts().Panel(spCaret).text; };
+    const ui::TDialogAnswers answers([](const ui::TMessageRequest&) { return ui::mrYes; });
+    main->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main->Widget()));
+    QTest::qWait(150); // the main block's editor takes the keys
+    TypeMainBlock(u"BEGIN\n  SELECT 1;\nEND");
+    MainEditor().TextEditor().SetCaretPos(0, 1);
+    MainEditor().FocusEditor();
+    uitest::ProcessEvents();
+    ASSERT_EQ(caret(), "  1:  1  ");
+
+    main->ShowToolWindow(6);
+    TfrmTextEditor& sql = main->SQLWindow().TextEditor();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ui::GetParentForm(&sql.Editor())->Widget()));
+    sql.SetText(u"SELECT 1;\nSELECT 22;");
+    sql.SetCaretPos(4, 2);
+    uitest::ProcessEvents();
+    ASSERT_EQ(caret(), "  2:  5  ");
+    ui::GetParentForm(&main->Panel("dcSQL"))->Close();
+    uitest::ProcessEvents();
+    EXPECT_EQ(caret(), "  1:  1  ") << "the SQL window closed";
+
+    session->Execute("CREATE PROCEDURE `" + procedure + "`()\nBEGIN\n  SET @a = 1;\nEND");
+    SelectRoutine(procedure);
+    main->Action("aOpenSource").Execute();
+    main->ActiveEditor()->TextEditor().SetCaretPos(4, 3);
+    uitest::ProcessEvents();
+    ASSERT_EQ(caret(), "  3:  5  ");
+    main->Action("aDropRoutine").Execute();
+    ASSERT_EQ(main->TabCount(), 1);
+    EXPECT_EQ(caret(), "  1:  1  ") << "the dropped routine's tab closed";
+}
+
+// A tab clicked is a routine to type in, also when the keyboard was in a tool window.
+TEST_F(MainExplorerTest, ALeftClickOnATabGivesItsEditorTheKeys) {
+    session->Execute("CREATE PROCEDURE `" + procedure + "`()\nBEGIN\n  SET @a = 1;\nEND");
+    SelectRoutine(procedure);
+    main->Action("aOpenSource").Execute();
+    main->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main->Widget()));
+    ui::TPageControl& tabs = main->CodeEditors();
+    for (const int tab : {0, 1, 1}) {
+        main->SchemaBrowser().tvObjects->SetFocus();
+        uitest::ProcessEvents();
+        ASSERT_TRUE(main->SchemaBrowser().tvObjects->Focused());
+        const ui::TRect rect = tabs.TabRect(tab);
+        tabs.Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON,
+                     ui::MakeLParam((rect.Left + rect.Right) / 2, (rect.Top + rect.Bottom) / 2));
+        QTest::qWait(250);
+        EXPECT_EQ(tabs.ActivePageIndex(), tab);
+        EXPECT_TRUE(main->EditorOfTab(tab)->EditorFocused()) << "tab " << tab << " (the active one again)";
+    }
 }
 
 TEST_F(MainExplorerTest, ConfigureEnvironmentWritesTheScriptAndOneBreakpoint) {

@@ -16,6 +16,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Utf.h"
 #include "platform/ui/controls/Clock.h"
+#include "platform/ui/controls/Menus.h"
 #include "platform/ui/widgets/Buttons.h"
 #include "platform/ui/windows/Application.h"
 #include "platform/ui/windows/Forms.h"
@@ -441,6 +442,38 @@ TEST_F(OutputFrameTest, TheHintOfALineIsTheWholeLine) {
     RestOn(*output.lvItems, 1);
     clock->Advance(application.HintPause());
     EXPECT_EQ(shown(), "Debugging completed") << "the hint follows the line under the mouse";
+}
+
+// The hint would open over the list's own context menu and hide its items.
+TEST_F(OutputFrameTest, NoHintShowsWhileTheContextMenuIsOpen) {
+    ui::TManualClockScope clock;
+    ui::TApplication application;
+    ui::TForm form(nullptr);
+    form.SetBounds(0, 0, 300, 160);
+    TfrmOutput output(&form, veltrane.get(), nullptr);
+    output.SetParent(&form);
+    output.SetAlign(ui::alClient);
+    form.Show();
+    output.DebugMessage(std::make_shared<TTextMessage>(engine::mkInformation, u"Debugging started"));
+    output.DebugMessage(std::make_shared<TTextMessage>(engine::mkInformation, u"Debugging completed"));
+    uitest::ProcessEvents();
+    const auto shown = [&] {
+        return application.HintWindow() ? application.HintWindow()->Text() : std::string("(none)");
+    };
+
+    const ui::TPoint corner = output.lvItems->ClientToScreen({10, 10});
+    output.pmMessages->Popup(corner.X, corner.Y);
+    uitest::ProcessEvents();
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    RestOn(*output.lvItems, 0);
+    clock->Advance(application.HintPause());
+    EXPECT_EQ(shown(), "(none)");
+
+    QApplication::activePopupWidget()->close();
+    uitest::ProcessEvents();
+    RestOn(*output.lvItems, 1);
+    clock->Advance(application.HintPause());
+    EXPECT_EQ(shown(), "Debugging completed") << "with the menu gone the hint comes again";
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 
 namespace docking::testing {
@@ -289,6 +290,25 @@ TEST_F(DockAutoHideTest, AClickedTabKeepsItsFocusedPanelOutUntilPinnedBack) {
     EXPECT_EQ(site->DockClientRect(), site->ClientRect()) << "no strip left";
 }
 
+// The panel out is the active one once clicked, and a slide-in waits for an active panel: the close
+// button is an explicit command that must not wait.
+TEST_F(DockAutoHideTest, TheCloseButtonOfASlidOutActivePanelHidesIt) {
+    ui::TManualClockScope clock;
+    TvzDockingControl* browser = panels["Schema browser"];
+    browser->Actions(cmdAutoHide)->Execute();
+    TvzDockingHideZone& right = site->HideZone(zeRight);
+    const ui::TPoint tab = TabCenter(right, 0);
+    site->Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MakeLParam(tab.X, tab.Y));
+    clock->Advance(1000);
+    ASSERT_EQ(right.ShownPanel(), browser);
+    ASSERT_EQ(manager->ActiveControl(), browser);
+
+    ClickCaptionButton(browser, 0);
+    clock->Advance(1000);
+    EXPECT_EQ(right.ShownPanel(), nullptr);
+    EXPECT_FALSE(right.Host()->Visible());
+}
+
 TEST_F(DockAutoHideTest, AClickInAnotherZoneHidesThePanelShownThere) {
     manager->SetAutoHideTabs(ahtActiveTab); // one tab at a time
     ui::TManualClockScope clock;
@@ -404,6 +424,34 @@ TEST_F(DockAutoHideGroupTest, ExitingWithAPanelSlidOutFreesEveryControlOnce) {
     EXPECT_TRUE(bottom().Empty());
     EXPECT_EQ(bottom().ShownPanel(), nullptr);
     form.reset(); // the sanitizer sees any use of a freed panel here
+}
+
+// Told once for each panel that goes: a panel freed twice, or never, shows in the counts without a
+// sanitizer.
+class TFreeCounter : public data::TComponent {
+public:
+    TFreeCounter() : data::TComponent(nullptr) {}
+    std::map<const data::TComponent*, int> freed;
+
+protected:
+    void Notification(data::TComponent* component, data::TOperation operation) override {
+        data::TComponent::Notification(component, operation);
+        if (operation == data::opRemove) ++freed[component];
+    }
+};
+
+TEST_F(DockAutoHideGroupTest, ExitingWithAPanelSlidOutFreesEachPanelExactlyOnce) {
+    TFreeCounter counter;
+    std::vector<const data::TComponent*> all;
+    for (const auto& [caption, panel] : panels) {
+        panel->FreeNotification(&counter);
+        all.push_back(panel);
+    }
+    manager->Finalize();
+    form.reset();
+    for (const data::TComponent* panel : all)
+        EXPECT_EQ(counter.freed[panel], 1);
+    EXPECT_EQ(counter.freed.size(), all.size());
 }
 
 TEST_F(DockAutoHideTest, TheLayoutKeepsTheZonesTheirTabsAndTheirStates) {

@@ -2,10 +2,13 @@
 
 #include "docking/docks/vzDockSplit.h"
 #include "docking/stream/vzDockTexts.h"
+#include "platform/ui/controls/Menus.h"
 #include "platform/ui/widgets/Edits.h"
 #include "support/ErrorText.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QMenu>
 
 namespace docking::testing {
 namespace {
@@ -359,6 +362,32 @@ TEST_F(SplitContainerTest, EscapeOrALostMouseEndsABarDragAsItWas) {
     edit->OnKeyDown = [&](ui::TObject*, uint16_t& key, ui::TShiftState) { escapes += key == ui::VK_ESCAPE; };
     edit->Perform(ui::WM_KEYDOWN, ui::VK_ESCAPE, 0);
     EXPECT_EQ(escapes, 1);
+}
+
+// A menu opened during a bar drag (from the keyboard, the mouse still down) takes the mouse: the
+// drag ends as at Escape, its bar gone.
+TEST_F(SplitContainerTest, AMenuOpenedDuringABarDragEndsItAsItWas) {
+    const auto [column, a, b] = ShownColumn();
+    form->Show();                       // the mouse is captured for an active application only
+    ui::Application->ProcessMessages(); // the activation arrives as an event
+    const int aHeight = a->ScreenRect().Height();
+    const ui::TPoint onBar = column->ScreenToClient(
+        {a->ScreenRect().Left + 10, a->ScreenRect().Bottom + column->SplitterSize() / 2});
+    column->Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MakeLParam(onBar.X, onBar.Y));
+    column->Perform(ui::WM_MOUSEMOVE, ui::MK_LBUTTON, ui::MakeLParam(onBar.X, onBar.Y - 20));
+    ASSERT_EQ(ui::GetCaptureControl(), column);
+
+    ui::TPopupMenu menu(form.get());
+    auto* item = new ui::TMenuItem(&menu);
+    item->SetCaption("Item");
+    menu.Items()->Add(item);
+    menu.Popup(10, 10);
+    EXPECT_EQ(ui::GetCaptureControl(), nullptr) << "the drag ended";
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* open = qobject_cast<QMenu*>(widget); open && open->isVisible()) open->close();
+    column->Perform(ui::WM_MOUSEMOVE, ui::MK_LBUTTON, ui::MakeLParam(onBar.X, onBar.Y - 30));
+    column->Perform(ui::WM_LBUTTONUP, 0, ui::MakeLParam(onBar.X, onBar.Y - 30));
+    EXPECT_EQ(a->ScreenRect().Height(), aHeight) << "the bar stayed where it was";
 }
 
 } // namespace

@@ -559,6 +559,35 @@ TEST_F(WideCodeEditTest, APressInTheGutterOnlyReportsTheLine) {
     EXPECT_EQ(model().GetCaretXY(), (ui::TPoint{2, 6})) << "the caret stays";
 }
 
+// The first press into an editor elsewhere focused is a breakpoint click too, selection or none;
+// only in the text does a selection make that press just a focusing one.
+TEST_F(WideCodeEditTest, AnUnfocusedEditorTakesTheFocusAndReportsAGutterPressAtOnce) {
+    TCustomWideCodeEdit other(nullptr);
+    other.SetParent(&form);
+    other.SetBounds(0, 250, 50, 50);
+    SetLines(10);
+    int reported = -1;
+    edit.OnGutterMouseDown = [&](TCustomWideCodeEdit&, ui::TMouseButton, ui::TShiftState, int, int,
+                                 int line) { reported = line; };
+    const ui::TRect c = edit.ClientRectInWindow();
+    for (const bool selection : {false, true}) {
+        model().SetCaretXY({0, 0});
+        model().SetBlockBegin({0, 0});
+        model().SetBlockEnd(selection ? ui::TPoint{4, 1} : ui::TPoint{0, 0});
+        other.SetFocus();
+        ASSERT_FALSE(edit.Focused());
+        reported = -1;
+        QTest::mouseClick(widget(), Qt::LeftButton, {}, {c.Left + 3, c.Top + 3 * model().LineHeight() + 2});
+        EXPECT_EQ(reported, 3) << "selection " << selection;
+        EXPECT_TRUE(edit.Focused()) << "selection " << selection;
+    }
+    // In the text the first press only focuses, keeping the selection for the next command.
+    other.SetFocus();
+    QTest::mouseClick(widget(), Qt::LeftButton, {}, AtCell(1, 5));
+    EXPECT_TRUE(edit.Focused());
+    EXPECT_EQ(model().GetSelectedText(), u"line 0\r\nline");
+}
+
 TEST_F(WideCodeEditTest, DraggingBelowTheWindowScrollsOnTheClockFasterFartherAway) {
     ui::TManualClockScope clock(1000);
     SetLines(200);

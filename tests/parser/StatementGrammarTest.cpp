@@ -431,6 +431,14 @@ TEST(StatementGrammarTest, MisspeltFirstWordIsWhereTheErrorIs) {
         EXPECT_EQ(ErrorToken(c.text), c.token) << c.text;
 }
 
+// A misspelt first word followed by a number and the statement's end is the error too, whatever
+// comes after it.
+TEST(StatementGrammarTest, MisspeltFirstWordBeforeANumberIsWhereTheErrorIs) {
+    for (const char* text :
+         {"SELEC 42;", "SELEC 42", "BEGIN\n  SELEC 42;\nEND", "BEGIN SELEC 42; SELECT 1; END"})
+        EXPECT_EQ(ErrorToken(text), "SELEC") << text;
+}
+
 TEST(StatementGrammarTest, LoopConditionsAndLeaveIterate) {
     auto repeat = ParseStatement("REPEAT SET i = i - 1; UNTIL i <= 0 END REPEAT");
     EXPECT_EQ(Text(StatementAs<TRepeatStatement>(*repeat).GetCondition()), "i<=0");

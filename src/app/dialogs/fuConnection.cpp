@@ -7,6 +7,7 @@
 #include "app/common/uWindowFileHelpers.h"
 #include "app/dialogs/uCheckUpdates.h"
 #include "components/uDASQLHelpers.h"
+#include "core/uDBAConnection.h"
 #include "core/uStringUtils.h"
 #include "platform/data/Component.h"
 #include "platform/rtl/Exception.h"
@@ -32,6 +33,9 @@ constexpr const char* kPasswordKey = "q7Vd!rT2m#Lx9";
 constexpr int kBannerHeight = 65;
 constexpr int kFieldsTop = 80;
 constexpr int kRowHeight = 28;
+// The client library's "Can't connect to server", by socket or by host.
+constexpr int kCannotConnect = 2002;
+constexpr int kCannotConnectToHost = 2003;
 
 // The light grey strip across the top with the program's picture.
 class TConnectionBanner : public ui::TCustomControl {
@@ -159,6 +163,9 @@ TfmConnection::TfmConnection(ui::TComponent* owner) : ui::TForm(owner) {
     password->OnRestore = [this](imaging::TStoredValue*, rtl::Variant& value) {
         edPassword->SetText(UnscramblePassword(value.AsString()));
     };
+    // Fields whose last attempt failed are not the next start's defaults: a port that did not answer
+    // is not offered again.
+    OnCloseQuery = [this](ui::TObject*, bool&) { FormStorage->SetActive(!attemptFailed_); };
     SetActiveControl(edDatabase);
     EndLoading();
 }
@@ -261,17 +268,32 @@ void TfmConnection::TestConnection() {
         throw rtl::Exception("No database specified");
     }
     tested_ = nullptr;
+    attemptFailed_ = true;
     const std::shared_ptr<core::IDBAConnection> connection = CreateConnection();
     // The attempt may outlive this call when it is cancelled: it owns what it writes.
     const auto version = std::make_shared<std::string>();
-    WhileConnecting([connection, version] {
-        connection->Connect();
-        *version = connection->Evaluate(u"SHOW VARIABLES LIKE 'version'", false, 1)->AsString().AsString();
-    });
+    try {
+        WhileConnecting([connection, version] {
+            connection->Connect();
+            *version =
+                connection->Evaluate(u"SHOW VARIABLES LIKE 'version'", false, 1)->AsString().AsString();
+        });
+    } catch (const core::EDBAConnectionException& error) {
+        // The client library names the host it could not reach, not the port, which is as likely wrong.
+        if (error.ErrorCode() != kCannotConnect && error.ErrorCode() != kCannotConnectToHost) throw;
+        std::string message = error.ErrorMessage();
+        const std::string host = "'" + edHost->Text() + "'";
+        if (const auto at = message.find(host); at != std::string::npos)
+            message.replace(at, host.size(), "'" + ServerText() + "'");
+        else
+            message += " (port " + edPort->Text() + ")";
+        throw core::EDBAConnectionException(message, error.ErrorCode(), error.SQLState());
+    }
     if (!SupportedServerVersion(*version))
         throw rtl::Exception("Unsupported server version. Version 5.0 or above is required.");
     if (!connection->GetConnected()) throw rtl::Exception("Not connected");
     tested_ = connection;
+    attemptFailed_ = false;
 }
 
 // Closing the dialog while it connects cancels it: the answer does not overrule that.

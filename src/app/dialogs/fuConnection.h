@@ -57,6 +57,7 @@ private:
     bool cancelRequested_ = false;
 
     std::shared_ptr<core::IDBAConnection> tested_;
+    bool attemptFailed_ = false;
 
     ui::TEdit* AddField(const char* name, const char* label, const char* text, int row);
     ui::TButton* AddButton(const char* name, const char* caption, int left, int width);

@@ -13,8 +13,10 @@
 
 #include "core/uDataValues.h"
 #include "core/uDBAConnection.h"
+#include "engine/local/uCompiler.h"
 #include "engine/model/uMetadataImp.h"
 #include "engine/server/uDBAProgram.h"
+#include "parser/uParser.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/rtl/Exception.h"
@@ -34,13 +36,6 @@ constexpr const char* kSupportAddress = "support@veltrane.example";
 
 // The server's "does not exist" of a stored routine.
 constexpr int kRoutineDoesNotExist = 1305;
-
-std::string BackQuoted(const std::string& name) {
-    std::string quoted = "`";
-    for (char c : name)
-        quoted += c == '`' ? std::string("``") : std::string(1, c);
-    return quoted + "`";
-}
 
 // One routine done: the bar grows with routines added since the count was read.
 bool Step(const TInternalCheck::TProgress& progress, int& position, int maximum) {
@@ -72,6 +67,46 @@ void TInternalCheck::AddFinding(const std::u16string& sourceText, const std::str
     AppendLine(u"");
 }
 
+void TInternalCheck::AddRunsOnServer(const std::u16string& sourceText, engine::TRoutineKind kind,
+                                     const std::string& name, const std::string& reason) {
+    ++runsOnServer_;
+    AddFinding(sourceText, engine::RunsOnServerText(kind, name, reason));
+}
+
+void TInternalCheck::CheckRoutine(engine::TDBAProgram& program, engine::TRoutineKind kind,
+                                  const std::string& name) {
+    engine::TRoutineDefinition definition;
+    try {
+        // Read as the debugger reads a routine it steps into, so that the check meets what a run meets.
+        definition = engine::LoadRoutineDefinition(*connection_, name, kind);
+    } catch (const core::EDBAConnectionException& error) {
+        // Dropped by someone else since the list was read: nothing to check any more.
+        if (error.ErrorCode() == kRoutineDoesNotExist) return;
+        if (!connection_->GetConnected()) throw;
+        return AddRunsOnServer(u"", kind, name, error.Message());
+    } catch (const engine::ERoutineTextUnavailable& error) {
+        return AddRunsOnServer(u"", kind, name, error.Message());
+    }
+    engine::TRoutine& routine =
+        kind == engine::rkProcedure ? program.AddProcedure(name, u"") : program.AddFunction(name, u"");
+    routine.SetServerText(definition.Text, std::move(definition.SqlMode),
+                          std::move(definition.DatabaseCollation));
+    try {
+        routine.Compile();
+    } catch (const engine::ECompileError& error) {
+        // The text's own fault or one the grammar does not know: a run hands such a routine to the
+        // server whole, as Output then says.
+        AddRunsOnServer(routine.Text(), kind, name, error.Message());
+    } catch (const parser::EGrammarError& error) {
+        AddRunsOnServer(routine.Text(), kind, name, error.Message());
+    } catch (const std::exception& error) {
+        if (!connection_->GetConnected()) throw;
+        // Anything else is the program's own fault.
+        ++faults_;
+        AddFinding(routine.Text(), error.what());
+    }
+}
+
 bool TInternalCheck::Run(const TProgress& progress) {
     const int maximum = static_cast<int>(
         connection_
@@ -86,28 +121,12 @@ bool TInternalCheck::Run(const TProgress& progress) {
     engine::TDBAProgram program(std::make_shared<engine::TSchema>(), connection_);
     int position = 0;
     for (; !rows->Eof(); rows->Next()) {
-        const std::string fullName = rows->Fields()[0]->AsString();
         const bool procedure = rows->Fields()[1]->AsString() == "PROCEDURE";
-        // Quoted, so that a name that needs quoting is read like any other.
-        const std::string name =
-            BackQuoted(rows->Fields()[2]->AsString()) + "." + BackQuoted(rows->Fields()[3]->AsString());
-        const std::string show = (procedure ? "SHOW CREATE PROCEDURE " : "SHOW CREATE FUNCTION ") + name;
-        std::u16string text;
-        try {
-            text = connection_->Evaluate(rtl::Utf8ToUtf16(show), false, 2)->AsWideString().AsWideString();
-        } catch (const core::EDBAConnectionException& error) {
-            // Dropped by someone else since the list was read: nothing to check any more.
-            if (error.ErrorCode() != kRoutineDoesNotExist) throw;
-            if (!Step(progress, position, maximum)) return false;
-            continue;
-        }
-        engine::TRoutine& routine =
-            procedure ? program.AddProcedure(fullName, text) : program.AddFunction(fullName, text);
-        try {
-            routine.Compile();
-        } catch (const std::exception& error) {
-            AddFinding(text, error.what());
-        }
+        // Named as the debugger names it, quoted: a name may hold blanks, dots and quotes.
+        const core::TIdentifierManager& identifiers = program.IdentifierManager();
+        const std::string name = identifiers.QuoteIdentifier(rows->Fields()[2]->AsString()) + "." +
+                                 identifiers.QuoteIdentifier(rows->Fields()[3]->AsString());
+        CheckRoutine(program, procedure ? engine::rkProcedure : engine::rkFunction, name);
         if (!Step(progress, position, maximum)) return false;
     }
     // The list and its count are two reads: routines dropped in between leave the count too high.
@@ -197,11 +216,18 @@ void TfmInternalCheck::RunScan() {
         check_->Run([this](int position, int maximum) { return ShowProgress(position, maximum); });
     }
     if (cancelRequested_) return;
-    if (!check_->Report().empty())
+    if (check_->Faults() > 0)
         ui::MessageDlg(
             std::string("A bug report was generated during the scan. Please send it for analysis to ") +
                 kSupportAddress,
             ui::mtWarning, {ui::mbOK});
+    else if (check_->RunsOnServer() > 0)
+        // Known limits, not faults: nothing to send anywhere.
+        ui::MessageDlg(
+            rtl::Format("Process completed without errors. %d routine(s) cannot be stepped into and "
+                        "run on the server; the report says why.",
+                        check_->RunsOnServer()),
+            ui::mtInformation, {ui::mbOK});
     else
         ui::MessageDlg("Process completed without errors.", ui::mtInformation, {ui::mbOK});
 }

@@ -3,6 +3,7 @@
 
 #include "platform/ui/windows/Forms.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +11,10 @@
 namespace core {
 class IDBAConnection;
 }
+namespace engine {
+class TDBAProgram;
+enum TRoutineKind : std::uint8_t;
+} // namespace engine
 namespace ui {
 class TButton;
 class TLabel;
@@ -31,20 +36,30 @@ public:
 
     TInternalCheck(std::shared_ptr<core::IDBAConnection> connection, std::string applicationTitle);
 
-    // Fills the report as it goes; a failure to read a routine ends the scan with that failure, the
-    // report so far kept. True when every routine was looked at.
+    // Fills the report as it goes; a routine that cannot be read or compiled is reported and the scan
+    // goes on; only a lost connection ends it, the report so far kept. True when every routine was
+    // looked at.
     bool Run(const TProgress& progress);
 
     // Empty when every routine compiled.
     const std::u16string& Report() const { return report_; }
     void AppendLine(std::u16string_view line);
+    // Routines a run hands to the server whole (their text is beyond the debugger), and failures of
+    // the program's own, both in the report.
+    int RunsOnServer() const { return runsOnServer_; }
+    int Faults() const { return faults_; }
 
 private:
+    void CheckRoutine(engine::TDBAProgram& program, engine::TRoutineKind kind, const std::string& name);
     void AddFinding(const std::u16string& sourceText, const std::string& message);
+    void AddRunsOnServer(const std::u16string& sourceText, engine::TRoutineKind kind, const std::string& name,
+                         const std::string& reason);
 
     std::shared_ptr<core::IDBAConnection> connection_;
     std::string applicationTitle_;
     std::u16string report_;
+    int runsOnServer_ = 0;
+    int faults_ = 0;
 };
 
 // The dialog over the check: Start runs the scan with the window kept responsive, Cancel stops it

@@ -136,6 +136,7 @@ TfrmCodeEditor::TfrmCodeEditor(ui::TComponent* owner, engine::TVeltrane* debugge
     TrackLinesFromText();
     SetDebuggerState(debuggerState);
     textEditor_->SetModified(isNew);
+    if (!isNew) storedText_ = textEditor_->GetText();
     textEditor_->ClearUndo();
     BuildContextMenu();
 }
@@ -398,6 +399,7 @@ void TfrmCodeEditor::Reload(bool compile, bool discardEdits) {
         if (!discardEdits) MoveBreakpoints(LinesCountedFromTheEnd(stored, routine_->Text()));
     }
     textEditor_->SetModified(false);
+    storedText_ = textEditor_->GetText();
     ReadExecutableLines();
 }
 
@@ -422,7 +424,7 @@ bool TfrmCodeEditor::CanClose() {
 
 bool TfrmCodeEditor::ConfirmStore() {
     discardOnClose_ = false;
-    if (!textEditor_->GetModified()) return true;
+    if (!textEditor_->GetModified() || textEditor_->GetText() == storedText_) return true;
     const std::string question = rtl::Format("Store the changes in %s '%s' before closing?", KindName(),
                                              routine_->Program().RoutineDisplayName(*routine_));
     switch (ui::MessageDlg(question, ui::mtConfirmation, ui::mbYesNoCancel)) {

@@ -109,7 +109,11 @@ public:
 
     std::u16string GetText() const { return textEditor_->GetText(); }
     bool GetModified() const { return textEditor_->GetModified(); }
-    void SetModified(bool modified) { textEditor_->SetModified(modified); }
+    // Marked modified from outside (the server lost the routine), the text is to be stored as it is.
+    void SetModified(bool modified) {
+        textEditor_->SetModified(modified);
+        if (modified) storedText_.clear();
+    }
     int GetCaretLine() const { return textEditor_->GetCaretLine(); }
     void FocusEditor() { textEditor_->FocusEditor(); }
     bool EditorFocused() const { return textEditor_->EditorFocused(); }
@@ -172,6 +176,9 @@ private:
     bool isNew_;
     // Answered No at a close that has not happened yet.
     bool discardOnClose_ = false;
+    // The text as the server has it, when it was read or stored last: edits undone back to it are no
+    // changes to store.
+    std::u16string storedText_;
     int debuggerState_ = -1;
     ui::TPopupMenu* contextMenu_ = nullptr;
     ui::TMenuItem* miCursorIteration_ = nullptr;

@@ -575,6 +575,8 @@ void TfrmTextEditor::GoToLine() {
     if (line <= 0 || line > count)
         throw rtl::Exception(rtl::Format("Line number must be between 1 and %d", count));
     SetCaretPos(0, line);
+    // In the middle of the window, where the eye looks for it, not on its edge.
+    Model().SetTopLine(std::max(1, line - Model().LinesInWindow() / 2));
 }
 
 } // namespace app

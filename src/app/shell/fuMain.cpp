@@ -753,11 +753,14 @@ void TfmMain::UpdateEditorsDebugging() {
 
 void TfmMain::pcCodeEditorsChange() {
     if (TfrmCodeEditor* editor = ActiveEditor()) editor->SetErrorLine(-1);
+    EditorCaretMoved(nullptr);
 }
 
 void TfmMain::pcCodeEditorsMouseDown(ui::TMouseButton button, int x, int y) {
     const int tab = pcCodeEditors_->IndexOfTabAt(x, y);
     if (button == ui::mbMiddle && tab > 0) CloseTab(tab, false);
+    // A tab clicked is a routine to type in; the editor takes the keys once the tab bar is done.
+    if (button == ui::mbLeft && tab >= 0) tmActivateEditor_->SetEnabled(true);
     if (button != ui::mbRight) return;
     // The menu's commands act on the active tab: the one clicked becomes it.
     if (tab >= 0 && tab != pcCodeEditors_->ActivePageIndex()) {
@@ -819,10 +822,13 @@ void TfmMain::ShowCurrentDatabase() {
 }
 
 void TfmMain::EditorCaretMoved(const std::shared_ptr<core::IEvent>& event) {
-    // A tab's editor moves its caret before it takes the focus (a new routine's body line).
+    // A tab's editor moves its caret before it takes the focus (a new routine's body line). Without an
+    // editor that has the keyboard (the SQL window closed with it, a tab went) the panel shows the
+    // active tab's caret, never one of an editor the user left.
     TfrmTextEditor* editor = ActiveTextEditor();
     TfrmCodeEditor* tab = ActiveEditor();
-    if (tab && event && event->GetSender() == &tab->TextEditor()) editor = &tab->TextEditor();
+    if (tab && (!editor || !editor->EditorFocused() || (event && event->GetSender() == &tab->TextEditor())))
+        editor = &tab->TextEditor();
     if (editor) statusBar_->SetCaretPos(editor->GetCaretXY());
 }
 
@@ -1024,6 +1030,7 @@ void TfmMain::DiscardTab(int index, bool force) {
     const bool remove = RemoveRoutineOnClose(editor->IsNew(), force, routine.Compiled());
     delete pcCodeEditors_->Pages(index);
     ForgetClosedRoutine(veltrane_->Program(), routine, remove);
+    EditorCaretMoved(nullptr);
 }
 
 void TfmMain::RefreshFromServer() {
@@ -1069,7 +1076,10 @@ void TfmMain::DropRoutine() {
     engine::DropRoutine(*connection_, name, kind);
     ForgetCatalogue(*connection_);
     if (engine::TRoutine* routine = veltrane_->Program().FindRoutine(name, kind)) {
-        if (const int tab = FindRoutineTab(routine); tab >= 0) delete pcCodeEditors_->Pages(tab);
+        if (const int tab = FindRoutineTab(routine); tab >= 0) {
+            delete pcCodeEditors_->Pages(tab);
+            EditorCaretMoved(nullptr);
+        }
         veltrane_->Program().RemoveRoutine(*routine);
     }
     frmSchemaBrowser_->DeleteFocusedNode();

@@ -181,7 +181,9 @@ void TvzDockingSite::ShowControl(TvzCustomDockingControl* control, bool show, bo
         TvzCustomDockingSite::ShowControl(control, show, activate);
         return;
     }
-    zone->SlideControl(control, show, false);
+    // Asked to hide, the panel goes at once, as a docked one does: a slide-in waits while the panel is
+    // active, and the panel whose close button was pressed is the active one.
+    zone->SlideControl(control, show, !show);
     if (show && activate) control->SetFocus();
 }
 

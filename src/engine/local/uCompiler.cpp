@@ -100,6 +100,21 @@ std::string SourceTextOf(const parser::TSymbol& symbol, size_t limit) {
     return text;
 }
 
+void CheckRoutineName(const parser::TSymbol& name) {
+    const parser::TToken* first = parser::ParserFactory().FirstToken(&name);
+    const parser::TToken* last = LastTokenOf(name);
+    if (!first || !last || !first->Owner() || first->Owner() != last->Owner()) return;
+    for (int i = first->Index(); i <= last->Index(); ++i) {
+        const parser::TToken& token = *first->Owner()->At(i);
+        if (!token.Is<parser::TNumericToken>() && !token.Is<parser::THexadecimalToken>() &&
+            !token.Is<parser::TBinaryToken>() && !token.Is<parser::TUserVariableToken>())
+            continue;
+        throw ECompileError(rtl::Format("You have an error in your syntax near '%s' at line %d",
+                                        token.GetText(), token.Line()),
+                            token.GetStart(), token.GetEnd());
+    }
+}
+
 std::string_view TerminalText(const parser::TTerminal& terminal, std::string& buffer) {
     const parser::TToken* token = terminal.Token();
     if (const auto* textToken = token ? token->As<parser::TCustomTextToken>() : nullptr)

@@ -63,6 +63,9 @@ std::string SourceTextOf(const parser::TSymbol& symbol, size_t limit = SIZE_MAX)
 // name is read once per use), else `buffer` holding it.
 std::string_view TerminalText(const parser::TTerminal& terminal, std::string& buffer);
 
+// A routine's name as the server reads one: words and quoted names, never a number or a variable,
+// which the grammar's name terminals take as well. A syntax error at the first such token.
+void CheckRoutineName(const parser::TSymbol& name);
 [[noreturn]] void RaiseCompileError(const std::string& message, const parser::TSymbol& symbol);
 [[noreturn]] void RaiseNotAllowed(const parser::TSymbol& symbol);
 // "Unknown symbol %s[%s]": a construct the builder has no model for.

@@ -373,6 +373,22 @@ void SetMirrored(const TDBAVariables& variables) {
         variable->SetMirrored();
 }
 
+// The server quotes a statement it refuses as it was sent: the user is to read there the names of
+// the locals, not the session variables that stood in for them. None when the message names none.
+std::optional<core::EDBAConnectionException> WithLocalNames(const core::EDBAConnectionException& error,
+                                                            const TDBAVariables& variables) {
+    std::string message = error.ErrorMessage();
+    for (const auto& variable : variables)
+        ReplaceWholeName(message, variable->SessionName(), variable->GetName());
+    if (message == error.ErrorMessage()) return std::nullopt;
+    std::optional<core::EDBAConnectionException> renamed(std::in_place, message, error.ErrorCode(),
+                                                         error.SQLState());
+    renamed->SetHandled(error.Handled());
+    renamed->SetEmulated(error.Emulated());
+    renamed->SetHeadings(error.Headings());
+    return renamed;
+}
+
 // Sends the statement with `leading` (see RoutineConnection) and the SET of changed locals ahead of
 // it, in one packet: the connection steps over their replies, which have no rows, to the
 // statement's. `send` is told how many statements went ahead; a failure it returns in `failure`
@@ -391,7 +407,14 @@ auto SendWithPush(const TDBAVariables& variables, const std::string& sql, TSend 
             text += *statement + ";";
             ++ahead;
         }
-    auto reply = ahead == 0 ? send(sql, 0) : send(text + sql, ahead);
+    auto reply = [&] {
+        try {
+            return ahead == 0 ? send(sql, 0) : send(text + sql, ahead);
+        } catch (const core::EDBAConnectionException& error) {
+            if (auto renamed = WithLocalNames(error, variables)) throw *renamed;
+            throw;
+        }
+    }();
     // Not after an error, whether the SET or the statement failed: the SET goes again.
     if (!failure || !*failure) SetMirrored(variables);
     return reply;
@@ -418,12 +441,15 @@ std::shared_ptr<core::IQueryResult> ExecuteWithPush(core::IDBAConnection& connec
                                                     const TDBAVariables& variables, const std::string& sql,
                                                     const std::string& leading,
                                                     std::optional<core::EDBAConnectionException>* failure) {
-    return SendWithPush(
+    auto result = SendWithPush(
         variables, sql,
         [&](const std::string& text, int) {
             return failure ? connection.TryExecute(text, *failure) : connection.Execute(text);
         },
         leading, failure);
+    if (failure && *failure)
+        if (auto renamed = WithLocalNames(**failure, variables)) *failure = std::move(renamed);
+    return result;
 }
 
 namespace {

@@ -194,6 +194,11 @@ std::string RoutineKindWord(TRoutineKind kind) {
     return word;
 }
 
+std::string RunsOnServerText(TRoutineKind kind, const std::string& name, const std::string& reason) {
+    return rtl::Format("%s %s cannot be stepped into and runs on the server: %s", RoutineKindWord(kind), name,
+                       reason);
+}
+
 std::u16string LoadRoutineText(core::IDBAConnection& connection, const std::string& name, TRoutineKind kind) {
     return core::NormalizeLineBreaks(LoadRawRoutineText(connection, name, kind));
 }

@@ -171,6 +171,8 @@ struct TRoutineDefinition {
 
 // "PROCEDURE" or "FUNCTION", as the statements about routines spell them.
 std::string RoutineKindWord(TRoutineKind kind);
+// What Output says of a routine that a run hands to the server whole, and why.
+std::string RunsOnServerText(TRoutineKind kind, const std::string& name, const std::string& reason);
 // The CREATE text of a procedure (kind 1) or function (kind 2) as the server shows it, with CR LF
 // line breaks. Server errors pass on; a NULL or empty text raises ERoutineTextUnavailable.
 std::u16string LoadRoutineText(core::IDBAConnection& connection, const std::string& name, TRoutineKind kind);

@@ -480,11 +480,9 @@ void CallRoutine(TRoutineCaller& caller, TRoutine& callingRoutine, const std::sh
         core::IDBAConnection& connection = *program.Connection();
         if (routine)
             // Why stepping into it is not possible.
-            debugger->Output(mkError,
-                             rtl::Utf8ToUtf16(rtl::Format(
-                                 "%s %s cannot be stepped into and runs on the server: %s",
-                                 RoutineKindWord(routine->Kind()), routine->Name(), compileError)),
-                             nullptr, statement, callingRoutine);
+            debugger->Output(
+                mkError, rtl::Utf8ToUtf16(RunsOnServerText(routine->Kind(), routine->Name(), compileError)),
+                nullptr, statement, callingRoutine);
         TServerCallContext context{connection, callingRoutine, block, debugger, statement};
         return CallRoutineOnServer(context, caller);
     }

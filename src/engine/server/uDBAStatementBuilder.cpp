@@ -243,6 +243,7 @@ bool IsRowArgument(const parser::TSymbol& argument) {
 
 void TDBAStatementBuilder::VisitRoutineCallStatement(parser::TSQLProduction* production) {
     const auto& statement = As<parser::TRoutineCallStatement>(production);
+    CheckRoutineName(*statement.Children().Find<parser::TProcedureIdentifier>());
     auto call = std::make_shared<TDBARoutineCall>(DebugInfoOf(statement), statement.GetRoutineName());
     std::vector<parser::TExpression*> arguments;
     statement.GetArguments(&arguments);

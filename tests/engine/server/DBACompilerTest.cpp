@@ -382,6 +382,17 @@ INSTANTIATE_TEST_SUITE_P(
                           "Undeclared variable: @u", "@u"},
         TCompileErrorCase{"BEGIN SET nosuch = 1; END", "Undeclared identifier: 'nosuch'", "nosuch"}));
 
+// The name terminals of the grammar take any word-like token; the server reads a number or a variable
+// after CALL as a syntax error, and so does the compiler rather than sending it.
+INSTANTIATE_TEST_SUITE_P(
+    RoutineNames, DBACompilerErrorTest,
+    ::testing::Values(TCompileErrorCase{"BEGIN DECLARE t INT; CALL 60(20); END",
+                                        "You have an error in your syntax near '60' at line 1", "60"},
+                      TCompileErrorCase{"BEGIN\nCALL 0x1F(1);\nEND",
+                                        "You have an error in your syntax near '0x1F' at line 2", "0x1F"},
+                      TCompileErrorCase{"BEGIN CALL @p(); END",
+                                        "You have an error in your syntax near '@p' at line 1", "@p"}));
+
 // Without a local in it, SET STATEMENT ... FOR is the server's to run as written; other statements
 // taken as they stand may name a local's name for something else, as a column of a new table.
 TEST_F(DBACompilerTest, PassThroughStatementsWithoutLocalsCompile) {

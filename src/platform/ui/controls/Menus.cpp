@@ -2,7 +2,9 @@
 
 #include "platform/ui/canvas/Icon.h"
 #include "platform/ui/canvas/ImageList.h"
+#include "platform/ui/controls/Controls.h"
 #include "platform/ui/messages/PostedCalls.h"
+#include "platform/ui/messages/WindowNotices.h"
 
 #include <QAction>
 #include <QIcon>
@@ -324,6 +326,12 @@ void FillMenu(QMenu& menu, TMenuItem& parent, const TCustomImageList* images,
 
 TMenuHintTarget menuHintTarget;
 
+// An opening menu takes the mouse: a control that held it for a drag of its own ends that drag as
+// Escape ends it, rather than leave it running under the menu.
+void CancelCaptureForMenu() {
+    if (TControl* capture = GetCaptureControl()) capture->Perform(WM_CANCELMODE);
+}
+
 } // namespace
 
 void SetMenuHintTarget(TMenuHintTarget target) {
@@ -352,6 +360,7 @@ void FillMenuBar(QMenuBar& bar, TMenu& menu, const TMenuSelectEvent& onSelect) {
         QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, item, onSelect] {
             sub->clear();
             RunGuarded([&] {
+                CancelCaptureForMenu();
                 onSelect(item);
                 FillMenu(*sub, *item, nullptr, onSelect);
             });
@@ -381,6 +390,7 @@ TPopupMenu::~TPopupMenu() {
 }
 
 void TPopupMenu::Popup(int x, int y) {
+    CancelCaptureForMenu();
     if (OnPopup) OnPopup(this);
     delete window_->menu.data();
     window_->menu = new QMenu();

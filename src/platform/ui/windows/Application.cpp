@@ -391,6 +391,8 @@ void TApplication::HintMouseMessage(TControl* control, const TMessage& message) 
 
 void TApplication::ActivateHint(TPoint cursorPos) {
     Timers().KillTimer(this, kHintShowTimer);
+    // An open menu is what the user reads: a hint would cover its items.
+    if (QApplication::activePopupWidget()) return HideHint();
     // The control under the cursor answers: it may have taken up hints since the mouse last moved
     // (an editor that shows a value where the mouse rests).
     TControl* under = ShowingHint(FindDragTarget(cursorPos, true));

@@ -5,11 +5,11 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QWindow>
 
 #include <algorithm>
-#include <optional>
 
 namespace ui {
 
@@ -48,10 +48,13 @@ TModalResult AskUser(const TMessageRequest& request) {
     const auto offers = [&](TMsgDlgBtn button) {
         return std::find(request.buttons.begin(), request.buttons.end(), button) != request.buttons.end();
     };
-    const std::optional<TMsgDlgBtn> escape = offers(mbCancel)              ? std::optional(mbCancel)
-                                             : offers(mbNo)                ? std::optional(mbNo)
-                                             : request.buttons.size() == 1 ? std::optional(request.buttons[0])
-                                                                           : std::nullopt;
+    // A plain value, not an optional: GCC 12 takes an optional's comparison below for a read of an
+    // uninitialised value.
+    const int escape = [&]() -> int {
+        if (offers(mbCancel)) return mbCancel;
+        if (offers(mbNo)) return mbNo;
+        return request.buttons.size() == 1 ? static_cast<int>(request.buttons[0]) : -1;
+    }();
     std::vector<std::pair<QAbstractButton*, TMsgDlgBtn>> buttons;
     for (TMsgDlgBtn button : request.buttons) {
         QPushButton* widget = box.addButton(ToQString(ButtonCaption(button)), QMessageBox::ActionRole);
@@ -62,11 +65,15 @@ TModalResult AskUser(const TMessageRequest& request) {
     // Above the window the question comes from, and above the tool windows that stay on top of the
     // others: hidden behind one, it would leave the program waiting for an answer nobody sees.
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    if (QWidget* active = QApplication::activeWindow()) {
+    const QPointer<QWidget> asking = QApplication::activeWindow();
+    if (asking) {
         box.winId();
-        box.windowHandle()->setTransientParent(active->windowHandle());
+        box.windowHandle()->setTransientParent(asking->windowHandle());
     }
     box.exec();
+    // The window that asked takes the keyboard back, with its focused control: where no window
+    // manager hands it back, the next keys and click would be lost on a window none is active in.
+    if (asking && asking->isVisible()) asking->activateWindow();
     for (auto [widget, button] : buttons)
         if (box.clickedButton() == widget) return ButtonResult(button);
     return mrCancel;

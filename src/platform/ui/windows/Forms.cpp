@@ -367,8 +367,15 @@ void TCustomForm::ApplyVisible() {
         // leave the focus where it is say so.
         if (!Widget()->testAttribute(Qt::WA_ShowWithoutActivating)) Widget()->activateWindow();
     } else if (Widget() && Widget()->isVisible()) {
+        const bool active = Widget()->isActiveWindow();
         Widget()->hide();
         if (!quiet) DoHide();
+        // The keyboard goes to the window it came from, as a window manager would hand it on:
+        // without one it would stay with no window, and the next keys and click would be lost.
+        TCustomForm* next = ownerForm_ && ownerForm_->Showing()              ? ownerForm_
+                            : Application && Application->MainForm() != this ? Application->MainForm()
+                                                                             : nullptr;
+        if (active && next && next->Showing() && next->Widget()) next->Widget()->activateWindow();
     }
 }
 
@@ -513,9 +520,13 @@ TModalResult TCustomForm::ShowModal() {
     modalResult_ = mrNone;
     struct EndModal {
         TCustomForm& form;
+        QPointer<QWidget> asking = QApplication::activeWindow();
         ~EndModal() {
             form.modal_ = false;
             form.Hide();
+            // The window that opened the dialog takes the keyboard back, with its focused control:
+            // where no window manager hands it back, the next keys and click would be lost.
+            if (asking && asking->isVisible() && asking != form.Widget()) asking->activateWindow();
             if (!form.Widget()) return;
             form.Widget()->setWindowModality(Qt::NonModal);
             // Its own flags again, without the stay-on-top of its modal time.
