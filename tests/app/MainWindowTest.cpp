@@ -5,7 +5,9 @@
 #include "app/completion/uCodeCompletionOptions.h"
 #include "app/editors/fruCodeEditor.h"
 #include "app/editors/fruTextEditor.h"
+#include "app/editors/fuFindText.h"
 #include "app/shell/fuMain.h"
+#include "app/shell/fuMainSession.h"
 #include "app/shell/uStatusBar.h"
 #include "app/views/fruBreakpoints.h"
 #include "app/views/fruCallStack.h"
@@ -21,9 +23,11 @@
 #include "docking/stream/vzDockKeys.h"
 #include "docking/stream/vzDockUtils.h"
 #include "docking/styles/vzDockingUIThemed.h"
+#include "engine/debugger/uBreakPoints.h"
 #include "engine/debugger/uVeltrane.h"
 #include "engine/DebugThreadTestSupport.h"
 #include "lazytree/trees/LazyStringTree.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Settings.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/controls/Actions.h"
@@ -1062,6 +1066,64 @@ TEST_F(MainExplorerTest, ConfigureEnvironmentWritesTheScriptAndOneBreakpoint) {
     EXPECT_EQ(main->Veltrane().BreakPoints().Count(), 1);
     main->Widget()->grab().toImage().save(
         testsupport::ScreenshotPath("main-window-configured-environment.png"));
+}
+
+// Two processes on one settings file: the window that closes last asks before it overwrites the
+// session another process saved after this window loaded it; No keeps the other's work.
+TEST_F(MainWindowTest, ClosingAsksBeforeReplacingASessionAnotherProcessSavedMeanwhile) {
+    const std::string description = main->Connection()->GetDescription();
+    for (const bool replace : {false, true}) {
+        TypeMainBlock(u"BEGIN SELECT 'this window'; END");
+        rtl::TSettings otherProcess;
+        engine::TBreakPoints none;
+        SaveSession(otherProcess, description, {u"BEGIN SELECT 'the other window'; END", "", {}, 0, u""},
+                    none);
+        std::vector<std::string> asked;
+        {
+            const ui::TDialogAnswers answers([&](const ui::TMessageRequest& request) {
+                asked.push_back(request.text);
+                return replace ? ui::mrYes : ui::mrNo;
+            });
+            ReopenMainWindow();
+        }
+        ASSERT_EQ(asked.size(), 1u) << replace;
+        EXPECT_THAT(asked.front(), testing::HasSubstr("Another window saved the session of " + description));
+        EXPECT_EQ(MainEditor().GetText(), replace ? u"BEGIN SELECT 'this window'; END\r\n"
+                                                  : u"BEGIN SELECT 'the other window'; END\r\n");
+    }
+    // Nobody saved in between: no question.
+    const ui::TDialogAnswers none([](const ui::TMessageRequest& request) -> ui::TModalResult {
+        ADD_FAILURE() << request.text;
+        return ui::mrNo;
+    });
+    ReopenMainWindow();
+}
+
+// From a tool panel (the watch list after Add watch), the Search menu's commands go to the
+// routine's tab, by their keys as by the menu, and the tab takes the keyboard.
+TEST_F(MainWindowTest, SearchCommandsFromAToolPanelWorkInTheRoutinesTab) {
+    TypeMainBlock(u"BEGIN\n  SELECT 1;\n  SELECT 2;\nEND");
+    main->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main->Widget()));
+    QTest::qWait(150);
+    MainEditor().TextEditor().SetCaretPos(0, 1);
+    const TLastSearch saved = std::exchange(LastSearch(), TLastSearch{u"SELECT", u"", false, false});
+    const rtl::ScopeExit restore([&] { LastSearch() = saved; });
+    ui::TWinControl& watches = *main->WatchList().lvWatches;
+    main->ShowToolWindow(2);
+    uitest::ProcessEvents();
+    ASSERT_TRUE(watches.Focused());
+    QTest::keyClick(watches.Widget(), Qt::Key_F3);
+    uitest::ProcessEvents();
+    EXPECT_EQ(MainEditor().TextEditor().GetCaretLine(), 2) << "the key";
+    EXPECT_EQ(MainEditor().TextEditor().GetSelectedText(), u"SELECT");
+    EXPECT_TRUE(MainEditor().TextEditor().Editor().Focused());
+
+    main->ShowToolWindow(2);
+    uitest::ProcessEvents();
+    ASSERT_TRUE(watches.Focused());
+    main->Action("aSearchAgain").Execute();
+    EXPECT_EQ(MainEditor().TextEditor().GetCaretLine(), 3) << "the menu";
 }
 
 } // namespace
