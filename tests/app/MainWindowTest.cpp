@@ -1126,5 +1126,35 @@ TEST_F(MainWindowTest, SearchCommandsFromAToolPanelWorkInTheRoutinesTab) {
     EXPECT_EQ(MainEditor().TextEditor().GetCaretLine(), 3) << "the menu";
 }
 
+// Stopped in a routine, the user edits it: the execution line moves with its text when a line goes
+// in above it, and Ctrl+S, which the session keeps off, says why in the status bar.
+TEST_F(MainExplorerTest, EditingTheRoutineAtAStopMovesTheExecutionLineAndTellsWhyItIsNotStored) {
+    session->Execute("CREATE PROCEDURE `" + procedure + "`()\nBEGIN\n  SET @a = 1;\n  SET @a = 2;\nEND");
+    SelectRoutine(procedure);
+    main->Action("aOpenSource").Execute();
+    TfrmCodeEditor& routine = *main->ActiveEditor();
+    routine.ToggleBreakpoint(4);
+    TypeMainBlock(u"BEGIN\n  CALL `" + rtl::Utf8ToUtf16(procedure) + u"`();\nEND");
+    Execute("aRun");
+    ASSERT_TRUE(main->Veltrane().IsRunning());
+    ASSERT_EQ(main->ActiveEditor(), &routine);
+    ASSERT_NE(routine.GetLineFlags(4) & dlfCurrentLine, 0);
+
+    routine.TextEditor().SetCaretPos(0, 3);
+    QTest::keyClick(routine.TextEditor().Editor().Widget(), Qt::Key_Return);
+    application.Idle();
+    EXPECT_EQ(routine.GetLineFlags(4) & dlfCurrentLine, 0);
+    EXPECT_NE(routine.GetLineFlags(5) & dlfCurrentLine, 0) << "the line moved down with its text";
+
+    ASSERT_FALSE(main->Action("aStoreToServer").Enabled());
+    routine.FocusEditor();
+    QTest::keyClick(routine.TextEditor().Editor().Widget(), Qt::Key_S, Qt::ControlModifier);
+    application.Idle();
+    EXPECT_THAT(main->StatusBar().Texts().Panel(spMessage).text,
+                testing::HasSubstr("cannot be stored during a debugging session"));
+    Execute("aReset");
+    routine.SetModified(false);
+}
+
 } // namespace
 } // namespace app
