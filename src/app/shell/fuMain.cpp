@@ -418,8 +418,8 @@ void TfmMain::MonitorLine(const std::string& text) {
     edMonitor_->AppendLine(text);
 }
 
-// Escape closes the SQL window where it floats, once no hint or completion list of its editor wants
-// the key.
+// Escape closes the SQL window where it floats, from its result grid or, once no hint or completion
+// list of its editor wants the key, from its editor.
 void TfmMain::CloseFloatingSQLOnEscape() {
     editor::TCustomWideCodeEdit& editor = frmSQL_->TextEditor().Editor();
     editor.WindowProc = [this, windowProc = editor.WindowProc](ui::TMessage& message) {
@@ -429,10 +429,16 @@ void TfmMain::CloseFloatingSQLOnEscape() {
         const bool taken =
             (hint && hint->Visible()) ||
             (fmCodeCompletion_ && static_cast<const ICodeCompletionPopup*>(fmCodeCompletion_)->Visible());
-        docking::TvzDockingControl& panel = Panel("dcSQL");
-        if (!escape || taken || panel.DockState() != docking::dsFloating) return windowProc(message);
-        if (ui::TCustomForm* form = ui::GetParentForm(&panel)) form->Close();
+        if (!escape || taken || !CloseFloatingSQL()) return windowProc(message);
     };
+    frmSQL_->OnEscape = [this] { CloseFloatingSQL(); };
+}
+
+bool TfmMain::CloseFloatingSQL() {
+    docking::TvzDockingControl& panel = Panel("dcSQL");
+    if (panel.DockState() != docking::dsFloating) return false;
+    if (ui::TCustomForm* form = ui::GetParentForm(&panel)) form->Close();
+    return true;
 }
 
 // Each tool window's frame, client-aligned in its panel.

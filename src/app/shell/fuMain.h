@@ -143,6 +143,8 @@ private:
     void CreateToolBar();
     void CreateToolWindows();
     void CloseFloatingSQLOnEscape();
+    // Closes the SQL window's form where the window floats; false where it is docked.
+    bool CloseFloatingSQL();
     void EvaluateAtCursor();
     void AddWatchAtCursor();
     void TopicSearch();
