@@ -6,6 +6,7 @@
 #include "app/editors/fruCodeEditor.h"
 #include "app/editors/fruTextEditor.h"
 #include "app/editors/fuFindText.h"
+#include "app/editors/fuReplaceText.h"
 #include "app/shell/fuMain.h"
 #include "app/shell/fuMainSession.h"
 #include "app/shell/uStatusBar.h"
@@ -1154,6 +1155,32 @@ TEST_F(MainExplorerTest, EditingTheRoutineAtAStopMovesTheExecutionLineAndTellsWh
                 testing::HasSubstr("cannot be stored during a debugging session"));
     Execute("aReset");
     routine.SetModified(false);
+}
+
+// Over the main window, whose menus take Alt and a letter, the replace dialog's labels keep theirs:
+// the replacement typed after Alt+I lands in its own box, and Alt+N goes back to the search text.
+TEST_F(MainWindowTest, TheReplaceDialogsAcceleratorsMoveTheFocusOverTheMainWindow) {
+    TypeMainBlock(u"BEGIN\n  SELECT 1;\nEND");
+    main->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main->Widget()));
+    MainEditor().FocusEditor();
+    std::vector<std::string> focused;
+    const ui::TDialogAnswers answers(nullptr, [&](ui::TCustomForm& dialog) {
+        auto* replace = dynamic_cast<TfmReplaceText*>(&dialog);
+        ASSERT_TRUE(replace);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.Widget()));
+        replace->edFind->SetFocus();
+        uitest::ProcessEvents();
+        for (const Qt::Key key : {Qt::Key_I, Qt::Key_N}) {
+            QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+            uitest::ProcessEvents();
+            focused.push_back(replace->edReplace->Focused() ? "replacement"
+                              : replace->edFind->Focused()  ? "search text"
+                                                            : "elsewhere");
+        }
+    });
+    main->Action("aReplace").Execute();
+    EXPECT_EQ(focused, (std::vector<std::string>{"replacement", "search text"}));
 }
 
 } // namespace
