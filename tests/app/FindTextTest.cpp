@@ -13,6 +13,9 @@
 
 #include <optional>
 
+#include <QApplication>
+#include <QTest>
+
 namespace app {
 namespace {
 
@@ -173,6 +176,41 @@ TEST_F(FindTextTest, GoToLineShowsTheLineInTheMiddleOfTheWindow) {
     first->GoToLine();
     EXPECT_EQ(first->GetCaretLine(), 120);
     EXPECT_EQ(first->Model().TopLine(), 120 - lines / 2);
+}
+
+// Replace all from the caret on its last line, or with two lines selected: the whole text, or the
+// selected lines alone.
+TEST_F(FindTextTest, ReplaceAllCoversTheWholeTextOrTheSelectedLines) {
+    findText = "beta";
+    replacement = "b";
+    replaceAll = true;
+    first->SetCaretPos(2, 3);
+    first->Replace();
+    EXPECT_EQ(first->GetText(), u"alpha b\r\nb gamma\r\nb\r\n") << "the matches above the caret too";
+
+    first->SetText(u"alpha beta\r\nbeta gamma\r\nbeta");
+    first->SelectRange(12, 28);
+    first->Replace();
+    EXPECT_EQ(first->GetText(), u"alpha beta\r\nb gamma\r\nb\r\n") << "inside the selection only";
+}
+
+// The labels' accelerators take the keyboard to their boxes: typed after Alt+I, the replacement
+// lands in its own box.
+TEST_F(FindTextTest, TheLabelsAcceleratorsMoveTheFocusToTheirBoxes) {
+    TfmReplaceText dialog(nullptr);
+    dialog.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.Widget()));
+    dialog.edFind->SetFocus();
+    uitest::ProcessEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::AltModifier);
+    uitest::ProcessEvents();
+    EXPECT_TRUE(dialog.edReplace->Focused()) << "Alt+I";
+    QTest::keyClicks(QApplication::focusWidget(), "new");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
+    uitest::ProcessEvents();
+    EXPECT_TRUE(dialog.edFind->Focused()) << "Alt+N";
+    EXPECT_EQ(dialog.edReplace->WideText(), u"new");
+    EXPECT_EQ(dialog.edFind->WideText(), u"");
 }
 
 } // namespace

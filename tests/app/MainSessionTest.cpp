@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/completion/uCodeCompletionOptions.h"
 #include "app/editors/fruCodeEditor.h"
 #include "app/editors/fruTextEditor.h"
-#include "app/completion/uCodeCompletionOptions.h"
 #include "engine/debugger/uBreakPoints.h"
 #include "platform/rtl/Settings.h"
 
@@ -175,6 +175,50 @@ TEST_F(MainSessionTest, AValueOfTheWrongKindFailsTheLoadAndKeepsWhatWasReadBefor
     EXPECT_EQ(state.watches, "w");
     ASSERT_EQ(loaded.Count(), 1);
     EXPECT_EQ(loaded.Items(0).Line(), 3);
+}
+
+// Two processes on one settings file: a save tells whether another process saved the session since
+// this one read it.
+TEST_F(MainSessionTest, ASaveByAnotherProcessSinceTheLoadIsTold) {
+    rtl::TSettings settings(path);
+    engine::TBreakPoints breakpoints;
+    EXPECT_EQ(SavedSessionStamp(settings, kDescription), "");
+    EXPECT_FALSE(SavedElsewhereSince(settings, kDescription, "")) << "nothing stored, nothing lost";
+
+    const std::string mine = SaveSession(settings, kDescription, {u"BEGIN END", "", {}, 0, u""}, breakpoints);
+    EXPECT_EQ(SavedSessionStamp(settings, kDescription), mine);
+    EXPECT_FALSE(SavedElsewhereSince(settings, kDescription, mine)) << "its own save";
+    EXPECT_TRUE(SavedElsewhereSince(settings, kDescription, "")) << "saved after a load that found none";
+
+    rtl::TSettings otherProcess(path);
+    const std::string theirs =
+        SaveSession(otherProcess, kDescription, {u"BEGIN SELECT 2; END", "", {}, 0, u""}, breakpoints);
+    EXPECT_NE(theirs, mine);
+    EXPECT_TRUE(SavedElsewhereSince(settings, kDescription, mine));
+    EXPECT_FALSE(SavedElsewhereSince(settings, "db2 at localhost", "")) << "another connection's session";
+}
+
+// A new process's window steps down and right of the one it was started from, and starts over at
+// the top left where the step would leave the screen.
+TEST_F(MainSessionTest, ANewProcessWindowCascadesFromTheOneThatStartedIt) {
+    const ui::TRect work = ui::Rect(0, 0, 1600, 900);
+    struct TCase {
+        ui::TRect from;
+        ui::TRect expected;
+    };
+    for (const TCase& c : {TCase{ui::Bounds(300, 100, 1000, 700), ui::Bounds(332, 132, 1000, 700)},
+                           TCase{ui::Bounds(590, 100, 1000, 700), ui::Bounds(0, 0, 1000, 700)},
+                           TCase{ui::Bounds(300, 190, 1000, 700), ui::Bounds(0, 0, 1000, 700)}})
+        EXPECT_EQ(CascadedBounds(c.from, work), c.expected) << c.from.Left << "," << c.from.Top;
+
+    // What the starting process leaves in the environment is what the new one reads.
+    unsetenv("VELTRANE_CASCADE_FROM");
+    EXPECT_FALSE(CascadeOrigin());
+    setenv("VELTRANE_CASCADE_FROM", "12,34,1000,700", 1);
+    EXPECT_EQ(CascadeOrigin(), ui::Bounds(12, 34, 1000, 700));
+    setenv("VELTRANE_CASCADE_FROM", "nonsense", 1);
+    EXPECT_FALSE(CascadeOrigin());
+    unsetenv("VELTRANE_CASCADE_FROM");
 }
 
 } // namespace

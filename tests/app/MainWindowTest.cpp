@@ -5,7 +5,10 @@
 #include "app/completion/uCodeCompletionOptions.h"
 #include "app/editors/fruCodeEditor.h"
 #include "app/editors/fruTextEditor.h"
+#include "app/editors/fuFindText.h"
+#include "app/editors/fuReplaceText.h"
 #include "app/shell/fuMain.h"
+#include "app/shell/fuMainSession.h"
 #include "app/shell/uStatusBar.h"
 #include "app/views/fruBreakpoints.h"
 #include "app/views/fruCallStack.h"
@@ -22,9 +25,11 @@
 #include "docking/stream/vzDockUtils.h"
 #include "docking/styles/vzDockingUIThemed.h"
 #include "docking/styles/vzStyleManager.h"
+#include "engine/debugger/uBreakPoints.h"
 #include "engine/debugger/uVeltrane.h"
 #include "engine/DebugThreadTestSupport.h"
 #include "lazytree/trees/LazyStringTree.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Settings.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/controls/Actions.h"
@@ -1150,6 +1155,120 @@ TEST_F(MainExplorerTest, ConfigureEnvironmentWritesTheScriptAndOneBreakpoint) {
     EXPECT_EQ(main->Veltrane().BreakPoints().Count(), 1);
     main->Widget()->grab().toImage().save(
         testsupport::ScreenshotPath("main-window-configured-environment.png"));
+}
+
+// Two processes on one settings file: the window that closes last asks before it overwrites the
+// session another process saved after this window loaded it; No keeps the other's work.
+TEST_F(MainWindowTest, ClosingAsksBeforeReplacingASessionAnotherProcessSavedMeanwhile) {
+    const std::string description = main->Connection()->GetDescription();
+    for (const bool replace : {false, true}) {
+        TypeMainBlock(u"BEGIN SELECT 'this window'; END");
+        rtl::TSettings otherProcess;
+        engine::TBreakPoints none;
+        SaveSession(otherProcess, description, {u"BEGIN SELECT 'the other window'; END", "", {}, 0, u""},
+                    none);
+        std::vector<std::string> asked;
+        {
+            const ui::TDialogAnswers answers([&](const ui::TMessageRequest& request) {
+                asked.push_back(request.text);
+                return replace ? ui::mrYes : ui::mrNo;
+            });
+            ReopenMainWindow();
+        }
+        ASSERT_EQ(asked.size(), 1u) << replace;
+        EXPECT_THAT(asked.front(), testing::HasSubstr("Another window saved the session of " + description));
+        EXPECT_EQ(MainEditor().GetText(), replace ? u"BEGIN SELECT 'this window'; END\r\n"
+                                                  : u"BEGIN SELECT 'the other window'; END\r\n");
+    }
+    // Nobody saved in between: no question.
+    const ui::TDialogAnswers none([](const ui::TMessageRequest& request) -> ui::TModalResult {
+        ADD_FAILURE() << request.text;
+        return ui::mrNo;
+    });
+    ReopenMainWindow();
+}
+
+// From a tool panel (the watch list after Add watch), the Search menu's commands go to the
+// routine's tab, by their keys as by the menu, and the tab takes the keyboard.
+TEST_F(MainWindowTest, SearchCommandsFromAToolPanelWorkInTheRoutinesTab) {
+    TypeMainBlock(u"BEGIN\n  SELECT 1;\n  SELECT 2;\nEND");
+    main->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main->Widget()));
+    QTest::qWait(150);
+    MainEditor().TextEditor().SetCaretPos(0, 1);
+    const TLastSearch saved = std::exchange(LastSearch(), TLastSearch{u"SELECT", u"", false, false});
+    const rtl::ScopeExit restore([&] { LastSearch() = saved; });
+    ui::TWinControl& watches = *main->WatchList().lvWatches;
+    main->ShowToolWindow(2);
+    uitest::ProcessEvents();
+    ASSERT_TRUE(watches.Focused());
+    QTest::keyClick(watches.Widget(), Qt::Key_F3);
+    uitest::ProcessEvents();
+    EXPECT_EQ(MainEditor().TextEditor().GetCaretLine(), 2) << "the key";
+    EXPECT_EQ(MainEditor().TextEditor().GetSelectedText(), u"SELECT");
+    EXPECT_TRUE(MainEditor().TextEditor().Editor().Focused());
+
+    main->ShowToolWindow(2);
+    uitest::ProcessEvents();
+    ASSERT_TRUE(watches.Focused());
+    main->Action("aSearchAgain").Execute();
+    EXPECT_EQ(MainEditor().TextEditor().GetCaretLine(), 3) << "the menu";
+}
+
+// Stopped in a routine, the user edits it: the execution line moves with its text when a line goes
+// in above it, and Ctrl+S, which the session keeps off, says why in the status bar.
+TEST_F(MainExplorerTest, EditingTheRoutineAtAStopMovesTheExecutionLineAndTellsWhyItIsNotStored) {
+    session->Execute("CREATE PROCEDURE `" + procedure + "`()\nBEGIN\n  SET @a = 1;\n  SET @a = 2;\nEND");
+    SelectRoutine(procedure);
+    main->Action("aOpenSource").Execute();
+    TfrmCodeEditor& routine = *main->ActiveEditor();
+    routine.ToggleBreakpoint(4);
+    TypeMainBlock(u"BEGIN\n  CALL `" + rtl::Utf8ToUtf16(procedure) + u"`();\nEND");
+    Execute("aRun");
+    ASSERT_TRUE(main->Veltrane().IsRunning());
+    ASSERT_EQ(main->ActiveEditor(), &routine);
+    ASSERT_NE(routine.GetLineFlags(4) & dlfCurrentLine, 0);
+
+    routine.TextEditor().SetCaretPos(0, 3);
+    QTest::keyClick(routine.TextEditor().Editor().Widget(), Qt::Key_Return);
+    application.Idle();
+    EXPECT_EQ(routine.GetLineFlags(4) & dlfCurrentLine, 0);
+    EXPECT_NE(routine.GetLineFlags(5) & dlfCurrentLine, 0) << "the line moved down with its text";
+
+    ASSERT_FALSE(main->Action("aStoreToServer").Enabled());
+    routine.FocusEditor();
+    QTest::keyClick(routine.TextEditor().Editor().Widget(), Qt::Key_S, Qt::ControlModifier);
+    application.Idle();
+    EXPECT_THAT(main->StatusBar().Texts().Panel(spMessage).text,
+                testing::HasSubstr("cannot be stored during a debugging session"));
+    Execute("aReset");
+    routine.SetModified(false);
+}
+
+// Over the main window, whose menus take Alt and a letter, the replace dialog's labels keep theirs:
+// the replacement typed after Alt+I lands in its own box, and Alt+N goes back to the search text.
+TEST_F(MainWindowTest, TheReplaceDialogsAcceleratorsMoveTheFocusOverTheMainWindow) {
+    TypeMainBlock(u"BEGIN\n  SELECT 1;\nEND");
+    main->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main->Widget()));
+    MainEditor().FocusEditor();
+    std::vector<std::string> focused;
+    const ui::TDialogAnswers answers(nullptr, [&](ui::TCustomForm& dialog) {
+        auto* replace = dynamic_cast<TfmReplaceText*>(&dialog);
+        ASSERT_TRUE(replace);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.Widget()));
+        replace->edFind->SetFocus();
+        uitest::ProcessEvents();
+        for (const Qt::Key key : {Qt::Key_I, Qt::Key_N}) {
+            QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+            uitest::ProcessEvents();
+            focused.push_back(replace->edReplace->Focused() ? "replacement"
+                              : replace->edFind->Focused()  ? "search text"
+                                                            : "elsewhere");
+        }
+    });
+    main->Action("aReplace").Execute();
+    EXPECT_EQ(focused, (std::vector<std::string>{"replacement", "search text"}));
 }
 
 } // namespace

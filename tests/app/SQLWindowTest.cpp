@@ -366,5 +366,37 @@ TEST_F(SQLFrameTest, ExecuteIsOfferedWhileTheEditorHasTheFocus) {
     EXPECT_EQ(frame->pmEditor->Items()->Items(2)->Caption(), "-");
 }
 
+// The result rows are reached by keyboard: F6 goes from the statement to the grid and back, Esc in
+// the grid is the window's, and a separate Data window hands the keyboard back to the statement
+// that opened it when it closes.
+TEST_F(SQLFrameTest, TheKeyboardReachesTheRowsAndComesBack) {
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
+    frame->SetText(u"SELECT 1 AS one UNION SELECT 2");
+    frame->FocusEditor();
+    frame->Execute(false);
+    ASSERT_TRUE(frame->DockedDataView());
+    ui::TWinControl& grid = *frame->DockedDataView()->dbgResult;
+    ui::TWinControl& editor = frame->TextEditor().Editor();
+    QTest::keyClick(editor.Widget(), Qt::Key_F6);
+    uitest::ProcessEvents();
+    EXPECT_TRUE(grid.Focused()) << "F6 to the rows";
+    int escapes = 0;
+    frame->OnEscape = [&] { ++escapes; };
+    QTest::keyClick(grid.Widget(), Qt::Key_Escape);
+    EXPECT_EQ(escapes, 1) << "Esc in the grid goes to the window";
+    QTest::keyClick(grid.Widget(), Qt::Key_F6);
+    uitest::ProcessEvents();
+    EXPECT_TRUE(editor.Focused()) << "F6 back to the statement";
+
+    frame->Execute(true);
+    ASSERT_EQ(DataWindows().size(), 1u);
+    TfmToolForm& data = *DataWindows().front();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(data.Widget()));
+    data.Close();
+    uitest::ProcessEvents();
+    EXPECT_TRUE(editor.Focused()) << "closing the Data window returns to the statement";
+}
+
 } // namespace
 } // namespace app

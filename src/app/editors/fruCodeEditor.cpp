@@ -169,7 +169,7 @@ int TfrmCodeEditor::GetLineFlags(int line) const {
             debugger_->BreakPoints().Find(routine_->Name(), routine_->Kind(), line))
         flags += b->Enabled() ? dlfBreakpoint : dlfDisabledBreakpoint;
     if (debugger_->IsRunning() && !debugger_->Busy() && debugger_->CurrentRoutine() == routine_ &&
-        debugger_->CurrentLine() == line)
+        EditorLineOfRunLine(debugger_->CurrentLine()) == line)
         flags += dlfCurrentLine;
     return flags;
 }
@@ -213,17 +213,26 @@ void TfrmCodeEditor::ShiftLines(const std::function<int(int line)>& move) {
             if (index < linesFromText_.size() && linesFromText_[index] != 0)
                 droppedBreakpoints_.push_back({linesFromText_[index], b.Condition(), b.Enabled()});
         });
-        std::vector<int> moved(static_cast<std::size_t>(textEditor_->GetLineCount()), 0);
-        for (std::size_t k = 0; k < linesFromText_.size(); ++k) {
-            const int line = move(static_cast<int>(k) + 1);
-            // Two lines joined: the upper one's origin stays.
-            if (line > 0 && line <= static_cast<int>(moved.size()) && moved[line - 1] == 0)
-                moved[line - 1] = linesFromText_[k];
+        for (std::vector<int>* origins : {&linesFromText_, &linesFromRun_}) {
+            if (origins->empty()) continue;
+            std::vector<int> moved(static_cast<std::size_t>(textEditor_->GetLineCount()), 0);
+            for (std::size_t k = 0; k < origins->size(); ++k) {
+                const int line = move(static_cast<int>(k) + 1);
+                // Two lines joined: the upper one's origin stays.
+                if (line > 0 && line <= static_cast<int>(moved.size()) && moved[line - 1] == 0)
+                    moved[line - 1] = (*origins)[k];
+            }
+            *origins = std::move(moved);
         }
-        linesFromText_ = std::move(moved);
     } catch (const std::exception&) {
         // The marks stay where they were; the edit itself went through.
     }
+}
+
+int TfrmCodeEditor::EditorLineOfRunLine(int runLine) const {
+    if (linesFromRun_.empty()) return runLine;
+    const auto found = std::find(linesFromRun_.begin(), linesFromRun_.end(), runLine);
+    return found == linesFromRun_.end() ? runLine : static_cast<int>(found - linesFromRun_.begin()) + 1;
 }
 
 void TfrmCodeEditor::TrackLinesFromText() {
@@ -306,6 +315,9 @@ void TfrmCodeEditor::SetText(std::u16string_view text) {
 void TfrmCodeEditor::SetDebuggerState(int state) {
     if (state == debuggerState_) return;
     debuggerState_ = state;
+    // The session's run compiled the text as it stands now.
+    linesFromRun_.assign(state == 1 ? static_cast<std::size_t>(textEditor_->GetLineCount()) : 0, 0);
+    std::iota(linesFromRun_.begin(), linesFromRun_.end(), 1);
     textEditor_->SetHoverTooltips(state == 1);
     textEditor_->ResetHint();
 }

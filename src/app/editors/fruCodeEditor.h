@@ -100,6 +100,9 @@ public:
     // -1 clears the mark.
     void SetErrorLine(int line);
     void GoToLine(int line);
+    // Where a line of the routine as the run compiled it stands now that lines were inserted or
+    // deleted above it during the session; the line itself without such edits.
+    int EditorLineOfRunLine(int runLine) const;
     std::u16string GetSelectionOrWord() const;
     void SetText(std::u16string_view text);
     // 1 while a debug session exists.
@@ -165,6 +168,9 @@ private:
     core::TIntegerList executableLines_;
     // For each line of the editor, the line of the routine's text it was (0: a line the edits added).
     std::vector<int> linesFromText_;
+    // For each line of the editor, its line in the text the session's run compiled (0: added since);
+    // empty without a session.
+    std::vector<int> linesFromRun_;
     // The breakpoints the edits dropped with their lines, at their lines of the routine's text.
     struct TDroppedBreakpoint {
         int line;

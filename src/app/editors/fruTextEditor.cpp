@@ -554,7 +554,12 @@ void TfrmTextEditor::SearchAgain() {
     if (search.Text.empty()) return;
     editor::TEditSearchOptions options = 0;
     if (search.Replace) options |= editor::esoReplace;
-    if (search.ReplaceAll) options |= editor::esoReplaceAll;
+    // Replace all covers the selected lines where several are selected, else the whole text: from
+    // the caret down it would leave the matches above as they were.
+    if (search.ReplaceAll)
+        options |=
+            editor::esoReplaceAll |
+            (Model().BlockBegin().Y != Model().BlockEnd().Y ? editor::esoInSelection : editor::esoWholeText);
     if (Model().SearchReplace(search.Text, search.Replacement, options) == 0)
         ui::MessageDlg(rtl::Format("Search string '%s' not found.", rtl::Utf16ToUtf8(search.Text)),
                        ui::mtInformation, {ui::mbOK});

@@ -194,6 +194,11 @@ void TfmMain::CreateComponents() {
     const ui::TRect work = ui::Screen ? ui::Screen->WorkAreaRect() : ui::Bounds(0, 0, 1000, 700);
     SetBounds(0, 0, std::min(1000, work.Width()), std::min(700, work.Height()));
     SetPosition(ui::poScreenCenter);
+    // A window started from another one's File menu steps aside from it rather than cover it.
+    if (const std::optional<ui::TRect> origin = CascadeOrigin()) {
+        SetPosition(ui::poDesigned);
+        SetBoundsRect(CascadedBounds(*origin, work));
+    }
 
     ilToolBarNormal_ = NewImageList(this, "ilToolBarNormal_48", 48);
     ilToolBarHot_ = NewImageList(this, "ilToolBarHot_48", 48);
@@ -413,8 +418,8 @@ void TfmMain::MonitorLine(const std::string& text) {
     edMonitor_->AppendLine(text);
 }
 
-// Escape closes the SQL window where it floats, once no hint or completion list of its editor wants
-// the key.
+// Escape closes the SQL window where it floats, from its result grid or, once no hint or completion
+// list of its editor wants the key, from its editor.
 void TfmMain::CloseFloatingSQLOnEscape() {
     editor::TCustomWideCodeEdit& editor = frmSQL_->TextEditor().Editor();
     editor.WindowProc = [this, windowProc = editor.WindowProc](ui::TMessage& message) {
@@ -424,10 +429,16 @@ void TfmMain::CloseFloatingSQLOnEscape() {
         const bool taken =
             (hint && hint->Visible()) ||
             (fmCodeCompletion_ && static_cast<const ICodeCompletionPopup*>(fmCodeCompletion_)->Visible());
-        docking::TvzDockingControl& panel = Panel("dcSQL");
-        if (!escape || taken || panel.DockState() != docking::dsFloating) return windowProc(message);
-        if (ui::TCustomForm* form = ui::GetParentForm(&panel)) form->Close();
+        if (!escape || taken || !CloseFloatingSQL()) return windowProc(message);
     };
+    frmSQL_->OnEscape = [this] { CloseFloatingSQL(); };
+}
+
+bool TfmMain::CloseFloatingSQL() {
+    docking::TvzDockingControl& panel = Panel("dcSQL");
+    if (panel.DockState() != docking::dsFloating) return false;
+    if (ui::TCustomForm* form = ui::GetParentForm(&panel)) form->Close();
+    return true;
 }
 
 // Each tool window's frame, client-aligned in its panel.
@@ -484,6 +495,31 @@ void TfmMain::AddWatchAtCursor() {
         frmWatchList_->AddWatch(expression);
     // The new watch shows at once; the keyboard stays in the editor.
     Panel("dcWatches").MakeVisible();
+}
+
+bool TfmMain::IsShortCut(uint16_t key, ui::TShiftState shift) {
+    if (ui::TForm::IsShortCut(key, shift)) return true;
+    ui::TAction& store = Action("aStoreToServer");
+    TfrmCodeEditor* editor = ActiveEditor();
+    if (ui::ShortCut(key, shift) != store.ShortCut() || store.Enabled() || !veltrane_->IsRunning() ||
+        !editor || !editor->IsStoredRoutine() || !editor->GetModified())
+        return false;
+    ShowStatusMessage(
+        rtl::Format("The routine cannot be stored during a debugging session: end it with Reset (%s) "
+                    "first",
+                    ui::ShortCutToText(Action("aReset").ShortCut())),
+        {editor});
+    return true;
+}
+
+TfrmTextEditor* TfmMain::CommandTextEditor() {
+    if (TfrmTextEditor* focused = ActiveTextEditor()) return focused;
+    // From a tool panel (the watch list after Add watch) the command goes to the routine's tab,
+    // which takes the keyboard for it.
+    TfrmCodeEditor* tab = ActiveEditor();
+    if (!tab) return nullptr;
+    tab->FocusEditor();
+    return &tab->TextEditor();
 }
 
 // The word at the caret of the focused editor, looked up in the help; nothing outside an editor.
@@ -570,9 +606,9 @@ void TfmMain::BindActions() {
             if (TfrmCodeEditor* editor = ActiveEditor()) (editor->*command)();
         };
     };
-    const auto withTextEditor = [](void (TfrmTextEditor::*command)()) {
-        return [command] {
-            if (TfrmTextEditor* editor = ActiveTextEditor()) (editor->*command)();
+    const auto withTextEditor = [this](void (TfrmTextEditor::*command)()) {
+        return [this, command] {
+            if (TfrmTextEditor* editor = CommandTextEditor()) (editor->*command)();
         };
     };
 
@@ -600,7 +636,7 @@ void TfmMain::BindActions() {
     bind("aReset", [this] { veltrane_->Stop(true); });
     bind("aCompile", [this] { CompileAll(); });
     bind("aToggleBreakPoint", withEditor(&TfrmCodeEditor::ToggleBreakpointAtCaret));
-    bind("aNewDebugSession", [] { StartNewInstance(); });
+    bind("aNewDebugSession", [this] { StartCascadedInstance(BoundsRect()); });
     bind("aStoreToServer", [this] {
         TWaitCursor wait;
         if (TfrmCodeEditor* editor = ActiveEditor()) editor->StoreToServer();
@@ -782,7 +818,8 @@ void TfmMain::DebuggerPaused() {
     }
     if (veltrane_->IsRunning()) {
         ShowRoutine(veltrane_->CurrentRoutine());
-        if (TfrmCodeEditor* editor = ActiveEditor()) editor->GoToLine(veltrane_->CurrentLine());
+        if (TfrmCodeEditor* editor = ActiveEditor())
+            editor->GoToLine(editor->EditorLineOfRunLine(veltrane_->CurrentLine()));
     }
     RefreshViews();
 }
@@ -1174,11 +1211,23 @@ void TfmMain::SaveSession() {
     state.watches = frmWatchList_->GetWatchesText();
     state.sqlText = frmSQL_->GetText();
     rtl::TSettings settings;
-    app::SaveSession(settings, connection_->GetDescription(), state, veltrane_->BreakPoints());
+    const std::string description = connection_->GetDescription();
+    if (!SavedElsewhereSince(settings, description, sessionStamp_) ||
+        ReplaceSessionSavedElsewhere(description))
+        sessionStamp_ = app::SaveSession(settings, description, state, veltrane_->BreakPoints());
     dockingManager_->SaveToRegistry(kDesktopKey);
     for (const auto& [name, form] : PlacedForms())
         WriteRegString(settings, kDesktopKey, name, FormPlacementToString(form));
     SaveEditorOptions(settings);
+}
+
+bool TfmMain::ReplaceSessionSavedElsewhere(const std::string& description) {
+    return ui::MessageDlg(
+               rtl::Format("Another window saved the session of %s after this window opened it.\n\n"
+                           "Replace it with the main block, watches, routines and breakpoints of "
+                           "this window? No keeps the other window's session.",
+                           description),
+               ui::mtConfirmation, {ui::mbYes, ui::mbNo}, 0) == ui::mrYes;
 }
 
 std::vector<std::pair<const char*, ui::TCustomForm*>> TfmMain::PlacedForms() const {
@@ -1188,6 +1237,7 @@ std::vector<std::pair<const char*, ui::TCustomForm*>> TfmMain::PlacedForms() con
 void TfmMain::LoadSession() {
     rtl::TSettings settings;
     TSessionState state;
+    sessionStamp_ = SavedSessionStamp(settings, connection_->GetDescription());
     // Reading stops at a value that fails, which the user is shown; what was read before it applies.
     try {
         app::LoadSession(settings, connection_->GetDescription(), state, veltrane_->BreakPoints());

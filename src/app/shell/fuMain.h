@@ -64,6 +64,7 @@ class TfrmLocalVariables;
 class TfrmOutput;
 class TfrmSchemaBrowser;
 class TfrmSQL;
+class TfrmTextEditor;
 class TfrmWatchList;
 class TfmCodeCompletion;
 class TfmToolForm;
@@ -76,11 +77,17 @@ public:
     explicit TfmMain(ui::TComponent* owner);
     ~TfmMain() override;
 
+    // Ctrl+S on a changed routine that the session keeps from being stored says why.
+    bool IsShortCut(uint16_t key, ui::TShiftState shift) override;
+
     const std::shared_ptr<core::IDBAConnection>& Connection() const { return connection_; }
     engine::TVeltrane& Veltrane() const { return *veltrane_; }
 
     // The routine editor of the active tab.
     TfrmCodeEditor* ActiveEditor() const;
+    // The editor an editing command (find, replace, go to line) works in: the focused one, else the
+    // active tab's.
+    TfrmTextEditor* CommandTextEditor();
     TfrmCodeEditor* EditorOfTab(int index) const;
     int TabCount() const;
     // The tab that shows the routine, -1 when none.
@@ -136,6 +143,8 @@ private:
     void CreateToolBar();
     void CreateToolWindows();
     void CloseFloatingSQLOnEscape();
+    // Closes the SQL window's form where the window floats; false where it is docked.
+    bool CloseFloatingSQL();
     void EvaluateAtCursor();
     void AddWatchAtCursor();
     void TopicSearch();
@@ -186,6 +195,8 @@ private:
     // The docking layout, the places of the floating windows and the editor options.
     void LoadDesktop(rtl::TSettings& settings);
     void SaveSession();
+    // Asks whether this window's session replaces the one another process saved since it loaded.
+    bool ReplaceSessionSavedElsewhere(const std::string& description);
     // The floating windows whose places the desktop key keeps beside the docking layout, by value name.
     std::vector<std::pair<const char*, ui::TCustomForm*>> PlacedForms() const;
     void pcCodeEditorsChange();
@@ -230,6 +241,8 @@ private:
     TfmToolForm* fmHelp_ = nullptr;
     TfmCodeCompletion* fmCodeCompletion_ = nullptr;
     bool shown_ = false;
+    // The mark of the session save this window read or last wrote.
+    std::string sessionStamp_;
 };
 
 // Names the program for the window system before any window shows.

@@ -1,11 +1,17 @@
 #include "app/shell/fuMainSession.h"
 
 #include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
 
+#include "app/common/uWindowFileHelpers.h"
+#include "app/completion/uCodeCompletionOptions.h"
 #include "app/editors/fruCodeEditor.h"
 #include "app/editors/fruTextEditor.h"
-#include "app/completion/uCodeCompletionOptions.h"
 #include "engine/debugger/uBreakPoints.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/Settings.h"
 #include "platform/rtl/Utf.h"
 
@@ -49,6 +55,22 @@ void LoadBreakpoints(rtl::TSettings& settings, const std::string& key, engine::T
     }
     settings.CloseKey();
 }
+
+constexpr const char* kSavedStamp = "Saved";
+
+// Unique to one save of one process.
+std::string NewSaveStamp() {
+    static std::mt19937_64 random{std::random_device{}()};
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return rtl::Format(
+        "%d-%d",
+        static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()),
+        static_cast<std::int64_t>(random() >> 1));
+}
+
+constexpr const char* kCascadeVariable = "VELTRANE_CASCADE_FROM";
+// About a title bar's height.
+constexpr int kCascadeStep = 32;
 
 constexpr const char* kEditorOptionsKey = "Software\\Veltrane\\Options\\Editor\\CodeCompletion";
 
@@ -94,10 +116,12 @@ void WriteRegString(rtl::TSettings& settings, const std::string& key, const std:
     settings.CloseKey();
 }
 
-void SaveSession(rtl::TSettings& settings, const std::string& connectionDescription,
-                 const TSessionState& state, const engine::TBreakPoints& breakpoints) {
+std::string SaveSession(rtl::TSettings& settings, const std::string& connectionDescription,
+                        const TSessionState& state, const engine::TBreakPoints& breakpoints) {
     const std::string key = SessionKey(connectionDescription);
     settings.DeleteKey(key);
+    const std::string stamp = NewSaveStamp();
+    WriteRegString(settings, key, kSavedStamp, stamp);
     WriteRegString(settings, key, "Main", rtl::Utf16ToUtf8(state.mainText));
     WriteRegString(settings, key, "Watches", state.watches);
     for (std::size_t i = 0; i < state.modules.size(); ++i) {
@@ -109,6 +133,17 @@ void SaveSession(rtl::TSettings& settings, const std::string& connectionDescript
     WriteRegString(settings, key, "SQL Window", rtl::Utf16ToUtf8(state.sqlText));
     SaveBreakpoints(settings, key, breakpoints);
     settings.CloseKey();
+    return stamp;
+}
+
+std::string SavedSessionStamp(rtl::TSettings& settings, const std::string& connectionDescription) {
+    return ReadRegString(settings, SessionKey(connectionDescription), kSavedStamp, {});
+}
+
+bool SavedElsewhereSince(rtl::TSettings& settings, const std::string& connectionDescription,
+                         const std::string& loadedStamp) {
+    const std::string stored = SavedSessionStamp(settings, connectionDescription);
+    return !stored.empty() && stored != loadedStamp;
 }
 
 void SaveEditorOptions(rtl::TSettings& settings) {
@@ -140,6 +175,31 @@ void LoadSession(rtl::TSettings& settings, const std::string& connectionDescript
     settings.CloseKey();
     state.activeModule = TextToIntOrZero(ReadRegString(settings, key, "ActiveModule", "0"));
     state.sqlText = rtl::Utf8ToUtf16(ReadRegString(settings, key, "SQL Window", {}));
+}
+
+ui::TRect CascadedBounds(const ui::TRect& from, const ui::TRect& workArea) {
+    ui::TRect bounds =
+        ui::Bounds(from.Left + kCascadeStep, from.Top + kCascadeStep, from.Width(), from.Height());
+    if (bounds.Right > workArea.Right || bounds.Bottom > workArea.Bottom)
+        bounds = ui::Bounds(workArea.Left, workArea.Top, from.Width(), from.Height());
+    return bounds;
+}
+
+void StartCascadedInstance(const ui::TRect& window) {
+    // The new process inherits the environment: the variable tells it where this window is.
+    setenv(kCascadeVariable,
+           rtl::Format("%d,%d,%d,%d", window.Left, window.Top, window.Width(), window.Height()).c_str(), 1);
+    StartNewInstance();
+    unsetenv(kCascadeVariable);
+}
+
+std::optional<ui::TRect> CascadeOrigin() {
+    const char* text = std::getenv(kCascadeVariable);
+    if (!text) return std::nullopt;
+    int left = 0, top = 0, width = 0, height = 0;
+    if (std::sscanf(text, "%d,%d,%d,%d", &left, &top, &width, &height) != 4 || width <= 0 || height <= 0)
+        return std::nullopt;
+    return ui::Bounds(left, top, width, height);
 }
 
 } // namespace app

@@ -1,8 +1,11 @@
 // What the main window saves and restores per connection: the open modules and the main block.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/ui/messages/Types.h"
 
 namespace engine {
 class TBreakPoints;
@@ -36,9 +39,17 @@ std::u16string DefaultMainText();
 
 std::string SessionKey(const std::string& connectionDescription);
 
-// Writes the session afresh (the old key goes with all its subkeys), breakpoints included.
-void SaveSession(rtl::TSettings& settings, const std::string& connectionDescription,
-                 const TSessionState& state, const engine::TBreakPoints& breakpoints);
+// Writes the session afresh (the old key goes with all its subkeys), breakpoints included, with a
+// new mark of this save, which it returns.
+std::string SaveSession(rtl::TSettings& settings, const std::string& connectionDescription,
+                        const TSessionState& state, const engine::TBreakPoints& breakpoints);
+
+// The mark of the session's last save; empty where none is stored.
+std::string SavedSessionStamp(rtl::TSettings& settings, const std::string& connectionDescription);
+// Whether another process saved the session after this one read it with the mark `loadedStamp`:
+// saving now would lose that process's work.
+bool SavedElsewhereSince(rtl::TSettings& settings, const std::string& connectionDescription,
+                         const std::string& loadedStamp);
 
 // Reads the session into `state`, which starts as a first run's, and replaces the breakpoint list by
 // the stored one. Missing values keep the defaults. A value that cannot be read raises; what was
@@ -58,5 +69,13 @@ std::string ReadRegString(rtl::TSettings& settings, const std::string& key, cons
 // Creates the key when missing.
 void WriteRegString(rtl::TSettings& settings, const std::string& key, const std::string& name,
                     const std::string& text);
+
+// Where a new process's main window goes: a step down and right of the window it was started from,
+// back at the work area's top left where that step would leave the area.
+ui::TRect CascadedBounds(const ui::TRect& from, const ui::TRect& workArea);
+// Starts the program again, its main window cascaded from `window`.
+void StartCascadedInstance(const ui::TRect& window);
+// The window the process was started from by StartCascadedInstance, if it was.
+std::optional<ui::TRect> CascadeOrigin();
 
 } // namespace app

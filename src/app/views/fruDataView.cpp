@@ -110,9 +110,12 @@ TfrmDataView::TfrmDataView(ui::TComponent* owner, std::shared_ptr<core::IQueryRe
     // view inside another window leaves Esc to that window.
     dbgResult->OnKeyDown = [this](ui::TObject*, uint16_t& key, ui::TShiftState) {
         auto* window = dynamic_cast<TfmToolForm*>(ui::GetParentForm(this));
-        if (key != ui::VK_ESCAPE || !window) return;
+        if (key != ui::VK_ESCAPE || (!window && !OnEscape)) return;
         key = 0;
-        window->Close();
+        if (window)
+            window->Close();
+        else
+            OnEscape();
     };
     dataSet->First();
     sbResult->Panels()[0]->SetText(std::to_string(result_->RowCount()) + " row(s) returned (" +

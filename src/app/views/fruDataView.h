@@ -6,6 +6,7 @@
 #include "platform/ui/windows/Forms.h"
 #include "widecontrols/uUcDBGrids.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,8 @@ public:
     data::TDataSource* dsResult;
     widecontrols::TUcDBGrid* dbgResult;
     ui::TStatusBar* sbResult;
+    // Esc in a view inside another window: that window's to handle.
+    std::function<void()> OnEscape;
 
 private:
     // A NULL shows as a small "NULL" instead of an empty cell.

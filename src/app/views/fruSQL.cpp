@@ -17,6 +17,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Utf.h"
 #include "platform/ui/canvas/Cursors.h"
+#include "platform/ui/messages/PostedCalls.h"
 #include "platform/ui/messages/ShortCuts.h"
 #include "platform/ui/widgets/PageControls.h"
 #include "platform/ui/widgets/Panels.h"
@@ -191,6 +192,10 @@ TfrmSQL::TfrmSQL(ui::TComponent* owner, engine::TVeltrane* veltrane, std::functi
         AddFrameAction(*alFrame, "aExecuteAsUndockedResult", "Execute data statement in separate window",
                        [this] { Execute(true); });
     aExecuteAsUndockedResult->SetShortCut(ui::TextToShortCut("Ctrl+Shift+Enter"));
+    // The editor takes Tab for itself: F6 goes between the statement and its result rows.
+    aSwitchPane = AddFrameAction(*alFrame, "aSwitchPane", "Switch between statement and result",
+                                 [this] { SwitchPane(); });
+    aSwitchPane->SetShortCut(ui::TextToShortCut("F6"));
     SetFrameUpdate(*alFrame, [this] {
         aExecute->SetEnabled(editor_->Editor().Focused());
         aExecuteAsUndockedResult->SetEnabled(aExecute->Enabled());
@@ -202,6 +207,7 @@ TfrmSQL::TfrmSQL(ui::TComponent* owner, engine::TVeltrane* veltrane, std::functi
 }
 
 TfrmSQL::~TfrmSQL() {
+    ui::CancelPostedCalls(this);
     // The plug-in leaves the editor before the editor goes with the frame's components.
     scriptPlugin_.reset();
     FreeDockedDataView();
@@ -218,6 +224,14 @@ void TfrmSQL::SetText(std::u16string_view text) {
 
 void TfrmSQL::FocusEditor() {
     editor_->FocusEditor();
+}
+
+void TfrmSQL::SwitchPane() {
+    ui::TWinControl* grid = dataView_ ? dataView_->dbgResult : nullptr;
+    if (grid && !grid->Focused() && grid->CanFocus())
+        grid->SetFocus();
+    else
+        FocusEditor();
 }
 
 std::u16string TfrmSQL::StatementToRun() const {
@@ -269,11 +283,25 @@ void TfrmSQL::ShowResult(const std::shared_ptr<core::IQueryResult>& result, bool
         dataView_ = new TfrmDataView(this, result);
         dataView_->SetParent(tsResultSet);
         dataView_->SetAlign(ui::alClient);
+        dataView_->OnEscape = [this] {
+            if (OnEscape) OnEscape();
+        };
         pcResult->SetActivePage(tsResultSet);
     } else if (result) {
         auto* view = new TfrmDataView(nullptr, result);
-        CreateToolForm(ui::Application ? ui::Application->MainForm() : nullptr, "Data", view, true, true)
-            ->Show();
+        TfmToolForm* window =
+            CreateToolForm(ui::Application ? ui::Application->MainForm() : nullptr, "Data", view, true, true);
+        // The keyboard goes back to the statement that opened it, once the window is gone (while it
+        // closes it holds the keyboard): the statement's window comes to the front again, where the
+        // window system would bring the main window.
+        window->OnClose = [this](ui::TObject*, ui::TCloseAction&) {
+            ui::PostCall(this, [this] {
+                if (ui::TCustomForm* opener = ui::GetParentForm(this); opener && opener->Visible())
+                    opener->Show();
+                FocusEditor();
+            });
+        };
+        window->Show();
     } else {
         pcResult->SetActivePage(tsMessages);
     }

@@ -84,6 +84,8 @@ public:
 
     TfrmTextEditor& TextEditor() const { return *editor_; }
     TfrmDataView* DockedDataView() const { return dataView_; }
+    // Esc in the result grid, which the window around the frame may take to close.
+    std::function<void()> OnEscape;
 
     ui::TPanel* pnlCode;
     ui::TSplitter* spResult;
@@ -95,6 +97,7 @@ public:
     ui::TActionList* alFrame;
     ui::TAction* aExecute = nullptr;
     ui::TAction* aExecuteAsUndockedResult = nullptr;
+    ui::TAction* aSwitchPane = nullptr;
     ui::TPopupMenu* pmEditor;
 
 private:
@@ -103,6 +106,8 @@ private:
     void RoundTrip(const std::function<void()>& roundTrip);
     void ShowResult(const std::shared_ptr<core::IQueryResult>& result, bool separateWindow);
     void FreeDockedDataView();
+    // F6: the keyboard to the result rows, or back to the statement.
+    void SwitchPane();
     void EditorContextPopup(ui::TPoint mousePos, bool& handled);
     void FillCompletion(TCodeCompletionItems& items);
     void FillParameters(rtl::TStringList& parameters, int& index);

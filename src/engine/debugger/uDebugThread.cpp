@@ -76,6 +76,8 @@ void TDebugThread::OnException(rtl::Exception& exception, TRoutine& routine, boo
         lastReportedAddress_ = &exception;
         lastReportedRoutine_ = &routine;
         lastReportedStatement_ = statement;
+        // Listed as the stop tells it, whether the run goes on from here or is reset.
+        Output(mkError, rtl::Utf8ToUtf16(exception.Message()), nullptr, statement, routine);
         WaitForResume(statement);
     }
     // The enclosing statements see the same exception pass; it was reported here, once.
@@ -138,11 +140,11 @@ void TDebugThread::DeliverOutput() {
 }
 
 void TDebugThread::OutputRunError(const std::string& message, TRoutine* routine,
-                                  const std::shared_ptr<IStatement>& statement) {
+                                  const std::shared_ptr<IStatement>& statement, bool listedAtItsStop) {
     // A stopped run ends by whatever the stop broke off; the stop has told why.
     if (resumeMode_.load() == rmTerminate) return;
     endedByError_ = true;
-    if (routine) Output(mkError, rtl::Utf8ToUtf16(message), nullptr, statement, *routine);
+    if (routine && !listedAtItsStop) Output(mkError, rtl::Utf8ToUtf16(message), nullptr, statement, *routine);
 }
 
 TRoutine* TDebugThread::CurrentRoutine() const {
@@ -186,12 +188,12 @@ void TDebugThread::Execute() {
             // The stop's box goes away: the output keeps the error that ended the run.
             const bool reported = IsLastReported(exception);
             OutputRunError(exception.Message(), reported ? lastReportedRoutine_ : hookRoutine_,
-                           reported ? lastReportedStatement_ : nullptr);
+                           reported ? lastReportedStatement_ : nullptr, reported);
             // An error already shown at its stop is not shown again.
             if (!reported) error = {exception.Message(), exception.ClassName()};
         }
     } catch (const std::exception& exception) {
-        OutputRunError(exception.what(), hookRoutine_, nullptr);
+        OutputRunError(exception.what(), hookRoutine_, nullptr, false);
         error = {exception.what(), "Exception"};
     }
     // The queued messages reach the user-interface thread before the run counts as ended.

@@ -92,9 +92,10 @@ private:
     // Publishes the place of the hook for the user-interface thread, hands over and waits.
     void WaitForResume(const std::shared_ptr<IStatement>& statement);
     bool IsLastReported(const rtl::Exception& exception) const;
-    // Writes the error that ends the run at the statement that raised it, when it is known.
+    // Writes the error that ends the run at the statement that raised it, when it is known, unless
+    // the run's stop at it listed it already.
     void OutputRunError(const std::string& message, TRoutine* routine,
-                        const std::shared_ptr<IStatement>& statement);
+                        const std::shared_ptr<IStatement>& statement, bool listedAtItsStop);
 
     TProgram& program_;
     TOutputEvent onOutput_;

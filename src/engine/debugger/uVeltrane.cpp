@@ -707,8 +707,12 @@ std::u16string DataValueToDisplayText(const core::IRODataValue& value) {
         if (type.CodePage == rtl::kCodePageBinary) return text;
         return u"'" + text + u"'";
     }
-    default:
+    case core::dtFloat:
         return rtl::Utf8ToUtf16(value.AsSQL());
+    default:
+        // As the server's result shows it: a truth value as 1 or 0, a date or time unquoted with the
+        // fraction digits of its type.
+        return core::VariantToWideString(value.AsWideString());
     }
 }
 

@@ -235,7 +235,8 @@ std::u16string WithServerLineBreaks(const TRoutine& routine, std::u16string_view
 // run sends its statements from the debug thread, and the monitor panel is a widget.
 core::TSQLMonitorCallback SQLMonitorOnUserInterfaceThread(core::TSQLMonitorCallback callback);
 
-// "NULL"; text values between single quotes (binary ones without); any other value as its SQL literal.
+// "NULL"; text values between single quotes (binary ones without); numbers with a fraction and bits
+// as their SQL literal; any other value as the server's result shows it.
 std::u16string DataValueToDisplayText(const core::IRODataValue& value);
 
 // The longest text a value shows in the debugging windows: a list row, the evaluate box and a hint

@@ -217,8 +217,11 @@ TProblem CheckCharacters(const core::IRODataValue& value, const core::TDatatypeC
         (source != core::kCodePageConnectionDefault && !core::TDataConverter::IsUnicodeCodePage(source)))
         return {};
     const std::string text = value.AsString().AsString();
+    // Most text holds: one conversion there and back tells, where one per character would be slow.
+    if (core::CodePageToUtf8(core::Utf8ToCodePage(text, codePage), codePage) == text) return {};
     for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = std::max<std::size_t>(rtl::Utf8PrefixBytes(text.substr(at), 1), 1);
+        const std::size_t length =
+            std::max<std::size_t>(rtl::Utf8PrefixBytes(std::string_view(text).substr(at), 1), 1);
         const std::string_view character(text.data() + at, length);
         if (core::CodePageToUtf8(core::Utf8ToCodePage(character, codePage), codePage) != character)
             return IncorrectValue("string", PrintableBytes(std::string_view(text).substr(at)), column);

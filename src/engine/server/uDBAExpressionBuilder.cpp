@@ -1,5 +1,7 @@
 #include "engine/server/uDBAExpressionBuilder.h"
 
+#include <algorithm>
+
 #include "core/uMySQLTypes.h"
 #include "core/uStringUtils.h"
 #include "engine/local/uCompiler.h"
@@ -18,6 +20,8 @@
 namespace engine {
 
 namespace {
+
+constexpr int kErrorParse = 1064;
 
 // The built-in functions the server also calls by their bare name.
 bool IsNiladicFunction(std::string_view name) {
@@ -200,6 +204,27 @@ std::shared_ptr<IExpression> TDBAExpressionBuilder::ResolveIdentifier(const std:
     if (IsNiladicFunction(name) && !(Block() && Block()->FindSymbol(name)))
         return std::make_shared<TDBAServerSideExpression>(rtl::Utf8ToUtf16(name));
     return TExpressionBuilder::ResolveIdentifier(name, symbol);
+}
+
+void TDBAExpressionBuilder::VisitGrmAssignationExpression(parser::TSQLProduction* production) {
+    const auto& assignation = static_cast<const parser::TgrmAssignationExpression&>(*production);
+    const std::string& name = assignation.GetName();
+    // The server's parser takes ":=" after a user variable alone: after a local, or a system
+    // variable, it stops there.
+    if (name.starts_with('@') && !name.starts_with("@@"))
+        return TExpressionBuilder::VisitGrmAssignationExpression(production);
+    const std::string text = parser::GetSourceText(*production, false, false);
+    const std::string target = parser::GetSourceText(*assignation.Children().Items(0), false, false);
+    std::string near = text.substr(std::min(target.size(), text.size()));
+    near.erase(0, near.find_first_not_of(" \t\r\n"));
+    core::IDBAConnection& connection = *DBAProgram().Connection();
+    std::string version = connection.ServerVersion();
+    if (version.empty()) version = connection.Evaluate(u"VERSION()", true, 0)->AsString().AsString();
+    const bool mariaDB = version.find("MariaDB") != std::string::npos;
+    core::RaiseDBAError("You have an error in your SQL syntax; check the manual that corresponds to your " +
+                            std::string(mariaDB ? "MariaDB" : "MySQL") +
+                            " server version for the right syntax to use near '" + near + "' at line 1",
+                        kErrorParse, core::MySQLErrorSQLState(kErrorParse));
 }
 
 bool TDBAExpressionBuilder::ComparesOnServer(parser::TSymbol& comparison) const {

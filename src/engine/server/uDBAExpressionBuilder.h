@@ -62,6 +62,7 @@ public:
     void VisitGrmLikeExp(parser::TSQLProduction* production) override;
     void VisitGrmDateTimeBinaryExp(parser::TSQLProduction* production) override;
     void VisitGrmServerSideExpression(parser::TSQLProduction* production) override;
+    void VisitGrmAssignationExpression(parser::TSQLProduction* production) override;
 
 private:
     TDBAProgram& DBAProgram() const;

@@ -305,26 +305,118 @@ std::string CollateClause(const core::TDatatypeCharacteristics& type) {
     return " COLLATE " + collation;
 }
 
+// Whether the value is a string of bytes or text, the one kind that grows beyond a packet.
+bool IsStringValue(const core::IRODataValue& value) {
+    const core::TDatatypeCharacteristics& type = value.GetCharacteristics();
+    return !value.IsNull() && type.DataType == core::dtString && !core::IsBitType(type);
+}
+
+// Whether the local is text whose characters its session variable holds already, in whatever
+// character set: the server re-types its own copy rather than be sent the text again.
+bool HoldsTextOnServer(const TDBAVariable& variable, core::TDataConverter& converter) {
+    const auto& value = *variable.GetValue();
+    return variable.ValueMirrored() && IsStringValue(value) &&
+           converter.ResolveCodePage(value.GetCharacteristics().CodePage) != rtl::kCodePageBinary;
+}
+
 // The value a local's session variable takes: of the local's type where a literal alone would read
 // otherwise, in its declared character set.
-std::string MirroredValueText(const std::shared_ptr<TDBAVariable>& variable) {
+std::string MirroredValueText(const std::shared_ptr<TDBAVariable>& variable,
+                              core::TDataConverter& converter) {
     const auto value = variable->GetValue();
     const core::TDatatypeCharacteristics& type = value->GetCharacteristics();
     const std::string nullType = value->IsNull() ? NullCastType(type) : std::string();
-    std::string text = nullType.empty() ? ValueLiteral(value) : "CAST(NULL AS " + nullType + ")";
+    std::string text = !nullType.empty() ? "CAST(NULL AS " + nullType + ")"
+                       : HoldsTextOnServer(*variable, converter)
+                           // The character set the literal would name; of a copy, as the server
+                           // converts the variable a SET reads for itself in place, mangled.
+                           ? "CONVERT(CONCAT(" + variable->SessionName() + ") USING " +
+                                 std::string(core::TDataConverter::LiteralCharsetName(
+                                     converter.ResolveCodePage(type.CodePage))) +
+                                 ")"
+                           : ValueLiteral(value);
     if (const std::string charset = ConvertedCharset(type); !charset.empty() && !value->IsNull())
         text = "CONVERT(" + text + " USING " + charset + ")";
     return text + CollateClause(type);
 }
 
 // "SET a=<literal>,..." of the variables not mirrored yet; empty when all are.
-std::string PushText(const TDBAVariables& variables) {
+std::string PushText(core::IDBAConnection& connection, const TDBAVariables& variables) {
     std::string assignments;
     for (const auto& variable : variables)
         if (!variable->Mirrored())
             core::AppendWithDelimiter(assignments,
-                                      variable->SessionName() + "=" + MirroredValueText(variable), ",");
+                                      variable->SessionName() + "=" +
+                                          MirroredValueText(variable, connection.GetDataConverter()),
+                                      ",");
     return assignments.empty() ? assignments : "SET " + assignments;
+}
+
+// Below this size a packet needs no look at the server's limit: no server is set lower.
+constexpr std::size_t kPacketEveryServerTakes = 1024 * 1024;
+// What a piece's SET adds to its literal, which is at most twice the piece's bytes (hexadecimal).
+constexpr std::int64_t kPieceOverhead = 256;
+constexpr int kErrorPacketTooLarge = 1153;
+
+std::int64_t MaxAllowedPacket(core::IDBAConnection& connection) {
+    return core::VariantToInt64(connection.Evaluate(u"@@max_allowed_packet", true, 0)->AsInteger());
+}
+
+// Sends the string value of the local to its session variable in pieces that each fit a packet,
+// appended on the server one to the other, where its one SET would not fit. Text arrives as
+// UTF-8, cut between characters, and the push re-types it then. A value beyond the server's limit
+// could not be held there at all: the statement fails, the session stays.
+void SendInPieces(core::IDBAConnection& connection, TDBAVariable& variable, std::int64_t limit) {
+    const auto value = variable.GetValue();
+    const std::string bytes = value->AsString().AsString();
+    if (std::cmp_greater(bytes.size(), limit))
+        core::RaiseDBAError(
+            rtl::Format("Got a packet bigger than 'max_allowed_packet' bytes: the value of %s "
+                        "(%d bytes) cannot be sent to the server, whose limit is %d bytes",
+                        variable.GetName(), static_cast<std::int64_t>(bytes.size()), limit),
+            kErrorPacketTooLarge, core::MySQLErrorSQLState(kErrorPacketTooLarge));
+    core::TDataConverter& converter = connection.GetDataConverter();
+    const bool binary =
+        converter.ResolveCodePage(value->GetCharacteristics().CodePage) == rtl::kCodePageBinary;
+    const std::size_t pieceSize =
+        static_cast<std::size_t>(std::max<std::int64_t>((limit - kPieceOverhead) / 2, 4));
+    const std::string& name = variable.SessionName();
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t end = std::min(at + pieceSize, bytes.size());
+        const auto continuation = [&](std::size_t i) {
+            return (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80;
+        };
+        while (!binary && end < bytes.size() && end > at + 1 && continuation(end))
+            --end;
+        const std::string literal =
+            converter.ToSQL(rtl::Variant(bytes.substr(at, end - at)),
+                            core::StringCharacteristics(binary ? rtl::kCodePageBinary : rtl::kCodePageUtf8,
+                                                        static_cast<std::int64_t>(end - at)));
+        connection.ExecSQL("SET " + name + "=" +
+                           (at == 0 ? literal : "CONCAT(" + name + "," + literal + ")"));
+        at = end;
+    }
+    // Bytes arrive as the literal would bring them.
+    if (binary)
+        variable.SetMirrored();
+    else
+        variable.SetValueMirrored();
+}
+
+// The push of the variables ahead of `alongside` more bytes in one packet. Where the packet would
+// pass the server's limit, their string values went ahead in pieces, and the push re-types them.
+std::string PushFittingPacket(core::IDBAConnection& connection, const TDBAVariables& variables,
+                              std::size_t alongside) {
+    std::string push = PushText(connection, variables);
+    if (push.size() + alongside < kPacketEveryServerTakes) return push;
+    const std::int64_t limit = MaxAllowedPacket(connection);
+    // The server counts the command's byte too.
+    if (std::cmp_less(push.size() + alongside + 1, limit)) return push;
+    for (const auto& variable : variables)
+        if (!variable->Mirrored() && IsStringValue(*variable->GetValue()) &&
+            !HoldsTextOnServer(*variable, connection.GetDataConverter()))
+            SendInPieces(connection, *variable, limit);
+    return PushText(connection, variables);
 }
 
 // What a SET would give the session variable of an integer local, as an expression the statement
@@ -394,12 +486,12 @@ std::optional<core::EDBAConnectionException> WithLocalNames(const core::EDBAConn
 // statement's. `send` is told how many statements went ahead; a failure it returns in `failure`
 // rather than throws counts as a thrown one.
 template <typename TSend>
-auto SendWithPush(const TDBAVariables& variables, const std::string& sql, TSend send,
-                  const std::string& leading = {},
+auto SendWithPush(core::IDBAConnection& connection, const TDBAVariables& variables, const std::string& sql,
+                  TSend send, const std::string& leading = {},
                   const std::optional<core::EDBAConnectionException>* failure = nullptr) {
     // Most statements read no local and follow no handler.
     if (variables.Count() == 0 && leading.empty()) return send(sql, 0);
-    const std::string push = PushText(variables);
+    const std::string push = PushFittingPacket(connection, variables, leading.size() + sql.size() + 2);
     std::string text;
     int ahead = 0;
     for (const std::string* statement : {&leading, &push})
@@ -426,12 +518,12 @@ std::shared_ptr<core::IQueryResult> QueryWithPush(core::IDBAConnection& connecti
                                                   const TDBAVariables& variables, const std::string& sql,
                                                   const std::string& leading) {
     return SendWithPush(
-        variables, sql, [&](const std::string& text, int) { return connection.ExecuteQueries(text).front(); },
-        leading);
+        connection, variables, sql,
+        [&](const std::string& text, int) { return connection.ExecuteQueries(text).front(); }, leading);
 }
 
 void PushVariables(core::IDBAConnection& connection, const TDBAVariables& variables) {
-    const std::string push = PushText(variables);
+    const std::string push = PushFittingPacket(connection, variables, 0);
     if (push.empty()) return;
     connection.ExecSQL(push);
     SetMirrored(variables);
@@ -442,7 +534,7 @@ std::shared_ptr<core::IQueryResult> ExecuteWithPush(core::IDBAConnection& connec
                                                     const std::string& leading,
                                                     std::optional<core::EDBAConnectionException>* failure) {
     auto result = SendWithPush(
-        variables, sql,
+        connection, variables, sql,
         [&](const std::string& text, int) {
             return failure ? connection.TryExecute(text, *failure) : connection.Execute(text);
         },
@@ -1610,7 +1702,7 @@ void TDBAStatementInterpreter::RunServerSideStatement(
             return std::vector<std::shared_ptr<core::IQueryResult>>{
                 ExecuteWithPush(connection, pushed, sent, leading, &refused)};
         return SendWithPush(
-            pushed, sent,
+            connection, pushed, sent,
             [&](const std::string& sent, int ahead) {
                 auto replies = ExecuteListingHeld(connection, program, sent);
                 replies.erase(replies.begin(), replies.begin() + ahead);

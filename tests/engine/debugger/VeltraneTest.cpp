@@ -1034,5 +1034,89 @@ TEST_F(VeltraneTest, FindsTheExpressionUnderThePosition) {
     EXPECT_EQ(veltrane->GetExpressionAt(text, 100), u"");
 }
 
+// Evaluate and watches read an expression as the server reads it: ":=" assigns to a user variable
+// alone; at a local it is the server's syntax error, which changes nothing.
+TEST_F(VeltraneTest, AnAssignmentToALocalAtAStopIsTheServersSyntaxError) {
+    CompileMain("BEGIN\n  DECLARE p_sum INT DEFAULT 1;\n  SET p_sum = p_sum + 1;\n  SELECT p_sum;\nEND");
+    StartToTheBreakpointAt(3);
+    std::string serverError;
+    try {
+        session->Execute("DO p_sum := 5");
+    } catch (const testsupport::ServerError& error) {
+        EXPECT_EQ(error.code, 1064u);
+        serverError = error.what();
+    }
+    EXPECT_THAT(testsupport::ErrorMessageOf([&] { veltrane->EvaluateExpression(u"p_sum := 5"); }),
+                ::testing::EndsWith("Message: " + serverError))
+        << "the server's own answer";
+    EXPECT_EQ(veltrane->EvaluateToText(u"p_sum"), u"1") << "the local keeps its value";
+    EXPECT_EQ(veltrane->EvaluateToText(u"@veltranetest_u := 5"), u"5") << "a user variable takes it";
+    RunToTheEnd();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0]->GetDataSet()->Fields()[0]->AsString(), "2");
+}
+
+// Locals, watches and Evaluate show a value as the server's own result shows it.
+TEST_F(VeltraneTest, ValuesAtAStopShowAsTheServersResultShowsThem) {
+    CompileMain("BEGIN\n"
+                "  DECLARE d DATETIME(6) DEFAULT '2024-01-02 03:04:05';\n"
+                "  DECLARE b BOOLEAN DEFAULT TRUE;\n"
+                "  SET @veltranetest_x = 2.5000;\n"
+                "  SELECT d, b;\n"
+                "END");
+    StartToTheBreakpointAt(5);
+    struct TCase {
+        const char16_t* expression;
+        // What the server's SELECT of it shows; the same expression where empty.
+        const char* server;
+    };
+    for (const TCase& c :
+         {TCase{u"1 = 1", ""}, TCase{u"TRUE", ""}, TCase{u"b", "TRUE"},
+          TCase{u"d", "CAST('2024-01-02 03:04:05' AS DATETIME(6))"},
+          TCase{u"CAST('2024-01-02' AS DATETIME(6))", ""}, TCase{u"CAST('2024-01-02' AS DATE)", ""}}) {
+        const std::string server = *c.server ? c.server : rtl::Utf16ToUtf8(c.expression);
+        const auto rows = session->Query("SELECT " + server);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rtl::Utf16ToUtf8(veltrane->EvaluateForDisplay(c.expression, true)),
+                  rows[0][0].value_or("NULL"))
+            << rtl::Utf16ToUtf8(c.expression);
+    }
+    RunToTheEnd();
+}
+
+// An error that ends the run, the engine's own among them, is listed in the output as well as told
+// at its stop, once, whether the run goes on from the stop or is reset there.
+TEST_F(VeltraneTest, TheRecursionLimitThatEndsARunIsInTheOutput) {
+    session->Execute("DROP PROCEDURE IF EXISTS veltranetest_deep");
+    session->Execute("CREATE PROCEDURE veltranetest_deep(n INT)\nBEGIN\n  IF n > 0 THEN\n"
+                     "    CALL veltranetest_deep(n - 1);\n  END IF;\nEND");
+    CompileMain("BEGIN\n  SET max_sp_recursion_depth = 2;\n  CALL veltranetest_deep(5);\nEND");
+    const std::string limit =
+        "Recursive limit 2 (as set by the max_sp_recursion_depth variable) was exceeded for routine "
+        "veltranetest_deep";
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "reset" : "run on");
+        messages.clear();
+        veltrane->Start(false);
+        PumpUntil([&] { return !veltrane->Busy(); });
+        EXPECT_THAT(ErrorMessageOf([&] { veltrane->CheckError(); }), ::testing::HasSubstr(limit));
+        ASSERT_TRUE(veltrane->IsRunning()) << "stopped at the error";
+        if (reset)
+            veltrane->Stop(true);
+        else
+            veltrane->Run();
+        PumpUntil([&] { return !veltrane->IsRunning(); });
+        std::vector<std::string> errors;
+        for (const TMessage& message : messages)
+            if (message.kind == mkError) errors.push_back(message.text);
+        EXPECT_EQ(
+            std::count_if(errors.begin(), errors.end(),
+                          [&](const std::string& text) { return text.find(limit) != std::string::npos; }),
+            1)
+            << ::testing::PrintToString(errors);
+    }
+    session->Execute("DROP PROCEDURE IF EXISTS veltranetest_deep");
+}
+
 } // namespace
 } // namespace engine

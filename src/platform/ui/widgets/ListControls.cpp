@@ -299,6 +299,13 @@ void TCustomListBox::DestroyWnd() {
 }
 
 void TCustomListBox::WndProc(TMessage& message) {
+    // A context menu asked for from the keyboard opens below the selected row.
+    if (auto* list = qobject_cast<QListWidget*>(Widget()); message.Msg == WM_CONTEXTMENU &&
+                                                           message.LParam == -1 && list && ItemIndex() >= 0 &&
+                                                           ItemIndex() < list->count()) {
+        const QRect row = list->visualItemRect(list->item(ItemIndex()));
+        message.LParam = PointToLParam(FromQPoint(list->viewport()->mapToGlobal(row.bottomLeft())));
+    }
     TWinControl::WndProc(message);
     if (message.Msg == WM_CREATE) {
         // The selection and the scroll position go in once the items are there.

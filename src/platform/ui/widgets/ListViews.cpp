@@ -391,6 +391,12 @@ void TListView::WndProc(TMessage& message) {
     if (message.Msg == WM_KEYDOWN && message.WParam == VK_F2 && !readOnly_ && !IsEditing()) {
         if (TListItem* item = ItemFocused(); item && item->EditCaption()) return;
     }
+    // A context menu asked for from the keyboard opens below the selected row.
+    if (const QTreeView* tree = TreeOf(Widget());
+        message.Msg == WM_CONTEXTMENU && message.LParam == -1 && tree && ItemIndex() >= 0) {
+        const QRect row = tree->visualRect(model_->index(ItemIndex(), 0));
+        message.LParam = PointToLParam(FromQPoint(tree->viewport()->mapToGlobal(row.bottomLeft())));
+    }
     TWinControl::WndProc(message);
     if (message.Msg == WM_CREATE) ShowSelection();
 }
