@@ -76,9 +76,10 @@ bool IsHandlerBlockActive(const THandlerCallStack& handlers, const IDBABlock& bl
 class TActiveHandlerGuard {
 public:
     TActiveHandlerGuard(THandlerCallStack& handlers, TDBAHandler& handler, const std::string& message,
-                        bool warning, const std::string& sqlState, int errorCode)
+                        bool warning, const std::string& sqlState, int errorCode,
+                        std::vector<TStoreProblem> list)
         : handlers_(handlers) {
-        handlers_.Push(handler, rtl::Utf8ToUtf16(message), warning, sqlState, errorCode);
+        handlers_.Push(handler, rtl::Utf8ToUtf16(message), warning, sqlState, errorCode, std::move(list));
     }
     ~TActiveHandlerGuard() { handlers_.Pop(); }
     TActiveHandlerGuard(const TActiveHandlerGuard&) = delete;
@@ -1082,10 +1083,12 @@ void RunHandler(TRoutine& routine, TDBAHandler& handler, const std::shared_ptr<I
     TDBAProgram& program = DBAProgramOf(routine);
     program.CountHandlerTaken(routine);
     // An error that left called routines comes with where each stood, and with what a RESIGNAL there
-    // replaced. A list ending in an error would gain where the statement leaving it stood: the
-    // error alone then.
+    // replaced. A list ending in an error would gain where the statement leaving it stood in the
+    // server's list: the error alone there, while a RESIGNAL of a new condition adds to the whole.
     std::vector<TStoreProblem> trail = std::exchange(program.FailureTrail(), {});
-    if (warning || !InFailureTrail(trail, condition) || trail.back().Error) trail.clear();
+    if (warning || !InFailureTrail(trail, condition)) trail.clear();
+    std::vector<TStoreProblem> read = trail;
+    if (!trail.empty() && trail.back().Error) trail.clear();
     if (!warning && trail.empty() && condition.Listed) {
         // The server's list holds the error after what its statement raised before it, as the
         // handler reads it.
@@ -1101,7 +1104,7 @@ void RunHandler(TRoutine& routine, TDBAHandler& handler, const std::shared_ptr<I
         // If the body ends by an error, whatever takes over next may read the list.
         rtl::UndoGuard leaveCondition([&program] { LeavePendingCondition(program); });
         const TActiveHandlerGuard active(ActiveHandlers(routine), handler, message, warning, sqlState,
-                                         errorCode);
+                                         errorCode, std::move(read));
         // In a list of its own, so that the debugger stops on the body as on any statement.
         const auto body = std::make_shared<TCompositeStatement>();
         body->Add(handler.Body());
@@ -1938,11 +1941,15 @@ void TDBAStatementInterpreter::VisitResignal(const std::shared_ptr<TDBAResignal>
         errorCode = DefaultSignalCode(sqlState);
     }
     ApplySignalItems(*statement, errorCode, message);
-    // A new condition goes into the list after the one the handler took.
-    if (!statement->SQLState().empty())
-        DBAProgramOf(Routine()).FailureTrail() = {
-            {entry->ErrorCode, entry->SQLState, rtl::Utf16ToUtf8(entry->Message), false, !entry->Warning},
-            {errorCode, sqlState, message, false, true}};
+    // A new condition goes into the list the handler reads, after what it holds.
+    if (!statement->SQLState().empty()) {
+        std::vector<TStoreProblem> list = entry->List;
+        if (list.empty())
+            list = {{entry->ErrorCode, entry->SQLState, rtl::Utf16ToUtf8(entry->Message), false,
+                     !entry->Warning}};
+        list.push_back({errorCode, sqlState, message, false, true});
+        DBAProgramOf(Routine()).FailureTrail() = std::move(list);
+    }
     RaiseCondition(statement, sqlState, warning, message, errorCode);
 }
 

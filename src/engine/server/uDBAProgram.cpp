@@ -56,9 +56,10 @@ const THandlerStackEntry* THandlerCallStack::Top() const {
 }
 
 void THandlerCallStack::Push(TDBAHandler& handler, std::u16string message, bool warning, std::string sqlState,
-                             int errorCode) {
-    entries_.insert(entries_.begin(), THandlerStackEntry{&handler, std::move(sqlState), std::move(message),
-                                                         static_cast<std::uint16_t>(errorCode), warning});
+                             int errorCode, std::vector<TStoreProblem> list) {
+    entries_.insert(entries_.begin(),
+                    THandlerStackEntry{&handler, std::move(sqlState), std::move(message),
+                                       static_cast<std::uint16_t>(errorCode), warning, std::move(list)});
 }
 
 void THandlerCallStack::Pop() {

@@ -33,6 +33,9 @@ struct THandlerStackEntry {
     std::u16string Message;
     std::uint16_t ErrorCode;
     bool Warning;
+    // The list the handler reads where it holds more than the condition: what a RESIGNAL of a new
+    // condition adds to.
+    std::vector<TStoreProblem> List;
 };
 
 // The condition handlers that are running, the newest at index 0.
@@ -44,8 +47,8 @@ public:
     bool IsActive(const TDBAHandler& handler) const;
     // The newest entry; null when no handler runs.
     const THandlerStackEntry* Top() const;
-    void Push(TDBAHandler& handler, std::u16string message, bool warning, std::string sqlState,
-              int errorCode);
+    void Push(TDBAHandler& handler, std::u16string message, bool warning, std::string sqlState, int errorCode,
+              std::vector<TStoreProblem> list = {});
     void Pop();
 
 private:

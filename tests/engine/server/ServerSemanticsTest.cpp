@@ -3193,6 +3193,27 @@ const TAfterCallCase kResignalAcrossRoutinesCases[] = {
      "CALL r3()",
      {"SHOW WARNINGS"},
      {"s:r2", "s:r3", "m:went on", "Level,Code,Message:"}},
+    // RESIGNAL of a named condition adds it to the list the handler read, which the caller's handler
+    // reads whole.
+    {"ResignalOfANamedConditionAddsToTheList",
+     {"CREATE PROCEDURE p1() BEGIN DECLARE x CONDITION FOR SQLSTATE '42000'; DECLARE EXIT HANDLER FOR x "
+      "BEGIN "
+      "SELECT '2'; RESIGNAL x SET MYSQL_ERRNO = 9999; END; BEGIN DECLARE EXIT HANDLER FOR x "
+      "BEGIN SELECT '1'; SHOW WARNINGS; RESIGNAL x SET SCHEMA_NAME = 'test', MYSQL_ERRNO = 1232; END; "
+      "SET @@sql_mode = NULL; END; END",
+      "CREATE PROCEDURE p2() BEGIN DECLARE x CONDITION FOR SQLSTATE '42000'; DECLARE EXIT HANDLER FOR x "
+      "BEGIN "
+      "SELECT '3'; SHOW WARNINGS LIMIT 3; RESIGNAL x SET MESSAGE_TEXT = 'Hi, I am a useless error message', "
+      "MYSQL_ERRNO = 9999; END; CALL p1(); END",
+      "CREATE PROCEDURE p3() BEGIN DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN END; CALL p2(); END"},
+     {},
+     "CALL p3()",
+     {},
+     {"1:1", "Level,Code,Message:Error|1231|Variable 'sql_mode' can't be set to the value of 'NULL'", "2:2",
+      "3:3",
+      "Level,Code,Message:Error|1231|Variable 'sql_mode' can't be set to the value of "
+      "'NULL';Error|1232|Variable 'sql_mode' can't be set to the value of 'NULL';Error|9999|Variable "
+      "'sql_mode' can't be set to the value of 'NULL'"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(ResignalAcrossRoutines, ServerAgreementTest,
