@@ -2863,6 +2863,58 @@ const TAfterCallCase kFailedCallCases[] = {
 INSTANTIATE_TEST_SUITE_P(FailedCalls, ServerAgreementTest, testing::ValuesIn(kFailedCallCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A procedure's recursion counts its levels across the functions between them, up to
+// max_sp_recursion_depth; a function may never be entered again while it runs, whatever the depth.
+const std::string kTrailingProcedure =
+    "CREATE PROCEDURE p(n INT) BEGIN SET @trail = CONCAT(@trail, n); IF n = 0 THEN SET @v = f(); "
+    "ELSEIF n < 3 THEN CALL p(n + 1); END IF; END";
+const std::string kReenteringFunction = "CREATE FUNCTION f() RETURNS INT BEGIN CALL p(1); RETURN 1; END";
+const std::vector<std::string> kReadTrail = {"SELECT @trail AS trail, @v AS v"};
+const TAfterCallCase kRecursionThroughFunctionCases[] = {
+    {"ProcedureAgainThroughAFunction",
+     {"CREATE PROCEDURE p1() BEGIN SET @var = f1(); SET @exec_count = @exec_count + 1; END",
+      "CREATE FUNCTION f1() RETURNS INT BEGIN CALL p1(); RETURN 1; END"},
+     {"SET max_sp_recursion_depth = 0", "SET @exec_count = 0"},
+     "CALL p1()",
+     {"SELECT @exec_count AS c, @var AS v"},
+     {"error 1456 (HY000): Recursive limit 0 (as set by the max_sp_recursion_depth variable) was exceeded "
+      "for routine p1",
+      "c,v:0|NULL"}},
+    {"LevelsThroughAFunctionWithinTheLimit",
+     {kTrailingProcedure, kReenteringFunction},
+     {"SET max_sp_recursion_depth = 3", "SET @trail = ''"},
+     "CALL p(0)",
+     kReadTrail,
+     {"trail,v:0123|1"}},
+    {"LevelsThroughAFunctionBeyondTheLimit",
+     {kTrailingProcedure, kReenteringFunction},
+     {"SET max_sp_recursion_depth = 2", "SET @trail = ''"},
+     "CALL p(0)",
+     kReadTrail,
+     {"error 1456 (HY000): Recursive limit 2 (as set by the max_sp_recursion_depth variable) was exceeded "
+      "for routine p",
+      "trail,v:012|NULL"}},
+    {"FunctionCallingItself",
+     {"CREATE FUNCTION f(n INT) RETURNS INT BEGIN IF n > 0 THEN RETURN f(n - 1); END IF; RETURN 0; END",
+      "CREATE PROCEDURE p() SET @v = f(1)"},
+     {"SET max_sp_recursion_depth = 5"},
+     "CALL p()",
+     {"SELECT @v AS v"},
+     {"error 1424 (HY000): Recursive stored functions and triggers are not allowed", "v:NULL"}},
+    {"FunctionAgainThroughAProcedure",
+     {"CREATE PROCEDURE p(n INT) BEGIN SET @trail = CONCAT(@trail, n); IF n < 3 THEN SET @v = f(); END IF; "
+      "END",
+      "CREATE FUNCTION f() RETURNS INT BEGIN CALL p(3); CALL p(2); RETURN 1; END"},
+     {"SET max_sp_recursion_depth = 5", "SET @trail = ''"},
+     "CALL p(0)",
+     kReadTrail,
+     {"error 1424 (HY000): Recursive stored functions and triggers are not allowed", "trail,v:032|NULL"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(RecursionThroughFunctions, ServerAgreementTest,
+                         testing::ValuesIn(kRecursionThroughFunctionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The error a CONTINUE handler took is gone from the list once the handler ends, whatever reads the
 // list next: a statement, an expression, a cursor, a function, a SIGNAL, or the session after the call.
 const std::string kDuplicateHandled = "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END; "
