@@ -2,9 +2,7 @@
 
 #include "platform/ui/canvas/Icon.h"
 #include "platform/ui/canvas/ImageList.h"
-#include "platform/ui/controls/Controls.h"
 #include "platform/ui/messages/PostedCalls.h"
-#include "platform/ui/messages/WindowNotices.h"
 
 #include <QAction>
 #include <QIcon>
@@ -326,13 +324,17 @@ void FillMenu(QMenu& menu, TMenuItem& parent, const TCustomImageList* images,
 
 TMenuHintTarget menuHintTarget;
 
-// An opening menu takes the mouse: a control that held it for a drag of its own ends that drag as
-// Escape ends it, rather than leave it running under the menu.
-void CancelCaptureForMenu() {
-    if (TControl* capture = GetCaptureControl()) capture->Perform(WM_CANCELMODE);
+TMenuOpeningHook menuOpeningHook;
+
+void TellMenuOpening() {
+    if (menuOpeningHook) menuOpeningHook();
 }
 
 } // namespace
+
+void SetMenuOpeningHook(TMenuOpeningHook hook) {
+    menuOpeningHook = std::move(hook);
+}
 
 void SetMenuHintTarget(TMenuHintTarget target) {
     menuHintTarget = std::move(target);
@@ -360,7 +362,7 @@ void FillMenuBar(QMenuBar& bar, TMenu& menu, const TMenuSelectEvent& onSelect) {
         QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, item, onSelect] {
             sub->clear();
             RunGuarded([&] {
-                CancelCaptureForMenu();
+                TellMenuOpening();
                 onSelect(item);
                 FillMenu(*sub, *item, nullptr, onSelect);
             });
@@ -390,7 +392,7 @@ TPopupMenu::~TPopupMenu() {
 }
 
 void TPopupMenu::Popup(int x, int y) {
-    CancelCaptureForMenu();
+    TellMenuOpening();
     if (OnPopup) OnPopup(this);
     delete window_->menu.data();
     window_->menu = new QMenu();

@@ -181,6 +181,9 @@ void ShowMenuItemHint(const TMenuItem* item);
 // Where ShowMenuItemHint sends the item's whole hint, or an empty one (the application, while it exists).
 using TMenuHintTarget = std::function<void(const std::string& hint)>;
 void SetMenuHintTarget(TMenuHintTarget target);
+// Called as a menu opens, before it takes the mouse (the application ends a drag held by a capture).
+using TMenuOpeningHook = std::function<void()>;
+void SetMenuOpeningHook(TMenuOpeningHook hook);
 // Told of the item the mouse or the keyboard highlights in an open menu, and of null when it closes.
 using TMenuSelectEvent = std::function<void(TMenuItem* item)>;
 // Fills a window's menu bar with the menu's visible top-level items; each drop-down is built from its

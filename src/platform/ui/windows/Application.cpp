@@ -2,8 +2,10 @@
 
 #include "platform/data/Component.h"
 #include "platform/rtl/Threads.h"
+#include "platform/ui/controls/Controls.h"
 #include "platform/ui/controls/Menus.h"
 #include "platform/ui/controls/Timers.h"
+#include "platform/ui/messages/WindowNotices.h"
 #include "platform/ui/windows/Dialogs.h"
 #include "platform/ui/windows/WidgetBridge.h"
 
@@ -94,6 +96,11 @@ TApplication::TApplication(TComponent* owner) : TComponent(owner) {
     Application = this;
     SetIdleUpdates(this);
     SetMenuHintTarget([this](const std::string& hint) { SetHint(GetLongHint(hint)); });
+    // An opening menu takes the mouse: a control that held it for a drag of its own ends that drag
+    // as Escape ends it, rather than leave it running under the menu.
+    SetMenuOpeningHook([] {
+        if (TControl* capture = GetCaptureControl()) capture->Perform(WM_CANCELMODE);
+    });
     new TScreen(this);
     hintWindowClass_ = [](TComponent* hintOwner) { return new THintWindow(hintOwner); };
 
@@ -158,6 +165,7 @@ TApplication::~TApplication() {
         Application = nullptr;
         SetIdleUpdates(nullptr);
         SetMenuHintTarget(nullptr);
+        SetMenuOpeningHook(nullptr);
     }
 }
 
