@@ -344,18 +344,19 @@ TEST_F(OutputFrameTest, AGridShowsEachValueAsTheClientPrintsIt) {
     }
 }
 
-// A decimal of 65 digits, one more than an exact field holds, shows as its nearest double rather
-// than failing the whole result.
-TEST_F(OutputFrameTest, ADecimalBeyondSixtyFourDigitsShowsAsADouble) {
+// A decimal of 65 digits, one more than an exact field holds, shows the server's text, every digit
+// of it, rather than failing the whole result or showing its nearest double.
+TEST_F(OutputFrameTest, ADecimalBeyondSixtyFourDigitsShowsEveryDigit) {
     const ui::TApplication application;
     const auto own = CreateDBAConnection(settings.host, settings.user, settings.password, settings.database,
                                          static_cast<int>(settings.port));
     own->Connect();
-    TfrmDataView view(nullptr, own->Execute("SELECT CAST(12.5 AS DECIMAL(65,2)) AS wide, "
+    const std::string wide = "-99999999999999987654321098765432109.987654321099999999999999999999";
+    TfrmDataView view(nullptr, own->Execute("SELECT CAST(" + wide +
+                                            " AS DECIMAL(65,30)) AS wide, "
                                             "CAST(12.5 AS DECIMAL(64,2)) AS exact"));
     data::TDataSet& row = *view.dsResult->DataSet();
-    EXPECT_NE(dynamic_cast<data::TFloatField*>(row.FieldByName("wide")), nullptr);
-    EXPECT_EQ(row.FieldByName("wide")->DisplayText(), "12.50");
+    EXPECT_EQ(row.FieldByName("wide")->DisplayText(), wide);
     EXPECT_NE(dynamic_cast<data::TFMTBCDField*>(row.FieldByName("exact")), nullptr);
     EXPECT_EQ(row.FieldByName("exact")->DisplayText(), "12.50");
 }

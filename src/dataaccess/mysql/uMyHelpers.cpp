@@ -378,11 +378,14 @@ bool MySqlTypeToInternalType(int mySqlType, uint32_t length, uint32_t decimals, 
     case MYSQL_TYPE_NEWDECIMAL: {
         const bool fitsCurrency =
             static_cast<long long>(length) - (decimals > 0 ? 1 : 0) - 1 <= 14 && decimals <= 4;
-        // A BCD holds 64 digits: a DECIMAL(65) column is read as a double, not refused row by row.
+        // A BCD holds 64 digits: a DECIMAL(65) column keeps the server's text, every digit of it,
+        // rather than be refused row by row or rounded to a double.
         const long long digits =
             static_cast<long long>(length) - (decimals > 0 ? 1 : 0) - (isUnsigned ? 0 : 1);
         const bool fmtBCD = options.EnableFMTBCD && digits <= rtl::kMaxBcdDigits;
-        if (options.DecimalPrecision)
+        if (options.EnableFMTBCD && !fmtBCD)
+            dataType = dtString;
+        else if (options.DecimalPrecision)
             dataType = options.EnableBCD && fitsCurrency ? dtBCD : fmtBCD ? dtFMTBCD : dtFloat;
         else
             dataType = fmtBCD ? dtFMTBCD : options.EnableBCD ? dtBCD : dtFloat;

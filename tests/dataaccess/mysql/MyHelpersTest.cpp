@@ -276,6 +276,10 @@ TEST(MyHelpersTest, MySqlTypeToInternalType) {
         {246, 10, 2, 63, false, false, none, dtFloat, false},
         {246, 10, 2, 63, false, false, {.EnableBCD = true}, dtBCD, false},
         {246, 10, 2, 63, false, false, {.EnableBCD = true, .EnableFMTBCD = true}, dtFMTBCD, false},
+        // 64 digits fit a BCD; 65 keep their text.
+        {246, 66, 2, 63, false, false, {.EnableFMTBCD = true}, dtFMTBCD, false},
+        {246, 67, 30, 63, false, false, {.EnableBCD = true, .EnableFMTBCD = true}, dtString, false},
+        {246, 65, 0, 63, true, false, {.EnableFMTBCD = true, .DecimalPrecision = true}, dtString, false},
         {246, 16, 2, 63, false, false, {.EnableBCD = true, .DecimalPrecision = true}, dtBCD, false},
         {246, 17, 2, 63, false, false, {.EnableBCD = true, .DecimalPrecision = true}, dtFloat, false},
         {246,
