@@ -1107,6 +1107,8 @@ TEST_F(MainExplorerTest, ALeftClickOnATabGivesItsEditorTheKeys) {
     main->Action("aOpenSource").Execute();
     main->Widget()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main->Widget()));
+    // The opened tab's editor takes the keyboard once its window is active: let that settle first.
+    QTest::qWait(250);
     ui::TPageControl& tabs = main->CodeEditors();
     for (const int tab : {0, 1, 1}) {
         main->SchemaBrowser().tvObjects->SetFocus();
