@@ -273,6 +273,42 @@ TEST_F(CodeEditorTest, APausedRunShowsTheCurrentLineOverItsBreakpoint) {
     EXPECT_EQ(LineBackground(2), TDebugSupportPlugin::kCurrentLineColor);
 }
 
+// The lines where a breakpoint can stop carry the executable-line glyph in the main block as in a
+// procedure; a DECLARE, a blank and a comment line carry none.
+TEST_F(CodeEditorTest, TheGutterMarksTheLinesWhereABreakpointCanStop) {
+    const std::string body = "BEGIN\r\n"
+                             "  DECLARE x INT DEFAULT 1;\r\n"
+                             "\r\n"
+                             "  -- a comment\r\n"
+                             "  SET x = x + 1;\r\n"
+                             "END";
+    const std::vector<bool> executable = {true, false, false, false, true, true};
+    for (const bool procedure : {false, true}) {
+        delete frame;
+        if (procedure)
+            OpenProcedure("codeeditortest_marks", body);
+        else
+            OpenMain(rtl::Utf8ToUtf16(body));
+        frame->Compile();
+        const int first = procedure ? 2 : 1;
+        const auto& m = frame->TextEditor().Model();
+        const QImage image = Grab(frame->TextEditor(), procedure ? "marks-procedure" : "marks-main");
+        const auto glyph = [&](int line) {
+            const int top = (line - m.TopLine()) * m.LineHeight() +
+                            (m.LineHeight() - TDebugSupportPlugin::kGlyphSize) / 2;
+            return image.copy(TDebugSupportPlugin::GlyphLeft(0), top, TDebugSupportPlugin::kGlyphSize,
+                              TDebugSupportPlugin::kGlyphSize);
+        };
+        const QImage none = glyph(first + 1);
+        for (std::size_t i = 0; i < executable.size(); ++i) {
+            const int line = first + int(i);
+            EXPECT_EQ(frame->GetLineFlags(line), executable[i] ? dlfExecutableLine : 0) << line;
+            EXPECT_EQ(glyph(line) != none, executable[i]) << line << (procedure ? " in the procedure" : "");
+        }
+    }
+    session->Execute("DROP PROCEDURE codeeditortest_marks");
+}
+
 TEST_F(CodeEditorTest, TooltipsShowTheValueAtAStopOnly) {
     OpenMain();
     frame->Compile();

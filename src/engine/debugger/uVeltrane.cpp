@@ -48,12 +48,6 @@ int FirstStatementLine(const TRoutine& routine, bool atEnd) {
     return atEnd ? info->GetEndLine() : info->GetBeginLine();
 }
 
-// The line where a breakpoint on `line` stops: its own, or the next one with a statement.
-int StopLine(const std::vector<int>& executableLines, int line) {
-    const auto next = std::lower_bound(executableLines.begin(), executableLines.end(), line);
-    return next == executableLines.end() ? line : *next;
-}
-
 bool InDepth(int maxDepth, int depth) {
     return maxDepth < 0 || depth <= maxDepth;
 }
@@ -70,6 +64,10 @@ TVeltrane::TVeltrane(std::shared_ptr<core::IDBAConnection> connection, TVeltrane
     program_ = std::make_unique<TDBAProgram>(schema_, connection_);
     // A routine loaded during a run that does not compile runs on the server instead.
     program_->SetRaiseCompileErrors(false);
+    program_->SetOnServerCalls([this](const std::vector<std::string>& functions, TRoutine& caller,
+                                      IDebugger& debugger, const std::shared_ptr<IStatement>& statement) {
+        NoteServerCalls(functions, caller, debugger, statement);
+    });
     // Made now, not on first use, which could come from both threads of a run at once.
     program_->MainRoutine();
     if (auto* guard = dynamic_cast<core::IDBARunGuard*>(connection_.get()))
@@ -105,6 +103,7 @@ void TVeltrane::Start(bool step) {
     runMode_ = step ? rmStep : rmContinue;
     pendingError_.Clear();
     failedConditions_.clear();
+    notedServerCalls_.clear();
     selectLimitGivenBack_ = false;
     ClearServerWarnings(*connection_);
     program_->PendingServerConditions().reset();
@@ -292,15 +291,7 @@ void TVeltrane::WaitUntil(const std::function<bool()>& done) {
 }
 
 const TVeltrane::TRoutineStops& TVeltrane::StopsOf(const TRoutine& routine) {
-    auto [entry, added] = routineStops_.try_emplace(&routine);
-    TRoutineStops& stops = entry->second;
-    if (added) {
-        core::TIntegerList lines;
-        program_->GetExecutableLines(routine, lines);
-        for (int i = 0; i < lines.Count(); ++i)
-            stops.ExecutableLines.push_back(lines.Get(i));
-        std::sort(stops.ExecutableLines.begin(), stops.ExecutableLines.end());
-    }
+    TRoutineStops& stops = routineStops_[&routine];
     // Read before the places: a change in between only derives them once more.
     const std::uint64_t generation = breakPoints_.Generation() + temporaryBreakPoints_.Generation();
     if (stops.Generation == generation) return stops;
@@ -311,8 +302,6 @@ const TVeltrane::TRoutineStops& TVeltrane::StopsOf(const TRoutine& routine) {
             if (place.RoutineKind != routine.Kind() || !core::SameText(place.RoutineName, routine.Name()))
                 continue;
             stops.Stops.push_back({place.Line, place.MaxDepth});
-            const int line = StopLine(stops.ExecutableLines, place.Line);
-            if (line != place.Line) stops.Stops.push_back({line, place.MaxDepth});
         }
     }
     return stops;
@@ -395,12 +384,10 @@ bool TVeltrane::IsBreakpointHit() {
 }
 
 bool TVeltrane::ScanBreakpoints(const TBreakPoints& list, const TRoutine& routine, int line, int depth) {
-    const std::vector<int>& executableLines = StopsOf(routine).ExecutableLines;
     for (int i = 0; i < list.Count(); ++i) {
         const TBreakPoint& point = list.Items(i);
         if (!point.Enabled() || !InDepth(point.MaxDepth(), depth)) continue;
-        const bool here = point.Line() == line || StopLine(executableLines, point.Line()) == line;
-        if (!here || !point.Matches(routine.Name(), routine.Kind(), point.Line())) continue;
+        if (!point.Matches(routine.Name(), routine.Kind(), line)) continue;
         if (point.Condition().empty()) return true;
         try {
             if (IsTrue(*EvaluateExpression(point.Condition()))) return true;
@@ -429,6 +416,31 @@ void TVeltrane::OnThreadTerminate() {
     else
         OutputMainMessage(mkInformation, u"Debugging completed", true);
     Notify(onStopped_);
+}
+
+void TVeltrane::NoteServerCalls(const std::vector<std::string>& functions, TRoutine& caller,
+                                IDebugger& debugger, const std::shared_ptr<IStatement>& statement) {
+    // The user's own evaluations at a stop say nothing.
+    if (&debugger != static_cast<IDebugger*>(thread_.get()) || !breakPoints_.AnyEnabled()) return;
+    const core::TIdentifierManager& names = program_->IdentifierManager();
+    const std::string schema = GetRoutineSchema(caller);
+    const std::vector<TStopPlace> places = breakPoints_.EnabledPlaces();
+    for (const std::string& function : functions) {
+        const std::string name = names.QuotedQualifiedName(function, schema);
+        const auto same = [&name](const std::string& other) { return core::SameText(other, name); };
+        if (std::ranges::any_of(notedServerCalls_, same)) continue;
+        const auto place = std::ranges::find_if(places, [&](const TStopPlace& place) {
+            return place.RoutineKind == rkFunction && same(place.RoutineName);
+        });
+        if (place == places.end()) continue;
+        notedServerCalls_.push_back(name);
+        debugger.Output(
+            mkNote,
+            rtl::Utf8ToUtf16(rtl::Format("%s %s has breakpoints, but the server runs it inside this "
+                                         "statement, where they do not stop",
+                                         RoutineKindWord(rkFunction), place->RoutineName)),
+            nullptr, statement, caller);
+    }
 }
 
 void TVeltrane::OutputMessage(TDebugMessageKind kind, const std::u16string& text,

@@ -127,14 +127,13 @@ private:
     // EndCancel tells the canceller to end; FinishCancel waits until it has.
     void EndCancel();
     void FinishCancel();
-    // Where the breakpoints of both lists stop in a routine, kept for the run. A breakpoint on a line
-    // without a statement (a DECLARE, a comment, a blank) stops at the routine's next one.
+    // Where the breakpoints of both lists stop in a routine, kept for the run. A breakpoint stops only
+    // at its own line: one without a statement (a DECLARE, a comment, a blank) never stops.
     struct TRoutineStops {
         struct TStop {
             int Line;
             int MaxDepth;
         };
-        std::vector<int> ExecutableLines;             // ascending
         std::uint64_t Generation = ~std::uint64_t(0); // of both lists when Stops were derived
         std::vector<TStop> Stops;
     };
@@ -150,6 +149,10 @@ private:
     void RestoreRoutineConditions();
     bool ScanBreakpoints(const TBreakPoints& list, const TRoutine& routine, int line, int depth);
     void OnThreadTerminate();
+    // On the debug thread: tells once per run of each function with breakpoints that the server runs
+    // it inside a statement, where its breakpoints cannot stop.
+    void NoteServerCalls(const std::vector<std::string>& functions, TRoutine& caller, IDebugger& debugger,
+                         const std::shared_ptr<IStatement>& statement);
     void OutputMessage(TDebugMessageKind kind, const std::u16string& text,
                        const std::shared_ptr<core::IQueryResult>& result,
                        const std::shared_ptr<IStatement>& statement, TRoutine& routine);
@@ -174,6 +177,8 @@ private:
     TExceptionInfo pendingError_;
     // The breakpoint conditions of this run that failed and were reported: each is reported once.
     std::vector<std::u16string> failedConditions_;
+    // The functions of this run whose breakpoints NoteServerCalls told of: each is told once.
+    std::vector<std::string> notedServerCalls_;
     std::atomic<bool> busy_{false};
     std::atomic<bool> sessionWork_{false};
     std::function<void()> cancelStatement_;
@@ -195,7 +200,7 @@ private:
     std::optional<TRoutineConditions> routineConditions_;
     // Whether the user's statements at this stop have the session's own sql_select_limit back.
     bool selectLimitGivenBack_ = false;
-    // Emptied at every start: routines compile again between runs.
+    // Emptied at every start: a routine of the last run may be gone, and another at its address.
     std::unordered_map<const TRoutine*, TRoutineStops> routineStops_;
     // Declared last: a thread ends before what it uses goes. The one that ended is joined later,
     // because its end handler runs while the thread waits for it.

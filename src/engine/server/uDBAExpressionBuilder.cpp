@@ -17,6 +17,8 @@
 #include "parser/uSystemFunctions.h"
 #include "platform/rtl/Utf.h"
 
+#include <algorithm>
+
 namespace engine {
 
 namespace {
@@ -126,6 +128,19 @@ public:
     std::vector<std::shared_ptr<TDBAVariable>> counts;
 };
 
+class TStoredFunctionFinder : public parser::TSQLProductionVisitor {
+public:
+    void VisitFunction(parser::TSQLProduction* production) override {
+        std::string name = static_cast<const parser::TFunction&>(*production).GetName();
+        if (!parser::SystemFunctions().Exists(name) && std::ranges::find(names, name) == names.end())
+            names.push_back(std::move(name));
+        // Its arguments may call others.
+        VisitProduction(production);
+    }
+
+    std::vector<std::string> names;
+};
+
 std::vector<std::string> SplitAtMarkers(const std::string& text) {
     std::vector<std::string> pieces;
     std::size_t begin = 0;
@@ -171,6 +186,12 @@ private:
 };
 
 } // namespace
+
+std::vector<std::string> ServerCalledFunctions(parser::TSymbol& symbol) {
+    TStoredFunctionFinder finder;
+    symbol.Accept(finder);
+    return std::move(finder.names);
+}
 
 std::shared_ptr<IExpression> ResolveUserVariable(TDBAProgram& program, const std::string& name) {
     if (!name.starts_with('@')) return nullptr;
@@ -250,6 +271,7 @@ void TDBAExpressionBuilder::BuildServerSide(parser::TSymbol& symbol) {
         expression = std::make_shared<TDBALimitedServerSideExpression>(std::move(pieces), std::move(counts));
     }
     expression->Variables().Assign(std::move(variables));
+    expression->SetCalledFunctions(ServerCalledFunctions(symbol));
     SetResult(std::move(expression));
 }
 

@@ -76,6 +76,10 @@ private:
     bool noBackslashEscapes_ = false;
 };
 
+// The stored functions the server calls when it runs the symbol: each function that is not built
+// in, by its name as written, once.
+std::vector<std::string> ServerCalledFunctions(parser::TSymbol& symbol);
+
 // "@name" as a user variable of the connection; null for any other name.
 std::shared_ptr<IExpression> ResolveUserVariable(TDBAProgram& program, const std::string& name);
 

@@ -183,11 +183,15 @@ public:
     // Filled by the compiler; without duplicates.
     TDBAVariables& Variables() { return variables_; }
     const TDBAVariables& Variables() const { return variables_; }
+    // The stored functions it calls, which run on the server with it (see ServerCalledFunctions).
+    const std::vector<std::string>& CalledFunctions() const { return calledFunctions_; }
+    void SetCalledFunctions(std::vector<std::string> names) { calledFunctions_ = std::move(names); }
 
 private:
     void MakeSentText() const;
 
     std::u16string text_;
+    std::vector<std::string> calledFunctions_;
     mutable std::string sentText_;
     mutable bool readsCounts_ = false;
     mutable bool sentTextMade_ = false;

@@ -1391,9 +1391,10 @@ void TDBAExpressionInterpreter::VisitMirroredVariable(const std::shared_ptr<TDBA
 
 void TDBAExpressionInterpreter::VisitServerSideExpression(
     const std::shared_ptr<TDBAServerSideExpression>& expression) {
+    TDBAProgram& program = DBAProgramOf(Routine());
+    program.ServerCalls(expression->CalledFunctions(), Routine(), *Debugger(), WarningStatement());
     std::string leading;
     core::IDBAConnection& connection = RoutineConnection(Routine(), leading);
-    TDBAProgram& program = DBAProgramOf(Routine());
     // A limited expression's text changes with its counts.
     const auto* limited = dynamic_cast<const TDBALimitedServerSideExpression*>(expression.get());
     const std::string runText = limited ? rtl::Utf16ToUtf8(limited->RunText()) : std::string();
@@ -1660,6 +1661,7 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
 void TDBAStatementInterpreter::RunServerSideStatement(
     const std::shared_ptr<TDBAServerSideStatement>& statement) {
     TDBAProgram& program = DBAProgramOf(Routine());
+    program.ServerCalls(statement->CalledFunctions(), Routine(), *Debugger(), statement);
     // The warnings the statement before held are listed ahead of this one, in its packet, unless
     // the server's list must change first; a result set stays the statement's, read as always.
     const auto& pendingList = program.PendingServerConditions();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -131,6 +132,16 @@ public:
     // The blocks whose DEFAULTs are running, innermost last: their handlers, declared after every
     // variable, are not active yet.
     std::vector<const IBlock*>& DeclaringBlocks() { return declaringBlocks_; }
+    // Told, on the thread of the run, before the server runs a statement or expression that calls
+    // stored functions (their names as written): the debugger cannot follow them there.
+    using TServerCallsEvent =
+        std::function<void(const std::vector<std::string>& functions, TRoutine& caller, IDebugger& debugger,
+                           const std::shared_ptr<IStatement>& statement)>;
+    void SetOnServerCalls(TServerCallsEvent event) { onServerCalls_ = std::move(event); }
+    void ServerCalls(const std::vector<std::string>& functions, TRoutine& caller, IDebugger& debugger,
+                     const std::shared_ptr<IStatement>& statement) const {
+        if (onServerCalls_ && !functions.empty()) onServerCalls_(functions, caller, debugger, statement);
+    }
 
     std::shared_ptr<IBlock> CreateBlock() override;
     void Run(const std::shared_ptr<IDebugger>& debugger) override;
@@ -163,6 +174,7 @@ private:
     std::unordered_map<const TRoutine*, int> handlersTaken_;
     std::optional<int> usersEvaluationDepth_;
     std::vector<const IBlock*> declaringBlocks_;
+    TServerCallsEvent onServerCalls_;
 };
 
 // What SHOW CREATE answers for a routine.

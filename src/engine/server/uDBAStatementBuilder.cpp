@@ -170,6 +170,7 @@ void TDBAStatementBuilder::AddServerSideStatement(parser::TSQLProduction& produc
         returnsRows ||
             (selectReturnsRows && query && !parser::FindChildSymbol<parser::TIntoClause>(production)),
         FunctionRefusal(head));
+    statement->SetCalledFunctions(ServerCalledFunctions(production));
     // Last: it changes the tokens.
     if (query && statement->Targets().Count() > 0 &&
         AssignsInQueriesQuietly(DBAProgram().Connection()->ServerVersion()))

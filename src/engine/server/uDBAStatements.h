@@ -69,9 +69,13 @@ public:
     // empty where the statement has none.
     const std::string& FoldedText() const { return foldedText_; }
     void SetFoldedText(std::string text) { foldedText_ = std::move(text); }
+    // The stored functions it calls, which run on the server with it (see ServerCalledFunctions).
+    const std::vector<std::string>& CalledFunctions() const { return calledFunctions_; }
+    void SetCalledFunctions(std::vector<std::string> names) { calledFunctions_ = std::move(names); }
 
 private:
     std::string text_;
+    std::vector<std::string> calledFunctions_;
     std::string foldedText_;
     TDBAVariables variables_{false};
     TDBAVariables targets_{false};

@@ -773,39 +773,118 @@ TEST_F(VeltraneTest, BreakpointsOfOtherRoutinesAndDeeperCallsHandNoHookOver) {
     session->Execute("DROP PROCEDURE veltranetest_loop");
 }
 
-// A breakpoint on a line without a statement stops at the next statement of its routine.
-TEST_F(VeltraneTest, ABreakpointOnALineWithoutAStatementStopsAtTheNextOne) {
-    constexpr const char* kText = "BEGIN\n"
-                                  "  DECLARE x INT DEFAULT 1;\n"
-                                  "  BEGIN\n"
-                                  "    DECLARE y INT DEFAULT 2;\n"
-                                  "\n"
-                                  "    -- a comment\n"
-                                  "    SET x = x + y;\n"
-                                  "  END;\n"
-                                  "  SET @x = x;\n"
-                                  "END";
+// A breakpoint stops only at a line with a statement, in the main block as in a stored routine: one
+// on a DECLARE, a blank or a comment line never stops.
+TEST_F(VeltraneTest, ABreakpointStopsOnlyOnALineWithAStatement) {
+    const std::string body = "BEGIN\n"
+                             "  DECLARE x INT DEFAULT 1;\n"
+                             "  BEGIN\n"
+                             "    DECLARE y INT DEFAULT 2;\n"
+                             "\n"
+                             "    -- a comment\n"
+                             "    SET x = x + y;\n"
+                             "  END;\n"
+                             "  SET @x = x;\n"
+                             "END";
+    session->Execute("DROP PROCEDURE IF EXISTS veltranetest_lines");
+    // One header line: the body's lines are one further down in the procedure.
+    session->Execute("CREATE PROCEDURE veltranetest_lines()\n" + body);
+    const std::string procedure = "`" + settings.database + "`.`veltranetest_lines`";
     struct TCase {
-        int line;
+        int line; // of the body
         bool temporary;
-        int stop;
+        bool stops;
     };
     const TCase cases[] = {
-        {2, false, 3}, {4, false, 7}, {5, true, 7}, {6, false, 7}, {7, true, 7}, {8, false, 8},
+        {2, false, false}, {3, false, true}, {4, false, false}, {5, true, false},
+        {6, false, false}, {7, true, true},  {8, false, true},
+    };
+    for (const bool inProcedure : {false, true}) {
+        for (const TCase& c : cases) {
+            const int line = inProcedure ? c.line + 1 : c.line;
+            CompileMain(inProcedure ? "BEGIN\n  CALL veltranetest_lines();\nEND" : body);
+            paused = 0;
+            TBreakPoints& list = c.temporary ? veltrane->TemporaryBreakPoints() : veltrane->BreakPoints();
+            list.Add(inProcedure ? procedure : "", inProcedure ? rkProcedure : rkAnonymousBlock, line);
+            veltrane->Start(false);
+            if (c.stops) {
+                ASSERT_TRUE(veltrane->IsRunning()) << line << (inProcedure ? " in the procedure" : "");
+                EXPECT_EQ(veltrane->CurrentLine(), line);
+                // Once: the statement it stopped at is no second stop.
+                veltrane->Run();
+                PumpUntil([&] { return !veltrane->IsRunning() || !veltrane->Busy(); });
+            }
+            EXPECT_FALSE(veltrane->IsRunning()) << line << (inProcedure ? " in the procedure" : "");
+            EXPECT_EQ(paused, c.stops ? 1 : 0) << line << (inProcedure ? " in the procedure" : "");
+            EXPECT_NO_THROW(veltrane->CheckError());
+            veltrane->BreakPoints().Clear();
+            veltrane->TemporaryBreakPoints().Clear();
+        }
+    }
+    session->Execute("DROP PROCEDURE veltranetest_lines");
+}
+
+// A function with breakpoints that the server runs inside a statement cannot stop there: Output
+// says so once per run, at the first such statement; a call the debugger runs itself stops.
+TEST_F(VeltraneTest, AFunctionWithBreakpointsThatTheServerRunsIsNotedOncePerRun) {
+    session->Execute("DROP FUNCTION IF EXISTS veltranetest_tax");
+    session->Execute("CREATE FUNCTION veltranetest_tax(amount INT) RETURNS INT\n"
+                     "BEGIN\n"
+                     "  RETURN amount * 2;\n"
+                     "END");
+    const std::string function = "`" + settings.database + "`.`veltranetest_tax`";
+    const auto note = [&](int line) {
+        return TMessage{mkNote,
+                        "FUNCTION " + function +
+                            " has breakpoints, but the server runs it inside this statement, where they do "
+                            "not stop",
+                        line};
+    };
+    const auto notes = [&] {
+        std::vector<TMessage> found;
+        std::ranges::copy_if(messages, std::back_inserter(found),
+                             [](const TMessage& m) { return m.kind == mkNote; });
+        return found;
+    };
+    struct TCase {
+        const char* statement; // on line 3, before a server's call on line 4 and a call that stops
+        bool enabled;
+        std::vector<TMessage> notes;
+    };
+    const TCase cases[] = {
+        {"SELECT n, veltranetest_tax(n) FROM (SELECT 1 AS n UNION ALL SELECT 2) AS t;", true, {note(3)}},
+        // The local call stops, and the server's is still told.
+        {"SET x = ABS(veltranetest_tax(-2)) + veltranetest_tax(1);", true, {note(3)}},
+        {"SELECT VELTRANETEST_TAX(1) INTO x;", true, {note(3)}},
+        {"SELECT ABS(-2) INTO x;", true, {note(4)}},
+        {"SELECT n, veltranetest_tax(n) FROM (SELECT 1 AS n) AS t;", false, {}},
     };
     for (const TCase& c : cases) {
-        CompileMain(kText);
-        TBreakPoints& list = c.temporary ? veltrane->TemporaryBreakPoints() : veltrane->BreakPoints();
-        list.Add("", rkAnonymousBlock, c.line);
-        veltrane->Start(false);
-        ASSERT_TRUE(veltrane->IsRunning()) << c.line;
-        EXPECT_EQ(veltrane->CurrentLine(), c.stop) << c.line;
-        // Once: the statement it stopped at is no second stop.
-        veltrane->Run();
-        PumpUntil([&] { return !veltrane->IsRunning() || !veltrane->Busy(); });
-        EXPECT_FALSE(veltrane->IsRunning()) << c.line;
+        CompileMain(std::string("BEGIN\n"
+                                "  DECLARE x INT;\n  ") +
+                    c.statement +
+                    "\n"
+                    "  SET x = ABS(veltranetest_tax(3));\n"
+                    "  SET x = veltranetest_tax(150);\n"
+                    "END");
+        veltrane->BreakPoints().Add(function, rkFunction, 3).SetEnabled(c.enabled);
+        for (int run = 0; run < 2; ++run) {
+            messages.clear();
+            veltrane->Start(false);
+            EXPECT_EQ(veltrane->IsRunning(), c.enabled) << c.statement;
+            for (int stops = 0; veltrane->IsRunning() && stops < 3; ++stops) {
+                EXPECT_EQ(veltrane->CurrentRoutine()->Name(), function);
+                // The user's own evaluation at the stop tells nothing.
+                EXPECT_EQ(veltrane->EvaluateToText(u"ABS(veltranetest_tax(4))"), u"8");
+                veltrane->Run();
+                PumpUntil([&] { return !veltrane->IsRunning() || !veltrane->Busy(); });
+            }
+            EXPECT_FALSE(veltrane->IsRunning());
+            EXPECT_EQ(notes(), c.notes) << c.statement << ", run " << run;
+        }
         veltrane->BreakPoints().Clear();
     }
+    session->Execute("DROP FUNCTION veltranetest_tax");
 }
 
 // A routine changed on the server runs as changed in the next run, unless the user interface keeps
