@@ -363,6 +363,26 @@ TEST_F(CodeParametersTest, TwentyParametersWrapIntoTwoLinesAndTheScreenBottomHol
     EXPECT_EQ(window->Top() + window->Height(), monitor.Bottom);
 }
 
+// Near the window's right edge the hint moves left to stay over the window; one wider than the window
+// keeps its width and stays where the caret is.
+TEST_F(CodeParametersTest, TheHintStaysAcrossItsEditorsWindow) {
+    const ui::TPoint windowLeft = form.ClientToScreen({0, 0});
+    const int windowRight = windowLeft.X + form.ClientWidth();
+    for (const int caretX : {windowRight - 40, windowRight - 1, windowRight + 100}) {
+        window->Hide();
+        window->ShowParameters({caretX, 200}, 0, Entries(3, 10));
+        EXPECT_EQ(window->Left() + window->Width(), windowRight) << caretX;
+    }
+    window->Hide();
+    window->ShowParameters({windowLeft.X + 100, 200}, 0, Entries(3, 10));
+    EXPECT_EQ(window->Left(), windowLeft.X + 100) << "where it fits, at the caret";
+
+    window->Hide();
+    window->ShowParameters({windowLeft.X + 10, 200}, 0, Entries(10, 10));
+    ASSERT_GT(window->Width(), form.ClientWidth());
+    EXPECT_EQ(window->Left(), windowLeft.X + 10);
+}
+
 // A hint never stays behind its editor: it goes with the editor's window, when the editor loses the
 // focus, and one asked for by "(" does not come up once the user has left the editor.
 TEST_F(CodeParametersTest, AHintGoesWithItsEditorsWindowAndFocus) {

@@ -291,5 +291,29 @@ TEST_F(CodeCompletionServerTest, ParameterHints) {
     EXPECT_EQ(index, -1);
 }
 
+// The hint goes with the call: once its ")" is typed the caret is outside it, in the statement or in
+// the call around it.
+TEST_F(CodeCompletionServerTest, ParameterHintsEndAtTheClosingParenthesis) {
+    const struct {
+        const char* text;
+        std::vector<std::string> hints;
+        int index;
+    } cases[] = {
+        {"SELECT NOW()|", {}, -1},
+        {"SELECT NOW() |", {}, -1},
+        {"SELECT f_double(2)|", {}, -1},
+        {"CALL p_sum(1, 2, @s)|", {}, -1},
+        {"INSERT INTO pairs VALUES (1, 'x')|", {}, -1},
+        {"SELECT CONCAT('a', NOW()|", {"str1", "str2", "str..."}, 1},
+        {"SELECT CONCAT('a', NOW()|, 'b')", {"str1", "str2", "str..."}, 1},
+        {"CALL p_sum(f_double(2)|", {"IN a INT", "IN b INT", "OUT s INT"}, 0},
+    };
+    for (const auto& c : cases) {
+        int index = 7;
+        EXPECT_EQ(Hints(c.text, index), c.hints) << c.text;
+        EXPECT_EQ(index, c.index) << c.text;
+    }
+}
+
 } // namespace
 } // namespace app

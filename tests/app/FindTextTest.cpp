@@ -95,6 +95,36 @@ TEST_F(FindTextTest, TellsWhenTheSearchStringIsNotFoundAndCancelSearchesNothing)
     EXPECT_EQ(messages.size(), 1u);
 }
 
+// Past the last match, search again says so each time, wherever that match lies.
+TEST_F(FindTextTest, SearchAgainPastTheLastMatchTellsItIsNotFound) {
+    const struct {
+        const char16_t* text;
+        int matches;
+    } cases[] = {
+        {u"beta", 1},
+        {u"alpha beta", 1},
+        {u"beta gamma", 1},
+        {u"beta\r\n", 1},
+        {u"x beta\r\nbeta\r\n\r\n", 2},
+        {u"\tbeta\tbeta", 2},
+    };
+    findText = "beta";
+    for (const auto& c : cases) {
+        messages.clear();
+        first->SetText(c.text);
+        first->SetCaretPos(0, 1);
+        first->Find();
+        for (int i = 1; i < c.matches; ++i)
+            first->SearchAgain();
+        EXPECT_TRUE(messages.empty()) << rtl::Utf16ToUtf8(c.text);
+        first->SearchAgain();
+        first->SearchAgain();
+        EXPECT_THAT(messages,
+                    ElementsAre("Search string 'beta' not found.", "Search string 'beta' not found."))
+            << rtl::Utf16ToUtf8(c.text);
+    }
+}
+
 TEST_F(FindTextTest, SearchAgainWithoutASearchDoesNothing) {
     first->SearchAgain();
     EXPECT_TRUE(messages.empty());

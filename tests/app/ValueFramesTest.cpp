@@ -15,9 +15,12 @@
 #include "widecontrols/uUcDialogs.h"
 #include "widecontrols/uUcStdCtrls.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeView>
+
+#include <functional>
 
 namespace app {
 namespace {
@@ -235,6 +238,8 @@ TEST_F(ValueFramesTest, TheListsMenuOffersItsCommandsBeforeTheFocusArrives) {
     EXPECT_TRUE(watches.aEdit->Enabled());
     EXPECT_TRUE(watches.aDelete->Enabled());
     EXPECT_TRUE(watches.pmWatches->Items()->Items(0)->Enabled());
+    QApplication::activePopupWidget()->close();
+    uitest::ProcessEvents();
     watches.alFrame->UpdateActions();
     EXPECT_FALSE(watches.aAdd->Enabled()) << "without the menu, the focus decides again";
 }
@@ -257,6 +262,51 @@ TEST_F(ValueFramesTest, TheCommandChosenFromTheListsMenuRunsWhereverTheFocusWas)
     watches.pmWatches->Items()->Items(0)->Click();
     EXPECT_EQ(dialogCaptions, std::vector<std::u16string>{u"Add watch"});
     EXPECT_EQ(watches.GetWatchesText(), "\"1 + 1\"");
+}
+
+// After a message box the window may not be active yet: the list's menu gives the list no keyboard,
+// and the updates that run while the menu shows leave its commands on, so the one chosen runs.
+TEST_F(ValueFramesTest, TheListsMenuCommandsStayOnWhileTheMenuShows) {
+    TfrmWatchList watches(&form, veltrane.get());
+    TfrmBreakpoints breakpoints(&form, veltrane.get());
+    veltrane->BreakPoints().Add("", 0, 3);
+    const struct {
+        const char* name;
+        ui::TFrame* frame;
+        ui::TListView* list;
+        ui::TPopupMenu* menu;
+        ui::TAction* command;
+        std::function<bool()> ran;
+    } lists[] = {
+        {"watch list: Add...", &watches, watches.lvWatches, watches.pmWatches, watches.aAdd,
+         [&] { return watches.GetWatchesText() == "\"1 + 1\""; }},
+        {"breakpoint list: Delete", &breakpoints, breakpoints.lvBreakpoints, breakpoints.pmBreakpoints,
+         breakpoints.aDelete, [&] { return veltrane->BreakPoints().Count() == 0; }},
+    };
+    form.Show();
+    ui::TForm elsewhere(nullptr);
+    elsewhere.SetBounds(500, 0, 200, 100);
+    for (const auto& c : lists) {
+        c.frame->SetParent(&form);
+        c.frame->SetAlign(ui::alClient);
+        c.frame->BringToFront();
+        c.list->SetItemIndex(0);
+        elsewhere.Show();
+        uitest::ProcessEvents();
+        ASSERT_FALSE(c.list->Focused()) << c.name;
+        c.list->Perform(ui::WM_CONTEXTMENU, 0, -1);
+        ASSERT_TRUE(c.menu->Showing()) << c.name;
+        ASSERT_FALSE(c.list->Focused()) << c.name << ": the window is not active yet";
+        c.command->Update();
+        EXPECT_TRUE(c.command->Enabled()) << c.name;
+        AnswerNextDialog(u"1 + 1", ui::mrOk); // what Add... asks for
+        for (int i = 0; i < c.menu->Items()->Count(); ++i)
+            if (c.menu->Items()->Items(i)->Action() == c.command) c.menu->Items()->Items(i)->Click();
+        EXPECT_TRUE(c.ran()) << c.name;
+        if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+        uitest::ProcessEvents();
+        c.frame->SetParent(nullptr);
+    }
 }
 
 // Stopped at the BEGIN of a routine's second call, its locals hold what their DECLAREs give this

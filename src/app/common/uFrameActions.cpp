@@ -50,7 +50,7 @@ TListMenuFocus::~TListMenuFocus() {
 }
 
 bool TListMenuFocus::Focused() const {
-    return opening_ || list_.Focused() || MenuCommandRunning();
+    return opening_ || menu_.Showing() || list_.Focused() || MenuCommandRunning();
 }
 
 void TListMenuFocus::ContextMenu(ui::TMessage& message) {

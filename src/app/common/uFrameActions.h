@@ -37,8 +37,9 @@ constexpr int kAutoSize = -1;
 
 // The focus of a list whose pop-up menu acts on it: the menu's commands act on the list wherever the
 // keyboard is (a closed dialog may have left it in another window). Opening the menu gives the list
-// the keyboard; while the menu is filled, and while a command chosen from it runs, the list counts
-// as focused.
+// the keyboard; while the menu is filled, while it shows (a window not yet active gives the list no
+// keyboard, and the commands' updates meanwhile must not disable its items) and while a command chosen
+// from it runs, the list counts as focused.
 class TListMenuFocus {
 public:
     // The list must outlive this.

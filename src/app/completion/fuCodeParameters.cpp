@@ -78,8 +78,19 @@ void TfmCodeParameters::ShowParameters(ui::TPoint screen, int index, const rtl::
     int top = screen.Y - height;
     if (top < editor_.ClientToScreen({0, 0}).Y) top = screen.Y + editor_.Model().LineHeight();
     const ui::TPoint origin{left, top};
-    const ui::TRect placed =
-        PlaceHintOnMonitor(origin, {width, height}, ui::Screen->MonitorFromPoint(origin).BoundsRect);
+    ui::TRect bounds = ui::Screen->MonitorFromPoint(origin).BoundsRect;
+    // Across, within the editor's window where it fits there: past the window's edge the hint would
+    // seem to belong to whatever lies beside it.
+    if (const ui::TCustomForm* form = ui::GetParentForm(&editor_)) {
+        const ui::TPoint windowLeft = form->ClientToScreen({0, 0});
+        const int inLeft = std::max(bounds.Left, windowLeft.X);
+        const int inRight = std::min(bounds.Right, windowLeft.X + form->ClientWidth());
+        if (inRight - inLeft >= width) {
+            bounds.Left = inLeft;
+            bounds.Right = inRight;
+        }
+    }
+    const ui::TRect placed = PlaceHintOnMonitor(origin, {width, height}, bounds);
     SetBounds(placed.Left, placed.Top, placed.Width(), placed.Height());
     if (Visible()) return;
     // The editor's window may have been made anew since the last hint.

@@ -499,9 +499,25 @@ void InsertColumns(core::IDBAConnection& connection, const core::TIdentifierMana
     }
 }
 
-TFunction* CalledFunction(TSymbol* symbol) {
+// Whether the caret lies past the ")" that closes the production's own parentheses: the hint has
+// ended with its call, though the grammar matches the ")" after the cursor too.
+bool ClosedBeforeCaret(const TSymbol& production, int caret) {
+    const TToken* first = ParserFactory().FirstToken(&production);
+    const TToken* last = ParserFactory().LastToken(&production);
+    if (!first || !last || !first->Owner() || first->Owner() != last->Owner()) return false;
+    if (last->GetText() != ")" || caret < last->EndPosition()) return false;
+    int depth = 0;
+    for (int i = first->Index(); i <= last->Index(); ++i) {
+        const std::string text = first->Owner()->At(i)->GetText();
+        depth += text == "(" ? 1 : text == ")" ? -1 : 0;
+    }
+    return depth == 0;
+}
+
+TFunction* CalledFunction(TSymbol* symbol, int caret) {
     for (TProduction* owner = symbol->Owner(); owner; owner = owner->Owner())
-        if (auto* function = dynamic_cast<TFunction*>(owner); function && !function->Children().IsEmpty())
+        if (auto* function = dynamic_cast<TFunction*>(owner);
+            function && !function->Children().IsEmpty() && !ClosedBeforeCaret(*function, caret))
             return function;
     return nullptr;
 }
@@ -518,7 +534,7 @@ void FillParameterHints(std::u16string_view statement, int caret, core::IDBAConn
     if (!ParseToCursor(statement, *grammar, caret, true, true, symbols) || symbols.empty()) return;
     TSymbol* symbol = symbols.front();
 
-    if (TFunction* function = CalledFunction(symbol)) {
+    if (TFunction* function = CalledFunction(symbol, caret)) {
         const int builtin = SystemFunctions().IndexOf(function->GetName());
         if (builtin >= 0)
             BuiltinParameters(SystemFunctions().GetFunction(builtin), list);
@@ -536,7 +552,7 @@ void FillParameterHints(std::u16string_view statement, int caret, core::IDBAConn
     }
     auto* parameters = symbol->FindOwner<TgrmRoutineParameters>();
     auto* call = parameters ? parameters->FindOwner<TRoutineCallStatement>() : nullptr;
-    if (call) {
+    if (call && !ClosedBeforeCaret(*parameters, caret)) {
         StoredRoutineParameters(connection, manager, defaultSchema, call->GetRoutineName(), false, list);
         std::vector<TExpression*> arguments;
         parameters->GetArguments(&arguments);
@@ -545,7 +561,7 @@ void FillParameterHints(std::u16string_view statement, int caret, core::IDBAConn
     }
     auto* values = symbol->FindOwner<TInsertValuesItem>();
     auto* insert = values ? values->FindOwner<TInsertStatement>() : nullptr;
-    if (insert) {
+    if (insert && !ClosedBeforeCaret(*values, caret)) {
         if (auto* columns = FindChildSymbol<TInsertColumnList>(*insert)) columns->GetColumns(list);
         InsertColumns(connection, manager, defaultSchema, insert->GetTableName(), list);
         auto* expressions = values->Children().Find<TInsertValuesExpressionList>();

@@ -4,8 +4,8 @@
 # 2. after the main window moved, a panel dragged by its caption lands on the guide where it is
 #    drawn now, not where the window was;
 # 3. a small window keeps a share for the routine editor: the tool panels give way;
-# 4. the debugging views hidden to the bottom edge as a group, one of them slid out, File > Exit ends
-#    the program cleanly.
+# 4. the debugging views hidden to the bottom edge as a group, one of them slid out over the work
+#    area, File > Exit ends the program cleanly.
 #   docking-windows.sh <veltrane> <screenshot tool> <folder for screenshots>
 set -euo pipefail
 program=$1 camera=$2 shots=$3
@@ -84,10 +84,23 @@ sleep 0.5
 xdotool key t
 sleep 0.8
 "$camera" "$shots/group-hidden.png"
-# The zone's second tab, the breakpoint list, after the watch list's.
+# The work area just above the zone, where a slid-out panel shows its caption and its columns.
+strip() { "$camera" "$shots/strip-$1.png" $((left + 2)) $((bottom - 110)) 400 60; }
+strip nothing-slid-out
+# The zone's first tab, the watch list, then its second, the breakpoint list: each slides its own panel
+# out over the work area.
+xdotool mousemove --sync $((left + 40)) $((bottom - 10)) click 1
+sleep 1
+strip watch-list-slid-out
 xdotool mousemove --sync $((left + 130)) $((bottom - 10)) click 1
 sleep 1
 "$camera" "$shots/breakpoint-list-slid-out.png"
+strip breakpoint-list-slid-out
+for shown in watch-list breakpoint-list; do
+  cmp -s "$shots/strip-nothing-slid-out.png" "$shots/strip-$shown-slid-out.png" && fail "the $shown's tab slid nothing out"
+done
+cmp -s "$shots/strip-watch-list-slid-out.png" "$shots/strip-breakpoint-list-slid-out.png" &&
+  fail "the breakpoint list's tab left the watch list out"
 stop
 layout | grep -q Watch_list && fail "the watch list's group did not auto-hide: $(layout)"
 echo "PASS"

@@ -391,6 +391,10 @@ TPopupMenu::~TPopupMenu() {
     delete window_->menu.data();
 }
 
+bool TPopupMenu::Showing() const {
+    return window_->menu && window_->menu->isVisible();
+}
+
 void TPopupMenu::Popup(int x, int y) {
     TellMenuOpening();
     if (OnPopup) OnPopup(this);

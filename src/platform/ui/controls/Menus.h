@@ -159,6 +159,8 @@ public:
     // Shows the menu with its top left corner at the screen point; returns at once. The chosen
     // item's Click runs when the user chooses it.
     virtual void Popup(int x, int y);
+    // Whether the menu is on the screen, waiting for the user's choice.
+    bool Showing() const;
     // The component whose pop-up menu this is, while it shows.
     TComponent* PopupComponent() const { return popupComponent_; }
     void SetPopupComponent(TComponent* component) { popupComponent_ = component; }
