@@ -48,7 +48,8 @@ void TPngImageCollectionItem::Assign(const ui::TPersistent* source) {
 
 namespace {
 
-// An owned picture, stored under "PngImage."; an item a conversion has not filled yet has none.
+// An owned picture, stored with its data under the item's picture property; an item a conversion has
+// not filled yet has none.
 data::TPropInfo PictureProperty() {
     data::TPropInfo info;
     info.name = "PngImage";

@@ -16,7 +16,7 @@ class TPngImageList;
 // One image of a PNG image list.
 class TPngImageCollectionItem : public ui::TCollectionItem, public data::IStreamedObject {
 public:
-    // PngImage, Name and Background.
+    // The picture, Name and Background.
     const data::TPropInfos& PropInfos() const override;
 
     // With an empty picture, or (createPng false) with none until a conversion makes it.
