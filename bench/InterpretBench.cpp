@@ -269,9 +269,10 @@ void BM_RoundTrip(benchmark::State& state) {
 // Local statements per second that the facade must reach.
 constexpr double kLocalTarget = 2e6;
 
-// SET i, SET a and the IF of every pass; the WHILE test is not counted.
-double LocalStatementsPerSecond(benchmark::State& state, int loops, double seconds) {
-    const double perSecond = 3.0 * loops / seconds;
+// SET i, SET a and the IF of every pass, and the statements a variant adds; the WHILE test is not
+// counted.
+double LocalStatementsPerSecond(benchmark::State& state, int loops, double seconds, int added = 0) {
+    const double perSecond = (3.0 + added) * loops / seconds;
     state.counters["statements/s"] = perSecond;
     return perSecond;
 }
@@ -284,6 +285,22 @@ void BM_LocalStatements(benchmark::State& state) {
     const double perSecond = LocalStatementsPerSecond(state, loops, best.wall);
     Report({"local statements", Fixed(perSecond / 1e6, 3) + " M/s", "2 M/s (target)",
             kLocalTarget / perSecond, 1});
+}
+
+// The same loop with a DECIMAL(19,4) money total beside it: exact decimal arithmetic, one more local
+// statement a pass.
+const std::string kMoneyDeclarations = "  DECLARE price DECIMAL(19,4) DEFAULT 12.3456;\n"
+                                       "  DECLARE total DECIMAL(19,4) DEFAULT 0;\n";
+const std::string kMoneyStatement = "    SET total = total + price * 2;\n";
+
+void BM_LocalMoneyStatements(benchmark::State& state) {
+    const int loops = Loops(50000);
+    TTimes best;
+    for (auto _ : state)
+        best.KeepBest(TimedRun(state, MainBlock(loops, kMoneyStatement, kMoneyDeclarations)));
+    const double perSecond = LocalStatementsPerSecond(state, loops, best.wall, 1);
+    Report({"local statements with a DECIMAL(19,4) total", Fixed(perSecond / 1e6, 3) + " M/s",
+            "2 M/s (target)", kLocalTarget / perSecond, 1});
 }
 
 // The same block run by the interpreter alone, without the facade's debug thread and its hooks, to
@@ -455,6 +472,7 @@ void RegisterBenchmarks() {
     // A pass takes a tenth of a second, and the machine's speed moves by half between passes: the
     // best of five.
     setUp(benchmark::RegisterBenchmark("LocalStatements", BM_LocalStatements), 5);
+    setUp(benchmark::RegisterBenchmark("LocalMoneyStatements", BM_LocalMoneyStatements), 5);
     setUp(benchmark::RegisterBenchmark("LocalStatementsInterpreterOnly", BM_LocalStatementsInterpreterOnly),
           5);
     setUp(benchmark::RegisterBenchmark("ServerStatements", BM_ServerStatements), kRoundTripPasses);

@@ -11,6 +11,7 @@
 #include "engine/server/uDBAProgram.h"
 #include "engine/server/uLocalVariableFinder.h"
 #include "parser/uMySqlGrammar.h"
+#include "parser/uParser.h"
 #include "parser/uSQLExpressions.h"
 #include "parser/uSQLQueries.h"
 #include "parser/uSQLValues.h"
@@ -141,6 +142,33 @@ public:
     std::vector<std::string> names;
 };
 
+// Whether a name, quoted or not, that no built-in function has stands before an opening
+// parenthesis in the symbol's tokens: only then may it call a stored function, and most statements'
+// trees need no walk for it.
+bool MayCallStoredFunction(parser::TSymbol& symbol) {
+    const parser::TToken* first = parser::ParserFactory().FirstToken(&symbol);
+    const parser::TGrammar* grammar = symbol.GetGrammar();
+    if (!first || !grammar || first->Owner() != &grammar->Tokens() || symbol.EndIndex() <= first->Index())
+        return true;
+    const parser::TCompositeToken& tokens = grammar->Tokens();
+    const int end = std::min(symbol.EndIndex(), tokens.Count());
+    for (int i = first->Index() + 1; i < end; ++i) {
+        const parser::TToken* token = tokens.At(i);
+        if (token->Kind() != parser::TTokenKind::Break ||
+            static_cast<const parser::TCustomTextToken*>(token)->Text() != "(")
+            continue;
+        int before = i - 1;
+        while (before > first->Index() && !parser::IsSignificantToken(tokens.At(before)))
+            --before;
+        const parser::TToken* name = tokens.At(before);
+        if (name->Kind() == parser::TTokenKind::QuotedIdentifier ||
+            (name->Kind() == parser::TTokenKind::Text &&
+             !parser::SystemFunctions().Exists(static_cast<const parser::TCustomTextToken*>(name)->Text())))
+            return true;
+    }
+    return false;
+}
+
 std::vector<std::string> SplitAtMarkers(const std::string& text) {
     std::vector<std::string> pieces;
     std::size_t begin = 0;
@@ -188,6 +216,7 @@ private:
 } // namespace
 
 std::vector<std::string> ServerCalledFunctions(parser::TSymbol& symbol) {
+    if (!MayCallStoredFunction(symbol)) return {};
     TStoredFunctionFinder finder;
     symbol.Accept(finder);
     return std::move(finder.names);

@@ -856,6 +856,8 @@ TEST_F(VeltraneTest, AFunctionWithBreakpointsThatTheServerRunsIsNotedOncePerRun)
         // The local call stops, and the server's is still told.
         {"SET x = ABS(veltranetest_tax(-2)) + veltranetest_tax(1);", true, {note(3)}},
         {"SELECT VELTRANETEST_TAX(1) INTO x;", true, {note(3)}},
+        {"SELECT `veltranetest_tax` /* the amount */ (1) INTO x;", true, {note(3)}},
+        {"SELECT veltranetest_tax (1) INTO x;", true, {note(3)}},
         {"SELECT ABS(-2) INTO x;", true, {note(4)}},
         {"SELECT n, veltranetest_tax(n) FROM (SELECT 1 AS n) AS t;", false, {}},
     };
