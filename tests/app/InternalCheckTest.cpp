@@ -131,8 +131,9 @@ TEST_F(InternalCheckNamesTest, NamesThatNeedQuotingAreCheckedAndAServerOnlyRouti
     EXPECT_GE(check.RunsOnServer(), 1);
 }
 
-// The dialog answers its message boxes into `boxes`.
-class InternalCheckDialogTest : public InternalCheckTest {
+// The fixture, with the dialog's message boxes answered OK into `boxes`.
+template <class TFixture>
+class TAnsweringBoxes : public TFixture {
 protected:
     std::vector<ui::TMessageRequest> boxes;
     const ui::TDialogAnswers answers{[this](const ui::TMessageRequest& request) {
@@ -140,6 +141,8 @@ protected:
         return ui::mrOk;
     }};
 };
+
+using InternalCheckDialogTest = TAnsweringBoxes<InternalCheckTest>;
 
 TEST_F(InternalCheckDialogTest, ACompleteScanReportsItsOutcomeAndTheButtonThenClosesWithOK) {
     session->Execute("CREATE PROCEDURE " + bad + "()\nBEGIN\n  SET @a = y;\nEND");
@@ -171,14 +174,7 @@ TEST_F(InternalCheckDialogTest, ACompleteScanReportsItsOutcomeAndTheButtonThenCl
 }
 
 // Routines that run on the server are known limits: the scan ends with information, not a bug report.
-class InternalCheckNamesDialogTest : public InternalCheckNamesTest {
-protected:
-    std::vector<ui::TMessageRequest> boxes;
-    const ui::TDialogAnswers answers{[this](const ui::TMessageRequest& request) {
-        boxes.push_back(request);
-        return ui::mrOk;
-    }};
-};
+using InternalCheckNamesDialogTest = TAnsweringBoxes<InternalCheckNamesTest>;
 
 TEST_F(InternalCheckNamesDialogTest, RoutinesThatRunOnTheServerEndTheScanWithInformation) {
     CreateRoutines();

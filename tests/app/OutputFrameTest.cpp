@@ -419,62 +419,57 @@ void RestOn(ui::TListView& list, int row) {
     }
 }
 
-TEST_F(OutputFrameTest, TheHintOfALineIsTheWholeLine) {
+// An Output frame filling a small shown form, and the hint the application shows, on a manual clock.
+struct THintedOutput {
     ui::TManualClockScope clock;
     ui::TApplication application;
-    ui::TForm form(nullptr);
-    form.SetBounds(0, 0, 300, 160);
-    TfrmOutput output(&form, veltrane.get(), nullptr);
-    output.SetParent(&form);
-    output.SetAlign(ui::alClient);
-    form.Show();
+    ui::TForm form{nullptr};
+    TfrmOutput output;
+
+    explicit THintedOutput(engine::TVeltrane* veltrane) : output(&form, veltrane, nullptr) {
+        form.SetBounds(0, 0, 300, 160);
+        output.SetParent(&form);
+        output.SetAlign(ui::alClient);
+        form.Show();
+    }
+    // The hint shown once the mouse rested on the line for the hint pause.
+    std::string HintAt(int row) {
+        RestOn(*output.lvItems, row);
+        clock->Advance(application.HintPause());
+        return application.HintWindow() ? application.HintWindow()->Text() : std::string("(none)");
+    }
+};
+
+TEST_F(OutputFrameTest, TheHintOfALineIsTheWholeLine) {
+    THintedOutput hinted(veltrane.get());
+    TfrmOutput& output = hinted.output;
     const std::u16string longLine = u"Error code: 1146, SQLState: 42S02, Message: Table '" +
                                     std::u16string(120, u'x') + u"' doesn't exist";
     output.DebugMessage(std::make_shared<TTextMessage>(engine::mkError, longLine));
     output.DebugMessage(std::make_shared<TTextMessage>(engine::mkInformation, u"Debugging completed"));
     uitest::ProcessEvents();
-    const auto shown = [&] {
-        return application.HintWindow() ? application.HintWindow()->Text() : std::string("(none)");
-    };
 
-    RestOn(*output.lvItems, 0);
-    clock->Advance(application.HintPause());
-    EXPECT_EQ(shown(), rtl::Utf16ToUtf8(longLine));
-    RestOn(*output.lvItems, 1);
-    clock->Advance(application.HintPause());
-    EXPECT_EQ(shown(), "Debugging completed") << "the hint follows the line under the mouse";
+    EXPECT_EQ(hinted.HintAt(0), rtl::Utf16ToUtf8(longLine));
+    EXPECT_EQ(hinted.HintAt(1), "Debugging completed") << "the hint follows the line under the mouse";
 }
 
 // The hint would open over the list's own context menu and hide its items.
 TEST_F(OutputFrameTest, NoHintShowsWhileTheContextMenuIsOpen) {
-    ui::TManualClockScope clock;
-    ui::TApplication application;
-    ui::TForm form(nullptr);
-    form.SetBounds(0, 0, 300, 160);
-    TfrmOutput output(&form, veltrane.get(), nullptr);
-    output.SetParent(&form);
-    output.SetAlign(ui::alClient);
-    form.Show();
+    THintedOutput hinted(veltrane.get());
+    TfrmOutput& output = hinted.output;
     output.DebugMessage(std::make_shared<TTextMessage>(engine::mkInformation, u"Debugging started"));
     output.DebugMessage(std::make_shared<TTextMessage>(engine::mkInformation, u"Debugging completed"));
     uitest::ProcessEvents();
-    const auto shown = [&] {
-        return application.HintWindow() ? application.HintWindow()->Text() : std::string("(none)");
-    };
 
     const ui::TPoint corner = output.lvItems->ClientToScreen({10, 10});
     output.pmMessages->Popup(corner.X, corner.Y);
     uitest::ProcessEvents();
     ASSERT_NE(QApplication::activePopupWidget(), nullptr);
-    RestOn(*output.lvItems, 0);
-    clock->Advance(application.HintPause());
-    EXPECT_EQ(shown(), "(none)");
+    EXPECT_EQ(hinted.HintAt(0), "(none)");
 
     QApplication::activePopupWidget()->close();
     uitest::ProcessEvents();
-    RestOn(*output.lvItems, 1);
-    clock->Advance(application.HintPause());
-    EXPECT_EQ(shown(), "Debugging completed") << "with the menu gone the hint comes again";
+    EXPECT_EQ(hinted.HintAt(1), "Debugging completed") << "with the menu gone the hint comes again";
 }
 
 } // namespace
