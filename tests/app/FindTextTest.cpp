@@ -208,39 +208,70 @@ TEST_F(FindTextTest, GoToLineShowsTheLineInTheMiddleOfTheWindow) {
     EXPECT_EQ(first->Model().TopLine(), 120 - lines / 2);
 }
 
-// Replace all from the caret on its last line, or with two lines selected: the whole text, or the
-// selected lines alone.
-TEST_F(FindTextTest, ReplaceAllCoversTheWholeTextOrTheSelectedLines) {
+// Replace all goes from the caret to the end of the text: matches before the caret stay, and a
+// selection does not bound it.
+TEST_F(FindTextTest, ReplaceAllGoesFromTheCaretToTheEndOfTheText) {
+    const struct {
+        int first, last; // the selection, the caret at its start
+        const char16_t* text;
+    } cases[] = {
+        {0, 0, u"alpha b\r\nb gamma\r\nb\r\n"},      {14, 14, u"alpha beta\r\nbeta gamma\r\nb\r\n"},
+        {12, 12, u"alpha beta\r\nb gamma\r\nb\r\n"}, {24, 24, u"alpha beta\r\nbeta gamma\r\nb\r\n"},
+        {0, 16, u"alpha b\r\nb gamma\r\nb\r\n"},     {12, 16, u"alpha beta\r\nb gamma\r\nb\r\n"},
+    };
     findText = "beta";
     replacement = "b";
     replaceAll = true;
-    first->SetCaretPos(2, 3);
-    first->Replace();
-    EXPECT_EQ(first->GetText(), u"alpha b\r\nb gamma\r\nb\r\n") << "the matches above the caret too";
-
-    first->SetText(u"alpha beta\r\nbeta gamma\r\nbeta");
-    first->SelectRange(12, 28);
-    first->Replace();
-    EXPECT_EQ(first->GetText(), u"alpha beta\r\nb gamma\r\nb\r\n") << "inside the selection only";
+    for (const auto& c : cases) {
+        first->SetText(u"alpha beta\r\nbeta gamma\r\nbeta");
+        first->SelectRange(c.first, c.last);
+        first->Replace();
+        EXPECT_EQ(first->GetText(), c.text) << c.first << ".." << c.last;
+    }
+    EXPECT_TRUE(messages.empty());
 }
 
-// The labels' accelerators take the keyboard to their boxes: typed after Alt+I, the replacement
-// lands in its own box.
+// Every label's Alt key takes the keyboard to its box, from either box and from every button, in both
+// dialogs: typed after Alt+I, the replacement lands in its own box.
 TEST_F(FindTextTest, TheLabelsAcceleratorsMoveTheFocusToTheirBoxes) {
-    TfmReplaceText dialog(nullptr);
-    dialog.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.Widget()));
-    dialog.edFind->SetFocus();
-    uitest::ProcessEvents();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::AltModifier);
-    uitest::ProcessEvents();
-    EXPECT_TRUE(dialog.edReplace->Focused()) << "Alt+I";
-    QTest::keyClicks(QApplication::focusWidget(), "new");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
-    uitest::ProcessEvents();
-    EXPECT_TRUE(dialog.edFind->Focused()) << "Alt+N";
-    EXPECT_EQ(dialog.edReplace->WideText(), u"new");
-    EXPECT_EQ(dialog.edFind->WideText(), u"");
+    const struct {
+        bool replaceDialog;
+        Qt::Key key;
+        bool replacementBox;
+    } cases[] = {
+        {false, Qt::Key_N, false},
+        {true, Qt::Key_N, false},
+        {true, Qt::Key_I, true},
+    };
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        uitest::ProcessEvents();
+    };
+    for (const auto& c : cases) {
+        const std::unique_ptr<TfmFindText> dialog = c.replaceDialog
+                                                        ? std::make_unique<TfmReplaceText>(nullptr)
+                                                        : std::make_unique<TfmFindText>(nullptr);
+        auto* replace = dynamic_cast<TfmReplaceText*>(dialog.get());
+        widecontrols::TUcComboBox* box = c.replacementBox ? replace->edReplace : dialog->edFind;
+        const std::string name = dialog->Caption() + " Alt+" + static_cast<char>(c.key);
+        dialog->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog->Widget())) << name;
+        // Tab by tab the keyboard visits each box and button before the Alt key.
+        for (int tabs = 0; tabs < 5; ++tabs) {
+            dialog->edFind->SetFocus();
+            uitest::ProcessEvents();
+            for (int i = 0; i < tabs; ++i)
+                press(Qt::Key_Tab);
+            press(c.key, Qt::AltModifier);
+            EXPECT_TRUE(box->Focused()) << name << " after " << tabs << " tabs";
+        }
+        QTest::keyClicks(QApplication::focusWidget(), "typed");
+        EXPECT_EQ(box->WideText(), u"typed") << name;
+        if (replace) {
+            EXPECT_EQ((c.replacementBox ? replace->edFind : replace->edReplace)->WideText(), u"")
+                << name << ": nothing typed lands in the other box";
+        }
+    }
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 #include "support/UiTest.h"
 #include "widecontrols/uUcComCtrls.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QTest>
 #include <QWidget>
 
 namespace app {
@@ -35,6 +37,13 @@ protected:
         const QImage shot = control.Widget()->grab().toImage();
         EXPECT_FALSE(shot.isNull());
         shot.save(testsupport::ScreenshotPath(name));
+    }
+
+    // A key where the user's goes: to the menu while one shows, else to the focused control.
+    static void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QWidget* popup = QApplication::activePopupWidget();
+        QTest::keyClick(popup ? popup : QApplication::focusWidget(), key, modifiers);
+        uitest::ProcessEvents();
     }
 
     // One row of a report list as the user reads it: its check mark ("[x]" or "[ ]"), caption and

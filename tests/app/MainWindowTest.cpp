@@ -12,11 +12,13 @@
 #include "app/shell/uStatusBar.h"
 #include "app/views/fruBreakpoints.h"
 #include "app/views/fruCallStack.h"
+#include "app/views/fruDataView.h"
 #include "app/views/fruLocalVariables.h"
 #include "app/views/fruOutput.h"
 #include "app/views/fruSchemaBrowser.h"
 #include "app/views/fruSQL.h"
 #include "app/views/fruWatchList.h"
+#include "docking/docks/vzDocker.h"
 #include "docking/docks/vzDockingManager.h"
 #include "docking/docks/vzDockingVS2005.h"
 #include "docking/docks/vzDockPanel.h"
@@ -573,6 +575,47 @@ TEST_F(MainWindowTest, ShowMainTakesTheKeyboardBackFromAFloatingToolWindow) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(main->Widget()));
     uitest::ProcessEvents();
     EXPECT_TRUE(MainEditor().EditorFocused());
+}
+
+// Escape closes the SQL window from its statement and from its result rows alike, floating or docked
+// beside the Output; a docked one hands the keyboard back to the routine's editor.
+TEST_F(MainWindowTest, EscapeClosesTheSQLWindowFromItsStatementAndItsRows) {
+    main->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main->Widget()));
+    QTest::qWait(150); // the main block's editor takes the keys
+    docking::TvzDockingControl& panel = main->Panel("dcSQL");
+    TfrmSQL& sql = main->SQLWindow();
+    for (const bool docked : {false, true}) {
+        for (const bool inRows : {false, true}) {
+            const std::string name =
+                std::string(docked ? "docked" : "floating") + (inRows ? ", rows" : ", statement");
+            main->ShowToolWindow(6);
+            uitest::ProcessEvents();
+            if (docked && panel.DockState() == docking::dsFloating) {
+                panel.DockingManager()
+                    ->Docker(&main->Panel("dcOutput"))
+                    ->Dock(docking::drtLeft, &panel, true);
+                main->ShowToolWindow(6);
+                uitest::ProcessEvents();
+            }
+            ASSERT_EQ(panel.DockState(), docked ? docking::dsDocked : docking::dsFloating) << name;
+            ASSERT_TRUE(QTest::qWaitForWindowActive(ui::GetParentForm(&panel)->Widget())) << name;
+            sql.SetText(u"SELECT 1 AS one UNION SELECT 2");
+            sql.Execute(false);
+            ASSERT_TRUE(sql.DockedDataView()) << name;
+            if (inRows) QTest::keyClick(sql.TextEditor().Editor().Widget(), Qt::Key_F6);
+            uitest::ProcessEvents();
+            ui::TWinControl& keys = inRows ? static_cast<ui::TWinControl&>(*sql.DockedDataView()->dbgResult)
+                                           : sql.TextEditor().Editor();
+            ASSERT_TRUE(keys.Focused()) << name;
+            QTest::keyClick(keys.Widget(), Qt::Key_Escape);
+            uitest::ProcessEvents();
+            EXPECT_FALSE(panel.Visible()) << name;
+            if (docked) {
+                EXPECT_TRUE(MainEditor().EditorFocused()) << name;
+            }
+        }
+    }
 }
 
 // Shown by its command, the monitor floats and lists the statements a run sends.

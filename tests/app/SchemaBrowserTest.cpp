@@ -10,6 +10,11 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/ui/controls/Menus.h"
 #include "platform/ui/messages/Messages.h"
+#include "support/UiTest.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
 
 namespace app {
 namespace {
@@ -151,6 +156,51 @@ TEST_F(SchemaBrowserTest, TheTreeShowsDatabasesExpandsTheConfiguredOneAndOpensRo
     browser.DeleteFocusedNode();
     EXPECT_EQ(ChildTexts(tree, browsed), (std::vector<std::u16string>{u"f1: varchar(20)", u"p 2"}))
         << "gone without reading the database again";
+}
+
+// Shift+F10 and the Menu key open the menu over the node the keyboard selected, not at the tree's
+// top left.
+TEST_F(SchemaBrowserTest, TheKeyboardMenuOpensAtTheSelectedNode) {
+    form.SetBounds(0, 0, 420, 600);
+    TfrmSchemaBrowser browser(&form, connection);
+    browser.SetParent(&form);
+    browser.SetAlign(ui::alClient);
+    ui::TPopupMenu menu(nullptr);
+    auto* item = new ui::TMenuItem(&menu);
+    item->SetCaption("Open");
+    menu.Items()->Add(item);
+    browser.SetPopupMenu(&menu);
+    browser.Refresh();
+    lazytree::TLazyStringTree& tree = *browser.tvObjects;
+    lazytree::TLazyTreeModel& model = tree.Tree();
+    model.SetExpanded(Child(tree, model.RootNode(), rtl::Utf8ToUtf16(database)), true);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
+    browser.FocusTree();
+    uitest::ProcessEvents();
+    QTest::keyClick(tree.Widget(), Qt::Key_End);
+    uitest::ProcessEvents();
+    lazytree::PLazyNode selected = model.FocusedNode();
+    ASSERT_TRUE(selected);
+    ASSERT_TRUE(model.IsSelected(selected));
+    const auto row = model.GetDisplayRect(selected, -1, false);
+    const ui::TPoint top = tree.ClientToScreen({row.Left, row.Top});
+    const ui::TPoint bottom = tree.ClientToScreen({row.Right, row.Bottom});
+    ASSERT_GT(top.Y - tree.ClientToScreen({0, 0}).Y, 40) << "a node well below the tree's top";
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_F10, Qt::KeyboardModifiers(Qt::ShiftModifier)},
+                                         std::pair{Qt::Key_Menu, Qt::KeyboardModifiers()}}) {
+        QTest::keyClick(tree.Widget(), key, modifiers);
+        uitest::ProcessEvents();
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(popup) << key;
+        const QPoint at = popup->pos();
+        popup->close();
+        uitest::ProcessEvents();
+        EXPECT_GE(at.y(), top.Y) << key;
+        EXPECT_LE(at.y(), bottom.Y) << key;
+        EXPECT_GE(at.x(), top.X) << key;
+        EXPECT_LE(at.x(), bottom.X) << key;
+    }
 }
 
 } // namespace

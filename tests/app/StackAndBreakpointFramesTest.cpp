@@ -243,5 +243,39 @@ TEST_F(StackAndBreakpointFramesTest, ThePropertiesDialogChangesLineThenCondition
               (std::vector<std::u16string>{u"[x]", u"db1.p1", u"9", u"n = 1"}));
 }
 
+// A breakpoint chosen with an arrow key is the one the menu acts on, also when it is the only row or
+// the row the keyboard landed on: Shift+F10 and the menu's keys reach its properties.
+TEST_F(StackAndBreakpointFramesTest, AnArrowKeySelectsTheBreakpointTheMenuActsOn) {
+    TfrmBreakpoints list(&form, veltrane.get());
+    list.SetParent(&form);
+    list.SetAlign(ui::alClient);
+    veltrane->BreakPoints().Add("", 0, 3);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
+    list.lvBreakpoints->SetFocus();
+    uitest::ProcessEvents();
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Home, Qt::Key_End}) {
+        list.lvBreakpoints->SetItemIndex(-1);
+        Press(key);
+        list.alFrame->UpdateActions();
+        EXPECT_EQ(list.lvBreakpoints->ItemIndex(), 0) << key;
+        EXPECT_TRUE(list.aBreakpointProperties->Enabled()) << key;
+    }
+
+    std::string shown;
+    const ui::TDialogAnswers answers(nullptr, [&shown](ui::TCustomForm& dialog) {
+        if (auto* properties = dynamic_cast<TfmBreakpointProperties*>(&dialog))
+            shown = rtl::Utf16ToUtf8(properties->edLineNumber->WideText());
+    });
+    list.lvBreakpoints->SetItemIndex(-1);
+    Press(Qt::Key_Down);
+    Press(Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(QApplication::activePopupWidget());
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Return);
+    EXPECT_EQ(shown, "3") << "the properties of the breakpoint chosen by keyboard";
+}
+
 } // namespace
 } // namespace app

@@ -12,6 +12,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/ui/dragdrop/Clipboard.h"
 #include "platform/ui/messages/Messages.h"
+#include "platform/ui/windows/Dialogs.h"
 #include "widecontrols/uUcDialogs.h"
 #include "widecontrols/uUcStdCtrls.h"
 
@@ -160,6 +161,36 @@ TEST_F(ValueFramesTest, TheDialogsAddAndEditWatchesAndRefuseBlanks) {
     EXPECT_EQ(watches.ValueText(0), u"[process not accessible]");
     EXPECT_EQ(dialogCaptions,
               (std::vector<std::u16string>{u"Add watch", u"Add watch", u"Add watch", u"Edit watch"}));
+}
+
+// The only watch, chosen with an arrow key, is the one the menu edits: Shift+F10 and the menu's keys
+// reach its Edit... by keyboard alone.
+TEST_F(ValueFramesTest, AnArrowKeySelectsTheWatchTheMenuEdits) {
+    TfrmWatchList watches(&form, veltrane.get());
+    watches.SetParent(&form);
+    watches.SetAlign(ui::alClient);
+    watches.AddWatch(u"@x");
+    watches.lvWatches->SetItemIndex(-1);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
+    watches.lvWatches->SetFocus();
+    uitest::ProcessEvents();
+    Press(Qt::Key_Up);
+    Press(Qt::Key_F10, Qt::ShiftModifier);
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Down);
+    std::vector<std::u16string> asked;
+    const ui::TDialogAnswers answers(nullptr, [&asked](ui::TCustomForm& dialog) {
+        if (auto* query = dynamic_cast<widecontrols::TWideInputQueryForm*>(&dialog)) {
+            asked.push_back(query->WideCaption() + u": " + query->Edit().WideText());
+            query->Edit().SetWideText(u"@y");
+            dialog.SetModalResult(ui::mrOk);
+        }
+    });
+    ASSERT_TRUE(QApplication::activePopupWidget());
+    Press(Qt::Key_Return);
+    EXPECT_EQ(asked, (std::vector<std::u16string>{u"Edit watch: @x"}));
+    EXPECT_EQ(watches.Expression(0), u"@y");
 }
 
 // Of the lists that show a run, only the watch list edits a caption in place: what is typed there is

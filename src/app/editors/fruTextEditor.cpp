@@ -553,13 +553,9 @@ void TfrmTextEditor::SearchAgain() {
     const TLastSearch& search = LastSearch();
     if (search.Text.empty()) return;
     editor::TEditSearchOptions options = 0;
+    // From the caret on, over the rest of the text: a selection does not bound the search.
     if (search.Replace) options |= editor::esoReplace;
-    // Replace all covers the selected lines where several are selected, else the whole text: from
-    // the caret down it would leave the matches above as they were.
-    if (search.ReplaceAll)
-        options |=
-            editor::esoReplaceAll |
-            (Model().BlockBegin().Y != Model().BlockEnd().Y ? editor::esoInSelection : editor::esoWholeText);
+    if (search.ReplaceAll) options |= editor::esoReplaceAll;
     if (Model().SearchReplace(search.Text, search.Replacement, options) == 0)
         ui::MessageDlg(rtl::Format("Search string '%s' not found.", rtl::Utf16ToUtf8(search.Text)),
                        ui::mtInformation, {ui::mbOK});

@@ -418,9 +418,9 @@ void TfmMain::MonitorLine(const std::string& text) {
     edMonitor_->AppendLine(text);
 }
 
-// Escape closes the SQL window where it floats, from its result grid or, once no hint or completion
+// Escape closes the SQL window, floating or docked, from its result grid or, once no hint or completion
 // list of its editor wants the key, from its editor.
-void TfmMain::CloseFloatingSQLOnEscape() {
+void TfmMain::CloseSQLOnEscape() {
     editor::TCustomWideCodeEdit& editor = frmSQL_->TextEditor().Editor();
     editor.WindowProc = [this, windowProc = editor.WindowProc](ui::TMessage& message) {
         const bool escape = message.Msg == ui::WM_KEYDOWN && message.WParam == ui::VK_ESCAPE &&
@@ -429,16 +429,21 @@ void TfmMain::CloseFloatingSQLOnEscape() {
         const bool taken =
             (hint && hint->Visible()) ||
             (fmCodeCompletion_ && static_cast<const ICodeCompletionPopup*>(fmCodeCompletion_)->Visible());
-        if (!escape || taken || !CloseFloatingSQL()) return windowProc(message);
+        if (!escape || taken) return windowProc(message);
+        CloseSQL();
     };
-    frmSQL_->OnEscape = [this] { CloseFloatingSQL(); };
+    frmSQL_->OnEscape = [this] { CloseSQL(); };
 }
 
-bool TfmMain::CloseFloatingSQL() {
+// A floating window goes with its form; a docked one hides its panel and hands the keyboard back to
+// the routine's editor, which would otherwise lose it to nothing.
+void TfmMain::CloseSQL() {
     docking::TvzDockingControl& panel = Panel("dcSQL");
-    if (panel.DockState() != docking::dsFloating) return false;
-    if (ui::TCustomForm* form = ui::GetParentForm(&panel)) form->Close();
-    return true;
+    if (panel.DockState() == docking::dsFloating) {
+        if (ui::TCustomForm* form = ui::GetParentForm(&panel)) form->Close();
+    } else if (panel.Hide()) {
+        if (TfrmCodeEditor* editor = ActiveEditor()) editor->FocusEditor();
+    }
 }
 
 // Each tool window's frame, client-aligned in its panel.
@@ -455,7 +460,7 @@ void TfmMain::CreateToolWindows() {
     frmSQL_ = new TfrmSQL(
         this, veltrane_.get(), [this] { RefreshViews(); }, fmCodeCompletion_);
     PlaceControl(frmSQL_, &Panel("dcSQL"), ui::alClient);
-    CloseFloatingSQLOnEscape();
+    CloseSQLOnEscape();
     frmCallStack_ = new TfrmCallStack(this, veltrane_.get());
     frmCallStack_->OnEntry = [this](engine::TRoutine* routine, int line) { ShowRoutineLine(routine, line); };
     PlaceControl(frmCallStack_, &Panel("dcCallStack"), ui::alClient);

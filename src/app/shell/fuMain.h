@@ -142,9 +142,9 @@ private:
     void MonitorLine(const std::string& text);
     void CreateToolBar();
     void CreateToolWindows();
-    void CloseFloatingSQLOnEscape();
-    // Closes the SQL window's form where the window floats; false where it is docked.
-    bool CloseFloatingSQL();
+    void CloseSQLOnEscape();
+    // Closes the SQL window as its close button does.
+    void CloseSQL();
     void EvaluateAtCursor();
     void AddWatchAtCursor();
     void TopicSearch();

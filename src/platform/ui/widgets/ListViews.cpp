@@ -391,6 +391,11 @@ void TListView::WndProc(TMessage& message) {
     if (message.Msg == WM_KEYDOWN && message.WParam == VK_F2 && !readOnly_ && !IsEditing()) {
         if (TListItem* item = ItemFocused(); item && item->EditCaption()) return;
     }
+    // A moving key selects the keyboard's row where none is selected, as it selects the row it moves
+    // to: the row the focus lands on, or a single row, could otherwise never be selected by keyboard.
+    if (message.Msg == WM_KEYDOWN && message.WParam >= VK_PRIOR && message.WParam <= VK_DOWN && !Selected() &&
+        !KeyDataToShiftState(message.LParam).Contains(ssCtrl))
+        if (TListItem* item = ItemFocused()) item->SetSelected(true);
     // A context menu asked for from the keyboard opens below the selected row.
     if (const QTreeView* tree = TreeOf(Widget());
         message.Msg == WM_CONTEXTMENU && message.LParam == -1 && tree && ItemIndex() >= 0) {
