@@ -161,11 +161,13 @@ TEST(SplitLayoutTest, TheSplitterRangeKeepsBothMinimums) {
 
 class SplitContainerTest : public DockFixture {
 protected:
-    TvzVerticalContainer* Column() {
-        auto* column = new TvzVerticalContainer(nullptr);
-        column->SetDockingManager(manager);
-        return column;
+    template <class TContainer>
+    TContainer* Split() {
+        auto* container = new TContainer(nullptr);
+        container->SetDockingManager(manager);
+        return container;
     }
+    TvzVerticalContainer* Column() { return Split<TvzVerticalContainer>(); }
 
     // A column shown as the site's root: panel a as client above panel b at the bottom.
     struct TShownColumn {
@@ -341,14 +343,13 @@ TEST_F(SplitContainerTest, APressOnTheCaptionJustPastABarDragsTheBar) {
     form->Show(); // the mouse is captured for an active application only
     uitest::ProcessEvents();
     TvzVerticalContainer* column = Column();
-    auto* row = new TvzHorizontalContainer(nullptr);
-    row->SetDockingManager(manager);
+    auto* row = Split<TvzHorizontalContainer>();
     TvzCustomDockingControl* a = NewPanel("a");
-    TvzCustomDockingControl* b = NewPanel("b");
-    TvzCustomDockingControl* c = NewPanel("c");
     a->SetContainer(column);
     row->SetContainer(column);
     row->SetAlignment(alnBottom);
+    TvzCustomDockingControl* b = NewPanel("b");
+    TvzCustomDockingControl* c = NewPanel("c");
     b->SetContainer(row);
     c->SetContainer(row);
     c->SetAlignment(alnRight);
