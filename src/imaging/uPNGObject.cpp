@@ -105,8 +105,7 @@ void TPNGObject::DefineProperties(data::TFiler& filer) {
         "Data",
         [this](data::TReader& reader) {
             rtl::TMemoryStream stream;
-            stream.WriteString(reader.ReadBinary());
-            stream.SetPosition(0);
+            reader.ReadBinary(stream);
             // A damaged stream leaves the picture as it was.
             TPNGObject read;
             read.LoadFromStream(stream);

@@ -47,12 +47,19 @@ TEST(SplitLayoutTest, EqualizeSharesTheSpanRoundingHalvesToEven) {
     EXPECT_EQ(four[2].end, 8);
 }
 
-TEST(SplitLayoutTest, TheSplitterIsHitStrictlyBetweenItsEdges) {
+// The bar is the 4 pixels from the first child's end (exclusive) to the second's start; a margin
+// widens it by as much on both sides.
+TEST(SplitLayoutTest, TheSplitterIsHitOverItsWholeThicknessAndItsMargin) {
     const std::vector<TvzSplitItem> items = Spans({{0, 50}, {54, 100}});
-    EXPECT_EQ(split::SplitterAt(items, 50, 4), -1); // the bottom edge of the first child
-    EXPECT_EQ(split::SplitterAt(items, 51, 4), 0);
-    EXPECT_EQ(split::SplitterAt(items, 53, 4), 0);
-    EXPECT_EQ(split::SplitterAt(items, 54, 4), -1);
+    const struct {
+        int position, margin, bar;
+    } cases[] = {
+        {49, 0, -1}, {50, 0, 0}, {53, 0, 0}, {54, 0, -1}, // the first row is the bar's, as painted
+        {47, 2, -1}, {48, 2, 0}, {55, 2, 0}, {56, 2, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(split::SplitterAt(items, c.position, 4, c.margin), c.bar)
+            << "at " << c.position << ", margin " << c.margin;
 }
 
 TEST(SplitLayoutTest, AlignmentValidationKeepsExactlyOneClient) {
@@ -154,11 +161,13 @@ TEST(SplitLayoutTest, TheSplitterRangeKeepsBothMinimums) {
 
 class SplitContainerTest : public DockFixture {
 protected:
-    TvzVerticalContainer* Column() {
-        auto* column = new TvzVerticalContainer(nullptr);
-        column->SetDockingManager(manager);
-        return column;
+    template <class TContainer>
+    TContainer* Split() {
+        auto* container = new TContainer(nullptr);
+        container->SetDockingManager(manager);
+        return container;
     }
+    TvzVerticalContainer* Column() { return Split<TvzVerticalContainer>(); }
 
     // A column shown as the site's root: panel a as client above panel b at the bottom.
     struct TShownColumn {
@@ -325,6 +334,60 @@ TEST_F(SplitContainerTest, DraggingABarWithTheMouseResizesItsNeighbours) {
     column->Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MakeLParam(offBar.X, offBar.Y - 40));
     column->Perform(ui::WM_LBUTTONUP, 0, ui::MakeLParam(offBar.X, offBar.Y - 80));
     EXPECT_EQ(a->ScreenRect().Height(), aAfter);
+}
+
+// The program's lower part: panel a above a row of b and c, c on the right. A press on c's caption
+// a little past a bar drags that bar, of c's own row or of the column above it, and c stays docked;
+// further into the caption the press is c's own.
+TEST_F(SplitContainerTest, APressOnTheCaptionJustPastABarDragsTheBar) {
+    form->Show(); // the mouse is captured for an active application only
+    uitest::ProcessEvents();
+    TvzVerticalContainer* column = Column();
+    auto* row = Split<TvzHorizontalContainer>();
+    TvzCustomDockingControl* a = NewPanel("a");
+    a->SetContainer(column);
+    row->SetContainer(column);
+    row->SetAlignment(alnBottom);
+    TvzCustomDockingControl* b = NewPanel("b");
+    TvzCustomDockingControl* c = NewPanel("c");
+    b->SetContainer(row);
+    c->SetContainer(row);
+    c->SetAlignment(alnRight);
+    site->SetRoot(column);
+    column->ShowInContainer();
+    site->Refresh();
+    const int margin = manager->Style()->GetMetric(3);
+    const int middle = c->CaptionHeight() / 2;
+    ASSERT_GT(middle, margin);
+
+    const struct {
+        ui::TPoint press; // in c
+        TvzSplitContainer* bar;
+        ui::TPoint move;
+    } cases[] = {
+        {{30, 0}, column, {0, -30}},
+        {{30, margin - 1}, column, {0, -30}},
+        {{0, middle}, row, {10, 0}},
+        {{margin - 1, middle}, row, {10, 0}},
+    };
+    for (const auto& k : cases) {
+        const std::string where = std::to_string(k.press.X) + "," + std::to_string(k.press.Y);
+        c->Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MakeLParam(k.press.X, k.press.Y));
+        ASSERT_EQ(ui::GetCaptureControl(), k.bar) << where;
+        const ui::TPoint dropped = c->ClientToScreen({k.press.X + k.move.X, k.press.Y + k.move.Y});
+        const ui::TPoint at = k.bar->ScreenToClient(dropped);
+        k.bar->Perform(ui::WM_MOUSEMOVE, ui::MK_LBUTTON, ui::MakeLParam(at.X, at.Y));
+        k.bar->Perform(ui::WM_LBUTTONUP, 0, ui::MakeLParam(at.X, at.Y));
+        // The bar's middle lands where the button was released.
+        if (k.bar == column)
+            EXPECT_EQ(a->ScreenRect().Bottom, dropped.Y - column->SplitterSize() / 2) << where;
+        else
+            EXPECT_EQ(b->ScreenRect().Right, dropped.X - row->SplitterSize() / 2) << where;
+        EXPECT_EQ(c->Container(), row) << where;
+    }
+    c->Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MakeLParam(30, margin));
+    EXPECT_EQ(ui::GetCaptureControl(), c) << "a press in the caption proper may drag the panel";
+    c->Perform(ui::WM_LBUTTONUP, 0, ui::MakeLParam(30, margin));
 }
 
 // Escape, wherever the keyboard is, and a mouse taken by another window end a bar drag: the bar and

@@ -44,6 +44,8 @@ public:
     // A container shows its own caption when the manager's ShowContainerCaption names its kind.
     bool CaptionVisible() const override;
     virtual TvzContainerType ContainerType() const { return cntInside; }
+    // Starts dragging a bar of the container within `margin` of the screen point, if it has one.
+    virtual bool GrabSplitter(ui::TPoint, int) { return false; }
 
 protected:
     friend class TvzCustomDockingControl;

@@ -1003,6 +1003,11 @@ void TvzCustomDockingControl::MouseDown(ui::TMouseButton button, ui::TShiftState
     mouseDownPoint_ = {x, y};
     if (captionButtons_->MouseDown({x, y})) return;
     if (!InCaptionText({x, y}) || !manager_) return;
+    // The caption's margin next to a bar (of its container or one further out) is the bar's: a press
+    // a little past the bar resizes instead of tearing the panel off.
+    if (button == ui::mbLeft)
+        for (TvzCustomDockingContainer* outer = container_; outer; outer = outer->Container())
+            if (outer->GrabSplitter(ClientToScreen({x, y}), manager_->Style()->GetMetric(3))) return;
     if (button == ui::mbLeft && !shift.Contains(ui::ssDouble) && IsDragShift(shift) &&
         !manager_->Operation() && manager_->CaptureMouse(this)) {
         dragPending_ = true;

@@ -127,8 +127,9 @@ std::vector<TvzSplitterInfo> TvzSplitContainer::Splitters() const {
     return bars;
 }
 
-bool TvzSplitContainer::SplitterAt(ui::TPoint screenPoint, TvzSplitterInfo& info) const {
-    const int index = split::SplitterAt(Items(), Vertical() ? screenPoint.Y : screenPoint.X, SplitterSize());
+bool TvzSplitContainer::SplitterAt(ui::TPoint screenPoint, TvzSplitterInfo& info, int margin) const {
+    const int index =
+        split::SplitterAt(Items(), Vertical() ? screenPoint.Y : screenPoint.X, SplitterSize(), margin);
     if (index < 0) return false;
     info = Splitters()[static_cast<std::size_t>(index)];
     const ui::TRect& r = info.rect;
@@ -150,13 +151,17 @@ void TvzSplitContainer::MoveSplitter(int index, int position) {
 
 TvzSplitContainer::~TvzSplitContainer() = default;
 
-void TvzSplitContainer::MouseDown(ui::TMouseButton button, ui::TShiftState shift, int x, int y) {
+bool TvzSplitContainer::GrabSplitter(ui::TPoint screenPoint, int margin) {
     TvzSplitterInfo bar;
-    if (button == ui::mbLeft && !splitterDrag_ && SplitterAt(ClientToScreen({x, y}), bar) &&
-        DockingManager() && DockingManager()->CaptureMouse(this)) {
-        StartSplitterDrag(bar);
-        return;
-    }
+    if (splitterDrag_ || !SplitterAt(screenPoint, bar, margin) || !DockingManager() ||
+        !DockingManager()->CaptureMouse(this))
+        return false;
+    StartSplitterDrag(bar);
+    return true;
+}
+
+void TvzSplitContainer::MouseDown(ui::TMouseButton button, ui::TShiftState shift, int x, int y) {
+    if (button == ui::mbLeft && GrabSplitter(ClientToScreen({x, y}), 0)) return;
     TvzCustomDockingContainer::MouseDown(button, shift, x, y);
 }
 

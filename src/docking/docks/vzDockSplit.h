@@ -35,8 +35,9 @@ public:
     void RestoreChildren() override;
     void Equalize(int first, int last);
     void EqualizeAll() { Equalize(0, ChildCount() - 1); }
-    // The bar under a screen point, if any.
-    bool SplitterAt(ui::TPoint screenPoint, TvzSplitterInfo& info) const;
+    // The bar under a screen point, or within `margin` of it along the axis, if any.
+    bool SplitterAt(ui::TPoint screenPoint, TvzSplitterInfo& info, int margin = 0) const;
+    bool GrabSplitter(ui::TPoint screenPoint, int margin) override;
     std::vector<TvzSplitterInfo> Splitters() const;
     // The range (along the axis, screen coordinates) the bar after child `index` may move in.
     std::pair<int, int> SplitterRange(int index) const;

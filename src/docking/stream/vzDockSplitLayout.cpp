@@ -182,9 +182,9 @@ bool Restore(std::vector<TvzSplitItem>& items, int clientStart, int splitter) {
     return true;
 }
 
-int SplitterAt(const std::vector<TvzSplitItem>& items, int position, int splitter) {
+int SplitterAt(const std::vector<TvzSplitItem>& items, int position, int splitter, int margin) {
     for (int i = 0; i + 1 < Count(items); ++i)
-        if (items[i].end < position && position < items[i].end + splitter) return i;
+        if (items[i].end - margin <= position && position < items[i].end + splitter + margin) return i;
     return -1;
 }
 

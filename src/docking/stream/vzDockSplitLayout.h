@@ -44,8 +44,8 @@ void Equalize(std::vector<TvzSplitItem>& items, int first, int last, int splitte
 void Maximize(std::vector<TvzSplitItem>& items, int index, int clientStart, int clientEnd, int splitter);
 // False (and nothing changes) when no child is maximised.
 bool Restore(std::vector<TvzSplitItem>& items, int clientStart, int splitter);
-// The bar after item i that `position` lies strictly inside, or -1.
-int SplitterAt(const std::vector<TvzSplitItem>& items, int position, int splitter);
+// The bar after item i that `position` lies on, its whole thickness, or within `margin` of it; or -1.
+int SplitterAt(const std::vector<TvzSplitItem>& items, int position, int splitter, int margin = 0);
 // Where the bar after item i may be dragged.
 std::pair<int, int> SplitterRange(const std::vector<TvzSplitItem>& items, int index, int splitter);
 // Drops the bar after item i at `position`.

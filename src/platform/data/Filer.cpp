@@ -142,6 +142,13 @@ std::string TReader::ReadBinary() {
     return ReadBytes(stream_, ReadLittleEndian<int32_t>(stream_));
 }
 
+void TReader::ReadBinary(rtl::TMemoryStream& stream) {
+    std::string bytes = ReadBinary();
+    stream.Clear();
+    stream.WriteString(bytes);
+    stream.SetPosition(0);
+}
+
 rtl::Variant TReader::ReadVariant() {
     switch (NextValue()) {
     case vaNil:

@@ -138,6 +138,8 @@ public:
     std::string ReadString();
     // The bytes of vaBinary.
     std::string ReadBinary();
+    // The bytes of vaBinary as the whole of `stream`, to be read from its start.
+    void ReadBinary(rtl::TMemoryStream& stream);
     // Any value WriteVariant writes.
     rtl::Variant ReadVariant();
     // vaWString, or 8-bit text widened from the default code page.

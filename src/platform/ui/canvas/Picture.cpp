@@ -109,8 +109,7 @@ void TPicture::DefineProperties(data::TFiler& filer) {
         "Data",
         [this](data::TReader& reader) {
             rtl::TMemoryStream stream;
-            stream.WriteString(reader.ReadBinary());
-            stream.SetPosition(0);
+            reader.ReadBinary(stream);
             uint8_t length = 0;
             stream.ReadBuffer(&length, 1);
             std::string className(length, '\0');
