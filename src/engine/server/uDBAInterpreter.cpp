@@ -176,6 +176,9 @@ namespace {
 // Where `leading` is given, an empty list is not sent but lands there, for the round trip that
 // follows to carry ahead of its own statements.
 void LeavePendingServerConditions(TDBAProgram& program, std::string* leading = nullptr);
+// LeaveServerConditions for the list a handler reads, which its diagnostics statements are answered
+// from where the server cannot hold it.
+void LeaveHandlersList(TDBAProgram& program, std::vector<TStoreProblem> list);
 
 // Leaves the condition a running handler took in the server's list, unless it is there already,
 // or else the list the routine left before a stop.
@@ -184,7 +187,7 @@ void LeavePendingCondition(TDBAProgram& program, std::string* leading = nullptr)
     if (!pending) return LeavePendingServerConditions(program, leading);
     // It replaces the list.
     program.PendingServerConditions().reset();
-    if (!pending->List.empty()) return LeaveServerConditions(*program.Connection(), pending->List);
+    if (!pending->List.empty()) return LeaveHandlersList(program, std::move(pending->List));
     LeaveServerCondition(*program.Connection(), pending->Warning, pending->Condition);
 }
 
@@ -196,6 +199,7 @@ core::IDBAConnection& RoutineConnection(const TRoutine& routine) {
 
 core::IDBAConnection& ProgramConnection(TDBAProgram& program) {
     FlushHeldWarnings(program);
+    program.AnsweredList().reset();
     LeavePendingCondition(program);
     return *program.Connection();
 }
@@ -203,6 +207,7 @@ core::IDBAConnection& ProgramConnection(TDBAProgram& program) {
 core::IDBAConnection& RoutineConnection(const TRoutine& routine, std::string& leading) {
     TDBAProgram& program = DBAProgramOf(routine);
     FlushHeldWarnings(program);
+    program.AnsweredList().reset();
     LeavePendingCondition(program, &leading);
     return *program.Connection();
 }
@@ -883,11 +888,21 @@ const char* SignalState(const TStoreProblem& condition) {
 // One statement after which the server's warning list holds the conditions in order: first what
 // a DO makes the server say again, then each further condition pushed by the RESIGNAL of a handler
 // around what came before, which keeps the list. SIGNAL raises no note: a note the server cannot
-// say again goes in as a warning.
-std::string ConditionListText(const std::vector<TStoreProblem>& conditions) {
+// say again goes in as a warning. A block that ends by an error adds where it stood, a note of its
+// own.
+struct TLeftList {
+    std::string Text;
+    // How many conditions the server's list holds after it.
+    int ServerCount = 0;
+    // Whether they are the conditions, each at its level.
+    bool Exact = true;
+};
+
+TLeftList ConditionListText(const std::vector<TStoreProblem>& conditions) {
     std::string repeated;
     bool dividesByZero = false;
     std::vector<const TStoreProblem*> signalled;
+    TLeftList left{{}, static_cast<int>(conditions.size())};
     for (const TStoreProblem& condition : conditions) {
         // An error is never said again as a warning.
         const auto expression =
@@ -897,9 +912,10 @@ std::string ConditionListText(const std::vector<TStoreProblem>& conditions) {
             dividesByZero = dividesByZero || condition.ErrorCode == kErrorDivisionByZero;
         } else {
             signalled.push_back(&condition);
+            left.Exact = left.Exact && (condition.Error || !condition.Note);
         }
     }
-    if (repeated.empty() && signalled.empty()) return {};
+    if (repeated.empty() && signalled.empty()) return left;
     std::size_t next = 0;
     std::string statement;
     if (!repeated.empty()) {
@@ -912,7 +928,10 @@ std::string ConditionListText(const std::vector<TStoreProblem>& conditions) {
             SignalText("SIGNAL", SignalState(*signalled[0]), signalled[0]->ErrorCode, signalled[0]->Message);
         next = 1;
     }
-    if (next == signalled.size()) return statement;
+    if (next == signalled.size()) {
+        left.Text = std::move(statement);
+        return left;
+    }
     for (; next < signalled.size(); ++next) {
         // What a DO says again is never an error.
         const bool afterError = next > 0 && signalled[next - 1]->Error;
@@ -922,7 +941,18 @@ std::string ConditionListText(const std::vector<TStoreProblem>& conditions) {
                                            signalled[next]->ErrorCode, signalled[next]->Message),
                                 statement);
     }
-    return "BEGIN NOT ATOMIC " + statement + "; END";
+    if (std::string_view(SignalState(*signalled.back())) != "01000") {
+        ++left.ServerCount;
+        left.Exact = false;
+    }
+    left.Text = "BEGIN NOT ATOMIC " + statement + "; END";
+    return left;
+}
+
+void LeaveHandlersList(TDBAProgram& program, std::vector<TStoreProblem> list) {
+    const TLeftList left = ConditionListText(list);
+    if (!left.Text.empty()) ExecUnmonitored(*program.Connection(), left.Text);
+    if (!left.Exact) program.AnsweredList() = TDBAProgram::TAnsweredList{std::move(list), left.ServerCount};
 }
 
 void LeavePendingServerConditions(TDBAProgram& program, std::string* leading) {
@@ -932,7 +962,7 @@ void LeavePendingServerConditions(TDBAProgram& program, std::string* leading) {
         *leading = kClearWarnings;
         return;
     }
-    const std::string text = conditions->empty() ? kClearWarnings : ConditionListText(*conditions);
+    const std::string text = conditions->empty() ? kClearWarnings : ConditionListText(*conditions).Text;
     if (!text.empty()) ExecUnmonitored(*program.Connection(), text, true);
 }
 
@@ -944,7 +974,7 @@ void LeavePendingClear(TDBAProgram& program) {
 }
 
 void LeaveServerConditions(core::IDBAConnection& connection, const std::vector<TStoreProblem>& conditions) {
-    if (const std::string text = ConditionListText(conditions); !text.empty())
+    if (const std::string text = ConditionListText(conditions).Text; !text.empty())
         ExecUnmonitored(connection, text);
 }
 
@@ -1082,13 +1112,11 @@ void RunHandler(TRoutine& routine, TDBAHandler& handler, const std::shared_ptr<I
     // the routine reads no warnings.
     TDBAProgram& program = DBAProgramOf(routine);
     program.CountHandlerTaken(routine);
-    // An error that left called routines comes with where each stood, and with what a RESIGNAL there
-    // replaced. A list ending in an error would gain where the statement leaving it stood in the
-    // server's list: the error alone there, while a RESIGNAL of a new condition adds to the whole.
+    // An error that left called routines comes with where each stood, and with what a RESIGNAL
+    // there or in the routine itself added to.
     std::vector<TStoreProblem> trail = std::exchange(program.FailureTrail(), {});
     if (warning || !InFailureTrail(trail, condition)) trail.clear();
     std::vector<TStoreProblem> read = trail;
-    if (!trail.empty() && trail.back().Error) trail.clear();
     if (!warning && trail.empty() && condition.Listed) {
         // The server's list holds the error after what its statement raised before it, as the
         // handler reads it.
@@ -1471,6 +1499,95 @@ bool HoldReplyWarnings(TRoutine& routine, const std::shared_ptr<IBlock>& block,
     return true;
 }
 
+// A SHOW WARNINGS, SHOW ERRORS or SHOW COUNT(*) of either, as its text reads the list.
+struct TDiagnosticsRead {
+    bool Errors;
+    bool Count;
+    std::uint64_t Offset;
+    std::uint64_t Limit;
+};
+
+std::optional<TDiagnosticsRead> DiagnosticsReadOf(std::string_view text) {
+    // Words and digits whole, any other mark alone; blanks part them.
+    std::vector<std::string> tokens;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto isWord = [&text](std::size_t i) {
+            return std::isalnum(static_cast<unsigned char>(text[i]));
+        };
+        if (std::isspace(static_cast<unsigned char>(text[at]))) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at + 1;
+        if (isWord(at))
+            while (end < text.size() && isWord(end))
+                ++end;
+        tokens.emplace_back(text.substr(at, end - at));
+        at = end;
+    }
+    if (!tokens.empty() && tokens.back() == ";") tokens.pop_back();
+    std::size_t next = 0;
+    const auto take = [&](std::string_view token) {
+        if (next >= tokens.size() || !core::SameText(tokens[next], token)) return false;
+        ++next;
+        return true;
+    };
+    const auto number = [&](std::uint64_t& value) {
+        if (next >= tokens.size() || !std::isdigit(static_cast<unsigned char>(tokens[next][0]))) return false;
+        value = std::strtoull(tokens[next++].c_str(), nullptr, 10);
+        return true;
+    };
+    if (!take("SHOW")) return {};
+    TDiagnosticsRead read{false, take("COUNT"), 0, std::numeric_limits<std::uint64_t>::max()};
+    if (read.Count && !(take("(") && take("*") && take(")"))) return {};
+    read.Errors = take("ERRORS");
+    if (!read.Errors && !take("WARNINGS")) return {};
+    if (!read.Count && take("LIMIT")) {
+        if (!number(read.Limit)) return {};
+        if (take(",")) {
+            read.Offset = read.Limit;
+            if (!number(read.Limit)) return {};
+        }
+    }
+    if (next != tokens.size()) return {};
+    return read;
+}
+
+// A query without a table, which leaves the server's list as it is, whose result is the one the
+// server would send for the read of the conditions.
+std::string AnswerText(const TDiagnosticsRead& read, const std::vector<TStoreProblem>& conditions) {
+    std::vector<const TStoreProblem*> rows;
+    for (const TStoreProblem& condition : conditions)
+        if (!read.Errors || condition.Error) rows.push_back(&condition);
+    if (read.Count)
+        return rtl::Format("SELECT %d AS `@@session.%s_count`", static_cast<int>(rows.size()),
+                           read.Errors ? "error" : "warning");
+    constexpr const char* kRow = "SELECT CAST('%s' AS CHAR(7)) AS Level, CAST(%d AS UNSIGNED) AS Code, "
+                                 "CAST(CONVERT(X'%s' USING utf8mb4) AS CHAR(512)) AS Message";
+    std::string text;
+    for (std::uint64_t i = read.Offset; i < rows.size() && i - read.Offset < read.Limit; ++i) {
+        const TStoreProblem& row = *rows[i];
+        core::AppendWithDelimiter(text,
+                                  rtl::Format(kRow,
+                                              row.Error  ? "Error"
+                                              : row.Note ? "Note"
+                                                         : "Warning",
+                                              row.ErrorCode, core::BytesToHex(row.Message)),
+                                  " UNION ALL ");
+    }
+    return text.empty() ? rtl::Format(kRow, "", 0, "") + " FROM DUAL WHERE 0" : text;
+}
+
+// The answered list stays after a statement that raised nothing and left the server's list as it
+// was: one that reads a table empties it.
+void KeepAnsweredList(core::IDBAConnection& connection, TDBAProgram& program,
+                      std::optional<TDBAProgram::TAnsweredList> answered, int replyWarningCount) {
+    if (!answered || replyWarningCount != 0) return;
+    if (core::VariantToInt64(connection.Evaluate(u"@@warning_count", true, 0)->AsInteger()) ==
+        answered->ServerCount)
+        program.AnsweredList() = std::move(answered);
+}
+
 } // namespace
 
 // ---- statements
@@ -1668,9 +1785,19 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     const bool listsHeld = program.HeldWarnings() && !statement->ReturnsRows() &&
                            !program.PendingCondition() && (!pendingList || pendingList->empty());
     auto held = listsHeld ? std::exchange(program.HeldWarnings(), std::nullopt) : std::nullopt;
+    // A list left now replaces the one answered before.
+    const bool leavesList = program.PendingCondition() || program.PendingServerConditions();
+    auto answered = std::exchange(program.AnsweredList(), std::nullopt);
     std::string leading;
     core::IDBAConnection& connection = RoutineConnection(Routine(), leading);
+    if (leavesList) answered = std::exchange(program.AnsweredList(), std::nullopt);
     if (held) program.HeldWarnings() = std::move(held);
+    if (const auto read = answered ? DiagnosticsReadOf(statement->Text()) : std::nullopt) {
+        ReportResults(connection.Execute(AnswerText(*read, answered->Conditions)), statement->Variables(),
+                      Routine(), Debugger(), statement, true);
+        program.AnsweredList() = std::move(answered);
+        return;
+    }
     const TDBAVariables& targets = statement->Targets();
     // A change of a table empties the server's list itself before it runs, and reads changed
     // integer locals as their values. One that returns rows names them in its headings.
@@ -1750,6 +1877,7 @@ void TDBAStatementInterpreter::RunServerSideStatement(
             ReportResults(std::move(results.front()), variables, Routine(), Debugger(), asStatement, true,
                           listsWarnings ? &listedResult : nullptr);
         statement->SetWarned(replyWarningCount > 0);
+        KeepAnsweredList(connection, program, std::move(answered), replyWarningCount);
         if (listsWarnings) {
             // Nothing to read back: it writes no local, and no count is mirrored.
             RTL_ASSERT_MSG(listedResult && listedResult->HasResultSet(), "the warnings are missing");
@@ -1816,6 +1944,7 @@ void TDBAStatementInterpreter::RunServerSideStatement(
             ReportResults(std::move(result), variables, Routine(), Debugger(), asStatement, first);
         first = false;
     }
+    KeepAnsweredList(connection, program, std::move(answered), replyWarningCount);
     int warningCount = replyWarningCount;
     if (readBack) {
         StoreReadBack(connection, *readBack, targets, {&Routine(), 1});

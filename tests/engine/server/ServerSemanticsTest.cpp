@@ -111,10 +111,17 @@ void ExpectCallAsOnTheServer(const std::string& database, const std::vector<std:
         scenario.Execute(sql);
     scenario.Execute("SET sql_mode = DEFAULT");
 
+    // A message naming a routine names its database "db".
+    const auto named = [&scenario](std::vector<std::string> results) {
+        for (std::string& result : results)
+            for (std::size_t at; (at = result.find(scenario.name + ".")) != std::string::npos;)
+                result.replace(at, scenario.name.size(), "db");
+        return results;
+    };
     const auto server = scenario.Connect();
     for (const std::string& sql : session)
         server->ExecSQL(sql);
-    EXPECT_THAT(WithWhatFollows(CallOnServer(*server, call, withState), *server, after),
+    EXPECT_THAT(named(WithWhatFollows(CallOnServer(*server, call, withState), *server, after)),
                 testing::ElementsAreArray(expected))
         << "server";
 
@@ -122,8 +129,9 @@ void ExpectCallAsOnTheServer(const std::string& database, const std::vector<std:
     runner.program.SetRaiseCompileErrors(stepsAll);
     for (const std::string& sql : session)
         runner.connection->ExecSQL(sql);
-    EXPECT_THAT(WithWhatFollows(CallUnderTheDebugger(runner, call, withState), *runner.connection, after),
-                testing::ElementsAreArray(expected))
+    EXPECT_THAT(
+        named(WithWhatFollows(CallUnderTheDebugger(runner, call, withState), *runner.connection, after)),
+        testing::ElementsAreArray(expected))
         << "debugger";
 }
 
@@ -3267,6 +3275,90 @@ const TAfterCallCase kResignalAcrossRoutinesCases[] = {
       "'NULL';Error|1232|Variable 'sql_mode' can't be set to the value of 'NULL';Error|9999|Variable "
       "'sql_mode' can't be set to the value of 'NULL'"}},
 };
+
+// What a handler's diagnostics statements read where the server could not be left that list: one
+// taking a RESIGNAL of its own routine reads the condition the RESIGNAL added to, a caller's handler
+// reads where each routine stood as notes, and the conditions of a statement keep their levels.
+const char* const kNamedResignalsReading =
+    "CREATE PROCEDURE p1() BEGIN DECLARE x CONDITION FOR SQLSTATE '42000'; DECLARE EXIT HANDLER FOR x BEGIN "
+    "SELECT '2'; SHOW WARNINGS; SHOW COUNT(*) ERRORS; RESIGNAL x SET MYSQL_ERRNO = 9999; END; "
+    "BEGIN DECLARE EXIT HANDLER FOR x BEGIN SELECT '1'; SHOW WARNINGS; RESIGNAL x SET SCHEMA_NAME = 'test', "
+    "MYSQL_ERRNO = 1232; END; SET @@sql_mode = NULL; END; END";
+const char* const kNoteLevelsInsert =
+    "INSERT IGNORE INTO t2 SELECT CAST(CONCAT(CAST('1 ' AS UNSIGNED INTEGER), '999999  ') AS SIGNED "
+    "INTEGER), "
+    "CAST(CONCAT(CAST('2 ' AS UNSIGNED INTEGER), '999999  ') AS SIGNED INTEGER), "
+    "CAST(CONCAT(CAST('3 ' AS UNSIGNED INTEGER), '999999  ') AS SIGNED INTEGER)";
+const char* const kSqlModeNull = "Variable 'sql_mode' can't be set to the value of 'NULL'";
+
+const TAfterCallCase kAnsweredListCases[] = {
+    {"SameRoutinesHandlerReadsWhatItsResignalAddedTo",
+     {kNamedResignalsReading,
+      "CREATE PROCEDURE p2() BEGIN DECLARE x CONDITION FOR SQLSTATE '42000'; DECLARE EXIT HANDLER FOR x "
+      "BEGIN SELECT '3'; SHOW WARNINGS; SHOW ERRORS LIMIT 1, 2; SHOW COUNT(*) WARNINGS; "
+      "RESIGNAL x SET MESSAGE_TEXT = 'Hi, I am a useless error message', MYSQL_ERRNO = 9999; END; "
+      "CALL p1(); END",
+      "CREATE PROCEDURE p3() BEGIN DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN END; CALL p2(); END"},
+     {},
+     "CALL p3()",
+     {},
+     {"1:1", std::string("Level,Code,Message:Error|1231|") + kSqlModeNull, "2:2",
+      std::string("Level,Code,Message:Error|1231|") + kSqlModeNull + ";Error|1232|" + kSqlModeNull,
+      "@@session.error_count:2", "3:3",
+      std::string("Level,Code,Message:Error|1231|") + kSqlModeNull + ";Error|1232|" + kSqlModeNull +
+          ";Error|9999|" + kSqlModeNull + ";Note|4094|At line 2 in db.p1",
+      std::string("Level,Code,Message:Error|1232|") + kSqlModeNull + ";Error|9999|" + kSqlModeNull,
+      "@@session.warning_count:4"}},
+    {"HandlerReadsTheNotesOfItsStatement",
+     {"CREATE TABLE t2 (a SMALLINT, b SMALLINT, c SMALLINT)",
+      std::string("CREATE PROCEDURE p() BEGIN DECLARE CONTINUE HANDLER FOR 1292 BEGIN SHOW WARNINGS; "
+                  "SELECT 'h' AS Msg; SHOW WARNINGS LIMIT 2, 3; SHOW ERRORS; END; ") +
+          kNoteLevelsInsert + "; SHOW WARNINGS; END"},
+     {},
+     "CALL p()",
+     {"SHOW WARNINGS"},
+     {"Level,Code,Message:Note|1292|Truncated incorrect INTEGER value: '1 ';"
+      "Note|1292|Truncated incorrect INTEGER value: '1999999  ';"
+      "Warning|1264|Out of range value for column 'a' at row 1;"
+      "Note|1292|Truncated incorrect INTEGER value: '2 ';"
+      "Note|1292|Truncated incorrect INTEGER value: '2999999  ';"
+      "Warning|1264|Out of range value for column 'b' at row 1;"
+      "Note|1292|Truncated incorrect INTEGER value: '3 ';"
+      "Note|1292|Truncated incorrect INTEGER value: '3999999  ';"
+      "Warning|1264|Out of range value for column 'c' at row 1",
+      "Msg:h",
+      "Level,Code,Message:Warning|1264|Out of range value for column 'a' at row 1;"
+      "Note|1292|Truncated incorrect INTEGER value: '2 ';"
+      "Note|1292|Truncated incorrect INTEGER value: '2999999  '",
+      "Level,Code,Message:", "Level,Code,Message:", "Level,Code,Message:"}},
+    {"HandlerReadsTheNotesBeforeTheError",
+     {"CREATE TABLE t1 (x SMALLINT)", "CREATE TABLE t2 (a SMALLINT, c SMALLINT NOT NULL)",
+      "SET sql_mode = 'NO_ENGINE_SUBSTITUTION'",
+      "CREATE TRIGGER t1_bi BEFORE INSERT ON t1 FOR EACH ROW INSERT INTO t2 VALUES "
+      "(CAST('111111 ' AS SIGNED), NULL)",
+      "CREATE PROCEDURE p() BEGIN DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN SHOW WARNINGS; "
+      "SHOW COUNT(*) ERRORS; END; INSERT INTO t1 VALUES (99999); END"},
+     {},
+     "CALL p()",
+     {},
+     {"Level,Code,Message:Warning|1264|Out of range value for column 'x' at row 1;"
+      "Note|1292|Truncated incorrect INTEGER value: '111111 ';"
+      "Warning|1264|Out of range value for column 'a' at row 1;Error|1048|Column 'c' cannot be null;"
+      "Note|4094|At line 1 in db.t1_bi",
+      "@@session.error_count:1"}},
+    {"CallersHandlerReadsWhereTheRoutineStoodAsANote",
+     {"CREATE PROCEDURE r() BEGIN SELECT 'r' AS s; SET @@sql_mode = NULL; END",
+      "CREATE PROCEDURE q() BEGIN DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SHOW WARNINGS; CALL r(); "
+      "SHOW WARNINGS; END"},
+     {},
+     "CALL q()",
+     {},
+     {"s:r", std::string("Level,Code,Message:Error|1231|") + kSqlModeNull + ";Note|4094|At line 2 in db.r",
+      "Level,Code,Message:"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(AnsweredLists, ServerAgreementTest, testing::ValuesIn(kAnsweredListCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(ResignalAcrossRoutines, ServerAgreementTest,
                          testing::ValuesIn(kResignalAcrossRoutinesCases),
