@@ -471,13 +471,30 @@ void SetMirrored(const TDBAVariables& variables) {
         variable->SetMirrored();
 }
 
+// Where the server prints an expression it read (an out-of-range result), the session variable is
+// "@`name`", cast to the local's type as the debugger sent it: the user is to read the local there.
+void NameTheLocal(std::string& message, const TDBAVariable& variable) {
+    const std::string printed = "@`" + variable.SessionName().substr(1) + "`";
+    const std::string cast = "cast(" + printed + " as ";
+    for (std::size_t at; (at = message.find(cast)) != std::string::npos;) {
+        // The type may hold parentheses of its own: DECIMAL(10,2).
+        std::size_t end = at + cast.size();
+        for (int depth = 1; end < message.size() && depth > 0; ++end)
+            depth += message[end] == '(' ? 1 : message[end] == ')' ? -1 : 0;
+        message.replace(at, end - at, variable.GetName());
+    }
+    for (std::size_t at; (at = message.find(printed)) != std::string::npos;)
+        message.replace(at, printed.size(), variable.GetName());
+    ReplaceWholeName(message, variable.SessionName(), variable.GetName());
+}
+
 // The server quotes a statement it refuses as it was sent: the user is to read there the names of
 // the locals, not the session variables that stood in for them. None when the message names none.
 std::optional<core::EDBAConnectionException> WithLocalNames(const core::EDBAConnectionException& error,
                                                             const TDBAVariables& variables) {
     std::string message = error.ErrorMessage();
     for (const auto& variable : variables)
-        ReplaceWholeName(message, variable->SessionName(), variable->GetName());
+        NameTheLocal(message, *variable);
     if (message == error.ErrorMessage()) return std::nullopt;
     std::optional<core::EDBAConnectionException> renamed(std::in_place, message, error.ErrorCode(),
                                                          error.SQLState());

@@ -3429,6 +3429,35 @@ INSTANTIATE_TEST_SUITE_P(SelectLimit, ServerAgreementTest, testing::ValuesIn(kSe
 INSTANTIATE_TEST_SUITE_P(UnkeptWarnings, ServerAgreementTest, testing::ValuesIn(kUnkeptWarningCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A message that quotes an expression the server read names the local as the user wrote it, where
+// the server's own run names its slot too ("t@0"): in the main block and in a stepped routine.
+TEST(QuotedLocalAgreementTest, TheMessageNamesTheLocal) {
+    const auto& settings = VELTRANE_REQUIRE_SERVER();
+    TScenarioDatabase scenario(settings, "quoted_local");
+    const char* const bodies[] = {
+        "DECLARE t BIGINT DEFAULT 9223372036854775807; SELECT t + 1",
+        "DECLARE t BIGINT UNSIGNED DEFAULT 0; SELECT 1 FROM DUAL WHERE t - 1 > 0",
+        "DECLARE t DECIMAL(30,2) DEFAULT 1; SELECT 1 FROM DUAL WHERE EXP(t * 1000) > 0",
+        "DECLARE t BIGINT DEFAULT 9223372036854775807; SET t = t - 1; SELECT 1 FROM DUAL WHERE t + 2 > 0",
+    };
+    for (const std::string body : bodies) {
+        SCOPED_TRACE(body);
+        const std::vector<std::string> native =
+            CallOnServer(*scenario.Connect(), "BEGIN NOT ATOMIC " + body + "; END");
+        ASSERT_EQ(native.size(), 1u);
+        const std::size_t slot = native[0].find("t@0");
+        ASSERT_NE(slot, std::string::npos) << native[0];
+        const std::string expected = std::string(native[0]).erase(slot + 1, 2);
+        TDBAProgramRunner runner(scenario.Connect());
+        EXPECT_THAT(CallUnderTheDebugger(runner, body), testing::ElementsAre(expected));
+        scenario.Execute("DROP PROCEDURE IF EXISTS p");
+        scenario.Execute("CREATE PROCEDURE p() BEGIN " + body + "; END");
+        ASSERT_THAT(CallOnServer(*scenario.Connect(), "CALL p()"), testing::ElementsAre(native[0]));
+        TDBAProgramRunner stepping(scenario.Connect());
+        EXPECT_THAT(CallUnderTheDebugger(stepping, "CALL p()"), testing::ElementsAre(expected));
+    }
+}
+
 // A function the debugger cannot step into runs on the server: the list the failure left is emptied
 // in the call's own packet, before the function reads it.
 TEST(HandledFailureAgreementTest, ServerRunFunctionAfterAHandledFailureReadsAnEmptyList) {
