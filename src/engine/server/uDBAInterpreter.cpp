@@ -176,9 +176,9 @@ namespace {
 // Where `leading` is given, an empty list is not sent but lands there, for the round trip that
 // follows to carry ahead of its own statements.
 void LeavePendingServerConditions(TDBAProgram& program, std::string* leading = nullptr);
-// LeaveServerConditions for the list a handler reads, which its diagnostics statements are answered
-// from where the server cannot hold it.
-void LeaveHandlersList(TDBAProgram& program, std::vector<TStoreProblem> list);
+// LeaveServerConditions for a list the routine reads next (its handler's, its store's), which its
+// diagnostics statements are answered from where the server cannot hold it.
+void LeaveListToRead(TDBAProgram& program, std::vector<TStoreProblem> list);
 
 // Leaves the condition a running handler took in the server's list, unless it is there already,
 // or else the list the routine left before a stop.
@@ -187,8 +187,9 @@ void LeavePendingCondition(TDBAProgram& program, std::string* leading = nullptr)
     if (!pending) return LeavePendingServerConditions(program, leading);
     // It replaces the list.
     program.PendingServerConditions().reset();
-    if (!pending->List.empty()) return LeaveHandlersList(program, std::move(pending->List));
-    LeaveServerCondition(*program.Connection(), pending->Warning, pending->Condition);
+    if (!pending->List.empty()) return LeaveListToRead(program, std::move(pending->List));
+    if (pending->Warning) return LeaveListToRead(program, {pending->Condition});
+    LeaveServerCondition(*program.Connection(), false, pending->Condition);
 }
 
 } // namespace
@@ -966,7 +967,7 @@ TLeftList ConditionListText(const std::vector<TStoreProblem>& conditions) {
     return left;
 }
 
-void LeaveHandlersList(TDBAProgram& program, std::vector<TStoreProblem> list) {
+void LeaveListToRead(TDBAProgram& program, std::vector<TStoreProblem> list) {
     const TLeftList left = ConditionListText(list);
     if (!left.Text.empty()) ExecUnmonitored(*program.Connection(), left.Text);
     if (!left.Exact) program.AnsweredList() = TDBAProgram::TAnsweredList{std::move(list), left.ServerCount};
@@ -1220,8 +1221,8 @@ bool DispatchLeftStoreWarnings(TRoutine& routine, const std::shared_ptr<IBlock>&
     const auto listed = [](const TStoreProblem& warning) { return warning.Listed; };
     if (!std::all_of(warnings.begin(), warnings.end(), listed)) {
         core::IDBAConnection& connection = RoutineConnection(routine);
-        LeaveServerConditions(connection, warnings);
         KeepAsTheServerKeeps(connection, routine, block, warnings);
+        LeaveListToRead(DBAProgramOf(routine), warnings);
     }
     DBAProgramOf(routine).SetServerWarningsKept(true);
     return DispatchWarnings(routine, block, debugger, statement, warnings);

@@ -3346,6 +3346,28 @@ const TAfterCallCase kAnsweredListCases[] = {
       "Warning|1264|Out of range value for column 'a' at row 1;Error|1048|Column 'c' cannot be null;"
       "Note|4094|At line 1 in db.t1_bi",
       "@@session.error_count:1"}},
+    {"StoresNoteStaysANote",
+     {"SET sql_mode = ''",
+      "CREATE PROCEDURE p() BEGIN DECLARE d DECIMAL(5,2); DECLARE i INT; SET d = 1.555; SHOW WARNINGS; "
+      "SELECT 'x' INTO i; SHOW WARNINGS; SET d = 2.555, i = 'y'; SHOW WARNINGS; SHOW COUNT(*) WARNINGS; END"},
+     {},
+     "CALL p()",
+     {"SHOW WARNINGS"},
+     {"Level,Code,Message:Note|1265|Data truncated for column 'd' at row 0",
+      "Level,Code,Message:Warning|1366|Incorrect integer value: 'x' for column ``.``.`i` at row 1",
+      "Level,Code,Message:Warning|1366|Incorrect integer value: 'y' for column ``.``.`i` at row 0",
+      "@@session.warning_count:1",
+      "Level,Code,Message:Warning|1366|Incorrect integer value: 'y' for column ``.``.`i` at row 0"}},
+    {"StoresNoteInAHandler",
+     {"SET sql_mode = ''",
+      "CREATE PROCEDURE p() BEGIN DECLARE d DECIMAL(5,2); "
+      "DECLARE CONTINUE HANDLER FOR SQLWARNING BEGIN SELECT 'h' AS h; SHOW WARNINGS; END; "
+      "SET d = 1.555; SELECT @@warning_count AS w; SET d = 1.5; SELECT 'after' AS a; SHOW WARNINGS; END"},
+     {},
+     "CALL p()",
+     {"SHOW WARNINGS"},
+     {"h:h", "Level,Code,Message:Note|1265|Data truncated for column 'd' at row 0", "w:0", "a:after",
+      "Level,Code,Message:", "Level,Code,Message:"}},
     {"CallersHandlerReadsWhereTheRoutineStoodAsANote",
      {"CREATE PROCEDURE r() BEGIN SELECT 'r' AS s; SET @@sql_mode = NULL; END",
       "CREATE PROCEDURE q() BEGIN DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SHOW WARNINGS; CALL r(); "
