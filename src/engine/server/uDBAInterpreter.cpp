@@ -1596,14 +1596,21 @@ std::string AnswerText(const TDiagnosticsRead& read, const std::vector<TStorePro
     return text.empty() ? rtl::Format(kRow, "", 0, "") + " FROM DUAL WHERE 0" : text;
 }
 
-// The answered list stays after a statement that raised nothing and left the server's list as it
-// was: one that reads a table empties it.
-void KeepAnsweredList(core::IDBAConnection& connection, TDBAProgram& program,
-                      std::optional<TDBAProgram::TAnsweredList> answered, int replyWarningCount) {
+// The answered list stays after a statement that raised nothing, unchecked: one that reads a table
+// empties the server's list, which the next diagnostics statement finds by its count, rather than a
+// round trip after each statement.
+void KeepAnsweredList(TDBAProgram& program, std::optional<TDBAProgram::TAnsweredList> answered,
+                      int replyWarningCount) {
     if (!answered || replyWarningCount != 0) return;
-    if (core::VariantToInt64(connection.Evaluate(u"@@warning_count", true, 0)->AsInteger()) ==
-        answered->ServerCount)
-        program.AnsweredList() = std::move(answered);
+    answered->Checked = false;
+    program.AnsweredList() = std::move(answered);
+}
+
+// Whether the server's list is still the one left instead of the answered one.
+bool StillAnswered(core::IDBAConnection& connection, const TDBAProgram::TAnsweredList& answered) {
+    return answered.Checked ||
+           core::VariantToInt64(connection.Evaluate(u"@@warning_count", true, 0)->AsInteger()) ==
+               answered.ServerCount;
 }
 
 } // namespace
@@ -1810,9 +1817,12 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     core::IDBAConnection& connection = RoutineConnection(Routine(), leading);
     if (leavesList) answered = std::exchange(program.AnsweredList(), std::nullopt);
     if (held) program.HeldWarnings() = std::move(held);
-    if (const auto read = answered ? DiagnosticsReadOf(statement->Text()) : std::nullopt) {
+    const auto read = answered ? DiagnosticsReadOf(statement->Text()) : std::nullopt;
+    if (read && !StillAnswered(connection, *answered)) answered.reset();
+    if (read && answered) {
         ReportResults(connection.Execute(AnswerText(*read, answered->Conditions)), statement->Variables(),
                       Routine(), Debugger(), statement, true);
+        answered->Checked = true;
         program.AnsweredList() = std::move(answered);
         return;
     }
@@ -1895,7 +1905,7 @@ void TDBAStatementInterpreter::RunServerSideStatement(
             ReportResults(std::move(results.front()), variables, Routine(), Debugger(), asStatement, true,
                           listsWarnings ? &listedResult : nullptr);
         statement->SetWarned(replyWarningCount > 0);
-        KeepAnsweredList(connection, program, std::move(answered), replyWarningCount);
+        KeepAnsweredList(program, std::move(answered), replyWarningCount);
         if (listsWarnings) {
             // Nothing to read back: it writes no local, and no count is mirrored.
             RTL_ASSERT_MSG(listedResult && listedResult->HasResultSet(), "the warnings are missing");
@@ -1962,7 +1972,7 @@ void TDBAStatementInterpreter::RunServerSideStatement(
             ReportResults(std::move(result), variables, Routine(), Debugger(), asStatement, first);
         first = false;
     }
-    KeepAnsweredList(connection, program, std::move(answered), replyWarningCount);
+    KeepAnsweredList(program, std::move(answered), replyWarningCount);
     int warningCount = replyWarningCount;
     if (readBack) {
         StoreReadBack(connection, *readBack, targets, {&Routine(), 1});

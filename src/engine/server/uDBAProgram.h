@@ -105,11 +105,13 @@ public:
     // The list the routine's diagnostics statements read where the server could not be left it (a
     // note it cannot say again, an error after other conditions): SHOW WARNINGS, SHOW ERRORS and
     // their counts are answered from it while the server's list stays the one left instead, which
-    // holds `ServerCount` conditions. Any round trip of the routine forgets it unless it checked that
-    // the server's list stayed.
+    // holds `ServerCount` conditions. Any round trip of the routine forgets it, but a statement that
+    // raised nothing, which leaves it unchecked: the server's list stayed unless the statement read a
+    // table.
     struct TAnsweredList {
         std::vector<TStoreProblem> Conditions;
         int ServerCount;
+        bool Checked = true;
     };
     std::optional<TAnsweredList>& AnsweredList() { return answeredList_; }
     // The warnings of a statement that no handler could take, counted and kept in the server's list
