@@ -3311,8 +3311,10 @@ const TAfterCallCase kAnsweredListCases[] = {
       "@@session.warning_count:4"}},
     {"HandlerReadsTheNotesOfItsStatement",
      {"CREATE TABLE t2 (a SMALLINT, b SMALLINT, c SMALLINT)",
-      std::string("CREATE PROCEDURE p() BEGIN DECLARE CONTINUE HANDLER FOR 1292 BEGIN SHOW WARNINGS; "
-                  "SELECT 'h' AS Msg; SHOW WARNINGS LIMIT 2, 3; SHOW ERRORS; END; ") +
+      std::string(
+          "CREATE PROCEDURE p() BEGIN DECLARE CONTINUE HANDLER FOR 1292 BEGIN SHOW WARNINGS; "
+          "SELECT 'h' AS Msg; SHOW WARNINGS LIMIT 2, 3; SHOW ERRORS; SELECT COUNT(*) > 0 AS n FROM t2; "
+          "SHOW WARNINGS; END; ") +
           kNoteLevelsInsert + "; SHOW WARNINGS; END"},
      {},
      "CALL p()",
@@ -3330,7 +3332,7 @@ const TAfterCallCase kAnsweredListCases[] = {
       "Level,Code,Message:Warning|1264|Out of range value for column 'a' at row 1;"
       "Note|1292|Truncated incorrect INTEGER value: '2 ';"
       "Note|1292|Truncated incorrect INTEGER value: '2999999  '",
-      "Level,Code,Message:", "Level,Code,Message:", "Level,Code,Message:"}},
+      "Level,Code,Message:", "n:1", "Level,Code,Message:", "Level,Code,Message:", "Level,Code,Message:"}},
     {"HandlerReadsTheNotesBeforeTheError",
      {"CREATE TABLE t1 (x SMALLINT)", "CREATE TABLE t2 (a SMALLINT, c SMALLINT NOT NULL)",
       "SET sql_mode = 'NO_ENGINE_SUBSTITUTION'",
