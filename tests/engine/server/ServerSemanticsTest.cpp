@@ -3370,6 +3370,12 @@ const TAfterCallCase kAnsweredListCases[] = {
      {"SHOW WARNINGS"},
      {"h:h", "Level,Code,Message:Note|1265|Data truncated for column 'd' at row 0", "w:0", "a:after",
       "Level,Code,Message:", "Level,Code,Message:"}},
+    {"MainBlockReadsTheCallsNote",
+     {"SET sql_mode = ''", "CREATE PROCEDURE p() BEGIN DECLARE d DECIMAL(5,2); SET d = 1.555; END"},
+     {},
+     "CALL p(); SHOW WARNINGS",
+     {},
+     {"Level,Code,Message:Note|1265|Data truncated for column 'd' at row 0"}},
     {"CallersHandlerReadsWhereTheRoutineStoodAsANote",
      {"CREATE PROCEDURE r() BEGIN SELECT 'r' AS s; SET @@sql_mode = NULL; END",
       "CREATE PROCEDURE q() BEGIN DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SHOW WARNINGS; CALL r(); "
