@@ -1578,8 +1578,9 @@ std::string AnswerText(const TDiagnosticsRead& read, const std::vector<TStorePro
     for (const TStoreProblem& condition : conditions)
         if (!read.Errors || condition.Error) rows.push_back(&condition);
     if (read.Count)
-        return rtl::Format("SELECT %d AS `@@session.%s_count`", static_cast<int>(rows.size()),
-                           read.Errors ? "error" : "warning");
+        // The OR makes the column the server's BIGINT UNSIGNED.
+        return rtl::Format("SELECT CAST(%d AS UNSIGNED) | 0 AS `@@session.%s_count`",
+                           static_cast<int>(rows.size()), read.Errors ? "error" : "warning");
     constexpr const char* kRow = "SELECT CAST('%s' AS CHAR(7)) AS Level, CAST(%d AS UNSIGNED) AS Code, "
                                  "CAST(CONVERT(X'%s' USING utf8mb4) AS CHAR(512)) AS Message";
     std::string text;
@@ -1593,7 +1594,8 @@ std::string AnswerText(const TDiagnosticsRead& read, const std::vector<TStorePro
                                               row.ErrorCode, core::BytesToHex(row.Message)),
                                   " UNION ALL ");
     }
-    return text.empty() ? rtl::Format(kRow, "", 0, "") + " FROM DUAL WHERE 0" : text;
+    // A four-digit code makes the column the server's INT(4) UNSIGNED.
+    return text.empty() ? rtl::Format(kRow, "", 1000, "") + " FROM DUAL WHERE 0" : text;
 }
 
 // The answered list stays after a statement that raised nothing, unchecked: one that reads a table

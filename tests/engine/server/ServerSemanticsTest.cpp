@@ -3387,6 +3387,23 @@ const TAfterCallCase kAnsweredListCases[] = {
       "Level,Code,Message:"}},
 };
 
+// What the debugger answers has the columns the server's own answer has.
+TEST(AnsweredListShapeTest, ColumnsAreTheServers) {
+    const auto& settings = VELTRANE_REQUIRE_SERVER();
+    TScenarioDatabase scenario(settings, "answered_shape");
+    scenario.Execute("SET sql_mode = ''");
+    scenario.Execute("CREATE PROCEDURE p() BEGIN DECLARE d DECIMAL(5,2); SET d = 1.555; SHOW WARNINGS; "
+                     "SHOW ERRORS; SHOW WARNINGS LIMIT 0; SHOW COUNT(*) WARNINGS; SHOW COUNT(*) ERRORS; END");
+    std::vector<std::string> server;
+    auto result = scenario.Connect()->Execute("CALL p()");
+    for (; result->HasMoreResults(); result = result->GetNextResult())
+        if (result->HasResultSet()) server.push_back(ColumnTypes(*result->GetDataSet()));
+    ASSERT_EQ(server.size(), 5u);
+    TDBAProgramRunner runner(scenario.Connect());
+    CallUnderTheDebugger(runner, "CALL p()");
+    EXPECT_THAT(runner.debugger->columnTypes, testing::ElementsAreArray(server));
+}
+
 INSTANTIATE_TEST_SUITE_P(AnsweredLists, ServerAgreementTest, testing::ValuesIn(kAnsweredListCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
