@@ -1115,10 +1115,11 @@ TDBAHandler* HandlerFor(TRoutine& routine, std::shared_ptr<IBlock> block, bool w
 }
 
 // "[HANDLED]" output, the handler's body in its declaring block, then EExitBlock for an EXIT handler.
-// `warnings` are all the conditions of the statement that raised a warning-level one.
+// `others` are the other conditions of the statement: for a warning-level one all it raised, for an
+// error the debugger raised itself those before it.
 void RunHandler(TRoutine& routine, TDBAHandler& handler, const std::shared_ptr<IStatement>& statement,
                 bool warning, const TStoreProblem& condition, const std::shared_ptr<IDebugger>& debugger,
-                const std::vector<TStoreProblem>& warnings = {}) {
+                const std::vector<TStoreProblem>& others = {}) {
     const std::string& sqlState = condition.SQLState;
     const int errorCode = condition.ErrorCode;
     const std::string& message = condition.Message;
@@ -1134,14 +1135,19 @@ void RunHandler(TRoutine& routine, TDBAHandler& handler, const std::shared_ptr<I
     // there or in the routine itself added to.
     std::vector<TStoreProblem> trail = std::exchange(program.FailureTrail(), {});
     if (warning || !InFailureTrail(trail, condition)) trail.clear();
+    // The handler reads every condition of the statement.
+    if (warning && others.size() > 1) {
+        trail = others;
+    } else if (!warning && trail.empty() && !condition.Listed && !others.empty()) {
+        trail = others;
+        trail.push_back(condition);
+    }
     std::vector<TStoreProblem> read = trail;
     if (!warning && trail.empty() && condition.Listed) {
         // The server's list holds the error after what its statement raised before it, as the
         // handler reads it.
         program.PendingServerConditions().reset();
     } else {
-        // The handler reads every condition of the statement that warned.
-        if (warning && warnings.size() > 1) trail = warnings;
         program.PendingCondition() = TDBAProgram::TPendingCondition{warning, condition, std::move(trail)};
     }
     program.SetServerWarningsKept(true);
@@ -1317,7 +1323,7 @@ private:
 bool DispatchCondition(TRoutine& routine, const std::shared_ptr<IBlock>& block,
                        const std::shared_ptr<IStatement>& statement, bool warning,
                        const TStoreProblem& condition, const std::shared_ptr<IDebugger>& debugger,
-                       const std::vector<std::string>& headings) {
+                       const std::vector<std::string>& headings, const std::vector<TStoreProblem>& before) {
     TDBAHandler* handler = HandlerFor(routine, block, warning, condition);
     if (!handler) return false;
     FlushHeldWarnings(DBAProgramOf(routine));
@@ -1329,7 +1335,7 @@ bool DispatchCondition(TRoutine& routine, const std::shared_ptr<IBlock>& block,
         RestoreVariableLabels(*result, sent->Variables());
         debugger->Output(mkQueryResult, u"", result, statement, routine);
     }
-    RunHandler(routine, *handler, statement, warning, condition, debugger);
+    RunHandler(routine, *handler, statement, warning, condition, debugger, before);
     return true;
 }
 
@@ -1693,7 +1699,7 @@ bool TDBAStatementInterpreter::HandleServerError(core::EDBAConnectionException& 
     const std::vector<const IBlock*>& declaring = program.DeclaringBlocks();
     const bool inDeclarations = declared && !declaring.empty() && declaring.back() == declared.get();
     if (DispatchCondition(Routine(), inDeclarations ? declared : Block(), statement, false, error, Debugger(),
-                          exception.Headings()))
+                          exception.Headings(), before))
         return true;
     core::IDBAConnection& connection = RoutineConnection(Routine());
     exception.SetHandled(true);
