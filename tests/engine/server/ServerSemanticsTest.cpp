@@ -3376,6 +3376,19 @@ const TAfterCallCase kAnsweredListCases[] = {
      "CALL p(); SHOW WARNINGS",
      {},
      {"Level,Code,Message:Note|1265|Data truncated for column 'd' at row 0"}},
+    {"HandlerReadsWhatTheSignalsItemsWarnedOf",
+     {"CREATE PROCEDURE p() BEGIN DECLARE foo CONDITION FOR SQLSTATE '12345'; "
+      "DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN SHOW WARNINGS; "
+      "RESIGNAL SQLSTATE '45000' SET MYSQL_ERRNO = 5555; END; SIGNAL foo SET MYSQL_ERRNO = 'A'; END",
+      "CREATE PROCEDURE q() BEGIN DECLARE EXIT HANDLER FOR SQLEXCEPTION SHOW WARNINGS; CALL p(); END"},
+     {},
+     "CALL q()",
+     {},
+     {"Level,Code,Message:Warning|1292|Truncated incorrect INTEGER value: 'A';"
+      "Error|1231|Variable 'MYSQL_ERRNO' can't be set to the value of 'A'",
+      "Level,Code,Message:Warning|1292|Truncated incorrect INTEGER value: 'A';"
+      "Error|1231|Variable 'MYSQL_ERRNO' can't be set to the value of 'A';"
+      "Error|5555|Variable 'MYSQL_ERRNO' can't be set to the value of 'A';Note|4094|At line 2 in db.p"}},
     {"CallersHandlerReadsWhereTheRoutineStoodAsANote",
      {"CREATE PROCEDURE r() BEGIN SELECT 'r' AS s; SET @@sql_mode = NULL; END",
       "CREATE PROCEDURE q() BEGIN DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SHOW WARNINGS; CALL r(); "
