@@ -3408,7 +3408,8 @@ TEST(AnsweredListShapeTest, ColumnsAreTheServers) {
     scenario.Execute("CREATE PROCEDURE p() BEGIN DECLARE d DECIMAL(5,2); SET d = 1.555; SHOW WARNINGS; "
                      "SHOW ERRORS; SHOW WARNINGS LIMIT 0; SHOW COUNT(*) WARNINGS; SHOW COUNT(*) ERRORS; END");
     std::vector<std::string> server;
-    auto result = scenario.Connect()->Execute("CALL p()");
+    const auto connection = scenario.Connect();
+    auto result = connection->Execute("CALL p()");
     for (; result->HasMoreResults(); result = result->GetNextResult())
         if (result->HasResultSet()) server.push_back(ColumnTypes(*result->GetDataSet()));
     ASSERT_EQ(server.size(), 5u);
