@@ -178,7 +178,15 @@ namespace {
 void LeavePendingServerConditions(TDBAProgram& program, std::string* leading = nullptr);
 // LeaveServerConditions for a list the routine reads next (its handler's, its store's), which its
 // diagnostics statements are answered from where the server cannot hold it.
-void LeaveListToRead(TDBAProgram& program, std::vector<TStoreProblem> list);
+// `forTheRun`: see ExecUnmonitored.
+void LeaveListToRead(TDBAProgram& program, std::vector<TStoreProblem> list, bool forTheRun = false);
+
+// Whether the server's list is still the one left instead of the answered one.
+bool StillAnswered(core::IDBAConnection& connection, const TDBAProgram::TAnsweredList& answered) {
+    return answered.Checked ||
+           core::VariantToInt64(connection.Evaluate(u"@@warning_count", true, 0)->AsInteger()) ==
+               answered.ServerCount;
+}
 
 // Leaves the condition a running handler took in the server's list, unless it is there already,
 // or else the list the routine left before a stop.
@@ -779,6 +787,9 @@ int PullVariablesWithWarningCount(core::IDBAConnection& connection, const TDBAVa
 std::vector<TStoreProblem> KeptWarnings(core::IDBAConnection& connection, TDBAProgram& program) {
     if (!program.ServerWarningsKept()) return {};
     LeavePendingServerConditions(program);
+    // The server's list stands for a list it cannot hold.
+    if (const auto& answered = program.AnsweredList(); answered && StillAnswered(connection, *answered))
+        return answered->Conditions;
     return ServerWarnings(connection);
 }
 
@@ -789,7 +800,7 @@ int RestoreKeptWarnings(core::IDBAConnection& connection, TDBAProgram& program,
         warningCount = static_cast<int>(
             core::VariantToInt64(connection.Evaluate(u"@@warning_count", true, 0)->AsInteger()));
     if (warningCount != 0) return warningCount;
-    LeaveServerConditions(connection, kept);
+    LeaveListToRead(program, kept);
     program.SetServerWarningsKept(true);
     return warningCount;
 }
@@ -967,9 +978,9 @@ TLeftList ConditionListText(const std::vector<TStoreProblem>& conditions) {
     return left;
 }
 
-void LeaveListToRead(TDBAProgram& program, std::vector<TStoreProblem> list) {
+void LeaveListToRead(TDBAProgram& program, std::vector<TStoreProblem> list, bool forTheRun) {
     const TLeftList left = ConditionListText(list);
-    if (!left.Text.empty()) ExecUnmonitored(*program.Connection(), left.Text);
+    if (!left.Text.empty()) ExecUnmonitored(*program.Connection(), left.Text, forTheRun);
     if (!left.Exact) program.AnsweredList() = TDBAProgram::TAnsweredList{std::move(list), left.ServerCount};
 }
 
@@ -980,8 +991,8 @@ void LeavePendingServerConditions(TDBAProgram& program, std::string* leading) {
         *leading = kClearWarnings;
         return;
     }
-    const std::string text = conditions->empty() ? kClearWarnings : ConditionListText(*conditions).Text;
-    if (!text.empty()) ExecUnmonitored(*program.Connection(), text, true);
+    if (!conditions->empty()) return LeaveListToRead(program, std::move(*conditions), true);
+    ExecUnmonitored(*program.Connection(), kClearWarnings, true);
 }
 
 } // namespace
@@ -1612,13 +1623,6 @@ void KeepAnsweredList(TDBAProgram& program, std::optional<TDBAProgram::TAnswered
     if (!answered || replyWarningCount != 0) return;
     answered->Checked = false;
     program.AnsweredList() = std::move(answered);
-}
-
-// Whether the server's list is still the one left instead of the answered one.
-bool StillAnswered(core::IDBAConnection& connection, const TDBAProgram::TAnsweredList& answered) {
-    return answered.Checked ||
-           core::VariantToInt64(connection.Evaluate(u"@@warning_count", true, 0)->AsInteger()) ==
-               answered.ServerCount;
 }
 
 } // namespace

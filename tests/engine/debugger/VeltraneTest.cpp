@@ -236,6 +236,24 @@ TEST_F(VeltraneTest, DecimalLocalsShowEveryDigit) {
     RunToTheEnd();
 }
 
+// A list the server cannot hold (a store's note) is the one SHOW WARNINGS reads after a stop whose
+// evaluation read a table and so emptied the server's list.
+TEST_F(VeltraneTest, TheAnsweredListOutlivesAStop) {
+    CompileMain("BEGIN\n"
+                "  DECLARE d DECIMAL(5,2);\n"
+                "  SET d = 1.555;\n"
+                "  SHOW WARNINGS;\n"
+                "END");
+    StartToTheBreakpointAt(4);
+    EXPECT_EQ(veltrane->EvaluateToText(u"(SELECT COUNT(*) > 0 FROM information_schema.schemata)"), u"1");
+    RunToTheEnd();
+    ASSERT_EQ(results.size(), 1u);
+    data::TDataSet& warnings = *results[0]->GetDataSet();
+    ASSERT_EQ(warnings.RecordCount(), 1);
+    EXPECT_EQ(warnings.Fields()[0]->AsString(), "Note");
+    EXPECT_EQ(warnings.Fields()[2]->AsString(), "Data truncated for column 'd' at row 0");
+}
+
 // A user variable shows its value as the server's own result prints it: a quotient keeps the
 // scale the division gave it.
 TEST_F(VeltraneTest, UserVariablesShowTheServersDigits) {
