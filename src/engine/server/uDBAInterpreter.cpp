@@ -221,6 +221,21 @@ core::IDBAConnection& RoutineConnection(const TRoutine& routine, std::string& le
     return *program.Connection();
 }
 
+namespace {
+
+// RoutineConnection for a round trip that may keep the list the routine reads: the answered list
+// stays, unless one left now replaces it.
+core::IDBAConnection& ConnectionKeepingAnswered(const TRoutine& routine, std::string& leading) {
+    TDBAProgram& program = DBAProgramOf(routine);
+    const bool leavesList = program.PendingCondition() || program.PendingServerConditions();
+    auto answered = std::exchange(program.AnsweredList(), std::nullopt);
+    core::IDBAConnection& connection = RoutineConnection(routine, leading);
+    if (!leavesList && leading.empty()) program.AnsweredList() = std::move(answered);
+    return connection;
+}
+
+} // namespace
+
 std::string ConditionText(int errorCode, const std::string& sqlState, const std::string& message) {
     // The text of the error as the connection raises it.
     return core::EDBAConnectionException(message, errorCode, sqlState).Message();
@@ -806,6 +821,7 @@ int RestoreKeptWarnings(core::IDBAConnection& connection, TDBAProgram& program,
 }
 
 void ForgetKeptWarnings(core::IDBAConnection& connection, TDBAProgram& program) {
+    program.AnsweredList().reset();
     if (!program.ServerWarningsKept()) return;
     ClearServerWarnings(connection);
     program.SetServerWarningsKept(false);
@@ -1457,7 +1473,7 @@ void TDBAExpressionInterpreter::VisitServerSideExpression(
     TDBAProgram& program = DBAProgramOf(Routine());
     program.ServerCalls(expression->CalledFunctions(), Routine(), *Debugger(), WarningStatement());
     std::string leading;
-    core::IDBAConnection& connection = RoutineConnection(Routine(), leading);
+    core::IDBAConnection& connection = ConnectionKeepingAnswered(Routine(), leading);
     // A limited expression's text changes with its counts.
     const auto* limited = dynamic_cast<const TDBALimitedServerSideExpression*>(expression.get());
     const std::string runText = limited ? rtl::Utf16ToUtf8(limited->RunText()) : std::string();
@@ -1822,12 +1838,9 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     const bool listsHeld = program.HeldWarnings() && !statement->ReturnsRows() &&
                            !program.PendingCondition() && (!pendingList || pendingList->empty());
     auto held = listsHeld ? std::exchange(program.HeldWarnings(), std::nullopt) : std::nullopt;
-    // A list left now replaces the one answered before.
-    const bool leavesList = program.PendingCondition() || program.PendingServerConditions();
-    auto answered = std::exchange(program.AnsweredList(), std::nullopt);
     std::string leading;
-    core::IDBAConnection& connection = RoutineConnection(Routine(), leading);
-    if (leavesList) answered = std::exchange(program.AnsweredList(), std::nullopt);
+    core::IDBAConnection& connection = ConnectionKeepingAnswered(Routine(), leading);
+    auto answered = std::exchange(program.AnsweredList(), std::nullopt);
     if (held) program.HeldWarnings() = std::move(held);
     const auto read = answered ? DiagnosticsReadOf(statement->Text()) : std::nullopt;
     if (read && !StillAnswered(connection, *answered)) answered.reset();

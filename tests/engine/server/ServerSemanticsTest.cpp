@@ -3389,6 +3389,16 @@ const TAfterCallCase kAnsweredListCases[] = {
       "Level,Code,Message:Warning|1292|Truncated incorrect INTEGER value: 'A';"
       "Error|1231|Variable 'MYSQL_ERRNO' can't be set to the value of 'A';"
       "Error|5555|Variable 'MYSQL_ERRNO' can't be set to the value of 'A';Note|4094|At line 2 in db.p"}},
+    {"ExpressionsKeepOrReplaceTheStoresNote",
+     {"SET sql_mode = ''",
+      "CREATE PROCEDURE p() BEGIN DECLARE d DECIMAL(5,2); SET d = 1.555; "
+      "IF (SELECT COUNT(*) > 0 FROM information_schema.schemata) THEN SHOW WARNINGS; END IF; "
+      "SET d = 2.555; IF CAST('1x' AS SIGNED) THEN SHOW WARNINGS; END IF; END"},
+     {},
+     "CALL p()",
+     {},
+     {"Level,Code,Message:Note|1265|Data truncated for column 'd' at row 0",
+      "Level,Code,Message:Warning|1292|Truncated incorrect INTEGER value: '1x'"}},
     {"CallersHandlerReadsWhereTheRoutineStoodAsANote",
      {"CREATE PROCEDURE r() BEGIN SELECT 'r' AS s; SET @@sql_mode = NULL; END",
       "CREATE PROCEDURE q() BEGIN DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SHOW WARNINGS; CALL r(); "
