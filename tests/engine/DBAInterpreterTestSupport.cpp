@@ -64,6 +64,16 @@ void TRecordingDebugger::BeforeStatement(TRoutine& routine, const std::shared_pt
                     entry.Arguments + ")");
 }
 
+std::string ColumnTypes(data::TDataSet& dataSet) {
+    std::string types;
+    for (int i = 0; i < dataSet.FieldCount(); ++i) {
+        const data::TField& field = *dataSet.Fields()[i];
+        types += (i > 0 ? "," : "") + std::to_string(static_cast<int>(field.DataType())) + "/" +
+                 std::to_string(field.Size());
+    }
+    return types;
+}
+
 void TRecordingDebugger::Output(TDebugMessageKind kind, const std::u16string& text,
                                 const std::shared_ptr<core::IQueryResult>& result,
                                 const std::shared_ptr<IStatement>& statement, TRoutine&) {
@@ -71,6 +81,7 @@ void TRecordingDebugger::Output(TDebugMessageKind kind, const std::u16string& te
     if (result && result->HasMoreResults()) ++resultsOutputWithMorePending;
     if (result && result->HasResultSet()) {
         data::TDataSet& dataSet = *result->GetDataSet();
+        columnTypes.push_back(ColumnTypes(dataSet));
         for (int i = 0; i < dataSet.FieldCount(); ++i)
             message.headings.push_back(dataSet.Fields()[i]->DisplayLabel());
         for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {

@@ -59,6 +59,9 @@ TOutputMessage Result(int line, std::vector<std::string> headings = {}, std::vec
 
 // Never stops. An error that no handler took is recorded as "<line>: <message>"; the run goes on
 // after the statement when goOnAfterErrors is set, else the error ends the run.
+// The data set's columns as "<data type>/<size>", joined with ",".
+std::string ColumnTypes(data::TDataSet& dataSet);
+
 class TRecordingDebugger : public IDebugger {
 public:
     TResumeMode GetResumeMode() override { return rmNone; }
@@ -82,6 +85,8 @@ public:
     // Results output while their statement still had results to read: the receiver of a result
     // may free it at once, on another thread.
     int resultsOutputWithMorePending = 0;
+    // ColumnTypes of each result set output.
+    std::vector<std::string> columnTypes;
 
 private:
     // Kept alive so that a later error cannot reuse the address of the one last recorded.

@@ -176,6 +176,17 @@ namespace {
 // Where `leading` is given, an empty list is not sent but lands there, for the round trip that
 // follows to carry ahead of its own statements.
 void LeavePendingServerConditions(TDBAProgram& program, std::string* leading = nullptr);
+// LeaveServerConditions for a list the routine reads next (its handler's, its store's), which its
+// diagnostics statements are answered from where the server cannot hold it.
+// `forTheRun`: see ExecUnmonitored.
+void LeaveListToRead(TDBAProgram& program, std::vector<TStoreProblem> list, bool forTheRun = false);
+
+// Whether the server's list is still the one left instead of the answered one.
+bool StillAnswered(core::IDBAConnection& connection, const TDBAProgram::TAnsweredList& answered) {
+    return answered.Checked ||
+           core::VariantToInt64(connection.Evaluate(u"@@warning_count", true, 0)->AsInteger()) ==
+               answered.ServerCount;
+}
 
 // Leaves the condition a running handler took in the server's list, unless it is there already,
 // or else the list the routine left before a stop.
@@ -184,8 +195,9 @@ void LeavePendingCondition(TDBAProgram& program, std::string* leading = nullptr)
     if (!pending) return LeavePendingServerConditions(program, leading);
     // It replaces the list.
     program.PendingServerConditions().reset();
-    if (!pending->List.empty()) return LeaveServerConditions(*program.Connection(), pending->List);
-    LeaveServerCondition(*program.Connection(), pending->Warning, pending->Condition);
+    if (!pending->List.empty()) return LeaveListToRead(program, std::move(pending->List));
+    if (pending->Warning) return LeaveListToRead(program, {pending->Condition});
+    LeaveServerCondition(*program.Connection(), false, pending->Condition);
 }
 
 } // namespace
@@ -196,6 +208,7 @@ core::IDBAConnection& RoutineConnection(const TRoutine& routine) {
 
 core::IDBAConnection& ProgramConnection(TDBAProgram& program) {
     FlushHeldWarnings(program);
+    program.AnsweredList().reset();
     LeavePendingCondition(program);
     return *program.Connection();
 }
@@ -203,9 +216,25 @@ core::IDBAConnection& ProgramConnection(TDBAProgram& program) {
 core::IDBAConnection& RoutineConnection(const TRoutine& routine, std::string& leading) {
     TDBAProgram& program = DBAProgramOf(routine);
     FlushHeldWarnings(program);
+    program.AnsweredList().reset();
     LeavePendingCondition(program, &leading);
     return *program.Connection();
 }
+
+namespace {
+
+// RoutineConnection for a round trip that may keep the list the routine reads: the answered list
+// stays, unless one left now replaces it.
+core::IDBAConnection& ConnectionKeepingAnswered(const TRoutine& routine, std::string& leading) {
+    TDBAProgram& program = DBAProgramOf(routine);
+    const bool leavesList = program.PendingCondition() || program.PendingServerConditions();
+    auto answered = std::exchange(program.AnsweredList(), std::nullopt);
+    core::IDBAConnection& connection = RoutineConnection(routine, leading);
+    if (!leavesList && leading.empty()) program.AnsweredList() = std::move(answered);
+    return connection;
+}
+
+} // namespace
 
 std::string ConditionText(int errorCode, const std::string& sqlState, const std::string& message) {
     // The text of the error as the connection raises it.
@@ -466,13 +495,30 @@ void SetMirrored(const TDBAVariables& variables) {
         variable->SetMirrored();
 }
 
+// Where the server prints an expression it read (an out-of-range result), the session variable is
+// "@`name`", cast to the local's type as the debugger sent it: the user is to read the local there.
+void NameTheLocal(std::string& message, const TDBAVariable& variable) {
+    const std::string printed = "@`" + variable.SessionName().substr(1) + "`";
+    const std::string cast = "cast(" + printed + " as ";
+    for (std::size_t at; (at = message.find(cast)) != std::string::npos;) {
+        // The type may hold parentheses of its own: DECIMAL(10,2).
+        std::size_t end = at + cast.size();
+        for (int depth = 1; end < message.size() && depth > 0; ++end)
+            depth += message[end] == '(' ? 1 : message[end] == ')' ? -1 : 0;
+        message.replace(at, end - at, variable.GetName());
+    }
+    for (std::size_t at; (at = message.find(printed)) != std::string::npos;)
+        message.replace(at, printed.size(), variable.GetName());
+    ReplaceWholeName(message, variable.SessionName(), variable.GetName());
+}
+
 // The server quotes a statement it refuses as it was sent: the user is to read there the names of
 // the locals, not the session variables that stood in for them. None when the message names none.
 std::optional<core::EDBAConnectionException> WithLocalNames(const core::EDBAConnectionException& error,
                                                             const TDBAVariables& variables) {
     std::string message = error.ErrorMessage();
     for (const auto& variable : variables)
-        ReplaceWholeName(message, variable->SessionName(), variable->GetName());
+        NameTheLocal(message, *variable);
     if (message == error.ErrorMessage()) return std::nullopt;
     std::optional<core::EDBAConnectionException> renamed(std::in_place, message, error.ErrorCode(),
                                                          error.SQLState());
@@ -756,6 +802,9 @@ int PullVariablesWithWarningCount(core::IDBAConnection& connection, const TDBAVa
 std::vector<TStoreProblem> KeptWarnings(core::IDBAConnection& connection, TDBAProgram& program) {
     if (!program.ServerWarningsKept()) return {};
     LeavePendingServerConditions(program);
+    // The server's list stands for a list it cannot hold.
+    if (const auto& answered = program.AnsweredList(); answered && StillAnswered(connection, *answered))
+        return answered->Conditions;
     return ServerWarnings(connection);
 }
 
@@ -766,12 +815,13 @@ int RestoreKeptWarnings(core::IDBAConnection& connection, TDBAProgram& program,
         warningCount = static_cast<int>(
             core::VariantToInt64(connection.Evaluate(u"@@warning_count", true, 0)->AsInteger()));
     if (warningCount != 0) return warningCount;
-    LeaveServerConditions(connection, kept);
+    LeaveListToRead(program, kept);
     program.SetServerWarningsKept(true);
     return warningCount;
 }
 
 void ForgetKeptWarnings(core::IDBAConnection& connection, TDBAProgram& program) {
+    program.AnsweredList().reset();
     if (!program.ServerWarningsKept()) return;
     ClearServerWarnings(connection);
     program.SetServerWarningsKept(false);
@@ -883,11 +933,21 @@ const char* SignalState(const TStoreProblem& condition) {
 // One statement after which the server's warning list holds the conditions in order: first what
 // a DO makes the server say again, then each further condition pushed by the RESIGNAL of a handler
 // around what came before, which keeps the list. SIGNAL raises no note: a note the server cannot
-// say again goes in as a warning.
-std::string ConditionListText(const std::vector<TStoreProblem>& conditions) {
+// say again goes in as a warning. A block that ends by an error adds where it stood, a note of its
+// own.
+struct TLeftList {
+    std::string Text;
+    // How many conditions the server's list holds after it.
+    int ServerCount = 0;
+    // Whether they are the conditions, each at its level.
+    bool Exact = true;
+};
+
+TLeftList ConditionListText(const std::vector<TStoreProblem>& conditions) {
     std::string repeated;
     bool dividesByZero = false;
     std::vector<const TStoreProblem*> signalled;
+    TLeftList left{{}, static_cast<int>(conditions.size())};
     for (const TStoreProblem& condition : conditions) {
         // An error is never said again as a warning.
         const auto expression =
@@ -897,9 +957,10 @@ std::string ConditionListText(const std::vector<TStoreProblem>& conditions) {
             dividesByZero = dividesByZero || condition.ErrorCode == kErrorDivisionByZero;
         } else {
             signalled.push_back(&condition);
+            left.Exact = left.Exact && (condition.Error || !condition.Note);
         }
     }
-    if (repeated.empty() && signalled.empty()) return {};
+    if (repeated.empty() && signalled.empty()) return left;
     std::size_t next = 0;
     std::string statement;
     if (!repeated.empty()) {
@@ -912,7 +973,10 @@ std::string ConditionListText(const std::vector<TStoreProblem>& conditions) {
             SignalText("SIGNAL", SignalState(*signalled[0]), signalled[0]->ErrorCode, signalled[0]->Message);
         next = 1;
     }
-    if (next == signalled.size()) return statement;
+    if (next == signalled.size()) {
+        left.Text = std::move(statement);
+        return left;
+    }
     for (; next < signalled.size(); ++next) {
         // What a DO says again is never an error.
         const bool afterError = next > 0 && signalled[next - 1]->Error;
@@ -922,7 +986,18 @@ std::string ConditionListText(const std::vector<TStoreProblem>& conditions) {
                                            signalled[next]->ErrorCode, signalled[next]->Message),
                                 statement);
     }
-    return "BEGIN NOT ATOMIC " + statement + "; END";
+    if (std::string_view(SignalState(*signalled.back())) != "01000") {
+        ++left.ServerCount;
+        left.Exact = false;
+    }
+    left.Text = "BEGIN NOT ATOMIC " + statement + "; END";
+    return left;
+}
+
+void LeaveListToRead(TDBAProgram& program, std::vector<TStoreProblem> list, bool forTheRun) {
+    const TLeftList left = ConditionListText(list);
+    if (!left.Text.empty()) ExecUnmonitored(*program.Connection(), left.Text, forTheRun);
+    if (!left.Exact) program.AnsweredList() = TDBAProgram::TAnsweredList{std::move(list), left.ServerCount};
 }
 
 void LeavePendingServerConditions(TDBAProgram& program, std::string* leading) {
@@ -932,8 +1007,8 @@ void LeavePendingServerConditions(TDBAProgram& program, std::string* leading) {
         *leading = kClearWarnings;
         return;
     }
-    const std::string text = conditions->empty() ? kClearWarnings : ConditionListText(*conditions);
-    if (!text.empty()) ExecUnmonitored(*program.Connection(), text, true);
+    if (!conditions->empty()) return LeaveListToRead(program, std::move(*conditions), true);
+    ExecUnmonitored(*program.Connection(), kClearWarnings, true);
 }
 
 } // namespace
@@ -944,7 +1019,7 @@ void LeavePendingClear(TDBAProgram& program) {
 }
 
 void LeaveServerConditions(core::IDBAConnection& connection, const std::vector<TStoreProblem>& conditions) {
-    if (const std::string text = ConditionListText(conditions); !text.empty())
+    if (const std::string text = ConditionListText(conditions).Text; !text.empty())
         ExecUnmonitored(connection, text);
 }
 
@@ -1067,10 +1142,11 @@ TDBAHandler* HandlerFor(TRoutine& routine, std::shared_ptr<IBlock> block, bool w
 }
 
 // "[HANDLED]" output, the handler's body in its declaring block, then EExitBlock for an EXIT handler.
-// `warnings` are all the conditions of the statement that raised a warning-level one.
+// `others` are the other conditions of the statement: for a warning-level one all it raised, for an
+// error the debugger raised itself those before it.
 void RunHandler(TRoutine& routine, TDBAHandler& handler, const std::shared_ptr<IStatement>& statement,
                 bool warning, const TStoreProblem& condition, const std::shared_ptr<IDebugger>& debugger,
-                const std::vector<TStoreProblem>& warnings = {}) {
+                const std::vector<TStoreProblem>& others = {}) {
     const std::string& sqlState = condition.SQLState;
     const int errorCode = condition.ErrorCode;
     const std::string& message = condition.Message;
@@ -1082,20 +1158,23 @@ void RunHandler(TRoutine& routine, TDBAHandler& handler, const std::shared_ptr<I
     // the routine reads no warnings.
     TDBAProgram& program = DBAProgramOf(routine);
     program.CountHandlerTaken(routine);
-    // An error that left called routines comes with where each stood, and with what a RESIGNAL there
-    // replaced. A list ending in an error would gain where the statement leaving it stood in the
-    // server's list: the error alone there, while a RESIGNAL of a new condition adds to the whole.
+    // An error that left called routines comes with where each stood, and with what a RESIGNAL
+    // there or in the routine itself added to.
     std::vector<TStoreProblem> trail = std::exchange(program.FailureTrail(), {});
     if (warning || !InFailureTrail(trail, condition)) trail.clear();
+    // The handler reads every condition of the statement.
+    if (warning && others.size() > 1) {
+        trail = others;
+    } else if (!warning && trail.empty() && !condition.Listed && !others.empty()) {
+        trail = others;
+        trail.push_back(condition);
+    }
     std::vector<TStoreProblem> read = trail;
-    if (!trail.empty() && trail.back().Error) trail.clear();
     if (!warning && trail.empty() && condition.Listed) {
         // The server's list holds the error after what its statement raised before it, as the
         // handler reads it.
         program.PendingServerConditions().reset();
     } else {
-        // The handler reads every condition of the statement that warned.
-        if (warning && warnings.size() > 1) trail = warnings;
         program.PendingCondition() = TDBAProgram::TPendingCondition{warning, condition, std::move(trail)};
     }
     program.SetServerWarningsKept(true);
@@ -1175,8 +1254,8 @@ bool DispatchLeftStoreWarnings(TRoutine& routine, const std::shared_ptr<IBlock>&
     const auto listed = [](const TStoreProblem& warning) { return warning.Listed; };
     if (!std::all_of(warnings.begin(), warnings.end(), listed)) {
         core::IDBAConnection& connection = RoutineConnection(routine);
-        LeaveServerConditions(connection, warnings);
         KeepAsTheServerKeeps(connection, routine, block, warnings);
+        LeaveListToRead(DBAProgramOf(routine), warnings);
     }
     DBAProgramOf(routine).SetServerWarningsKept(true);
     return DispatchWarnings(routine, block, debugger, statement, warnings);
@@ -1271,7 +1350,7 @@ private:
 bool DispatchCondition(TRoutine& routine, const std::shared_ptr<IBlock>& block,
                        const std::shared_ptr<IStatement>& statement, bool warning,
                        const TStoreProblem& condition, const std::shared_ptr<IDebugger>& debugger,
-                       const std::vector<std::string>& headings) {
+                       const std::vector<std::string>& headings, const std::vector<TStoreProblem>& before) {
     TDBAHandler* handler = HandlerFor(routine, block, warning, condition);
     if (!handler) return false;
     FlushHeldWarnings(DBAProgramOf(routine));
@@ -1283,7 +1362,7 @@ bool DispatchCondition(TRoutine& routine, const std::shared_ptr<IBlock>& block,
         RestoreVariableLabels(*result, sent->Variables());
         debugger->Output(mkQueryResult, u"", result, statement, routine);
     }
-    RunHandler(routine, *handler, statement, warning, condition, debugger);
+    RunHandler(routine, *handler, statement, warning, condition, debugger, before);
     return true;
 }
 
@@ -1394,7 +1473,7 @@ void TDBAExpressionInterpreter::VisitServerSideExpression(
     TDBAProgram& program = DBAProgramOf(Routine());
     program.ServerCalls(expression->CalledFunctions(), Routine(), *Debugger(), WarningStatement());
     std::string leading;
-    core::IDBAConnection& connection = RoutineConnection(Routine(), leading);
+    core::IDBAConnection& connection = ConnectionKeepingAnswered(Routine(), leading);
     // A limited expression's text changes with its counts.
     const auto* limited = dynamic_cast<const TDBALimitedServerSideExpression*>(expression.get());
     const std::string runText = limited ? rtl::Utf16ToUtf8(limited->RunText()) : std::string();
@@ -1469,6 +1548,97 @@ bool HoldReplyWarnings(TRoutine& routine, const std::shared_ptr<IBlock>& block,
     program.CountRaisedConditions();
     program.HeldWarnings() = TDBAProgram::THeldWarnings{&routine, debugger, statement, replyWarningCount};
     return true;
+}
+
+// A SHOW WARNINGS, SHOW ERRORS or SHOW COUNT(*) of either, as its text reads the list.
+struct TDiagnosticsRead {
+    bool Errors;
+    bool Count;
+    std::uint64_t Offset;
+    std::uint64_t Limit;
+};
+
+std::optional<TDiagnosticsRead> DiagnosticsReadOf(std::string_view text) {
+    // Words and digits whole, any other mark alone; blanks part them.
+    std::vector<std::string> tokens;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto isWord = [&text](std::size_t i) {
+            return std::isalnum(static_cast<unsigned char>(text[i]));
+        };
+        if (std::isspace(static_cast<unsigned char>(text[at]))) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at + 1;
+        if (isWord(at))
+            while (end < text.size() && isWord(end))
+                ++end;
+        tokens.emplace_back(text.substr(at, end - at));
+        at = end;
+    }
+    if (!tokens.empty() && tokens.back() == ";") tokens.pop_back();
+    std::size_t next = 0;
+    const auto take = [&](std::string_view token) {
+        if (next >= tokens.size() || !core::SameText(tokens[next], token)) return false;
+        ++next;
+        return true;
+    };
+    const auto number = [&](std::uint64_t& value) {
+        if (next >= tokens.size() || !std::isdigit(static_cast<unsigned char>(tokens[next][0]))) return false;
+        value = std::strtoull(tokens[next++].c_str(), nullptr, 10);
+        return true;
+    };
+    if (!take("SHOW")) return {};
+    TDiagnosticsRead read{false, take("COUNT"), 0, std::numeric_limits<std::uint64_t>::max()};
+    if (read.Count && !(take("(") && take("*") && take(")"))) return {};
+    read.Errors = take("ERRORS");
+    if (!read.Errors && !take("WARNINGS")) return {};
+    if (!read.Count && take("LIMIT")) {
+        if (!number(read.Limit)) return {};
+        if (take(",")) {
+            read.Offset = read.Limit;
+            if (!number(read.Limit)) return {};
+        }
+    }
+    if (next != tokens.size()) return {};
+    return read;
+}
+
+// A query without a table, which leaves the server's list as it is, whose result is the one the
+// server would send for the read of the conditions.
+std::string AnswerText(const TDiagnosticsRead& read, const std::vector<TStoreProblem>& conditions) {
+    std::vector<const TStoreProblem*> rows;
+    for (const TStoreProblem& condition : conditions)
+        if (!read.Errors || condition.Error) rows.push_back(&condition);
+    if (read.Count)
+        // The OR makes the column the server's BIGINT UNSIGNED.
+        return rtl::Format("SELECT CAST(%d AS UNSIGNED) | 0 AS `@@session.%s_count`",
+                           static_cast<int>(rows.size()), read.Errors ? "error" : "warning");
+    constexpr const char* kRow = "SELECT CAST('%s' AS CHAR(7)) AS Level, CAST(%d AS UNSIGNED) AS Code, "
+                                 "CAST(CONVERT(X'%s' USING utf8mb4) AS CHAR(512)) AS Message";
+    std::string text;
+    for (std::uint64_t i = read.Offset; i < rows.size() && i - read.Offset < read.Limit; ++i) {
+        const TStoreProblem& row = *rows[i];
+        core::AppendWithDelimiter(text,
+                                  rtl::Format(kRow,
+                                              row.Error  ? "Error"
+                                              : row.Note ? "Note"
+                                                         : "Warning",
+                                              row.ErrorCode, core::BytesToHex(row.Message)),
+                                  " UNION ALL ");
+    }
+    // A four-digit code makes the column the server's INT(4) UNSIGNED.
+    return text.empty() ? rtl::Format(kRow, "", 1000, "") + " FROM DUAL WHERE 0" : text;
+}
+
+// The answered list stays after a statement that raised nothing, unchecked: one that reads a table
+// empties the server's list, which the next diagnostics statement finds by its count, rather than a
+// round trip after each statement.
+void KeepAnsweredList(TDBAProgram& program, std::optional<TDBAProgram::TAnsweredList> answered,
+                      int replyWarningCount) {
+    if (!answered || replyWarningCount != 0) return;
+    answered->Checked = false;
+    program.AnsweredList() = std::move(answered);
 }
 
 } // namespace
@@ -1549,7 +1719,7 @@ bool TDBAStatementInterpreter::HandleServerError(core::EDBAConnectionException& 
     const std::vector<const IBlock*>& declaring = program.DeclaringBlocks();
     const bool inDeclarations = declared && !declaring.empty() && declaring.back() == declared.get();
     if (DispatchCondition(Routine(), inDeclarations ? declared : Block(), statement, false, error, Debugger(),
-                          exception.Headings()))
+                          exception.Headings(), before))
         return true;
     core::IDBAConnection& connection = RoutineConnection(Routine());
     exception.SetHandled(true);
@@ -1669,8 +1839,18 @@ void TDBAStatementInterpreter::RunServerSideStatement(
                            !program.PendingCondition() && (!pendingList || pendingList->empty());
     auto held = listsHeld ? std::exchange(program.HeldWarnings(), std::nullopt) : std::nullopt;
     std::string leading;
-    core::IDBAConnection& connection = RoutineConnection(Routine(), leading);
+    core::IDBAConnection& connection = ConnectionKeepingAnswered(Routine(), leading);
+    auto answered = std::exchange(program.AnsweredList(), std::nullopt);
     if (held) program.HeldWarnings() = std::move(held);
+    const auto read = answered ? DiagnosticsReadOf(statement->Text()) : std::nullopt;
+    if (read && !StillAnswered(connection, *answered)) answered.reset();
+    if (read && answered) {
+        ReportResults(connection.Execute(AnswerText(*read, answered->Conditions)), statement->Variables(),
+                      Routine(), Debugger(), statement, true);
+        answered->Checked = true;
+        program.AnsweredList() = std::move(answered);
+        return;
+    }
     const TDBAVariables& targets = statement->Targets();
     // A change of a table empties the server's list itself before it runs, and reads changed
     // integer locals as their values. One that returns rows names them in its headings.
@@ -1750,6 +1930,7 @@ void TDBAStatementInterpreter::RunServerSideStatement(
             ReportResults(std::move(results.front()), variables, Routine(), Debugger(), asStatement, true,
                           listsWarnings ? &listedResult : nullptr);
         statement->SetWarned(replyWarningCount > 0);
+        KeepAnsweredList(program, std::move(answered), replyWarningCount);
         if (listsWarnings) {
             // Nothing to read back: it writes no local, and no count is mirrored.
             RTL_ASSERT_MSG(listedResult && listedResult->HasResultSet(), "the warnings are missing");
@@ -1816,6 +1997,7 @@ void TDBAStatementInterpreter::RunServerSideStatement(
             ReportResults(std::move(result), variables, Routine(), Debugger(), asStatement, first);
         first = false;
     }
+    KeepAnsweredList(program, std::move(answered), replyWarningCount);
     int warningCount = replyWarningCount;
     if (readBack) {
         StoreReadBack(connection, *readBack, targets, {&Routine(), 1});

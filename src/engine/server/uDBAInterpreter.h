@@ -236,10 +236,12 @@ inline bool DispatchStoreWarnings(TRoutine& routine, const std::shared_ptr<IBloc
 // body in its declaring block, then EExitBlock for an EXIT handler. The handlers of a block whose
 // handler is running are out of scope, as on the server. Whether a handler took it. `headings` are
 // those of a result whose rows the condition ended: it is output without rows before the handler.
+// `before`: what the statement of an error the debugger raised itself warned of before it.
 bool DispatchCondition(TRoutine& routine, const std::shared_ptr<IBlock>& block,
                        const std::shared_ptr<IStatement>& statement, bool warning,
                        const TStoreProblem& condition, const std::shared_ptr<IDebugger>& debugger,
-                       const std::vector<std::string>& headings = {});
+                       const std::vector<std::string>& headings = {},
+                       const std::vector<TStoreProblem>& before = {});
 // The column headings of the result name the routine's variables rather than their session
 // variables; a name is replaced only where it stands whole.
 void RestoreVariableLabels(core::IQueryResult& result, const TDBAVariables& variables);

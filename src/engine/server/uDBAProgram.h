@@ -102,6 +102,18 @@ public:
     // The list the routine's statements left, to be the server's list again before the routine's
     // next round trip: the debugger's own statements at a stop replaced it. Empty: an empty list.
     std::optional<std::vector<TStoreProblem>>& PendingServerConditions() { return pendingServerConditions_; }
+    // The list the routine's diagnostics statements read where the server could not be left it (a
+    // note it cannot say again, an error after other conditions): SHOW WARNINGS, SHOW ERRORS and
+    // their counts are answered from it while the server's list stays the one left instead, which
+    // holds `ServerCount` conditions. Any round trip of the routine forgets it, but a statement that
+    // raised nothing, which leaves it unchecked: the server's list stayed unless the statement read a
+    // table.
+    struct TAnsweredList {
+        std::vector<TStoreProblem> Conditions;
+        int ServerCount;
+        bool Checked = true;
+    };
+    std::optional<TAnsweredList>& AnsweredList() { return answeredList_; }
     // The warnings of a statement that no handler could take, counted and kept in the server's list
     // but not output yet: the routine's next round trip lists them ahead of its own statement, rather
     // than a round trip of their own (see FlushHeldWarnings).
@@ -167,6 +179,7 @@ private:
     std::optional<TPendingCondition> pendingCondition_;
     std::optional<std::vector<TStoreProblem>> pendingServerConditions_;
     std::optional<THeldWarnings> heldWarnings_;
+    std::optional<TAnsweredList> answeredList_;
     int conditionsRaised_ = 0;
     std::vector<TStoreProblem> failureTrail_;
     std::vector<TStoreProblem> conditionsBeforeError_;

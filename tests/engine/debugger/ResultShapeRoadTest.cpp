@@ -5,7 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -54,9 +53,25 @@ const TShapeCase kShapes[] = {
 };
 
 // The timings ANALYZE measures differ from one run to the next.
-std::string WithoutTimings(const std::string& text) {
-    static const std::regex timing("(\"r_[a-z_]*time[a-z_]*\": )[0-9.e+-]+");
-    return std::regex_replace(text, timing, "$1T");
+std::string WithoutTimings(std::string text) {
+    // "r_..time..": <number> becomes "r_..time..": T.
+    const auto isKeyChar = [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; };
+    const auto isNumberChar = [](char c) {
+        return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == '+' || c == '-';
+    };
+    for (std::size_t at = text.find("\"r_"); at != std::string::npos; at = text.find("\"r_", at + 1)) {
+        std::size_t end = at + 3;
+        while (end < text.size() && isKeyChar(text[end]))
+            ++end;
+        const std::string key = text.substr(at + 1, end - at - 1);
+        if (key.find("time") == std::string::npos || text.compare(end, 3, "\": ") != 0) continue;
+        const std::size_t number = end + 3;
+        std::size_t past = number;
+        while (past < text.size() && isNumberChar(text[past]))
+            ++past;
+        if (past > number) text.replace(number, past - number, "T");
+    }
+    return text;
 }
 
 std::vector<std::string> WithoutTimings(std::vector<std::string> rows) {

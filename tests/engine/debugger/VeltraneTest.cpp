@@ -236,6 +236,50 @@ TEST_F(VeltraneTest, DecimalLocalsShowEveryDigit) {
     RunToTheEnd();
 }
 
+// A list the server cannot hold (a store's note) is the one SHOW WARNINGS reads after a stop whose
+// evaluation read a table and so emptied the server's list.
+TEST_F(VeltraneTest, TheAnsweredListOutlivesAStop) {
+    CompileMain("BEGIN\n"
+                "  DECLARE d DECIMAL(5,2);\n"
+                "  SET d = 1.555;\n"
+                "  SHOW WARNINGS;\n"
+                "END");
+    StartToTheBreakpointAt(4);
+    EXPECT_EQ(veltrane->EvaluateToText(u"(SELECT COUNT(*) > 0 FROM information_schema.schemata)"), u"1");
+    RunToTheEnd();
+    ASSERT_EQ(results.size(), 1u);
+    data::TDataSet& warnings = *results[0]->GetDataSet();
+    ASSERT_EQ(warnings.RecordCount(), 1);
+    EXPECT_EQ(warnings.Fields()[0]->AsString(), "Note");
+    EXPECT_EQ(warnings.Fields()[2]->AsString(), "Data truncated for column 'd' at row 0");
+}
+
+// A user variable shows its value as the server's own result prints it: a quotient keeps the
+// scale the division gave it.
+TEST_F(VeltraneTest, UserVariablesShowTheServersDigits) {
+    CompileMain("BEGIN\n"
+                "  DECLARE i INT DEFAULT 0;\n"
+                "  SET @x = 5/2;\n"
+                "  SET @y = 1.50 * 2;\n"
+                "  SET i = 5;\n"
+                "  SET @z = i / 2, @f = 1e1 / 4, @s = CAST(2.5 AS CHAR);\n"
+                "  CALL veltranetest_half(5);\n"
+                "  SET i = 1;\n"
+                "END");
+    session->Execute("DROP PROCEDURE IF EXISTS veltranetest_half");
+    session->Execute("CREATE PROCEDURE veltranetest_half(n INT) BEGIN SET @h = n / 2; SET @g = 5 / 2; END");
+    StartToTheBreakpointAt(8);
+    const std::pair<const char16_t*, const char16_t*> rows[] = {
+        {u"@h", u"2.5000"}, {u"@g", u"2.5000"}, {u"@x", u"2.5000"}, {u"@y", u"3.00"},
+        {u"@z", u"2.5000"}, {u"@f", u"2.5"},    {u"@s", u"'2.5'"},  {u"@x + 0", u"2.5000"},
+    };
+    for (const auto& [expression, shown] : rows)
+        EXPECT_EQ(rtl::Utf16ToUtf8(veltrane->EvaluateForDisplay(expression, true)), rtl::Utf16ToUtf8(shown))
+            << rtl::Utf16ToUtf8(expression);
+    RunToTheEnd();
+    session->Execute("DROP PROCEDURE veltranetest_half");
+}
+
 TEST_F(VeltraneTest, WarningsOfTheUsersOwnExpressionsStayOutOfTheRoutine) {
     CompileMain("BEGIN\n"
                 "  DECLARE s VARCHAR(5) DEFAULT '3a';\n"

@@ -111,10 +111,17 @@ void ExpectCallAsOnTheServer(const std::string& database, const std::vector<std:
         scenario.Execute(sql);
     scenario.Execute("SET sql_mode = DEFAULT");
 
+    // A message naming a routine names its database "db".
+    const auto named = [&scenario](std::vector<std::string> results) {
+        for (std::string& result : results)
+            for (std::size_t at; (at = result.find(scenario.name + ".")) != std::string::npos;)
+                result.replace(at, scenario.name.size(), "db");
+        return results;
+    };
     const auto server = scenario.Connect();
     for (const std::string& sql : session)
         server->ExecSQL(sql);
-    EXPECT_THAT(WithWhatFollows(CallOnServer(*server, call, withState), *server, after),
+    EXPECT_THAT(named(WithWhatFollows(CallOnServer(*server, call, withState), *server, after)),
                 testing::ElementsAreArray(expected))
         << "server";
 
@@ -122,8 +129,9 @@ void ExpectCallAsOnTheServer(const std::string& database, const std::vector<std:
     runner.program.SetRaiseCompileErrors(stepsAll);
     for (const std::string& sql : session)
         runner.connection->ExecSQL(sql);
-    EXPECT_THAT(WithWhatFollows(CallUnderTheDebugger(runner, call, withState), *runner.connection, after),
-                testing::ElementsAreArray(expected))
+    EXPECT_THAT(
+        named(WithWhatFollows(CallUnderTheDebugger(runner, call, withState), *runner.connection, after)),
+        testing::ElementsAreArray(expected))
         << "debugger";
 }
 
@@ -3268,6 +3276,161 @@ const TAfterCallCase kResignalAcrossRoutinesCases[] = {
       "'sql_mode' can't be set to the value of 'NULL'"}},
 };
 
+// What a handler's diagnostics statements read where the server could not be left that list: one
+// taking a RESIGNAL of its own routine reads the condition the RESIGNAL added to, a caller's handler
+// reads where each routine stood as notes, and the conditions of a statement keep their levels.
+const char* const kNamedResignalsReading =
+    "CREATE PROCEDURE p1() BEGIN DECLARE x CONDITION FOR SQLSTATE '42000'; DECLARE EXIT HANDLER FOR x BEGIN "
+    "SELECT '2'; SHOW WARNINGS; SHOW COUNT(*) ERRORS; RESIGNAL x SET MYSQL_ERRNO = 9999; END; "
+    "BEGIN DECLARE EXIT HANDLER FOR x BEGIN SELECT '1'; SHOW WARNINGS; RESIGNAL x SET SCHEMA_NAME = 'test', "
+    "MYSQL_ERRNO = 1232; END; SET @@sql_mode = NULL; END; END";
+const char* const kNoteLevelsInsert =
+    "INSERT IGNORE INTO t2 SELECT CAST(CONCAT(CAST('1 ' AS UNSIGNED INTEGER), '999999  ') AS SIGNED "
+    "INTEGER), "
+    "CAST(CONCAT(CAST('2 ' AS UNSIGNED INTEGER), '999999  ') AS SIGNED INTEGER), "
+    "CAST(CONCAT(CAST('3 ' AS UNSIGNED INTEGER), '999999  ') AS SIGNED INTEGER)";
+const char* const kSqlModeNull = "Variable 'sql_mode' can't be set to the value of 'NULL'";
+
+const TAfterCallCase kAnsweredListCases[] = {
+    {"SameRoutinesHandlerReadsWhatItsResignalAddedTo",
+     {kNamedResignalsReading,
+      "CREATE PROCEDURE p2() BEGIN DECLARE x CONDITION FOR SQLSTATE '42000'; DECLARE EXIT HANDLER FOR x "
+      "BEGIN SELECT '3'; SHOW WARNINGS; SHOW ERRORS LIMIT 1, 2; SHOW COUNT(*) WARNINGS; "
+      "RESIGNAL x SET MESSAGE_TEXT = 'Hi, I am a useless error message', MYSQL_ERRNO = 9999; END; "
+      "CALL p1(); END",
+      "CREATE PROCEDURE p3() BEGIN DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN END; CALL p2(); END"},
+     {},
+     "CALL p3()",
+     {},
+     {"1:1", std::string("Level,Code,Message:Error|1231|") + kSqlModeNull, "2:2",
+      std::string("Level,Code,Message:Error|1231|") + kSqlModeNull + ";Error|1232|" + kSqlModeNull,
+      "@@session.error_count:2", "3:3",
+      std::string("Level,Code,Message:Error|1231|") + kSqlModeNull + ";Error|1232|" + kSqlModeNull +
+          ";Error|9999|" + kSqlModeNull + ";Note|4094|At line 2 in db.p1",
+      std::string("Level,Code,Message:Error|1232|") + kSqlModeNull + ";Error|9999|" + kSqlModeNull,
+      "@@session.warning_count:4"}},
+    {"HandlerReadsTheNotesOfItsStatement",
+     {"CREATE TABLE t2 (a SMALLINT, b SMALLINT, c SMALLINT)",
+      std::string(
+          "CREATE PROCEDURE p() BEGIN DECLARE CONTINUE HANDLER FOR 1292 BEGIN SHOW WARNINGS; "
+          "SELECT 'h' AS Msg; SHOW WARNINGS LIMIT 2, 3; SHOW ERRORS; SELECT COUNT(*) > 0 AS n FROM t2; "
+          "SHOW WARNINGS; END; ") +
+          kNoteLevelsInsert + "; SHOW WARNINGS; END"},
+     {},
+     "CALL p()",
+     {"SHOW WARNINGS"},
+     {"Level,Code,Message:Note|1292|Truncated incorrect INTEGER value: '1 ';"
+      "Note|1292|Truncated incorrect INTEGER value: '1999999  ';"
+      "Warning|1264|Out of range value for column 'a' at row 1;"
+      "Note|1292|Truncated incorrect INTEGER value: '2 ';"
+      "Note|1292|Truncated incorrect INTEGER value: '2999999  ';"
+      "Warning|1264|Out of range value for column 'b' at row 1;"
+      "Note|1292|Truncated incorrect INTEGER value: '3 ';"
+      "Note|1292|Truncated incorrect INTEGER value: '3999999  ';"
+      "Warning|1264|Out of range value for column 'c' at row 1",
+      "Msg:h",
+      "Level,Code,Message:Warning|1264|Out of range value for column 'a' at row 1;"
+      "Note|1292|Truncated incorrect INTEGER value: '2 ';"
+      "Note|1292|Truncated incorrect INTEGER value: '2999999  '",
+      "Level,Code,Message:", "n:1", "Level,Code,Message:", "Level,Code,Message:", "Level,Code,Message:"}},
+    {"HandlerReadsTheNotesBeforeTheError",
+     {"CREATE TABLE t1 (x SMALLINT)", "CREATE TABLE t2 (a SMALLINT, c SMALLINT NOT NULL)",
+      "SET sql_mode = 'NO_ENGINE_SUBSTITUTION'",
+      "CREATE TRIGGER t1_bi BEFORE INSERT ON t1 FOR EACH ROW INSERT INTO t2 VALUES "
+      "(CAST('111111 ' AS SIGNED), NULL)",
+      "CREATE PROCEDURE p() BEGIN DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN SHOW WARNINGS; "
+      "SHOW COUNT(*) ERRORS; END; INSERT INTO t1 VALUES (99999); END"},
+     {},
+     "CALL p()",
+     {},
+     {"Level,Code,Message:Warning|1264|Out of range value for column 'x' at row 1;"
+      "Note|1292|Truncated incorrect INTEGER value: '111111 ';"
+      "Warning|1264|Out of range value for column 'a' at row 1;Error|1048|Column 'c' cannot be null;"
+      "Note|4094|At line 1 in db.t1_bi",
+      "@@session.error_count:1"}},
+    {"StoresNoteStaysANote",
+     {"SET sql_mode = ''",
+      "CREATE PROCEDURE p() BEGIN DECLARE d DECIMAL(5,2); DECLARE i INT; SET d = 1.555; SHOW WARNINGS; "
+      "SELECT 'x' INTO i; SHOW WARNINGS; SET d = 2.555, i = 'y'; SHOW WARNINGS; SHOW COUNT(*) WARNINGS; END"},
+     {},
+     "CALL p()",
+     {"SHOW WARNINGS"},
+     {"Level,Code,Message:Note|1265|Data truncated for column 'd' at row 0",
+      "Level,Code,Message:Warning|1366|Incorrect integer value: 'x' for column ``.``.`i` at row 1",
+      "Level,Code,Message:Warning|1366|Incorrect integer value: 'y' for column ``.``.`i` at row 0",
+      "@@session.warning_count:1",
+      "Level,Code,Message:Warning|1366|Incorrect integer value: 'y' for column ``.``.`i` at row 0"}},
+    {"StoresNoteInAHandler",
+     {"SET sql_mode = ''",
+      "CREATE PROCEDURE p() BEGIN DECLARE d DECIMAL(5,2); "
+      "DECLARE CONTINUE HANDLER FOR SQLWARNING BEGIN SELECT 'h' AS h; SHOW WARNINGS; END; "
+      "SET d = 1.555; SELECT @@warning_count AS w; SET d = 1.5; SELECT 'after' AS a; SHOW WARNINGS; END"},
+     {},
+     "CALL p()",
+     {"SHOW WARNINGS"},
+     {"h:h", "Level,Code,Message:Note|1265|Data truncated for column 'd' at row 0", "w:0", "a:after",
+      "Level,Code,Message:", "Level,Code,Message:"}},
+    {"MainBlockReadsTheCallsNote",
+     {"SET sql_mode = ''", "CREATE PROCEDURE p() BEGIN DECLARE d DECIMAL(5,2); SET d = 1.555; END"},
+     {},
+     "CALL p(); SHOW WARNINGS",
+     {},
+     {"Level,Code,Message:Note|1265|Data truncated for column 'd' at row 0"}},
+    {"HandlerReadsWhatTheSignalsItemsWarnedOf",
+     {"CREATE PROCEDURE p() BEGIN DECLARE foo CONDITION FOR SQLSTATE '12345'; "
+      "DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN SHOW WARNINGS; "
+      "RESIGNAL SQLSTATE '45000' SET MYSQL_ERRNO = 5555; END; SIGNAL foo SET MYSQL_ERRNO = 'A'; END",
+      "CREATE PROCEDURE q() BEGIN DECLARE EXIT HANDLER FOR SQLEXCEPTION SHOW WARNINGS; CALL p(); END"},
+     {},
+     "CALL q()",
+     {},
+     {"Level,Code,Message:Warning|1292|Truncated incorrect INTEGER value: 'A';"
+      "Error|1231|Variable 'MYSQL_ERRNO' can't be set to the value of 'A'",
+      "Level,Code,Message:Warning|1292|Truncated incorrect INTEGER value: 'A';"
+      "Error|1231|Variable 'MYSQL_ERRNO' can't be set to the value of 'A';"
+      "Error|5555|Variable 'MYSQL_ERRNO' can't be set to the value of 'A';Note|4094|At line 2 in db.p"}},
+    {"ExpressionsKeepOrReplaceTheStoresNote",
+     {"SET sql_mode = ''",
+      "CREATE PROCEDURE p() BEGIN DECLARE d DECIMAL(5,2); SET d = 1.555; "
+      "IF (SELECT COUNT(*) > 0 FROM information_schema.schemata) THEN SHOW WARNINGS; END IF; "
+      "SET d = 2.555; IF CAST('1x' AS SIGNED) THEN SHOW WARNINGS; END IF; END"},
+     {},
+     "CALL p()",
+     {},
+     {"Level,Code,Message:Note|1265|Data truncated for column 'd' at row 0",
+      "Level,Code,Message:Warning|1292|Truncated incorrect INTEGER value: '1x'"}},
+    {"CallersHandlerReadsWhereTheRoutineStoodAsANote",
+     {"CREATE PROCEDURE r() BEGIN SELECT 'r' AS s; SET @@sql_mode = NULL; END",
+      "CREATE PROCEDURE q() BEGIN DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SHOW WARNINGS; CALL r(); "
+      "SHOW WARNINGS; END"},
+     {},
+     "CALL q()",
+     {},
+     {"s:r", std::string("Level,Code,Message:Error|1231|") + kSqlModeNull + ";Note|4094|At line 2 in db.r",
+      "Level,Code,Message:"}},
+};
+
+// What the debugger answers has the columns the server's own answer has.
+TEST(AnsweredListShapeTest, ColumnsAreTheServers) {
+    const auto& settings = VELTRANE_REQUIRE_SERVER();
+    TScenarioDatabase scenario(settings, "answered_shape");
+    scenario.Execute("SET sql_mode = ''");
+    scenario.Execute("CREATE PROCEDURE p() BEGIN DECLARE d DECIMAL(5,2); SET d = 1.555; SHOW WARNINGS; "
+                     "SHOW ERRORS; SHOW WARNINGS LIMIT 0; SHOW COUNT(*) WARNINGS; SHOW COUNT(*) ERRORS; END");
+    std::vector<std::string> server;
+    const auto connection = scenario.Connect();
+    auto result = connection->Execute("CALL p()");
+    for (; result->HasMoreResults(); result = result->GetNextResult())
+        if (result->HasResultSet()) server.push_back(ColumnTypes(*result->GetDataSet()));
+    ASSERT_EQ(server.size(), 5u);
+    TDBAProgramRunner runner(scenario.Connect());
+    CallUnderTheDebugger(runner, "CALL p()");
+    EXPECT_THAT(runner.debugger->columnTypes, testing::ElementsAreArray(server));
+}
+
+INSTANTIATE_TEST_SUITE_P(AnsweredLists, ServerAgreementTest, testing::ValuesIn(kAnsweredListCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(ResignalAcrossRoutines, ServerAgreementTest,
                          testing::ValuesIn(kResignalAcrossRoutinesCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -3336,6 +3499,35 @@ INSTANTIATE_TEST_SUITE_P(SelectLimit, ServerAgreementTest, testing::ValuesIn(kSe
 
 INSTANTIATE_TEST_SUITE_P(UnkeptWarnings, ServerAgreementTest, testing::ValuesIn(kUnkeptWarningCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A message that quotes an expression the server read names the local as the user wrote it, where
+// the server's own run names its slot too ("t@0"): in the main block and in a stepped routine.
+TEST(QuotedLocalAgreementTest, TheMessageNamesTheLocal) {
+    const auto& settings = VELTRANE_REQUIRE_SERVER();
+    TScenarioDatabase scenario(settings, "quoted_local");
+    const char* const bodies[] = {
+        "DECLARE t BIGINT DEFAULT 9223372036854775807; SELECT t + 1",
+        "DECLARE t BIGINT UNSIGNED DEFAULT 0; SELECT 1 FROM DUAL WHERE t - 1 > 0",
+        "DECLARE t DECIMAL(30,2) DEFAULT 1; SELECT 1 FROM DUAL WHERE EXP(t * 1000) > 0",
+        "DECLARE t BIGINT DEFAULT 9223372036854775807; SET t = t - 1; SELECT 1 FROM DUAL WHERE t + 2 > 0",
+    };
+    for (const std::string body : bodies) {
+        SCOPED_TRACE(body);
+        const std::vector<std::string> native =
+            CallOnServer(*scenario.Connect(), "BEGIN NOT ATOMIC " + body + "; END");
+        ASSERT_EQ(native.size(), 1u);
+        const std::size_t slot = native[0].find("t@0");
+        ASSERT_NE(slot, std::string::npos) << native[0];
+        const std::string expected = std::string(native[0]).erase(slot + 1, 2);
+        TDBAProgramRunner runner(scenario.Connect());
+        EXPECT_THAT(CallUnderTheDebugger(runner, body), testing::ElementsAre(expected));
+        scenario.Execute("DROP PROCEDURE IF EXISTS p");
+        scenario.Execute("CREATE PROCEDURE p() BEGIN " + body + "; END");
+        ASSERT_THAT(CallOnServer(*scenario.Connect(), "CALL p()"), testing::ElementsAre(native[0]));
+        TDBAProgramRunner stepping(scenario.Connect());
+        EXPECT_THAT(CallUnderTheDebugger(stepping, "CALL p()"), testing::ElementsAre(expected));
+    }
+}
 
 // A function the debugger cannot step into runs on the server: the list the failure left is emptied
 // in the call's own packet, before the function reads it.
