@@ -1787,10 +1787,11 @@ void TDBAStatementInterpreter::VisitAssignation(const std::shared_ptr<IAssignati
     // A setting of the server: a system variable, also where written with "@@". Most targets are
     // locals, told without a cast.
     const IAssignable& target = *statement->GetTarget();
-    if (const auto* setting =
-            target.TypedVariable() ? nullptr : dynamic_cast<const TDBAExternalVariable*>(&target);
-        setting && (dynamic_cast<const TDBASystemVariable*>(setting) || setting->GetName().starts_with("@@")))
-        FollowSettings(FollowedSettingsNamed(setting->GetName()));
+    const auto* setting =
+        target.TypedVariable() ? nullptr : dynamic_cast<const TDBAExternalVariable*>(&target);
+    if (const unsigned named = setting ? FollowedSettingsNamed(setting->GetName()) : 0;
+        named && (dynamic_cast<const TDBASystemVariable*>(setting) || setting->GetName().starts_with("@@")))
+        FollowSettings(named);
     DispatchStoreWarnings(Routine(), Block(), Debugger(), statement);
 }
 
