@@ -127,7 +127,8 @@ bool IsTrue(const core::IRODataValue& value) {
 TExpressionInterpreter::TExpressionInterpreter(TRoutine& routine, std::shared_ptr<IDebugger> debugger,
                                                std::shared_ptr<IBlock> block)
     : routine_(routine), debugger_(std::move(debugger)), block_(std::move(block)),
-      arithmetic_(routine.Program().ValueFactory()) {
+      arithmetic_(routine.Program().ValueFactory(),
+                  [&program = routine.Program()] { return program.DivPrecisionIncrement(); }) {
     RTL_ASSERT(debugger_);
     RTL_ASSERT(block_);
 }

@@ -165,6 +165,9 @@ public:
     // The value of a RETURN that ended the main routine; NULL otherwise.
     const std::shared_ptr<core::IRODataValue>& LastResult() const { return lastResult_; }
     void SetLastResult(std::shared_ptr<core::IRODataValue> value) { lastResult_ = std::move(value); }
+    // The session's div_precision_increment, which sets the scale of a quotient of decimals; the
+    // base has the server's default.
+    virtual int DivPrecisionIncrement() { return 4; }
     // Backticks as quotes, "." as delimiter.
     const core::TIdentifierManager& IdentifierManager() const { return identifierManager_; }
 

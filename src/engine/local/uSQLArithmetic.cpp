@@ -25,8 +25,6 @@ constexpr long double kTwoPow63 = 9223372036854775808.0L;
 constexpr long double kTwoPow64 = 18446744073709551616.0L;
 constexpr int kOutOfRange = 1690;
 constexpr int kMaxDecimalScale = rtl::TDecimal::kMaxScale;
-// The server's default div_precision_increment.
-constexpr int kDivPrecisionIncrement = 4;
 
 // Digits after the point rounded up to whole groups of nine, as the server's decimals work.
 int WholeGroups(int digits) {
@@ -282,11 +280,12 @@ TSQLArithmetic::TValue TSQLArithmetic::Divide(const TValue& left, const TValue& 
     // groups of nine and cuts the rest: 2/3 shows 0.6667, and a store or a DOUBLE reads 0.666666666.
     const rtl::TDecimal x = AsDecimal(a);
     const rtl::TDecimal y = AsDecimal(b);
-    const int scale = std::min(a.scale + kDivPrecisionIncrement, kMaxDecimalScale);
+    const int divPrecisionIncrement = divPrecisionIncrement_();
+    const int scale = std::min(a.scale + divPrecisionIncrement, kMaxDecimalScale);
     const int dividendGroups = WholeGroups(x.Scale());
     const int divisorGroups = WholeGroups(y.Scale());
     const int increment =
-        std::max(kDivPrecisionIncrement - (dividendGroups - x.Scale()) - (divisorGroups - y.Scale()), 0);
+        std::max(divPrecisionIncrement - (dividendGroups - x.Scale()) - (divisorGroups - y.Scale()), 0);
     const int working = std::min(dividendGroups + divisorGroups + WholeGroups(increment), kMaxDecimalScale);
     return Decimal(scale, rtl::Divide(x, y, std::max(working, scale)));
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,16 +26,21 @@ class TSQLArithmetic {
 public:
     using TValue = std::shared_ptr<core::IRODataValue>;
 
+    // The session's div_precision_increment, asked at each division of two exact numbers only: it
+    // may cost a round trip and may change between two divisions.
+    using TDivPrecisionIncrement = std::function<int()>;
+
     // The factory must outlive this object.
-    explicit TSQLArithmetic(const TDataValueManager& values) : values_(values) {}
+    TSQLArithmetic(const TDataValueManager& values, TDivPrecisionIncrement divPrecisionIncrement)
+        : values_(values), divPrecisionIncrement_(std::move(divPrecisionIncrement)) {}
 
     // Decimal scale: the larger of the two.
     TValue Add(const TValue& left, const TValue& right) const;
     TValue Subtract(const TValue& left, const TValue& right) const;
     // Decimal scale: the sum of the two.
     TValue Multiply(const TValue& left, const TValue& right) const;
-    // Never an integer: a decimal with the dividend's scale plus 4 (the server's
-    // div_precision_increment), or a DOUBLE.
+    // Never an integer: a decimal with the dividend's scale plus the div_precision_increment, or a
+    // DOUBLE.
     TValue Divide(const TValue& left, const TValue& right) const;
     // The quotient truncated toward zero, always an integer.
     TValue IntegerDivide(const TValue& left, const TValue& right) const;
@@ -70,6 +76,7 @@ private:
     TValue Double(long double value) const;
 
     const TDataValueManager& values_;
+    TDivPrecisionIncrement divPrecisionIncrement_;
 };
 
 } // namespace engine

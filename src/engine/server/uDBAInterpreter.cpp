@@ -1787,19 +1787,21 @@ void TDBAStatementInterpreter::VisitAssignation(const std::shared_ptr<IAssignati
     // A setting of the server: a system variable, also where written with "@@". Most targets are
     // locals, told without a cast.
     const IAssignable& target = *statement->GetTarget();
-    if (const auto* setting =
-            target.TypedVariable() ? nullptr : dynamic_cast<const TDBAExternalVariable*>(&target);
-        setting && core::ContainsText(setting->GetName(), "sql_mode") &&
-        (dynamic_cast<const TDBASystemVariable*>(setting) || setting->GetName().starts_with("@@")))
-        FollowSqlMode();
+    const auto* setting =
+        target.TypedVariable() ? nullptr : dynamic_cast<const TDBAExternalVariable*>(&target);
+    if (const unsigned named = setting ? FollowedSettingsNamed(setting->GetName()) : 0;
+        named && (dynamic_cast<const TDBASystemVariable*>(setting) || setting->GetName().starts_with("@@")))
+        FollowSettings(named);
     DispatchStoreWarnings(Routine(), Block(), Debugger(), statement);
 }
 
-void TDBAStatementInterpreter::FollowSqlMode() {
+void TDBAStatementInterpreter::FollowSettings(unsigned settings) {
+    TDBAProgram& program = DBAProgramOf(Routine());
     // The main block has no mode of its own.
-    if (!Routine().CreatedSqlMode()) return;
-    core::IDBAConnection& connection = *DBAProgramOf(Routine()).Connection();
-    Routine().SetSqlMode(connection.Evaluate(u"@@SESSION.sql_mode", true, 0)->AsString().AsString());
+    if ((settings & fsSqlMode) && Routine().CreatedSqlMode())
+        Routine().SetSqlMode(
+            program.Connection()->Evaluate(u"@@SESSION.sql_mode", true, 0)->AsString().AsString());
+    if (settings & fsDivPrecisionIncrement) program.ForgetDivPrecisionIncrement();
 }
 
 namespace {
@@ -1825,7 +1827,7 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
         if (error.ErrorCode() != kErrorRecursiveFunction || error.Handled()) throw;
         throw AsTheServerRecurses(error, Routine());
     }
-    if (statement->SetsSqlMode()) FollowSqlMode();
+    if (const unsigned settings = statement->FollowedSettings()) FollowSettings(settings);
 }
 
 void TDBAStatementInterpreter::RunServerSideStatement(

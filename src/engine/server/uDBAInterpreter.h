@@ -89,8 +89,10 @@ protected:
 
 private:
     void RunServerSideStatement(const std::shared_ptr<TDBAServerSideStatement>& statement);
-    // The client's stores follow a SET of the session's sql_mode for the rest of the routine's call.
-    void FollowSqlMode();
+    // The client follows a SET of the session's settings (see TFollowedSetting): its stores the
+    // sql_mode for the rest of the routine's call, its quotients the div_precision_increment, which
+    // a routine's return leaves as set.
+    void FollowSettings(unsigned settings);
     // MYSQL_ERRNO and MESSAGE_TEXT, where the statement sets them, replace the code and the text.
     void ApplySignalItems(const TDBACustomSignal& statement, int& errorCode, std::string& message);
     // What `decide` gives; as on the server, a CONTINUE handler taken while it decides a flow

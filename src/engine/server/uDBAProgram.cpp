@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/uDataTypes.h"
 #include "core/uStringUtils.h"
 #include "engine/local/uCompiler.h"
 #include "engine/local/uStrictAssignment.h"
@@ -108,6 +109,8 @@ std::shared_ptr<IBlock> TDBAProgram::CreateBlock() {
 void TDBAProgram::Run(const std::shared_ptr<IDebugger>& debugger) {
     const auto& block = MainRoutine().Block();
     failureTrail_.clear();
+    // The session may have changed it since the last run.
+    ForgetDivPrecisionIncrement();
     try {
         ExecuteInContext(MainRoutine(), block, block, debugger);
     } catch (...) {
@@ -121,6 +124,15 @@ void TDBAProgram::Run(const std::shared_ptr<IDebugger>& debugger) {
     FlushHeldWarnings(*this);
     // The session's list is the one the run left.
     LeavePendingClear(*this);
+}
+
+int TDBAProgram::DivPrecisionIncrement() {
+    if (!divPrecisionIncrement_) {
+        // A read of a variable leaves the server's warning list as it is.
+        const auto value = connection_->Evaluate(u"@@SESSION.div_precision_increment", true, 0);
+        divPrecisionIncrement_ = static_cast<int>(core::VariantToInt64(value->AsInteger()));
+    }
+    return *divPrecisionIncrement_;
 }
 
 std::unique_ptr<TStatementVisitor> TDBAProgram::CreateLineFiller(core::TIntegerList& lines) {

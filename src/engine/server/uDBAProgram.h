@@ -84,6 +84,10 @@ public:
     // The mirror of ROW_COUNT() or FOUND_ROWS() for a compiled statement that reads it; null for any
     // other function name.
     std::shared_ptr<TDBAVariable> StatementCountVariable(std::string_view functionName);
+    // Read at the run's first quotient of decimals, which most runs never reach, and kept for the run.
+    int DivPrecisionIncrement() override;
+    // Read again at the next quotient: a SET may have changed it.
+    void ForgetDivPrecisionIncrement() { divPrecisionIncrement_.reset(); }
     // Whether the server's warning list still holds what a statement left: the routine may read it
     // (SHOW WARNINGS, @@warning_count), but a count read from the server would include it.
     bool ServerWarningsKept() const { return serverWarningsKept_; }
@@ -176,6 +180,7 @@ private:
     std::shared_ptr<TDBAVariable> rowCount_;
     std::shared_ptr<TDBAVariable> foundRows_;
     bool serverWarningsKept_ = false;
+    std::optional<int> divPrecisionIncrement_;
     std::optional<TPendingCondition> pendingCondition_;
     std::optional<std::vector<TStoreProblem>> pendingServerConditions_;
     std::optional<THeldWarnings> heldWarnings_;

@@ -38,17 +38,22 @@ bool TDBAServerSideStatement::ChangesTableWithoutRows() const {
     return *changesTableWithoutRows_;
 }
 
-bool TDBAServerSideStatement::SetsSqlMode() const {
-    if (!setsSqlMode_) setsSqlMode_ = !returnsRows_ && IsSqlModeSetText(text_);
-    return *setsSqlMode_;
+unsigned TDBAServerSideStatement::FollowedSettings() const {
+    if (!followedSettings_) followedSettings_ = returnsRows_ ? 0 : FollowedSettingsSetBy(text_);
+    return *followedSettings_;
 }
 
-bool IsSqlModeSetText(std::string_view text) {
+unsigned FollowedSettingsNamed(std::string_view text) {
+    return (core::ContainsText(text, "sql_mode") ? fsSqlMode : 0) |
+           (core::ContainsText(text, "div_precision_increment") ? fsDivPrecisionIncrement : 0);
+}
+
+unsigned FollowedSettingsSetBy(std::string_view text) {
     const std::size_t start = text.find_first_not_of(" \t\r\n");
-    return start != std::string_view::npos && start + 3 < text.size() &&
-           core::SameText(text.substr(start, 3), "SET") &&
-           std::isspace(static_cast<unsigned char>(text[start + 3])) &&
-           core::ContainsAnyText(text, {"sql_mode"});
+    const bool isSet = start != std::string_view::npos && start + 3 < text.size() &&
+                       core::SameText(text.substr(start, 3), "SET") &&
+                       std::isspace(static_cast<unsigned char>(text[start + 3]));
+    return isSet ? FollowedSettingsNamed(text) : 0;
 }
 
 bool IsSelectText(std::string_view text) {

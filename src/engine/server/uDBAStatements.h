@@ -55,8 +55,8 @@ public:
     // An INSERT, REPLACE, UPDATE or DELETE that returns no rows (see IsRowlessTableChangeText). Told
     // at the first run: a compile makes many statements that never run.
     bool ChangesTableWithoutRows() const;
-    // A SET that may change the session's sql_mode. Told at the first run, as above.
-    bool SetsSqlMode() const;
+    // The followed settings (see TFollowedSetting) a SET may change. Told at the first run, as above.
+    unsigned FollowedSettings() const;
     int RefusedInFunction() const { return refusedInFunction_; }
     const TDBAVariables& Variables() const { return variables_; }
     // The variables the statement can write (INTO and SET targets), which alone are read back.
@@ -82,13 +82,17 @@ private:
     bool query_;
     bool returnsRows_;
     mutable std::optional<bool> changesTableWithoutRows_;
-    mutable std::optional<bool> setsSqlMode_;
+    mutable std::optional<unsigned> followedSettings_;
     int refusedInFunction_;
     bool warned_ = false;
 };
 
-// Whether the statement text is a SET that names sql_mode.
-bool IsSqlModeSetText(std::string_view text);
+// The session settings the client follows when a statement of the run sets them, as bits.
+enum TFollowedSetting : unsigned { fsSqlMode = 1, fsDivPrecisionIncrement = 2 };
+// Those whose names the text holds: a variable's name, or a statement's text.
+unsigned FollowedSettingsNamed(std::string_view text);
+// Those named by the statement text where it is a SET; none otherwise.
+unsigned FollowedSettingsSetBy(std::string_view text);
 // Whether the statement text is a SELECT, parentheses around it or not.
 bool IsSelectText(std::string_view text);
 // Whether the statement text is an INSERT, REPLACE, UPDATE or DELETE without RETURNING: one that

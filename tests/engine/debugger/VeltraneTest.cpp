@@ -185,6 +185,25 @@ TEST_F(VeltraneTest, LinesCountTheBlankLinesAboveTheText) {
     RunToTheEnd();
 }
 
+// Evaluate at a stop divides decimals itself as the run does: with the session's
+// div_precision_increment, and after a SET of the run with the new one.
+TEST_F(VeltraneTest, EvaluateAtAStopDividesWithTheSessionsIncrement) {
+    connection->ExecSQL("SET div_precision_increment = 9");
+    CompileMain("BEGIN\nDECLARE d DECIMAL(10,2) DEFAULT 2;\nSET d = d + 0;\n"
+                "SET div_precision_increment = 12;\nSET d = d + 0;\nEND");
+    veltrane->BreakPoints().Add("", rkAnonymousBlock, 5);
+    StartToTheBreakpointAt(3);
+    testsupport::SQLMonitorLog monitor;
+    EXPECT_EQ(veltrane->EvaluateForDisplay(u"d / 3", false), u"0.66666666667");
+    veltrane->Run();
+    PumpUntil([&] { return !veltrane->Busy(); });
+    ASSERT_EQ(veltrane->CurrentLine(), 5);
+    EXPECT_EQ(veltrane->EvaluateForDisplay(u"d / 3", false), u"0.66666666666667");
+    // Neither evaluation sent its quotient to the server.
+    EXPECT_THAT(monitor.lines, ::testing::Not(Contains(::testing::HasSubstr("/ 3"))));
+    RunToTheEnd();
+}
+
 TEST_F(VeltraneTest, AConditionStopsOnlyWhereItHoldsAndEvaluatesAtTheStop) {
     CompileMain(kLoop);
     veltrane->BreakPoints().Add("", rkAnonymousBlock, 4).SetCondition(u"i = 1");

@@ -130,6 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
         TKindCase{"WritesTwoLocalsByInto", "DECLARE w VARCHAR(20);",
                   "SELECT id, v INTO a, w FROM t WHERE id = i MOD 3 + 1;", 1, 2},
         TKindCase{"EvaluatesAChangedLocal", "", "SET a = (SELECT id FROM t WHERE id = i);", 1, 1},
+        // The session's div_precision_increment is read once per run, not per quotient.
+        TKindCase{"DividesDecimals", "DECLARE d DECIMAL(30,10);", "SET d = a / 8 + i / 4;", 0, 0},
         // ROW_COUNT() read anywhere in the routine is read back after every statement.
         TKindCase{"MirrorsRowCount", "DECLARE r INT DEFAULT ROW_COUNT();", "UPDATE t SET v = v WHERE id = 3;",
                   1, 2},

@@ -2767,6 +2767,65 @@ const TAfterCallCase kWideDecimalCases[] = {
 INSTANTIATE_TEST_SUITE_P(WideDecimals, ServerAgreementTest, testing::ValuesIn(kWideDecimalCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A quotient of exact numbers takes the session's div_precision_increment: its scale, which its
+// text shows, and the digits it is worked out to, which a store into a wider DECIMAL keeps.
+const std::string kQuotients =
+    "CREATE PROCEDURE q() BEGIN DECLARE i INT DEFAULT 2; "
+    "DECLARE a DECIMAL(20,2) DEFAULT -12345678901234567.89; "
+    "DECLARE x DECIMAL(40,1) DEFAULT 123456789012345678901234567890123456.5; "
+    "DECLARE w1, w2, w3 DECIMAL(65,30); DECLARE v1, v2, v3, v4, v5 VARCHAR(100); "
+    "SET v1 = CONCAT(i / 3); SET v2 = CONCAT(a / 7); SET v3 = CONCAT(x / -3); SET v4 = CONCAT(1.5 / 7); "
+    "SET v5 = CONCAT(10 / 4); SET w1 = i / 3; SET w2 = a / 7; SET w3 = 1.5 / 7; "
+    "SELECT v1, v2, v3, v4, v5, w1, w2, w3; END";
+
+TAfterCallCase QuotientsCase(const char* name, int increment, std::string expected) {
+    return {name,       {kQuotients}, {"SET div_precision_increment = " + std::to_string(increment)},
+            "CALL q()", {},           {"v1,v2,v3,v4,v5,w1,w2,w3:" + std::move(expected)}};
+}
+
+const TAfterCallCase kDivPrecisionCases[] = {
+    QuotientsCase("QuotientsWithoutIncrement", 0,
+                  "0|-1763668414462081.13|-41152263004115226300411522630041152.2|0.2|2|"
+                  "0.000000000000000000000000000000|-1763668414462081.127142857000000000000000000000|"
+                  "0.214285714000000000000000000000"),
+    QuotientsCase("QuotientsWithTheDefaultIncrement", 4,
+                  "0.6667|-1763668414462081.127143|-41152263004115226300411522630041152.16667|0.21429|2.5000|"
+                  "0.666666666000000000000000000000|-1763668414462081.127142857000000000000000000000|"
+                  "0.214285714000000000000000000000"),
+    QuotientsCase("QuotientsWithIncrementNine", 9,
+                  "0.666666666|-1763668414462081.12714285714|-41152263004115226300411522630041152.1666666667|"
+                  "0.2142857143|2.500000000|0.666666666000000000000000000000|"
+                  "-1763668414462081.127142857142857142000000000000|0.214285714285714285000000000000"),
+    QuotientsCase("QuotientsWithIncrementTwelve", 12,
+                  "0.666666666667|-1763668414462081.12714285714286|"
+                  "-41152263004115226300411522630041152.1666666666667|0.2142857142857|2.500000000000|"
+                  "0.666666666666666666000000000000|-1763668414462081.127142857142857142000000000000|"
+                  "0.214285714285714285000000000000"),
+    QuotientsCase("QuotientsWithTheLargestIncrement", 30,
+                  "0.666666666666666666666666666667|-1763668414462081.12714285714285714285714285714286|"
+                  "-41152263004115226300411522630041152.1666666666666666666666666666667|"
+                  "0.2142857142857142857142857142857|2.500000000000000000000000000000|"
+                  "0.666666666666666666666666666667|-1763668414462081.127142857142857142857142857143|"
+                  "0.214285714285714285714285714286"),
+    // Each way of writing the SET counts from the statement after it, and a routine's return
+    // leaves the session's value as the body set it.
+    {"SetIncrementInsideARoutine",
+     {"CREATE PROCEDURE s() SET div_precision_increment = 9",
+      "CREATE PROCEDURE t() BEGIN DECLARE v1, v2, v3, v4 VARCHAR(100); DECLARE w DECIMAL(65,30); "
+      "SET v1 = CONCAT(1.50 / 7); CALL s(); SET v2 = CONCAT(1.50 / 7); "
+      "SET @@div_precision_increment = 12; SET v3 = CONCAT(1 / 3); "
+      "SET SESSION div_precision_increment = 0; SET w = 2 / 3; SET v4 = CONCAT(1.5 / 7); "
+      "SELECT v1, v2, v3, v4, w; CALL s(); END"},
+     {},
+     "CALL t()",
+     {"SELECT @@div_precision_increment AS i, 1 / 3 AS q"},
+     {"v1,v2,v3,v4,w:0.214286|0.21428571429|0.333333333333|0.2|0.000000000000000000000000000000",
+      "i,q:9|0.333333333"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(DivPrecision, ServerAgreementTest, testing::ValuesIn(kDivPrecisionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Hexadecimal and bit literals are numbers wherever a number is read: arithmetic, truth, stores
 // into numbers, LIMIT counts and SIGNAL's items.
 const TAfterCallCase kBinaryLiteralCases[] = {
