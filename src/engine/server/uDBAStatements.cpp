@@ -44,8 +44,10 @@ unsigned TDBAServerSideStatement::FollowedSettings() const {
 }
 
 unsigned FollowedSettingsNamed(std::string_view text) {
-    return (core::ContainsText(text, "sql_mode") ? fsSqlMode : 0) |
-           (core::ContainsText(text, "div_precision_increment") ? fsDivPrecisionIncrement : 0);
+    unsigned settings = 0;
+    if (core::ContainsText(text, "sql_mode")) settings |= fsSqlMode;
+    if (core::ContainsText(text, "div_precision_increment")) settings |= fsDivPrecisionIncrement;
+    return settings;
 }
 
 unsigned FollowedSettingsSetBy(std::string_view text) {
