@@ -3,6 +3,7 @@
 #include "app/dialogs/uCheckUpdates.h"
 #include "core/uDBAConnection.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Settings.h"
 #include "platform/ui/windows/Application.h"
 #include "platform/ui/windows/Dialogs.h"
@@ -14,11 +15,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace app {
@@ -178,6 +182,13 @@ TEST_F(ConnectionDialogTest, TheWindowIsServedWhileTheServerIsSlowToAnswer) {
 // A server that takes the connection and never answers: Cancel ends the wait at once and the dialog
 // stays, its fields back; the attempt left behind ends when the server hangs up.
 TEST_F(ConnectionDialogTest, CancelEndsAnAttemptThatWaitsForever) {
+    // The attempt's last word is its error in the SQL monitor: awaited here, so that it lands in no
+    // later test's log.
+    std::atomic<bool> attemptEnded = false;
+    core::SetSQLMonitor([&](const std::string& text) {
+        if (text.starts_with("ERROR: ")) attemptEnded = true;
+    });
+    const rtl::ScopeExit restoreMonitor([] { core::SetSQLMonitor({}); });
     ui::TApplication application;
     QTcpServer silentServer;
     ASSERT_TRUE(silentServer.listen(QHostAddress::LocalHost, 0));
@@ -202,6 +213,10 @@ TEST_F(ConnectionDialogTest, CancelEndsAnAttemptThatWaitsForever) {
     EXPECT_EQ(ui::Screen->Cursor(), ui::crDefault);
     for (QTcpSocket* socket : held)
         socket->abort();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!attemptEnded && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(attemptEnded) << "the attempt left behind ends when the server hangs up";
 }
 
 // One spelling of the program's key; what an earlier version kept under the program file's name reads.
