@@ -450,6 +450,8 @@ rtl::Variant TDataConverter::ConvertValue(const rtl::Variant& value, const TData
         // A BIT takes a number's bits, not its digits.
         if (IsBitType(target) && IsNumber(source.DataType))
             return rtl::Variant(BitBytes(MaskOf(ToInteger(value, source, false)), target.Length));
+        if (const rtl::TDecimal* d = WorkingDigits(value, source))
+            return RecodeString(rtl::Variant(d->ToText()), rtl::kCodePageUtf8, target.CodePage);
         return RecodeString(ToStringValue(value, source), rtl::kCodePageUtf8, target.CodePage);
     case dtTime:
         return ToTime(value, source);
@@ -778,6 +780,12 @@ rtl::TDecimal TDataConverter::ToDecimal(const rtl::Variant& value, const TDataty
     const double v = VariantToExtended(ToFloat(value, c, false));
     if (auto d = rtl::TDecimal::FromDouble(v)) return *d;
     return std::isnan(v) ? rtl::TDecimal() : SaturatedDecimal(v < 0);
+}
+
+const rtl::TDecimal* TDataConverter::WorkingDigits(const rtl::Variant& value,
+                                                   const TDatatypeCharacteristics& c) {
+    const rtl::TDecimal* d = value.IfDecimal();
+    return d && d->Scale() > c.Scale ? d : nullptr;
 }
 
 rtl::TDecimal TDataConverter::SaturatedDecimal(bool negative) {

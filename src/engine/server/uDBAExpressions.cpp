@@ -4,6 +4,7 @@
 #include <atomic>
 #include <typeinfo>
 
+#include "core/uDataConverter.h"
 #include "core/uIdentifierManager.h"
 #include "core/uMySQLTypes.h"
 #include "core/uStringUtils.h"
@@ -109,7 +110,11 @@ TDBAExternalVariable::TDBAExternalVariable(std::string name, std::shared_ptr<cor
 }
 
 void TDBAExternalVariable::StoreValue(const std::shared_ptr<core::IRODataValue>& value) {
-    connection_->ExecSQL(rtl::Format("SET %s = %s", GetName(), ValueLiteral(value)));
+    // As the server's own SET, a user variable keeps every digit of a quotient.
+    const rtl::TDecimal* digits =
+        core::TDataConverter::WorkingDigits(value->Payload(), value->GetCharacteristics());
+    connection_->ExecSQL(
+        rtl::Format("SET %s = %s", GetName(), digits ? digits->ToText() : ValueLiteral(value)));
 }
 
 std::shared_ptr<core::IRODataValue> TDBAUserVariable::GetValue() const {

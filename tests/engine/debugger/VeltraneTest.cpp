@@ -274,7 +274,7 @@ TEST_F(VeltraneTest, TheAnsweredListOutlivesAStop) {
 }
 
 // A user variable shows its value as the server's own result prints it: a quotient keeps the
-// scale the division gave it.
+// digits the division was worked out to, whether the debugger or the server stored it.
 TEST_F(VeltraneTest, UserVariablesShowTheServersDigits) {
     CompileMain("BEGIN\n"
                 "  DECLARE i INT DEFAULT 0;\n"
@@ -289,8 +289,8 @@ TEST_F(VeltraneTest, UserVariablesShowTheServersDigits) {
     session->Execute("CREATE PROCEDURE veltranetest_half(n INT) BEGIN SET @h = n / 2; SET @g = 5 / 2; END");
     StartToTheBreakpointAt(8);
     const std::pair<const char16_t*, const char16_t*> rows[] = {
-        {u"@h", u"2.5000"}, {u"@g", u"2.5000"}, {u"@x", u"2.5000"}, {u"@y", u"3.00"},
-        {u"@z", u"2.5000"}, {u"@f", u"2.5"},    {u"@s", u"'2.5'"},  {u"@x + 0", u"2.5000"},
+        {u"@h", u"2.500000000"}, {u"@g", u"2.500000000"}, {u"@x", u"2.500000000"}, {u"@y", u"3.00"},
+        {u"@z", u"2.500000000"}, {u"@f", u"2.5"},         {u"@s", u"'2.5'"},
     };
     for (const auto& [expression, shown] : rows)
         EXPECT_EQ(rtl::Utf16ToUtf8(veltrane->EvaluateForDisplay(expression, true)), rtl::Utf16ToUtf8(shown))

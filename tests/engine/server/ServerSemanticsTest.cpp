@@ -2821,6 +2821,19 @@ const TAfterCallCase kDivPrecisionCases[] = {
      {"SELECT @@div_precision_increment AS i, 1 / 3 AS q"},
      {"v1,v2,v3,v4,w:0.214286|0.21428571429|0.333333333333|0.2|0.000000000000000000000000000000",
       "i,q:9|0.333333333"}},
+    // A store into text or a user variable keeps every digit the quotient was worked out to, and
+    // so does arithmetic on it; CONCAT and a result show the quotient's own scale.
+    {"AStoredQuotientKeepsItsWorkingDigits",
+     {"CREATE PROCEDURE r() BEGIN DECLARE v1, v2, v3, v4, v5, v6 VARCHAR(100); DECLARE t TEXT; "
+      "SET v1 = 2 / 3, v2 = 2.00 / 3, v3 = 1 / 3 * 3, v4 = 7 / 2, v5 = -2 / 3, "
+      "v6 = 12345678901.123456789 / 7; SET t = 2 / 3 + 1; SET @u = 2.00 / 3; "
+      "SELECT v1, v2, v3, v4, v5, v6, t, @u AS u, CONCAT(2 / 3) AS cc, 1 / 3 * 3 AS p; END"},
+     {},
+     "CALL r()",
+     {"SELECT @u AS u"},
+     {"v1,v2,v3,v4,v5,v6,t,u,cc,p:0.666666666|0.666666666|0.999999999|3.500000000|-0.666666666|"
+      "1763668414.446208112714285714|1.666666666|0.666666666|0.6667|1.0000",
+      "u:0.666666666"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(DivPrecision, ServerAgreementTest, testing::ValuesIn(kDivPrecisionCases),
