@@ -2834,6 +2834,17 @@ const TAfterCallCase kDivPrecisionCases[] = {
      {"v1,v2,v3,v4,v5,v6,t,u,cc,p:0.666666666|0.666666666|0.999999999|3.500000000|-0.666666666|"
       "1763668414.446208112714285714|1.666666666|0.666666666|0.6667|1.0000",
       "u:0.666666666"}},
+    // A text function reads the quotient as its result would show it; CASE hands on every digit.
+    {"TextFunctionsReadAQuotientAsItShows",
+     {"CREATE PROCEDURE qs() BEGIN DECLARE v1, v2, v3, v4, v5 VARCHAR(100); DECLARE n1, n2 INT; "
+      "SET v1 = LEFT(2 / 3, 20), v2 = REPLACE(2 / 3, '6', 'x'), v3 = IF(1, 2 / 3, 'a'), "
+      "v4 = CASE WHEN 1 THEN 2 / 3 END, v5 = LOWER(2 / 3); SET n1 = LENGTH(2 / 3), n2 = (2 / 3 LIKE "
+      "'0.6667'); "
+      "SELECT v1, v2, v3, v4, v5, n1, n2; END"},
+     {},
+     "CALL qs()",
+     {},
+     {"v1,v2,v3,v4,v5,n1,n2:0.6667|0.xxx7|0.6667|0.666666666|0.6667|6|1"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(DivPrecision, ServerAgreementTest, testing::ValuesIn(kDivPrecisionCases),
