@@ -450,7 +450,7 @@ rtl::Variant TDataConverter::ConvertValue(const rtl::Variant& value, const TData
         // A BIT takes a number's bits, not its digits.
         if (IsBitType(target) && IsNumber(source.DataType))
             return rtl::Variant(BitBytes(MaskOf(ToInteger(value, source, false)), target.Length));
-        if (const rtl::TDecimal* d = WorkingDigits(value, source))
+        if (const rtl::TDecimal* d = StoredDigits(value, source))
             return RecodeString(rtl::Variant(d->ToText()), rtl::kCodePageUtf8, target.CodePage);
         return RecodeString(ToStringValue(value, source), rtl::kCodePageUtf8, target.CodePage);
     case dtTime:
@@ -782,10 +782,10 @@ rtl::TDecimal TDataConverter::ToDecimal(const rtl::Variant& value, const TDataty
     return std::isnan(v) ? rtl::TDecimal() : SaturatedDecimal(v < 0);
 }
 
-const rtl::TDecimal* TDataConverter::WorkingDigits(const rtl::Variant& value,
-                                                   const TDatatypeCharacteristics& c) {
+const rtl::TDecimal* TDataConverter::StoredDigits(const rtl::Variant& value,
+                                                  const TDatatypeCharacteristics& c) {
     const rtl::TDecimal* d = value.IfDecimal();
-    return d && d->Scale() > c.Scale ? d : nullptr;
+    return d && IsDecimalType(c) && d->Scale() != c.Scale ? d : nullptr;
 }
 
 rtl::TDecimal TDataConverter::SaturatedDecimal(bool negative) {

@@ -104,10 +104,11 @@ public:
     // "string to integer converion error '%s'" when there is none.
     static rtl::Variant StrToInt64(std::string_view text);
 
-    // The digits a quotient was worked out to beyond the scale it shows (2/3 shows 0.6667 and holds
-    // 0.666666666), which a store into text or a user variable keeps; null for every other value.
-    static const rtl::TDecimal* WorkingDigits(const rtl::Variant& value,
-                                              const TDatatypeCharacteristics& characteristics);
+    // A DECIMAL whose own digits are not those its scale shows: a quotient's working digits (2/3
+    // shows 0.6667 and holds 0.666666666), or the plain 0 of a difference that cancelled out. A store
+    // into text or a user variable writes them as they are; null for every other value.
+    static const rtl::TDecimal* StoredDigits(const rtl::Variant& value,
+                                             const TDatatypeCharacteristics& characteristics);
     static bool IsNull(const rtl::Variant& value) { return value.IsNull(); }
     static bool IsUnicodeCodePage(std::int32_t codePage);
     // The character set a literal of text in the code page names: utf8mb4 for every Unicode one.

@@ -85,8 +85,9 @@ public:
     // made from a hexadecimal or bit literal: its bytes read as a big-endian number.
     TRODataValue(const rtl::Variant& value, const TDatatypeCharacteristics& characteristics,
                  TDataConverter* converter, bool binaryLiteral = false);
-    // A number that keeps more fraction digits than its type shows (the server's working digits of a
-    // quotient): a store or a DOUBLE reads them, its text shows the type's scale.
+    // A number that keeps other fraction digits than its type shows (the server's working digits of a
+    // quotient, the plain 0 of a difference that cancelled out): a store or a DOUBLE reads them, its
+    // text shows the type's scale.
     static std::shared_ptr<TRODataValue> WithWorkingDigits(const rtl::Variant& value,
                                                            const TDatatypeCharacteristics& characteristics,
                                                            TDataConverter* converter, std::uint8_t digits);

@@ -1,5 +1,6 @@
 #include "engine/local/uExpressionInterpreter.h"
 
+#include "core/uDataConverter.h"
 #include "core/uDBAConnection.h"
 #include "core/uMySQLTypes.h"
 #include "engine/local/uStrictAssignment.h"
@@ -440,6 +441,10 @@ void TExpressionInterpreter::VisitTypeCast(const std::shared_ptr<ITypeCast>& cas
     }
     if (target.DataType == core::dtString && target.Length == core::kNoLength)
         target.Length = result_->GetCharacteristics().Length;
+    // CAST reads a number as its text shows it, not with the digits a store writes.
+    if (target.DataType == core::dtString &&
+        core::TDataConverter::StoredDigits(result_->Payload(), result_->GetCharacteristics()))
+        result_ = result_->ConvertTo(result_->GetCharacteristics());
     // CAST AS TIME or DATETIME names no fraction digits: it keeps none.
     if ((target.DataType == core::dtTime || target.DataType == core::dtDateTime) &&
         target.TypeName.find('(') == std::string::npos)

@@ -27,6 +27,13 @@ constexpr int kOutOfRange = 1690;
 constexpr int kMaxDecimalScale = rtl::TDecimal::kMaxScale;
 
 // Digits after the point rounded up to whole groups of nine, as the server's decimals work.
+// The server's difference of two equal numbers, a zero product of opposite signs and a quotient of
+// zero are a plain 0: the result shows its type's decimals, but a store into text reads "0".
+std::optional<rtl::TDecimal> PlainZeroWhen(bool cancelled, std::optional<rtl::TDecimal> result) {
+    if (cancelled && result && result->IsZero()) return rtl::TDecimal();
+    return result;
+}
+
 int WholeGroups(int digits) {
     return (digits + 8) / 9 * 9;
 }
@@ -260,15 +267,17 @@ TSQLArithmetic::TValue TSQLArithmetic::Calculate(TOperation operation, const TVa
     }
     const rtl::TDecimal x = AsDecimal(a);
     const rtl::TDecimal y = AsDecimal(b);
+    const bool oppositeSigns = x.IsNegative() != y.IsNegative();
     switch (operation) {
     case TOperation::Add:
-        return Decimal(std::max(a.scale, b.scale), rtl::Add(x, y));
+        return Decimal(std::max(a.scale, b.scale), PlainZeroWhen(oppositeSigns, rtl::Add(x, y)));
     case TOperation::Subtract:
-        return Decimal(std::max(a.scale, b.scale), rtl::Subtract(x, y));
+        return Decimal(std::max(a.scale, b.scale), PlainZeroWhen(!oppositeSigns, rtl::Subtract(x, y)));
     case TOperation::Multiply:
         break;
     }
-    return Decimal(std::min(a.scale + b.scale, kMaxDecimalScale), rtl::Multiply(x, y));
+    return Decimal(std::min(a.scale + b.scale, kMaxDecimalScale),
+                   PlainZeroWhen(oppositeSigns, rtl::Multiply(x, y)));
 }
 
 TSQLArithmetic::TValue TSQLArithmetic::Divide(const TValue& left, const TValue& right) const {
@@ -282,6 +291,7 @@ TSQLArithmetic::TValue TSQLArithmetic::Divide(const TValue& left, const TValue& 
     const rtl::TDecimal y = AsDecimal(b);
     const int divPrecisionIncrement = divPrecisionIncrement_();
     const int scale = std::min(a.scale + divPrecisionIncrement, kMaxDecimalScale);
+    if (x.IsZero()) return Decimal(scale, rtl::TDecimal());
     const int dividendGroups = WholeGroups(x.Scale());
     const int divisorGroups = WholeGroups(y.Scale());
     const int increment =

@@ -112,7 +112,7 @@ TDBAExternalVariable::TDBAExternalVariable(std::string name, std::shared_ptr<cor
 void TDBAExternalVariable::StoreValue(const std::shared_ptr<core::IRODataValue>& value) {
     // As the server's own SET, a user variable keeps every digit of a quotient.
     const rtl::TDecimal* digits =
-        core::TDataConverter::WorkingDigits(value->Payload(), value->GetCharacteristics());
+        core::TDataConverter::StoredDigits(value->Payload(), value->GetCharacteristics());
     connection_->ExecSQL(
         rtl::Format("SET %s = %s", GetName(), digits ? digits->ToText() : ValueLiteral(value)));
 }

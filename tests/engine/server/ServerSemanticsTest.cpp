@@ -2834,6 +2834,42 @@ const TAfterCallCase kDivPrecisionCases[] = {
      {"v1,v2,v3,v4,v5,v6,t,u,cc,p:0.666666666|0.666666666|0.999999999|3.500000000|-0.666666666|"
       "1763668414.446208112714285714|1.666666666|0.666666666|0.6667|1.0000",
       "u:0.666666666"}},
+    // The client's numeric functions and operators of a quotient work on every digit it holds.
+    {"NumbersMadeOfAQuotientKeepItsWorkingDigits",
+     {"CREATE PROCEDURE qr() BEGIN DECLARE v1, v2, v3, v4, v5, v6, v7, v8, v9 VARCHAR(100); "
+      "DECLARE d DECIMAL(10,2) DEFAULT 1; "
+      "SET v1 = ROUND(2 / 3, 2), v2 = TRUNCATE(2 / 3, 2), v3 = -2 / 3 * -1, v4 = -(2 / 3), v5 = FLOOR(5 / "
+      "3), "
+      "v6 = CEILING(5 / 3), v7 = (2 / 3) * 1.5, v8 = d / 3, v9 = 5 / 3 MOD 1; "
+      "SELECT v1, v2, v3, v4, v5, v6, v7, v8, v9; "
+      "SET v1 = SIGN(-2 / 3), v2 = ROUND(2 / 3), v3 = 2 / 3 + 0.5, v4 = 2 / 3 - 2 / 3, v5 = (2 / 3) / 2, "
+      "v6 = 10 DIV 3, v7 = CAST(2 / 3 AS DECIMAL(10,5)), v8 = CAST(2 / 3 AS CHAR), v9 = 2 / 3 > 0.6666666; "
+      "SELECT v1, v2, v3, v4, v5, v6, v7, v8, v9; END"},
+     {},
+     "CALL qr()",
+     {},
+     {"v1,v2,v3,v4,v5,v6,v7,v8,v9:0.67|0.66|0.666666666|-0.666666666|1|2|0.9999999990|0.333333333|0."
+      "666666666",
+      "v1,v2,v3,v4,v5,v6,v7,v8,v9:-1|1|1.166666666|0|0.333333333000000000|3|0.66667|0.6667|1"}},
+    // A difference that cancels out, a zero product of opposite signs and a quotient of zero are a
+    // plain 0 to a store into text; other zeros keep their decimals.
+    {"CancelledDifferencesAreAPlainZero",
+     {"CREATE PROCEDURE qz() BEGIN DECLARE v1, v2, v3, v4, v5, v6, v7, v8, v9 VARCHAR(100); "
+      "DECLARE d DECIMAL(10,2) DEFAULT 1.5; "
+      "SET v1 = 1.50 - 1.50, v2 = d - d, v3 = d + -d, v4 = 1.50 * 0, v5 = 0.00 / 3, v6 = -1.50 * 0, "
+      "v7 = 0.00 + 0.00, v8 = 0.000, v9 = 1.5 - 1.2; SELECT v1, v2, v3, v4, v5, v6, v7, v8, v9; "
+      "SET v1 = -1.50 + 1.50, v2 = 1.50 + -1.50, v3 = 0.00 * -1.5, v4 = -0.00 * 1.5, v5 = -1.5 * -0.00, "
+      "v6 = 0.00 / -3, v7 = -1.50 - -1.50, v8 = 0.000 - 0, v9 = 0.000 + 0; "
+      "SELECT v1, v2, v3, v4, v5, v6, v7, v8, v9; "
+      "SET v1 = 2 / 3 * 0, v2 = -(2 / 3) * 0, v3 = 0 * 1.5, v4 = 1.5 * 0.00, v5 = 0.00 + -0.00, "
+      "v6 = -(0.00), v7 = 1.5 MOD 1.5, v8 = 2.50 - 1.25, v9 = d * 1; SET @z = 1.50 - 1.50; "
+      "SELECT v1, v2, v3, v4, v5, v6, v7, v8, v9, @z AS z, 1.50 - 1.50 AS shown; END"},
+     {},
+     "CALL qz()",
+     {},
+     {"v1,v2,v3,v4,v5,v6,v7,v8,v9:0|0|0|0.00|0|0|0.00|0.000|0.3",
+      "v1,v2,v3,v4,v5,v6,v7,v8,v9:0|0|0|0.000|0|0|0|0|0.000",
+      "v1,v2,v3,v4,v5,v6,v7,v8,v9,z,shown:0.000000000|0|0.0|0.000|0.00|0.00|0.0|1.25|1.50|0|0.00"}},
     // A text function reads the quotient as its result would show it; CASE hands on every digit.
     {"TextFunctionsReadAQuotientAsItShows",
      {"CREATE PROCEDURE qs() BEGIN DECLARE v1, v2, v3, v4, v5 VARCHAR(100); DECLARE n1, n2 INT; "
