@@ -26,7 +26,6 @@ constexpr long double kTwoPow64 = 18446744073709551616.0L;
 constexpr int kOutOfRange = 1690;
 constexpr int kMaxDecimalScale = rtl::TDecimal::kMaxScale;
 
-// Digits after the point rounded up to whole groups of nine, as the server's decimals work.
 // The server's difference of two equal numbers, a zero product of opposite signs and a quotient of
 // zero are a plain 0: the result shows its type's decimals, but a store into text reads "0".
 std::optional<rtl::TDecimal> PlainZeroWhen(bool cancelled, std::optional<rtl::TDecimal> result) {
@@ -34,6 +33,7 @@ std::optional<rtl::TDecimal> PlainZeroWhen(bool cancelled, std::optional<rtl::TD
     return result;
 }
 
+// Digits after the point rounded up to whole groups of nine, as the server's decimals work.
 int WholeGroups(int digits) {
     return (digits + 8) / 9 * 9;
 }

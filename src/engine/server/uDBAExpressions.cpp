@@ -110,7 +110,7 @@ TDBAExternalVariable::TDBAExternalVariable(std::string name, std::shared_ptr<cor
 }
 
 void TDBAExternalVariable::StoreValue(const std::shared_ptr<core::IRODataValue>& value) {
-    // As the server's own SET, a user variable keeps every digit of a quotient.
+    // As the server's own SET, a user variable takes the digits a store writes (a quotient's all).
     const rtl::TDecimal* digits =
         core::TDataConverter::StoredDigits(value->Payload(), value->GetCharacteristics());
     connection_->ExecSQL(
