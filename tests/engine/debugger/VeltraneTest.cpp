@@ -248,6 +248,11 @@ TEST_F(VeltraneTest, DecimalLocalsShowEveryDigit) {
          u"-99999999999999999999999999999999999.999999999999999999999999999998"},
         {u"ROUND(d, 2)", u"12345678901234567890.01"},
         {u"CONCAT(e)", u"'-99999999999999999999999999999999999.999999999999999999999999999999'"},
+        // A zero a store writes as a plain 0 still shows its type's decimals.
+        {u"d - d", u"0.0000000000"},
+        {u"-d * 0", u"0.0000000000"},
+        {u"0.00 / 3", u"0.000000"},
+        {u"CONCAT(d - d)", u"'0.0000000000'"},
     };
     for (const auto& [expression, shown] : rows)
         EXPECT_EQ(rtl::Utf16ToUtf8(veltrane->EvaluateForDisplay(expression, true)), rtl::Utf16ToUtf8(shown))
