@@ -72,7 +72,6 @@ echo "3. Right after the Help window closed, Output dragged by its caption onto 
 read -r _ _ left top right bottom _ < <(layout | awk 'NR == 1')
 read -r _ _ oleft otop _ _ _ < <(layout | awk '$2 == "Output"')
 connect
-sleep 0.5
 keys "$main" key ctrl+h
 window '^MySQL Reference Manual$' 10 >/dev/null || fail "Ctrl+H showed no help"
 sleep 0.5

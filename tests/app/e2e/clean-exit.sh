@@ -20,7 +20,6 @@ each_run() {
     read -ra steps <<<"${entry#*|}"
     echo "${entry%%|*}"
     connect
-    sleep 0.5
     press_in_turn 0.5 "${steps[@]}"
     "$check" "${entry%%|*}"
     exit_cleanly

@@ -11,7 +11,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 log_queries
 connect
-sleep 0.5
 
 echo "1. The main block is typed into tab 0"
 type_main_block "BEGIN" "  DECLARE i INT DEFAULT 0;" "  WHILE i < 3 DO" "    SET i = i + 1;" "  END WHILE;" \

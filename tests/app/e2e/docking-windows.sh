@@ -15,14 +15,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 echo "1. A click in the watch list, then Ctrl+Tab: the next debugging view comes to front"
 connect
-sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$main")"
 width0=$WIDTH height0=$HEIGHT
 stop
 read -r _ _ wleft wtop wright wbottom _ _ < <(layout | awk '$2 == "Watch_list"')
 [ "$(layout | awk '$7 == 3 { print $8 }')" = 0 ] || fail "the watch list is not the first tab: $(layout)"
 connect
-sleep 0.5
 "$camera" "$shots/before-focus.png"
 xdotool mousemove --sync $(((wleft + wright) / 2)) $(((wtop + wbottom) / 2)) click 1
 sleep 0.3
@@ -37,7 +35,6 @@ echo "2. The main window moved, Output dragged onto the site's bottom guide"
 read -r _ _ oleft otop _ _ _ _ < <(layout | awk '$2 == "Output"')
 read -r _ _ left top right bottom _ _ < <(layout | head -1)
 connect
-sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$main")"
 x0=$X y0=$Y
 timeout 5 xdotool windowmove --sync "$main" $((X + 80)) $((Y + 50)) || true
@@ -54,7 +51,6 @@ expect_output_at_the_bottom
 
 echo "3. At 640 x 480 the work area keeps its share"
 connect
-sleep 0.5
 timeout 5 xdotool windowsize --sync "$main" 640 480 || true
 sleep 0.5
 "$camera" "$shots/small-window.png"
@@ -70,14 +66,12 @@ done
 
 echo "4. The watch list's group auto-hidden, the breakpoint list slid out, then File > Exit"
 connect
-sleep 0.5
 timeout 5 xdotool windowsize --sync "$main" "$width0" "$height0" || true
 sleep 0.5
 stop
 read -r _ _ wleft wtop _ _ _ _ < <(layout | awk '$2 == "Watch_list"')
 read -r _ _ left _ _ bottom _ _ < <(layout | head -1)
 connect
-sleep 0.5
 # The caption's menu: "Au&to Hide" sends the whole group to the site's bottom edge.
 xdotool mousemove --sync $((wleft + 30)) $((wtop + 8)) click 3
 sleep 0.5

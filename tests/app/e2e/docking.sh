@@ -12,7 +12,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 echo "1. The first run saves the default layout: Output beside the debugging views"
 connect
-sleep 0.5
 stop
 layout
 [ "$(field Output 1)" = 2 ] || fail "Output does not start in the bottom row: $(layout)"
@@ -22,7 +21,6 @@ read -r _ _ oleft otop oright _ _ < <(layout | awk '$2 == "Output"')
 
 echo "2. Output dragged by its caption onto the site's outer bottom guide"
 connect
-sleep 0.5
 "$camera" "$shots/before.png"
 drag_to_bottom_guide $((oleft + 40)) $((otop + 8)) drag-on-bottom-guide
 "$camera" "$shots/docked-at-the-bottom.png"
@@ -32,7 +30,6 @@ expect_output_at_the_bottom
 echo "3. The next start brings Output back at the bottom"
 saved=$(layout)
 connect
-sleep 0.5
 "$camera" "$shots/after-restart.png"
 stop
 [ "$(layout)" = "$saved" ] || fail "the layout changed over a restart: $(layout)"
@@ -40,7 +37,6 @@ stop
 echo "4. Output floated by a double click on its caption, and dragged back by its window's caption"
 read -r _ _ oleft otop _ _ _ < <(layout | awk '$2 == "Output"')
 connect
-sleep 0.5
 xdotool mousemove --sync $((oleft + 40)) $((otop + 8)) click --repeat 2 --delay 100 1
 floating=$(window '^Output$' 10) || fail "Output did not float"
 sleep 0.5

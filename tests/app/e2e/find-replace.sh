@@ -10,7 +10,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 log_queries
 connect
-sleep 0.5
 
 echo "1. Replace: Alt+I and Alt+N take the keys to their boxes; Replace all from the third line on"
 type_main_block "BEGIN" "  SELECT 'stale one' AS first_text;" "  SELECT 'stale two', 'stale three';" "END"

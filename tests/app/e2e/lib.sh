@@ -115,6 +115,8 @@ connect() {
   keys "$dialog" type --delay 20 "$VELTRANE_TEST_PASSWORD"
   keys "$dialog" key Return
   main=$(window ' - Veltrane$') || fail "no main window"
+  # The main window settles (its layout, the session it restores) before the keys begin.
+  sleep 0.5
 }
 # Runs a statement in the SQL window at the stop (it floats in a window of its own; Ctrl+Enter runs
 # it), waits until the server's log shows what it sent, photographs it and closes the window.

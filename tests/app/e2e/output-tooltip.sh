@@ -32,7 +32,6 @@ hint_over_line() {
 
 echo "1. The first start saves the layout: where the Output view is"
 connect
-sleep 0.5
 stop
 read -r _ _ oleft otop oright _ _ < <(layout | awk '$2 == "Output"')
 width=$((oright - oleft))
@@ -40,7 +39,6 @@ echo "Output at $oleft,$otop, $width wide"
 
 echo "2. A run whose SELECT's line is wider than the view"
 connect
-sleep 0.5
 type_main_block "BEGIN" "  SELECT 1 AS one;" "END"
 keys "$main" key F9
 sleep 2

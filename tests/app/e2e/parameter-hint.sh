@@ -26,7 +26,6 @@ expect_hint() {
 }
 
 connect
-sleep 0.5
 
 echo "1. select now( in the SQL window shows its hint"
 keys "$main" key F11

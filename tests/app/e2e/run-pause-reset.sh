@@ -10,7 +10,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 log_queries
 connect
-sleep 0.5
 # The statements of the loop the server received so far.
 ticks() { grep -c "SLEEP(0.02)" "$work/general.log" || true; }
 # Fails unless the count grows (running) or stays (stopped) over a second.

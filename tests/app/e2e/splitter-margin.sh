@@ -25,14 +25,12 @@ drag() {
 
 echo "1. The first run saves the default layout: Output at the right of the bottom row"
 connect
-sleep 0.5
 stop
 read -r depth _ oleft otop oright obottom _ < <(layout | awk '$2 == "Output"')
 [ "$depth" = 2 ] || fail "Output does not start in the bottom row: $(layout)"
 
 echo "2. A press a pixel into Output's caption, below the bar above it, drags that bar up"
 connect
-sleep 0.5
 drag $((oleft + 40)) $((otop + 1)) 0 -40 bar-above
 stop
 read -r _ _ left top right bottom _ < <(layout | awk '$2 == "Output"')
@@ -42,7 +40,6 @@ read -r _ _ left top right bottom _ < <(layout | awk '$2 == "Output"')
 echo "3. A press a pixel into Output's caption, right of the bar on its left, drags that bar left"
 otop=$top
 connect
-sleep 0.5
 drag $((oleft + 1)) $((otop + 8)) -40 0 bar-left
 stop
 read -r _ _ left top right bottom _ < <(layout | awk '$2 == "Output"')

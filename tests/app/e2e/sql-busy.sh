@@ -9,7 +9,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 log_queries
 connect
-sleep 0.5
 sleeping() {
   mysql -N -e "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'SELECT SLEEP(30)%'"
 }
