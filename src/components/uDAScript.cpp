@@ -31,6 +31,36 @@ std::string Trim(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
+// How much of the collected text a statement keeps, and where its last character stands.
+struct TKept {
+    size_t length = 0;
+    TScriptPosition end;
+};
+
+TScriptPosition LastCharacterBefore(const TScriptPosition& position) {
+    return {position.offset - 1, position.line, position.column - 1};
+}
+
+// The data set runs the script's statements, so it traces them as the script's Debug says; its own
+// setting comes back after.
+class DataSetDebugScope {
+public:
+    explicit DataSetDebugScope(const TDAScript& script) : dataSet_(script.DataSet()) {
+        if (!dataSet_) return;
+        saved_ = dataSet_->Debug();
+        dataSet_->SetDebug(script.Debug());
+    }
+    ~DataSetDebugScope() {
+        if (dataSet_) dataSet_->SetDebug(saved_);
+    }
+    DataSetDebugScope(const DataSetDebugScope&) = delete;
+    DataSetDebugScope& operator=(const DataSetDebugScope&) = delete;
+
+private:
+    TCustomDADataSet* dataSet_;
+    bool saved_ = false;
+};
+
 } // namespace
 
 // ---- Processor
@@ -45,6 +75,8 @@ void TDAScriptProcessor::Reset() {
 }
 
 void TDAScriptProcessor::CreateLexer() {
+    // The text starts over, and so does its delimiter.
+    currentDelimiter_ = script_->Delimiter();
     if (rtl::TStream* stream = script_->stream_) {
         stream->SetPosition(script_->streamStart_);
         unsigned char mark[3] = {0, 0, 0};
@@ -95,40 +127,65 @@ bool TDAScriptProcessor::EndsStatement(int code, const std::string& lexem, int s
            code != lxString;
 }
 
+TScriptPosition TDAScriptProcessor::LexerPosition() const {
+    return {lexer_->CurrentOffset(), lexer_->CurrentLine(), lexer_->CurrentColumn()};
+}
+
 bool TDAScriptProcessor::ExecuteNext() {
     rtl::TCriticalSection::Guard guard(script_->lock_);
     const rtl::FlagScope inStatement(script_->inStatement_);
     if (!lexer_) CreateLexer();
+    const DataSetDebugScope debug(*script_);
 
     int statementType = 0;
     bool omit = false;
-    delimiterState_ = 0;
     std::string newDelimiter;
-    previousSignificant_.clear();
-    significantCount_ = 0;
-    script_->startOffset_ = script_->endOffset_ = lexer_->CurrentOffset();
-    script_->startLine_ = script_->endLine_ = lexer_->CurrentLine();
-
     std::string text;
-    // Where the text stood before its last significant lexeme: a split delimiter is cut there.
-    size_t beforeLastSignificant = 0;
+    // The statement is the text up to its last lexeme that is not a blank; a split delimiter cuts it
+    // back to where it stood before its last significant lexeme.
+    TKept kept, keptBeforeSignificant;
+    const auto startHere = [&] {
+        script_->start_ = script_->end_ = LexerPosition();
+        kept = keptBeforeSignificant = {0, script_->start_};
+    };
+    const auto beginStatement = [&] {
+        statementType = 0;
+        omit = false;
+        delimiterState_ = 0;
+        newDelimiter.clear();
+        text.clear();
+        previousSignificant_.clear();
+        significantCount_ = 0;
+        startHere();
+    };
+    const auto append = [&](int code, const std::string& lexem, const TScriptPosition& end) {
+        text += lexem;
+        if (code == lxBlank) return;
+        if (IsSignificant(code)) {
+            keptBeforeSignificant = kept;
+            previousSignificant_ = lexem;
+            ++significantCount_;
+        }
+        kept = {text.size(), end};
+    };
+    beginStatement();
+
     // A "/" at the start of a line ends the statement only when nothing else follows on its line.
     bool pendingSlash = false;
+    int slashCode = 0;
+    TScriptPosition slashEnd;
     std::string lexem;
     for (;;) {
         const int code = lexer_->NextLexem(lexem);
+        const TScriptPosition lexemEnd = LastCharacterBefore(LexerPosition());
         bool done = false;
         bool splitDelimiter = false;
         if (pendingSlash) {
             pendingSlash = false;
-            if (code == lxEnd || (code == lxBlank && lexem.find('\n') != std::string::npos)) {
+            if (code == lxEnd || (code == lxBlank && lexem.find('\n') != std::string::npos))
                 done = true;
-            } else {
-                beforeLastSignificant = text.size();
-                text += '/';
-                previousSignificant_ = "/";
-                ++significantCount_;
-            }
+            else
+                append(slashCode, "/", slashEnd);
         }
         if (!done) {
             if (delimiterState_ == 2 && code != lxBlank) delimiterState_ = 3;
@@ -148,6 +205,8 @@ bool TDAScriptProcessor::ExecuteNext() {
             if (!done && delimiterState_ == 0 && code != lxString) {
                 if (currentDelimiter_ == script_->Delimiter() && lexem == "/" && lexer_->PrevColumn() == 0) {
                     pendingSlash = true;
+                    slashCode = code;
+                    slashEnd = lexemEnd;
                     continue;
                 }
                 done = EndsStatement(code, lexem, statementType);
@@ -155,37 +214,29 @@ bool TDAScriptProcessor::ExecuteNext() {
             }
         }
         if (done) {
-            if (splitDelimiter) text.resize(beforeLastSignificant);
-            std::string sql = Trim(text);
-            // Blanks and comments alone are no statement.
-            if (sql.empty() || (significantCount_ == 0 && delimiterState_ != 4)) {
+            if (splitDelimiter) kept = keptBeforeSignificant;
+            // An empty statement is skipped. Comments alone still go out: the server accepts them and runs
+            // what an executable one holds.
+            if (kept.length == 0) {
                 if (code == lxEnd) break;
-                text.clear();
-                script_->startOffset_ = script_->endOffset_ = lexer_->CurrentOffset();
-                script_->startLine_ = script_->endLine_ = lexer_->CurrentLine();
+                beginStatement();
                 continue;
             }
+            script_->end_ = kept.end;
             omit = omit || delimiterState_ == 4;
             if (delimiterState_ == 4) currentDelimiter_ = newDelimiter;
             bool brk = false;
-            DoExecute(std::move(sql), statementType, brk, omit);
+            DoExecute(text.substr(0, kept.length), statementType, brk, omit);
             if ((!omit && brk) || script_->break_) break;
             return true;
         }
         CheckLexem(code, lexem, statementType, omit);
+        // Blanks before the statement are no part of it.
         if (code == lxBlank && text.empty()) {
-            script_->startOffset_ = lexer_->CurrentOffset();
-            script_->startLine_ = lexer_->CurrentLine();
+            startHere();
             continue;
         }
-        if (IsSignificant(code)) {
-            beforeLastSignificant = text.size();
-            previousSignificant_ = lexem;
-            ++significantCount_;
-        }
-        text += lexem;
-        script_->endOffset_ = lexer_->CurrentOffset() - 1;
-        script_->endLine_ = lexer_->CurrentLine();
+        append(code, lexem, lexemEnd);
     }
     // The end of the text or a break: the next statement starts from the beginning again.
     lexer_.reset();
@@ -280,15 +331,17 @@ void TDAScript::Execute() {
     };
     rtl::Finally(
         [&] {
-            processor.SetCurrentDelimiter(delimiter_);
             while (!break_ && processor.ExecuteNext()) {
             }
+            const DataSetDebugScope debug(*this);
             if (!break_) FlushBatch();
         },
         finish);
 }
 
 bool TDAScript::ExecuteNext() {
+    // A break of an earlier run, or the one a change of SQL makes, is no reason to stop this one.
+    break_ = false;
     return Processor().ExecuteNext();
 }
 
@@ -310,7 +363,7 @@ void TDAScript::BreakExec() {
     rtl::TCriticalSection::Guard guard(lock_);
     // A break from an event of the running statement: the processor lets go of the lexer itself.
     if (processor_ && !inStatement_) processor_->Reset();
-    startOffset_ = endOffset_ = startLine_ = endLine_ = 0;
+    start_ = end_ = {};
 }
 
 void TDAScript::AddToBatch(const std::string& sql) {
@@ -329,17 +382,16 @@ void TDAScript::FlushBatch() {
 
 void TDAScript::ExecuteStatement(const std::string& sql, bool& brk) {
     TCustomDADataSet* dataSet = DataSet();
+    if (dataSet)
+        dataSet->SetSQL(sql);
+    else
+        command_->SetSQL(sql);
+    // A macro the script lacks is a fault of the script, not of its statement: it ends the run
+    // whatever OnError would answer.
+    TMacros& targetMacros = dataSet ? dataSet->Macros() : command_->Macros();
+    for (int i = 0; i < targetMacros.Count(); ++i)
+        targetMacros.Items(i)->SetValue(FindMacro(targetMacros.Items(i)->Name())->Value());
     try {
-        TMacros* targetMacros;
-        if (dataSet) {
-            dataSet->SetSQL(sql);
-            targetMacros = &dataSet->Macros();
-        } else {
-            command_->SetSQL(sql);
-            targetMacros = &command_->Macros();
-        }
-        for (int i = 0; i < targetMacros->Count(); ++i)
-            targetMacros->Items(i)->SetValue(FindMacro(targetMacros->Items(i)->Name())->Value());
         if (dataSet)
             dataSet->Execute();
         else
@@ -347,7 +399,7 @@ void TDAScript::ExecuteStatement(const std::string& sql, bool& brk) {
     } catch (const data::EAbort&) {
         throw;
     } catch (const rtl::Exception& error) {
-        errorOffset_ = startOffset_;
+        errorOffset_ = start_.offset;
         TErrorAction action = eaException;
         if (OnError) OnError(this, error, Trim(sql), action);
         switch (action) {
@@ -364,6 +416,20 @@ void TDAScript::ExecuteStatement(const std::string& sql, bool& brk) {
             break;
         }
     }
+}
+
+void TDAScript::AssignTo(data::TPersistent* dest) const {
+    auto* other = dynamic_cast<TDAScript*>(dest);
+    if (!other) {
+        TComponent::AssignTo(dest);
+        return;
+    }
+    other->command_->SetConnection(command_->Connection());
+    other->SetSQL(sql_.Text());
+    other->SetDebug(Debug());
+    // After the text, whose scan made the target's macros afresh.
+    other->macros_->Assign(macros_.get());
+    other->SetDelimiter(delimiter_);
 }
 
 void TDAScript::DefineProperties(data::TFiler& filer) {

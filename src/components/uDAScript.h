@@ -27,6 +27,14 @@ class TDAScript;
 // What a script does after a statement failed.
 enum TErrorAction : uint8_t { eaAbort, eaFail, eaException, eaContinue };
 
+// A place in the script's text: 0-based byte offset, line and byte column.
+struct TScriptPosition {
+    int64_t offset = 0;
+    int64_t line = 0;
+    int64_t column = 0;
+    bool operator==(const TScriptPosition&) const = default;
+};
+
 // Splits the script's text into statements and runs them one at a time. The lexer reads the text
 // with blanks and comments as lexemes, so statements keep their inner formatting.
 class TDAScriptProcessor {
@@ -38,7 +46,6 @@ public:
 
     TDAScript* Script() const { return script_; }
     const std::string& CurrentDelimiter() const { return currentDelimiter_; }
-    void SetCurrentDelimiter(const std::string& value) { currentDelimiter_ = value; }
     // Handles the next statement; false at the end of the text or after a break.
     virtual bool ExecuteNext();
     // Forgets the lexer; the next statement starts again at the beginning of the text.
@@ -66,6 +73,7 @@ protected:
 
 private:
     void CreateLexer();
+    TScriptPosition LexerPosition() const;
     void DoExecute(std::string sql, int statementType, bool& brk, bool& omit);
     bool EndsStatement(int code, const std::string& lexem, int statementType) const;
 
@@ -118,7 +126,8 @@ public:
 
     // Runs every statement of SQL.
     virtual void Execute();
-    // Runs the next statement; false when there is no more.
+    // Runs the next statement; false when there is no more, and the next call starts again at the
+    // beginning of the text.
     bool ExecuteNext();
     void ExecuteFile(const std::string& fileName);
     void ExecuteStream(rtl::TStream& stream);
@@ -127,11 +136,14 @@ public:
     // Runs one statement; a failure goes through OnError.
     void ExecuteStatement(const std::string& sql, bool& brk);
 
-    // Where the statement being run starts and ends (0-based), readable during the events.
-    int64_t StartLine() const { return startLine_; }
-    int64_t EndLine() const { return endLine_; }
-    int64_t StartOffset() const { return startOffset_; }
-    int64_t EndOffset() const { return endOffset_; }
+    // Where the statement being run starts and where its last character stands, readable during the
+    // events: in the lines of SQL joined with CR LF, or in the stream's text as the lexer reads it.
+    int64_t StartOffset() const { return start_.offset; }
+    int64_t EndOffset() const { return end_.offset; }
+    int64_t StartLine() const { return start_.line; }
+    int64_t EndLine() const { return end_.line; }
+    int64_t StartColumn() const { return start_.column; }
+    int64_t EndColumn() const { return end_.column; }
     // Where the statement that failed last starts.
     int64_t ErrorOffset() const { return errorOffset_; }
 
@@ -141,6 +153,8 @@ public:
 
 protected:
     TDAScript(data::TComponent* owner, std::unique_ptr<TCustomDASQL> command);
+    // A script target takes the connection, SQL, Debug, Macros and Delimiter.
+    void AssignTo(data::TPersistent* dest) const override;
     virtual std::unique_ptr<TDAScriptProcessor> CreateProcessor() = 0;
     TCustomDAConnection* UsedConnection() const;
 
@@ -168,7 +182,7 @@ private:
     std::atomic<bool> break_{false};
     std::string batch_;
     rtl::TCriticalSection lock_;
-    int64_t startOffset_ = 0, endOffset_ = 0, startLine_ = 0, endLine_ = 0;
+    TScriptPosition start_, end_;
     int64_t errorOffset_ = 0;
 };
 

@@ -2,14 +2,17 @@
 
 // What the component tests share.
 
+#include "components/uDASQLMonitor.h"
 #include "components/uMyConnection.h"
 #include "components/uMyQuery.h"
+#include "platform/data/Params.h"
 #include "support/TestServer.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace components::testing {
 
@@ -30,6 +33,34 @@ inline std::unique_ptr<TMyConnection> NewConnection(const testsupport::ServerSet
     SetUpConnection(*connection, s);
     return connection;
 }
+
+struct THookCall {
+    const data::TComponent* component;
+    std::string sql, operation;
+    int paramCount;
+};
+
+// Records what the monitor hook sees while it lives.
+class HookLog {
+public:
+    HookLog() {
+        TCustomDASQLMonitor::SetMonitorHook([this](const data::TComponent* component, const std::string& sql,
+                                                   const std::string& operation,
+                                                   const data::TParams* params) {
+            calls.push_back({component, sql, operation, params ? params->Count() : -1});
+        });
+    }
+    ~HookLog() { TCustomDASQLMonitor::SetMonitorHook({}); }
+    HookLog(const HookLog&) = delete;
+    HookLog& operator=(const HookLog&) = delete;
+    std::vector<std::string> Operations() const {
+        std::vector<std::string> out;
+        for (const THookCall& call : calls)
+            out.push_back(call.operation + " " + call.sql);
+        return out;
+    }
+    std::vector<THookCall> calls;
+};
 
 // A query on a connection of its own, over a table named after the test and dropped after it.
 class TableQueryTest : public ::testing::Test {

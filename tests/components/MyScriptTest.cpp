@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -36,20 +38,50 @@ void PrintTo(const Piece& piece, std::ostream* os) {
     *os << "{\"" << piece.sql << "\", " << (piece.omit ? "omit" : "run") << "}";
 }
 
+// What the script's positions frame in its text: by offsets, and by lines and columns.
+void ExpectFramed(const TDAScript& script, const std::string& sql) {
+    const std::string text = script.SQL().Text();
+    EXPECT_EQ(text.substr(script.StartOffset(), script.EndOffset() - script.StartOffset() + 1), sql);
+    std::string byLines;
+    for (int64_t line = script.StartLine(); line <= script.EndLine(); ++line) {
+        const std::string& whole = script.SQL()[static_cast<int>(line)];
+        const size_t from = line == script.StartLine() ? script.StartColumn() : 0;
+        const size_t to = line == script.EndLine() ? script.EndColumn() + 1 : whole.size();
+        if (line > script.StartLine()) byLines += "\r\n";
+        byLines += whole.substr(from, to - from);
+    }
+    EXPECT_EQ(byLines, sql);
+}
+
+struct Seen {
+    Piece piece;
+    TScriptPosition start, end;
+};
+
 // The statements a script splits its text into, recorded without a server: every statement is
-// omitted before it would run.
-std::vector<Piece> Split(const std::string& text) {
+// omitted before it would run. Each one's positions must frame it.
+std::vector<Seen> Scan(const std::string& text) {
     TMyConnection connection;
     TMyScript script;
     script.SetConnection(&connection);
     script.SetNoPreconnect(true);
-    std::vector<Piece> pieces;
-    script.BeforeExecute = [&](TDAScript*, std::string& sql, bool& omit) {
-        pieces.push_back({sql, omit});
+    std::vector<Seen> seen;
+    script.BeforeExecute = [&](TDAScript* sender, std::string& sql, bool& omit) {
+        ExpectFramed(*sender, sql);
+        seen.push_back({{sql, omit},
+                        {sender->StartOffset(), sender->StartLine(), sender->StartColumn()},
+                        {sender->EndOffset(), sender->EndLine(), sender->EndColumn()}});
         omit = true;
     };
     script.SetSQL(text);
     script.Execute();
+    return seen;
+}
+
+std::vector<Piece> Split(const std::string& text) {
+    std::vector<Piece> pieces;
+    for (const Seen& seen : Scan(text))
+        pieces.push_back(seen.piece);
     return pieces;
 }
 
@@ -65,9 +97,10 @@ TEST(MyScriptSplitTest, CutsTextIntoStatements) {
         {"SELECT 1;;SELECT 2", {{"SELECT 1", false}, {"SELECT 2", false}}},
         {"SELECT ';' AS a; SELECT \"x;y\"", {{"SELECT ';' AS a", false}, {"SELECT \"x;y\"", false}}},
         {"/* lead */ SELECT 1;", {{"/* lead */ SELECT 1", false}}},
-        // Trailing comments alone are no statement.
-        {"SELECT 1; -- done\n", {{"SELECT 1", false}}},
-        {"SELECT 1; /* done */", {{"SELECT 1", false}}},
+        // Comments alone are a statement.
+        {"SELECT 1; -- done\n", {{"SELECT 1", false}, {"-- done", false}}},
+        {"SELECT 1; /* done */", {{"SELECT 1", false}, {"/* done */", false}}},
+        {"/* a */ # b\n;SELECT 1", {{"/* a */ # b", false}, {"SELECT 1", false}}},
         // A "/" ends a statement only alone on its line.
         {"CREATE PROCEDURE p() BEGIN SELECT 1; SELECT 2; END\n/\nSELECT 3",
          {{"CREATE PROCEDURE p() BEGIN SELECT 1; SELECT 2; END", false}, {"SELECT 3", false}}},
@@ -80,7 +113,7 @@ TEST(MyScriptSplitTest, CutsTextIntoStatements) {
           {"CREATE PROCEDURE p() BEGIN SELECT 1; END", false},
           {"DELIMITER ;", true},
           {"SELECT 3", false}}},
-        {"DELIMITER $$\nSELECT 1$$ SELECT 2$$\nDELIMITER ;\nSELECT 3",
+        {"DELIMITER $$\nSELECT 1$$ SELECT 2 $$\nDELIMITER ;\nSELECT 3",
          {{"DELIMITER $$", true},
           {"SELECT 1", false},
           {"SELECT 2", false},
@@ -91,6 +124,59 @@ TEST(MyScriptSplitTest, CutsTextIntoStatements) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Split(c.text), c.pieces) << c.text;
+}
+
+TEST(MyScriptSplitTest, PositionsOfEachStatement) {
+    // Lines are joined with CR LF; a string and a comment may span lines.
+    const std::vector<Seen> seen = Scan("SELECT 1;\n  /* lead */ SELECT\n  'a\nb' AS x ;\nSELECT 3");
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].start, (TScriptPosition{0, 0, 0}));
+    EXPECT_EQ(seen[0].end, (TScriptPosition{7, 0, 7}));
+    EXPECT_EQ(seen[1].start, (TScriptPosition{13, 1, 2}));
+    EXPECT_EQ(seen[1].end, (TScriptPosition{44, 3, 6}));
+    EXPECT_EQ(seen[2].start, (TScriptPosition{49, 4, 0}));
+    EXPECT_EQ(seen[2].end, (TScriptPosition{56, 4, 7}));
+}
+
+// Texts pieced together at random: every statement is framed by its positions (Scan checks it), and
+// the statements follow one another without overlapping.
+TEST(MyScriptSplitTest, PositionsFrameStatementsOfRandomTexts) {
+    const std::vector<std::string> fragments = {
+        ";",
+        " ",
+        "\n",
+        "\r\n",
+        "SELECT 1",
+        "x",
+        "'a;\nb'",
+        "`c\nd`",
+        "/* c;\n */",
+        "-- x;\n",
+        "# y\n",
+        "/*!1 z */",
+        "DELIMITER $$\n",
+        "DELIMITER ;\n",
+        "$$",
+        "$",
+        "/",
+        "\n/\n",
+        "CREATE PROCEDURE p() BEGIN",
+    };
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        std::mt19937 random(seed);
+        std::string text;
+        const int count = static_cast<int>(random() % 24);
+        for (int i = 0; i < count; ++i)
+            text += fragments[random() % fragments.size()];
+        SCOPED_TRACE(text);
+        int64_t previousEnd = -1;
+        for (const Seen& seen : Scan(text)) {
+            EXPECT_GT(seen.start.offset, previousEnd);
+            EXPECT_GE(seen.end.offset, seen.start.offset);
+            previousEnd = seen.end.offset;
+        }
+        if (::testing::Test::HasFailure()) break;
+    }
 }
 
 TEST(MyScriptSplitTest, WithoutConnectionRefuses) {
@@ -184,13 +270,17 @@ TEST_F(MyScriptTest, FailuresFollowTheErrorAction) {
 
     raw->Execute("DELETE FROM " + table);
     std::vector<std::string> failed;
+    std::vector<int64_t> offsets;
     TErrorAction answer = eaAbort;
-    script->OnError = [&](TDAScript*, const rtl::Exception&, const std::string& sql, TErrorAction& action) {
+    script->OnError = [&](TDAScript* sender, const rtl::Exception&, const std::string& sql,
+                          TErrorAction& action) {
         failed.push_back(sql);
+        offsets.push_back(sender->ErrorOffset());
         action = answer;
     };
     script->Execute();
     EXPECT_EQ(failed, std::vector<std::string>{"SELEC 2"});
+    EXPECT_EQ(offsets, std::vector<int64_t>{static_cast<int64_t>(text.find("SELEC 2"))});
     EXPECT_EQ(Values(), "1;");
 
     answer = eaFail;
@@ -220,16 +310,106 @@ TEST_F(MyScriptTest, MacroAndParameterTextGoesOutAsWritten) {
     script->SetParamCheck(false);
     script->Execute();
     EXPECT_EQ(Values(), "2=a:b;");
-    // With macros on, a file's macro the script does not know is an error of its statement like
-    // any other: the rest of the file still runs.
-    raw->Execute("DELETE FROM " + table);
-    script->SetMacroCheck(true);
-    script->SetSQL("");
-    script->ExecuteFile(TempFile("INSERT INTO " + table + " VALUES (6&mask, NULL); INSERT INTO " + table +
-                                 " VALUES (1, NULL);"));
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], "Macro mask not found");
+}
+
+TEST_F(MyScriptTest, AMacroTheScriptLacksEndsTheRun) {
+    bool asked = false;
+    script->OnError = [&](TDAScript*, const rtl::Exception&, const std::string&, TErrorAction& action) {
+        asked = true;
+        action = eaContinue;
+    };
+    const auto file = [&](const std::string& second) {
+        return TempFile("INSERT INTO " + table + " VALUES (1, NULL);\nINSERT INTO " + table + " VALUES (" +
+                        second + ", NULL);\nINSERT INTO " + table + " VALUES (3, NULL);\n");
+    };
+    // A file's text brings no macros: the script has none of the name.
+    EXPECT_EQ(ErrorMessageOf([&] { script->ExecuteFile(file("6&mask")); }), "Macro mask not found");
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(shown.empty());
     EXPECT_EQ(Values(), "1;");
+    EXPECT_EQ(connection->ConnectCount(), 0);
+    // "&" before a blank stands for itself.
+    raw->Execute("DELETE FROM " + table);
+    script->ExecuteFile(file("6& 3"));
+    EXPECT_EQ(Values(), "1;2;3;");
+}
+
+TEST_F(MyScriptTest, CommentsAloneGoOutAsAStatement) {
+    // The server takes a statement of comments alone, and runs what an executable one holds.
+    EXPECT_NO_THROW(raw->Execute("/* plain */"));
+    std::vector<std::string> after;
+    script->AfterExecute = [&](TDAScript*, const std::string& sql) { after.push_back(sql); };
+    script->SetSQL("INSERT INTO " + table + " VALUES (1, NULL); /* plain */;\n" + "/*!40101 INSERT INTO " +
+                   table + " VALUES (2, NULL) */;\n" + "/*M!100100 INSERT INTO " + table +
+                   " VALUES (3, NULL) */; -- the end\n");
+    script->Execute();
+    EXPECT_TRUE(shown.empty()) << shown[0];
+    EXPECT_EQ(Values(), "1;2;3;");
+    ASSERT_EQ(after.size(), 5u);
+    EXPECT_EQ(after[1], "/* plain */");
+    EXPECT_EQ(after[4], "-- the end");
+}
+
+TEST_F(MyScriptTest, AssignCopiesConnectionTextDebugMacrosAndDelimiter) {
+    script->SetSQL("INSERT INTO " + table + " VALUES (&first, NULL)| INSERT INTO " + table +
+                   " VALUES (2, NULL)|");
+    script->SetDebug(true);
+    script->Macros().MacroByName("first")->SetValue("1");
+    script->SetDelimiter("|");
+    TMyScript copy;
+    copy.Assign(script.get());
+    EXPECT_EQ(copy.Connection(), connection.get());
+    EXPECT_EQ(copy.SQL().Text(), script->SQL().Text());
+    EXPECT_TRUE(copy.Debug());
+    EXPECT_TRUE(copy.Macros().IsEqual(script->Macros()));
+    EXPECT_EQ(copy.Delimiter(), "|");
+    copy.Execute();
+    EXPECT_TRUE(shown.empty()) << shown[0];
+    EXPECT_EQ(Values(), "1;2;");
+
+    TMyQuery query;
+    EXPECT_EQ(ErrorMessageOf([&] { query.Assign(script.get()); }), "Cannot assign a TMyScript to a TMyQuery");
+}
+
+TEST_F(MyScriptTest, TheDataSetTracesAsTheScriptsDebugSays) {
+    testing::HookLog hook;
+    TMyQuery query;
+    query.SetConnection(connection.get());
+    script->SetDataSet(&query);
+    script->SetSQL("INSERT INTO " + table + " VALUES (1, NULL); INSERT INTO " + table + " VALUES (2, NULL)");
+    for (const bool scriptDebug : {true, false}) {
+        SCOPED_TRACE(scriptDebug);
+        hook.calls.clear();
+        script->SetDebug(scriptDebug);
+        query.SetDebug(!scriptDebug);
+        std::vector<bool> during;
+        script->BeforeExecute = [&](TDAScript*, std::string&, bool&) { during.push_back(query.Debug()); };
+        script->Execute();
+        EXPECT_EQ(during, std::vector<bool>(2, scriptDebug));
+        EXPECT_EQ(query.Debug(), !scriptDebug);
+        std::vector<const data::TComponent*> traced;
+        for (const testing::THookCall& call : hook.calls)
+            traced.push_back(call.component);
+        // Only a component being debugged reaches the hook without a monitor.
+        EXPECT_EQ(traced.empty(), !scriptDebug);
+        EXPECT_EQ(std::count(traced.begin(), traced.end(), &query), static_cast<long>(traced.size()));
+    }
+    script->SetDataSet(nullptr);
+}
+
+TEST_F(MyScriptTest, ExecuteNextRunsOneStatementAtATime) {
+    // Outside Execute nothing is batched; the text's delimiter starts over with the text.
+    script->SetUseOptimization(true);
+    script->SetSQL("INSERT INTO " + table + " VALUES (1, NULL);\nDELIMITER $$\nINSERT INTO " + table +
+                   " VALUES (2, NULL)$$\n");
+    std::vector<std::string> steps;
+    for (int call = 0; call < 6; ++call) {
+        const bool more = script->ExecuteNext();
+        steps.push_back(std::string(more ? "more " : "end ") + Values());
+    }
+    EXPECT_EQ(steps, (std::vector<std::string>{"more 1;", "more 1;", "more 1;2;", "end 1;2;", "more 1;1;2;",
+                                               "more 1;1;2;"}));
+    EXPECT_TRUE(shown.empty()) << shown[0];
 }
 
 TEST_F(MyScriptTest, RunsFilesInTheirEncodings) {

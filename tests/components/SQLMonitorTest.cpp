@@ -21,33 +21,8 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
+using testing::HookLog;
 using testing::NewConnection;
-
-struct THookCall {
-    const data::TComponent* component;
-    std::string sql, operation;
-    int paramCount;
-};
-
-// Records what MonitorHook sees while it lives.
-class HookLog {
-public:
-    HookLog() {
-        TCustomDASQLMonitor::SetMonitorHook([this](const data::TComponent* component, const std::string& sql,
-                                                   const std::string& operation,
-                                                   const data::TParams* params) {
-            calls.push_back({component, sql, operation, params ? params->Count() : -1});
-        });
-    }
-    ~HookLog() { TCustomDASQLMonitor::SetMonitorHook({}); }
-    std::vector<std::string> Operations() const {
-        std::vector<std::string> out;
-        for (const THookCall& call : calls)
-            out.push_back(call.operation + " " + call.sql);
-        return out;
-    }
-    std::vector<THookCall> calls;
-};
 
 struct TEvent {
     const data::TComponent* sender;
