@@ -133,7 +133,8 @@ public:
     void ExecuteStream(rtl::TStream& stream);
     // Stops a running Execute after the current statement; callable from another thread.
     void BreakExec();
-    // Runs one statement; a failure goes through OnError.
+    // Runs one statement; its failure goes through OnError, but a macro the script lacks raises
+    // "Macro %s not found" past it.
     void ExecuteStatement(const std::string& sql, bool& brk);
 
     // Where the statement being run starts and where its last character stands, readable during the

@@ -101,7 +101,8 @@ TEST(MyScriptSplitTest, CutsTextIntoStatements) {
         {"SELECT 1; -- done\n", {{"SELECT 1", false}, {"-- done", false}}},
         {"SELECT 1; /* done */", {{"SELECT 1", false}, {"/* done */", false}}},
         {"/* a */ # b\n;SELECT 1", {{"/* a */ # b", false}, {"SELECT 1", false}}},
-        // A "/" ends a statement only alone on its line.
+        // A "/" ends a statement only alone on its line: a division that starts a line must not cut an
+        // UPDATE from its WHERE.
         {"CREATE PROCEDURE p() BEGIN SELECT 1; SELECT 2; END\n/\nSELECT 3",
          {{"CREATE PROCEDURE p() BEGIN SELECT 1; SELECT 2; END", false}, {"SELECT 3", false}}},
         // (The script's lines are joined with CR LF.)
