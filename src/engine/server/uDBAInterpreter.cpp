@@ -20,6 +20,7 @@
 #include "engine/server/uDBAExpressionBuilder.h"
 #include "engine/server/uDBAProgram.h"
 #include "engine/server/uDBARoutineCall.h"
+#include "engine/server/uLocalVariableFinder.h"
 #include "engine/sql/uSQLWriter.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exception.h"
@@ -647,12 +648,12 @@ bool HoldsReadValue(const core::IRODataValue& read, const core::IRODataValue& st
 // what the server holds; an integer stored as it came needs no SET before the next statement, and
 // any value stored as it came none before one that only writes it.
 void StoreReadBack(core::IDBAConnection& connection, core::IQueryResult& readBack,
-                   const TDBAVariables& variables, const TStatementTargets& targets) {
+                   const TDBAVariables& variables, const TStatementTargets& targets, bool folded = false) {
     // A store that fails leaves the variables after it as they were, though the server wrote them.
     for (const auto& variable : variables)
         variable->ForgetMirror();
     for (int i = 0; i < variables.Count(); ++i) {
-        const auto value = connection.FirstRowValue(readBack, i);
+        const auto value = connection.FirstRowValue(readBack, folded ? FoldedTargetColumn(i) : i);
         TDBAVariable& variable = *variables.Items(i);
         if (targets.Routine)
             StoreStatementTarget(variable, value, *targets.Routine, targets.Row);
@@ -689,6 +690,25 @@ int TakeReadBackCounts(core::IDBAConnection& connection, core::IQueryResult& rea
     RTL_ASSERT(warningCountColumn);
     return static_cast<int>(
         core::VariantToInt64(connection.FirstRowValue(readBack, variableCount)->AsInteger()));
+}
+
+// After a folded SELECT ... INTO failed (see FoldedIntoText): the targets before the failed value
+// take what the server computed, the failed one is NULL, as the server leaves a local whose value
+// failed, and those after it keep theirs; a failure before the values (in WHERE) stores nothing. The
+// count goes back to NULL for the next statement.
+void StoreUpToFailedValue(core::IDBAConnection& connection, const TDBAVariables& targets,
+                          const TRoutine& routine) {
+    const std::string count = kFoldedStoredCount;
+    const auto readBack =
+        connection.ExecuteQueries(ReadBackText(targets, "," + count + "," + count + " := NULL")).front();
+    for (const auto& target : targets)
+        target->ForgetMirror();
+    const auto failed = connection.FirstRowValue(*readBack, targets.Count());
+    if (failed->IsNull()) return;
+    const auto position = static_cast<int>(core::VariantToInt64(failed->AsInteger()));
+    for (int i = 0; i < position; ++i)
+        StoreStatementTarget(*targets.Items(i), connection.FirstRowValue(*readBack, i), routine, 1);
+    targets.Items(position)->SetValue(core::NullDataValue());
 }
 
 std::shared_ptr<core::IQueryResult> ReadBack(core::IDBAConnection& connection, const TDBAVariables& variables,
@@ -1904,6 +1924,8 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     // uncaught: a handled one costs a rethrow less.
     const bool readsAfterFailure = targets.Count() > 0 || (statement->IsQuery() && program.FoundRows());
     const auto readAfterFailure = [&](const core::EDBAConnectionException& error) {
+        if (folded && !IsClientError(error.ErrorCode()))
+            return StoreUpToFailedValue(connection, targets, Routine());
         const bool counted =
             statement->IsQuery() && program.FoundRows() && FailsWhileRunning(error.ErrorCode());
         if (!IsClientError(error.ErrorCode()) && (targets.Count() > 0 || counted))
@@ -1968,13 +1990,13 @@ void TDBAStatementInterpreter::RunServerSideStatement(
         if (rowCount > 1) {
             // The server stores the first row and fails at the second; the session variables hold
             // the last.
-            StoreReadBack(connection, *row, targets, {});
+            StoreReadBack(connection, *row, targets, {}, true);
             for (const auto& target : targets)
                 target->ForgetMirror();
             return FailStatement(statement, core::MySQLError(kTooManyRowsMessage, kErrorTooManyRows));
         }
         if (rowCount == 1) {
-            StoreReadBack(connection, *row, targets, {&Routine(), 1});
+            StoreReadBack(connection, *row, targets, {&Routine(), 1}, true);
             // A stored routine's strict store of the values fails with the first warning their
             // reading raised.
             if (const TEvaluationMode mode = StoreEvaluationMode(Routine());

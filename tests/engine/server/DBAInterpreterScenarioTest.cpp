@@ -247,7 +247,9 @@ TEST_F(DBAInterpreterScenarioTest, FirstWarningsListedInTheNextPacket) {
                   "END"),
               "");
     EXPECT_THAT(Monitor(), ElementsAreArray(Expand({
-                               "SET {x}=0;SELECT {x} := id + 1 / 0   FROM t WHERE id = 3",
+                               "SET {x}=0;SELECT @debugger_internal_stored := 0, {x} := id + 1 / 0, "
+                               "@debugger_internal_stored := "
+                               "NULL   FROM t WHERE id = 3",
                                "show warnings;UPDATE t SET v = v WHERE id = 3",
                                "SELECT 2 / 0 INTO @w",
                                "show warnings;UPDATE t SET v = v WHERE id = 2",
