@@ -1126,6 +1126,15 @@ bool IsTheError(const TStoreProblem& row, const TStoreProblem& error) {
     return row.Error && row.ErrorCode == error.ErrorCode && row.Message == error.Message;
 }
 
+// The server's list ends in the error as the server raised it: quoting the session variables that
+// stood in for the locals, with the SQLSTATE the error table gives the code. The user is told the
+// error with the locals' names and the server's SQLSTATE: the row becomes that error.
+void ListTheErrorAsTold(std::vector<TStoreProblem>& list, const TStoreProblem& error) {
+    const auto last =
+        std::find_if(list.rbegin(), list.rend(), [](const TStoreProblem& row) { return row.Error; });
+    if (last != list.rend() && last->ErrorCode == error.ErrorCode) *last = error;
+}
+
 // Whether the trail is the one the error left.
 bool InFailureTrail(const std::vector<TStoreProblem>& trail, const TStoreProblem& error) {
     return std::any_of(trail.begin(), trail.end(),
@@ -1749,6 +1758,7 @@ bool TDBAStatementInterpreter::HandleServerError(core::EDBAConnectionException& 
         // What the statement left: the server's list for its own error, else what the engine raised
         // before it; then the error.
         trail = error.Listed ? ServerWarningsThenClear(connection) : before;
+        ListTheErrorAsTold(trail, error);
         if (!InFailureTrail(trail, error)) trail.push_back(error);
         // The user sees them ahead of the error, as the server keeps them.
         for (const TStoreProblem& condition : trail) {

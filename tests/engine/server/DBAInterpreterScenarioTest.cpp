@@ -285,6 +285,50 @@ TEST_F(DBAInterpreterScenarioTest, FirstWarningsBeforeAFailure) {
                     Message(mkWarning, "Warning code: 1365, SQLState: 22012, Message: Division by 0", 2)));
 }
 
+// The server's error quotes the session variables the debugger sent: the user reads it once, with
+// the locals' names and the server's SQLSTATE, in Output, in the run's error and in the list after it.
+TEST_F(DBAInterpreterScenarioTest, UnhandledErrorIsToldOnceWithTheLocalsNames) {
+    Start(VELTRANE_REQUIRE_SERVER());
+    const std::string error =
+        "Error code: 1690, SQLState: 22003, Message: BIGINT value is out of range in 'v + 1'";
+    EXPECT_EQ(Run("BEGIN\n"
+                  "  DECLARE v BIGINT DEFAULT 9223372036854775807;\n"
+                  "  DECLARE w INT;\n"
+                  "  SELECT 1 / 0 INTO @w;\n"
+                  "  SELECT v + 1 INTO w;\n"
+                  "END"),
+              error);
+    std::vector<std::string> texts;
+    for (const TOutputMessage& message : Outputs())
+        if (message.kind != mkQueryResult) texts.push_back(message.text);
+    EXPECT_THAT(texts, ElementsAre("Warning code: 1365, SQLState: 22012, Message: Division by 0"));
+    const auto list = runner->connection->Execute("SHOW WARNINGS");
+    EXPECT_THAT(runner->connection->RowTexts(*list),
+                ElementsAre(ElementsAre("Error", "1690", "BIGINT value is out of range in 'v + 1'")));
+}
+
+// A condition a handler took is gone from the list once the handler ended, in the main block too.
+TEST_F(DBAInterpreterScenarioTest, HandledErrorIsGoneFromTheMainBlocksList) {
+    Start(VELTRANE_REQUIRE_SERVER());
+    EXPECT_EQ(Run("BEGIN\n"
+                  "  DECLARE v BIGINT DEFAULT 9223372036854775807;\n"
+                  "  DECLARE w INT;\n"
+                  "  DECLARE failed INT DEFAULT 0;\n"
+                  "  DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SET failed = 1;\n"
+                  "  SELECT v + 1 INTO w;\n"
+                  "  SELECT w, failed;\n"
+                  "  SHOW WARNINGS;\n"
+                  "END"),
+              "");
+    std::vector<TOutputMessage> results;
+    for (const TOutputMessage& message : Outputs())
+        if (message.kind == mkQueryResult && !message.headings.empty()) results.push_back(message);
+    EXPECT_THAT(results,
+                ElementsAre(Result(7, {"w", "failed"}, {"NULL|1"}), Result(8, {"Level", "Code", "Message"})));
+    const auto list = runner->connection->Execute("SHOW WARNINGS");
+    EXPECT_THAT(runner->connection->RowTexts(*list), testing::IsEmpty());
+}
+
 TEST_F(DBAInterpreterScenarioTest, SelectIntoWithoutRows) {
     Start(VELTRANE_REQUIRE_SERVER());
     EXPECT_EQ(Run("BEGIN\n"
