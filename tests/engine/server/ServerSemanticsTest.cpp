@@ -3817,11 +3817,12 @@ const TAfterCallCase kFailedStoreCases[] = {
       kFailingStores + "SELECT 5, v + 1 INTO t, z; SELECT t, z; SET t = 8, z = 7; "
                        "SELECT v + 1, 5 INTO z, t; SELECT t, z; SET t = 8, z = 7; "
                        "SELECT a, a + v INTO t, z FROM t3 LIMIT 1; SELECT t, z; SET t = 8, z = 7; "
-                       "SELECT SUM(a) + v, 1 INTO z, t FROM t3; SELECT t, z; END"},
+                       "SELECT SUM(a) + v, 1 INTO z, t FROM t3; SELECT t, z; SET t = 8, z = 7; "
+                       "SELECT 'abc', 5 INTO z, t; SELECT t, z; END"},
      {},
      "CALL p(@o)",
      {},
-     {"t,z:5|NULL", "t,z:8|NULL", "t,z:1|NULL", "t,z:8|NULL"}},
+     {"t,z:5|NULL", "t,z:8|NULL", "t,z:1|NULL", "t,z:8|NULL", "t,z:8|NULL"}},
     {"AFailureBeforeTheValuesStoresNothing",
      {"CREATE TABLE t3 (a INT)", "INSERT INTO t3 VALUES (1), (2)",
       kFailingStores + "SELECT a INTO z FROM t3 WHERE a + v > 0; SELECT z; "
@@ -3832,6 +3833,35 @@ const TAfterCallCase kFailedStoreCases[] = {
      {},
      {"z:7", "z:7", "z,failed:0|3"}},
 };
+
+// A cursor loop reads every row whatever the session's sql_select_limit, and the NOT FOUND its
+// handler took is gone from the list.
+const TAfterCallCase kSelectLimitCursorCases[] = {
+    {"CursorLoopUnderASelectLimit",
+     {"CREATE TABLE t1 (a INT)", "INSERT INTO t1 VALUES (1), (2), (3)",
+      "CREATE PROCEDURE p(OUT n INT) BEGIN DECLARE done INT DEFAULT 0; DECLARE x INT; "
+      "DECLARE c CURSOR FOR SELECT a FROM t1; DECLARE CONTINUE HANDLER FOR NOT FOUND SET done = 1; "
+      "SET n = 0; OPEN c; l: LOOP FETCH c INTO x; IF done THEN LEAVE l; END IF; SET n = n + 1; END LOOP; "
+      "CLOSE c; SELECT * FROM t1; END"},
+     {"SET SESSION sql_select_limit = 1"},
+     "CALL p(@n)",
+     {"SELECT @n AS n", "SHOW WARNINGS"},
+     {"a:1;2;3", "n:3", "Level,Code,Message:"}},
+    {"CursorLoopUnderASelectLimitThenTheCallersQuery",
+     {"CREATE TABLE t1 (a INT)", "INSERT INTO t1 VALUES (1), (2), (3)",
+      "CREATE PROCEDURE p(OUT n INT) BEGIN DECLARE done INT DEFAULT FALSE; DECLARE x INT; "
+      "DECLARE c CURSOR FOR SELECT a FROM t1; DECLARE CONTINUE HANDLER FOR NOT FOUND SET done = TRUE; "
+      "SET n = 0; OPEN c; REPEAT FETCH c INTO x; IF NOT done THEN SET n = n + 1; END IF; UNTIL done END "
+      "REPEAT; "
+      "CLOSE c; END"},
+     {"SET SESSION sql_select_limit = 1"},
+     "CALL p(@n)",
+     {"SHOW WARNINGS", "SELECT * FROM t1", "SELECT @n AS n"},
+     {"Level,Code,Message:", "a:1", "n:3"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(SelectLimitCursors, ServerAgreementTest, testing::ValuesIn(kSelectLimitCursorCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(FailedStores, ServerAgreementTest, testing::ValuesIn(kFailedStoreCases),
                          [](const auto& info) { return std::string(info.param.name); });
