@@ -446,8 +446,15 @@ TEST_F(VeltraneTest, ACursorLoopUnderASelectLimitCountsEveryRow) {
     CompileMain("BEGIN\n"
                 "  CALL veltranetest_count(@n);\n"
                 "END");
-    veltrane->Start(false);
-    PumpUntil([&] { return !veltrane->IsRunning(); });
+    veltrane->Start(true);
+    // The SQL window's work at each stop inside the call has the session's own limit back.
+    while (veltrane->IsRunning()) {
+        if (veltrane->CallDepth() > 0) {
+            veltrane->BeginSessionWork();
+            veltrane->EndSessionWork();
+        }
+        veltrane->StepInto();
+    }
     EXPECT_NO_THROW(veltrane->CheckError());
     EXPECT_EQ(connection->Execute("SHOW WARNINGS")->GetDataSet()->RecordCount(), 0);
     EXPECT_EQ(connection->Evaluate(u"@n", true, 0)->AsString().AsString(), "3");
