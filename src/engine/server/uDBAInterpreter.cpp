@@ -705,10 +705,12 @@ void StoreUpToFailedValue(core::IDBAConnection& connection, const TDBAVariables&
         target->ForgetMirror();
     const auto failed = connection.FirstRowValue(*readBack, targets.Count());
     if (failed->IsNull()) return;
-    const auto position = static_cast<int>(core::VariantToInt64(failed->AsInteger()));
+    const std::int64_t position = core::VariantToInt64(failed->AsInteger());
+    // Only the statement's own columns set it; anything else counts as nothing stored.
+    if (position < 0 || position >= targets.Count()) return;
     for (int i = 0; i < position; ++i)
         StoreStatementTarget(*targets.Items(i), connection.FirstRowValue(*readBack, i), routine, 1);
-    targets.Items(position)->SetValue(core::NullDataValue());
+    targets.Items(static_cast<int>(position))->SetValue(core::NullDataValue());
 }
 
 std::shared_ptr<core::IQueryResult> ReadBack(core::IDBAConnection& connection, const TDBAVariables& variables,

@@ -3825,13 +3825,15 @@ const TAfterCallCase kFailedStoreCases[] = {
      {"t,z:5|NULL", "t,z:8|NULL", "t,z:1|NULL", "t,z:8|NULL", "t,z:8|NULL"}},
     {"AFailureBeforeTheValuesStoresNothing",
      {"CREATE TABLE t3 (a INT)", "INSERT INTO t3 VALUES (1), (2)",
-      kFailingStores + "SELECT a INTO z FROM t3 WHERE a + v > 0; SELECT z; "
-                       "SELECT a INTO z FROM t3 WHERE a = (SELECT a FROM t3); SELECT z; "
-                       "SET z = 0; SELECT a INTO z FROM t3 ORDER BY a + v LIMIT 1; SELECT z, failed; END"},
+      kFailingStores +
+          "SELECT 5, v + 1 INTO t, z; SET t = 8, z = 7; SELECT a, a INTO t, z FROM t3 WHERE a + v > 0; "
+          "SELECT t, z; "
+          "SELECT a INTO z FROM t3 WHERE a = (SELECT a FROM t3); SELECT z; "
+          "SET z = 0; SELECT a INTO z FROM t3 ORDER BY a + v LIMIT 1; SELECT z, failed; END"},
      {},
      "CALL p(@o)",
      {},
-     {"z:7", "z:7", "z,failed:0|3"}},
+     {"t,z:8|7", "z:7", "z,failed:0|4"}},
 };
 
 // A cursor loop reads every row whatever the session's sql_select_limit, and the NOT FOUND its
