@@ -1137,6 +1137,25 @@ void ListTheErrorAsTold(std::vector<TStoreProblem>& list, const TStoreProblem& e
     if (last != list.rend() && last->ErrorCode == error.ErrorCode) *last = error;
 }
 
+// Whether what the error's message quotes names a local of the block: the server's list quotes
+// the session variable that stood in for it there (see WithLocalNames).
+bool QuotesALocal(const std::string& message, const IBlock& block) {
+    const std::size_t open = message.find('\'');
+    const std::size_t close = message.rfind('\'');
+    if (open == std::string::npos || close <= open) return false;
+    const auto isNamePart = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (std::size_t at = open + 1; at < close;) {
+        std::size_t end = at;
+        while (end < close && isNamePart(message[end]))
+            ++end;
+        if (end > at &&
+            dynamic_cast<const TDBAVariable*>(block.FindSymbol(message.substr(at, end - at)).get()))
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
+
 // Whether the trail is the one the error left.
 bool InFailureTrail(const std::vector<TStoreProblem>& trail, const TStoreProblem& error) {
     return std::any_of(trail.begin(), trail.end(),
@@ -1749,7 +1768,11 @@ bool TDBAStatementInterpreter::HandleServerError(core::EDBAConnectionException& 
     const auto declared = std::dynamic_pointer_cast<IBlock>(statement);
     const std::vector<const IBlock*>& declaring = program.DeclaringBlocks();
     const bool inDeclarations = declared && !declaring.empty() && declaring.back() == declared.get();
-    if (DispatchCondition(Routine(), inDeclarations ? declared : Block(), statement, false, error, Debugger(),
+    // A handler reads the error as the user is told it: from a list the debugger leaves, where the
+    // server's names a session variable.
+    TStoreProblem taken = error;
+    taken.Listed = error.Listed && !QuotesALocal(error.Message, *Block());
+    if (DispatchCondition(Routine(), inDeclarations ? declared : Block(), statement, false, taken, Debugger(),
                           exception.Headings(), before))
         return true;
     core::IDBAConnection& connection = RoutineConnection(Routine());

@@ -329,6 +329,35 @@ TEST_F(DBAInterpreterScenarioTest, HandledErrorIsGoneFromTheMainBlocksList) {
     EXPECT_THAT(runner->connection->RowTexts(*list), testing::IsEmpty());
 }
 
+// A handler's own list holds the error it took as the user is told it, whether the server ran the
+// statement or worked out a value for the debugger.
+TEST_F(DBAInterpreterScenarioTest, HandlerListsTheErrorWithTheLocalsNames) {
+    Start(VELTRANE_REQUIRE_SERVER());
+    const struct {
+        const char* statement;
+        const char* message;
+    } cases[] = {
+        {"SELECT v + 1 INTO w", "BIGINT value is out of range in 'v + 1'"},
+        {"SET w = (SELECT d * 10 FROM t LIMIT 1)", "DOUBLE value is out of range in 'd * 10'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        runner = std::make_unique<TDBAProgramRunner>(database->Connect());
+        EXPECT_EQ(Run(std::string("BEGIN\n"
+                                  "  DECLARE v BIGINT DEFAULT 9223372036854775807;\n"
+                                  "  DECLARE d DOUBLE DEFAULT 1e308;\n"
+                                  "  DECLARE w INT;\n"
+                                  "  DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SHOW WARNINGS;\n  ") +
+                      c.statement + ";\nEND"),
+                  "");
+        const std::string handled =
+            std::string("[HANDLED]Error code: 1690, SQLState: 22003, Message: ") + c.message;
+        EXPECT_THAT(Outputs(), ElementsAre(Message(mkInformation, handled, 6),
+                                           Result(5, {"Level", "Code", "Message"},
+                                                  {std::string("Error|1690|") + c.message})));
+    }
+}
+
 TEST_F(DBAInterpreterScenarioTest, SelectIntoWithoutRows) {
     Start(VELTRANE_REQUIRE_SERVER());
     EXPECT_EQ(Run("BEGIN\n"
