@@ -20,6 +20,7 @@
 #include "engine/server/uDBAExpressionBuilder.h"
 #include "engine/server/uDBAProgram.h"
 #include "engine/server/uDBARoutineCall.h"
+#include "engine/server/uLocalVariableFinder.h"
 #include "engine/sql/uSQLWriter.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exception.h"
@@ -647,12 +648,12 @@ bool HoldsReadValue(const core::IRODataValue& read, const core::IRODataValue& st
 // what the server holds; an integer stored as it came needs no SET before the next statement, and
 // any value stored as it came none before one that only writes it.
 void StoreReadBack(core::IDBAConnection& connection, core::IQueryResult& readBack,
-                   const TDBAVariables& variables, const TStatementTargets& targets) {
+                   const TDBAVariables& variables, const TStatementTargets& targets, bool folded = false) {
     // A store that fails leaves the variables after it as they were, though the server wrote them.
     for (const auto& variable : variables)
         variable->ForgetMirror();
     for (int i = 0; i < variables.Count(); ++i) {
-        const auto value = connection.FirstRowValue(readBack, i);
+        const auto value = connection.FirstRowValue(readBack, folded ? FoldedTargetColumn(i) : i);
         TDBAVariable& variable = *variables.Items(i);
         if (targets.Routine)
             StoreStatementTarget(variable, value, *targets.Routine, targets.Row);
@@ -689,6 +690,27 @@ int TakeReadBackCounts(core::IDBAConnection& connection, core::IQueryResult& rea
     RTL_ASSERT(warningCountColumn);
     return static_cast<int>(
         core::VariantToInt64(connection.FirstRowValue(readBack, variableCount)->AsInteger()));
+}
+
+// After a folded SELECT ... INTO failed (see FoldedIntoText): the targets before the failed value
+// take what the server computed, the failed one is NULL, as the server leaves a local whose value
+// failed, and those after it keep theirs; a failure before the values (in WHERE) stores nothing. The
+// count goes back to NULL for the next statement.
+void StoreUpToFailedValue(core::IDBAConnection& connection, const TDBAVariables& targets,
+                          const TRoutine& routine) {
+    const std::string count = kFoldedStoredCount;
+    const auto readBack =
+        connection.ExecuteQueries(ReadBackText(targets, "," + count + "," + count + " := NULL")).front();
+    for (const auto& target : targets)
+        target->ForgetMirror();
+    const auto failed = connection.FirstRowValue(*readBack, targets.Count());
+    if (failed->IsNull()) return;
+    const std::int64_t position = core::VariantToInt64(failed->AsInteger());
+    // Only the statement's own columns set it; anything else counts as nothing stored.
+    if (position < 0 || position >= targets.Count()) return;
+    for (int i = 0; i < position; ++i)
+        StoreStatementTarget(*targets.Items(i), connection.FirstRowValue(*readBack, i), routine, 1);
+    targets.Items(static_cast<int>(position))->SetValue(core::NullDataValue());
 }
 
 std::shared_ptr<core::IQueryResult> ReadBack(core::IDBAConnection& connection, const TDBAVariables& variables,
@@ -1104,6 +1126,34 @@ namespace {
 
 bool IsTheError(const TStoreProblem& row, const TStoreProblem& error) {
     return row.Error && row.ErrorCode == error.ErrorCode && row.Message == error.Message;
+}
+
+// The server's list ends in the error as the server raised it: quoting the session variables that
+// stood in for the locals, with the SQLSTATE the error table gives the code. The user is told the
+// error with the locals' names and the server's SQLSTATE: the row becomes that error.
+void ListTheErrorAsTold(std::vector<TStoreProblem>& list, const TStoreProblem& error) {
+    const auto last =
+        std::find_if(list.rbegin(), list.rend(), [](const TStoreProblem& row) { return row.Error; });
+    if (last != list.rend() && last->ErrorCode == error.ErrorCode) *last = error;
+}
+
+// Whether what the error's message quotes names a local of the block: the server's list quotes
+// the session variable that stood in for it there (see WithLocalNames).
+bool QuotesALocal(const std::string& message, const IBlock& block) {
+    const std::size_t open = message.find('\'');
+    const std::size_t close = message.rfind('\'');
+    if (open == std::string::npos || close <= open) return false;
+    const auto isNamePart = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (std::size_t at = open + 1; at < close;) {
+        std::size_t end = at;
+        while (end < close && isNamePart(message[end]))
+            ++end;
+        if (end > at &&
+            dynamic_cast<const TDBAVariable*>(block.FindSymbol(message.substr(at, end - at)).get()))
+            return true;
+        at = end + 1;
+    }
+    return false;
 }
 
 // Whether the trail is the one the error left.
@@ -1718,7 +1768,11 @@ bool TDBAStatementInterpreter::HandleServerError(core::EDBAConnectionException& 
     const auto declared = std::dynamic_pointer_cast<IBlock>(statement);
     const std::vector<const IBlock*>& declaring = program.DeclaringBlocks();
     const bool inDeclarations = declared && !declaring.empty() && declaring.back() == declared.get();
-    if (DispatchCondition(Routine(), inDeclarations ? declared : Block(), statement, false, error, Debugger(),
+    // A handler reads the error as the user is told it: from a list the debugger leaves, where the
+    // server's names a session variable.
+    TStoreProblem taken = error;
+    taken.Listed = error.Listed && !QuotesALocal(error.Message, *Block());
+    if (DispatchCondition(Routine(), inDeclarations ? declared : Block(), statement, false, taken, Debugger(),
                           exception.Headings(), before))
         return true;
     core::IDBAConnection& connection = RoutineConnection(Routine());
@@ -1729,6 +1783,7 @@ bool TDBAStatementInterpreter::HandleServerError(core::EDBAConnectionException& 
         // What the statement left: the server's list for its own error, else what the engine raised
         // before it; then the error.
         trail = error.Listed ? ServerWarningsThenClear(connection) : before;
+        ListTheErrorAsTold(trail, error);
         if (!InFailureTrail(trail, error)) trail.push_back(error);
         // The user sees them ahead of the error, as the server keeps them.
         for (const TStoreProblem& condition : trail) {
@@ -1904,6 +1959,8 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     // uncaught: a handled one costs a rethrow less.
     const bool readsAfterFailure = targets.Count() > 0 || (statement->IsQuery() && program.FoundRows());
     const auto readAfterFailure = [&](const core::EDBAConnectionException& error) {
+        if (folded && !IsClientError(error.ErrorCode()))
+            return StoreUpToFailedValue(connection, targets, Routine());
         const bool counted =
             statement->IsQuery() && program.FoundRows() && FailsWhileRunning(error.ErrorCode());
         if (!IsClientError(error.ErrorCode()) && (targets.Count() > 0 || counted))
@@ -1968,13 +2025,13 @@ void TDBAStatementInterpreter::RunServerSideStatement(
         if (rowCount > 1) {
             // The server stores the first row and fails at the second; the session variables hold
             // the last.
-            StoreReadBack(connection, *row, targets, {});
+            StoreReadBack(connection, *row, targets, {}, true);
             for (const auto& target : targets)
                 target->ForgetMirror();
             return FailStatement(statement, core::MySQLError(kTooManyRowsMessage, kErrorTooManyRows));
         }
         if (rowCount == 1) {
-            StoreReadBack(connection, *row, targets, {&Routine(), 1});
+            StoreReadBack(connection, *row, targets, {&Routine(), 1}, true);
             // A stored routine's strict store of the values fails with the first warning their
             // reading raised.
             if (const TEvaluationMode mode = StoreEvaluationMode(Routine());

@@ -491,11 +491,17 @@ std::string FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targ
             return {};
     }
     ForEachToken(*into, [](parser::TToken& token) { token.SetText(""); });
-    // ":=" binds last: the item needs no parentheses, and its alias stays its own.
+    // ":=" binds last: the item needs no parentheses, and its alias stays its own. The server
+    // computes the columns in order and stops at a value that fails: the count ahead of each tells
+    // which one did, NULL where the row was not reached or ended.
+    const std::string count = std::string(kFoldedStoredCount) + " := ";
     for (std::size_t i = 0; i < items.size(); ++i) {
         parser::TToken* first = parser::ParserFactory().FirstToken(items[i]);
-        first->SetText(targets.Items(static_cast<int>(i))->SessionName() + " := " + first->GetText());
+        first->SetText(count + std::to_string(i) + ", " + targets.Items(static_cast<int>(i))->SessionName() +
+                       " := " + first->GetText());
     }
+    parser::TToken* last = LastTokenOf(*items.back());
+    last->SetText(last->GetText() + ", " + count + "NULL");
     return SourceTextOf(statement);
 }
 

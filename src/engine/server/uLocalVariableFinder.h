@@ -122,8 +122,15 @@ std::string ServerSideText(parser::TSymbol& symbol, const std::shared_ptr<IBlock
 // in order, with no UNION, DISTINCT or other option, GROUP BY, HAVING, WINDOW, ORDER BY or LIMIT
 // that a local counts, and no item that `groupsRows` (an aggregate, a window function). Changes the
 // tokens.
+// Each target's column comes after one that sets kFoldedStoredCount to the target's position, and
+// a last column sets it to NULL: a failed value leaves it at the failed target's.
 std::string FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targets,
                            bool (*groupsRows)(const parser::TSymbol& item));
+inline constexpr const char* kFoldedStoredCount = "@debugger_internal_stored";
+// The column of the target at `position` in the row of a folded SELECT ... INTO.
+constexpr int FoldedTargetColumn(int position) {
+    return 2 * position + 1;
+}
 // Whether the server of that version assigns a session variable in a query without a warning:
 // MariaDB does, and MySQL before 8.0.13, which deprecates it. An unknown version is taken to.
 bool AssignsInQueriesQuietly(std::string_view serverVersion);

@@ -432,6 +432,38 @@ TEST_F(VeltraneTest, AStopAfterAHandledFailureFindsTheListEmpty) {
     RunToTheEnd();
 }
 
+// Under the session's sql_select_limit a called routine's cursor reads every row: its OUT argument
+// comes back, and the NOT FOUND its handler took is gone from the session's list after the run.
+TEST_F(VeltraneTest, ACursorLoopUnderASelectLimitCountsEveryRow) {
+    session->Execute("CREATE OR REPLACE TABLE veltranetest_limited (a INT)");
+    session->Execute("INSERT INTO veltranetest_limited VALUES (1), (2), (3)");
+    session->Execute(
+        "CREATE OR REPLACE PROCEDURE veltranetest_count(OUT n INT) BEGIN DECLARE done INT DEFAULT 0; "
+        "DECLARE x INT; DECLARE c CURSOR FOR SELECT a FROM veltranetest_limited; "
+        "DECLARE CONTINUE HANDLER FOR NOT FOUND SET done = 1; SET n = 0; OPEN c; "
+        "l: LOOP FETCH c INTO x; IF done THEN LEAVE l; END IF; SET n = n + 1; END LOOP; CLOSE c; END");
+    connection->ExecSQL("SET SESSION sql_select_limit = 1");
+    CompileMain("BEGIN\n"
+                "  CALL veltranetest_count(@n);\n"
+                "END");
+    veltrane->Start(true);
+    // The SQL window's work at each stop inside the call has the session's own limit back.
+    while (veltrane->IsRunning()) {
+        if (veltrane->CallDepth() > 0) {
+            veltrane->BeginSessionWork();
+            veltrane->EndSessionWork();
+        }
+        veltrane->StepInto();
+    }
+    EXPECT_NO_THROW(veltrane->CheckError());
+    EXPECT_EQ(connection->Execute("SHOW WARNINGS")->GetDataSet()->RecordCount(), 0);
+    EXPECT_EQ(connection->Evaluate(u"@n", true, 0)->AsString().AsString(), "3");
+    const auto rows = connection->Execute("SELECT * FROM veltranetest_limited");
+    EXPECT_EQ(rows->GetDataSet()->RecordCount(), 1);
+    session->Execute("DROP PROCEDURE veltranetest_count");
+    session->Execute("DROP TABLE veltranetest_limited");
+}
+
 // An expression evaluated at a stop, the server's or the debugger's, reads the counts of the list
 // the routine's last statement left.
 TEST_F(VeltraneTest, EvaluationsAtAStopReadTheRoutinesConditionCounts) {

@@ -28,6 +28,22 @@ using testsupport::FetchedRow;
 
 const std::vector<FetchedColumn> kWarningColumns = {{"Level"}, {"Code", 3}, {"Message"}};
 
+// "SELECT v INTO a FROM t WHERE id = ..." as the debugger sends it, `target` standing for a: the
+// count of the targets before a, a assigned, the count cleared; and the row it returns.
+std::string FoldedSelect(const std::string& target) {
+    return "SELECT @debugger_internal_stored := 0, " + target +
+           " := v, @debugger_internal_stored := NULL   FROM t WHERE id = ";
+}
+testsupport::FetchedResult FoldedRow(const std::string& target, const std::string& value) {
+    testsupport::FetchedResult row;
+    row.hasResultSet = true;
+    row.columns = {{"@debugger_internal_stored := 0", 8},
+                   {target + " := v", 3},
+                   {"@debugger_internal_stored := NULL", 6}};
+    row.rows = {{"0", value, std::nullopt}};
+    return row;
+}
+
 class DBAInterpreterRoundTripTest : public testing::Test {
 protected:
     DBAInterpreterRoundTripTest() {
@@ -92,12 +108,8 @@ TEST_F(DBAInterpreterRoundTripTest, StatementIsPushedRunPulledAndChecked) {
     const std::string a = Session("a");
     // The push travels with the statement, which assigns its target in its own row: the row is the
     // pull. It counted no warnings, so none are asked for and nothing is cleared.
-    const std::vector<std::string> expected = {"SET " + a + "=5;SELECT " + a +
-                                               " := v   FROM t WHERE id = " + a};
-    testsupport::FetchedResult row;
-    row.hasResultSet = true;
-    row.columns = {{a + " := v", 3}};
-    row.rows = {{"6"}};
+    const std::vector<std::string> expected = {"SET " + a + "=5;" + FoldedSelect(a) + a};
+    testsupport::FetchedResult row = FoldedRow(a, "6");
     row.warningCount = 0;
     connection->Answer(expected[0], {testsupport::FetchedResult{}, row});
     EXPECT_EQ(runner.Run(), "");
@@ -305,9 +317,8 @@ TEST_P(DBAInterpreterReplyCountTest, SendsTheFewestRoundTrips) {
         connection->Answer(expected[0], {reply});
     else {
         // The statement assigns its target in its own row, after the SET of the local.
-        reply.hasResultSet = true;
-        reply.columns = {{Session("a") + " := v", 3}};
-        reply.rows = {{"7"}};
+        reply = FoldedRow(Session("a"), "7");
+        reply.warningCount = c.replyWarnings;
         connection->Answer(expected[0], {testsupport::FetchedResult{}, reply});
     }
     // A note: a warning would fail the strict SET of a server-side expression.
@@ -336,13 +347,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "SELECT v INTO a FROM t WHERE id = 3;",
                        0,
                        false,
-                       {"SET {a}=5;SELECT {a} := v   FROM t WHERE id = 3"}},
+                       {"SET {a}=5;" + FoldedSelect("{a}") + "3"}},
         TRoundTripCase{"Warns", "DELETE FROM t;", 1, false, {"DELETE FROM t", "show warnings"}},
         TRoundTripCase{"WritesByIntoAndWarns",
                        "SELECT v INTO a FROM t WHERE id = 3;",
                        1,
                        false,
-                       {"SET {a}=5;SELECT {a} := v   FROM t WHERE id = 3", "show warnings"}},
+                       {"SET {a}=5;" + FoldedSelect("{a}") + "3", "show warnings"}},
         TRoundTripCase{"FailsHandled",
                        "INSERT INTO t VALUES (a);",
                        0,

@@ -247,7 +247,9 @@ TEST_F(DBAInterpreterScenarioTest, FirstWarningsListedInTheNextPacket) {
                   "END"),
               "");
     EXPECT_THAT(Monitor(), ElementsAreArray(Expand({
-                               "SET {x}=0;SELECT {x} := id + 1 / 0   FROM t WHERE id = 3",
+                               "SET {x}=0;SELECT @debugger_internal_stored := 0, {x} := id + 1 / 0, "
+                               "@debugger_internal_stored := "
+                               "NULL   FROM t WHERE id = 3",
                                "show warnings;UPDATE t SET v = v WHERE id = 3",
                                "SELECT 2 / 0 INTO @w",
                                "show warnings;UPDATE t SET v = v WHERE id = 2",
@@ -281,6 +283,79 @@ TEST_F(DBAInterpreterScenarioTest, FirstWarningsBeforeAFailure) {
         Outputs(),
         ElementsAre(Result(2),
                     Message(mkWarning, "Warning code: 1365, SQLState: 22012, Message: Division by 0", 2)));
+}
+
+// The server's error quotes the session variables the debugger sent: the user reads it once, with
+// the locals' names and the server's SQLSTATE, in Output, in the run's error and in the list after it.
+TEST_F(DBAInterpreterScenarioTest, UnhandledErrorIsToldOnceWithTheLocalsNames) {
+    Start(VELTRANE_REQUIRE_SERVER());
+    const std::string error =
+        "Error code: 1690, SQLState: 22003, Message: BIGINT value is out of range in 'v + 1'";
+    EXPECT_EQ(Run("BEGIN\n"
+                  "  DECLARE v BIGINT DEFAULT 9223372036854775807;\n"
+                  "  DECLARE w INT;\n"
+                  "  SELECT 1 / 0 INTO @w;\n"
+                  "  SELECT v + 1 INTO w;\n"
+                  "END"),
+              error);
+    std::vector<std::string> texts;
+    for (const TOutputMessage& message : Outputs())
+        if (message.kind != mkQueryResult) texts.push_back(message.text);
+    EXPECT_THAT(texts, ElementsAre("Warning code: 1365, SQLState: 22012, Message: Division by 0"));
+    const auto list = runner->connection->Execute("SHOW WARNINGS");
+    EXPECT_THAT(runner->connection->RowTexts(*list),
+                ElementsAre(ElementsAre("Error", "1690", "BIGINT value is out of range in 'v + 1'")));
+}
+
+// A condition a handler took is gone from the list once the handler ended, in the main block too.
+TEST_F(DBAInterpreterScenarioTest, HandledErrorIsGoneFromTheMainBlocksList) {
+    Start(VELTRANE_REQUIRE_SERVER());
+    EXPECT_EQ(Run("BEGIN\n"
+                  "  DECLARE v BIGINT DEFAULT 9223372036854775807;\n"
+                  "  DECLARE w INT;\n"
+                  "  DECLARE failed INT DEFAULT 0;\n"
+                  "  DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SET failed = 1;\n"
+                  "  SELECT v + 1 INTO w;\n"
+                  "  SELECT w, failed;\n"
+                  "  SHOW WARNINGS;\n"
+                  "END"),
+              "");
+    std::vector<TOutputMessage> results;
+    for (const TOutputMessage& message : Outputs())
+        if (message.kind == mkQueryResult && !message.headings.empty()) results.push_back(message);
+    EXPECT_THAT(results,
+                ElementsAre(Result(7, {"w", "failed"}, {"NULL|1"}), Result(8, {"Level", "Code", "Message"})));
+    const auto list = runner->connection->Execute("SHOW WARNINGS");
+    EXPECT_THAT(runner->connection->RowTexts(*list), testing::IsEmpty());
+}
+
+// A handler's own list holds the error it took as the user is told it, whether the server ran the
+// statement or worked out a value for the debugger.
+TEST_F(DBAInterpreterScenarioTest, HandlerListsTheErrorWithTheLocalsNames) {
+    Start(VELTRANE_REQUIRE_SERVER());
+    const struct {
+        const char* statement;
+        const char* message;
+    } cases[] = {
+        {"SELECT v + 1 INTO w", "BIGINT value is out of range in 'v + 1'"},
+        {"SET w = (SELECT d * 10 FROM t LIMIT 1)", "DOUBLE value is out of range in 'd * 10'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        runner = std::make_unique<TDBAProgramRunner>(database->Connect());
+        EXPECT_EQ(Run(std::string("BEGIN\n"
+                                  "  DECLARE v BIGINT DEFAULT 9223372036854775807;\n"
+                                  "  DECLARE d DOUBLE DEFAULT 1e308;\n"
+                                  "  DECLARE w INT;\n"
+                                  "  DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SHOW WARNINGS;\n  ") +
+                      c.statement + ";\nEND"),
+                  "");
+        const std::string handled =
+            std::string("[HANDLED]Error code: 1690, SQLState: 22003, Message: ") + c.message;
+        EXPECT_THAT(Outputs(), ElementsAre(Message(mkInformation, handled, 6),
+                                           Result(5, {"Level", "Code", "Message"},
+                                                  {std::string("Error|1690|") + c.message})));
+    }
 }
 
 TEST_F(DBAInterpreterScenarioTest, SelectIntoWithoutRows) {

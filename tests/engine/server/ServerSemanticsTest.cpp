@@ -3769,3 +3769,104 @@ INSTANTIATE_TEST_SUITE_P(SeenFailures, SeenFailureAgreementTest, testing::Values
 
 } // namespace
 } // namespace engine
+
+namespace engine {
+namespace {
+
+// A store whose value fails leaves its target NULL, whatever failed: an overflow, a division by zero
+// or a text a strict mode refuses, a subquery of more rows. Of several targets those before it are
+// stored and those after it keep their values; a failure outside the values (WHERE) stores nothing.
+// The handler took the error: the list after the call is empty.
+const std::string kFailingStores =
+    "CREATE PROCEDURE p(OUT o INT) BEGIN DECLARE v BIGINT DEFAULT 9223372036854775807; DECLARE w INT; "
+    "DECLARE z INT DEFAULT 7; DECLARE t TINYINT DEFAULT 8; DECLARE s VARCHAR(3) DEFAULT 'x'; "
+    "DECLARE failed INT DEFAULT 0; DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SET failed = failed + 1; ";
+const TAfterCallCase kFailedStoreCases[] = {
+    {"FailedIntoLeavesTheTargetNull",
+     {"CREATE PROCEDURE p() BEGIN DECLARE v BIGINT DEFAULT 9223372036854775807; DECLARE w INT; "
+      "DECLARE failed INT DEFAULT 0; DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SET failed = 1; "
+      "SELECT v + 1 INTO w; SELECT w, failed, w IS NULL AS n; END"},
+     {},
+     "CALL p()",
+     {"SHOW WARNINGS"},
+     {"w,failed,n:NULL|1|1", "Level,Code,Message:"}},
+    {"FailedIntoOfAnOutArgumentLeavesItNull",
+     {"CREATE TABLE t3 (a INT)", "INSERT INTO t3 VALUES (1), (2)",
+      kFailingStores + "SELECT v + 1 INTO z; SET o = z; SELECT z, failed; END"},
+     {},
+     "CALL p(@o)",
+     {"SELECT @o AS o", "SHOW WARNINGS"},
+     {"z,failed:NULL|1", "o:NULL", "Level,Code,Message:"}},
+    {"EveryKindOfFailedValueLeavesItsTargetNull",
+     {"CREATE TABLE t3 (a INT)", "INSERT INTO t3 VALUES (1), (2)",
+      kFailingStores +
+          "SET z = v + 1; SELECT z; SET z = 7; SELECT v + 1 INTO z; SELECT z; "
+          "SET z = 7; SET z = 1 / 0; SELECT z; SET z = 7; SELECT 1 / 0 INTO z; SELECT z; "
+          "SET z = 7; SET z = (SELECT a FROM t3); SELECT z; SET z = 7; SELECT (SELECT a FROM t3) INTO z; "
+          "SELECT z; SET z = 7; SET z = 'abc'; SELECT z; SET z = 7; SELECT 'abc' INTO z; SELECT z; "
+          "SET t = 1000; SELECT t; SET t = 8; SELECT 1000 INTO t; SELECT t; "
+          "SET s = 'abcdef'; SELECT s; SET s = 'x'; SELECT a + v INTO s FROM t3 LIMIT 1; SELECT s; "
+          "SELECT failed; END"},
+     {},
+     "CALL p(@o)",
+     {"SHOW WARNINGS"},
+     {"z:NULL", "z:NULL", "z:NULL", "z:NULL", "z:NULL", "z:NULL", "z:NULL", "z:NULL", "t:NULL", "t:NULL",
+      "s:NULL", "s:NULL", "failed:12", "Level,Code,Message:"}},
+    {"SeveralTargetsAreStoredUpToTheFailedOne",
+     {"CREATE TABLE t3 (a INT)", "INSERT INTO t3 VALUES (1), (2)",
+      kFailingStores + "SELECT 5, v + 1 INTO t, z; SELECT t, z; SET t = 8, z = 7; "
+                       "SELECT v + 1, 5 INTO z, t; SELECT t, z; SET t = 8, z = 7; "
+                       "SELECT a, a + v INTO t, z FROM t3 LIMIT 1; SELECT t, z; SET t = 8, z = 7; "
+                       "SELECT SUM(a) + v, 1 INTO z, t FROM t3; SELECT t, z; SET t = 8, z = 7; "
+                       "SELECT 'abc', 5 INTO z, t; SELECT t, z; END"},
+     {},
+     "CALL p(@o)",
+     {},
+     {"t,z:5|NULL", "t,z:8|NULL", "t,z:1|NULL", "t,z:8|NULL", "t,z:8|NULL"}},
+    {"AFailureBeforeTheValuesStoresNothing",
+     {"CREATE TABLE t3 (a INT)", "INSERT INTO t3 VALUES (1), (2)",
+      kFailingStores +
+          "SELECT 5, v + 1 INTO t, z; SET t = 8, z = 7; SELECT a, a INTO t, z FROM t3 WHERE a + v > 0; "
+          "SELECT t, z; "
+          "SELECT a INTO z FROM t3 WHERE a = (SELECT a FROM t3); SELECT z; "
+          "SET z = 0; SELECT a INTO z FROM t3 ORDER BY a + v LIMIT 1; SELECT z, failed; END"},
+     {},
+     "CALL p(@o)",
+     {},
+     {"t,z:8|7", "z:7", "z,failed:0|4"}},
+};
+
+// A cursor loop reads every row whatever the session's sql_select_limit, and the NOT FOUND its
+// handler took is gone from the list.
+const TAfterCallCase kSelectLimitCursorCases[] = {
+    {"CursorLoopUnderASelectLimit",
+     {"CREATE TABLE t1 (a INT)", "INSERT INTO t1 VALUES (1), (2), (3)",
+      "CREATE PROCEDURE p(OUT n INT) BEGIN DECLARE done INT DEFAULT 0; DECLARE x INT; "
+      "DECLARE c CURSOR FOR SELECT a FROM t1; DECLARE CONTINUE HANDLER FOR NOT FOUND SET done = 1; "
+      "SET n = 0; OPEN c; l: LOOP FETCH c INTO x; IF done THEN LEAVE l; END IF; SET n = n + 1; END LOOP; "
+      "CLOSE c; SELECT * FROM t1; END"},
+     {"SET SESSION sql_select_limit = 1"},
+     "CALL p(@n)",
+     {"SELECT @n AS n", "SHOW WARNINGS"},
+     {"a:1;2;3", "n:3", "Level,Code,Message:"}},
+    {"CursorLoopUnderASelectLimitThenTheCallersQuery",
+     {"CREATE TABLE t1 (a INT)", "INSERT INTO t1 VALUES (1), (2), (3)",
+      "CREATE PROCEDURE p(OUT n INT) BEGIN DECLARE done INT DEFAULT FALSE; DECLARE x INT; "
+      "DECLARE c CURSOR FOR SELECT a FROM t1; DECLARE CONTINUE HANDLER FOR NOT FOUND SET done = TRUE; "
+      "SET n = 0; OPEN c; REPEAT FETCH c INTO x; IF NOT done THEN SET n = n + 1; END IF; UNTIL done END "
+      "REPEAT; "
+      "CLOSE c; END"},
+     {"SET SESSION sql_select_limit = 1"},
+     "CALL p(@n)",
+     {"SHOW WARNINGS", "SELECT * FROM t1", "SELECT @n AS n"},
+     {"Level,Code,Message:", "a:1", "n:3"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(SelectLimitCursors, ServerAgreementTest, testing::ValuesIn(kSelectLimitCursorCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(FailedStores, ServerAgreementTest, testing::ValuesIn(kFailedStoreCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace engine
