@@ -835,6 +835,9 @@ void TfmMain::DebuggerStarted() {
 }
 
 void TfmMain::DebuggerStopped() {
+    // A run that ends by itself (a lost connection) leaves no later update to the status bar and
+    // the tool bar: it would show the run still paused or running.
+    UpdateActionStates();
     UpdateEditorsDebugging();
     if (TfrmCodeEditor* editor = ActiveEditor()) editor->RepaintEditor();
     RefreshViews();
@@ -961,7 +964,7 @@ void TfmMain::CheckConnectionLost() {
         connection_->Disconnect();
         connection_->Connect();
     } catch (const std::exception& error) {
-        ui::Application->ShowException(error);
+        ui::MessageDlg(ReconnectionFailedMessage(error.what()), ui::mtError, {ui::mbOK});
     }
 }
 

@@ -35,6 +35,14 @@ trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
   start_virtual_display "$work" || exit 1
 fi
+# A window manager decides where the keyboard goes when a window closes, as on a user's desktop; it
+# is up when it answers for the desktops it manages.
+start_window_manager() {
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 1 50); do xdotool get_num_desktops >/dev/null 2>&1 && return 0; sleep 0.1; done
+  fail "the window manager did not start: $(cat "$work/openbox.log")"
+}
 # What the program sends lands in $work/general.log (cleanup turns the log off again).
 log_queries() {
   mysql -e "SET GLOBAL general_log_file = '$work/general.log'; SET GLOBAL general_log = 1"
