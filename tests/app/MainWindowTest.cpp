@@ -214,6 +214,18 @@ TEST_F(MainWindowTest, ClosingTheWindowDuringAStatementRunsNoStatementAfterIt) {
     session.Execute("DROP TABLE mw_after_close");
 }
 
+// A window started from another one's File menu steps aside from it, also where the saved layout
+// would put it where the last window closed.
+TEST_F(MainWindowTest, ANewSessionsWindowStepsAsideFromItsOpenerOverTheSavedLayout) {
+    main->SetBounds(10, 20, 400, 300);
+    ReopenMainWindow();
+    ASSERT_EQ(main->BoundsRect(), ui::Bounds(10, 20, 400, 300)) << "the saved layout's place";
+    setenv("VELTRANE_CASCADE_FROM", "10,20,400,300", 1);
+    const rtl::ScopeExit unset([] { unsetenv("VELTRANE_CASCADE_FROM"); });
+    ReopenMainWindow();
+    EXPECT_EQ(main->BoundsRect(), ui::Bounds(42, 52, 400, 300));
+}
+
 // A connection lost at a stop ends the run, and the status bar says so at once, not at the next
 // update; a server that cannot be reached again is named by host and port, with the way to reach it
 // where it runs now.

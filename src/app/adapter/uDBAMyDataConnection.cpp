@@ -256,7 +256,8 @@ void TDBAMyDataConnection::ConnectNamingServer() {
         std::string message = error.ErrorMessage();
         const std::string host = "'" + connection_->Server() + "'";
         if (const auto at = message.find(host); at != std::string::npos)
-            message.replace(at, host.size(), rtl::Format("'%s:%d'", connection_->Server(), connection_->Port()));
+            message.replace(at, host.size(),
+                            rtl::Format("'%s:%d'", connection_->Server(), connection_->Port()));
         else
             message += rtl::Format(" (port %d)", connection_->Port());
         throw core::EDBAConnectionException(message, error.ErrorCode(), error.SQLState());

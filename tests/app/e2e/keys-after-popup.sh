@@ -34,21 +34,22 @@ expect_list() {
   done
   return 1
 }
-# Types a statement's start into the SQL window up to the list, closes the list with a key, types the
-# rest and runs it: the server must receive the whole statement.
-#   complete_in_sql_window start closing-key rest expected-statement
+# Types a statement's start into the SQL window up to the list, types on into the list, closes it
+# with a key, types the rest and runs it: the server must receive the whole statement.
+#   complete_in_sql_window start typed-in-list closing-key rest expected-statement
 complete_in_sql_window() {
   xdotool key ctrl+a
   xdotool type --delay 30 "$1"
   expect_list || fail "no completion list after \"$1\""
-  "$camera" "$shots/list-$2.png"
-  xdotool key "$2"
-  expect_list none || fail "$2 left the list open"
+  [ -n "$2" ] && xdotool type --delay 30 "$2"
+  "$camera" "$shots/list-$3.png"
+  xdotool key "$3"
+  expect_list none || fail "$3 left the list open"
   # Where the keys go now is the window manager's and the program's business, not the scenario's.
-  xdotool type --delay 30 "$3"
+  xdotool type --delay 30 "$4"
   xdotool key ctrl+Return
-  wait_for "$4" "$work/general.log"
-  "$camera" "$shots/after-$2.png"
+  wait_for "$5" "$work/general.log"
+  "$camera" "$shots/after-$3.png"
 }
 
 connect
@@ -58,10 +59,10 @@ echo "1. Escape closes the list; the statement goes on in the SQL window"
 keys "$main" key F11
 sql=$(window '^SQL$' 10) || fail "Tools > SQL showed no SQL window"
 sleep 0.5
-complete_in_sql_window "select * from $db." Escape "kp_orders where 1" "from $db.kp_orders where 1"
+complete_in_sql_window "select * from $db." "" Escape "kp_orders where 1" "from $db.kp_orders where 1"
 
 echo "2. A space takes the table; the statement goes on in the SQL window"
-complete_in_sql_window "select * from $db.kp_" space "where 2" "from $db.kp_orders where 2"
+complete_in_sql_window "select * from $db." kp_ space "where 2" "from $db.kp_orders where 2"
 close_floating "$sql" '^SQL$'
 
 echo "3. The main block runs as it was typed"
