@@ -74,16 +74,8 @@ echo "4. The mouse over the tool bar's first button brings its hint"
 eval "$(xdotool getwindowgeometry --shell "$main")"
 xdotool mousemove $((X + 20)) $((Y + 45))
 xdotool mousemove_relative 1 0
-hint=""
-for _ in $(seq 1 40); do
-  for id in $(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null); do
-    eval "$(xdotool getwindowgeometry --shell "$id")"
-    [ "$id" != "$main" ] && [ "$HEIGHT" -lt 60 ] && hint=$(xdotool getwindowname "$id") && break 2
-  done
-  sleep 0.1
-done
+read -r _ hint < <(hint) || fail "no hint over the tool bar"
 "$camera" "$shots/tool-bar-hint.png"
-[ -n "$hint" ] || fail "no hint over the tool bar"
 echo "hint: $hint"
 exit_cleanly
 

@@ -94,6 +94,19 @@ close_floating() {
   done
   fail "the floating window $2 did not close"
 }
+# Waits until the program shows a hint (a small window named by its text) and prints its width and
+# its text.
+hint() {
+  local id
+  for _ in $(seq 1 40); do
+    for id in $(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null); do
+      eval "$(xdotool getwindowgeometry --shell "$id")"
+      [ "$id" != "$main" ] && [ "$HEIGHT" -lt 60 ] && echo "$WIDTH $(xdotool getwindowname "$id")" && return 0
+    done
+    sleep 0.1
+  done
+  return 1
+}
 # Types keys into the window that has the focus.
 keys() {
   xdotool windowfocus --sync "$1"
