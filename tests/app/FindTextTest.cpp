@@ -232,7 +232,7 @@ TEST_F(FindTextTest, ReplaceAllGoesFromTheCaretToTheEndOfTheText) {
 }
 
 // Every label's Alt key takes the keyboard to its box, from either box and from every button, in both
-// dialogs: typed after Alt+I, the replacement lands in its own box.
+// dialogs: typed after Alt+I ("Replace w&ith:"), the replacement lands in its own box.
 TEST_F(FindTextTest, TheLabelsAcceleratorsMoveTheFocusToTheirBoxes) {
     const struct {
         bool replaceDialog;
@@ -272,6 +272,15 @@ TEST_F(FindTextTest, TheLabelsAcceleratorsMoveTheFocusToTheirBoxes) {
                 << name << ": nothing typed lands in the other box";
         }
     }
+    // A letter no label underlines moves nothing and types nothing.
+    TfmReplaceText replace(nullptr);
+    replace.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(replace.Widget()));
+    replace.edReplace->SetFocus();
+    uitest::ProcessEvents();
+    press(Qt::Key_T, Qt::AltModifier);
+    EXPECT_TRUE(replace.edReplace->Focused());
+    EXPECT_EQ(replace.edFind->WideText() + replace.edReplace->WideText(), u"");
 }
 
 } // namespace

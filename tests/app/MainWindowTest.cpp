@@ -44,6 +44,7 @@
 #include "support/ErrorText.h"
 #include "support/MariaDBConnection.h"
 #include "support/Screenshots.h"
+#include "support/TcpRelay.h"
 #include "support/TestServer.h"
 #include "support/UiTest.h"
 #include "widecontrols/uUcComCtrls.h"
@@ -211,6 +212,49 @@ TEST_F(MainWindowTest, ClosingTheWindowDuringAStatementRunsNoStatementAfterIt) {
     engine::PumpUntil([&] { return !main->Veltrane().IsRunning(); });
     EXPECT_EQ(session.Scalar("SELECT COUNT(*) FROM mw_after_close"), "0");
     session.Execute("DROP TABLE mw_after_close");
+}
+
+// A window started from another one's File menu steps aside from it, also where the saved layout
+// would put it where the last window closed.
+TEST_F(MainWindowTest, ANewSessionsWindowStepsAsideFromItsOpenerOverTheSavedLayout) {
+    main->SetBounds(10, 20, 400, 300);
+    ReopenMainWindow();
+    ASSERT_EQ(main->BoundsRect(), ui::Bounds(10, 20, 400, 300)) << "the saved layout's place";
+    setenv("VELTRANE_CASCADE_FROM", "10,20,400,300", 1);
+    const rtl::ScopeExit unset([] { unsetenv("VELTRANE_CASCADE_FROM"); });
+    ReopenMainWindow();
+    EXPECT_EQ(main->BoundsRect(), ui::Bounds(42, 52, 400, 300));
+}
+
+// A connection lost at a stop ends the run, and the status bar says so at once, not at the next
+// update; a server that cannot be reached again is named by host and port, with the way to reach it
+// where it runs now.
+TEST_F(MainWindowTest, ALostConnectionEndsTheRunAndAFailedReconnectionSaysWhereItTried) {
+    testsupport::TcpRelay relay(settings.port);
+    main->Close();
+    delete main;
+    OpenMainWindow(CreateDBAConnection("127.0.0.1", settings.user, settings.password, settings.database,
+                                       static_cast<int>(relay.Port())));
+    TypeMainBlock(kLoop);
+    MainEditor().TextEditor().SetCaretPos(0, 6);
+    Execute("aRunToCursor");
+    ASSERT_EQ(main->StatusBar().Texts().Panel(spRunState).text, " Paused ");
+    relay.Stop();
+    main->Action("aStepOver").Execute();
+    engine::PumpUntil([&] { return !main->Veltrane().IsRunning(); });
+    EXPECT_EQ(main->StatusBar().Texts().Panel(spRunState).text, "") << "the run ended with the connection";
+    EXPECT_FALSE(main->Action("aStepInto").Enabled());
+
+    std::vector<std::string> messages;
+    const ui::TDialogAnswers answers([&](const ui::TMessageRequest& request) {
+        messages.push_back(request.text);
+        return ui::mrOk;
+    });
+    application.Idle();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_THAT(messages[0], ::testing::StartsWith("Connection with "));
+    EXPECT_THAT(messages[1], ::testing::HasSubstr("'127.0.0.1:" + std::to_string(relay.Port()) + "'"));
+    EXPECT_THAT(messages[1], ::testing::HasSubstr("File > New debug session"));
 }
 
 // The SQL window's statement runs off the window's thread, where no idle time comes: the commands

@@ -193,6 +193,28 @@ TEST_F(ValueFramesTest, AnArrowKeySelectsTheWatchTheMenuEdits) {
     EXPECT_EQ(watches.Expression(0), u"@y");
 }
 
+// Delete removes the watch whose row the keyboard is on, also before an arrow key has selected it;
+// the other watch stays.
+TEST_F(ValueFramesTest, DeleteRemovesTheWatchTheKeyboardIsOn) {
+    TfrmWatchList watches(&form, veltrane.get());
+    watches.SetParent(&form);
+    watches.SetAlign(ui::alClient);
+    watches.AddWatch(u"@x");
+    watches.AddWatch(u"@y");
+    watches.lvWatches->SetItemIndex(-1);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
+    watches.lvWatches->SetFocus();
+    uitest::ProcessEvents();
+    const ui::TListItem* focused = watches.lvWatches->ItemFocused();
+    ASSERT_NE(focused, nullptr);
+    ASSERT_EQ(watches.lvWatches->ItemIndex(), -1) << "nothing selected";
+    const std::u16string kept = watches.Expression(1 - focused->Index());
+    Press(Qt::Key_Delete);
+    ASSERT_EQ(watches.WatchCount(), 1);
+    EXPECT_EQ(watches.Expression(0), kept);
+}
+
 // Of the lists that show a run, only the watch list edits a caption in place: what is typed there is
 // the watch's expression from then on.
 TEST_F(ValueFramesTest, OnlyAWatchIsEditedInPlaceAndItWatchesTheNewText) {

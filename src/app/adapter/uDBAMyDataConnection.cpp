@@ -36,6 +36,10 @@ constexpr std::uint8_t kDecimal = 0, kTiny = 1, kShort = 2, kLong = 3, kFloat = 
 constexpr int kServerGoneError = 2006;
 constexpr int kServerLost = 2013;
 
+// The client errors of a server that cannot be reached: by its socket, by its host.
+constexpr int kCannotConnect = 2002;
+constexpr int kCannotConnectToHost = 2003;
+
 // How long the session that cancels a statement may take to connect and to be answered.
 constexpr int kCancelTimeoutSeconds = 5;
 
@@ -223,7 +227,7 @@ void TDBAMyDataConnection::Connect() {
     std::lock_guard guard(lock_);
     DropReusedQueries();
     connecting_ = true;
-    rtl::Finally([this] { connection_->Connect(); },
+    rtl::Finally([this] { ConnectNamingServer(); },
                  [this] {
                      connecting_ = false;
                      reopenAllowed_ = true;
@@ -240,6 +244,24 @@ void TDBAMyDataConnection::Connect() {
         throw;
     }
     KeepSessionForCancel();
+}
+
+void TDBAMyDataConnection::ConnectNamingServer() {
+    try {
+        connection_->Connect();
+    } catch (const core::EDBAConnectionException& error) {
+        // The client library names the host it could not reach, not the port, which is as likely
+        // wrong: a server started again elsewhere is found on another port.
+        if (error.ErrorCode() != kCannotConnect && error.ErrorCode() != kCannotConnectToHost) throw;
+        std::string message = error.ErrorMessage();
+        const std::string host = "'" + connection_->Server() + "'";
+        if (const auto at = message.find(host); at != std::string::npos)
+            message.replace(at, host.size(),
+                            rtl::Format("'%s:%d'", connection_->Server(), connection_->Port()));
+        else
+            message += rtl::Format(" (port %d)", connection_->Port());
+        throw core::EDBAConnectionException(message, error.ErrorCode(), error.SQLState());
+    }
 }
 
 void TDBAMyDataConnection::Disconnect() {

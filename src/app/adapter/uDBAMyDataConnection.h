@@ -95,6 +95,8 @@ private:
     // CheckSessionAccess and the lock, for work on the session; opens a new one when allowed.
     std::unique_lock<std::recursive_mutex> Session();
     void HandleError(dataaccess::EDAError& error, bool& fail);
+    // Connects the component; a server that cannot be reached is named by host and port.
+    void ConnectNamingServer();
     // FieldDataType of the field over its column, under the lock.
     const core::TDatatypeCharacteristics& ColumnDataType(data::TField* field,
                                                          const dataaccess::TMySQLFieldDesc& column);

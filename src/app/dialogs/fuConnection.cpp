@@ -33,9 +33,6 @@ constexpr const char* kPasswordKey = "q7Vd!rT2m#Lx9";
 constexpr int kBannerHeight = 65;
 constexpr int kFieldsTop = 80;
 constexpr int kRowHeight = 28;
-// The client library's "Can't connect to server", by socket or by host.
-constexpr int kCannotConnect = 2002;
-constexpr int kCannotConnectToHost = 2003;
 
 // The light grey strip across the top with the program's picture.
 class TConnectionBanner : public ui::TCustomControl {
@@ -272,23 +269,10 @@ void TfmConnection::TestConnection() {
     const std::shared_ptr<core::IDBAConnection> connection = CreateConnection();
     // The attempt may outlive this call when it is cancelled: it owns what it writes.
     const auto version = std::make_shared<std::string>();
-    try {
-        WhileConnecting([connection, version] {
-            connection->Connect();
-            *version =
-                connection->Evaluate(u"SHOW VARIABLES LIKE 'version'", false, 1)->AsString().AsString();
-        });
-    } catch (const core::EDBAConnectionException& error) {
-        // The client library names the host it could not reach, not the port, which is as likely wrong.
-        if (error.ErrorCode() != kCannotConnect && error.ErrorCode() != kCannotConnectToHost) throw;
-        std::string message = error.ErrorMessage();
-        const std::string host = "'" + edHost->Text() + "'";
-        if (const auto at = message.find(host); at != std::string::npos)
-            message.replace(at, host.size(), "'" + ServerText() + "'");
-        else
-            message += " (port " + edPort->Text() + ")";
-        throw core::EDBAConnectionException(message, error.ErrorCode(), error.SQLState());
-    }
+    WhileConnecting([connection, version] {
+        connection->Connect();
+        *version = connection->Evaluate(u"SHOW VARIABLES LIKE 'version'", false, 1)->AsString().AsString();
+    });
     if (!SupportedServerVersion(*version))
         throw rtl::Exception("Unsupported server version. Version 5.0 or above is required.");
     if (!connection->GetConnected()) throw rtl::Exception("Not connected");

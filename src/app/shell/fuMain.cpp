@@ -197,7 +197,8 @@ void TfmMain::CreateComponents() {
     // A window started from another one's File menu steps aside from it rather than cover it.
     if (const std::optional<ui::TRect> origin = CascadeOrigin()) {
         SetPosition(ui::poDesigned);
-        SetBoundsRect(CascadedBounds(*origin, work));
+        cascadedBounds_ = CascadedBounds(*origin, work);
+        SetBoundsRect(*cascadedBounds_);
     }
 
     ilToolBarNormal_ = NewImageList(this, "ilToolBarNormal_48", 48);
@@ -835,6 +836,9 @@ void TfmMain::DebuggerStarted() {
 }
 
 void TfmMain::DebuggerStopped() {
+    // A run that ends by itself (a lost connection) leaves no later update to the status bar and
+    // the tool bar: it would show the run still paused or running.
+    UpdateActionStates();
     UpdateEditorsDebugging();
     if (TfrmCodeEditor* editor = ActiveEditor()) editor->RepaintEditor();
     RefreshViews();
@@ -961,7 +965,7 @@ void TfmMain::CheckConnectionLost() {
         connection_->Disconnect();
         connection_->Connect();
     } catch (const std::exception& error) {
-        ui::Application->ShowException(error);
+        ui::MessageDlg(ReconnectionFailedMessage(error.what()), ui::mtError, {ui::mbOK});
     }
 }
 
@@ -1288,6 +1292,12 @@ void TfmMain::LoadDesktop(rtl::TSettings& settings) {
             // A damaged layout leaves the default one in place; the user hears of it once.
             ui::Application->ShowException(error);
         }
+    }
+    // The layout puts the window where the last one closed, which is where the window this one
+    // was started from may stand: it steps aside from it all the same.
+    if (cascadedBounds_) {
+        SetWindowState(ui::wsNormal);
+        SetBoundsRect(*cascadedBounds_);
     }
     for (const auto& [name, form] : PlacedForms()) {
         const std::string placement = ReadRegString(settings, kDesktopKey, name, {});

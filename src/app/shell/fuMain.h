@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -241,6 +242,8 @@ private:
     TfmToolForm* fmHelp_ = nullptr;
     TfmCodeCompletion* fmCodeCompletion_ = nullptr;
     bool shown_ = false;
+    // Where a window started from another one's File menu stands: aside from that window.
+    std::optional<ui::TRect> cascadedBounds_;
     // The mark of the session save this window read or last wrote.
     std::string sessionStamp_;
 };

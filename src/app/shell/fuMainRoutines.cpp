@@ -197,4 +197,10 @@ std::string ConnectionLostMessage(const std::string& connectionDescription) {
         connectionDescription);
 }
 
+std::string ReconnectionFailedMessage(const std::string& error) {
+    return rtl::Format("The connection could not be restored. %s\r\n\r\nIf the server now runs at another "
+                       "address or port, connect to it with File > New debug session.",
+                       error);
+}
+
 } // namespace app

@@ -88,5 +88,8 @@ private:
 };
 
 std::string ConnectionLostMessage(const std::string& connectionDescription);
+// A reconnection that failed, with its error: the server may run at another address now, which only a
+// new connection reaches.
+std::string ReconnectionFailedMessage(const std::string& error);
 
 } // namespace app

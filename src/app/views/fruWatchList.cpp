@@ -84,7 +84,7 @@ void TfrmWatchList::AddWatchDialog() {
 }
 
 void TfrmWatchList::EditWatchDialog() {
-    const int index = lvWatches->ItemIndex();
+    const int index = CurrentWatch();
     if (index < 0) return;
     std::u16string expression = Expression(index);
     if (AskExpression(u"Edit watch", expression)) EditWatch(index, expression);
@@ -93,6 +93,13 @@ void TfrmWatchList::EditWatchDialog() {
 void TfrmWatchList::EditWatch(int index, std::u16string_view expression) {
     watches_.at(static_cast<std::size_t>(index)).expression = expression;
     EvaluateWatch(index);
+}
+
+int TfrmWatchList::CurrentWatch() const {
+    if (const int selected = lvWatches->ItemIndex(); selected >= 0) return selected;
+    // The focused row shows where the keyboard is, also before a key has selected it.
+    const ui::TListItem* focused = lvWatches->ItemFocused();
+    return focused ? focused->Index() : -1;
 }
 
 void TfrmWatchList::SetChecked(int index, bool checked) {
@@ -146,21 +153,21 @@ void TfrmWatchList::SetWatchesText(std::string_view text) {
 
 void TfrmWatchList::alFrameUpdate() {
     aAdd->SetEnabled(listFocus_->Focused());
-    const bool onWatch = aAdd->Enabled() && lvWatches->ItemIndex() >= 0;
+    const bool onWatch = aAdd->Enabled() && CurrentWatch() >= 0;
     aEdit->SetEnabled(onWatch);
     aDelete->SetEnabled(onWatch);
     aCopyValue->SetEnabled(onWatch);
 }
 
 void TfrmWatchList::aDeleteExecute() {
-    const int index = lvWatches->ItemIndex();
+    const int index = CurrentWatch();
     if (index < 0 || !listFocus_->Focused()) return;
     watches_.erase(watches_.begin() + index);
     lvWatches->WideItems().Delete(index);
 }
 
 void TfrmWatchList::aCopyValueExecute() {
-    const int index = lvWatches->ItemIndex();
+    const int index = CurrentWatch();
     if (index >= 0) widecontrols::UcClipboard().SetAsWideText(veltrane_->EvaluateToText(Expression(index)));
 }
 

@@ -68,6 +68,8 @@ private:
 
     // The watch at `index` watches `expression` from now on.
     void EditWatch(int index, std::u16string_view expression);
+    // The watch the commands act on: the selected one, else the row the keyboard is on; -1: none.
+    int CurrentWatch() const;
     void EvaluateWatch(int index);
     void ShowWatch(int index);
     // The user's check mark on an item.

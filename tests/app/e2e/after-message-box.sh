@@ -13,12 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 . "$here/layout.sh"
 unset VELTRANE_TRACE
-# A window manager decides where the keyboard goes when a window closes, as on a user's desktop.
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-# It is up when it answers for the desktops it manages.
-for _ in $(seq 1 50); do xdotool get_num_desktops >/dev/null 2>&1 && break; sleep 0.1; done
-xdotool get_num_desktops >/dev/null 2>&1 || fail "the window manager did not start: $(cat "$work/openbox.log")"
+start_window_manager
 log_queries
 # The box the program shows now, with its id.
 box() { window "$1" 10 || fail "no message box \"$1\""; }

@@ -35,6 +35,14 @@ trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
   start_virtual_display "$work" || exit 1
 fi
+# A window manager decides where the keyboard goes when a window closes, as on a user's desktop; it
+# is up when it answers for the desktops it manages.
+start_window_manager() {
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 1 50); do xdotool get_num_desktops >/dev/null 2>&1 && return 0; sleep 0.1; done
+  fail "the window manager did not start: $(cat "$work/openbox.log")"
+}
 # What the program sends lands in $work/general.log (cleanup turns the log off again).
 log_queries() {
   mysql -e "SET GLOBAL general_log_file = '$work/general.log'; SET GLOBAL general_log = 1"
@@ -85,6 +93,19 @@ close_floating() {
     sleep 0.1
   done
   fail "the floating window $2 did not close"
+}
+# Waits until the program shows a hint (a small window named by its text) and prints its width and
+# its text.
+hint() {
+  local id
+  for _ in $(seq 1 40); do
+    for id in $(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null); do
+      eval "$(xdotool getwindowgeometry --shell "$id")"
+      [ "$id" != "$main" ] && [ "$HEIGHT" -lt 60 ] && echo "$WIDTH $(xdotool getwindowname "$id")" && return 0
+    done
+    sleep 0.1
+  done
+  return 1
 }
 # Types keys into the window that has the focus.
 keys() {

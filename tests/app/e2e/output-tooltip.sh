@@ -9,19 +9,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 . "$here/layout.sh"
 
-# Waits until the program shows a hint (a small window named by its text) and prints its width and
-# its text.
-hint() {
-  local id
-  for _ in $(seq 1 40); do
-    for id in $(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null); do
-      eval "$(xdotool getwindowgeometry --shell "$id")"
-      [ "$id" != "$main" ] && [ "$HEIGHT" -lt 60 ] && echo "$WIDTH $(xdotool getwindowname "$id")" && return 0
-    done
-    sleep 0.1
-  done
-  return 1
-}
 # Moves the mouse over the view's line (from 0) and waits for its hint.
 hint_over_line() {
   # The view's lines start below its caption, 18 pixels each.

@@ -29,6 +29,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace ui {
@@ -702,6 +703,42 @@ TEST_F(FormsTest, ANoActivateFormLeavesTheActiveFormActive) {
         EXPECT_EQ(Screen->ActiveForm(), &main);
         EXPECT_FALSE(hint.Active());
     }
+}
+
+// A pop-up (a completion list) opened from a tool window gives the keyboard back to that window when
+// it hides, not to the main form, which would take the next keys out of sight; one whose opener has
+// gone meanwhile gives it to the main form, and a pop-up that lost the keyboard already takes it from
+// nobody.
+TEST_F(FormsTest, AHiddenFormGivesTheKeyboardBackToTheFormItWasOpenedFrom) {
+    auto* main = app.CreateForm<TForm>();
+    main->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main->Widget()));
+    TForm popup(nullptr);
+    popup.SetFormBorderStyle(bsSizeToolWin);
+    popup.SetDrawsOwnFrame(true);
+    popup.SetFormStyle(fsStayOnTop);
+    for (const bool openerGoes : {false, true}) {
+        auto tool = std::make_unique<TForm>(nullptr);
+        tool->SetFormBorderStyle(bsSizeToolWin);
+        tool->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(tool->Widget()));
+        popup.Show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(popup.Widget()));
+        if (openerGoes) tool.reset();
+        popup.Hide();
+        TCustomForm* expected = openerGoes ? main : tool.get();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(expected->Widget())) << "opener gone: " << openerGoes;
+        EXPECT_EQ(Screen->ActiveForm(), expected);
+    }
+    TForm other(nullptr);
+    popup.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(popup.Widget()));
+    other.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(other.Widget()));
+    popup.Hide();
+    uitest::ProcessEvents();
+    EXPECT_EQ(Screen->ActiveForm(), &other) << "the window the user went to keeps the keyboard";
+    main->Hide();
 }
 
 TEST_F(FormsTest, PositionCentresTheFormOnShow) {

@@ -361,22 +361,33 @@ void TCustomForm::ApplyVisible() {
         if (!quiet) DoShow();
         SetWindowState(windowState_);
         if (ownerForm_) StayAbove(ownerForm_);
-        Widget()->show();
-        ShowOwnedForms();
         // A window the program shows gets the keyboard, as the user asked for it; pop-ups that must
         // leave the focus where it is say so.
-        if (!Widget()->testAttribute(Qt::WA_ShowWithoutActivating)) Widget()->activateWindow();
+        const bool takesKeyboard = !Widget()->testAttribute(Qt::WA_ShowWithoutActivating);
+        if (takesKeyboard) RememberOpener();
+        Widget()->show();
+        ShowOwnedForms();
+        if (takesKeyboard) Widget()->activateWindow();
     } else if (Widget() && Widget()->isVisible()) {
         const bool active = Widget()->isActiveWindow();
         Widget()->hide();
         if (!quiet) DoHide();
-        // The keyboard goes to the window it came from, as a window manager would hand it on:
-        // without one it would stay with no window, and the next keys and click would be lost.
-        TCustomForm* next = ownerForm_ && ownerForm_->Showing()              ? ownerForm_
-                            : Application && Application->MainForm() != this ? Application->MainForm()
-                                                                             : nullptr;
-        if (active && next && next->Showing() && next->Widget()) next->Widget()->activateWindow();
+        // The keyboard goes back to the window it came from: a window manager hands it to a window
+        // of its own choosing (the owner of a pop-up, the last one it focused), and without one it
+        // would stay with no window, and the next keys and click would be lost.
+        if (TCustomForm* next = KeyboardHeir(); active && next) next->Widget()->activateWindow();
     }
+}
+
+void TCustomForm::RememberOpener() {
+    TCustomForm* active = Screen ? Screen->ActiveForm() : nullptr;
+    if (active != this) opener_ = active;
+}
+
+TCustomForm* TCustomForm::KeyboardHeir() const {
+    for (TCustomForm* form : {opener_, ownerForm_, Application ? Application->MainForm() : nullptr})
+        if (form && form != this && form->Showing() && form->Widget()) return form;
+    return nullptr;
 }
 
 void TCustomForm::SetOwnerForm(TCustomForm* form) {
@@ -410,7 +421,9 @@ void TCustomForm::ShowOwnedForms() {
 void TCustomForm::Show() {
     if (!Visible() || Parent() || !Widget()) return SetVisible(true);
     Widget()->raise();
-    if (!noActivate_) Widget()->activateWindow();
+    if (noActivate_) return;
+    if (!Widget()->isActiveWindow()) RememberOpener();
+    Widget()->activateWindow();
 }
 
 void TCustomForm::PlaceOnShow() {
@@ -781,6 +794,8 @@ void TScreen::AddForm(TCustomForm* form) {
 void TScreen::RemoveForm(TCustomForm* form) {
     forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
     if (activeForm_ == form) activeForm_ = nullptr;
+    for (TCustomForm* other : forms_)
+        if (other->opener_ == form) other->opener_ = nullptr;
     if (activeControl_ && GetParentForm(activeControl_) == form) activeControl_ = nullptr;
 }
 

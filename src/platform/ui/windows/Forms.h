@@ -163,6 +163,11 @@ private:
     void StayAbove(TCustomForm* form);
     // Shows the forms this form owns that waited for it.
     void ShowOwnedForms();
+    // Remembers the active form as the one this form was opened from, as it takes the keyboard.
+    void RememberOpener();
+    // Where the keyboard goes when this form hides while active: the form it was opened from, else
+    // its owner, else the main form; null when none of them shows.
+    TCustomForm* KeyboardHeir() const;
 
     TBorderStyle formBorderStyle_ = bsSizeable;
     TPosition position_ = poDesigned;
@@ -186,6 +191,8 @@ private:
     TModalResult modalResult_ = mrNone;
     TMainMenu* menu_ = nullptr;
     TCustomForm* ownerForm_ = nullptr;
+    // The form that was active when this one last took the keyboard; the screen forgets it as it goes.
+    TCustomForm* opener_ = nullptr;
     std::unique_ptr<TMenuBarHost> menuBar_;
     std::vector<std::pair<const void*, TNotifyEvent>> destroyingHandlers_;
 };
