@@ -728,6 +728,43 @@ void TgrmDishonestStatementEntry::DefineRule(TRule& rule) {
     }
 }
 
+namespace {
+
+// Whether the tokens from `at` on start a routine definition: CREATE [DEFINER = user] [AGGREGATE]
+// PROCEDURE | FUNCTION name "(" (a loadable function has no parentheses). Only the words are looked
+// at, so that a definition the grammar cannot read is still one.
+bool StartsRoutineDefinition(const TCompositeToken& tokens, int at) {
+    const auto isWord = [&](int index, std::string_view word) {
+        return index < tokens.Count() && TConstantTerminal::TextMatches(*tokens.At(index), word);
+    };
+    const auto next = [&](int index) { return NextSignificant(tokens, index + 1); };
+    if (!isWord(at, "CREATE")) return false;
+    int index = next(at);
+    // A definer is a few tokens (CURRENT_USER(), `user`@`host`): the routine's kind follows soon.
+    if (isWord(index, "DEFINER")) {
+        for (int scanned = 0; scanned < 8 && index < tokens.Count() && !isWord(index, "PROCEDURE") &&
+                              !isWord(index, "FUNCTION") && !isWord(index, "AGGREGATE");
+             ++scanned)
+            index = next(index);
+    }
+    if (isWord(index, "AGGREGATE")) index = next(index);
+    if (!isWord(index, "PROCEDURE") && !isWord(index, "FUNCTION")) return false;
+    // The name, qualified or with IF NOT EXISTS, up to its parameters.
+    for (int scanned = 0; scanned < 7 && index < tokens.Count(); ++scanned) {
+        index = next(index);
+        if (isWord(index, "(")) return true;
+        if (isWord(index, ";") || isWord(index, "RETURNS")) return false;
+    }
+    return false;
+}
+
+} // namespace
+
+bool TgrmDishonestStatementEntry::DoMatch(TTokenIterator& iterator) {
+    if (iterator.Eof() || StartsRoutineDefinition(iterator.Tokens(), iterator.Position())) return false;
+    return TSQLProduction::DoMatch(iterator);
+}
+
 void TgrmPassThroughSet::DefineRule(TRule& rule) {
     rule.Const("SET").Add<TgrmPassThroughSetHead>();
 }

@@ -594,9 +594,13 @@ class TgrmExecuteUsing : public TSQLProduction {
     PARSER_RULE(Sequence);
 };
 
+// Not the CREATE of a routine definition, which its own grammar reads also where that fails: taken as
+// it stands, it would put the syntax error at the definition's first ';'.
 class TgrmDishonestStatementEntry : public TSQLProduction {
     PARSER_SYMBOL_CLASS(TgrmDishonestStatementEntry, TSQLProduction)
     PARSER_RULE(Choice);
+    bool DoMatch(TTokenIterator& iterator) override;
+    bool TakesAsItsRule() const override { return false; }
 };
 
 // The SETs the server runs as written: of server settings, never of a routine's variables. A SET

@@ -12,6 +12,7 @@
 #include "imaging/uLinkLabel.h"
 #include "lazytree/trees/LazyStringTree.h"
 #include "parser/uParser.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Utf.h"
 #include "platform/ui/controls/Clock.h"
 #include "platform/ui/windows/Dialogs.h"
@@ -328,22 +329,50 @@ TEST_F(CodeEditorTest, TooltipsShowTheValueAtAStopOnly) {
     EXPECT_EQ(ask(u"no_such_column"), "") << "an error gives no tooltip";
 }
 
-TEST_F(CodeEditorTest, TheCursorIterationIsInsertedAtTheCaretsIndentationAndOnlyWithoutASession) {
+// The generated loop goes on lines of its own beside the caret's line, wherever on it the caret
+// stands, indented as the statements around it; one undoable step.
+TEST_F(CodeEditorTest, TheCursorIterationGoesOnLinesOfItsOwnIndentedAsItsBlockAndOnlyWithoutASession) {
     RoutineEditorServices().GenerateCursorIteration = [](ui::TComponent*, const auto&, std::u16string& code) {
-        code = u"BEGIN\r\n  FETCH c;\r\nEND;";
+        code = u"BEGIN\r\n  FETCH c;\r\n\r\nEND;";
         return true;
     };
-    OpenMain(u"BEGIN\r\n    \r\nEND");
-    frame->TextEditor().SetCaretPos(4, 2);
+    const rtl::ScopeExit restore([] { RoutineEditorServices().GenerateCursorIteration = nullptr; });
+    constexpr std::u16string_view kLoop = u"  BEGIN\r\n    FETCH c;\r\n\r\n  END;\r\n";
+    const std::u16string statement = u"BEGIN\r\n  SET x = 1;\r\nEND\r\n";
+    const std::u16string before = u"BEGIN\r\n" + std::u16string(kLoop) + u"  SET x = 1;\r\nEND\r\n";
+    const std::u16string after = u"BEGIN\r\n  SET x = 1;\r\n" + std::u16string(kLoop) + u"END\r\n";
+    const struct {
+        std::u16string_view text;
+        int column, line;
+        std::u16string expected;
+    } cases[] = {
+        {statement, 12, 2, after}, // right-clicked after the statement
+        {statement, 6, 2, after},  // inside it
+        {statement, 2, 2, before}, // at its start
+        {statement, 0, 2, before}, // in its indentation
+        {statement, 5, 1, before}, // after the line that opens the block
+        {u"BEGIN\r\n    \r\nEND", 4, 2, u"BEGIN\r\n" + std::u16string(kLoop) + u"END\r\n"},
+        {u"BEGIN\r\n  SET x = 1;\r\n\r\nEND", 0, 3, after},
+        {u"BEGIN\r\n  IF a THEN\r\n  END IF;\r\nEND", 11, 2,
+         u"BEGIN\r\n  IF a THEN\r\n    BEGIN\r\n      FETCH c;\r\n\r\n    END;\r\n  END IF;\r\nEND\r\n"},
+        {u"\tSELECT 1;", 10, 1, u"\tSELECT 1;\r\n\tBEGIN\r\n\t  FETCH c;\r\n\r\n\tEND;\r\n"},
+    };
+    OpenMain();
     ui::TMenuItem& item = *frame->ContextMenu().Items()->Items(0);
     EXPECT_EQ(item.Caption(), "Introduce CURSOR iteration...");
-    frame->ContextMenu().OnPopup(&frame->ContextMenu());
-    EXPECT_TRUE(item.Enabled());
-    item.Click();
-    RoutineEditorServices().GenerateCursorIteration = nullptr;
-    EXPECT_EQ(frame->GetText(), u"BEGIN\r\n    BEGIN\r\n      FETCH c;\r\n    END;\r\nEND\r\n");
-    frame->TextEditor().Model().Undo();
-    EXPECT_EQ(frame->GetText(), u"BEGIN\r\n    \r\nEND\r\n") << "one undoable step";
+    for (const auto& c : cases) {
+        frame->SetText(c.text);
+        const std::u16string original = frame->GetText();
+        frame->TextEditor().SetCaretPos(c.column, c.line);
+        frame->ContextMenu().OnPopup(&frame->ContextMenu());
+        EXPECT_TRUE(item.Enabled());
+        item.Click();
+        const std::string where =
+            rtl::Utf16ToUtf8(c.text) + " at " + std::to_string(c.column) + "," + std::to_string(c.line);
+        EXPECT_EQ(rtl::Utf16ToUtf8(frame->GetText()), rtl::Utf16ToUtf8(c.expected)) << where;
+        frame->TextEditor().Model().Undo();
+        EXPECT_EQ(frame->GetText(), original) << "one undoable step: " << where;
+    }
 
     frame->SetText(kMainText);
     frame->Compile();
@@ -367,6 +396,8 @@ TEST_F(CodeEditorTest, ACompileErrorSelectsTheOffendingTextAndPassesOn) {
         {u"BEGIN\r\n  SELEC 1;\r\nEND", 2, u"SELEC"},
         {u"lbl: BEGIN\r\n  DECLARE CONTINUE HANDLER FOR SQLEXCEPTION\r\n    SELEC 1;\r\nEND lbl", 3,
          u"SELEC"},
+        // A routine's text: the word its grammar could not read, not the first ';'.
+        {u"CREATE PROCEDURE p()\r\nBEGIN\r\n  SELEC 42;\r\nEND", 3, u"SELEC"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(rtl::Utf16ToUtf8(c.text));

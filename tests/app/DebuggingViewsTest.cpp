@@ -1,12 +1,12 @@
 // What the call stack, local variables, watch list and breakpoint list windows show.
 #include <gtest/gtest.h>
 
+#include "app/VeltraneServerFixture.h"
 #include "app/views/fruBreakpoints.h"
 #include "app/views/fruCallStack.h"
 #include "app/views/fruLocalVariables.h"
 #include "app/views/fruOutput.h"
 #include "app/views/fruWatchList.h"
-#include "app/VeltraneServerFixture.h"
 #include "engine/model/uDebugger.h"
 
 namespace app {
@@ -27,6 +27,24 @@ protected:
 
     const std::string p1 = Unique("views_p1");
     const std::string p2 = Unique("views_p2");
+
+    // What Output lists of a run of the main block.
+    std::vector<TOutputLine> RunRecorded(const std::string& main) {
+        struct TRecorder {
+            void Message(const std::shared_ptr<core::IEvent>& event) {
+                const auto message = std::dynamic_pointer_cast<engine::IDebuggMessageEvent>(event);
+                ASSERT_TRUE(message);
+                lines.push_back(OutputLine(*message));
+            }
+            std::vector<TOutputLine> lines;
+        } recorder;
+        const auto handler = core::TEventHandler::Of<&TRecorder::Message>(&recorder);
+        veltrane->Messages().AddHandler(handler);
+        CompileMain(main);
+        veltrane->Start(false);
+        veltrane->Messages().RemoveHandler(handler);
+        return recorder.lines;
+    }
 
     std::string Qualified(const std::string& name) const {
         return "`" + settings.database + "`.`" + name + "`";
@@ -105,24 +123,11 @@ TEST_F(DebuggingViewsTest, BreakpointRowsNameTheMainBlockAndQualifiedRoutines) {
 }
 
 TEST_F(DebuggingViewsTest, OutputShowsEveryMessageOfARunWithItsImage) {
-    struct TRecorder {
-        void Message(const std::shared_ptr<core::IEvent>& event) {
-            const auto message = std::dynamic_pointer_cast<engine::IDebuggMessageEvent>(event);
-            ASSERT_TRUE(message);
-            lines.push_back(OutputLine(*message));
-        }
-        std::vector<TOutputLine> lines;
-    } recorder;
-    const auto handler = core::TEventHandler::Of<&TRecorder::Message>(&recorder);
-    const auto& lines = recorder.lines;
-    veltrane->Messages().AddHandler(handler);
-    CompileMain("BEGIN\n"
-                "  CREATE TEMPORARY TABLE views_t (a INT);\n"
-                "  SELECT 1 UNION SELECT 2;\n"
-                "  DROP TEMPORARY TABLE views_t;\n"
-                "END");
-    veltrane->Start(false);
-    veltrane->Messages().RemoveHandler(handler);
+    const std::vector<TOutputLine> lines = RunRecorded("BEGIN\n"
+                                                       "  CREATE TEMPORARY TABLE views_t (a INT);\n"
+                                                       "  SELECT 1 UNION SELECT 2;\n"
+                                                       "  DROP TEMPORARY TABLE views_t;\n"
+                                                       "END");
 
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0], (TOutputLine{"Debugging started", 2}));
@@ -134,6 +139,19 @@ TEST_F(DebuggingViewsTest, OutputShowsEveryMessageOfARunWithItsImage) {
               std::string::npos);
     EXPECT_EQ(lines[3].imageIndex, 4);
     EXPECT_EQ(lines[4], (TOutputLine{"Debugging completed", 2}));
+}
+
+// A routine whose construct the grammar does not read runs on the server: Output says which, as
+// information (the image of "Debugging started"), not as an error.
+TEST_F(DebuggingViewsTest, ARoutineRunOnTheServerIsInformationNamingTheConstruct) {
+    session->Execute("DROP PROCEDURE IF EXISTS " + p1);
+    session->Execute("CREATE PROCEDURE " + p1 +
+                     "()\nBEGIN\n  DECLARE n INT;\n  GET DIAGNOSTICS n = NUMBER;\nEND");
+    const std::vector<TOutputLine> lines = RunRecorded("BEGIN\n  CALL " + p1 + "();\nEND");
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[1], (TOutputLine{"GET DIAGNOSTICS at line 4 is not stepped; PROCEDURE " + Qualified(p1) +
+                                         " runs on the server",
+                                     lines[0].imageIndex}));
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 
 #include "app/adapter/uDBAMyDataConnection.h"
 #include "app/FrameServerFixture.h"
+#include "engine/local/uProgram.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Utf.h"
 #include "platform/ui/widgets/Buttons.h"
 #include "platform/ui/widgets/Labels.h"
@@ -124,8 +127,9 @@ TEST_F(InternalCheckNamesTest, NamesThatNeedQuotingAreCheckedAndAServerOnlyRouti
     EXPECT_EQ(report.find("SET @a = 1"), std::string::npos) << report;
     EXPECT_EQ(report.find("SET @b = 2"), std::string::npos) << report;
     EXPECT_NE(report.find("GET DIAGNOSTICS n = NUMBER"), std::string::npos) << report;
-    EXPECT_NE(report.find("PROCEDURE `" + settings.database + "`.`" + diagnostics +
-                          "` cannot be stepped into and runs on the server: "),
+    // Named as information: the server compiled the construct and runs it.
+    EXPECT_NE(report.find("GET DIAGNOSTICS at line 4 is not stepped; PROCEDURE `" + settings.database +
+                          "`.`" + diagnostics + "` runs on the server\r\n"),
               std::string::npos)
         << report;
     EXPECT_GE(check.RunsOnServer(), 1);
@@ -204,6 +208,81 @@ TEST_F(InternalCheckDialogTest, CancelStopsAfterTheCurrentRoutineAndTheNextPress
 
     dialog.buButton->Click();
     EXPECT_EQ(dialog.ModalResult(), ui::mrCancel);
+}
+
+// A fault of the program itself, not a limit of the grammar, asks for a bug report.
+TEST_F(InternalCheckDialogTest, AFaultOfTheProgramEndsTheScanWithTheBugReportWarning) {
+    session->Execute("CREATE PROCEDURE " + bad + "()\nBEGIN\n  SET @a = 1;\nEND");
+    TfmInternalCheck dialog(&form, program);
+    dialog.compile = [&](engine::TRoutine& routine) {
+        if (routine.Name().find(bad) != std::string::npos) throw rtl::Exception("Access violation");
+        routine.Compile();
+    };
+    dialog.buButton->Click();
+    const std::string report = rtl::Utf16ToUtf8(dialog.edReport->WideText());
+    EXPECT_NE(report.find("SET @a = 1;\r\nEND\r\nAccess violation\r\n"), std::string::npos) << report;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].type, ui::mtWarning);
+    EXPECT_EQ(boxes[0].text, "A bug report was generated during the scan. Please send it for analysis to "
+                             "support@veltrane.example");
+}
+
+// A user who sees no routine: nothing to check, the bar stays empty, the plain completion.
+TEST_F(InternalCheckDialogTest, AServerWithoutRoutinesEndsWithThePlainCompletion) {
+    const std::string user = Unique("chk");
+    session->Execute("CREATE USER '" + user + "'@'%' IDENTIFIED BY 'secret'");
+    const rtl::ScopeExit dropUser([&] { session->Execute("DROP USER '" + user + "'@'%'"); });
+    auto unprivileged =
+        CreateDBAConnection(settings.host, user, "secret", "", static_cast<int>(settings.port));
+    unprivileged->Connect();
+    TfmInternalCheck dialog(&form, unprivileged);
+    dialog.buButton->Click();
+    EXPECT_EQ(dialog.pbProgress->Max(), 0);
+    EXPECT_EQ(dialog.edReport->WideText(), u"");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].type, ui::mtInformation);
+    EXPECT_EQ(boxes[0].text, "Process completed without errors.");
+    EXPECT_EQ(dialog.buButton->Caption(), "Close");
+}
+
+// Escape cancels the dialog before the scan, after it with the report focused, and while it runs
+// (which then stops after the current routine and shows no final box).
+TEST_F(InternalCheckDialogTest, EscapeCancelsBeforeAfterAndDuringTheScan) {
+    session->Execute("CREATE PROCEDURE `" + spaced + "`()\nBEGIN\n  SET @a = 1;\nEND");
+    const auto escape = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); };
+    for (const char* phase : {"before", "after", "during"}) {
+        const std::string when = phase;
+        boxes.clear();
+        TfmInternalCheck dialog(&form, program);
+        ui::TModalResult pressed = ui::mrNone;
+        const ui::TDialogAnswers answers(
+            [this](const ui::TMessageRequest& request) {
+                boxes.push_back(request);
+                return ui::mrOk;
+            },
+            [&](ui::TCustomForm&) {
+                ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.Widget()));
+                if (when == "after") {
+                    dialog.buButton->Click();
+                    dialog.edReport->SetFocus();
+                    ASSERT_EQ(QApplication::focusWidget(), dialog.edReport->Widget());
+                } else if (when == "during") {
+                    ui::PostCall(this, escape);
+                    dialog.buButton->Click();
+                    pressed = dialog.ModalResult();
+                    return;
+                }
+                escape();
+                pressed = dialog.ModalResult();
+            });
+        EXPECT_EQ(dialog.ShowModal(), ui::mrCancel) << when;
+        EXPECT_EQ(pressed, ui::mrCancel) << when << ": Escape itself closes it";
+        if (when == "during") {
+            EXPECT_TRUE(boxes.empty()) << "no final box after a cancel";
+            const std::string report = rtl::Utf16ToUtf8(dialog.edReport->WideText());
+            EXPECT_TRUE(report.ends_with("Process aborted by user")) << report;
+        }
+    }
 }
 
 } // namespace

@@ -127,16 +127,15 @@ TEST(RoutineGrammarTest, CharacteristicsChainInAnyOrder) {
 }
 
 // A function needs RETURNS and a procedure has none. Where a statement is also allowed, such texts
-// are CREATE statements for the server.
-TEST(RoutineGrammarTest, WrongRoutineFormsAreServerStatementsOrErrors) {
-    for (const char* text : {"CREATE FUNCTION f() BEGIN END", "CREATE PROCEDURE p() RETURNS INT BEGIN END"}) {
-        auto grammar = ParseMySql(text, pmStatements);
-        auto& statement = RootOf<TStatement>(*grammar);
-        EXPECT_TRUE(statement.Children()[0]->Is<TgrmDishonestStatement>()) << text;
-    }
-    EXPECT_THAT(SyntaxError("CREATE FUNCTION f() BEGIN END", pmCreateFunction), HasSubstr("near 'BEGIN'"));
-    EXPECT_THAT(SyntaxError("CREATE PROCEDURE p() RETURNS INT BEGIN END", pmCreateProcedure),
-                HasSubstr("near 'RETURNS'"));
+// are still routine definitions, wrong where their form goes wrong.
+TEST(RoutineGrammarTest, WrongRoutineFormsAreErrorsWhereTheyGoWrong) {
+    for (const uint8_t mode : {pmStatements, pmCreateFunction})
+        EXPECT_THAT(SyntaxError("CREATE FUNCTION f() BEGIN END", mode), HasSubstr("near 'BEGIN'"))
+            << int(mode);
+    for (const uint8_t mode : {pmStatements, pmCreateProcedure})
+        EXPECT_THAT(SyntaxError("CREATE PROCEDURE p() RETURNS INT BEGIN END", mode),
+                    HasSubstr("near 'RETURNS'"))
+            << int(mode);
     EXPECT_THAT(SyntaxError("CREATE PROCEDURE p() BEGIN END", pmCreateFunction),
                 HasSubstr("near 'PROCEDURE'"));
     EXPECT_EQ(SyntaxError("CREATE FUNCTION f() RETURNS INT RETURN 1", pmCreateFunction), "");

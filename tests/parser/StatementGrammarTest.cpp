@@ -439,6 +439,30 @@ TEST(StatementGrammarTest, MisspeltFirstWordBeforeANumberIsWhereTheErrorIs) {
         EXPECT_EQ(ErrorToken(text), "SELEC") << text;
 }
 
+// A routine definition is read by its own grammar also where that fails: the error is the first word
+// it could not read, not the definition's first ';', where a CREATE passed to the server stops.
+TEST(StatementGrammarTest, AnErrorInARoutineDefinitionIsTheFirstWordItsGrammarCouldNotRead) {
+    const struct {
+        const char* text;
+        const char* token;
+    } cases[] = {
+        {"CREATE PROCEDURE p()\nBEGIN\n  SELEC 42;\nEND", "SELEC"},
+        {"CREATE PROCEDURE p() BEGIN SET @a = 1; SELEC 42; END", "SELEC"},
+        {"CREATE DEFINER=`root`@`localhost` PROCEDURE `db`.`p`()\nBEGIN\n  DECLARE n INT;\n"
+         "  GET DIAGNOSTICS n = NUMBER;\nEND",
+         "GET"},
+        {"CREATE DEFINER=CURRENT_USER FUNCTION f(x INT) RETURNS INT\nBEGIN\n  SELEC 42;\n  RETURN x;\nEND",
+         "SELEC"},
+        // Cut short: where the text ends.
+        {"CREATE FUNCTION f(x INT) RET", "RET"},
+        {"CREATE PROCEDURE p()\nBEGIN\n  DECLARE n ", ""},
+        {"create definer = 'u'@'%' procedure p(n INT) begin for i in 1..n do select i; end for; end", "for"},
+        {"CREATE DEFINER=`u`@`%` AGGREGATE FUNCTION f(x INT) RETURNS INT BEGIN RETURN 1; END", "AGGREGATE"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ErrorToken(c.text), c.token) << c.text;
+}
+
 TEST(StatementGrammarTest, LoopConditionsAndLeaveIterate) {
     auto repeat = ParseStatement("REPEAT SET i = i - 1; UNTIL i <= 0 END REPEAT");
     EXPECT_EQ(Text(StatementAs<TRepeatStatement>(*repeat).GetCondition()), "i<=0");
@@ -529,7 +553,7 @@ TEST(StatementGrammarTest, PassThroughStatements) {
                              "REVOKE SELECT ON db.* FROM u",
                              "RENAME TABLE a TO b",
                              "LOAD DATA INFILE 'f' INTO TABLE t",
-                             "CREATE FUNCTION f() BEGIN END"}) {
+                             "CREATE FUNCTION metaphon RETURNS STRING SONAME 'udf.so'"}) {
         auto grammar = ParseStatement(text);
         EXPECT_FALSE(StatementAs<TgrmDishonestStatement>(*grammar).ReturnsResult()) << text;
     }

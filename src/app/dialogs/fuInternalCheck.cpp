@@ -4,6 +4,7 @@
 #include "app/common/uWindowFileHelpers.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/ui/messages/KeyCodes.h"
 #include "platform/ui/widgets/Buttons.h"
 #include "platform/ui/widgets/Labels.h"
 #include "platform/ui/widgets/ProgressBars.h"
@@ -45,8 +46,10 @@ bool Step(const TInternalCheck::TProgress& progress, int& position, int maximum)
 
 } // namespace
 
-TInternalCheck::TInternalCheck(std::shared_ptr<core::IDBAConnection> connection, std::string applicationTitle)
-    : connection_(std::move(connection)), applicationTitle_(std::move(applicationTitle)) {
+TInternalCheck::TInternalCheck(std::shared_ptr<core::IDBAConnection> connection, std::string applicationTitle,
+                               TCompile compile)
+    : connection_(std::move(connection)), applicationTitle_(std::move(applicationTitle)),
+      compile_(compile ? std::move(compile) : [](engine::TRoutine& routine) { routine.Compile(); }) {
     RTL_ASSERT(connection_ && connection_->GetConnected());
 }
 
@@ -67,10 +70,9 @@ void TInternalCheck::AddFinding(const std::u16string& sourceText, const std::str
     AppendLine(u"");
 }
 
-void TInternalCheck::AddRunsOnServer(const std::u16string& sourceText, engine::TRoutineKind kind,
-                                     const std::string& name, const std::string& reason) {
+void TInternalCheck::AddRunsOnServer(const std::u16string& sourceText, const std::string& why) {
     ++runsOnServer_;
-    AddFinding(sourceText, engine::RunsOnServerText(kind, name, reason));
+    AddFinding(sourceText, why);
 }
 
 void TInternalCheck::CheckRoutine(engine::TDBAProgram& program, engine::TRoutineKind kind,
@@ -83,22 +85,22 @@ void TInternalCheck::CheckRoutine(engine::TDBAProgram& program, engine::TRoutine
         // Dropped by someone else since the list was read: nothing to check any more.
         if (error.ErrorCode() == kRoutineDoesNotExist) return;
         if (!connection_->GetConnected()) throw;
-        return AddRunsOnServer(u"", kind, name, error.Message());
+        return AddRunsOnServer(u"", engine::RunsOnServerText(kind, name, error.Message()));
     } catch (const engine::ERoutineTextUnavailable& error) {
-        return AddRunsOnServer(u"", kind, name, error.Message());
+        return AddRunsOnServer(u"", engine::RunsOnServerText(kind, name, error.Message()));
     }
     engine::TRoutine& routine =
         kind == engine::rkProcedure ? program.AddProcedure(name, u"") : program.AddFunction(name, u"");
     routine.SetServerText(definition.Text, std::move(definition.SqlMode),
                           std::move(definition.DatabaseCollation));
     try {
-        routine.Compile();
+        compile_(routine);
     } catch (const engine::ECompileError& error) {
         // The text's own fault or one the grammar does not know: a run hands such a routine to the
         // server whole, as Output then says.
-        AddRunsOnServer(routine.Text(), kind, name, error.Message());
+        AddRunsOnServer(routine.Text(), engine::RunsOnServerBecause(routine, error).Text);
     } catch (const parser::EGrammarError& error) {
-        AddRunsOnServer(routine.Text(), kind, name, error.Message());
+        AddRunsOnServer(routine.Text(), engine::RunsOnServerBecause(routine, error).Text);
     } catch (const std::exception& error) {
         if (!connection_->GetConnected()) throw;
         // Anything else is the program's own fault.
@@ -184,6 +186,16 @@ TfmInternalCheck::TfmInternalCheck(ui::TComponent* owner, std::shared_ptr<core::
     buButton->SetDefault(true);
     buButton->SetBounds(582, 372, 75, 25);
     buButton->OnClick = [this](ui::TObject*) { buButtonClick(); };
+    // Escape cancels, whichever control has the keys: the button cannot be the cancel button too,
+    // since its first press starts the scan.
+    SetKeyPreview(true);
+    OnKeyDown = [this](ui::TObject*, uint16_t& key, ui::TShiftState shift) {
+        if (key != ui::VK_ESCAPE || !shift.Empty()) return;
+        key = 0;
+        // A running scan stops after the current routine, then the dialog closes.
+        if (started_ && !finished_) cancelRequested_ = true;
+        SetModalResult(ui::mrCancel);
+    };
     EndLoading();
 }
 
@@ -204,7 +216,8 @@ void TfmInternalCheck::buButtonClick() {
 void TfmInternalCheck::RunScan() {
     started_ = true;
     pbProgress->SetMax(0);
-    check_ = std::make_unique<TInternalCheck>(connection_, GetProductTitle() + " " + GetAppVersionString());
+    check_ = std::make_unique<TInternalCheck>(connection_, GetProductTitle() + " " + GetAppVersionString(),
+                                              compile);
     {
         // A failure still ends the scan; it then goes to the error box.
         const rtl::ScopeExit finish([this] {

@@ -13,6 +13,7 @@ class IDBAConnection;
 }
 namespace engine {
 class TDBAProgram;
+class TRoutine;
 enum TRoutineKind : std::uint8_t;
 } // namespace engine
 namespace ui {
@@ -33,8 +34,11 @@ class TInternalCheck {
 public:
     // Told after each routine; answers whether to go on.
     using TProgress = std::function<bool(int position, int maximum)>;
+    // Compiles one routine; the routine's own compile unless a test stands in for it.
+    using TCompile = std::function<void(engine::TRoutine& routine)>;
 
-    TInternalCheck(std::shared_ptr<core::IDBAConnection> connection, std::string applicationTitle);
+    TInternalCheck(std::shared_ptr<core::IDBAConnection> connection, std::string applicationTitle,
+                   TCompile compile = {});
 
     // Fills the report as it goes; a routine that cannot be read or compiled is reported and the scan
     // goes on; only a lost connection ends it, the report so far kept. True when every routine was
@@ -52,18 +56,18 @@ public:
 private:
     void CheckRoutine(engine::TDBAProgram& program, engine::TRoutineKind kind, const std::string& name);
     void AddFinding(const std::u16string& sourceText, const std::string& message);
-    void AddRunsOnServer(const std::u16string& sourceText, engine::TRoutineKind kind, const std::string& name,
-                         const std::string& reason);
+    void AddRunsOnServer(const std::u16string& sourceText, const std::string& why);
 
     std::shared_ptr<core::IDBAConnection> connection_;
     std::string applicationTitle_;
+    TCompile compile_;
     std::u16string report_;
     int runsOnServer_ = 0;
     int faults_ = 0;
 };
 
 // The dialog over the check: Start runs the scan with the window kept responsive, Cancel stops it
-// after the current routine, Close ends the dialog.
+// after the current routine, Close ends the dialog; Escape cancels at any time.
 class TfmInternalCheck : public ui::TForm {
 public:
     TfmInternalCheck(ui::TComponent* owner, std::shared_ptr<core::IDBAConnection> connection);
@@ -75,6 +79,8 @@ public:
     widecontrols::TUcMemo* edReport;
     widecontrols::TUcLabel* laNote;
     ui::TButton* buButton;
+    // How the scan compiles each routine (empty: the routine's own compile).
+    TInternalCheck::TCompile compile;
 
 private:
     void buButtonClick();

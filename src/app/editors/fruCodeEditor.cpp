@@ -5,6 +5,8 @@
 #include "core/uStringUtils.h"
 #include "core/uUnicode.h"
 #include "editor/uSQLScriptEditorPlugin.h"
+#include "editor/WCEContent.h"
+#include "editor/WideCodeEditModel.h"
 #include "engine/debugger/uVeltrane.h"
 #include "engine/local/uCompiler.h"
 #include "engine/local/uStrictAssignment.h"
@@ -49,19 +51,56 @@ int ServerErrorLine(const std::string& message, std::u16string_view text) {
            static_cast<int>(std::count(blanksAbove.begin(), blanksAbove.end(), u'\n'));
 }
 
-// Each line of `code` indented by `blanks`, the first line's leading blanks trimmed: the caret
-// already stands at the indentation.
-std::u16string IndentedAtCaret(const std::u16string& code, int blanks) {
-    const std::u16string indent(std::size_t(std::max(blanks, 0)), u' ');
+// Each non-empty line of `code` prefixed by `indent`.
+std::u16string Indented(std::u16string_view code, std::u16string_view indent) {
     std::u16string text;
     std::size_t start = 0;
     while (true) {
         const std::size_t end = code.find(u'\n', start);
-        text += indent + code.substr(start, end == std::u16string::npos ? end : end + 1 - start);
-        if (end == std::u16string::npos) break;
+        const std::u16string_view line =
+            code.substr(start, end == std::u16string_view::npos ? end : end + 1 - start);
+        if (line != u"\r\n" && line != u"\n") text += indent;
+        text += line;
+        if (end == std::u16string_view::npos) break;
         start = end + 1;
     }
-    return text.substr(std::min(text.find_first_not_of(u' '), text.size()));
+    return text;
+}
+
+constexpr std::u16string_view kBlanks = u" \t";
+
+bool IsBlankLine(std::u16string_view line) {
+    return line.find_first_not_of(kBlanks) == std::u16string_view::npos;
+}
+
+std::u16string_view IndentationOf(std::u16string_view line) {
+    return line.substr(0, std::min(line.find_first_not_of(kBlanks), line.size()));
+}
+
+// Whether the line ends with a word after which a block's statements start.
+bool OpensBlock(std::u16string_view line) {
+    const std::size_t end = line.find_last_not_of(kBlanks) + 1;
+    std::size_t start = end;
+    const auto isWordCharacter = [](char16_t c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+    };
+    while (start > 0 && isWordCharacter(line[start - 1]))
+        --start;
+    const std::string word = rtl::Utf16ToUtf8(line.substr(start, end - start));
+    for (const char* opener : {"BEGIN", "THEN", "DO", "LOOP", "ELSE", "REPEAT"})
+        if (SameTextIgnoringCase(word, opener)) return true;
+    return false;
+}
+
+// The indentation of a statement that follows line `above` (-1: the text's start): that of the
+// nearest non-blank line from there up, one step deeper where that line opens a block.
+std::u16string IndentationAfter(const editor::TWideCodeEditorContent& content, int above) {
+    for (; above >= 0; --above) {
+        const std::u16string& line = content.GetLineRaw(above)->Text();
+        if (IsBlankLine(line)) continue;
+        return std::u16string(IndentationOf(line)) + (OpensBlock(line) ? u"  " : u"");
+    }
+    return {};
 }
 
 // How many lines at the end two CR LF texts share.
@@ -532,7 +571,25 @@ void TfrmCodeEditor::IntroduceCursorIteration() {
     auto& program = dynamic_cast<engine::TDBAProgram&>(routine_->Program());
     std::u16string code;
     if (!generate(this, program.Connection(), code)) return;
-    textEditor_->SetSelectedText(IndentedAtCaret(code, textEditor_->GetCaretXY().X));
+    // On lines of its own beside the caret's line, wherever on it the caret stands (a right click
+    // moves it): in place of a blank line, before a line whose indentation holds the caret, after
+    // any other.
+    editor::TWideCodeEditModel& model = textEditor_->Model();
+    const editor::TWideCodeEditorContent& content = model.Content();
+    const int y = std::min(model.CaretY(), content.Count() - 1);
+    if (y < 0) return textEditor_->SetSelectedText(code);
+    const std::u16string line = content.GetLineRaw(y)->Text();
+    const int lineStart = model.PointToCharOffset({0, y});
+    if (IsBlankLine(line)) {
+        textEditor_->SelectRange(lineStart, lineStart + static_cast<int>(line.size()));
+        textEditor_->SetSelectedText(Indented(code, IndentationAfter(content, y - 1)));
+    } else if (model.CaretCharIndex() <= static_cast<int>(IndentationOf(line).size())) {
+        textEditor_->SetCaretOffset(lineStart);
+        textEditor_->SetSelectedText(Indented(code, IndentationAfter(content, y - 1)) + u"\r\n");
+    } else {
+        textEditor_->SetCaretOffset(lineStart + static_cast<int>(line.size()));
+        textEditor_->SetSelectedText(u"\r\n" + Indented(code, IndentationAfter(content, y)));
+    }
 }
 
 } // namespace app

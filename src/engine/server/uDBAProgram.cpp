@@ -212,6 +212,57 @@ std::string RunsOnServerText(TRoutineKind kind, const std::string& name, const s
                        reason);
 }
 
+namespace {
+
+// The words a syntax error stands at as written, with the blanks between them made one: the word the
+// grammar could not read, and after GET the words of GET [CURRENT | STACKED] DIAGNOSTICS.
+std::string ConstructAt(std::u16string_view text, std::size_t start, std::size_t end) {
+    if (start >= text.size()) return {};
+    std::string construct = rtl::Utf16ToUtf8(text.substr(start, end - start));
+    if (!core::SameText(construct, "GET")) return construct;
+    // The next word and where it ends, after blanks and line breaks.
+    const auto nextWord = [&](std::size_t from, std::size_t& stop) {
+        while (from < text.size() &&
+               (text[from] == u' ' || text[from] == u'\t' || text[from] == u'\r' || text[from] == u'\n'))
+            ++from;
+        stop = from;
+        while (stop < text.size() &&
+               ((text[stop] >= u'A' && text[stop] <= u'Z') || (text[stop] >= u'a' && text[stop] <= u'z')))
+            ++stop;
+        return rtl::Utf16ToUtf8(text.substr(from, stop - from));
+    };
+    std::size_t stop = end;
+    std::string word = nextWord(end, stop);
+    if (core::SameText(word, "CURRENT") || core::SameText(word, "STACKED")) {
+        construct += " " + word;
+        end = stop;
+        word = nextWord(end, stop);
+    }
+    if (core::SameText(word, "DIAGNOSTICS")) construct += " " + word;
+    return construct;
+}
+
+} // namespace
+
+TRunsOnServer RunsOnServerBecause(const TRoutine& routine, const rtl::Exception& compileError) {
+    const auto* syntax = dynamic_cast<const parser::EGrammarError*>(&compileError);
+    const std::u16string_view text = routine.Text();
+    const auto start = static_cast<std::size_t>(syntax ? std::max(syntax->StartPosition(), 0) : 0);
+    const std::string construct =
+        syntax ? ConstructAt(text, start,
+                             std::max(start, static_cast<std::size_t>(std::max(syntax->EndPosition(), 0))))
+               : std::string();
+    if (construct.empty())
+        return {RunsOnServerText(routine.Kind(), routine.Name(), compileError.Message()), false};
+    // Lines counted as the tokenizer counts them.
+    const int line =
+        1 +
+        static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(start), u'\n'));
+    return {rtl::Format("%s at line %d is not stepped; %s %s runs on the server", construct, line,
+                        RoutineKindWord(routine.Kind()), routine.Name()),
+            true};
+}
+
 std::u16string LoadRoutineText(core::IDBAConnection& connection, const std::string& name, TRoutineKind kind) {
     return core::NormalizeLineBreaks(LoadRawRoutineText(connection, name, kind));
 }

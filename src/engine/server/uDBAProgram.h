@@ -206,6 +206,13 @@ struct TRoutineDefinition {
 std::string RoutineKindWord(TRoutineKind kind);
 // What Output says of a routine that a run hands to the server whole, and why.
 std::string RunsOnServerText(TRoutineKind kind, const std::string& name, const std::string& reason);
+// The same for a routine whose text does not compile, and whether it is information: a construct the
+// grammar does not read (the server compiled the text and runs it) is no fault of the routine.
+struct TRunsOnServer {
+    std::string Text;
+    bool Information = false;
+};
+TRunsOnServer RunsOnServerBecause(const TRoutine& routine, const rtl::Exception& compileError);
 // The CREATE text of a procedure (kind 1) or function (kind 2) as the server shows it, with CR LF
 // line breaks. Server errors pass on; a NULL or empty text raises ERoutineTextUnavailable.
 std::u16string LoadRoutineText(core::IDBAConnection& connection, const std::string& name, TRoutineKind kind);

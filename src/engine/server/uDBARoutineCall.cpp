@@ -34,10 +34,10 @@ constexpr int kErrorOperandColumns = 1241;
 constexpr int kErrorCannotCastRow = 4078;
 constexpr int kNoteRoutineLine = 4094;
 
-// The routine compiled, or left uncompiled with the error in `compileError` while its text does not
-// compile, so that every call of it runs on the server alike; with the program's RaiseCompileErrors
-// set, every call fails instead.
-TRoutine* Compiled(TRoutine* routine, std::string& compileError) {
+// The routine compiled, or left uncompiled with why it runs on the server in `why` while its text
+// does not compile, so that every call of it runs on the server alike; with the program's
+// RaiseCompileErrors set, every call fails instead.
+TRoutine* Compiled(TRoutine* routine, TRunsOnServer& why) {
     if (!routine || routine->Compiled()) return routine;
     try {
         routine->Compile();
@@ -46,9 +46,9 @@ TRoutine* Compiled(TRoutine* routine, std::string& compileError) {
     } catch (const data::EAbort&) {
         throw;
     } catch (const rtl::Exception& error) {
-        // A fault of the text.
+        // A fault of the text, or a construct the grammar does not read.
         if (DBAProgramOf(*routine).RaiseCompileErrors()) throw;
-        compileError = error.Message();
+        why = RunsOnServerBecause(*routine, error);
     }
     return routine;
 }
@@ -420,9 +420,8 @@ TProcedureCaller::TProcedureCaller(std::shared_ptr<IRoutineCall> call) : call_(s
 }
 
 TRoutine* TProcedureCaller::FindRoutine(TRoutine& callingRoutine, const std::string& schema,
-                                        std::string& compileError) const {
-    return Compiled(callingRoutine.Program().GetProcedure(call_->GetRoutineName(), schema, false),
-                    compileError);
+                                        TRunsOnServer& why) const {
+    return Compiled(callingRoutine.Program().GetProcedure(call_->GetRoutineName(), schema, false), why);
 }
 
 void TProcedureCaller::CallOnServer(TServerCallContext& context, const std::string& argumentText,
@@ -443,8 +442,8 @@ TFunctionCaller::TFunctionCaller(std::shared_ptr<IFunctionCall> call) : call_(st
 }
 
 TRoutine* TFunctionCaller::FindRoutine(TRoutine& callingRoutine, const std::string& schema,
-                                       std::string& compileError) const {
-    return Compiled(callingRoutine.Program().GetFunction(call_->GetName(), schema, false), compileError);
+                                       TRunsOnServer& why) const {
+    return Compiled(callingRoutine.Program().GetFunction(call_->GetName(), schema, false), why);
 }
 
 void TFunctionCaller::CallOnServer(TServerCallContext& context, const std::string& argumentText,
@@ -473,16 +472,15 @@ void CallRoutine(TRoutineCaller& caller, TRoutine& callingRoutine, const std::sh
     // Loading the routine may read a table, which empties the server's list.
     TDBAProgram& program = DBAProgramOf(callingRoutine);
     FlushHeldWarnings(program);
-    std::string compileError;
-    TRoutine* routine = caller.FindRoutine(callingRoutine, GetRoutineSchema(callingRoutine), compileError);
+    TRunsOnServer why;
+    TRoutine* routine = caller.FindRoutine(callingRoutine, GetRoutineSchema(callingRoutine), why);
     if (!routine || !routine->Compiled()) {
         // The call's own packet carries the emptying of the list a handler left.
         core::IDBAConnection& connection = *program.Connection();
         if (routine)
             // Why stepping into it is not possible.
-            debugger->Output(
-                mkError, rtl::Utf8ToUtf16(RunsOnServerText(routine->Kind(), routine->Name(), compileError)),
-                nullptr, statement, callingRoutine);
+            debugger->Output(why.Information ? mkInformation : mkError, rtl::Utf8ToUtf16(why.Text), nullptr,
+                             statement, callingRoutine);
         TServerCallContext context{connection, callingRoutine, block, debugger, statement};
         return CallRoutineOnServer(context, caller);
     }

@@ -14,6 +14,8 @@
 
 namespace engine {
 
+struct TRunsOnServer;
+
 // Calls of stored procedures (CALL) and stored functions (in expressions). A routine that can be
 // loaded and compiled is interpreted under the same debugger; any other runs on the server.
 
@@ -33,9 +35,9 @@ public:
 
     virtual std::shared_ptr<IExpressionList> GetArguments() const = 0;
     // The called routine, loaded and compiled if it can be; null when it cannot be loaded. A routine
-    // whose text does not compile comes back uncompiled with the compile error in `compileError`.
+    // whose text does not compile comes back uncompiled with why it runs on the server in `why`.
     virtual TRoutine* FindRoutine(TRoutine& callingRoutine, const std::string& schema,
-                                  std::string& compileError) const = 0;
+                                  TRunsOnServer& why) const = 0;
     // Runs the call on the server with the arguments as SQL text; the variables are the mirrored
     // locals among them. Reports what the call returned to the interpreter of the calling statement.
     virtual void CallOnServer(TServerCallContext& context, const std::string& argumentText,
@@ -48,7 +50,7 @@ public:
 
     std::shared_ptr<IExpressionList> GetArguments() const override { return call_->GetArguments(); }
     TRoutine* FindRoutine(TRoutine& callingRoutine, const std::string& schema,
-                          std::string& compileError) const override;
+                          TRunsOnServer& why) const override;
     // The CALL statement's first line.
     // "CALL name(arguments)": every result set it returns is reported in order, then the pull of
     // the variables, which an OUT argument changed, and the warnings.
@@ -65,7 +67,7 @@ public:
 
     std::shared_ptr<IExpressionList> GetArguments() const override { return call_->GetArguments(); }
     TRoutine* FindRoutine(TRoutine& callingRoutine, const std::string& schema,
-                          std::string& compileError) const override;
+                          TRunsOnServer& why) const override;
     // Evaluates "SELECT name(arguments)" and raises EReturn with the value.
     void CallOnServer(TServerCallContext& context, const std::string& argumentText,
                       const TDBAVariables& variables) const override;

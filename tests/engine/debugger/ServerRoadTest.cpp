@@ -11,6 +11,7 @@
 #include "engine/debugger/uVeltrane.h"
 #include "engine/model/uMetadataImp.h"
 #include "engine/server/uDBAProgram.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/Utf.h"
 
 namespace engine {
@@ -154,14 +155,42 @@ TEST_F(ServerRunRoutineTest, ResultSetsAndOutArgumentsArriveInOrder) {
     EXPECT_EQ(runner->Outcome("BEGIN DECLARE v INT DEFAULT 4; CALL loops(v); SELECT v; END", {"v"}), "40");
     const auto& outputs = runner->debugger->outputs;
     ASSERT_EQ(outputs.size(), 4u);
-    EXPECT_EQ(outputs[0].kind, mkError);
-    EXPECT_THAT(outputs[0].text,
-                testing::StartsWith("PROCEDURE `" + Database().name +
-                                    "`.`loops` cannot be stepped into and runs on the server: "));
+    EXPECT_EQ(outputs[0].kind, mkInformation);
+    // The server's text has the body on a line of its own.
+    EXPECT_EQ(outputs[0].text,
+              "FOR at line 2 is not stepped; PROCEDURE `" + Database().name + "`.`loops` runs on the server");
     EXPECT_EQ(outputs[1], Result(1, {"i"}, {"1"}));
     EXPECT_EQ(outputs[2], Result(1, {"i"}, {"2"}));
     // The session was free for the next statement, which reads the local.
     EXPECT_EQ(outputs[3], Result(1, {"v"}, {"40"}));
+}
+
+// Output names the construct the grammar does not read, which the server runs, as information; a
+// routine that fails our compile for a fault of its own text is an error with the compiler's message.
+TEST_F(ServerRunRoutineTest, TheReasonNamesTheConstructTheServerRunsAndAFaultOfTheTextIsAnError) {
+    const struct {
+        const char* name;
+        const char* body;
+        TDebugMessageKind kind;
+        const char* text;
+    } cases[] = {
+        {"gd", "BEGIN\n  DECLARE n INT;\n  DO 1;\n  get  diagnostics n = NUMBER;\nEND", mkInformation,
+         "get diagnostics at line 5 is not stepped; PROCEDURE `%s`.`gd` runs on the server"},
+        {"gcd", "BEGIN\n  DECLARE n INT;\n  GET CURRENT\n    DIAGNOSTICS n = NUMBER;\nEND", mkInformation,
+         "GET CURRENT DIAGNOSTICS at line 4 is not stepped; PROCEDURE `%s`.`gcd` runs on the server"},
+        {"undeclared", "BEGIN\n  DECLARE n INT;\n  SET @a = missing;\nEND", mkError,
+         "PROCEDURE `%s`.`undeclared` cannot be stepped into and runs on the server: Undeclared identifier: "
+         "'missing'"},
+    };
+    for (const auto& c : cases) {
+        database->Execute(std::string("CREATE PROCEDURE ") + c.name + "()\n" + c.body);
+        runner->debugger->outputs.clear();
+        runner->Outcome(std::string("BEGIN CALL ") + c.name + "(); END", {});
+        const auto& outputs = runner->debugger->outputs;
+        ASSERT_FALSE(outputs.empty()) << c.name;
+        EXPECT_EQ(outputs[0].kind, c.kind) << c.name;
+        EXPECT_EQ(outputs[0].text, rtl::Format(c.text, Database().name)) << c.name;
+    }
 }
 
 // Created under ANSI_QUOTES: the double-quoted names are names, so the routine is stepped into.
