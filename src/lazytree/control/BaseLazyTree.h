@@ -632,8 +632,8 @@ protected:
     virtual void DoColumnResize(TColumnIndex column);
     // Another column became the main one: a running edit ends, and readers hear of the new name.
     virtual void MainColumnChanged();
-    // The cell a hint stands for, in client coordinates: its column's (the row without columns), widened
-    // over the empty columns its text runs on into, as the paint widens it.
+    // The cell a tooltip stands for, in client coordinates: its column's (the row without columns),
+    // widened over the empty columns its text runs on into, as the paint widens it.
     ui::TRect HintCellRect(PLazyNode node, TColumnIndex column);
     // The text area's bounds for a tooltip: that cell's content rectangle.
     ui::TRect ContentRectInClient(PLazyNode node, TColumnIndex column);

@@ -666,7 +666,7 @@ TBaseLazyTree::TNodeHint TBaseLazyTree::HintAt(int x, int y) {
         return hint;
     }
     hint.Text = GetNodeHint(hit.HitNode, hit.HitColumn);
-    hint.Rect = HintCellRect(hit.HitNode, hit.HitColumn);
+    hint.Rect = tree_.GetDisplayRect(hit.HitNode, hit.HitColumn, false);
     return hint;
 }
 
