@@ -310,6 +310,44 @@ TEST_F(HeaderMouseTest, TheBottomEdgeSizesTheHeaderAndItsCursorIsTheHandlers) {
     EXPECT_EQ(tree.Cursor(), ui::crDefault) << "the tree's own cursor again";
 }
 
+// A press the header takes ends what waited in the tree: the edit a second click on the focused node
+// started, and scrolling at an edge while a node is dragged there. On a section, on a column's edge and
+// on the header's bottom edge alike.
+TEST_F(HeaderMouseTest, APressOnTheHeaderEndsAWaitingEditAndEdgeScrolling) {
+    header().SetOptions(header().Options() + TVTHeaderOptions{hoHeightResize});
+    model().SetMiscOptions(model().Options().MiscOptions + TVTMiscOptions{toEditable});
+    model().SetAutoOptions(model().Options().AutoOptions + TVTAutoOptions{toAutoScroll});
+    tree.SetEditDelay(500);
+    Fill(30);
+    Activate();
+    const struct {
+        const char* where;
+        int x, y;
+    } presses[] = {
+        {"a section", 100, 8},
+        {"a column's edge", 81, 8},
+        {"the header's bottom edge", 40, header().Height()},
+    };
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.where);
+        Click(30, 5);
+        Click(30, 5);
+        ASSERT_TRUE(model().TreeStates().Contains(tsEditPending));
+        model().SetDropTarget(true);
+        model().DoAutoScroll(50, tree.ClientHeight() - 2);
+        ASSERT_TRUE(model().TreeStates().Contains(tsScrollPending));
+
+        Press(press.x, press.y);
+        Release(press.x, press.y);
+        for (TLazyTreeState state : {tsEditPending, tsScrollPending, tsScrolling})
+            EXPECT_FALSE(model().TreeStates().Contains(state)) << state;
+        clock->Advance(1000);
+        EXPECT_FALSE(tree.IsEditing());
+        EXPECT_EQ(model().OffsetY(), 0) << "not scrolled";
+        model().SetDropTarget(false);
+    }
+}
+
 TEST_F(HeaderMouseTest, AutoFittingAllColumnsIsBracketedByEvents) {
     std::string log;
     tree.OnBeforeAutoFitColumns = [&log](TVTHeader&, TSmartAutoFitType&) { log += "before "; };

@@ -4,6 +4,7 @@
 #include "platform/ui/controls/Timers.h"
 #include "StringTreeFixture.h"
 
+#include <QBackingStore>
 #include <QCursor>
 
 #include <functional>
@@ -64,34 +65,45 @@ TEST_F(HeaderPaintTest, XPStyleSectionsHaveTheirShadesAndDividers) {
 }
 
 // Each step of an animated resize shows the header's sections where the rows are: the growing column's
-// section as wide as the room it has so far, the one after it moved by as much.
+// section as wide as the room it has so far, the one after it moved by as much. The window's backing
+// store is read as the steps left it: a grab of the window would paint the header anew.
 TEST_F(HeaderPaintTest, AnAnimatedResizeSlidesTheHeaderWithTheRows) {
     header().SetOptions(header().Options() + TVTHeaderOptions{hoOwnerDraw});
     for (TColumnIndex column : {0, 1})
         header().Columns()[column].SetStyle(kOwnerDrawColumn);
-    ui::TRect sections[2];
-    tree.OnHeaderDraw = [&](TBaseLazyTree&, ui::TCanvas&, TColumnIndex column, const ui::TRect& r, bool, bool,
-                            TVTDropMarkMode) { sections[column] = r; };
-    // The header as painted after the first, the 16th and the last of 32 steps of 2 pixels, each 1 ms
+    constexpr TColor kSections[] = {0x3030C0, 0xC03030};
+    tree.OnHeaderDraw = [&](TBaseLazyTree&, ui::TCanvas& canvas, TColumnIndex column, const ui::TRect& r,
+                            bool, bool, TVTDropMarkMode) {
+        canvas.Brush()->SetColor(kSections[column]);
+        canvas.FillRect(r);
+    };
+    // Where the second section starts in what the window shows.
+    const auto shownEdge = [&] {
+        QWidget* window = widget()->window();
+        const auto* shown = dynamic_cast<const QImage*>(window->backingStore()->paintDevice());
+        if (!shown) return -2;
+        const QPoint at = widget()->mapTo(window, QPoint(0, HeaderTop() + header().Height() / 2));
+        const QImage row = Keep(shown->copy(at.x(), at.y(), tree.ClientWidth(), 1));
+        for (int x = 0; x < row.width(); ++x)
+            if (Pixel(row, x, 0) == kSections[1]) return x;
+        return -1;
+    };
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    tree.Update();
+    ASSERT_EQ(shownEdge(), 100);
+    // The header as shown after the first, the 16th and the last of 32 steps of 2 pixels, each 1 ms
     // apart; the width is written after the last.
-    std::vector<std::pair<ui::TRect, ui::TRect>> seen;
+    std::vector<int> edges;
     for (uint32_t step : {1u, 16u, 32u})
         ui::Timers().SetTimer(&form, step, step, [&, step] {
             ui::Timers().KillTimer(&form, step);
-            GrabWindow();
-            seen.emplace_back(sections[0], sections[1]);
+            edges.push_back(shownEdge());
         });
     header().Columns().AnimatedResize(0, 164);
     EXPECT_EQ(header().Columns()[0].Width(), 164);
-    ASSERT_EQ(seen.size(), 3u);
-    const int slid[] = {2, 32, 64};
-    for (std::size_t i = 0; i < 3; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(seen[i].first, (ui::TRect{0, 0, 100 + slid[i], header().Height()}));
-        EXPECT_EQ(seen[i].second.Left, 100 + slid[i]) << "the next section moved with the rows";
-    }
-    GrabWindow();
-    EXPECT_EQ(sections[1].Left, 164) << "and stays there with the new width";
+    EXPECT_EQ(edges, (std::vector<int>{102, 132, 164}));
+    tree.Update();
+    EXPECT_EQ(shownEdge(), 164) << "and stays there with the new width";
 }
 
 TEST_F(HeaderPaintTest, ATargetOverOneSectionPaintsOnlyThatSection) {

@@ -9,7 +9,6 @@
 
 #include <QMouseEvent>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -257,25 +256,138 @@ TEST_F(TooltipAnimationTest, ATooltipTakesTheFontThePaintHandlerGivesItsNode) {
     EXPECT_LE(ink.right - ink.left + 1, large);
 }
 
-// A node's hint follows its column's reading order and alignment, mirrored right to left: the short
-// second line of the hint shows where the alignment puts it.
-TEST_F(TooltipAnimationTest, ANodeHintIsAlignedAsItsColumnRightToLeftMirrored) {
+// A multiline node's text that its cell holds whole has no hint, unless the window cuts the text.
+TEST_F(TooltipAnimationTest, AMultilineNodeThatTheWindowCutsShowsItsHint) {
+    Activate();
+    tree.SetHintAnimation(hatNone);
+    tree.Header().Columns()[0].SetWidth(110);
+    Top(1)->States.Include(nsMultiline);
+    tree.OnGetText = [](TCustomLazyStringTree&, PLazyNode, TColumnIndex, TVSTTextType, std::u16string& text) {
+        text = u"short";
+    };
+    ui::TCanvas measure;
+    measure.SetFont(tree.Font());
+    const int textHeight = measure.TextHeight(u"short");
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "the window's bottom cuts the text" : "the window shows it whole");
+        // Row 1 starts at 18; cut, the window ends a few pixels into its text.
+        tree.SetHeight(tree.Header().Height() + (cut ? test::kRow + textHeight / 2 : 120));
+        app.CancelHint();
+        hint = nullptr;
+        MoveTo(30, tree.Header().Height() + test::kRow + 3);
+        EXPECT_EQ(ShownHint(), cut ? "short" : "(none)");
+    }
+}
+
+// With horizontal grid lines a cell's text stands above the line at the row's bottom: a tooltip's text
+// stands where the cell's does, whatever the row's height.
+TEST_F(TooltipAnimationTest, ATooltipsTextStandsWhereTheCellsDoesAboveAGridLine) {
+    Activate();
+    tree.SetHintAnimation(hatNone);
+    // The text's dark ink, not the tree's red lines.
+    const auto text = [](ui::TColor color) {
+        return (color & 0xFF) < 128 && ((color >> 8) & 0xFF) < 128 && ((color >> 16) & 0xFF) < 128;
+    };
+    for (const bool lines : {false, true})
+        for (const int height : {test::kRow, test::kRow + 1}) {
+            SCOPED_TRACE(std::string(lines ? "grid lines, " : "") + std::to_string(height));
+            TVTPaintOptions paint = model().Options().PaintOptions;
+            if (lines)
+                paint.Include(toShowHorzGridLines);
+            else
+                paint.Exclude(toShowHorzGridLines);
+            model().SetPaintOptions(paint);
+            for (PLazyNode node = model().GetFirst(); node; node = node->NextSibling)
+                model().ChangeNodeHeight(node, height);
+            app.CancelHint();
+            hint = nullptr;
+            const QImage cells = Grab();
+            MoveTo(30, tree.Header().Height() + height + 8);
+            ASSERT_EQ(ShownHint(), "item 1");
+            // Above the row's last line, which holds the grid line.
+            const TInk cell = InkOf(cells, {0, height, tree.ClientWidth(), 2 * height - 1}, text);
+            const QImage image = Keep(hint->Widget()->grab().toImage());
+            const int s = TLazyTreeHintWindow::kShadowSize;
+            const TInk shown = InkOf(image, {1, 1, image.width() - s - 1, image.height() - s - 1}, text);
+            ASSERT_GE(cell.top, 0);
+            ASSERT_GE(shown.top, 0);
+            EXPECT_EQ(hint->Top() + shown.top, tree.ClientToScreen({0, cell.top}).Y);
+            EXPECT_EQ(hint->Top() + shown.bottom, tree.ClientToScreen({0, cell.bottom}).Y);
+        }
+}
+
+// A tooltip that would reach past the desktop's bottom-right corner moves up and left onto it.
+TEST_F(TooltipAnimationTest, ATooltipAtTheDesktopsCornerIsMovedOntoTheDesktop) {
+    Activate();
+    tree.SetHintAnimation(hatNone);
+    const ui::TRect desktop = ui::Screen->DesktopRect();
+    // The window reaches past the corner; the desktop ends 10 pixels into row 1 and 10 pixels right of
+    // the mouse.
+    form.SetBounds(desktop.Right - 40, desktop.Bottom - tree.Header().Height() - test::kRow - 10, 300, 200);
+    ShowTooltip();
+    ASSERT_EQ(ShownHint(), "item 1");
+    const ui::TRect text = tree.HintAt(30, test::kRow + 8).Rect;
+    const ui::TPoint at = tree.ClientToScreen({text.Left, text.Top});
+    ASSERT_GT(at.X + text.Width(), desktop.Right) << "the text's own place reaches past the desktop";
+    ASSERT_GT(at.Y + text.Height(), desktop.Bottom);
+    EXPECT_EQ(hint->Left() + hint->Width(), desktop.Right);
+    EXPECT_EQ(hint->Top() + hint->Height(), desktop.Bottom);
+}
+
+// The tree's window going while a hint fades in stops the fade at its next step, also when the
+// window is made again at once.
+TEST_F(TooltipAnimationTest, AFadeStopsWhenTheTreesWindowGoes) {
+    Activate();
+    model().SetAnimationDuration(100);
+    tree.SetHintAnimation(hatFade);
+    tree.SetHintMode(hmHint); // shown from the hint timer, outside the tree's own mouse event
+    tree.OnGetHint = [](TCustomLazyStringTree&, PLazyNode, TColumnIndex, std::u16string& text) {
+        text = u"a routine";
+    };
+    const struct {
+        const char* what;
+        std::function<void()> go, back;
+    } cases[] = {
+        {"made again", [this] { tree.RecreateWnd(); }, [] {}},
+        {"taken from its form", [this] { tree.SetParent(nullptr); }, [this] { tree.SetParent(&form); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.CancelHint();
+        hint = nullptr;
+        ui::Timers().SetTimer(&form, 7, static_cast<uint32_t>(app.HintPause()) + 50, [&] {
+            ui::Timers().KillTimer(&form, 7);
+            c.go();
+        });
+        MoveTo(30, tree.Header().Height() + test::kRow + 8);
+        const uint64_t start = clock->Now();
+        clock->Advance(app.HintPause());
+        EXPECT_LT(clock->Now() - start, static_cast<uint64_t>(app.HintPause()) + 60) << "not the 200 ms";
+        EXPECT_FALSE(model().TreeStates().Contains(tsInAnimation));
+        c.back();
+        form.HandleNeeded();
+    }
+}
+
+// A node's hint starts where its column's reading order does, whatever the column's alignment: the
+// short second line of the hint shows on that side.
+TEST_F(TooltipAnimationTest, ANodeHintStartsOnTheSideOfItsColumnsReadingOrder) {
     tree.SetHintAnimation(hatNone);
     tree.SetHintMode(hmHint);
     tree.OnGetHint = [](TCustomLazyStringTree&, PLazyNode, TColumnIndex, std::u16string& text) {
         text = u"the whole first line\nx";
     };
-    enum TSide { sLeft, sCentre, sRight };
+    enum TSide { sLeft, sRight };
     const struct {
         TAlignment alignment;
         TBiDiMode bidi;
         TSide side;
     } cases[] = {
         {taLeftJustify, bdLeftToRight, sLeft},
-        {taRightJustify, bdLeftToRight, sRight},
-        {taCenter, bdLeftToRight, sCentre},
+        {taRightJustify, bdLeftToRight, sLeft},
+        {taCenter, bdLeftToRight, sLeft},
         {taLeftJustify, bdRightToLeft, sRight},
-        {taRightJustify, bdRightToLeftNoAlign, sLeft},
+        {taRightJustify, bdRightToLeftNoAlign, sRight},
     };
     TLazyTreeColumn& column = tree.Header().Columns()[0];
     for (const auto& c : cases) {
@@ -299,17 +411,10 @@ TEST_F(TooltipAnimationTest, ANodeHintIsAlignedAsItsColumnRightToLeftMirrored) {
         const TInk first = inkIn(1, middle), second = inkIn(middle, image.height() - s - 1);
         ASSERT_GE(second.left, 0);
         ASSERT_GT(first.right - first.left, 4 * (second.right - second.left));
-        switch (c.side) {
-        case sLeft:
+        if (c.side == sLeft)
             EXPECT_LE(second.left - first.left, 2);
-            break;
-        case sRight:
+        else
             EXPECT_LE(first.right - second.right, 2);
-            break;
-        case sCentre:
-            EXPECT_LE(std::abs((first.left + first.right) - (second.left + second.right)), 4);
-            break;
-        }
     }
 }
 
@@ -371,6 +476,59 @@ TEST_F(TooltipCutTest, ATextCutByTheWindowShowsItsTooltipOverIt) {
         const ui::TRect text = model().GetDisplayRect(hit.HitNode, hit.HitColumn, true, true);
         EXPECT_EQ(hint.Rect.Left, text.Left);
         EXPECT_EQ(hint.Rect.Width(), text.Width() + 1);
+    }
+}
+
+// With toAutoSpanColumns a text runs on over the empty columns after its own, as the paint shows it:
+// a text shown whole that way has no tooltip, also under the mouse in the empty column, while a text
+// that a filled column cuts still has one.
+TEST_F(TooltipCutTest, ATextRunningOnOverEmptyColumnsHasATooltipOnlyWhereItIsCut) {
+    model().SetRootNodeCount(1);
+    auto& columns = tree.Header().Columns();
+    for (int width : {60, 160, 60})
+        columns.Add().SetWidth(width);
+    tree.Header().SetMainColumn(0);
+    std::u16string second; // what column 1 shows
+    tree.OnGetText = [&second](TCustomLazyStringTree&, PLazyNode, TColumnIndex column, TVSTTextType,
+                               std::u16string& text) {
+        text = column == 0 ? u"a routine's longer name" : column == 1 ? second : u"end";
+    };
+    ui::TCanvas measure;
+    measure.SetFont(tree.Font());
+    ASSERT_GT(measure.TextWidth(u"a routine's longer name"), 60);
+    ASSERT_LT(measure.TextWidth(u"a routine's longer name"), 140);
+    const struct {
+        const char* what;
+        bool span;
+        const char16_t* second;
+        int x;
+        bool shown;
+    } cases[] = {
+        {"spanning, over its own column", true, u"", 30, false},
+        {"spanning, over the empty column", true, u"", 80, false},
+        {"without spanning", false, u"", 30, true},
+        {"spanning, the next column filled", true, u"int", 30, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TVTAutoOptions autoOptions = model().Options().AutoOptions;
+        if (c.span)
+            autoOptions.Include(toAutoSpanColumns);
+        else
+            autoOptions.Exclude(toAutoSpanColumns);
+        model().SetAutoOptions(autoOptions);
+        second = c.second;
+        model().InvalidateNode(model().GetFirst());
+        const QImage shown = Grab();
+        const TVTNodeHitInfo hit = tree.HitTestAt(c.x, 5);
+        ASSERT_EQ(hit.HitColumn, 0);
+        ASSERT_TRUE(hit.HitPositions.Contains(nhOnText));
+        EXPECT_EQ(!tree.HintAt(c.x, 5).Text.empty(), c.shown);
+        if (!second.empty()) continue;
+        // The paint agrees: the text runs on past its own column exactly where it has no tooltip.
+        const TInk ink =
+            InkOf(shown, {0, 0, 220, test::kRow}, [](ui::TColor color) { return color != test::kBack; });
+        EXPECT_EQ(ink.right >= 60, !c.shown) << ink.right;
     }
 }
 

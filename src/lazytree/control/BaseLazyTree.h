@@ -632,7 +632,10 @@ protected:
     virtual void DoColumnResize(TColumnIndex column);
     // Another column became the main one: a running edit ends, and readers hear of the new name.
     virtual void MainColumnChanged();
-    // The text area's bounds for a tooltip: the cell's content rectangle in client coordinates.
+    // The cell a tooltip stands for, in client coordinates: its column's (the row without columns),
+    // widened over the empty columns its text runs on into, as the paint widens it.
+    ui::TRect HintCellRect(PLazyNode node, TColumnIndex column);
+    // The text area's bounds for a tooltip: that cell's content rectangle.
     ui::TRect ContentRectInClient(PLazyNode node, TColumnIndex column);
 
     ui::TColor TreeColor() const;
@@ -820,6 +823,7 @@ private:
     // WM_GETOBJECT: the objects are made through the factory's providers and kept.
     void AccessibilityRequest(ui::TMessage& message);
     bool HeaderMouseDown(ui::TPoint p, bool doubleClick);
+    void EndTreeWorkForHeaderPress();
     bool HeaderMouseMove(ui::TPoint p);
     bool HeaderMouseUp(ui::TPoint p);
     bool CancelHeaderTracking();

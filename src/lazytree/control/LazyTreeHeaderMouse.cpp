@@ -4,6 +4,7 @@
 #include "platform/ui/controls/Mouse.h"
 #include "platform/ui/messages/Messages.h"
 #include "platform/ui/messages/WindowNotices.h"
+#include "platform/ui/windows/Application.h"
 
 #include <utility>
 
@@ -130,6 +131,7 @@ bool TBaseLazyTree::HeaderMouseDown(ui::TPoint p, bool doubleClick) {
             return true;
         }
         if (!doubleClick && options.Contains(hoHeightResize)) {
+            EndTreeWorkForHeaderPress();
             headerPress_ = p;
             headerTrack_ = htHeightPending;
             header_.SetHoverColumn(NoColumn);
@@ -142,6 +144,7 @@ bool TBaseLazyTree::HeaderMouseDown(ui::TPoint p, bool doubleClick) {
     const TColumnIndex splitter = SplitterAt(p, left);
     const bool inHeader = InHeader(p);
     if (!inHeader && splitter < 0) return false;
+    if (!doubleClick) EndTreeWorkForHeaderPress();
     if (inHeader && OnHeaderMouseDown)
         OnHeaderMouseDown(header_, ui::mbLeft, shift, p.X, p.Y + header_.Height());
     if (doubleClick) {
@@ -176,6 +179,16 @@ bool TBaseLazyTree::HeaderMouseDown(ui::TPoint p, bool doubleClick) {
     }
     SetMouseCaptured(true);
     return true;
+}
+
+// A press the header takes ends what the tree had waiting: a hint, an edit about to open (the click
+// before may have been on the focused node) and scrolling at an edge. Wheel panning, whose timer is the
+// same, goes on.
+void TBaseLazyTree::EndTreeWorkForHeaderPress() {
+    if (ui::Application) ui::Application->CancelHint();
+    StopEditTimer();
+    tree_.DoStateChange({}, {tsEditPending});
+    tree_.StopEdgeScroll();
 }
 
 bool TBaseLazyTree::HeaderMouseMove(ui::TPoint p) {

@@ -59,9 +59,6 @@ ui::TRect TLazyTreeHintWindow::CalcHintRect(int maxWidth, const std::string& hin
         const bool column = columns.IsValidColumn(data_.Column);
         data_.BiDiMode =
             column ? static_cast<TBiDiMode>(columns[data_.Column].Look().BiDiMode) : data_.Tree->BiDiMode();
-        data_.Alignment = column ? static_cast<TAlignment>(columns[data_.Column].Look().Alignment)
-                                 : data_.Tree->Tree().Alignment();
-        if (data_.BiDiMode != bdLeftToRight) data_.Alignment = MirroredAlignment(data_.Alignment);
     }
     ui::TRect r;
     if (OwnerDrawn()) {
@@ -75,7 +72,8 @@ ui::TRect TLazyTreeHintWindow::CalcHintRect(int maxWidth, const std::string& hin
             data_.LineBreakStyle =
                 data_.Node->States.Contains(nsMultiline) ? hlbForceMultiLine : hlbForceSingleLine;
         if (data_.LineBreakStyle == hlbForceMultiLine) {
-            // The whole text wrapped in the cell's width; no hint when the cell already shows it all.
+            // The whole text wrapped in the cell's width; no hint when the cell already shows it all
+            // and the window does not cut it.
             ui::TCanvas canvas;
             SetTextFont(canvas);
             const ui::TRect cell = data_.HintRect;
@@ -83,9 +81,15 @@ ui::TRect TLazyTreeHintWindow::CalcHintRect(int maxWidth, const std::string& hin
             canvas.DrawText(hint, r, ui::DT_CALCRECT | ui::DT_NOPREFIX | ui::DT_WORDBREAK);
             r.Right += kTextMargin + 1;
             r.Bottom += 1;
-            if (r.Height() <= data_.Node->NodeHeight + 2 && r.Width() <= cell.Width() + 2) return {};
+            const ui::TRect shown = ui::OffsetRect(r, cell.Left, cell.Top);
+            const ui::TRect window = ui::InflateRect(data_.Tree->ClientRect(), 3, 3);
+            if (r.Height() <= data_.Node->NodeHeight + 2 && r.Width() <= cell.Width() + 2 &&
+                ui::IntersectRect(shown, window) == shown)
+                return {};
         } else {
+            // The text stands where the cell has it: above the horizontal grid line.
             r = {0, 0, data_.HintRect.Width(), data_.HintRect.Height()};
+            if (data_.Tree->Tree().Options().PaintOptions.Contains(toShowHorzGridLines)) --r.Bottom;
         }
     } else {
         ui::TCanvas canvas;
@@ -188,19 +192,13 @@ void TLazyTreeHintWindow::PrepareBuffer() {
     SetTextFont(canvas);
     canvas.Font()->SetColor(ui::clInfoText);
     canvas.Brush()->SetStyle(ui::bsClear);
-    // The text margin is on the side the text is aligned to (one pixel less on the right).
+    // The text starts where its reading order does, after the text margin (one pixel less on the right).
     ui::TRect r = ui::InflateRect(hintRect, -1, -1);
     ui::TTextFormat format = ui::DT_NOPREFIX;
-    if (data_.BiDiMode != bdLeftToRight) format |= ui::DT_RTLREADING;
-    switch (data_.Alignment) {
-    case taRightJustify:
+    if (data_.BiDiMode != bdLeftToRight) {
+        format |= ui::DT_RIGHT | ui::DT_RTLREADING;
         r.Right -= kTextMargin - 1;
-        format |= ui::DT_RIGHT;
-        break;
-    case taCenter:
-        format |= ui::DT_CENTER;
-        break;
-    default:
+    } else {
         r.Left += kTextMargin;
     }
     if (tooltip && data_.LineBreakStyle == hlbForceMultiLine) {

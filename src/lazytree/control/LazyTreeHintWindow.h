@@ -14,8 +14,8 @@ class TBaseLazyTree;
 enum TVTTooltipLineBreakStyle : uint8_t { hlbDefault, hlbForceSingleLine, hlbForceMultiLine };
 
 // What a tree hands its hint window: whose hint it is, and for a tooltip the cell text's rectangle
-// (client coordinates), over which the tooltip stands. The window takes the reading order and the
-// alignment from the column (mirrored right to left).
+// (client coordinates), over which the tooltip stands. The window takes the reading order from the
+// column.
 struct TVTHintData {
     TBaseLazyTree* Tree = nullptr;
     PLazyNode Node = nullptr;
@@ -24,7 +24,6 @@ struct TVTHintData {
     bool Tooltip = false;
     TVTTooltipLineBreakStyle LineBreakStyle = hlbDefault;
     TBiDiMode BiDiMode = bdLeftToRight;
-    TAlignment Alignment = taLeftJustify;
 };
 
 // Stops a running hint animation at its next step (a tree's window goes while it animates).

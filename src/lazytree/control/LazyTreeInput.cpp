@@ -612,13 +612,23 @@ int TBaseLazyTree::ImagesWidth(PLazyNode node, TColumnIndex column) {
     return width;
 }
 
-ui::TRect TBaseLazyTree::ContentRectInClient(PLazyNode node, TColumnIndex column) {
-    ui::TRect r = tree_.GetDisplayRect(node, NoColumn, false);
-    auto& columns = header_.Columns();
+ui::TRect TBaseLazyTree::HintCellRect(PLazyNode node, TColumnIndex column) {
+    TVTCellPaintInfo cell;
+    cell.Node = node;
+    cell.Column = column;
+    cell.RightToLeft = CellRightToLeft(column);
+    cell.CellRect = tree_.GetDisplayRect(node, NoColumn, false);
+    const auto& columns = header_.Columns();
     if (columns.IsValidColumn(column)) {
-        r.Left = columns.ClientLeft(column);
-        r.Right = r.Left + columns[column].Width();
+        cell.CellRect.Left = columns.ClientLeft(column);
+        cell.CellRect.Right = cell.CellRect.Left + columns[column].Width();
+        AdjustPaintCellRect(cell);
     }
+    return cell.CellRect;
+}
+
+ui::TRect TBaseLazyTree::ContentRectInClient(PLazyNode node, TColumnIndex column) {
+    ui::TRect r = HintCellRect(node, column);
     const int lead = NodeIndent(node, column) + tree_.Margin() + ImagesWidth(node, column);
     if (CellRightToLeft(column))
         r.Right -= lead;
@@ -661,11 +671,11 @@ TBaseLazyTree::TNodeHint TBaseLazyTree::HintAt(int x, int y) {
 }
 
 bool TBaseLazyTree::TextCut(PLazyNode node, TColumnIndex column, const ui::TRect& text) {
-    const auto& columns = header_.Columns();
     int left = 0, right = ClientWidth();
-    if (columns.IsValidColumn(column)) {
-        left = columns.ClientLeft(column);
-        right = left + columns[column].Width();
+    if (header_.Columns().IsValidColumn(column)) {
+        const ui::TRect cell = HintCellRect(node, column);
+        left = cell.Left;
+        right = cell.Right;
     }
     const ui::TPoint margin = DoGetCellContentMargin(node, column, ccmtBottomRightOnly);
     return text.Right + margin.X > std::min(right, ClientWidth()) || text.Left < std::max(left, 0) ||
