@@ -1480,9 +1480,9 @@ std::string WorkingDigitsQuery(const std::string& sent) {
            sent + ") as ExpressionValue) as x";
 }
 
-// The value as the server worked it out: a DECIMAL keeps the digits the server holds, where they are
-// more than it shows; text is the user variable's, which no derived table's column cut (a quotient's
-// text beyond 30 decimals); any other value as it shows.
+// The value as the server worked it out, from the user variable where the derived table's column
+// may have cut it (a quotient's text beyond 30 decimals, a number past 65 digits): a DECIMAL shows
+// its column's decimals and keeps the digits the server holds; any other value as it shows.
 std::shared_ptr<core::IRODataValue> WithWorkingDigits(const std::shared_ptr<core::IRODataValue>& shown,
                                                       const core::IRODataValue& worked,
                                                       core::TDataConverter& converter,
@@ -1493,7 +1493,7 @@ std::shared_ptr<core::IRODataValue> WithWorkingDigits(const std::shared_ptr<core
         return std::make_shared<core::TRODataValue>(worked.AsString(), type, &converter);
     if (!core::IsDecimalType(type)) return shown;
     const std::optional<rtl::TDecimal> digits = rtl::TDecimal::FromText(worked.AsString().AsString());
-    if (!digits || digits->Scale() <= type.Scale) return shown;
+    if (!digits) return shown;
     return routine.Program().ValueFactory().CreateDecimal(*digits, type.Scale);
 }
 

@@ -3830,6 +3830,17 @@ const TAfterCallCase kServerWorkedDigitCases[] = {
      {"x,y,e,w,v,v2,v3,v4,f,shown,p:1000006.6666|1.9999999980|0.66666667|0.666666666000000000000000000000|"
       "0.666666666|10.000066666|a/b0.6667|0.666666666|1.999999998|0.6667|2.0000",
       "o:1000006.6666"}},
+    // Worked out to more than 30 decimals under the largest increment.
+    {"QuotientPastThirtyDecimalsKeepsItsWorkingDigits",
+     {"CREATE PROCEDURE pw() BEGIN DECLARE x DECIMAL(20,1) DEFAULT 1234567890123456789.5; "
+      "DECLARE v, v2 VARCHAR(100); DECLARE w DECIMAL(65,30); "
+      "SET v = COALESCE(x / -3), w = COALESCE(x / -3), v2 = COALESCE(x / -3) + 0; SELECT v, w, v2; END"},
+     {"SET div_precision_increment = 30"},
+     "CALL pw()",
+     {},
+     {"v,w,v2:-411522630041152263.166666666666666666666666666666666666|"
+      "-411522630041152263.166666666666666666666666666667|"
+      "-411522630041152263.166666666666666666666666666666666666"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(ServerWorkedDigits, ServerAgreementTest, testing::ValuesIn(kServerWorkedDigitCases),
