@@ -983,9 +983,9 @@ rtl::Variant TimeTextToNumber(std::string_view text) {
 rtl::Variant TemporalPayload(std::string_view number) {
     const std::optional<double> value = ParseFloat(number);
     if (!value) return rtl::Variant(0.0);
+    // A fraction of zeros is kept too: the server shows its digits (10:00:00.000 of a TIME(3)).
     const std::size_t dot = number.find('.');
-    const bool fraction =
-        dot != std::string_view::npos && number.find_first_not_of('0', dot + 1) != std::string_view::npos;
+    const bool fraction = dot != std::string_view::npos && dot + 1 < number.size();
     return fraction ? rtl::Variant(number) : rtl::Variant(*value);
 }
 

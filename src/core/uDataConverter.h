@@ -146,7 +146,7 @@ std::int64_t DateTimeNumberToYear(double value);
 rtl::Variant DateTextToNumber(std::string_view text);
 rtl::Variant DateTimeTextToNumber(std::string_view text);
 rtl::Variant TimeTextToNumber(std::string_view text);
-// The payload of a number text such as "-101112.5": text where a fraction is not all zeros.
+// The payload of a number text such as "-101112.5": text where it has fraction digits, all zeros too.
 rtl::Variant TemporalPayload(std::string_view number);
 // The fraction digits a DATE, TIME, DATETIME or TIMESTAMP type declares, "(n)" in its name; -1 for
 // a type that does not say, such as a value's read from the server.

@@ -339,6 +339,10 @@ TEST_F(DataConverterTest, TextForms) {
              Case{Declared(dtTime, "TIME(1)"), Variant("-8385959.5"), "-838:59:59.5"},
              Case{Declared(dtDate, "DATE"), Variant(20240131), "2024-01-31"},
              Case{kDateTime, Variant("20240131102030.25"), "2024-01-31 10:20:30.25"},
+             // A value read from the server keeps the fraction digits it was shown with.
+             Case{kDateTime, DateTimeTextToNumber("2024-01-02 10:00:00.000000"),
+                  "2024-01-02 10:00:00.000000"},
+             Case{kTime, TimeTextToNumber("11:00:00.000"), "11:00:00.000"},
              Case{kYear, Variant(2024), "2024"},
              Case{kYear, Variant(0), "0000"},
              Case{Bare(dtBoolean), Variant(true), "1"},
@@ -631,7 +635,9 @@ TEST(DataConverterDatesTest, TextAndNumbers) {
     // A fraction stays exact, as the text of the number.
     EXPECT_EQ(DateTimeTextToNumber("2024-01-31 10:20:30.5"), Variant("20240131102030.5"));
     EXPECT_EQ(DateTimeTextToNumber("9999-12-31 23:59:59.999999"), Variant("99991231235959.999999"));
-    EXPECT_EQ(DateTimeTextToNumber("2024-01-31 10:20:30.000"), 20240131102030.0);
+    // Zeros too: the server shows them where the type has fraction digits.
+    EXPECT_EQ(DateTimeTextToNumber("2024-01-31 10:20:30.000"), Variant("20240131102030.000"));
+    EXPECT_EQ(TimeTextToNumber("11:00:00.000"), Variant("110000.000"));
     EXPECT_EQ(TimeTextToNumber("-00:12:34"), -1234);
     EXPECT_EQ(TimeTextToNumber("-838:59:59.5"), Variant("-8385959.5"));
     EXPECT_EQ(TimeTextToNumber(""), 0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <typeinfo>
 
 #include "core/uDataConverter.h"
@@ -135,12 +136,38 @@ bool ReadsConditionCounts(std::string_view text) {
     return core::ContainsAnyText(text, {"warning_count", "error_count"});
 }
 
+bool MayHoldWorkingDigits(std::string_view text) {
+    const auto isWordCharacter = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\'' || c == '"' || c == '`') {
+            // A quoted part ends at its unescaped closing quote; a doubled one stands for itself.
+            for (++i; i < text.size() && text[i] != c; ++i)
+                if (text[i] == '\\' && c != '`') ++i;
+            continue;
+        }
+        if (c == '/' && (i + 1 == text.size() || text[i + 1] != '*') && (i == 0 || text[i - 1] != '*'))
+            return true;
+        if ((c == 'a' || c == 'A') && (i == 0 || !isWordCharacter(text[i - 1])) &&
+            core::SameText(text.substr(i, 3), "AVG")) {
+            std::size_t next = i + 3;
+            while (next < text.size() && std::isspace(static_cast<unsigned char>(text[next])))
+                ++next;
+            if (next < text.size() && text[next] == '(') return true;
+        }
+    }
+    return false;
+}
+
 TDBAServerSideExpression::TDBAServerSideExpression(std::u16string text) : text_(std::move(text)) {}
 
 void TDBAServerSideExpression::MakeSentText() const {
     if (sentTextMade_) return;
     sentText_ = rtl::Utf16ToUtf8(text_);
     readsCounts_ = ReadsConditionCounts(sentText_);
+    holdsWorkingDigits_ = MayHoldWorkingDigits(sentText_);
     sentTextMade_ = true;
 }
 

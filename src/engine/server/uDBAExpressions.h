@@ -160,6 +160,10 @@ public:
 // routine's statements left, which the server must then still hold.
 bool ReadsConditionCounts(std::string_view text);
 
+// Whether an expression's text divides or averages outside its quoted parts: the server works such a
+// DECIMAL out to more decimals than its result shows (2/3 shows 0.6667 and holds 0.666666666).
+bool MayHoldWorkingDigits(std::string_view text);
+
 // An expression that the server evaluates: its SQL text (with session variable names in place of
 // the local variables) and the mirrored variables that the text uses.
 class TDBAServerSideExpression : public TInterfacedObject, public virtual IExpression {
@@ -180,6 +184,11 @@ public:
         MakeSentText();
         return readsCounts_;
     }
+    // Whether its value may hold more decimals than it shows (see MayHoldWorkingDigits).
+    bool HoldsWorkingDigits() const {
+        MakeSentText();
+        return holdsWorkingDigits_;
+    }
     // Filled by the compiler; without duplicates.
     TDBAVariables& Variables() { return variables_; }
     const TDBAVariables& Variables() const { return variables_; }
@@ -194,6 +203,7 @@ private:
     std::vector<std::string> calledFunctions_;
     mutable std::string sentText_;
     mutable bool readsCounts_ = false;
+    mutable bool holdsWorkingDigits_ = false;
     mutable bool sentTextMade_ = false;
     TDBAVariables variables_{false};
 };

@@ -1518,6 +1518,36 @@ void TDBAExpressionInterpreter::VisitMirroredVariable(const std::shared_ptr<TDBA
     SetResult(variable->GetValue());
 }
 
+namespace {
+
+// The query of an expression that gives the value as it shows in its first column and, in its
+// second, the digits the server worked it out to, evaluated once: a user variable the expression is
+// assigned to keeps them, where the derived table's column has the type's decimals.
+std::string WorkingDigitsQuery(const std::string& sent) {
+    return "select x.ExpressionValue, concat(@debugger_working_digits) as WorkingDigits from "
+           "(select @debugger_working_digits := (" +
+           sent + ") as ExpressionValue) as x";
+}
+
+// The value as the server worked it out, from the user variable where the derived table's column
+// may have cut it (a quotient's text beyond 30 decimals, a number past 65 digits): a DECIMAL shows
+// its column's decimals and keeps the digits the server holds; any other value as it shows.
+std::shared_ptr<core::IRODataValue> WithWorkingDigits(const std::shared_ptr<core::IRODataValue>& shown,
+                                                      const core::IRODataValue& worked,
+                                                      core::TDataConverter& converter,
+                                                      const TRoutine& routine) {
+    const core::TDatatypeCharacteristics& type = shown->GetCharacteristics();
+    if (shown->IsNull() || worked.IsNull()) return shown;
+    if (type.DataType == core::dtString && !core::IsBitType(type))
+        return std::make_shared<core::TRODataValue>(worked.AsString(), type, &converter);
+    if (!core::IsDecimalType(type)) return shown;
+    const std::optional<rtl::TDecimal> digits = rtl::TDecimal::FromText(worked.AsString().AsString());
+    if (!digits) return shown;
+    return routine.Program().ValueFactory().CreateDecimal(*digits, type.Scale);
+}
+
+} // namespace
+
 void TDBAExpressionInterpreter::VisitServerSideExpression(
     const std::shared_ptr<TDBAServerSideExpression>& expression) {
     TDBAProgram& program = DBAProgramOf(Routine());
@@ -1535,13 +1565,18 @@ void TDBAExpressionInterpreter::VisitServerSideExpression(
         ForgetKeptWarnings(connection, program);
     // A changed integer local goes as its value, as in a change of a table.
     TDBAVariables pushed(false);
-    const std::string query = "select (" +
-                              SentText(text, expression->Variables(), TDBAVariables(false), true, pushed) +
-                              ") as ExpressionValue";
+    const std::string sent = SentText(text, expression->Variables(), TDBAVariables(false), true, pushed);
+    const bool workingDigits = (limited ? MayHoldWorkingDigits(text) : expression->HoldsWorkingDigits()) &&
+                               AssignsInQueriesQuietly(connection.ServerVersion());
+    const std::string query =
+        workingDigits ? WorkingDigitsQuery(sent) : "select (" + sent + ") as ExpressionValue";
     // The query's reply counts its own warnings, and an expression writes no local: nothing is read
     // back. Its fields keep the server's exact text.
     const auto result = QueryWithPush(connection, pushed, query, leading);
-    const auto value = connection.FirstRowValue(*result, 0);
+    auto value = connection.FirstRowValue(*result, 0);
+    if (workingDigits)
+        value = WithWorkingDigits(value, *connection.FirstRowValue(*result, 1), connection.GetDataConverter(),
+                                  Routine());
     const int replyWarningCount = result->WarningCount();
     std::optional<std::vector<TStoreProblem>> listed;
     // No program: a routine's SET or condition leaves the counts of its last statement as they are,

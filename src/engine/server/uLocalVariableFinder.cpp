@@ -96,6 +96,24 @@ void ForEachToken(parser::TSymbol& symbol, const TAction& action) {
     }
 }
 
+// Whether the function is a JSON constructor, which converts its arguments to its own character set.
+bool ConvertsBareLocals(std::string_view function) {
+    return core::SameText(function, "JSON_OBJECT") || core::SameText(function, "JSON_ARRAY") ||
+           core::SameText(function, "JSON_OBJECTAGG") || core::SameText(function, "JSON_ARRAYAGG");
+}
+
+// The one token of an expression that is a name alone, within any brackets; null for another.
+const parser::TToken* BareNameToken(parser::TSymbol& expression) {
+    std::vector<parser::TToken*> tokens;
+    ForEachToken(expression, [&tokens](parser::TToken& token) { tokens.push_back(&token); });
+    std::size_t first = 0, last = tokens.size();
+    while (last - first > 2 && tokens[first]->GetText() == "(" && tokens[last - 1]->GetText() == ")") {
+        ++first;
+        --last;
+    }
+    return last - first == 1 ? tokens[first] : nullptr;
+}
+
 std::string BackQuoted(std::string_view name) {
     std::string quoted = "`";
     for (char c : name)
@@ -296,6 +314,8 @@ void TLocalVariableFinder::VisitIdentifierTerminal(parser::TIdentifierTerminal* 
         limitParameters_->Add(variable);
     } else if (limitCount || bareNames_ || reference == TReference::Write) {
         terminal->Token()->SetText(variable->SessionName());
+    } else if (IsQuotedNumber(*terminal->Token(), *variable)) {
+        terminal->Token()->SetText("CAST(" + variable->TypedRead() + " AS CHAR)");
     } else {
         terminal->Token()->SetText(variable->TypedRead());
     }
@@ -304,12 +324,31 @@ void TLocalVariableFinder::VisitIdentifierTerminal(parser::TIdentifierTerminal* 
     if (targets_ && reference == TReference::Write && !targets_->Contains(variable)) targets_->Add(variable);
 }
 
+bool TLocalVariableFinder::IsQuotedNumber(const parser::TToken& token, const TDBAVariable& variable) const {
+    if (std::find(quotedNumbers_.begin(), quotedNumbers_.end(), &token) == quotedNumbers_.end()) return false;
+    switch (variable.GetValue()->GetCharacteristics().DataType) {
+    case core::dtInteger:
+    case core::dtFloat:
+    case core::dtBoolean:
+    case core::dtYear:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void TLocalVariableFinder::VisitFunction(parser::TSQLProduction* production) {
     const auto& function = static_cast<const parser::TFunction&>(*production);
     // The name first: most functions are no count, and their arguments cost a list.
     const std::string name = function.GetName();
     // VALUE() is VALUES() by another name: its argument names a column, never a local.
     if (core::SameText(name, "VALUE")) return;
+    if (ConvertsBareLocals(name)) {
+        std::vector<parser::TExpression*> arguments;
+        function.GetArguments(&arguments);
+        for (parser::TExpression* argument : arguments)
+            if (const parser::TToken* token = BareNameToken(*argument)) quotedNumbers_.push_back(token);
+    }
     if (!program_ || !TDBAProgram::IsStatementCount(name))
         return TSQLProductionVisitor::VisitFunction(production);
     std::vector<parser::TExpression*> arguments;

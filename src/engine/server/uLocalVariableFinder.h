@@ -94,6 +94,10 @@ public:
 private:
     // Visits the production with its reads renamed to the bare session names.
     void VisitWithBareNames(parser::TSQLProduction* production);
+    // Whether the token, a read of the variable, is a number that the server hands a JSON
+    // constructor as its text: a routine's variable alone as an argument of JSON_OBJECT, JSON_ARRAY
+    // or their aggregates is converted to the function's character set, which makes it a string.
+    bool IsQuotedNumber(const parser::TToken& token, const TDBAVariable& variable) const;
 
     TDBAVariables& variables_;
     TDBAVariables* limitParameters_;
@@ -102,6 +106,8 @@ private:
     // How many references were renamed so far.
     int renamed_ = 0;
     bool bareNames_ = false;
+    // The tokens of the JSON constructors' arguments that are a name alone.
+    std::vector<const parser::TToken*> quotedNumbers_;
 };
 
 // The source text of a statement or expression as the server must receive it, comments and line

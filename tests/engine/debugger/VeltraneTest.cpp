@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/uDataValues.h"
@@ -95,6 +97,14 @@ protected:
         veltrane->Start(false);
         ASSERT_TRUE(veltrane->IsRunning());
         ASSERT_EQ(veltrane->CurrentLine(), line);
+    }
+
+    // Each expression, evaluated at the stop, shows as given (errors shown).
+    void ExpectShown(std::initializer_list<std::pair<const char16_t*, const char16_t*>> rows) {
+        for (const auto& [expression, shown] : rows)
+            EXPECT_EQ(rtl::Utf16ToUtf8(veltrane->EvaluateForDisplay(expression, true)),
+                      rtl::Utf16ToUtf8(shown))
+                << rtl::Utf16ToUtf8(expression);
     }
 
     // Runs from the stop to the end, which raises nothing.
@@ -238,7 +248,7 @@ TEST_F(VeltraneTest, DecimalLocalsShowEveryDigit) {
                 "  SET d = d * 1;\n"
                 "END");
     StartToTheBreakpointAt(4);
-    const std::pair<const char16_t*, const char16_t*> rows[] = {
+    ExpectShown({
         {u"d", u"12345678901234567890.0123456789"},
         {u"d + 1", u"12345678901234567891.0123456789"},
         {u"d * 2", u"24691357802469135780.0246913578"},
@@ -253,10 +263,29 @@ TEST_F(VeltraneTest, DecimalLocalsShowEveryDigit) {
         {u"-d * 0", u"0.0000000000"},
         {u"0.00 / 3", u"0.000000"},
         {u"CONCAT(d - d)", u"'0.0000000000'"},
-    };
-    for (const auto& [expression, shown] : rows)
-        EXPECT_EQ(rtl::Utf16ToUtf8(veltrane->EvaluateForDisplay(expression, true)), rtl::Utf16ToUtf8(shown))
-            << rtl::Utf16ToUtf8(expression);
+    });
+    RunToTheEnd();
+}
+
+// Evaluate and watches show a date or time with its type's fraction digits, also where the server
+// worked it out, and a value the server worked out with the decimals it shows, while the client's
+// arithmetic on it reads every digit the server holds.
+TEST_F(VeltraneTest, EvaluateShowsValuesAsTheServerPrintsThem) {
+    CompileMain("BEGIN\n"
+                "  DECLARE d DATETIME(6) DEFAULT '2024-01-01 10:00:00';\n"
+                "  DECLARE h TIME(3) DEFAULT '10:00:00';\n"
+                "  SET d = d;\n"
+                "END");
+    StartToTheBreakpointAt(4);
+    ExpectShown({
+        {u"d", u"2024-01-01 10:00:00.000000"},
+        {u"h", u"10:00:00.000"},
+        {u"d + INTERVAL 1 DAY", u"2024-01-02 10:00:00.000000"},
+        {u"h + INTERVAL 1 HOUR", u"11:00:00.000"},
+        {u"(SELECT 2/3)", u"0.6667"},
+        {u"(SELECT 2/3) * 3", u"2.0000"},
+        {u"(SELECT 2/3) * 3 = 1.999999998", u"1"},
+    });
     RunToTheEnd();
 }
 
@@ -293,13 +322,15 @@ TEST_F(VeltraneTest, UserVariablesShowTheServersDigits) {
     session->Execute("DROP PROCEDURE IF EXISTS veltranetest_half");
     session->Execute("CREATE PROCEDURE veltranetest_half(n INT) BEGIN SET @h = n / 2; SET @g = 5 / 2; END");
     StartToTheBreakpointAt(8);
-    const std::pair<const char16_t*, const char16_t*> rows[] = {
-        {u"@h", u"2.500000000"}, {u"@g", u"2.500000000"}, {u"@x", u"2.500000000"}, {u"@y", u"3.00"},
-        {u"@z", u"2.500000000"}, {u"@f", u"2.5"},         {u"@s", u"'2.5'"},
-    };
-    for (const auto& [expression, shown] : rows)
-        EXPECT_EQ(rtl::Utf16ToUtf8(veltrane->EvaluateForDisplay(expression, true)), rtl::Utf16ToUtf8(shown))
-            << rtl::Utf16ToUtf8(expression);
+    ExpectShown({
+        {u"@h", u"2.500000000"},
+        {u"@g", u"2.500000000"},
+        {u"@x", u"2.500000000"},
+        {u"@y", u"3.00"},
+        {u"@z", u"2.500000000"},
+        {u"@f", u"2.5"},
+        {u"@s", u"'2.5'"},
+    });
     RunToTheEnd();
     session->Execute("DROP PROCEDURE veltranetest_half");
 }

@@ -3868,5 +3868,98 @@ INSTANTIATE_TEST_SUITE_P(SelectLimitCursors, ServerAgreementTest, testing::Value
 INSTANTIATE_TEST_SUITE_P(FailedStores, ServerAgreementTest, testing::ValuesIn(kFailedStoreCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The server's JSON constructors take a routine's variable alone as its text: a number becomes a
+// JSON string there, in a result, a table, a local and an OUT parameter; inside an expression, and
+// in the functions that change a document, it stays a number.
+const TAfterCallCase kJsonOfLocalCases[] = {
+    {"JsonConstructorsTakeALocalAsText",
+     {"CREATE TABLE docs (k VARCHAR(10), doc JSON)",
+      "CREATE PROCEDURE j(OUT o TEXT) BEGIN DECLARE i INT DEFAULT 7; DECLARE b BIGINT DEFAULT -7; "
+      "DECLARE u INT UNSIGNED DEFAULT 7; DECLARE d DECIMAL(10,2) DEFAULT 1.5; DECLARE f DOUBLE DEFAULT 1e20; "
+      "DECLARE fl FLOAT DEFAULT 3.3; DECLARE t VARCHAR(10) DEFAULT 'x'; "
+      "DECLARE dt DATETIME(2) DEFAULT '2024-01-01'; DECLARE n INT; DECLARE bo BOOLEAN DEFAULT TRUE; "
+      "DECLARE y YEAR DEFAULT 2024; DECLARE jj JSON DEFAULT '{\"k\": 1}'; "
+      "DECLARE e ENUM('a','b') DEFAULT 'b'; DECLARE s TEXT; DELETE FROM docs; "
+      "INSERT INTO docs VALUES ('o', JSON_OBJECT('i', i, 'b', b, 'u', u, 'd', d, 'f', f, 'fl', fl, 't', t, "
+      "'dt', dt, 'n', n, 'bo', bo, 'y', y, 'j', jj, 'e', e)), ('a', JSON_ARRAY((i), d, y, n)), "
+      "('e', JSON_ARRAY(i + 0, -d, COALESCE(f))), ('s', JSON_SET('{}', '$.a', i, '$.b', d)), "
+      "('m', JSON_MERGE_PATCH(jj, JSON_OBJECT('z', i))); "
+      "SET s = JSON_ARRAY(i, f), o = JSON_OBJECT(b, d); "
+      "SELECT s, o, JSON_TYPE(JSON_EXTRACT(JSON_ARRAY(u), '$[0]')) AS ty, JSON_OBJECT('k', bo) AS bo; "
+      "SELECT JSON_QUOTE(i) AS q, JSON_ARRAY_INSERT('[1]', '$[0]', i) AS ai, "
+      "JSON_REPLACE('{\"a\":1}', '$.a', d) AS r, JSON_CONTAINS('[7]', i) AS c, JSON_ARRAYAGG(i) AS ag, "
+      "JSON_OBJECTAGG(i, d) AS og, "
+      "JSON_MERGE_PRESERVE(jj, i) AS mp; END"},
+     {},
+     "CALL j(@o)",
+     {"SELECT @o AS o", "SELECT k, doc FROM docs ORDER BY k"},
+     {"s,o,ty,bo:[\"7\", \"1e20\"]|{\"-7\": \"1.50\"}|STRING|{\"k\": \"1\"}",
+      "q,ai,r,c,ag,og,mp:NULL|[7, 1]|{\"a\": 1.50}|1|[\"7\"]|{\"7\":\"1.50\"}|[{\"k\": 1}, 7]",
+      "o:{\"-7\": \"1.50\"}",
+      "k,doc:a|[\"7\", \"1.50\", \"2024\", null];e|[7, -1.50, 1e20];m|{\"k\": 1, \"z\": \"7\"};"
+      "o|{\"i\": \"7\", \"b\": \"-7\", \"u\": \"7\", \"d\": \"1.50\", \"f\": \"1e20\", \"fl\": \"3.3\", "
+      "\"t\": \"x\", \"dt\": \"2024-01-01 00:00:00.00\", \"n\": null, \"bo\": \"1\", \"y\": \"2024\", "
+      "\"j\": \"{\\\"k\\\": 1}\", \"e\": \"b\"};s|{\"a\": 7, \"b\": 1.50}"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(JsonOfLocals, ServerAgreementTest, testing::ValuesIn(kJsonOfLocalCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A value the server works out for the debugger (a scalar subquery, a built-in) keeps the digits the
+// server worked it out to, where it shows fewer: the client's arithmetic on it and the stores of it
+// give what the server's own give, an average's money amount in an OUT parameter too.
+const TAfterCallCase kServerWorkedDigitCases[] = {
+    {"ServerWorkedQuotientsKeepTheirWorkingDigits",
+     {"CREATE TABLE order_lines (price DECIMAL(19,4))",
+      "INSERT INTO order_lines VALUES (10.0000), (20.0000), (0.0002)",
+      "CREATE PROCEDURE pd(OUT o DECIMAL(19,4)) BEGIN DECLARE x DECIMAL(19,4); DECLARE y DECIMAL(20,10); "
+      "DECLARE e DECIMAL(20,8); DECLARE v, v2, v3, v4 VARCHAR(60); DECLARE w DECIMAL(65,30); "
+      "DECLARE f DOUBLE; "
+      "SET x = (SELECT AVG(price) FROM order_lines) * 100000; SET o = x; SET y = (SELECT 2/3) * 3; "
+      "SET e = COALESCE(2/3); SET w = ABS(-2/3); SET v = (SELECT 2/3), v2 = (SELECT AVG(price) FROM "
+      "order_lines), v3 = CONCAT('a/b', (SELECT 2/3)), v4 = (SELECT 2/3) + 0; SET f = (SELECT 2/3) * 3; "
+      "SELECT x, y, e, w, v, v2, v3, v4, f, (SELECT 2/3) AS shown, (SELECT 2/3) * 3 AS p; END"},
+     {},
+     "CALL pd(@o)",
+     {"SELECT @o AS o"},
+     {"x,y,e,w,v,v2,v3,v4,f,shown,p:1000006.6666|1.9999999980|0.66666667|0.666666666000000000000000000000|"
+      "0.666666666|10.000066666|a/b0.6667|0.666666666|1.999999998|0.6667|2.0000",
+      "o:1000006.6666"}},
+    // Worked out to more than 30 decimals under the largest increment.
+    {"QuotientPastThirtyDecimalsKeepsItsWorkingDigits",
+     {"CREATE PROCEDURE pw() BEGIN DECLARE x DECIMAL(20,1) DEFAULT 1234567890123456789.5; "
+      "DECLARE v, v2 VARCHAR(100); DECLARE w DECIMAL(65,30); "
+      "SET v = COALESCE(x / -3), w = COALESCE(x / -3), v2 = COALESCE(x / -3) + 0; SELECT v, w, v2; END"},
+     {"SET div_precision_increment = 30"},
+     "CALL pw()",
+     {},
+     {"v,w,v2:-411522630041152263.166666666666666666666666666666666666|"
+      "-411522630041152263.166666666666666666666666666667|"
+      "-411522630041152263.166666666666666666666666666666666666"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(ServerWorkedDigits, ServerAgreementTest, testing::ValuesIn(kServerWorkedDigitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Date and time arithmetic the server works out keeps the fraction digits of its type, also where
+// text takes the value.
+const TAfterCallCase kTemporalFractionCases[] = {
+    {"TemporalArithmeticKeepsTheFractionDigits",
+     {"CREATE PROCEDURE tf(OUT o VARCHAR(40)) BEGIN DECLARE d DATETIME(6) DEFAULT '2024-01-01 10:00:00'; "
+      "DECLARE h TIME(3) DEFAULT '10:00:00'; DECLARE s, s2 VARCHAR(40); DECLARE w DATETIME(6); "
+      "SET s = d + INTERVAL 1 DAY, s2 = h + INTERVAL 1 HOUR; SET o = d + INTERVAL 1 SECOND; "
+      "SET w = d + INTERVAL 1 DAY; "
+      "SELECT s, s2, d, h, w, d + INTERVAL 1 DAY AS e, CONCAT(h + INTERVAL 1 HOUR) AS c; END"},
+     {},
+     "CALL tf(@o)",
+     {"SELECT @o AS o"},
+     {"s,s2,d,h,w,e,c:2024-01-02 10:00:00.000000|11:00:00.000|2024-01-01 10:00:00.000000|10:00:00.000|"
+      "2024-01-02 10:00:00.000000|2024-01-02 10:00:00.000000|11:00:00.000",
+      "o:2024-01-01 10:00:01.000000"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(TemporalFractions, ServerAgreementTest, testing::ValuesIn(kTemporalFractionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace engine
