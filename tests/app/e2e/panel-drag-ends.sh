@@ -17,21 +17,6 @@ pids+=($!)
 for _ in $(seq 1 50); do xdotool get_num_desktops >/dev/null 2>&1 && break; sleep 0.1; done
 xdotool get_num_desktops >/dev/null 2>&1 || fail "the window manager did not start: $(cat "$work/openbox.log")"
 
-# Presses the left button at a point and moves, holding it, in steps to another, where the guides
-# show; a screenshot is taken there. The button stays down.
-hold_drag() {
-  local from_x=$1 from_y=$2 to_x=$3 to_y=$4 shot=$5 step
-  xdotool mousemove --sync "$from_x" "$from_y"
-  xdotool mousedown 1
-  for step in 1 2 3 4 5 6 7 8; do
-    xdotool mousemove --sync $((from_x + (to_x - from_x) * step / 8)) $((from_y + (to_y - from_y) * step / 8))
-    sleep 0.1
-  done
-  xdotool mousemove --sync $((to_x + 1)) "$to_y"
-  sleep 0.6
-  "$camera" "$shots/$shot.png"
-}
-
 echo "0. The default layout"
 connect
 stop
