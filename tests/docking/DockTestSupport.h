@@ -2,14 +2,29 @@
 
 #include "docking/docks/vzDockContainer.h"
 #include "docking/docks/vzDockManager.h"
+#include "platform/ui/controls/Menus.h"
 #include "platform/ui/windows/Application.h"
 #include "platform/ui/windows/Forms.h"
 #include "support/UiTest.h"
+
+#include <QApplication>
+#include <QMenu>
 
 #include <memory>
 #include <vector>
 
 namespace docking::testing {
+
+// A pop-up menu of `owner` opens, as one does in the middle of a drag, and is closed again.
+inline void OpenAndCloseAMenu(ui::TComponent* owner) {
+    ui::TPopupMenu menu(owner);
+    auto* item = new ui::TMenuItem(&menu);
+    item->SetCaption("Item");
+    menu.Items()->Add(item);
+    menu.Popup(10, 10);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* open = qobject_cast<QMenu*>(widget); open && open->isVisible()) open->close();
+}
 
 // A site that counts its refreshes and lets panels auto-hide and pin.
 class CountingSite : public TvzCustomDockingSite {

@@ -1,8 +1,10 @@
+#include "DockTestSupport.h"
 #include "MainFormFixture.h"
 
 #include "docking/docks/vzDockMover.h"
 #include "platform/rtl/Utf.h"
 #include "platform/ui/controls/Clock.h"
+#include "platform/ui/messages/KeyCodes.h"
 
 #include <gtest/gtest.h>
 #include <QCursor>
@@ -183,6 +185,85 @@ TEST_F(DockAutoHideTest, TheSplitterOfASlidOutPanelResizesIt) {
     manager->CaptureMouse(nullptr);
 }
 
+// A slid-out panel squeezed by a small window keeps the cut hide size, and once the window grows back
+// its host takes that size too: panel and splitter fill the host, with no blank band beside them.
+TEST_F(DockAutoHideTest, ASlidOutPanelFillsItsHostAfterTheWindowShrinksAndGrowsBack) {
+    const struct {
+        const char* caption;
+        TvzZoneEdge edge;
+    } cases[] = {{"Schema browser", zeRight}, {"Output", zeBottom}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        TearDown();
+        SetUp();
+        TvzDockingControl* panel = panels[c.caption];
+        panel->Actions(cmdAutoHide)->Execute();
+        TvzDockingHideZone& zone = site->HideZone(c.edge);
+        zone.SlideControl(panel, true, true);
+        TvzAutoHideDockingSite* host = zone.Host();
+        const bool across = c.edge == zeRight;
+        const int full = across ? host->Width() : host->Height();
+        ASSERT_GT(full, 100);
+
+        form->SetBounds(40, 30, 200, 150);
+        const int cut = static_cast<TvzPlacementInfo&>(panel->Placement()).hideSize;
+        EXPECT_LT(cut, full) << "cut to the small window";
+        form->SetBounds(40, 30, 1000, 700);
+        ASSERT_EQ(zone.ShownPanel(), panel);
+        EXPECT_EQ(static_cast<TvzPlacementInfo&>(panel->Placement()).hideSize, cut)
+            << "the cut is remembered";
+        EXPECT_EQ(across ? host->Width() : host->Height(), cut);
+        ui::TRect rest = host->ClientRect();
+        (across ? rest.Left : rest.Top) = across ? host->SplitterRect().Right : host->SplitterRect().Bottom;
+        EXPECT_EQ(panel->BoundsRect(), rest) << "the panel fills the host beside its splitter";
+    }
+}
+
+// A drag of a slid-out panel's splitter ends as it began, the panel's size unchanged, at Escape, when
+// another window takes the mouse or the keyboard and when a menu opens.
+TEST_F(DockAutoHideTest, TheSplitterDragOfASlidOutPanelEndsAsItWasAtEscapeALostMouseAMenuOrDeactivation) {
+    const struct {
+        const char* name;
+        std::function<void(TvzAutoHideDockingSite*)> end;
+    } cases[] = {
+        {"Escape in the focused control",
+         [this](TvzAutoHideDockingSite*) { panels["Work area"]->Perform(ui::WM_KEYDOWN, ui::VK_ESCAPE, 0); }},
+        {"lost mouse", [this](TvzAutoHideDockingSite*) { ui::SetCaptureControl(panels["Output"]); }},
+        {"menu", [this](TvzAutoHideDockingSite*) { OpenAndCloseAMenu(form.get()); }},
+        {"another window active",
+         [this](TvzAutoHideDockingSite*) {
+             form->Perform(ui::WM_ACTIVATE, 0, 0);
+             form->Perform(ui::WM_ACTIVATE, 1, 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        ui::Application->ProcessMessages(); // the mouse is captured for an active application only
+        TvzDockingControl* browser = panels["Schema browser"];
+        browser->Actions(cmdAutoHide)->Execute();
+        TvzDockingHideZone& right = site->HideZone(zeRight);
+        right.Motion().SlideOut(0, 200, true);
+        TvzAutoHideDockingSite* host = right.Host();
+        const ui::TRect bar = host->SplitterRect();
+        const ui::TPoint on{(bar.Left + bar.Right) / 2, (bar.Top + bar.Bottom) / 2};
+        host->Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MakeLParam(on.X, on.Y));
+        host->Perform(ui::WM_MOUSEMOVE, ui::MK_LBUTTON, ui::MakeLParam(on.X - 40, on.Y));
+        ASSERT_EQ(ui::GetCaptureControl(), host);
+
+        c.end(host);
+        if (ui::GetCaptureControl() == panels["Output"]) ui::SetCaptureControl(nullptr);
+        EXPECT_EQ(ui::GetCaptureControl(), nullptr);
+        EXPECT_FALSE(manager->HideSplitterDragging());
+        host->Perform(ui::WM_MOUSEMOVE, ui::MK_LBUTTON, ui::MakeLParam(on.X - 60, on.Y));
+        host->Perform(ui::WM_LBUTTONUP, 0, ui::MakeLParam(on.X - 60, on.Y));
+        EXPECT_EQ(host->Width(), 200) << "the panel kept its size";
+        EXPECT_EQ(static_cast<TvzPlacementInfo&>(browser->Placement()).hideSize, 0);
+        EXPECT_EQ(right.ShownPanel(), browser);
+    }
+}
+
 // Clearing the zones (before a layout is read) lets every group go, whatever each takes with it.
 TEST_F(DockAutoHideTest, ClearingTheZonesLetsEveryControlGo) {
     panels["Output"]->Actions(cmdAutoHide)->Execute();
@@ -290,23 +371,65 @@ TEST_F(DockAutoHideTest, AClickedTabKeepsItsFocusedPanelOutUntilPinnedBack) {
     EXPECT_EQ(site->DockClientRect(), site->ClientRect()) << "no strip left";
 }
 
-// The panel out is the active one once clicked, and a slide-in waits for an active panel: the close
-// button is an explicit command that must not wait.
-TEST_F(DockAutoHideTest, TheCloseButtonOfASlidOutActivePanelHidesIt) {
-    ui::TManualClockScope clock;
-    TvzDockingControl* browser = panels["Schema browser"];
-    browser->Actions(cmdAutoHide)->Execute();
-    TvzDockingHideZone& right = site->HideZone(zeRight);
-    const ui::TPoint tab = TabCenter(right, 0);
-    site->Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MakeLParam(tab.X, tab.Y));
-    clock->Advance(1000);
-    ASSERT_EQ(right.ShownPanel(), browser);
-    ASSERT_EQ(manager->ActiveControl(), browser);
+// The close button of a slid-out panel closes it as it closes a docked one: out of its zone, its tab
+// gone; made visible again, it goes back where it was docked. Alone in its zone or one of a group, and
+// active (clicked out) or only hovered out.
+TEST_F(DockAutoHideTest, TheCloseButtonOfASlidOutPanelClosesItAndViewPutsItBack) {
+    const struct {
+        const char* closed;
+        const char* group; // the panel whose auto-hide hides the group
+        TvzZoneEdge edge;
+        std::size_t tabsLeft;
+        bool click;
+    } cases[] = {{"Schema browser", "Schema browser", zeRight, 0, true},
+                 {"Schema browser", "Schema browser", zeRight, 0, false},
+                 {"Call stack", "Watch list", zeBottom, 3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.closed) + (c.click ? ", clicked" : ", hovered"));
+        TearDown();
+        SetUp();
+        ui::TManualClockScope clock;
+        TvzDockingControl* panel = panels[c.closed];
+        const ui::TRect docked = panel->ScreenRect();
+        const std::string tree = Shape(site->Root());
+        panels[c.group]->Actions(cmdAutoHide)->Execute();
+        TvzDockingHideZone& zone = site->HideZone(c.edge);
+        int index = 0;
+        while (index < static_cast<int>(zone.Tabs().size()) && zone.TabPanel(index) != panel)
+            ++index;
+        ASSERT_LT(index, static_cast<int>(zone.Tabs().size()));
+        const ui::TPoint at = TabCenter(zone, index);
+        if (c.click)
+            site->Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MakeLParam(at.X, at.Y));
+        else
+            PointAt(at);
+        clock->Advance(1000);
+        ASSERT_EQ(zone.ShownPanel(), panel);
+        ASSERT_EQ(manager->ActiveControl() == panel, c.click);
 
-    ClickCaptionButton(browser, 0);
-    clock->Advance(1000);
-    EXPECT_EQ(right.ShownPanel(), nullptr);
-    EXPECT_FALSE(right.Host()->Visible());
+        ClickCaptionButton(panel, 0);
+        clock->Advance(1000);
+        EXPECT_NE(zone.ShownPanel(), panel);
+        // Closed alone in its zone, nothing is out; in a group the next active panel may be.
+        if (c.tabsLeft == 0) {
+            EXPECT_EQ(zone.ShownPanel(), nullptr);
+            EXPECT_FALSE(zone.Host()->Visible());
+        }
+        EXPECT_FALSE(panel->AutoHidden());
+        EXPECT_FALSE(panel->Visible());
+        EXPECT_EQ(panel->DockState(), dsHidden);
+        EXPECT_EQ(zone.Tabs().size(), c.tabsLeft) << "its tab went";
+        for (std::size_t i = 0; i < zone.Tabs().size(); ++i)
+            EXPECT_NE(zone.TabPanel(static_cast<int>(i)), panel);
+
+        panel->MakeVisible();
+        EXPECT_NE(panel->DockState(), dsHidden);
+        EXPECT_TRUE(panel->Visible());
+        if (c.tabsLeft == 0) {
+            EXPECT_EQ(Shape(site->Root()), tree) << "back where it was docked";
+            EXPECT_EQ(panel->ScreenRect(), docked);
+        }
+    }
 }
 
 TEST_F(DockAutoHideTest, AClickInAnotherZoneHidesThePanelShownThere) {

@@ -1,3 +1,4 @@
+#include "DockTestSupport.h"
 #include "MainFormFixture.h"
 
 #include "docking/docks/vzDockCustForm.h"
@@ -21,6 +22,7 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -486,6 +488,109 @@ TEST_F(DockMoverTest, EscapeCancelsAndNothingMoves) {
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].target, nullptr);
     EXPECT_TRUE(ends[0].cancelled);
+}
+
+// Whatever else takes the mouse or the keyboard ends a drag as Escape does, in both drag styles:
+// nothing moves, the feedback and the guides go, and the next drag starts as ever.
+TEST_F(DockMoverTest, AMenuAnotherWindowOrALostMouseEndsADragAsEscapeDoes) {
+    const struct {
+        const char* name;
+        std::function<void()> end;
+    } cases[] = {
+        {"Escape in another control",
+         [this] { panels["Work area"]->Perform(ui::WM_KEYDOWN, ui::VK_ESCAPE, 0); }},
+        {"a menu opens", [this] { OpenAndCloseAMenu(form.get()); }},
+        {"the mouse taken",
+         [this] {
+             ui::SetCaptureControl(panels["Work area"]);
+             ui::SetCaptureControl(nullptr);
+         }},
+        {"another window active",
+         [this] {
+             form->Perform(ui::WM_ACTIVATE, 0, 0);
+             form->Perform(ui::WM_ACTIVATE, 1, 0);
+         }},
+    };
+    const std::string before = Save();
+    for (const char* style : {"", "VS2005"}) {
+        if (*style) UseGuidedStyle();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " " + style);
+            ends.clear();
+            PressAndPull(panels["Output"]);
+            ASSERT_TRUE(mover->Active());
+            MoveTo(Inside(panels["Work area"], 4, 40));
+
+            c.end();
+            EXPECT_FALSE(mover->Active());
+            EXPECT_EQ(ui::GetCaptureControl(), nullptr);
+            EXPECT_EQ(manager->Operation(), nullptr);
+            EXPECT_FALSE(mover->Feedback().Bar(0).Visible());
+            if (TvzTranslucentFrame* frame = mover->Feedback().TranslucentFrame()) {
+                EXPECT_FALSE(frame->Visible());
+            }
+            if (auto* guided = dynamic_cast<TvzVS2005Mover*>(mover)) {
+                EXPECT_TRUE(AllGuides(*guided).empty());
+            }
+            EXPECT_EQ(Save(), before);
+            ASSERT_EQ(ends.size(), 1u);
+            EXPECT_TRUE(ends[0].cancelled);
+        }
+    }
+}
+
+// The form that holds a dragged panel goes, or the floating form dragged by its caption closes: the
+// drag ends first, as Escape ends it, and leaves nothing behind that the form freed.
+TEST_F(DockMoverTest, ADragEndsBeforeTheFormsThatHoldItsWindowsGo) {
+    const struct {
+        const char* name;
+        bool floating;
+        std::function<void()> end;
+    } cases[] = {
+        {"the main form goes", false, [this] { form.reset(); }},
+        {"the main form goes, a floating panel dragged", true, [this] { form.reset(); }},
+        {"the floating form closes", true,
+         [this] {
+             ui::GetParentForm(panels["Output"])->Close();
+             ui::Application->ProcessMessages(); // the closed form is freed
+         }},
+        {"the floating form is freed", true, [this] { delete ui::GetParentForm(panels["Output"]); }},
+    };
+    for (const char* style : {"", "VS2005"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " " + style);
+            TearDown();
+            SetUp();
+            ends.clear();
+            if (*style) UseGuidedStyle();
+            TvzDockingControl* output = panels["Output"];
+            if (c.floating) {
+                output->Actions(cmdUndock)->Execute();
+                ASSERT_EQ(output->DockState(), dsFloating);
+            }
+            PressAndPull(output);
+            ASSERT_TRUE(mover->Active());
+            MoveTo(Middle(panels["Work area"]));
+
+            c.end();
+            ASSERT_EQ(ends.size(), 1u);
+            EXPECT_TRUE(ends[0].cancelled);
+            if (!form) continue;
+            EXPECT_FALSE(mover->Active());
+            EXPECT_EQ(manager->Operation(), nullptr);
+            EXPECT_EQ(ui::GetCaptureControl(), nullptr);
+            if (auto* guided = dynamic_cast<TvzVS2005Mover*>(mover)) {
+                EXPECT_TRUE(AllGuides(*guided).empty());
+            }
+            // The next drag runs as ever, once the main form is active again.
+            form->Widget()->activateWindow();
+            uitest::ProcessEvents();
+            PressAndPull(panels["Watch list"]);
+            EXPECT_TRUE(mover->Active());
+            ui::GetCaptureControl()->Perform(ui::WM_KEYDOWN, ui::VK_ESCAPE, 0);
+            EXPECT_FALSE(mover->Active());
+        }
+    }
 }
 
 TEST_F(DockMoverTest, NoDragWithoutTheButtonOrWhenTheSourceCannotGo) {

@@ -2,13 +2,10 @@
 
 #include "docking/docks/vzDockSplit.h"
 #include "docking/stream/vzDockTexts.h"
-#include "platform/ui/controls/Menus.h"
 #include "platform/ui/widgets/Edits.h"
 #include "support/ErrorText.h"
 
 #include <gtest/gtest.h>
-#include <QApplication>
-#include <QMenu>
 
 namespace docking::testing {
 namespace {
@@ -370,8 +367,13 @@ TEST_F(SplitContainerTest, APressOnTheCaptionJustPastABarDragsTheBar) {
         {{0, middle}, row, {10, 0}},
         {{margin - 1, middle}, row, {10, 0}},
     };
+    manager->SetSplitterHCursor(ui::crSizeWE);
+    manager->SetSplitterVCursor(ui::crSizeNS);
     for (const auto& k : cases) {
         const std::string where = std::to_string(k.press.X) + "," + std::to_string(k.press.Y);
+        c->Perform(ui::WM_MOUSEMOVE, 0, ui::MakeLParam(k.press.X, k.press.Y));
+        EXPECT_EQ(c->Cursor(), k.bar == column ? ui::crSizeNS : ui::crSizeWE)
+            << "the bar's cursor at " << where;
         c->Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MakeLParam(k.press.X, k.press.Y));
         ASSERT_EQ(ui::GetCaptureControl(), k.bar) << where;
         const ui::TPoint dropped = c->ClientToScreen({k.press.X + k.move.X, k.press.Y + k.move.Y});
@@ -385,6 +387,8 @@ TEST_F(SplitContainerTest, APressOnTheCaptionJustPastABarDragsTheBar) {
             EXPECT_EQ(b->ScreenRect().Right, dropped.X - row->SplitterSize() / 2) << where;
         EXPECT_EQ(c->Container(), row) << where;
     }
+    c->Perform(ui::WM_MOUSEMOVE, 0, ui::MakeLParam(30, margin));
+    EXPECT_EQ(c->Cursor(), ui::crDefault) << "the caption proper";
     c->Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MakeLParam(30, margin));
     EXPECT_EQ(ui::GetCaptureControl(), c) << "a press in the caption proper may drag the panel";
     c->Perform(ui::WM_LBUTTONUP, 0, ui::MakeLParam(30, margin));
@@ -440,14 +444,8 @@ TEST_F(SplitContainerTest, AMenuOpenedDuringABarDragEndsItAsItWas) {
     column->Perform(ui::WM_MOUSEMOVE, ui::MK_LBUTTON, ui::MakeLParam(onBar.X, onBar.Y - 20));
     ASSERT_EQ(ui::GetCaptureControl(), column);
 
-    ui::TPopupMenu menu(form.get());
-    auto* item = new ui::TMenuItem(&menu);
-    item->SetCaption("Item");
-    menu.Items()->Add(item);
-    menu.Popup(10, 10);
+    OpenAndCloseAMenu(form.get());
     EXPECT_EQ(ui::GetCaptureControl(), nullptr) << "the drag ended";
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* open = qobject_cast<QMenu*>(widget); open && open->isVisible()) open->close();
     column->Perform(ui::WM_MOUSEMOVE, ui::MK_LBUTTON, ui::MakeLParam(onBar.X, onBar.Y - 30));
     column->Perform(ui::WM_LBUTTONUP, 0, ui::MakeLParam(onBar.X, onBar.Y - 30));
     EXPECT_EQ(a->ScreenRect().Height(), aHeight) << "the bar stayed where it was";

@@ -465,7 +465,9 @@ void TvzDockingHideZone::Enter(int tab) {
 
 void TvzDockingHideZone::PlaceAt(int extent) {
     hideSize_ = motion_->Shown() >= 0 ? HideSize(motion_->Shown()) : 0;
-    host_->Place(site_->Ring().HostBounds(edge_, site_->ClientRect(), extent), hideSize_);
+    // The host is never larger than its panel: a hide size cut meanwhile cuts the host too.
+    host_->Place(site_->Ring().HostBounds(edge_, site_->ClientRect(), std::min(extent, hideSize_)),
+                 hideSize_);
     Track(true);
 }
 
@@ -481,7 +483,13 @@ int TvzDockingHideZone::AvailableExtent() const {
 }
 
 void TvzDockingHideZone::PlaceHost() {
-    if (host_->Visible() && motion_->Shown() >= 0) PlaceAt(motion_->Extent());
+    const int shown = motion_->Shown();
+    if (!host_->Visible() || shown < 0) return;
+    // A panel all the way out takes its hide size again, as far as the site has room now.
+    if (motion_->SlidingOut() || motion_->SlidingIn())
+        PlaceAt(motion_->Extent());
+    else
+        motion_->SlideOut(shown, HideSize(shown), true);
 }
 
 void TvzDockingHideZone::Leave() {

@@ -46,6 +46,8 @@ public:
     virtual TvzContainerType ContainerType() const { return cntInside; }
     // Starts dragging a bar of the container within `margin` of the screen point, if it has one.
     virtual bool GrabSplitter(ui::TPoint, int) { return false; }
+    // The cursor of a bar of the container within `margin` of the screen point; crDefault: no bar.
+    virtual ui::TCursor SplitterCursorAt(ui::TPoint, int) const { return ui::crDefault; }
 
 protected:
     friend class TvzCustomDockingControl;

@@ -535,6 +535,8 @@ bool TvzCustomDockingControl::Close(bool force) {
     TSiteUpdate update(manager_, siteId_);
     stateFlags_.Include(csfClosing);
     auto unmark = rtl::ScopeExit([this] { stateFlags_.Exclude(csfClosing); });
+    // A drag of this control ends first, as Escape ends it: its windows may go with the close.
+    if (manager_) manager_->CancelDrags(this);
     const bool allowed = closeAnswer_ != 0 ? closeAnswer_ == 1 : DoCloseQuery(false);
     closeAnswer_ = 0;
     if (!allowed) return false;
@@ -552,6 +554,8 @@ bool TvzCustomDockingControl::Hide(bool force) {
     CheckState({csfLoading, csfReplacing});
     // The close may free this control (haDestroy outside an update): only locals are used afterwards.
     TvzCustomDockingManager* manager = manager_;
+    // A drag of this control ends first, as Escape ends it, and leaves no operation behind.
+    if (manager) manager->CancelDrags(this);
     TvzCustomDockingControl* previous = manager ? manager->Operation() : nullptr;
     if (manager) manager->SetOperation(this);
     auto restore = rtl::ScopeExit([&] {
@@ -812,10 +816,8 @@ void TvzCustomDockingControl::UpdateActionStates() {
 void TvzCustomDockingControl::ExecuteDefaultAction(TvzDefaultDockAction& action) {
     switch (action.Kind()) {
     case 0:
-        if (AutoHidden() && DecidingSite())
-            DecidingSite()->ShowControl(this, false, false);
-        else
-            Hide(false);
+        // An auto-hidden panel closes as a docked one does: out of its zone, not only slid in.
+        Hide(false);
         break;
     case 1:
         placement_->RestoreFloating();
@@ -993,6 +995,15 @@ void TvzCustomDockingControl::Resize() {
     UpdateMinSize();
 }
 
+TvzCustomDockingContainer* TvzCustomDockingControl::BarContainerAt(ui::TPoint point) {
+    if (!manager_ || !InCaptionText(point)) return nullptr;
+    const ui::TPoint screen = ClientToScreen(point);
+    const int margin = manager_->Style()->GetMetric(3);
+    for (TvzCustomDockingContainer* outer = container_; outer; outer = outer->Container())
+        if (outer->SplitterCursorAt(screen, margin) != ui::crDefault) return outer;
+    return nullptr;
+}
+
 bool TvzCustomDockingControl::InCaptionText(ui::TPoint point) {
     const ui::TRect caption = CaptionRect();
     return caption.Contains(point) && !captionButtons_->ButtonAt(point);
@@ -1003,11 +1014,11 @@ void TvzCustomDockingControl::MouseDown(ui::TMouseButton button, ui::TShiftState
     mouseDownPoint_ = {x, y};
     if (captionButtons_->MouseDown({x, y})) return;
     if (!InCaptionText({x, y}) || !manager_) return;
-    // The caption's margin next to a bar (of its container or one further out) is the bar's: a press
-    // a little past the bar resizes instead of tearing the panel off.
+    // A press a little past a bar resizes instead of tearing the panel off.
     if (button == ui::mbLeft)
-        for (TvzCustomDockingContainer* outer = container_; outer; outer = outer->Container())
-            if (outer->GrabSplitter(ClientToScreen({x, y}), manager_->Style()->GetMetric(3))) return;
+        if (TvzCustomDockingContainer* outer = BarContainerAt({x, y});
+            outer && outer->GrabSplitter(ClientToScreen({x, y}), manager_->Style()->GetMetric(3)))
+            return;
     if (button == ui::mbLeft && !shift.Contains(ui::ssDouble) && IsDragShift(shift) &&
         !manager_->Operation() && manager_->CaptureMouse(this)) {
         dragPending_ = true;
@@ -1019,6 +1030,10 @@ void TvzCustomDockingControl::MouseMove(ui::TShiftState shift, int x, int y) {
     captionButtons_->MouseMove({x, y});
     mouseOverCaption_ = InCaptionText({x, y});
     ManageCaptionHints({x, y});
+    // The caption's margin next to a bar shows the bar's cursor.
+    const TvzCustomDockingContainer* outer = dragPending_ ? nullptr : BarContainerAt({x, y});
+    SetCursor(outer ? outer->SplitterCursorAt(ClientToScreen({x, y}), manager_->Style()->GetMetric(3))
+                    : ui::crDefault);
     if (!dragPending_ || !manager_) return;
     if (Distance(mouseDownPoint_, {x, y}) >= manager_->Metric(2) && IsDragShift(shift)) {
         dragPending_ = false;

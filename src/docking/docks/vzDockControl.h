@@ -287,6 +287,9 @@ protected:
     void AddAction(std::unique_ptr<TvzCustomDockAction> action);
     virtual bool SelectNextChild(bool /*forward*/, TvzCustomDockingControl* /*from*/) { return false; }
     bool InCaptionText(ui::TPoint point);
+    // The container further out whose bar a caption press at `point` drags (the caption's margin
+    // next to the bar is the bar's), or none.
+    TvzCustomDockingContainer* BarContainerAt(ui::TPoint point);
     // The site that decides for this control: its auto-hide root's site, else its parent site.
     TvzCustomDockingSite* DecidingSite() const;
     bool MayUndock() const;

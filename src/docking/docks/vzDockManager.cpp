@@ -89,6 +89,8 @@ TvzCustomDockingManager::TvzCustomDockingManager(ui::TComponent* owner)
 
 TvzCustomDockingManager::~TvzCustomDockingManager() {
     Destroying();
+    // A drag's windows and its panel go next: the drag ends first.
+    CancelDrags();
     FreeControls();
     delete holdingSite_;
     holdingSite_ = nullptr;
@@ -469,6 +471,11 @@ TvzCustomMover* TvzCustomDockingManager::Mover(const TvzCustomDockingControl* co
 bool TvzCustomDockingManager::DragRunning() const {
     return ui::DragActive() || std::any_of(movers_.begin(), movers_.end(),
                                            [](const auto& mover) { return mover.second->Moving(); });
+}
+
+void TvzCustomDockingManager::CancelDrags(const TvzCustomDockingControl* control) {
+    for (const auto& [type, mover] : movers_)
+        mover->CancelMove(control);
 }
 
 TvzDocker* TvzCustomDockingManager::Docker(TvzCustomDockingControl* target) {

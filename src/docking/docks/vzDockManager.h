@@ -58,6 +58,9 @@ public:
     virtual void StartMove(TvzCustomDockingControl* control, ui::TPoint screenPoint) = 0;
     // A move follows the mouse now.
     virtual bool Moving() const { return false; }
+    // Ends a running move as Escape does: nothing moves. With `control`, only a move of it or of a
+    // control inside it.
+    virtual void CancelMove(const TvzCustomDockingControl* control = nullptr) { (void)control; }
 };
 
 // The manager's registered controls: panels and containers, each list in registration order.
@@ -80,6 +83,9 @@ public:
     void Clear();
     // One line per panel: its caption, with the panel as the line's object.
     void AssignTo(rtl::TStringList& list) const;
+
+protected:
+    using TvzOwnedPersistent::AssignTo;
 
 private:
     std::vector<TvzCustomDockingControl*> panels_;
@@ -225,6 +231,9 @@ public:
     TvzCustomMover* Mover(const TvzCustomDockingControl* control) const;
     // A panel is being moved, or a window's drag and drop is running.
     bool DragRunning() const;
+    // Ends running panel drags as Escape does; with `control`, only a drag of it or of a control
+    // inside it.
+    void CancelDrags(const TvzCustomDockingControl* control = nullptr);
     // The docker for the target's class, aimed at the target.
     TvzDocker* Docker(TvzCustomDockingControl* target);
     // The orientation of the tabs of new tab containers.

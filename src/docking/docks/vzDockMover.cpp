@@ -9,17 +9,20 @@
 #include "docking/stream/vzDockTexts.h"
 #include "docking/stream/vzDockUtils.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/ui/canvas/Canvas.h"
 #include "platform/ui/controls/Menus.h"
 #include "platform/ui/controls/Mouse.h"
 #include "platform/ui/messages/KeyCodes.h"
 #include "platform/ui/messages/Messages.h"
+#include "platform/ui/messages/WindowNotices.h"
 #include "platform/ui/windows/Application.h"
 #include "platform/ui/windows/Forms.h"
 #include "platform/ui/windows/Hints.h"
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace docking::drag {
 
@@ -166,8 +169,15 @@ public:
         capturing_ = false;
         if (ui::GetCaptureControl() == this) ui::SetCaptureControl(nullptr);
         SetVisible(false);
-        // Between drags it belongs to no form, which would free it.
-        SetParent(nullptr);
+        // Between drags it belongs to no form, which would free it; a form taking its windows down
+        // keeps it meanwhile.
+        if (!ControlState().Contains(ui::csDestroyingHandle)) SetParent(nullptr);
+    }
+    // Freed with its form: a drag ends first, and the mover forgets this window.
+    ~TvzDragCapture() override {
+        capturing_ = false;
+        if (ui::GetCaptureControl() == this) ui::SetCaptureControl(nullptr);
+        mover_->CaptureGone();
     }
 
 protected:
@@ -197,9 +207,11 @@ protected:
             mover_->Track(ui::TMouse::CursorPos(), Buttons() + ui::KeyboardShiftState());
             return;
         case ui::WM_CAPTURECHANGED:
-            // Losing the mouse ends the drag as a release would.
-            capturing_ = false;
-            mover_->Finish(true);
+        case ui::WM_CANCELMODE:
+            // Another window took the mouse, a menu opened or the form lost the keyboard: the drag
+            // ends as Escape ends it.
+            mover_->Finish(false);
+            message.Result = 1;
             return;
         default:
             ui::TCustomControl::WndProc(message);
@@ -248,12 +260,21 @@ TvzMover::TvzMover(TvzCustomDockingManager* owner)
       })) {}
 
 TvzMover::~TvzMover() {
-    if (Active()) {
-        feedback_->Hide();
-        capture_->End();
-        if (Owner()) Owner()->SetOperation(previousOperation_);
-    }
-    delete capture_;
+    CancelMove();
+    delete std::exchange(capture_, nullptr);
+}
+
+void TvzMover::CancelMove(const TvzCustomDockingControl* control) {
+    if (!Active()) return;
+    const TvzCustomDockingControl* up = control_;
+    while (control && up && up != control)
+        up = up->Container();
+    if (up) Finish(false);
+}
+
+void TvzMover::CaptureGone() {
+    capture_ = nullptr;
+    Finish(false);
 }
 
 void TvzMover::StartMove(TvzCustomDockingControl* control, ui::TPoint cursor) {
@@ -406,16 +427,23 @@ void TvzMover::HidePlace() {
 }
 
 void TvzMover::Finish(bool accepted) {
-    if (!Active()) return;
+    // A drop that closes the panel (docked into itself) does not end the drag a second time.
+    if (!Active() || finishing_) return;
+    finishing_ = true;
+    const rtl::ScopeExit finished([this] { finishing_ = false; });
     HidePlace();
     MarkTab({nullptr, -2});
     Hover(nullptr, cursor_);
     hover_->Leave();
-    capture_->End();
+    if (capture_) capture_->End();
     if (accepted) {
         Drop();
     } else {
-        control_->SetFocus();
+        // The panel takes the keyboard back from the capture, unless it or its form is on its way out.
+        const ui::TCustomForm* form = ui::GetParentForm(control_);
+        if (form && !form->IsDestroying() && !control_->IsDestroying() &&
+            !control_->StateFlags().Contains(csfClosing) && control_->CanFocus())
+            control_->SetFocus();
         EndDock(nullptr, true);
     }
     if (TvzCustomDockingManager* manager = Owner()) manager->SetOperation(previousOperation_);

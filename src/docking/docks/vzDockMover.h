@@ -125,6 +125,9 @@ public:
     void Track(ui::TPoint screen, ui::TShiftState shift);
     // Ends the drag: accepted (the button went up) docks or floats the panel, else nothing moves.
     void Finish(bool accepted);
+    void CancelMove(const TvzCustomDockingControl* control = nullptr) override;
+    // The window that held the mouse went with its form: the drag ends as Escape ends it.
+    void CaptureGone();
     // The control of this manager under a screen point, the one a drop there would aim at.
     virtual TvzCustomDockingControl* ControlAt(ui::TPoint screen) const;
     // The feedback windows, for a look at them.
@@ -167,6 +170,7 @@ private:
     TvzInsideContainer* markedTabs_ = nullptr;
     TvzCustomDockingControl* hovered_ = nullptr; // the control told that the drag is over it
     bool canFloat_ = true;                       // what the last drag-dock query answered
+    bool finishing_ = false;
     std::unique_ptr<TvzDragFeedback> feedback_;
     std::unique_ptr<TvzTabHover> hover_;
 };

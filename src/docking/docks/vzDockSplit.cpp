@@ -172,12 +172,14 @@ void TvzSplitContainer::MouseMove(ui::TShiftState shift, int x, int y) {
         return;
     }
     TvzCustomDockingContainer::MouseMove(shift, x, y);
+    SetCursor(SplitterCursorAt(ClientToScreen({x, y}), 0));
+}
+
+ui::TCursor TvzSplitContainer::SplitterCursorAt(ui::TPoint screenPoint, int margin) const {
     TvzSplitterInfo bar;
     const TvzCustomDockingManager* manager = DockingManager();
-    const ui::TCursor splitCursor = !manager     ? ui::crDefault
-                                    : Vertical() ? manager->SplitterVCursor()
-                                                 : manager->SplitterHCursor();
-    SetCursor(SplitterAt(ClientToScreen({x, y}), bar) ? splitCursor : ui::crDefault);
+    if (!manager || !SplitterAt(screenPoint, bar, margin)) return ui::crDefault;
+    return Vertical() ? manager->SplitterVCursor() : manager->SplitterHCursor();
 }
 
 void TvzSplitContainer::MouseUp(ui::TMouseButton button, ui::TShiftState shift, int x, int y) {

@@ -38,6 +38,7 @@ public:
     // The bar under a screen point, or within `margin` of it along the axis, if any.
     bool SplitterAt(ui::TPoint screenPoint, TvzSplitterInfo& info, int margin = 0) const;
     bool GrabSplitter(ui::TPoint screenPoint, int margin) override;
+    ui::TCursor SplitterCursorAt(ui::TPoint screenPoint, int margin) const override;
     std::vector<TvzSplitterInfo> Splitters() const;
     // The range (along the axis, screen coordinates) the bar after child `index` may move in.
     std::pair<int, int> SplitterRange(int index) const;

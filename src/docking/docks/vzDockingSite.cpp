@@ -181,9 +181,7 @@ void TvzDockingSite::ShowControl(TvzCustomDockingControl* control, bool show, bo
         TvzCustomDockingSite::ShowControl(control, show, activate);
         return;
     }
-    // Asked to hide, the panel goes at once, as a docked one does: a slide-in waits while the panel is
-    // active, and the panel whose close button was pressed is the active one.
-    zone->SlideControl(control, show, !show);
+    zone->SlideControl(control, show, false);
     if (show && activate) control->SetFocus();
 }
 

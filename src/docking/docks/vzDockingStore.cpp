@@ -106,6 +106,8 @@ void TvzDockingManager::AutoSave() {
 void TvzDockingManager::Finalize() {
     if (finalized_) return;
     finalized_ = true;
+    // A panel drag ends before the form's windows and panels go, as Escape ends it.
+    CancelDrags();
     AutoSave();
     TvzCustomDockingSite* site = FormSite();
     BeginUpdate(-1);

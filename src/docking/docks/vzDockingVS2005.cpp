@@ -166,8 +166,9 @@ TvzVS2005Mover::TvzVS2005Mover(TvzCustomDockingManager* owner,
 }
 
 TvzVS2005Mover::~TvzVS2005Mover() {
-    // The style outlives a mover dropped during a drag: it must not follow the frame that goes.
-    if (Active()) style_->DockingFrame().Attach(nullptr);
+    // Ended while its guides still exist: the style outlives the mover and must not follow the frame
+    // that goes.
+    CancelMove();
 }
 
 TvzDockingZoneController* TvzVS2005Mover::Controller(const TvzCustomDockingControl* target) const {

@@ -57,20 +57,24 @@ stop() {
   wait "$program_pid" || fail "the program ended with status $?: $(tail -20 "$work/program.log")"
 }
 
-# Drags with the left button from a point past the drag threshold, across the window, to the middle
-# of the docking site's outer bottom guide, and drops there; a screenshot of the guide is taken.
-drag_to_bottom_guide() {
-  local from_x=$1 from_y=$2 shot=$3
-  local guide_x=$(((left + right) / 2)) guide_y=$((bottom - 20))
+# Presses the left button at a point and moves, holding it, in steps to another, where the guides
+# show; a screenshot is taken there. The button stays down.
+hold_drag() {
+  local from_x=$1 from_y=$2 to_x=$3 to_y=$4 shot=$5 step
   xdotool mousemove --sync "$from_x" "$from_y"
   xdotool mousedown 1
   for step in 1 2 3 4 5 6 7 8; do
-    xdotool mousemove --sync $((from_x + (guide_x - from_x) * step / 8)) $((from_y + (guide_y - from_y) * step / 8))
+    xdotool mousemove --sync $((from_x + (to_x - from_x) * step / 8)) $((from_y + (to_y - from_y) * step / 8))
     sleep 0.1
   done
-  xdotool mousemove --sync $((guide_x + 1)) "$guide_y"
+  xdotool mousemove --sync $((to_x + 1)) "$to_y"
   sleep 0.6
   "$camera" "$shots/$shot.png"
+}
+# Drags with the left button from a point past the drag threshold, across the window, to the middle
+# of the docking site's outer bottom guide, and drops there; a screenshot of the guide is taken.
+drag_to_bottom_guide() {
+  hold_drag "$1" "$2" $(((left + right) / 2)) $((bottom - 20)) "$3"
   xdotool mouseup 1
   sleep 0.5
   [ ! -s "$work/trace" ] || fail "an error was shown: $(cat "$work/trace")"

@@ -180,9 +180,14 @@ press_in_turn() {
 # File > Exit; fails unless the program ends by itself, with status 0 and no sanitizer report.
 exit_cleanly() {
   keys "$main" key alt+f x
+  ended_cleanly "File > Exit"
+}
+# Fails unless the program ends by itself after what the argument names, with status 0 and no
+# sanitizer report.
+ended_cleanly() {
   for _ in $(seq 1 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$program_pid" 2>/dev/null && fail "the program did not end after File > Exit"
-  wait "$program_pid" || fail "the program ended with status $?: $(tail -20 "$work/program.log")"
+  kill -0 "$program_pid" 2>/dev/null && fail "the program did not end after $1"
+  wait "$program_pid" || fail "the program ended with status $? after $1: $(tail -20 "$work/program.log")"
   no_sanitizer_report
 }
 # The sanitizers write their reports where the program writes its errors.

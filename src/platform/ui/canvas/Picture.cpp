@@ -82,7 +82,8 @@ void TPicture::SetGraphic(const TGraphic* graphic) {
     std::unique_ptr<TGraphic> copy;
     for (const FileFormat& f : Formats()) {
         auto candidate = f.graphicClass();
-        if (typeid(*candidate) == typeid(*graphic)) {
+        const TGraphic& made = *candidate;
+        if (typeid(made) == typeid(*graphic)) {
             copy = std::move(candidate);
             break;
         }

@@ -7,6 +7,7 @@
 #include "platform/ui/canvas/QtBridge.h"
 #include "platform/ui/controls/ControlHooks.h"
 #include "platform/ui/controls/Menus.h"
+#include "platform/ui/messages/WindowNotices.h"
 #include "platform/ui/windows/Application.h"
 #include "platform/ui/windows/Dialogs.h"
 #include "platform/ui/windows/WidgetBridge.h"
@@ -725,6 +726,9 @@ void TCustomForm::WndProc(TMessage& message) {
             if (activeControl_ && activeControl_->CanFocus()) activeControl_->SetFocus();
             Activate();
         } else {
+            // Another window took the keyboard: a drag held by a control of this form ends as at Escape.
+            if (TControl* capture = GetCaptureControl(); capture && GetParentForm(capture) == this)
+                capture->Perform(WM_CANCELMODE);
             Deactivate();
         }
         return;
