@@ -100,6 +100,26 @@ std::optional<TNumberReading> ComparedReading(const core::IRODataValue& other) {
     }
 }
 
+// Whether the server compares a DECIMAL with the value as two DECIMALs: an integer, a Boolean, a
+// YEAR, an ENUM or SET member's number, bits or another DECIMAL.
+bool IsExactNumber(const core::IRODataValue& value) {
+    const core::TDatatypeCharacteristics& c = value.GetCharacteristics();
+    switch (c.DataType) {
+    case core::dtInteger:
+    case core::dtBoolean:
+    case core::dtYear:
+    case core::dtEnum:
+    case core::dtSet:
+        return true;
+    case core::dtFloat:
+        return core::IsDecimalType(c);
+    case core::dtString:
+        return core::IsBitType(c) || core::IsBinaryLiteral(value);
+    default:
+        return false;
+    }
+}
+
 std::optional<bool> Truth(const core::IRODataValue& value) {
     if (value.IsNull()) return std::nullopt;
     return IsTrue(value);
@@ -210,28 +230,47 @@ void TExpressionInterpreter::CheckComparedText(const core::IRODataValue& value,
     if (const auto reading = ComparedReading(other)) CheckTextNumber(value, *reading);
 }
 
-bool TExpressionInterpreter::Matches(const core::IRODataValue& selector,
-                                     const std::shared_ptr<core::IRODataValue>& when,
-                                     unsigned& selectorReadings) {
-    if (selector.IsNull() || when->IsNull()) return false;
+const std::shared_ptr<core::IRODataValue>&
+TExpressionInterpreter::AsShown(const std::shared_ptr<core::IRODataValue>& value, const core::IRODataValue& other,
+                                std::shared_ptr<core::IRODataValue>& shown) const {
+    const rtl::TDecimal* digits = core::TDataConverter::StoredDigits(value->Payload(), value->GetCharacteristics());
+    const std::uint8_t scale = value->GetCharacteristics().Scale;
+    if (!digits || digits->Scale() <= scale || !IsExactNumber(other)) return value;
+    const std::optional<rtl::TDecimal> rounded = digits->Rounded(scale);
+    if (!rounded) return value;
+    shown = ValueFactory().CreateDecimal(*rounded);
+    return shown;
+}
+
+bool TExpressionInterpreter::EqualsAsShown(const std::shared_ptr<core::IRODataValue>& left,
+                                           const std::shared_ptr<core::IRODataValue>& right) const {
+    std::shared_ptr<core::IRODataValue> leftShown;
+    std::shared_ptr<core::IRODataValue> rightShown;
+    return AsShown(left, *right, leftShown)->Equals(AsShown(right, *left, rightShown));
+}
+
+bool TExpressionInterpreter::Matches(const std::shared_ptr<core::IRODataValue>& selector,
+                                     const std::shared_ptr<core::IRODataValue>& when, unsigned& selectorReadings,
+                                     bool asShown) {
+    if (selector->IsNull() || when->IsNull()) return false;
     if (const auto reading = ComparedReading(*when); reading && !(selectorReadings & (1u << *reading))) {
         selectorReadings |= 1u << *reading;
-        CheckTextNumber(selector, *reading);
+        CheckTextNumber(*selector, *reading);
     }
-    CheckComparedText(*when, selector);
-    return selector.Equals(when);
+    CheckComparedText(*when, *selector);
+    return asShown ? EqualsAsShown(selector, when) : selector->Equals(when);
 }
 
 bool TExpressionInterpreter::Holds(const std::shared_ptr<IExpression>& condition,
                                    const std::shared_ptr<core::IRODataValue>& selector) {
     const auto value = Evaluate(condition);
     if (!selector) return TruthOf(value) == true;
-    // Each WHEN of a CASE statement is a comparison of its own. The server's CASE statement keeps a
-    // DECIMAL selector as a whole number, rounded: CASE 1.5 WHEN 2 matches, WHEN 1.5 does not.
+    // Each WHEN of a CASE statement is a comparison of its own, an `=`. The server's CASE statement
+    // keeps a DECIMAL selector as a whole number, rounded: CASE 1.5 WHEN 2 matches, WHEN 1.5 does not.
     unsigned selectorReadings = 0;
     if (core::IsDecimalType(selector->GetCharacteristics()) && !selector->IsNull())
-        return Matches(*selector->ConvertTo(core::FloatCharacteristics(0)), value, selectorReadings);
-    return Matches(*selector, value, selectorReadings);
+        return Matches(selector->ConvertTo(core::FloatCharacteristics(0)), value, selectorReadings, true);
+    return Matches(selector, value, selectorReadings, true);
 }
 
 std::optional<bool> TExpressionInterpreter::TruthOf(const std::shared_ptr<core::IRODataValue>& value) {
@@ -280,21 +319,10 @@ void TExpressionInterpreter::VisitOperation(const std::shared_ptr<IOperation>& o
             if (rightText) CheckTextNumber(*right, *reading);
         }
     }
-    if (op == boNullSafeEqual) return SetBoolean(left->IsNull() == right->IsNull() && left->Equals(right));
+    if (op == boNullSafeEqual) return SetBoolean(left->IsNull() == right->IsNull() && EqualsAsShown(left, right));
     if (left->IsNull() || right->IsNull()) return SetNull();
+    if (IsComparison(op)) return SetComparison(op, left, right);
     switch (op) {
-    case boGreater:
-        return SetTruth(Compared(*left, right, [](int order) { return order > 0; }));
-    case boLess:
-        return SetTruth(Compared(*left, right, [](int order) { return order < 0; }));
-    case boLessOrEqual:
-        return SetTruth(Compared(*left, right, [](int order) { return order <= 0; }));
-    case boGreaterOrEqual:
-        return SetTruth(Compared(*left, right, [](int order) { return order >= 0; }));
-    case boEqual:
-        return SetBoolean(left->Equals(right));
-    case boNotEqual:
-        return SetBoolean(!left->Equals(right));
     case boXor:
         return SetBoolean(IsTrue(*left) != IsTrue(*right));
     case boAdd:
@@ -321,6 +349,28 @@ void TExpressionInterpreter::VisitOperation(const std::shared_ptr<IOperation>& o
         return SetResult(arithmetic_.ShiftRight(left, right));
     default:
         throw rtl::Exception("Unsupported operation");
+    }
+}
+
+void TExpressionInterpreter::SetComparison(std::uint8_t op, const std::shared_ptr<core::IRODataValue>& left,
+                                           const std::shared_ptr<core::IRODataValue>& right) {
+    std::shared_ptr<core::IRODataValue> leftShown;
+    std::shared_ptr<core::IRODataValue> rightShown;
+    const core::IRODataValue& shownLeft = *AsShown(left, *right, leftShown);
+    const auto& shownRight = AsShown(right, *left, rightShown);
+    switch (op) {
+    case boGreater:
+        return SetTruth(Compared(shownLeft, shownRight, [](int order) { return order > 0; }));
+    case boLess:
+        return SetTruth(Compared(shownLeft, shownRight, [](int order) { return order < 0; }));
+    case boLessOrEqual:
+        return SetTruth(Compared(shownLeft, shownRight, [](int order) { return order <= 0; }));
+    case boGreaterOrEqual:
+        return SetTruth(Compared(shownLeft, shownRight, [](int order) { return order >= 0; }));
+    case boEqual:
+        return SetBoolean(shownLeft.Equals(shownRight));
+    default:
+        return SetBoolean(!shownLeft.Equals(shownRight));
     }
 }
 
@@ -388,7 +438,7 @@ void TExpressionInterpreter::VisitCaseExpression(const std::shared_ptr<ICaseExpr
     unsigned selectorReadings = 0;
     for (int i = 0; i < expression->Count(); ++i) {
         const auto when = EvaluateOperand(expression->GetWhen(i));
-        if (selectorValue ? Matches(*selectorValue, when, selectorReadings) : TruthOf(when) == true)
+        if (selectorValue ? Matches(selectorValue, when, selectorReadings, false) : TruthOf(when) == true)
             return SetResult(EvaluateOperand(expression->GetThen(i)));
     }
     if (const auto& otherwise = expression->GetElse())
@@ -402,6 +452,8 @@ void TExpressionInterpreter::VisitInExpression(const std::shared_ptr<IInExpressi
     if (tested->IsNull()) return SetNull();
     const bool negated = expression->IsNegated();
     const auto& list = expression->GetList();
+    // A list of one is the server's `=`, which compares as the values show.
+    const bool asShown = list->Count() == 1;
     bool sawNull = false;
     bool textRead = false;
     for (int i = 0; i < list->Count(); ++i) {
@@ -415,7 +467,7 @@ void TExpressionInterpreter::VisitInExpression(const std::shared_ptr<IInExpressi
         if (!IsText(*tested) && IsText(*item)) CheckComparedText(*item, *tested);
         if (item->IsNull())
             sawNull = true;
-        else if (tested->Equals(item))
+        else if (asShown ? EqualsAsShown(tested, item) : tested->Equals(item))
             return SetBoolean(!negated);
     }
     if (sawNull)

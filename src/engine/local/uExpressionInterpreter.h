@@ -85,11 +85,22 @@ private:
     void CheckComparedText(const core::IRODataValue& value, const core::IRODataValue& other);
     // The truth value, NULL for NULL, of a value read as a DOUBLE.
     std::optional<bool> TruthOf(const std::shared_ptr<core::IRODataValue>& value);
-    // Whether a WHEN equals the selector, read as a comparison reads them. Readings listed in
-    // `selectorReadings` (a bit per reading) are not said again of the selector: a CASE expression
-    // converts its selector once per kind of comparison.
-    bool Matches(const core::IRODataValue& selector, const std::shared_ptr<core::IRODataValue>& when,
-                 unsigned& selectorReadings);
+    // The server's `=`, `<` and the like compare a DECIMAL with an exact number as it shows: its
+    // working digits (a quotient's) rounded half away from zero to its scale. BETWEEN, an IN list
+    // and a CASE expression read every digit. The value itself, or its shown value kept in `shown`.
+    const std::shared_ptr<core::IRODataValue>& AsShown(const std::shared_ptr<core::IRODataValue>& value,
+                                                       const core::IRODataValue& other,
+                                                       std::shared_ptr<core::IRODataValue>& shown) const;
+    bool EqualsAsShown(const std::shared_ptr<core::IRODataValue>& left,
+                       const std::shared_ptr<core::IRODataValue>& right) const;
+    // The result of `>`, `<`, `<=`, `>=`, `=` or `<>` (any other code) on two values that are not NULL.
+    void SetComparison(std::uint8_t op, const std::shared_ptr<core::IRODataValue>& left,
+                       const std::shared_ptr<core::IRODataValue>& right);
+    // Whether a WHEN equals the selector, read as a comparison reads them; `asShown` for the `=` of a
+    // CASE statement. Readings listed in `selectorReadings` (a bit per reading) are not said again of
+    // the selector: a CASE expression converts its selector once per kind of comparison.
+    bool Matches(const std::shared_ptr<core::IRODataValue>& selector,
+                 const std::shared_ptr<core::IRODataValue>& when, unsigned& selectorReadings, bool asShown);
 
     TRoutine& routine_;
     std::shared_ptr<IDebugger> debugger_;

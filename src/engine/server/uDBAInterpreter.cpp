@@ -1524,8 +1524,8 @@ namespace {
 // second, the digits the server worked it out to, evaluated once: a user variable the expression is
 // assigned to keeps them, where the derived table's column has the type's decimals.
 std::string WorkingDigitsQuery(const std::string& sent) {
-    return "select x.ExpressionValue, concat(@debugger_working_digits) as WorkingDigits from "
-           "(select @debugger_working_digits := (" +
+    return "select x.ExpressionValue, concat(@debugger_internal_working_digits) as WorkingDigits from "
+           "(select @debugger_internal_working_digits := (" +
            sent + ") as ExpressionValue) as x";
 }
 

@@ -238,6 +238,17 @@ TEST_F(VeltraneTest, AConditionStopsOnlyWhereItHoldsAndEvaluatesAtTheStop) {
     EXPECT_THAT(messages, ElementsAre(kStarted, TMessage{mkInformation, "Debugging completed", 6}));
 }
 
+// A condition compares a quotient as the server shows it: 1/3 is 0.3333 there.
+TEST_F(VeltraneTest, AConditionComparesAQuotientAsTheServerShowsIt) {
+    CompileMain(kLoop);
+    veltrane->BreakPoints().Add("", rkAnonymousBlock, 4).SetCondition(u"i / 3 = 0.3333");
+    veltrane->Start(false);
+    ASSERT_TRUE(veltrane->IsRunning());
+    EXPECT_EQ(veltrane->CurrentLine(), 4);
+    EXPECT_EQ(veltrane->EvaluateToText(u"i"), u"1");
+    RunToTheEnd();
+}
+
 // A DECIMAL local shows every digit it holds, and what the client and the server compute from it
 // keeps them.
 TEST_F(VeltraneTest, DecimalLocalsShowEveryDigit) {
@@ -269,7 +280,7 @@ TEST_F(VeltraneTest, DecimalLocalsShowEveryDigit) {
 
 // Evaluate and watches show a date or time with its type's fraction digits, also where the server
 // worked it out, and a value the server worked out with the decimals it shows, while the client's
-// arithmetic on it reads every digit the server holds.
+// arithmetic on it reads every digit the server holds and its comparison the digits it shows.
 TEST_F(VeltraneTest, EvaluateShowsValuesAsTheServerPrintsThem) {
     CompileMain("BEGIN\n"
                 "  DECLARE d DATETIME(6) DEFAULT '2024-01-01 10:00:00';\n"
@@ -284,7 +295,8 @@ TEST_F(VeltraneTest, EvaluateShowsValuesAsTheServerPrintsThem) {
         {u"h + INTERVAL 1 HOUR", u"11:00:00.000"},
         {u"(SELECT 2/3)", u"0.6667"},
         {u"(SELECT 2/3) * 3", u"2.0000"},
-        {u"(SELECT 2/3) * 3 = 1.999999998", u"1"},
+        {u"(SELECT 2/3) * 3 = 1.999999998", u"0"},
+        {u"(SELECT 2/3) * 3 = 2", u"1"},
     });
     RunToTheEnd();
 }

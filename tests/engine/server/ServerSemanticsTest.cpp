@@ -3925,6 +3925,15 @@ const TAfterCallCase kServerWorkedDigitCases[] = {
      {"x,y,e,w,v,v2,v3,v4,f,shown,p:1000006.6666|1.9999999980|0.66666667|0.666666666000000000000000000000|"
       "0.666666666|10.000066666|a/b0.6667|0.666666666|1.999999998|0.6667|2.0000",
       "o:1000006.6666"}},
+    // The debugger's own session variables keep to their prefix: a user variable of another name is
+    // the user's alone.
+    {"TheWorkingDigitsLeaveTheUsersVariablesAlone",
+     {"CREATE PROCEDURE pu() BEGIN DECLARE v VARCHAR(20); SET @debugger_working_digits = 'mine'; "
+      "SET v = (SELECT 2/3); SELECT v, @debugger_working_digits AS u; END"},
+     {},
+     "CALL pu()",
+     {},
+     {"v,u:0.666666666|mine"}},
     // Worked out to more than 30 decimals under the largest increment.
     {"QuotientPastThirtyDecimalsKeepsItsWorkingDigits",
      {"CREATE PROCEDURE pw() BEGIN DECLARE x DECIMAL(20,1) DEFAULT 1234567890123456789.5; "
@@ -3939,6 +3948,55 @@ const TAfterCallCase kServerWorkedDigitCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(ServerWorkedDigits, ServerAgreementTest, testing::ValuesIn(kServerWorkedDigitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// `=`, `<` and the like, and so IF, ELSEIF, WHILE, REPEAT and each WHEN of a CASE statement, compare
+// a DECIMAL with an exact number as it shows: a quotient's working digits rounded to its scale, a
+// product of one or an average to theirs. BETWEEN, an IN list, a CASE expression and a DOUBLE or
+// text read every digit; a store keeps them.
+const std::vector<std::string> kQuotientComparisons = {
+    "CREATE TABLE order_lines (price DECIMAL(10,4))",
+    "INSERT INTO order_lines VALUES (10.0000), (20.0000), (0.0002)",
+    "CREATE PROCEDURE qc() BEGIN DECLARE a INT DEFAULT 2; DECLARE b INT DEFAULT 3; "
+    "DECLARE d DECIMAL(10,4) DEFAULT 2; DECLARE n, m INT DEFAULT 0; DECLARE r VARCHAR(100) DEFAULT ''; "
+    "DECLARE x DECIMAL(20,10); DECLARE y YEAR DEFAULT 2002; DECLARE t BIT(8) DEFAULT b'10'; "
+    "DECLARE e ENUM('a', 'b') DEFAULT 'b'; "
+    "DECLARE c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, c13, c14, c15, c16, c17, c18, c19, c20, "
+    "c21, c22, c23, c24, c25, c26, c27, c28 INT; "
+    "IF a / b = 0.6667 THEN SET r = 'if'; ELSEIF a / b = 0.66666667 THEN SET r = 'elseif'; "
+    "ELSE SET r = 'else'; END IF; "
+    "CASE WHEN (SELECT 2/3) * 3 = 2 THEN SET r = CONCAT(r, ',when'); ELSE SET r = CONCAT(r, ',-'); END CASE; "
+    "CASE a WHEN a / b * 3 THEN SET r = CONCAT(r, ',case'); ELSE SET r = CONCAT(r, ',-'); END CASE; "
+    "IF (SELECT SUM(price) / 7 FROM order_lines) * 7 = 30.0002 THEN SET r = CONCAT(r, ',sum'); END IF; "
+    "WHILE a / b < 0.6667 AND n < 18 DO SET n = n + 1; END WHILE; "
+    "REPEAT SET m = m + 1; UNTIL a / b >= 0.6667 OR m > 5 END REPEAT; "
+    "SET x = a / b; "
+    "SET c1 = a / b = 0.6667, c2 = a / b <> 0.6667, c3 = a / b < 0.6667, c4 = a / b <= 0.6666, "
+    "c5 = a / b > 0.66667, c6 = a / b >= 0.6667, c7 = a / b <=> 0.6667, c8 = a / b BETWEEN 0.6667 AND 1, "
+    "c9 = a / b IN (0.6667, 5), c10 = a / b IN (0.6667), c11 = a / b NOT IN (0.6667), "
+    "c12 = CASE a / b WHEN 0.6667 THEN 1 WHEN 0.666666666 THEN 2 ELSE 0 END, c13 = 1 / b = 0.333333333, "
+    "c14 = d / b = 0.66666667, c15 = (SELECT 2/3) * 3 = 1.999999998, "
+    "c16 = (SELECT AVG(price) FROM order_lines) = 10.00006667, c17 = -a / b = -0.6667, "
+    "c18 = 1 / b * 3 = 1, c19 = a = a / b * 3, c20 = a IN (a / b * 3, 7), c21 = a / b = 2e0 / 3, "
+    "c22 = a / b = '0.666666666', c23 = a / b = 2.0 / 3, c24 = GREATEST(a / b, 0.66668) = 0.66668, "
+    "c25 = 1 / b * 3 = 0x01, c26 = y / b * 3 = y, c27 = a / b * 3 = t, c28 = a / b * 3 = e; "
+    "SELECT r, n, m, x, c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, c13, c14, c15, c16, c17, c18, "
+    "c19, c20, c21, c22, c23, c24, c25, c26, c27, c28; END"};
+
+TAfterCallCase QuotientComparisonCase(const char* name, int increment, std::string expected) {
+    return {name,        kQuotientComparisons, {"SET div_precision_increment = " + std::to_string(increment)},
+            "CALL qc()", {},
+            {"r,n,m,x,c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11,c12,c13,c14,c15,c16,c17,c18,c19,c20,c21,c22,c23,c24,c25,c26,c27,c28:" +
+             std::move(expected)}};
+}
+
+const TAfterCallCase kQuotientComparisonCases[] = {
+    QuotientComparisonCase("QuotientsCompareWithoutIncrement", 0, "else,-,-,sum|18|6|0.0000000000|0|1|1|1|0|0|0|0|0|0|1|0|0|0|0|0|0|0|0|0|0|0|0|1|0|0|0|0"),
+    QuotientComparisonCase("QuotientsCompareAsTheyShow", 4, "if,when,case,sum|0|1|0.6666666660|1|0|0|0|1|1|1|0|0|1|0|2|0|1|0|1|1|1|1|0|0|1|0|1|1|1|1|1"),
+    QuotientComparisonCase("QuotientsCompareWithIncrementEight", 8, "elseif,when,case,sum|18|6|0.6666666660|0|1|1|0|0|0|0|0|0|0|1|2|0|0|0|0|0|1|1|0|0|1|0|1|1|1|1|1"),
+};
+
+INSTANTIATE_TEST_SUITE_P(QuotientComparisons, ServerAgreementTest, testing::ValuesIn(kQuotientComparisonCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Date and time arithmetic the server works out keeps the fraction digits of its type, also where
