@@ -231,9 +231,11 @@ void TExpressionInterpreter::CheckComparedText(const core::IRODataValue& value,
 }
 
 const std::shared_ptr<core::IRODataValue>&
-TExpressionInterpreter::AsShown(const std::shared_ptr<core::IRODataValue>& value, const core::IRODataValue& other,
+TExpressionInterpreter::AsShown(const std::shared_ptr<core::IRODataValue>& value,
+                                const core::IRODataValue& other,
                                 std::shared_ptr<core::IRODataValue>& shown) const {
-    const rtl::TDecimal* digits = core::TDataConverter::StoredDigits(value->Payload(), value->GetCharacteristics());
+    const rtl::TDecimal* digits =
+        core::TDataConverter::StoredDigits(value->Payload(), value->GetCharacteristics());
     const std::uint8_t scale = value->GetCharacteristics().Scale;
     if (!digits || digits->Scale() <= scale || !IsExactNumber(other)) return value;
     const std::optional<rtl::TDecimal> rounded = digits->Rounded(scale);
@@ -250,8 +252,8 @@ bool TExpressionInterpreter::EqualsAsShown(const std::shared_ptr<core::IRODataVa
 }
 
 bool TExpressionInterpreter::Matches(const std::shared_ptr<core::IRODataValue>& selector,
-                                     const std::shared_ptr<core::IRODataValue>& when, unsigned& selectorReadings,
-                                     bool asShown) {
+                                     const std::shared_ptr<core::IRODataValue>& when,
+                                     unsigned& selectorReadings, bool asShown) {
     if (selector->IsNull() || when->IsNull()) return false;
     if (const auto reading = ComparedReading(*when); reading && !(selectorReadings & (1u << *reading))) {
         selectorReadings |= 1u << *reading;
@@ -319,7 +321,8 @@ void TExpressionInterpreter::VisitOperation(const std::shared_ptr<IOperation>& o
             if (rightText) CheckTextNumber(*right, *reading);
         }
     }
-    if (op == boNullSafeEqual) return SetBoolean(left->IsNull() == right->IsNull() && EqualsAsShown(left, right));
+    if (op == boNullSafeEqual)
+        return SetBoolean(left->IsNull() == right->IsNull() && EqualsAsShown(left, right));
     if (left->IsNull() || right->IsNull()) return SetNull();
     if (IsComparison(op)) return SetComparison(op, left, right);
     switch (op) {

@@ -3984,19 +3984,30 @@ const std::vector<std::string> kQuotientComparisons = {
     "c19, c20, c21, c22, c23, c24, c25, c26, c27, c28; END"};
 
 TAfterCallCase QuotientComparisonCase(const char* name, int increment, std::string expected) {
-    return {name,        kQuotientComparisons, {"SET div_precision_increment = " + std::to_string(increment)},
-            "CALL qc()", {},
-            {"r,n,m,x,c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11,c12,c13,c14,c15,c16,c17,c18,c19,c20,c21,c22,c23,c24,c25,c26,c27,c28:" +
+    return {name,
+            kQuotientComparisons,
+            {"SET div_precision_increment = " + std::to_string(increment)},
+            "CALL qc()",
+            {},
+            {"r,n,m,x,c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11,c12,c13,c14,c15,c16,c17,c18,c19,c20,c21,c22,c23,c24,"
+             "c25,c26,c27,c28:" +
              std::move(expected)}};
 }
 
 const TAfterCallCase kQuotientComparisonCases[] = {
-    QuotientComparisonCase("QuotientsCompareWithoutIncrement", 0, "else,-,-,sum|18|6|0.0000000000|0|1|1|1|0|0|0|0|0|0|1|0|0|0|0|0|0|0|0|0|0|0|0|1|0|0|0|0"),
-    QuotientComparisonCase("QuotientsCompareAsTheyShow", 4, "if,when,case,sum|0|1|0.6666666660|1|0|0|0|1|1|1|0|0|1|0|2|0|1|0|1|1|1|1|0|0|1|0|1|1|1|1|1"),
-    QuotientComparisonCase("QuotientsCompareWithIncrementEight", 8, "elseif,when,case,sum|18|6|0.6666666660|0|1|1|0|0|0|0|0|0|0|1|2|0|0|0|0|0|1|1|0|0|1|0|1|1|1|1|1"),
+    QuotientComparisonCase(
+        "QuotientsCompareWithoutIncrement", 0,
+        "else,-,-,sum|18|6|0.0000000000|0|1|1|1|0|0|0|0|0|0|1|0|0|0|0|0|0|0|0|0|0|0|0|1|0|0|0|0"),
+    QuotientComparisonCase(
+        "QuotientsCompareAsTheyShow", 4,
+        "if,when,case,sum|0|1|0.6666666660|1|0|0|0|1|1|1|0|0|1|0|2|0|1|0|1|1|1|1|0|0|1|0|1|1|1|1|1"),
+    QuotientComparisonCase(
+        "QuotientsCompareWithIncrementEight", 8,
+        "elseif,when,case,sum|18|6|0.6666666660|0|1|1|0|0|0|0|0|0|0|1|2|0|0|0|0|0|1|1|0|0|1|0|1|1|1|1|1"),
 };
 
-INSTANTIATE_TEST_SUITE_P(QuotientComparisons, ServerAgreementTest, testing::ValuesIn(kQuotientComparisonCases),
+INSTANTIATE_TEST_SUITE_P(QuotientComparisons, ServerAgreementTest,
+                         testing::ValuesIn(kQuotientComparisonCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Date and time arithmetic the server works out keeps the fraction digits of its type, also where
