@@ -10,6 +10,7 @@
 #include "parser/uSQLValues.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rtl {
@@ -186,9 +187,15 @@ class TSQLStateValue : public TSQLProduction {
     bool TakesAsItsRule() const override { return false; }
 };
 
+// The error code a number of a condition value names, read as the server reads it: a hexadecimal
+// number by its value, any other by its leading digits, so that 1146.9 and 1146e2 name 1146. A
+// number of no digits that fit raises EConversionError.
+int ConditionErrorCode(std::string_view number);
+
+// A number, or a hexadecimal literal (0x47A names 1146 as the server reads it).
 class TgrmErrorCodeConditionValue : public TSQLProduction {
     PARSER_SYMBOL_CLASS(TgrmErrorCodeConditionValue, TSQLProduction)
-    PARSER_RULE(Sequence);
+    PARSER_RULE(Choice);
 };
 
 // The kinds of handler conditions; the server-side compiler maps them one to one.
