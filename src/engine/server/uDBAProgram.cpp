@@ -169,9 +169,10 @@ TRoutine* TDBAProgram::Load(const std::string& qualifiedName, TRoutineKind kind,
         // A lost connection, reported already by its handler, ends the load too.
         throw;
     } catch (const core::EDBAConnectionException&) {
-        // The refusal stays in the session's list, where the next warning pass would report it as
-        // the user's: the routine's own statements never made it.
-        ClearServerWarnings(*connection_);
+        // The refusal stays in the session's list, where a warning pass would report it as the
+        // user's: the statement that makes the call starts with an empty list, which the next round
+        // trip leaves.
+        if (!PendingServerConditions()) PendingServerConditions().emplace();
         return nullptr;
     } catch (const rtl::Exception&) {
         // Not there or not readable: the call runs on the server.

@@ -88,10 +88,13 @@ TEST_F(RoutineCallTest, ServerCallNamesVariablesAndPullsThem) {
     connection->ClearStatements();
     EXPECT_EQ(runner.Run(), "");
     const std::string a = Session("a");
-    // A user variable goes by its name, so that the server can write an OUT argument into it.
-    EXPECT_THAT(connection->Statements(), ElementsAre("SHOW CREATE PROCEDURE `fake_db`.`pout`",
-                                                      "SET " + a + "=3;CALL pout(" + a + ", @u, 6, 'x')",
-                                                      "SELECT " + a + ",@@warning_count"));
+    // A user variable goes by its name, so that the server can write an OUT argument into it. The
+    // look-up's refusal, which the server keeps in its list, is emptied in the call's packet.
+    EXPECT_THAT(connection->Statements(),
+                ElementsAre("SHOW CREATE PROCEDURE `fake_db`.`pout`",
+                            "DO (SELECT 0 FROM (SELECT 0) AS debugger_internal_clear);SET " + a +
+                                "=3;CALL pout(" + a + ", @u, 6, 'x')",
+                            "SELECT " + a + ",@@warning_count"));
 }
 
 TEST_F(RoutineCallTest, NoCurrentDatabaseBeforeTheCallIsNotSwitchedBackTo) {
