@@ -10,6 +10,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StringList.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace parser {
@@ -24,6 +25,8 @@ bool SameLabel(std::string_view a, std::string_view b) {
 } // namespace
 
 int ConditionErrorCode(std::string_view number) {
+    if (number.starts_with('+'))
+        number.remove_prefix(std::min(number.find_first_not_of("+ \t\r\n"), number.size()));
     const bool hex = number.size() > 2 && number[0] == '0' && (number[1] == 'x' || number[1] == 'X');
     if (hex) number.remove_prefix(2);
     int value = 0;
@@ -240,7 +243,11 @@ bool TSQLStateValue::DoMatch(TTokenIterator& iterator) {
 }
 
 void TgrmErrorCodeConditionValue::DefineRule(TRule& rule) {
-    rule.Add<TNumericTerminal>().Add<THexadecimalTerminal>();
+    rule.Add<TNumericTerminal>().Add<THexadecimalTerminal>().Add<TPlusErrorCode>();
+}
+
+void TPlusErrorCode::DefineRule(TRule& rule) {
+    rule.Const("+").Add<TNumericTerminal>();
 }
 
 void THandlerDeclaration::DefineRule(TRule& rule) {

@@ -206,13 +206,14 @@ TEST(StatementGrammarTest, ConditionDeclarations) {
         {"DECLARE `my e` CONDITION FOR SQLSTATE VALUE \"HY000\"", "`my e`", 0, "HY000", "sqlstate HY000"},
         {"DECLARE dup CONDITION FOR 1062", "dup", 1062, "", "error code 1062"},
         {"DECLARE zero CONDITION FOR 0", "zero", 0, "", "sqlstate "},
-        // Read as the server reads them: the digits before a point or an exponent, a hexadecimal
-        // number by its value.
+        // Read as the server reads them: the digits before a point or an exponent, also after a plus
+        // sign, a hexadecimal number by its value.
         {"DECLARE e CONDITION FOR 1146.9", "e", 1146, "", "error code 1146"},
         {"DECLARE e CONDITION FOR 1146e0", "e", 1146, "", "error code 1146"},
         {"DECLARE e CONDITION FOR 1.146e3", "e", 1, "", "error code 1"},
         {"DECLARE e CONDITION FOR 11460e-1", "e", 11460, "", "error code 11460"},
         {"DECLARE e CONDITION FOR 0x47a", "e", 1146, "", "error code 1146"},
+        {"DECLARE e CONDITION FOR + 1146", "e", 1146, "", "error code 1146"},
     };
     for (const TCase& c : cases) {
         auto grammar = ParseStatement(c.text);

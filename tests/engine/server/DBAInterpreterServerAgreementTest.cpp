@@ -494,8 +494,8 @@ const TAgreementCase kCases[] = {
      "END",
      {"r"},
      "a- b7 b7 b7 zz7"},
-    // An error code written with a fraction, an exponent or in hexadecimal names what the server
-    // reads of it: the digits before the point or the exponent, or the hexadecimal value.
+    // An error code written with a fraction, an exponent, a plus sign or in hexadecimal names what the
+    // server reads of it: the digits before the point or the exponent, or the hexadecimal value.
     {"HandlerErrorCodesReadAsTheServerReadsThem",
      {},
      "BEGIN DECLARE r VARCHAR(100) DEFAULT ''; "
@@ -508,9 +508,10 @@ const TAgreementCase kCases[] = {
      "END; "
      "BEGIN DECLARE gone CONDITION FOR 1146.5; DECLARE CONTINUE HANDLER FOR gone SET r = CONCAT(r, 'f'); "
      "DO (SELECT 1 FROM missing); END; "
+     "BEGIN DECLARE CONTINUE HANDLER FOR + 1146.7 SET r = CONCAT(r, 'g'); DO (SELECT 1 FROM missing); END; "
      "END",
      {"r"},
-     "abcdef"},
+     "abcdefg"},
 };
 
 class DBAInterpreterServerAgreementTest : public testing::TestWithParam<TAgreementCase> {};
