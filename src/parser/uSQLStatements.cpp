@@ -10,21 +10,12 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StringList.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace parser {
 
 namespace {
-
-// The integer a numeric token reads as; a number that is not an integer raises a conversion error.
-int ReadInteger(const TSymbol& number) {
-    std::string text = GetSymbolText(number);
-    int value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        throw rtl::EConversionError(rtl::Format("'%s' is not a valid integer value", text));
-    return value;
-}
 
 bool SameLabel(std::string_view a, std::string_view b) {
     static const core::TIdentifierManager names("`", ".", "`");
@@ -32,6 +23,20 @@ bool SameLabel(std::string_view a, std::string_view b) {
 }
 
 } // namespace
+
+int ConditionErrorCode(std::string_view number) {
+    if (number.starts_with('+'))
+        number.remove_prefix(std::min(number.find_first_not_of("+ \t\r\n"), number.size()));
+    const bool hex = number.size() > 2 && number[0] == '0' && (number[1] == 'x' || number[1] == 'X');
+    if (hex) number.remove_prefix(2);
+    int value = 0;
+    const auto [end, error] =
+        std::from_chars(number.data(), number.data() + number.size(), value, hex ? 16 : 10);
+    // A fraction or an exponent after the digits is not read.
+    if (error != std::errc() || (hex && end != number.data() + number.size()))
+        throw rtl::EConversionError(rtl::Format("'%s' is not a valid integer value", std::string(number)));
+    return value;
+}
 
 TSymbol* ChildOrNone(const TProduction& production, int index) {
     return index >= 0 && index < production.Children().Count() ? production.Children()[index] : nullptr;
@@ -210,7 +215,7 @@ void TgrmConditionValue::DefineRule(TRule& rule) {
 
 int TgrmConditionValue::GetErrorCode() const {
     const auto* code = Children().Find<TgrmErrorCodeConditionValue>();
-    return code ? ReadInteger(*code) : 0;
+    return code ? ConditionErrorCode(GetSymbolText(*code)) : 0;
 }
 
 std::string TgrmConditionValue::GetSQLState() const {
@@ -238,7 +243,11 @@ bool TSQLStateValue::DoMatch(TTokenIterator& iterator) {
 }
 
 void TgrmErrorCodeConditionValue::DefineRule(TRule& rule) {
-    rule.Add<TNumericTerminal>();
+    rule.Add<TNumericTerminal>().Add<THexadecimalTerminal>().Add<TPlusErrorCode>();
+}
+
+void TPlusErrorCode::DefineRule(TRule& rule) {
+    rule.Const("+").Add<TNumericTerminal>();
 }
 
 void THandlerDeclaration::DefineRule(TRule& rule) {

@@ -10,6 +10,7 @@
 #include "parser/uSQLValues.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rtl {
@@ -186,8 +187,21 @@ class TSQLStateValue : public TSQLProduction {
     bool TakesAsItsRule() const override { return false; }
 };
 
+// The error code a number of a condition value names, read as the server reads it: a hexadecimal
+// number by its value, any other by its leading digits after a plus sign, so that 1146.9, 1146e2 and
+// + 1146 name 1146. A number of no digits that fit raises EConversionError.
+int ConditionErrorCode(std::string_view number);
+
+// A number, also after a plus sign, or a hexadecimal literal (0x47A names 1146 as the server reads
+// it).
 class TgrmErrorCodeConditionValue : public TSQLProduction {
     PARSER_SYMBOL_CLASS(TgrmErrorCodeConditionValue, TSQLProduction)
+    PARSER_RULE(Choice);
+};
+
+// + 1146
+class TPlusErrorCode : public TSQLProduction {
+    PARSER_SYMBOL_CLASS(TPlusErrorCode, TSQLProduction)
     PARSER_RULE(Sequence);
 };
 

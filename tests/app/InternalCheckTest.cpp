@@ -227,6 +227,36 @@ TEST_F(InternalCheckDialogTest, AFaultOfTheProgramEndsTheScanWithTheBugReportWar
                              "support@veltrane.example");
 }
 
+// A failure that leaves the scan, here the connection lost during it, still ends the scan: the report
+// so far stays, the button reads "Close" and closes the dialog with OK, and the error goes to the
+// error box, as a press of the button by the user brings it there.
+TEST_F(InternalCheckDialogTest, ALostConnectionEndsTheScanKeepingTheReportAndShowsTheError) {
+    session->Execute("CREATE PROCEDURE " + bad + "()\nBEGIN\n  SET @a = 1;\nEND");
+    session->Execute("CREATE PROCEDURE `" + spaced + "`()\nBEGIN\n  SET @a = 1;\nEND");
+    TfmInternalCheck dialog(&form, program);
+    const auto programSession =
+        static_cast<unsigned long>(program->Evaluate(u"CONNECTION_ID()", true, 0)->AsInteger().AsInt64());
+    int compiled = 0;
+    dialog.compile = [&](engine::TRoutine& routine) {
+        // The first routine is a finding; while the second compiles, the session goes.
+        if (++compiled == 1) throw rtl::Exception("Access violation");
+        session->Kill(programSession);
+        routine.Compile();
+    };
+    dialog.Show();
+    QTest::mouseClick(dialog.buButton->Widget(), Qt::LeftButton);
+    uitest::ProcessEvents();
+
+    EXPECT_EQ(compiled, 2) << "the scan ended at the routine after the lost session";
+    EXPECT_EQ(dialog.buButton->Caption(), "Close");
+    const std::string report = rtl::Utf16ToUtf8(dialog.edReport->WideText());
+    EXPECT_NE(report.find("Access violation"), std::string::npos) << report;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].type, ui::mtError) << boxes[0].text;
+    dialog.buButton->Click();
+    EXPECT_EQ(dialog.ModalResult(), ui::mrOk);
+}
+
 // A user who sees no routine: nothing to check, the bar stays empty, the plain completion.
 TEST_F(InternalCheckDialogTest, AServerWithoutRoutinesEndsWithThePlainCompletion) {
     const std::string user = Unique("chk");

@@ -206,6 +206,14 @@ TEST(StatementGrammarTest, ConditionDeclarations) {
         {"DECLARE `my e` CONDITION FOR SQLSTATE VALUE \"HY000\"", "`my e`", 0, "HY000", "sqlstate HY000"},
         {"DECLARE dup CONDITION FOR 1062", "dup", 1062, "", "error code 1062"},
         {"DECLARE zero CONDITION FOR 0", "zero", 0, "", "sqlstate "},
+        // Read as the server reads them: the digits before a point or an exponent, also after a plus
+        // sign, a hexadecimal number by its value.
+        {"DECLARE e CONDITION FOR 1146.9", "e", 1146, "", "error code 1146"},
+        {"DECLARE e CONDITION FOR 1146e0", "e", 1146, "", "error code 1146"},
+        {"DECLARE e CONDITION FOR 1.146e3", "e", 1, "", "error code 1"},
+        {"DECLARE e CONDITION FOR 11460e-1", "e", 11460, "", "error code 11460"},
+        {"DECLARE e CONDITION FOR 0x47a", "e", 1146, "", "error code 1146"},
+        {"DECLARE e CONDITION FOR + 1146", "e", 1146, "", "error code 1146"},
     };
     for (const TCase& c : cases) {
         auto grammar = ParseStatement(c.text);
@@ -218,9 +226,9 @@ TEST(StatementGrammarTest, ConditionDeclarations) {
     // A SQLSTATE has five characters exactly.
     EXPECT_THAT(StatementError("DECLARE e CONDITION FOR SQLSTATE '4500'"), HasSubstr("near ''4500''"));
     EXPECT_THAT(StatementError("DECLARE e CONDITION FOR SQLSTATE '450001'"), HasSubstr("near ''450001''"));
-    // A number that is no integer parses, and fails when it is read.
-    auto fraction = ParseStatement("DECLARE e CONDITION FOR 1.5");
-    EXPECT_THROW(StatementAs<TConditionDeclaration>(*fraction).GetErrorCode(), rtl::EConversionError);
+    // A number too large for a code parses, and fails when it is read.
+    auto huge = ParseStatement("DECLARE e CONDITION FOR 99999999999");
+    EXPECT_THROW(StatementAs<TConditionDeclaration>(*huge).GetErrorCode(), rtl::EConversionError);
 }
 
 TEST(StatementGrammarTest, HandlerConditionsKeepTheirOrderKindsAndTexts) {

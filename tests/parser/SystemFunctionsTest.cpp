@@ -1,7 +1,14 @@
 #include "parser/uSystemFunctions.h"
 
+#include "core/uStringUtils.h"
+#include "support/TestServer.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
 
 namespace parser {
 namespace {
@@ -101,6 +108,64 @@ TEST(SystemFunctions, RefusesADuplicate) {
     EXPECT_EQ(own.IndexOf("MY_FN"), 0);
     EXPECT_EQ(own.GetFunction(0).Name, "MY_FN");
     EXPECT_THROW(own.Add("My_Fn", {}), EInvalidInsert);
+}
+
+// The names the server's help gives its functions, as a call would write them: "CHAR Function" is
+// CHAR, "VALUES / VALUE" both, and the help writes an underscore as "\_". Data types are left out:
+// a type's name before a parenthesis is a cast, not a call.
+std::vector<std::string> HelpFunctionNames(testsupport::RawSession& session) {
+    const auto identifier = [](const std::string& name) {
+        return !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0])) &&
+               std::ranges::all_of(
+                   name, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+    };
+    std::vector<std::string> names;
+    for (const auto& row :
+         session.Query("SELECT REPLACE(t.name, '\\\\_', '_') FROM mysql.help_topic t JOIN "
+                       "mysql.help_category c USING (help_category_id) WHERE c.name <> 'Data Types'")) {
+        std::string topic = *row[0];
+        if (constexpr std::string_view kWord = " function";
+            topic.size() > kWord.size() &&
+            core::SameText(std::string_view(topic).substr(topic.size() - kWord.size()), kWord))
+            topic.resize(topic.size() - kWord.size());
+        for (std::size_t start = 0, end; start <= topic.size(); start = end + 3) {
+            end = std::min(topic.find(" / ", start), topic.size());
+            std::string name = topic.substr(start, end - start);
+            if (identifier(name)) names.push_back(std::move(name));
+        }
+    }
+    return names;
+}
+
+// Whether the server runs name(...) as a function of its own: some call of it is not refused as a
+// stored function that does not exist (1305, 1630), nor as a syntax error.
+bool ServerRunsItsOwnFunction(testsupport::RawSession& session, const std::string& name) {
+    for (const char* arguments : {"0", "", "0, 0", "0, 0, 0"}) {
+        try {
+            session.Query("SELECT " + name + "(" + arguments + ")");
+            return true;
+        } catch (const testsupport::ServerError& error) {
+            if (error.code != 1064 && error.code != 1305 && error.code != 1630) return true;
+        }
+    }
+    return false;
+}
+
+// Every function the server's help names and the server runs as its own is in the table, so that no
+// call of one is taken for a call of a stored function.
+TEST(SystemFunctionsServer, HoldsEveryFunctionTheServersHelpNames) {
+    const auto settings = VELTRANE_REQUIRE_SERVER();
+    testsupport::RawSession session(settings);
+    std::vector<std::string> missing;
+    int builtIns = 0;
+    for (const std::string& name : HelpFunctionNames(session)) {
+        if (!ServerRunsItsOwnFunction(session, name)) continue;
+        ++builtIns;
+        if (!SystemFunctions().Exists(name)) missing.push_back(name);
+    }
+    // The help lists some 400 of them; far fewer means the names were not read.
+    EXPECT_GT(builtIns, 300);
+    EXPECT_THAT(missing, ::testing::IsEmpty());
 }
 
 } // namespace

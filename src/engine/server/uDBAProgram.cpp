@@ -1,6 +1,8 @@
 #include "engine/server/uDBAProgram.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "core/uDataTypes.h"
 #include "core/uStringUtils.h"
@@ -166,6 +168,12 @@ TRoutine* TDBAProgram::Load(const std::string& qualifiedName, TRoutineKind kind,
     } catch (const data::EAbort&) {
         // A lost connection, reported already by its handler, ends the load too.
         throw;
+    } catch (const core::EDBAConnectionException&) {
+        // The refusal stays in the session's list, where a warning pass would report it as the
+        // user's: the statement that makes the call starts with an empty list, which the next round
+        // trip leaves.
+        if (!PendingServerConditions()) PendingServerConditions().emplace();
+        return nullptr;
     } catch (const rtl::Exception&) {
         // Not there or not readable: the call runs on the server.
         return nullptr;
@@ -242,16 +250,48 @@ std::string ConstructAt(std::u16string_view text, std::size_t start, std::size_t
     return construct;
 }
 
+void TokenizeAsMySql(std::u16string_view text, parser::TCompositeToken& tokens) {
+    parser::TTokenizer tokenizer;
+    parser::TMySqlGrammar::StaticClass().NewGrammar()->SetupTokenizer(tokenizer);
+    tokenizer.Tokenize(tokens, text);
+}
+
+// Where a syntax error at `at` stands inside the parameter list of DECLARE name CURSOR (...), which
+// the grammar does not read, the position of that DECLARE; otherwise nothing.
+std::optional<std::size_t> CursorParametersDeclaration(std::u16string_view text, std::size_t at) {
+    parser::TCompositeToken tokens;
+    TokenizeAsMySql(text, tokens);
+    std::vector<const parser::TToken*> significant;
+    for (int i = 0; i < tokens.Count() && tokens.Items(i)->StartPosition() <= static_cast<int>(at); ++i)
+        if (parser::IsSignificantToken(tokens.Items(i))) significant.push_back(tokens.Items(i));
+    const auto word = [&](std::size_t i) { return significant[i]->GetText(); };
+    int depth = 0;
+    for (std::size_t i = significant.size(); i-- > 0;) {
+        const std::string piece = word(i);
+        if (piece == ";") return std::nullopt;
+        if (piece == ")") ++depth;
+        if (piece != "(") continue;
+        if (depth-- > 0) continue;
+        if (i >= 3 && core::SameText(word(i - 1), "CURSOR") && core::SameText(word(i - 3), "DECLARE"))
+            return significant[i - 3]->StartPosition();
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 TRunsOnServer RunsOnServerBecause(const TRoutine& routine, const rtl::Exception& compileError) {
     const auto* syntax = dynamic_cast<const parser::EGrammarError*>(&compileError);
     const std::u16string_view text = routine.Text();
-    const auto start = static_cast<std::size_t>(syntax ? std::max(syntax->StartPosition(), 0) : 0);
+    auto start = static_cast<std::size_t>(syntax ? std::max(syntax->StartPosition(), 0) : 0);
+    const auto cursor = syntax ? CursorParametersDeclaration(text, start) : std::nullopt;
+    if (cursor) start = *cursor;
     const std::string construct =
-        syntax ? ConstructAt(text, start,
-                             std::max(start, static_cast<std::size_t>(std::max(syntax->EndPosition(), 0))))
-               : std::string();
+        cursor   ? std::string("a cursor with parameters")
+        : syntax ? ConstructAt(text, start,
+                               std::max(start, static_cast<std::size_t>(std::max(syntax->EndPosition(), 0))))
+                 : std::string();
     if (construct.empty())
         return {RunsOnServerText(routine.Kind(), routine.Name(), compileError.Message()), false};
     // Lines counted as the tokenizer counts them.
@@ -294,10 +334,8 @@ TRoutineDefinition LoadRoutineDefinition(core::IDBAConnection& connection, const
 }
 
 std::u16string DoubleQuotesAsIdentifiers(std::u16string_view text) {
-    parser::TTokenizer tokenizer;
-    parser::TMySqlGrammar::StaticClass().NewGrammar()->SetupTokenizer(tokenizer);
     parser::TCompositeToken tokens;
-    tokenizer.Tokenize(tokens, text);
+    TokenizeAsMySql(text, tokens);
     std::u16string result;
     result.reserve(text.size());
     for (int i = 0; i < tokens.Count(); ++i) {

@@ -1,7 +1,6 @@
 #include "engine/server/uDBAStatementBuilder.h"
 
 #include <algorithm>
-#include <charconv>
 #include <vector>
 
 #include "core/uStringUtils.h"
@@ -30,11 +29,11 @@ T& As(parser::TSQLProduction* production) {
 }
 
 int ErrorCodeOf(const std::string& text, const parser::TSymbol& symbol) {
-    int code = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), code);
-    if (error != std::errc() || end != text.data() + text.size())
+    try {
+        return parser::ConditionErrorCode(text);
+    } catch (const rtl::EConversionError&) {
         RaiseCompileError(rtl::Format("'%s' is not a valid error code", text), symbol);
-    return code;
+    }
 }
 
 // The head of the statement as written, long enough for its first words to decide what it is

@@ -178,6 +178,11 @@ TEST_F(ServerRunRoutineTest, TheReasonNamesTheConstructTheServerRunsAndAFaultOfT
          "get diagnostics at line 5 is not stepped; PROCEDURE `%s`.`gd` runs on the server"},
         {"gcd", "BEGIN\n  DECLARE n INT;\n  GET CURRENT\n    DIAGNOSTICS n = NUMBER;\nEND", mkInformation,
          "GET CURRENT DIAGNOSTICS at line 4 is not stepped; PROCEDURE `%s`.`gcd` runs on the server"},
+        {"cp",
+         "BEGIN\n  DECLARE s INT;\n  DECLARE c CURSOR (lo INT, hi INT) FOR\n    SELECT lo + hi;\n"
+         "  OPEN c(3, 6);\n  FETCH c INTO s;\n  CLOSE c;\nEND",
+         mkInformation,
+         "a cursor with parameters at line 4 is not stepped; PROCEDURE `%s`.`cp` runs on the server"},
         {"undeclared", "BEGIN\n  DECLARE n INT;\n  SET @a = missing;\nEND", mkError,
          "PROCEDURE `%s`.`undeclared` cannot be stepped into and runs on the server: Undeclared identifier: "
          "'missing'"},

@@ -394,7 +394,9 @@ TEST_F(DBAInterpreterRoundTripTest, FunctionThatCannotBeLoadedRunsOnTheServer) {
     Compile("BEGIN\nDECLARE a INT DEFAULT 5;\nDECLARE r INT;\nSET r = f(a, a + 1);\nEND");
     const std::string a = Session("a");
     connection->Fail("SHOW CREATE FUNCTION `fake_db`.`f`", 1305, "42000", "FUNCTION f does not exist");
-    const std::string call = "SET " + a + "=5;select (SELECT f(" + a + ", 6)) as ExpressionValue";
+    // The look-up's refusal, which the server keeps in its list, is emptied in the call's packet.
+    const std::string call =
+        kClearWarnings + ";SET " + a + "=5;select (SELECT f(" + a + ", 6)) as ExpressionValue";
     AnswerExpression(call, "11", 0, true);
     EXPECT_EQ(runner.Run(), "");
     // The arguments are pushed in the call's packet, but a function gives nothing back: no pull.

@@ -566,12 +566,14 @@ TEST_F(DBAInterpreterScenarioTest, CallOfMissingProcedureRunsOnServer) {
                   "END"),
               "Error code: 1305, SQLState: 42000, Message: PROCEDURE " + database->name +
                   ".nosuch does not exist");
-    EXPECT_THAT(Monitor(), ElementsAreArray(Expand({
-                               "SHOW CREATE PROCEDURE `{db}`.`nosuch`",
-                               "ERROR: PROCEDURE nosuch does not exist",
-                               "SET {a}=1;CALL nosuch({a}, 2)",
-                               "ERROR: PROCEDURE {db}.nosuch does not exist",
-                           })));
+    EXPECT_THAT(Monitor(),
+                ElementsAreArray(Expand({
+                    "SHOW CREATE PROCEDURE `{db}`.`nosuch`",
+                    "ERROR: PROCEDURE nosuch does not exist",
+                    // The look-up's refusal stays in the server's list until emptied.
+                    "DO (SELECT 0 FROM (SELECT 0) AS debugger_internal_clear);SET {a}=1;CALL nosuch({a}, 2)",
+                    "ERROR: PROCEDURE {db}.nosuch does not exist",
+                })));
 }
 
 TEST_F(DBAInterpreterScenarioTest, SignalAndResignal) {

@@ -494,6 +494,24 @@ const TAgreementCase kCases[] = {
      "END",
      {"r"},
      "a- b7 b7 b7 zz7"},
+    // An error code written with a fraction, an exponent, a plus sign or in hexadecimal names what the
+    // server reads of it: the digits before the point or the exponent, or the hexadecimal value.
+    {"HandlerErrorCodesReadAsTheServerReadsThem",
+     {},
+     "BEGIN DECLARE r VARCHAR(100) DEFAULT ''; "
+     "BEGIN DECLARE CONTINUE HANDLER FOR 1146.0 SET r = CONCAT(r, 'a'); DO (SELECT 1 FROM missing); END; "
+     "BEGIN DECLARE CONTINUE HANDLER FOR 1146.9 SET r = CONCAT(r, 'b'); DO (SELECT 1 FROM missing); END; "
+     "BEGIN DECLARE CONTINUE HANDLER FOR 1146e0 SET r = CONCAT(r, 'c'); DO (SELECT 1 FROM missing); END; "
+     "BEGIN DECLARE CONTINUE HANDLER FOR 0x47A SET r = CONCAT(r, 'd'); DO (SELECT 1 FROM missing); END; "
+     "BEGIN DECLARE EXIT HANDLER FOR SQLEXCEPTION SET r = CONCAT(r, 'e'); "
+     "BEGIN DECLARE CONTINUE HANDLER FOR 11460e-1 SET r = CONCAT(r, 'x'); DO (SELECT 1 FROM missing); END; "
+     "END; "
+     "BEGIN DECLARE gone CONDITION FOR 1146.5; DECLARE CONTINUE HANDLER FOR gone SET r = CONCAT(r, 'f'); "
+     "DO (SELECT 1 FROM missing); END; "
+     "BEGIN DECLARE CONTINUE HANDLER FOR + 1146.7 SET r = CONCAT(r, 'g'); DO (SELECT 1 FROM missing); END; "
+     "END",
+     {"r"},
+     "abcdefg"},
 };
 
 class DBAInterpreterServerAgreementTest : public testing::TestWithParam<TAgreementCase> {};

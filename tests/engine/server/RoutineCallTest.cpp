@@ -88,10 +88,13 @@ TEST_F(RoutineCallTest, ServerCallNamesVariablesAndPullsThem) {
     connection->ClearStatements();
     EXPECT_EQ(runner.Run(), "");
     const std::string a = Session("a");
-    // A user variable goes by its name, so that the server can write an OUT argument into it.
-    EXPECT_THAT(connection->Statements(), ElementsAre("SHOW CREATE PROCEDURE `fake_db`.`pout`",
-                                                      "SET " + a + "=3;CALL pout(" + a + ", @u, 6, 'x')",
-                                                      "SELECT " + a + ",@@warning_count"));
+    // A user variable goes by its name, so that the server can write an OUT argument into it. The
+    // look-up's refusal, which the server keeps in its list, is emptied in the call's packet.
+    EXPECT_THAT(connection->Statements(),
+                ElementsAre("SHOW CREATE PROCEDURE `fake_db`.`pout`",
+                            "DO (SELECT 0 FROM (SELECT 0) AS debugger_internal_clear);SET " + a +
+                                "=3;CALL pout(" + a + ", @u, 6, 'x')",
+                            "SELECT " + a + ",@@warning_count"));
 }
 
 TEST_F(RoutineCallTest, NoCurrentDatabaseBeforeTheCallIsNotSwitchedBackTo) {
@@ -185,6 +188,36 @@ TEST(RoutineCallServerTest, RoutineWithoutReadableBodyRunsOnTheServer) {
         EXPECT_EQ(results.debugger->resultsOutputWithMorePending, 0);
     }
     database.Execute("DROP USER '" + user + "'@'%'");
+}
+
+// The server's own functions in a routine run as the server runs them, and none reads as a missing
+// stored function in Output: the table knows them, and a look-up that finds no stored function of a
+// name the table lacks leaves nothing behind. Only a call that really fails reports the server's error.
+TEST(RoutineCallServerTest, BuiltInFunctionsAreNotReportedAsMissingStoredFunctions) {
+    const auto& settings = VELTRANE_REQUIRE_SERVER();
+    TScenarioDatabase database(settings, "BuiltInFunctionCalls");
+    database.Execute("CREATE PROCEDURE p_json(OUT r TEXT)\nBEGIN\n  DECLARE j TEXT DEFAULT '[1]';\n"
+                     "  SET j = JSON_ARRAY_APPEND(j, '$', 2);\n  SET j = JSON_ARRAY_INSERT(j, '$[0]', 0);\n"
+                     "  SET r = CONCAT_WS(' ', j, JSON_DEPTH(j), JSON_SEARCH('[\"a\"]', 'one', 'a'), "
+                     "HEX(INET6_ATON('::1')));\nEND");
+    TDBAProgramRunner runner(database.Connect());
+    // LTRIM_ORACLE is a built-in the table does not list: the debugger looks for a stored function.
+    runner.CompileMain(
+        "BEGIN\nDECLARE r TEXT;\nDECLARE t TEXT;\nCALL p_json(r);\nSET t = LTRIM_ORACLE('  !');\n"
+        "SELECT CONCAT(r, t) AS r;\nEND");
+    EXPECT_EQ(runner.Run(), "");
+    EXPECT_THAT(runner.debugger->outputs,
+                ElementsAre(Result(6, {"r"}, {"[0, 1, 2] 2 \"$[0]\" 00000000000000000000000000000001!"})));
+    const auto lookUps = std::ranges::count_if(runner.monitor->lines, [](const std::string& line) {
+        return line.starts_with("SHOW CREATE FUNCTION");
+    });
+    EXPECT_EQ(lookUps, 1) << "LTRIM_ORACLE only";
+
+    runner.CompileMain("BEGIN\nDECLARE r TEXT;\nSET r = f_nowhere(1);\nEND");
+    runner.debugger->outputs.clear();
+    EXPECT_EQ(runner.Run(), "Error code: 1305, SQLState: 42000, Message: FUNCTION " + database.name +
+                                ".f_nowhere does not exist");
+    EXPECT_THAT(runner.debugger->outputs, testing::IsEmpty());
 }
 
 } // namespace
