@@ -3890,6 +3890,15 @@ const TAfterCallCase kSeveralRowCases[] = {
      "CALL p()",
      {},
      {"x,y,h:1|1|1690", "x,y,h:1|1|1172", "x,y,h:5|5|1690"}},
+    // A routine that reads the statement counts sends its queries with their INTO.
+    {"ASecondRowInARoutineThatReadsTheCounts",
+     WithSeveralRows("CREATE PROCEDURE p() BEGIN " + kSeveralRows +
+                     "SELECT price INTO w FROM items; SELECT w, h; SET w = 5, h = 0; "
+                     "SELECT a + v, a INTO x, y FROM t3; SELECT x, y, h, FOUND_ROWS() AS f, ROW_COUNT() AS r; END"),
+     {},
+     "CALL p()",
+     {},
+     {"w,h:NULL|1264", "x,y,h,f,r:9223372036854775807|1|1172|1|-1"}},
     // Not strict, the store is cut and warns; the list holds what the row warned of, its store's
     // warning and the error.
     {"ASecondRowAfterAStoreThatWarned",
