@@ -1897,7 +1897,8 @@ void FailPastTheFirstRow(core::IDBAConnection& connection, TRoutine& routine,
     std::vector<TStoreProblem> listed = ServerWarnings(connection);
     // Its last row is what failed: the server's error, or the overflow that stopped a second row.
     if (!listed.empty() && listed.back().Error) listed.pop_back();
-    listed.insert(listed.end(), std::make_move_iterator(stored.begin()), std::make_move_iterator(stored.end()));
+    listed.insert(listed.end(), std::make_move_iterator(stored.begin()),
+                  std::make_move_iterator(stored.end()));
     stored.clear();
     DBAProgramOf(routine).ConditionsBeforeError() = std::move(listed);
     core::EDBAConnectionException raised(error.ErrorMessage(), error.ErrorCode(), error.SQLState());
@@ -2027,7 +2028,8 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     const auto readAfterFailure = [&](const core::EDBAConnectionException& error) {
         if (IsClientError(error.ErrorCode())) return;
         if (folded) return StoreUpToTheFailure(connection, targets, Routine(), run, error);
-        const bool counted = statement->IsQuery() && program.FoundRows() && FailsWhileRunning(error.ErrorCode());
+        const bool counted =
+            statement->IsQuery() && program.FoundRows() && FailsWhileRunning(error.ErrorCode());
         if (targets.Count() == 0 && !counted) return;
         const bool into = statement->IsQuery() && targets.Count() > 0;
         PullVariablesWithWarningCount(connection, targets, counted ? &program : nullptr, counted, 0,

@@ -547,7 +547,8 @@ std::string FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targ
     for (std::size_t i = 0; i < items.size(); ++i) {
         parser::TToken* first = parser::ParserFactory().FirstToken(items[i]);
         const std::string stored = i == 0 ? rowStart : count + " := " + std::to_string(i) + ", ";
-        first->SetText(stored + targets.Items(static_cast<int>(i))->SessionName() + " := " + first->GetText());
+        first->SetText(stored + targets.Items(static_cast<int>(i))->SessionName() +
+                       " := " + first->GetText());
     }
     parser::TToken* last = LastTokenOf(*items.back());
     last->SetText(last->GetText() + ", " + count + " := " + mark);

@@ -216,12 +216,10 @@ TEST_F(DBACompilerTest, AnIntoThatAssignsOnItsRowsIsFoldedIntoItsColumns) {
         const char* folded;
     } cases[] = {
         // The INTO clause's words leave their blanks.
-        {"SELECT qty INTO a FROM t WHERE id = 3",
-         "SELECT ^, {a} := qty, # := ~   FROM t WHERE id = 3"},
+        {"SELECT qty INTO a FROM t WHERE id = 3", "SELECT ^, {a} := qty, # := ~   FROM t WHERE id = 3"},
         {"SELECT qty + b, 'x' AS c INTO a, b FROM t",
          "SELECT ^, {a} := qty + {b} AS `qty + b`, # := 1, {b} := 'x' AS c, # := ~    FROM t"},
-        {"SELECT qty FROM t WHERE id = b INTO a",
-         "SELECT ^, {a} := qty, # := ~ FROM t WHERE id = {b}  "},
+        {"SELECT qty FROM t WHERE id = b INTO a", "SELECT ^, {a} := qty, # := ~ FROM t WHERE id = {b}  "},
         {"SELECT (SELECT COUNT(*) FROM t) INTO a FOR UPDATE",
          "SELECT ^, {a} := (SELECT COUNT(*) FROM t), # := ~   FOR UPDATE"},
         {"WITH w AS (SELECT 1 AS k) SELECT k INTO a FROM w",

@@ -29,20 +29,18 @@ using testsupport::FetchedRow;
 
 const std::vector<FetchedColumn> kWarningColumns = {{"Level"}, {"Code", 3}, {"Message"}};
 
-// "SELECT v INTO a FROM t WHERE id = ..." as the debugger sends it, `target` standing for a and
-// "{run}" for the run's mark: the check that fails a second row and sets the count of the targets
-// before a, a assigned, the row marked done; and the row it returns.
+// "SELECT v INTO a FROM t WHERE id = ..." as the debugger sends it, `target` standing for a, with
+// the placeholder of the run's mark: the check that fails a second row and sets the count of the
+// targets before a, a assigned, the row marked done; and the row it returns.
 std::string FoldedSelect(const std::string& target) {
     return "SELECT 0 AND (@debugger_internal_stored := NULL), 18446744073709551615 + "
-           "((@debugger_internal_stored := IF(@debugger_internal_stored <=> {run}, -{run}, 0)) < 0), " +
-           target + " := v, @debugger_internal_stored := {run}   FROM t WHERE id = ";
+           "((@debugger_internal_stored := IF(@debugger_internal_stored <=> $debugger_run$, -$debugger_run$, "
+           "0)) < 0), " +
+           target + " := v, @debugger_internal_stored := $debugger_run$   FROM t WHERE id = ";
 }
 // The text with the mark the next run takes.
-std::string WithNextRun(std::string text) {
-    const std::string run = std::to_string(FoldedRunAhead());
-    for (std::size_t at; (at = text.find("{run}")) != std::string::npos;)
-        text.replace(at, 5, run);
-    return text;
+std::string WithNextRun(const std::string& text) {
+    return FoldedRunText(text, FoldedRunAhead());
 }
 testsupport::FetchedResult FoldedRow(const std::string& target, const std::string& value) {
     testsupport::FetchedResult row;

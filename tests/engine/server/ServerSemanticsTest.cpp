@@ -3846,8 +3846,11 @@ const std::string kSeveralRows =
     "DECLARE CONTINUE HANDLER FOR 1172 SET h = 1172; DECLARE CONTINUE HANDLER FOR 1690 SET h = 1690; ";
 const std::vector<std::string> kSeveralRowsTables = {
     "CREATE TABLE items (id INT PRIMARY KEY, price DECIMAL(17,4))",
-    "INSERT INTO items VALUES (1, 9999999999999.9999), (2, 1), (3, 2)", "CREATE TABLE t3 (a INT)",
-    "INSERT INTO t3 VALUES (1), (2)", "CREATE TABLE t4 (a INT)", "INSERT INTO t4 VALUES (1), (2), (3)",
+    "INSERT INTO items VALUES (1, 9999999999999.9999), (2, 1), (3, 2)",
+    "CREATE TABLE t3 (a INT)",
+    "INSERT INTO t3 VALUES (1), (2)",
+    "CREATE TABLE t4 (a INT)",
+    "INSERT INTO t4 VALUES (1), (2), (3)",
     "CREATE FUNCTION logged(n INT) RETURNS INT BEGIN SET @calls = CONCAT_WS(',', @calls, n); RETURN n; END"};
 
 std::vector<std::string> WithSeveralRows(const std::string& procedure) {
@@ -3870,31 +3873,34 @@ const TAfterCallCase kSeveralRowCases[] = {
      {"w,h:NULL|1264", "w,h:NULL|1264", "x,w,y,h:1|NULL|5|1264", "w,h:2|1172", "o,h:NULL|1264", "o:NULL",
       "Level,Code,Message:"}},
     {"ASecondRowFailsBeforeItsValues",
-     WithSeveralRows("CREATE PROCEDURE p(OUT o BIGINT) BEGIN " + kSeveralRows +
-                     "SELECT a + v, a INTO x, y FROM t3; SELECT x, y, h; SET x = 5, y = 5, h = 0; "
-                     "SELECT a + v, a INTO x, y FROM t3 ORDER BY a; SELECT x, y, h; SET x = 5, y = 5, h = 0; "
-                     "SELECT logged(a) INTO y FROM t3; SELECT y, h; SET h = 0; "
-                     "SELECT logged(a) INTO y FROM t3 ORDER BY a DESC; SELECT y, h, @calls AS calls; SET h = 0; "
-                     "SELECT a + v INTO o FROM t3; SELECT o, h; END"),
+     WithSeveralRows(
+         "CREATE PROCEDURE p(OUT o BIGINT) BEGIN " + kSeveralRows +
+         "SELECT a + v, a INTO x, y FROM t3; SELECT x, y, h; SET x = 5, y = 5, h = 0; "
+         "SELECT a + v, a INTO x, y FROM t3 ORDER BY a; SELECT x, y, h; SET x = 5, y = 5, h = 0; "
+         "SELECT logged(a) INTO y FROM t3; SELECT y, h; SET h = 0; "
+         "SELECT logged(a) INTO y FROM t3 ORDER BY a DESC; SELECT y, h, @calls AS calls; SET h = 0; "
+         "SELECT a + v INTO o FROM t3; SELECT o, h; END"),
      {},
      "CALL p(@o)",
      {"SELECT @o AS o"},
      {"x,y,h:9223372036854775807|1|1172", "x,y,h:9223372036854775807|1|1172", "y,h:1|1172",
       "y,h,calls:2|1172|1,2", "o,h:9223372036854775807|1172", "o:9223372036854775807"}},
     {"ASecondRowsWhereFailsAfterTheFirstRowIsStored",
-     WithSeveralRows("CREATE PROCEDURE p() BEGIN " + kSeveralRows +
-                     "SELECT a, a INTO x, y FROM t4 WHERE a + v > 0; SELECT x, y, h; SET x = 5, y = 5, h = 0; "
-                     "SELECT a, a INTO x, y FROM t4 WHERE a + (v - 1) > 0; SELECT x, y, h; SET x = 5, y = 5, h = 0; "
-                     "SELECT a, a INTO x, y FROM t4 WHERE a + v > 0 ORDER BY a; SELECT x, y, h; END"),
+     WithSeveralRows(
+         "CREATE PROCEDURE p() BEGIN " + kSeveralRows +
+         "SELECT a, a INTO x, y FROM t4 WHERE a + v > 0; SELECT x, y, h; SET x = 5, y = 5, h = 0; "
+         "SELECT a, a INTO x, y FROM t4 WHERE a + (v - 1) > 0; SELECT x, y, h; SET x = 5, y = 5, h = 0; "
+         "SELECT a, a INTO x, y FROM t4 WHERE a + v > 0 ORDER BY a; SELECT x, y, h; END"),
      {},
      "CALL p()",
      {},
      {"x,y,h:1|1|1690", "x,y,h:1|1|1172", "x,y,h:5|5|1690"}},
     // A routine that reads the statement counts sends its queries with their INTO.
     {"ASecondRowInARoutineThatReadsTheCounts",
-     WithSeveralRows("CREATE PROCEDURE p() BEGIN " + kSeveralRows +
-                     "SELECT price INTO w FROM items; SELECT w, h; SET w = 5, h = 0; "
-                     "SELECT a + v, a INTO x, y FROM t3; SELECT x, y, h, FOUND_ROWS() AS f, ROW_COUNT() AS r; END"),
+     WithSeveralRows(
+         "CREATE PROCEDURE p() BEGIN " + kSeveralRows +
+         "SELECT price INTO w FROM items; SELECT w, h; SET w = 5, h = 0; "
+         "SELECT a + v, a INTO x, y FROM t3; SELECT x, y, h, FOUND_ROWS() AS f, ROW_COUNT() AS r; END"),
      {},
      "CALL p()",
      {},
@@ -3911,10 +3917,12 @@ const TAfterCallCase kSeveralRowCases[] = {
      {},
      "CALL p(@o)",
      {"SELECT @o AS o"},
-     {"Level,Code,Message:Warning|1292|Truncated incorrect INTEGER value: '1x';Warning|1264|Out of range value "
+     {"Level,Code,Message:Warning|1292|Truncated incorrect INTEGER value: '1x';Warning|1264|Out of range "
+      "value "
       "for column 'w' at row 1;Error|1172|Result consisted of more than one row",
       "x,w:1|2147483647",
-      "Level,Code,Message:Warning|1292|Truncated incorrect INTEGER value: '1x';Warning|1264|Out of range value "
+      "Level,Code,Message:Warning|1292|Truncated incorrect INTEGER value: '1x';Warning|1264|Out of range "
+      "value "
       "for column 'o' at row 1;Error|1172|Result consisted of more than one row",
       "x,o:1|2147483647", "o:2147483647"}},
     // Without a handler the first row's store ends the call.
