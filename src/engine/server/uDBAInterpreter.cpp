@@ -1886,17 +1886,33 @@ core::EDBAConnectionException AsTheServerRecurses(core::EDBAConnectionException 
     return refusal ? std::move(*refusal) : std::move(error);
 }
 
-// A SELECT ... INTO that failed past its first row, which its targets took: `error` ends it, raised
-// as the debugger's own where the server's list does not hold it or the stores warned, with the
-// server's list ahead of it and what the stores warned of after that, as the server lists them.
-// Returns where the server's error and list stand as they are.
-void FailPastTheFirstRow(core::IDBAConnection& connection, TRoutine& routine,
-                         const core::EDBAConnectionException& error) {
+// The first of the warnings that reading the values raised which fails a stored routine's strict
+// store of them; none where the routine's mode stores without failing.
+const TStoreProblem* StrictStoreFailure(const TRoutine& routine, const std::vector<TStoreProblem>& warnings) {
+    const TEvaluationMode mode = StoreEvaluationMode(routine);
+    if (mode == emDefault || !routine.CreatedSqlMode()) return nullptr;
+    for (const TStoreProblem& warning : warnings)
+        if (FailsStrictStore(warning) && (mode == emStrict || warning.ErrorCode != kErrorDivisionByZero))
+            return &warning;
+    return nullptr;
+}
+
+// A SELECT ... INTO whose targets took what the server had stored when `error` ended it: the error
+// is raised as the debugger's own where the server's list does not hold it or the stores warned,
+// with the server's list ahead of it and what the stores warned of after that, as the server lists
+// them. Where the whole first row was stored, a strict store fails first with what its values
+// warned of, as the single row's does. Returns where the server's error and list stand as they are.
+void FailAfterTheStores(core::IDBAConnection& connection, TRoutine& routine,
+                        const core::EDBAConnectionException& error, bool firstRowStored) {
     std::vector<TStoreProblem>& stored = routine.Program().StoreWarnings();
-    if (!error.Emulated() && stored.empty()) return;
+    const bool ownList = error.Emulated() || !stored.empty();
+    if (!ownList && !(firstRowStored && StoreEvaluationMode(routine) != emDefault)) return;
     std::vector<TStoreProblem> listed = ServerWarnings(connection);
     // Its last row is what failed: the server's error, or the overflow that stopped a second row.
     if (!listed.empty() && listed.back().Error) listed.pop_back();
+    if (const TStoreProblem* failure = firstRowStored ? StrictStoreFailure(routine, listed) : nullptr)
+        throw core::MySQLError(failure->Message, failure->ErrorCode);
+    if (!ownList) return;
     listed.insert(listed.end(), std::make_move_iterator(stored.begin()),
                   std::make_move_iterator(stored.end()));
     stored.clear();
@@ -1933,8 +1949,8 @@ void StoreUpToTheFailure(core::IDBAConnection& connection, const TDBAVariables& 
         targets.Items(static_cast<int>(storedCount))->SetValue(core::NullDataValue());
         return;
     }
-    FailPastTheFirstRow(connection, routine,
-                        secondRow ? core::MySQLError(kTooManyRowsMessage, kErrorTooManyRows) : error);
+    FailAfterTheStores(connection, routine,
+                       secondRow ? core::MySQLError(kTooManyRowsMessage, kErrorTooManyRows) : error, true);
 }
 
 } // namespace
@@ -2034,7 +2050,7 @@ void TDBAStatementInterpreter::RunServerSideStatement(
         const bool into = statement->IsQuery() && targets.Count() > 0;
         PullVariablesWithWarningCount(connection, targets, counted ? &program : nullptr, counted, 0,
                                       into ? TStatementTargets{&Routine(), 1} : TStatementTargets{});
-        if (into && error.ErrorCode() == kErrorTooManyRows) FailPastTheFirstRow(connection, Routine(), error);
+        if (into) FailAfterTheStores(connection, Routine(), error, error.ErrorCode() == kErrorTooManyRows);
     };
     std::vector<std::shared_ptr<core::IQueryResult>> results;
     if (!readsAfterFailure) {
@@ -2098,13 +2114,11 @@ void TDBAStatementInterpreter::RunServerSideStatement(
             StoreReadBack(connection, *row, targets, {&Routine(), 1}, true);
             // A stored routine's strict store of the values fails with the first warning their
             // reading raised.
-            if (const TEvaluationMode mode = StoreEvaluationMode(Routine());
-                mode != emDefault && rowWarningCount > 0 && Routine().CreatedSqlMode()) {
+            if (StoreEvaluationMode(Routine()) != emDefault && rowWarningCount > 0 &&
+                Routine().CreatedSqlMode()) {
                 listed = ReplyWarnings(connection, rowWarningCount, std::move(listed));
-                for (const TStoreProblem& warning : *listed)
-                    if (FailsStrictStore(warning) &&
-                        (mode == emStrict || warning.ErrorCode != kErrorDivisionByZero))
-                        return FailStatement(statement, core::MySQLError(warning.Message, warning.ErrorCode));
+                if (const TStoreProblem* failure = StrictStoreFailure(Routine(), *listed))
+                    return FailStatement(statement, core::MySQLError(failure->Message, failure->ErrorCode));
             }
         } else {
             listed = ListedWithNoData(connection, rowWarningCount, std::move(listed));

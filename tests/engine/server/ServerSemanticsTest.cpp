@@ -3925,6 +3925,20 @@ const TAfterCallCase kSeveralRowCases[] = {
       "value "
       "for column 'o' at row 1;Error|1172|Result consisted of more than one row",
       "x,o:1|2147483647", "o:2147483647"}},
+    // The list of a second row's WHERE that failed holds them too, ahead of its error.
+    {"ASecondRowsWhereFailsAfterAStoreThatWarned",
+     {"CREATE TABLE t4 (a INT)", "INSERT INTO t4 VALUES (1), (2), (3)", "SET sql_mode = ''",
+      "CREATE PROCEDURE p() BEGIN DECLARE x TINYINT; DECLARE y INT; "
+      "DECLARE CONTINUE HANDLER FOR 1690 SHOW WARNINGS LIMIT 2; "
+      "SELECT CAST('1x' AS INT), a + 1000 INTO y, x FROM t4 WHERE a + 9223372036854775806 > 0; "
+      "SELECT x, y; END"},
+     {},
+     "CALL p()",
+     {},
+     {"Level,Code,Message:Warning|1292|Truncated incorrect INTEGER value: '1x';Warning|1264|Out of range "
+      "value "
+      "for column 'x' at row 1",
+      "x,y:127|1"}},
     // Without a handler the first row's store ends the call.
     {"TheFirstRowsStoreFailsTheCall",
      {"CREATE TABLE items (id INT PRIMARY KEY, price DECIMAL(17,4))",
