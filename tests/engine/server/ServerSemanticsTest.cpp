@@ -3840,7 +3840,7 @@ const TAfterCallCase kFailedStoreCases[] = {
 // row that fails, or a store of it, is the error and leaves its target NULL; a second row is 1172
 // before any value of it is computed, a second row's WHERE that fails its own error, the first
 // row stored either way. Ordered or not; an OUT parameter as a local.
-const std::string kSeveralRows =
+const std::string kSeveralRowsLocals =
     "DECLARE v BIGINT DEFAULT 9223372036854775806; DECLARE x BIGINT DEFAULT 5; DECLARE y INT DEFAULT 5; "
     "DECLARE w INT DEFAULT 5; DECLARE h INT DEFAULT 0; DECLARE CONTINUE HANDLER FOR 1264 SET h = 1264; "
     "DECLARE CONTINUE HANDLER FOR 1172 SET h = 1172; DECLARE CONTINUE HANDLER FOR 1690 SET h = 1690; ";
@@ -3861,7 +3861,7 @@ std::vector<std::string> WithSeveralRows(const std::string& procedure) {
 
 const TAfterCallCase kSeveralRowCases[] = {
     {"TheFirstRowsStoreFailsBeforeASecondRow",
-     WithSeveralRows("CREATE PROCEDURE p(OUT o INT) BEGIN " + kSeveralRows +
+     WithSeveralRows("CREATE PROCEDURE p(OUT o INT) BEGIN " + kSeveralRowsLocals +
                      "SELECT price INTO w FROM items; SELECT w, h; SET w = 5, h = 0; "
                      "SELECT price INTO w FROM items ORDER BY id; SELECT w, h; SET w = 5, h = 0; "
                      "SELECT id, price, id INTO x, w, y FROM items; SELECT x, w, y, h; SET h = 0; "
@@ -3874,7 +3874,7 @@ const TAfterCallCase kSeveralRowCases[] = {
       "Level,Code,Message:"}},
     {"ASecondRowFailsBeforeItsValues",
      WithSeveralRows(
-         "CREATE PROCEDURE p(OUT o BIGINT) BEGIN " + kSeveralRows +
+         "CREATE PROCEDURE p(OUT o BIGINT) BEGIN " + kSeveralRowsLocals +
          "SELECT a + v, a INTO x, y FROM t3; SELECT x, y, h; SET x = 5, y = 5, h = 0; "
          "SELECT a + v, a INTO x, y FROM t3 ORDER BY a; SELECT x, y, h; SET x = 5, y = 5, h = 0; "
          "SELECT logged(a) INTO y FROM t3; SELECT y, h; SET h = 0; "
@@ -3887,7 +3887,7 @@ const TAfterCallCase kSeveralRowCases[] = {
       "y,h,calls:2|1172|1,2", "o,h:9223372036854775807|1172", "o:9223372036854775807"}},
     {"ASecondRowsWhereFailsAfterTheFirstRowIsStored",
      WithSeveralRows(
-         "CREATE PROCEDURE p() BEGIN " + kSeveralRows +
+         "CREATE PROCEDURE p() BEGIN " + kSeveralRowsLocals +
          "SELECT a, a INTO x, y FROM t4 WHERE a + v > 0; SELECT x, y, h; SET x = 5, y = 5, h = 0; "
          "SELECT a, a INTO x, y FROM t4 WHERE a + (v - 1) > 0; SELECT x, y, h; SET x = 5, y = 5, h = 0; "
          "SELECT a, a INTO x, y FROM t4 WHERE a + v > 0 ORDER BY a; SELECT x, y, h; END"),
@@ -3898,7 +3898,7 @@ const TAfterCallCase kSeveralRowCases[] = {
     // A routine that reads the statement counts sends its queries with their INTO.
     {"ASecondRowInARoutineThatReadsTheCounts",
      WithSeveralRows(
-         "CREATE PROCEDURE p() BEGIN " + kSeveralRows +
+         "CREATE PROCEDURE p() BEGIN " + kSeveralRowsLocals +
          "SELECT price INTO w FROM items; SELECT w, h; SET w = 5, h = 0; "
          "SELECT a + v, a INTO x, y FROM t3; SELECT x, y, h, FOUND_ROWS() AS f, ROW_COUNT() AS r; END"),
      {},
