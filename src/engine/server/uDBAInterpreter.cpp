@@ -2048,9 +2048,17 @@ void TDBAStatementInterpreter::RunServerSideStatement(
             statement->IsQuery() && program.FoundRows() && FailsWhileRunning(error.ErrorCode());
         if (targets.Count() == 0 && !counted) return;
         const bool into = statement->IsQuery() && targets.Count() > 0;
-        PullVariablesWithWarningCount(connection, targets, counted ? &program : nullptr, counted, 0,
-                                      into ? TStatementTargets{&Routine(), 1} : TStatementTargets{});
-        if (into) FailAfterTheStores(connection, Routine(), error, error.ErrorCode() == kErrorTooManyRows);
+        try {
+            PullVariablesWithWarningCount(connection, targets, counted ? &program : nullptr, counted, 0,
+                                          into ? TStatementTargets{&Routine(), 1} : TStatementTargets{});
+            if (into)
+                FailAfterTheStores(connection, Routine(), error, error.ErrorCode() == kErrorTooManyRows);
+        } catch (const core::EDBAConnectionException& failure) {
+            // The first row's store failed: the server sent no row.
+            if (counted && failure.ErrorCode() != error.ErrorCode())
+                program.FoundRows()->SetValue(Routine().Program().ValueFactory().CreateInteger(0));
+            throw;
+        }
     };
     std::vector<std::shared_ptr<core::IQueryResult>> results;
     if (!readsAfterFailure) {

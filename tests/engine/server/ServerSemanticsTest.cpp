@@ -3899,12 +3899,13 @@ const TAfterCallCase kSeveralRowCases[] = {
     {"ASecondRowInARoutineThatReadsTheCounts",
      WithSeveralRows(
          "CREATE PROCEDURE p() BEGIN " + kSeveralRowsLocals +
-         "SELECT price INTO w FROM items; SELECT w, h; SET w = 5, h = 0; "
+         "SELECT a FROM t4; SELECT price INTO w FROM items; SELECT w, h, FOUND_ROWS() AS f; SET w = 5, h = "
+         "0; "
          "SELECT a + v, a INTO x, y FROM t3; SELECT x, y, h, FOUND_ROWS() AS f, ROW_COUNT() AS r; END"),
      {},
      "CALL p()",
      {},
-     {"w,h:NULL|1264", "x,y,h,f,r:9223372036854775807|1|1172|1|-1"}},
+     {"a:1;2;3", "w,h,f:NULL|1264|0", "x,y,h,f,r:9223372036854775807|1|1172|1|-1"}},
     // Not strict, the store is cut and warns; the list holds what the row warned of, its store's
     // warning and the error.
     {"ASecondRowAfterAStoreThatWarned",
