@@ -1923,11 +1923,11 @@ void FailAfterTheStores(core::IDBAConnection& connection, TRoutine& routine,
 }
 
 // After a folded SELECT ... INTO of the run marked `run` failed (see FoldedIntoText), the targets
-// are left as the server's INTO leaves them, from the count that shows where it failed: after the
-// first row, a second row's WHERE failed or the row itself does the server's 1172, once the row's
-// stores went well; within it, the targets before the failed value take what the server computed,
-// the failed one is NULL and those after it keep theirs; a failure before it (in WHERE) stores
-// nothing. A store that fails ends the statement with its own error. The count goes back to NULL.
+// are left as the server's INTO leaves them, from the count that shows where it failed. Past the
+// first row, all its targets are stored, then a second row's WHERE fails, or the second row is the
+// server's 1172. Within it, the targets before the failed value take what the server computed, the
+// failed one is NULL and those after it keep theirs; a failure before it (in WHERE) stores nothing.
+// A store that fails ends the statement with its own error. The count goes back to NULL.
 void StoreUpToTheFailure(core::IDBAConnection& connection, const TDBAVariables& targets, TRoutine& routine,
                          std::int64_t run, const core::EDBAConnectionException& error) {
     const std::string count = kFoldedStoredCount;
