@@ -692,27 +692,6 @@ int TakeReadBackCounts(core::IDBAConnection& connection, core::IQueryResult& rea
         core::VariantToInt64(connection.FirstRowValue(readBack, variableCount)->AsInteger()));
 }
 
-// After a folded SELECT ... INTO failed (see FoldedIntoText): the targets before the failed value
-// take what the server computed, the failed one is NULL, as the server leaves a local whose value
-// failed, and those after it keep theirs; a failure before the values (in WHERE) stores nothing. The
-// count goes back to NULL for the next statement.
-void StoreUpToFailedValue(core::IDBAConnection& connection, const TDBAVariables& targets,
-                          const TRoutine& routine) {
-    const std::string count = kFoldedStoredCount;
-    const auto readBack =
-        connection.ExecuteQueries(ReadBackText(targets, "," + count + "," + count + " := NULL")).front();
-    for (const auto& target : targets)
-        target->ForgetMirror();
-    const auto failed = connection.FirstRowValue(*readBack, targets.Count());
-    if (failed->IsNull()) return;
-    const std::int64_t position = core::VariantToInt64(failed->AsInteger());
-    // Only the statement's own columns set it; anything else counts as nothing stored.
-    if (position < 0 || position >= targets.Count()) return;
-    for (int i = 0; i < position; ++i)
-        StoreStatementTarget(*targets.Items(i), connection.FirstRowValue(*readBack, i), routine, 1);
-    targets.Items(static_cast<int>(position))->SetValue(core::NullDataValue());
-}
-
 std::shared_ptr<core::IQueryResult> ReadBack(core::IDBAConnection& connection, const TDBAVariables& variables,
                                              const std::string& moreColumns,
                                              const TStatementTargets& targets) {
@@ -1907,6 +1886,73 @@ core::EDBAConnectionException AsTheServerRecurses(core::EDBAConnectionException 
     return refusal ? std::move(*refusal) : std::move(error);
 }
 
+// The first of the warnings that reading the values raised which fails a stored routine's strict
+// store of them; none where the routine's mode stores without failing.
+const TStoreProblem* StrictStoreFailure(const TRoutine& routine, const std::vector<TStoreProblem>& warnings) {
+    const TEvaluationMode mode = StoreEvaluationMode(routine);
+    if (mode == emDefault || !routine.CreatedSqlMode()) return nullptr;
+    for (const TStoreProblem& warning : warnings)
+        if (FailsStrictStore(warning) && (mode == emStrict || warning.ErrorCode != kErrorDivisionByZero))
+            return &warning;
+    return nullptr;
+}
+
+// A SELECT ... INTO whose targets took what the server had stored when `error` ended it: the error
+// is raised as the debugger's own where the server's list does not hold it or the stores warned,
+// with the server's list ahead of it and what the stores warned of after that, as the server lists
+// them. Where the whole first row was stored, a strict store fails first with what its values
+// warned of, as the single row's does. Returns where the server's error and list stand as they are.
+void FailAfterTheStores(core::IDBAConnection& connection, TRoutine& routine,
+                        const core::EDBAConnectionException& error, bool firstRowStored) {
+    std::vector<TStoreProblem>& stored = routine.Program().StoreWarnings();
+    const bool ownList = error.Emulated() || !stored.empty();
+    if (!ownList && !(firstRowStored && StoreEvaluationMode(routine) != emDefault)) return;
+    std::vector<TStoreProblem> listed = ServerWarnings(connection);
+    // Its last row is what failed: the server's error, or the overflow that stopped a second row.
+    if (!listed.empty() && listed.back().Error) listed.pop_back();
+    if (const TStoreProblem* failure = firstRowStored ? StrictStoreFailure(routine, listed) : nullptr)
+        throw core::MySQLError(failure->Message, failure->ErrorCode);
+    if (!ownList) return;
+    listed.insert(listed.end(), std::make_move_iterator(stored.begin()),
+                  std::make_move_iterator(stored.end()));
+    stored.clear();
+    DBAProgramOf(routine).ConditionsBeforeError() = std::move(listed);
+    core::EDBAConnectionException raised(error.ErrorMessage(), error.ErrorCode(), error.SQLState());
+    raised.SetEmulated(true);
+    throw raised;
+}
+
+// After a folded SELECT ... INTO of the run marked `run` failed (see FoldedIntoText), the targets
+// are left as the server's INTO leaves them, from the count that shows where it failed. Past the
+// first row, all its targets are stored, then a second row's WHERE fails, or the second row is the
+// server's 1172. Within it, the targets before the failed value take what the server computed, the
+// failed one is NULL and those after it keep theirs; a failure before it (in WHERE) stores nothing.
+// A store that fails ends the statement with its own error. The count goes back to NULL.
+void StoreUpToTheFailure(core::IDBAConnection& connection, const TDBAVariables& targets, TRoutine& routine,
+                         std::int64_t run, const core::EDBAConnectionException& error) {
+    const std::string count = kFoldedStoredCount;
+    const auto readBack =
+        connection.ExecuteQueries(ReadBackText(targets, "," + count + "," + count + " := NULL")).front();
+    for (const auto& target : targets)
+        target->ForgetMirror();
+    const auto reached = connection.FirstRowValue(*readBack, targets.Count());
+    if (reached->IsNull()) return;
+    const std::int64_t position = core::VariantToInt64(reached->AsInteger());
+    const bool secondRow = position == -run;
+    // Only this run's columns set it; anything else (a mark of an earlier run) counts as nothing
+    // stored.
+    const std::int64_t storedCount = position == run || secondRow ? targets.Count() : position;
+    if (storedCount < 0 || storedCount > targets.Count()) return;
+    for (int i = 0; i < storedCount; ++i)
+        StoreStatementTarget(*targets.Items(i), connection.FirstRowValue(*readBack, i), routine, 1);
+    if (storedCount < targets.Count()) {
+        targets.Items(static_cast<int>(storedCount))->SetValue(core::NullDataValue());
+        return;
+    }
+    FailAfterTheStores(connection, routine,
+                       secondRow ? core::MySQLError(kTooManyRowsMessage, kErrorTooManyRows) : error, true);
+}
+
 } // namespace
 
 void TDBAStatementInterpreter::VisitServerSideStatement(
@@ -1952,9 +1998,11 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     // A SELECT ... INTO whose server assigns its targets on the rows it returns reads them back in
     // its own row, which stands for its reply; mirrored counts need the read-back's columns.
     const bool folded = !statement->FoldedText().empty() && !counts;
+    const std::int64_t run = folded ? NextFoldedRun() : 0;
     TDBAVariables pushed(false);
-    const std::string text = SentText(folded ? statement->FoldedText() : statement->Text(),
-                                      statement->Variables(), targets, changesTable, pushed);
+    const std::string text =
+        SentText(folded ? FoldedRunText(statement->FoldedText(), run) : statement->Text(),
+                 statement->Variables(), targets, changesTable, pushed);
     // What the result's headings name.
     const TDBAVariables& variables = statement->Variables();
     // A statement without rows takes the read-back of what it can write along in its own packet:
@@ -1988,18 +2036,29 @@ void TDBAStatementInterpreter::RunServerSideStatement(
             leading);
     };
     // The server stores a SELECT ... INTO's values as it computes them: one that failed leaves its
-    // target NULL and those before it stored, a row too many the first row stored. The targets went
-    // with the statement, so those it did not reach read back as they were. FOUND_ROWS() counts what
-    // a query that failed while it ran had produced. A failure with nothing to read back passes
-    // uncaught: a handled one costs a rethrow less.
+    // target NULL and those before it stored, a row too many the first row stored, as strictly as a
+    // store of the routine's. The targets went with the statement, so those it did not reach read
+    // back as they were. FOUND_ROWS() counts what a query that failed while it ran had produced. A
+    // failure with nothing to read back passes uncaught: a handled one costs a rethrow less.
     const bool readsAfterFailure = targets.Count() > 0 || (statement->IsQuery() && program.FoundRows());
     const auto readAfterFailure = [&](const core::EDBAConnectionException& error) {
-        if (folded && !IsClientError(error.ErrorCode()))
-            return StoreUpToFailedValue(connection, targets, Routine());
+        if (IsClientError(error.ErrorCode())) return;
+        if (folded) return StoreUpToTheFailure(connection, targets, Routine(), run, error);
         const bool counted =
             statement->IsQuery() && program.FoundRows() && FailsWhileRunning(error.ErrorCode());
-        if (!IsClientError(error.ErrorCode()) && (targets.Count() > 0 || counted))
-            PullVariablesWithWarningCount(connection, targets, counted ? &program : nullptr, counted, 0);
+        if (targets.Count() == 0 && !counted) return;
+        const bool into = statement->IsQuery() && targets.Count() > 0;
+        try {
+            PullVariablesWithWarningCount(connection, targets, counted ? &program : nullptr, counted, 0,
+                                          into ? TStatementTargets{&Routine(), 1} : TStatementTargets{});
+            if (into)
+                FailAfterTheStores(connection, Routine(), error, error.ErrorCode() == kErrorTooManyRows);
+        } catch (const core::EDBAConnectionException& failure) {
+            // The first row's store failed: the server sent no row.
+            if (counted && failure.ErrorCode() != error.ErrorCode())
+                program.FoundRows()->SetValue(Routine().Program().ValueFactory().CreateInteger(0));
+            throw;
+        }
     };
     std::vector<std::shared_ptr<core::IQueryResult>> results;
     if (!readsAfterFailure) {
@@ -2057,25 +2116,17 @@ void TDBAStatementInterpreter::RunServerSideStatement(
         const std::shared_ptr<core::IQueryResult> row = std::exchange(results.front(), nullptr);
         const std::int64_t rowCount = row->RowCount();
         int rowWarningCount = row->WarningCount();
-        if (rowCount > 1) {
-            // The server stores the first row and fails at the second; the session variables hold
-            // the last.
-            StoreReadBack(connection, *row, targets, {}, true);
-            for (const auto& target : targets)
-                target->ForgetMirror();
-            return FailStatement(statement, core::MySQLError(kTooManyRowsMessage, kErrorTooManyRows));
-        }
+        // A second row fails (see FoldedIntoText).
+        RTL_ASSERT_MSG(rowCount <= 1, "a folded SELECT ... INTO returned more than one row");
         if (rowCount == 1) {
             StoreReadBack(connection, *row, targets, {&Routine(), 1}, true);
             // A stored routine's strict store of the values fails with the first warning their
             // reading raised.
-            if (const TEvaluationMode mode = StoreEvaluationMode(Routine());
-                mode != emDefault && rowWarningCount > 0 && Routine().CreatedSqlMode()) {
+            if (StoreEvaluationMode(Routine()) != emDefault && rowWarningCount > 0 &&
+                Routine().CreatedSqlMode()) {
                 listed = ReplyWarnings(connection, rowWarningCount, std::move(listed));
-                for (const TStoreProblem& warning : *listed)
-                    if (FailsStrictStore(warning) &&
-                        (mode == emStrict || warning.ErrorCode != kErrorDivisionByZero))
-                        return FailStatement(statement, core::MySQLError(warning.Message, warning.ErrorCode));
+                if (const TStoreProblem* failure = StrictStoreFailure(Routine(), *listed))
+                    return FailStatement(statement, core::MySQLError(failure->Message, failure->ErrorCode));
             }
         } else {
             listed = ListedWithNoData(connection, rowWarningCount, std::move(listed));

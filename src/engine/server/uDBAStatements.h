@@ -65,8 +65,8 @@ public:
     // for the list in its own packet.
     bool Warned() const { return warned_; }
     void SetWarned(bool value) { warned_ = value; }
-    // A SELECT ... INTO as the one query that also reads its targets back (see FoldedIntoText);
-    // empty where the statement has none.
+    // A SELECT ... INTO as the one query that also reads its targets back (see FoldedIntoText),
+    // which each run marks as its own (see FoldedRunText); empty where the statement has none.
     const std::string& FoldedText() const { return foldedText_; }
     void SetFoldedText(std::string text) { foldedText_ = std::move(text); }
     // The stored functions it calls, which run on the server with it (see ServerCalledFunctions).

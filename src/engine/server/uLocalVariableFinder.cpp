@@ -1,6 +1,7 @@
 #include "engine/server/uLocalVariableFinder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <string_view>
@@ -529,19 +530,58 @@ std::string FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targ
             SourceTextOf(*names[i]) != targets.Items(static_cast<int>(i))->SessionName())
             return {};
     }
+    // The run's mark stands in the text as a placeholder, which the user's text must not hold.
+    if (SourceTextOf(statement).find(kFoldedRunMark) != std::string::npos) return {};
     ForEachToken(*into, [](parser::TToken& token) { token.SetText(""); });
     // ":=" binds last: the item needs no parentheses, and its alias stays its own. The server
     // computes the columns in order and stops at a value that fails: the count ahead of each tells
-    // which one did, NULL where the row was not reached or ended.
-    const std::string count = std::string(kFoldedStoredCount) + " := ";
+    // which one did. The check ahead of the first sets it to 0 on the run's first row; on a later
+    // one, which the server's INTO fails before it computes a value, it sets it to the negated mark
+    // and fails itself, as the sum passes the largest BIGINT UNSIGNED. The last column marks the row
+    // done. The server reads a user variable that no column assigned before as a constant NULL:
+    // the first column assigns it, never run.
+    const std::string count = kFoldedStoredCount;
+    const std::string mark = kFoldedRunMark;
+    const std::string rowStart = "0 AND (" + count + " := NULL), 18446744073709551615 + ((" + count +
+                                 " := IF(" + count + " <=> " + mark + ", -" + mark + ", 0)) < 0), ";
     for (std::size_t i = 0; i < items.size(); ++i) {
         parser::TToken* first = parser::ParserFactory().FirstToken(items[i]);
-        first->SetText(count + std::to_string(i) + ", " + targets.Items(static_cast<int>(i))->SessionName() +
+        const std::string stored = i == 0 ? rowStart : count + " := " + std::to_string(i) + ", ";
+        first->SetText(stored + targets.Items(static_cast<int>(i))->SessionName() +
                        " := " + first->GetText());
     }
     parser::TToken* last = LastTokenOf(*items.back());
-    last->SetText(last->GetText() + ", " + count + "NULL");
+    last->SetText(last->GetText() + ", " + count + " := " + mark);
     return SourceTextOf(statement);
+}
+
+std::string FoldedRunText(std::string_view folded, std::int64_t run) {
+    const std::string_view mark = kFoldedRunMark;
+    const std::string number = std::to_string(run);
+    std::string text;
+    text.reserve(folded.size() + 3 * number.size());
+    for (std::size_t from = 0;;) {
+        const std::size_t at = folded.find(mark, from);
+        text += folded.substr(from, at - from);
+        if (at == std::string_view::npos) return text;
+        text += number;
+        from = at + mark.size();
+    }
+}
+
+namespace {
+
+// Above any count of targets: a mark an earlier run left is never read as a position.
+std::atomic<std::int64_t> foldedRuns{std::int64_t{1} << 32};
+
+} // namespace
+
+std::int64_t NextFoldedRun() {
+    return ++foldedRuns;
+}
+
+std::int64_t FoldedRunAhead() {
+    return foldedRuns + 1;
 }
 
 bool AssignsInQueriesQuietly(std::string_view serverVersion) {

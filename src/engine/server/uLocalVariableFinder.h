@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <memory_resource>
 #include <string>
@@ -129,14 +130,25 @@ std::string ServerSideText(parser::TSymbol& symbol, const std::shared_ptr<IBlock
 // that a local counts, and no item that `groupsRows` (an aggregate, a window function). Changes the
 // tokens.
 // Each target's column comes after one that sets kFoldedStoredCount to the target's position, and
-// a last column sets it to NULL: a failed value leaves it at the failed target's.
+// a last column sets it to the run's mark: a failed value leaves it at the failed target's. As the
+// server's INTO, a second row fails before any of its values, with the count at the negated mark
+// (see FoldedRunText).
 std::string FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targets,
                            bool (*groupsRows)(const parser::TSymbol& item));
 inline constexpr const char* kFoldedStoredCount = "@debugger_internal_stored";
+// Where a folded text takes the mark of its run.
+inline constexpr const char* kFoldedRunMark = "$debugger_run$";
 // The column of the target at `position` in the row of a folded SELECT ... INTO.
 constexpr int FoldedTargetColumn(int position) {
-    return 2 * position + 1;
+    return 2 * position + 2;
 }
+// The folded text of one run, marked by `run`: a mark no earlier run of the session left in the
+// count tells the run's first row from its later ones.
+std::string FoldedRunText(std::string_view folded, std::int64_t run);
+// The marks of the process's runs, one after the other: the sessions outlive any program.
+std::int64_t NextFoldedRun();
+// The mark the next run takes.
+std::int64_t FoldedRunAhead();
 // Whether the server of that version assigns a session variable in a query without a warning:
 // MariaDB does, and MySQL before 8.0.13, which deprecates it. An unknown version is taken to.
 bool AssignsInQueriesQuietly(std::string_view serverVersion);

@@ -205,29 +205,30 @@ TEST_F(DBACompilerTest, ReadsOfLocalsCarryTheirDeclaredTypeWhereCastHasIt) {
 }
 
 // A SELECT ... INTO of locals whose server assigns each target on the rows it returns goes as the
-// one query that assigns them in their columns, each after the count of the targets before it;
-// any other keeps its INTO and its read-back.
+// one query that assigns them in their columns, each after the count of the targets before it, the
+// first after the check that fails a second row, the last marking the row done; any other keeps its
+// INTO and its read-back.
 TEST_F(DBACompilerTest, AnIntoThatAssignsOnItsRowsIsFoldedIntoItsColumns) {
     const struct {
         const char* statement;
-        const char* folded; // "#" stands for the count of the targets stored
+        // "#" stands for the count of the targets stored, "^" for the check at the start of a row,
+        // "~" for the run's mark.
+        const char* folded;
     } cases[] = {
         // The INTO clause's words leave their blanks.
-        {"SELECT qty INTO a FROM t WHERE id = 3",
-         "SELECT # := 0, {a} := qty, # := NULL   FROM t WHERE id = 3"},
+        {"SELECT qty INTO a FROM t WHERE id = 3", "SELECT ^, {a} := qty, # := ~   FROM t WHERE id = 3"},
         {"SELECT qty + b, 'x' AS c INTO a, b FROM t",
-         "SELECT # := 0, {a} := qty + {b} AS `qty + b`, # := 1, {b} := 'x' AS c, # := NULL    FROM t"},
-        {"SELECT qty FROM t WHERE id = b INTO a",
-         "SELECT # := 0, {a} := qty, # := NULL FROM t WHERE id = {b}  "},
+         "SELECT ^, {a} := qty + {b} AS `qty + b`, # := 1, {b} := 'x' AS c, # := ~    FROM t"},
+        {"SELECT qty FROM t WHERE id = b INTO a", "SELECT ^, {a} := qty, # := ~ FROM t WHERE id = {b}  "},
         {"SELECT (SELECT COUNT(*) FROM t) INTO a FOR UPDATE",
-         "SELECT # := 0, {a} := (SELECT COUNT(*) FROM t), # := NULL   FOR UPDATE"},
+         "SELECT ^, {a} := (SELECT COUNT(*) FROM t), # := ~   FOR UPDATE"},
         {"WITH w AS (SELECT 1 AS k) SELECT k INTO a FROM w",
-         "WITH w AS (SELECT 1 AS k) SELECT # := 0, {a} := k, # := NULL   FROM w"},
+         "WITH w AS (SELECT 1 AS k) SELECT ^, {a} := k, # := ~   FROM w"},
         // The server computes these values apart from the rows, or returns rows of its own choosing.
         {"SELECT COUNT(*) INTO a FROM t", ""},
         {"SELECT ROW_NUMBER() OVER () INTO a FROM t", ""},
         {"SELECT qty INTO a FROM t ORDER BY qty", ""},
-        {"SELECT qty INTO a FROM t LIMIT 1, 1", "SELECT # := 0, {a} := qty, # := NULL   FROM t LIMIT 1, 1"},
+        {"SELECT qty INTO a FROM t LIMIT 1, 1", "SELECT ^, {a} := qty, # := ~   FROM t LIMIT 1, 1"},
         {"SELECT qty INTO a FROM t LIMIT b", ""},
         {"SELECT qty INTO a FROM t GROUP BY qty", ""},
         {"SELECT DISTINCT qty INTO a FROM t", ""},
@@ -238,6 +239,8 @@ TEST_F(DBACompilerTest, AnIntoThatAssignsOnItsRowsIsFoldedIntoItsColumns) {
         {"SELECT 1, 2 INTO a, @u", ""},
         {"SELECT 1 INTO @u", ""},
         {"SELECT 1, 2 INTO a, a", ""},
+        // Text that holds the mark's placeholder.
+        {"SELECT '$debugger_run$' INTO a", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statement);
@@ -245,8 +248,13 @@ TEST_F(DBACompilerTest, AnIntoThatAssignsOnItsRowsIsFoldedIntoItsColumns) {
         const auto statement = At<TDBAServerSideStatement>(0);
         ASSERT_TRUE(statement);
         std::string folded = Expand(c.folded);
-        for (std::size_t at; (at = folded.find('#')) != std::string::npos;)
-            folded.replace(at, 1, kFoldedStoredCount);
+        const auto expand = [&folded](char placeholder, const std::string& text) {
+            for (std::size_t at; (at = folded.find(placeholder)) != std::string::npos;)
+                folded.replace(at, 1, text);
+        };
+        expand('^', "0 AND (# := NULL), 18446744073709551615 + ((# := IF(# <=> ~, -~, 0)) < 0)");
+        expand('#', kFoldedStoredCount);
+        expand('~', kFoldedRunMark);
         EXPECT_EQ(statement->FoldedText(), folded);
     }
 }

@@ -13,6 +13,7 @@
 #include "engine/DBAInterpreterTestSupport.h"
 #include "engine/server/uDBAInterpreter.h"
 #include "engine/server/uDBAStatements.h"
+#include "engine/server/uLocalVariableFinder.h"
 #include "support/ErrorText.h"
 
 namespace engine {
@@ -28,19 +29,27 @@ using testsupport::FetchedRow;
 
 const std::vector<FetchedColumn> kWarningColumns = {{"Level"}, {"Code", 3}, {"Message"}};
 
-// "SELECT v INTO a FROM t WHERE id = ..." as the debugger sends it, `target` standing for a: the
-// count of the targets before a, a assigned, the count cleared; and the row it returns.
+// "SELECT v INTO a FROM t WHERE id = ..." as the debugger sends it, `target` standing for a, with
+// the placeholder of the run's mark: the check that fails a second row and sets the count of the
+// targets before a, a assigned, the row marked done; and the row it returns.
 std::string FoldedSelect(const std::string& target) {
-    return "SELECT @debugger_internal_stored := 0, " + target +
-           " := v, @debugger_internal_stored := NULL   FROM t WHERE id = ";
+    return "SELECT 0 AND (@debugger_internal_stored := NULL), 18446744073709551615 + "
+           "((@debugger_internal_stored := IF(@debugger_internal_stored <=> $debugger_run$, -$debugger_run$, "
+           "0)) < 0), " +
+           target + " := v, @debugger_internal_stored := $debugger_run$   FROM t WHERE id = ";
+}
+// The text with the mark the next run takes.
+std::string WithNextRun(const std::string& text) {
+    return FoldedRunText(text, FoldedRunAhead());
 }
 testsupport::FetchedResult FoldedRow(const std::string& target, const std::string& value) {
     testsupport::FetchedResult row;
     row.hasResultSet = true;
-    row.columns = {{"@debugger_internal_stored := 0", 8},
+    row.columns = {{"0 AND (@debugger_internal_stored := NULL)", 3},
+                   {"18446744073709551615 + ((@debugger_internal_stored := 0) < 0)", 8},
                    {target + " := v", 3},
-                   {"@debugger_internal_stored := NULL", 6}};
-    row.rows = {{"0", value, std::nullopt}};
+                   {"@debugger_internal_stored := 1", 8}};
+    row.rows = {{"0", "18446744073709551615", value, "1"}};
     return row;
 }
 
@@ -108,7 +117,7 @@ TEST_F(DBAInterpreterRoundTripTest, StatementIsPushedRunPulledAndChecked) {
     const std::string a = Session("a");
     // The push travels with the statement, which assigns its target in its own row: the row is the
     // pull. It counted no warnings, so none are asked for and nothing is cleared.
-    const std::vector<std::string> expected = {"SET " + a + "=5;" + FoldedSelect(a) + a};
+    const std::vector<std::string> expected = {WithNextRun("SET " + a + "=5;" + FoldedSelect(a) + a)};
     testsupport::FetchedResult row = FoldedRow(a, "6");
     row.warningCount = 0;
     connection->Answer(expected[0], {testsupport::FetchedResult{}, row});
@@ -303,7 +312,7 @@ TEST_P(DBAInterpreterReplyCountTest, SendsTheFewestRoundTrips) {
     };
     std::vector<std::string> expected;
     for (const std::string& text : c.sent)
-        expected.push_back(expand(text));
+        expected.push_back(WithNextRun(expand(text)));
     // A server-side expression's value is 7; its query follows the SET of the local.
     const bool evaluates = std::string_view(c.body).starts_with("SET a = (");
     const bool writesByInto = std::string_view(c.body).find("INTO a") != std::string_view::npos;

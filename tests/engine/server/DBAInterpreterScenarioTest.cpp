@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/DBAInterpreterTestSupport.h"
+#include "engine/server/uLocalVariableFinder.h"
 
 namespace engine {
 namespace {
@@ -232,6 +233,13 @@ TEST_F(DBAInterpreterScenarioTest, WarningPassUnhandledAndHandled) {
 // result set, a failure and the end of the run read them as before.
 TEST_F(DBAInterpreterScenarioTest, FirstWarningsListedInTheNextPacket) {
     Start(VELTRANE_REQUIRE_SERVER());
+    // The query the SELECT ... INTO goes as, marked by its run.
+    const std::string into = FoldedRunText(
+        "SET {x}=0;SELECT 0 AND (@debugger_internal_stored := NULL), 18446744073709551615 + "
+        "((@debugger_internal_stored := IF(@debugger_internal_stored <=> $debugger_run$, "
+        "-$debugger_run$, 0)) < 0), {x} := id + 1 / 0, @debugger_internal_stored := $debugger_run$   "
+        "FROM t WHERE id = 3",
+        FoldedRunAhead());
     EXPECT_EQ(Run("BEGIN\n"
                   "  DECLARE x INT DEFAULT 0;\n"
                   "  SELECT id + 1 / 0 INTO x FROM t WHERE id = 3;\n"
@@ -247,9 +255,7 @@ TEST_F(DBAInterpreterScenarioTest, FirstWarningsListedInTheNextPacket) {
                   "END"),
               "");
     EXPECT_THAT(Monitor(), ElementsAreArray(Expand({
-                               "SET {x}=0;SELECT @debugger_internal_stored := 0, {x} := id + 1 / 0, "
-                               "@debugger_internal_stored := "
-                               "NULL   FROM t WHERE id = 3",
+                               into,
                                "show warnings;UPDATE t SET v = v WHERE id = 3",
                                "SELECT 2 / 0 INTO @w",
                                "show warnings;UPDATE t SET v = v WHERE id = 2",

@@ -3836,6 +3836,124 @@ const TAfterCallCase kFailedStoreCases[] = {
      {"t,z:8|7", "z:7", "z,failed:0|4"}},
 };
 
+// The server's INTO takes the first row whole before it looks at a second: a value of the first
+// row that fails, or a store of it, is the error and leaves its target NULL; a second row is 1172
+// before any value of it is computed, a second row's WHERE that fails its own error, the first
+// row stored either way. Ordered or not; an OUT parameter as a local.
+const std::string kSeveralRowsLocals =
+    "DECLARE v BIGINT DEFAULT 9223372036854775806; DECLARE x BIGINT DEFAULT 5; DECLARE y INT DEFAULT 5; "
+    "DECLARE w INT DEFAULT 5; DECLARE h INT DEFAULT 0; DECLARE CONTINUE HANDLER FOR 1264 SET h = 1264; "
+    "DECLARE CONTINUE HANDLER FOR 1172 SET h = 1172; DECLARE CONTINUE HANDLER FOR 1690 SET h = 1690; ";
+const std::vector<std::string> kSeveralRowsTables = {
+    "CREATE TABLE items (id INT PRIMARY KEY, price DECIMAL(17,4))",
+    "INSERT INTO items VALUES (1, 9999999999999.9999), (2, 1), (3, 2)",
+    "CREATE TABLE t3 (a INT)",
+    "INSERT INTO t3 VALUES (1), (2)",
+    "CREATE TABLE t4 (a INT)",
+    "INSERT INTO t4 VALUES (1), (2), (3)",
+    "CREATE FUNCTION logged(n INT) RETURNS INT BEGIN SET @calls = CONCAT_WS(',', @calls, n); RETURN n; END"};
+
+std::vector<std::string> WithSeveralRows(const std::string& procedure) {
+    std::vector<std::string> setup = kSeveralRowsTables;
+    setup.push_back(procedure);
+    return setup;
+}
+
+const TAfterCallCase kSeveralRowCases[] = {
+    {"TheFirstRowsStoreFailsBeforeASecondRow",
+     WithSeveralRows("CREATE PROCEDURE p(OUT o INT) BEGIN " + kSeveralRowsLocals +
+                     "SELECT price INTO w FROM items; SELECT w, h; SET w = 5, h = 0; "
+                     "SELECT price INTO w FROM items ORDER BY id; SELECT w, h; SET w = 5, h = 0; "
+                     "SELECT id, price, id INTO x, w, y FROM items; SELECT x, w, y, h; SET h = 0; "
+                     "SELECT price INTO w FROM items ORDER BY id DESC; SELECT w, h; SET h = 0; "
+                     "SET o = 5; SELECT price INTO o FROM items; SELECT o, h; END"),
+     {},
+     "CALL p(@o)",
+     {"SELECT @o AS o", "SHOW WARNINGS"},
+     {"w,h:NULL|1264", "w,h:NULL|1264", "x,w,y,h:1|NULL|5|1264", "w,h:2|1172", "o,h:NULL|1264", "o:NULL",
+      "Level,Code,Message:"}},
+    {"ASecondRowFailsBeforeItsValues",
+     WithSeveralRows(
+         "CREATE PROCEDURE p(OUT o BIGINT) BEGIN " + kSeveralRowsLocals +
+         "SELECT a + v, a INTO x, y FROM t3; SELECT x, y, h; SET x = 5, y = 5, h = 0; "
+         "SELECT a + v, a INTO x, y FROM t3 ORDER BY a; SELECT x, y, h; SET x = 5, y = 5, h = 0; "
+         "SELECT logged(a) INTO y FROM t3; SELECT y, h; SET h = 0; "
+         "SELECT logged(a) INTO y FROM t3 ORDER BY a DESC; SELECT y, h, @calls AS calls; SET h = 0; "
+         "SELECT a + v INTO o FROM t3; SELECT o, h; END"),
+     {},
+     "CALL p(@o)",
+     {"SELECT @o AS o"},
+     {"x,y,h:9223372036854775807|1|1172", "x,y,h:9223372036854775807|1|1172", "y,h:1|1172",
+      "y,h,calls:2|1172|1,2", "o,h:9223372036854775807|1172", "o:9223372036854775807"}},
+    {"ASecondRowsWhereFailsAfterTheFirstRowIsStored",
+     WithSeveralRows(
+         "CREATE PROCEDURE p() BEGIN " + kSeveralRowsLocals +
+         "SELECT a, a INTO x, y FROM t4 WHERE a + v > 0; SELECT x, y, h; SET x = 5, y = 5, h = 0; "
+         "SELECT a, a INTO x, y FROM t4 WHERE a + (v - 1) > 0; SELECT x, y, h; SET x = 5, y = 5, h = 0; "
+         "SELECT a, a INTO x, y FROM t4 WHERE a + v > 0 ORDER BY a; SELECT x, y, h; END"),
+     {},
+     "CALL p()",
+     {},
+     {"x,y,h:1|1|1690", "x,y,h:1|1|1172", "x,y,h:5|5|1690"}},
+    // A routine that reads the statement counts sends its queries with their INTO.
+    {"ASecondRowInARoutineThatReadsTheCounts",
+     WithSeveralRows(
+         "CREATE PROCEDURE p() BEGIN " + kSeveralRowsLocals +
+         "SELECT a FROM t4; SELECT price INTO w FROM items; SELECT w, h, FOUND_ROWS() AS f; SET w = 5, h = "
+         "0; "
+         "SELECT a + v, a INTO x, y FROM t3; SELECT x, y, h, FOUND_ROWS() AS f, ROW_COUNT() AS r; END"),
+     {},
+     "CALL p()",
+     {},
+     {"a:1;2;3", "w,h,f:NULL|1264|0", "x,y,h,f,r:9223372036854775807|1|1172|1|-1"}},
+    // Not strict, the store is cut and warns; the list holds what the row warned of, its store's
+    // warning and the error.
+    {"ASecondRowAfterAStoreThatWarned",
+     {"CREATE TABLE items (id INT PRIMARY KEY, price DECIMAL(17,4))",
+      "INSERT INTO items VALUES (1, 9999999999999.9999), (2, 1), (3, 2)", "SET sql_mode = ''",
+      "CREATE PROCEDURE p(OUT o INT) BEGIN DECLARE x, w INT DEFAULT 5; "
+      "DECLARE CONTINUE HANDLER FOR 1172 SHOW WARNINGS; "
+      "SELECT CAST('1x' AS INT), price INTO x, w FROM items; SELECT x, w; SET x = 5, w = 5; "
+      "SELECT CAST('1x' AS INT), price INTO x, o FROM items ORDER BY id; SELECT x, o; END"},
+     {},
+     "CALL p(@o)",
+     {"SELECT @o AS o"},
+     {"Level,Code,Message:Warning|1292|Truncated incorrect INTEGER value: '1x';Warning|1264|Out of range "
+      "value "
+      "for column 'w' at row 1;Error|1172|Result consisted of more than one row",
+      "x,w:1|2147483647",
+      "Level,Code,Message:Warning|1292|Truncated incorrect INTEGER value: '1x';Warning|1264|Out of range "
+      "value "
+      "for column 'o' at row 1;Error|1172|Result consisted of more than one row",
+      "x,o:1|2147483647", "o:2147483647"}},
+    // The list of a second row's WHERE that failed holds them too, ahead of its error.
+    {"ASecondRowsWhereFailsAfterAStoreThatWarned",
+     {"CREATE TABLE t4 (a INT)", "INSERT INTO t4 VALUES (1), (2), (3)", "SET sql_mode = ''",
+      "CREATE PROCEDURE p() BEGIN DECLARE x TINYINT; DECLARE y INT; "
+      "DECLARE CONTINUE HANDLER FOR 1690 SHOW WARNINGS LIMIT 2; "
+      "SELECT CAST('1x' AS INT), a + 1000 INTO y, x FROM t4 WHERE a + 9223372036854775806 > 0; "
+      "SELECT x, y; END"},
+     {},
+     "CALL p()",
+     {},
+     {"Level,Code,Message:Warning|1292|Truncated incorrect INTEGER value: '1x';Warning|1264|Out of range "
+      "value "
+      "for column 'x' at row 1",
+      "x,y:127|1"}},
+    // Without a handler the first row's store ends the call.
+    {"TheFirstRowsStoreFailsTheCall",
+     {"CREATE TABLE items (id INT PRIMARY KEY, price DECIMAL(17,4))",
+      "INSERT INTO items VALUES (1, 9999999999999.9999), (2, 1), (3, 2)",
+      "CREATE PROCEDURE p(OUT o INT) BEGIN SET o = 5; SELECT price INTO o FROM items; END"},
+     {},
+     "CALL p(@o)",
+     {"SELECT @o AS o"},
+     {"error 1264 (22003): Out of range value for column 'o' at row 1", "o:NULL"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(SeveralRows, ServerAgreementTest, testing::ValuesIn(kSeveralRowCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A cursor loop reads every row whatever the session's sql_select_limit, and the NOT FOUND its
 // handler took is gone from the list.
 const TAfterCallCase kSelectLimitCursorCases[] = {
