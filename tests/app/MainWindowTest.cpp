@@ -162,6 +162,59 @@ TEST_F(MainWindowTest, AtAStopTheSteppingCommandsAreOnAndRunningAgainEndsTheSess
     EXPECT_EQ(main->StatusBar().Texts().Panel(spRunState).width, 0) << "no run, no word";
 }
 
+// An error that a caller's handler takes stops the run where it is raised, with no error box and
+// no error line: the Output tells it once, as handled, naming that handler, and Step over goes on
+// in that handler. Without such a handler the same error is the run's error.
+TEST_F(MainWindowTest, AnErrorACallersHandlerTakesStopsWithoutTheErrorsBoxAndStepsIntoTheHandler) {
+    testsupport::RawSession session(settings, settings.database);
+    const std::string condition = "Error code: 1644, SQLState: 45000, Message: negative amount";
+    session.Execute("DROP PROCEDURE IF EXISTS mw_check");
+    session.Execute("CREATE PROCEDURE mw_check(a INT)\nBEGIN\n"
+                    "  IF a < 0 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'negative amount'; END IF;\n"
+                    "END");
+    for (const bool handled : {true, false}) {
+        SCOPED_TRACE(handled ? "handled" : "unhandled");
+        session.Execute("DROP PROCEDURE IF EXISTS mw_guard");
+        session.Execute(std::string("CREATE PROCEDURE mw_guard(a INT)\nBEGIN\n  DECLARE EXIT HANDLER FOR "
+                                    "SQLSTATE '") +
+                        (handled ? "45000" : "45001") +
+                        "'\n    SET @mw_caught = 1;\n  CALL mw_check(a);\nEND");
+        std::vector<std::string> boxes;
+        const ui::TDialogAnswers answers([&](const ui::TMessageRequest& request) {
+            boxes.push_back(request.text);
+            return ui::mrOk;
+        });
+        TypeMainBlock(u"BEGIN\n  CALL mw_guard(-5);\nEND");
+        Execute("aRun");
+        ASSERT_TRUE(main->Veltrane().IsRunning());
+        EXPECT_EQ(main->Veltrane().CurrentLine(), 3) << "at the SIGNAL";
+        std::vector<std::pair<std::string, int>> telling;
+        const ui::TListView& lines = *main->Output().lvItems;
+        for (int i = 0; i < lines.Items().Count(); ++i)
+            if (lines.Items()[i]->Caption().find(condition) != std::string::npos)
+                telling.emplace_back(lines.Items()[i]->Caption(), lines.Items()[i]->ImageIndex());
+        if (handled) {
+            EXPECT_THAT(boxes, ::testing::IsEmpty());
+            EXPECT_THAT(telling,
+                        ::testing::ElementsAre(std::pair{
+                            "[HANDLED]" + condition + "; taken by the EXIT handler of `mw_guard`", 2}));
+            Execute("aStepOver");
+            EXPECT_EQ(main->Veltrane().Program().RoutineDisplayName(*main->Veltrane().CurrentRoutine()),
+                      "mw_guard");
+            EXPECT_EQ(main->Veltrane().CurrentLine(), 4) << "the handler's statement";
+        } else {
+            EXPECT_THAT(boxes, ::testing::ElementsAre(condition + "."));
+            EXPECT_THAT(telling, ::testing::ElementsAre(std::pair{condition, 1}));
+        }
+        Execute("aRun");
+        engine::PumpUntil([&] { return !main->Veltrane().IsRunning(); });
+        application.Idle();
+        EXPECT_EQ(boxes.size(), handled ? 0u : 1u) << "nothing more at the end";
+    }
+    session.Execute("DROP PROCEDURE mw_guard");
+    session.Execute("DROP PROCEDURE mw_check");
+}
+
 TEST_F(MainWindowTest, ARunToCursorThatDoesNotStartLeavesNoStopBehind) {
     TypeMainBlock(u"BEGIN\n  DECLARE i INT DEFAULT 1;\n  SET i = i + 1;\n  SELECT i +;\nEND");
     MainEditor().TextEditor().SetCaretPos(0, 3);
