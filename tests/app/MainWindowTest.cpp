@@ -163,8 +163,8 @@ TEST_F(MainWindowTest, AtAStopTheSteppingCommandsAreOnAndRunningAgainEndsTheSess
 }
 
 // An error that a caller's handler takes stops the run where it is raised, with no error box and
-// no error line: the Output tells it once, as handled, naming that handler, and Step over goes on
-// in that handler. Without such a handler the same error is the run's error.
+// no error line: the status bar names that handler, Step over goes on in it, and the Output tells
+// the condition once, as handled. Without such a handler the same error is the run's error.
 TEST_F(MainWindowTest, AnErrorACallersHandlerTakesStopsWithoutTheErrorsBoxAndStepsIntoTheHandler) {
     testsupport::RawSession session(settings, settings.database);
     const std::string condition = "Error code: 1644, SQLState: 45000, Message: negative amount";
@@ -185,31 +185,39 @@ TEST_F(MainWindowTest, AnErrorACallersHandlerTakesStopsWithoutTheErrorsBoxAndSte
             return ui::mrOk;
         });
         TypeMainBlock(u"BEGIN\n  CALL mw_guard(-5);\nEND");
+        // The lines that tell of the condition, with their images.
+        const auto telling = [&] {
+            std::vector<std::pair<std::string, int>> lines;
+            const ui::TListView& output = *main->Output().lvItems;
+            for (int i = 0; i < output.Items().Count(); ++i)
+                if (output.Items()[i]->Caption().find(condition) != std::string::npos)
+                    lines.emplace_back(output.Items()[i]->Caption(), output.Items()[i]->ImageIndex());
+            return lines;
+        };
+        const auto statusMessage = [&] { return main->StatusBar().Texts().Panel(spMessage).text; };
         Execute("aRun");
         ASSERT_TRUE(main->Veltrane().IsRunning());
         EXPECT_EQ(main->Veltrane().CurrentLine(), 3) << "at the SIGNAL";
-        std::vector<std::pair<std::string, int>> telling;
-        const ui::TListView& lines = *main->Output().lvItems;
-        for (int i = 0; i < lines.Items().Count(); ++i)
-            if (lines.Items()[i]->Caption().find(condition) != std::string::npos)
-                telling.emplace_back(lines.Items()[i]->Caption(), lines.Items()[i]->ImageIndex());
         if (handled) {
             EXPECT_THAT(boxes, ::testing::IsEmpty());
-            EXPECT_THAT(telling,
-                        ::testing::ElementsAre(std::pair{
-                            "[HANDLED]" + condition + "; taken by the EXIT handler of `mw_guard`", 2}));
+            EXPECT_THAT(telling(), ::testing::IsEmpty()) << "no error line";
+            EXPECT_EQ(statusMessage(), " " + condition + "; taken by the EXIT handler of `mw_guard` ");
             Execute("aStepOver");
             EXPECT_EQ(main->Veltrane().Program().RoutineDisplayName(*main->Veltrane().CurrentRoutine()),
                       "mw_guard");
             EXPECT_EQ(main->Veltrane().CurrentLine(), 4) << "the handler's statement";
+            EXPECT_EQ(statusMessage(), "") << "the note of the earlier stop goes";
         } else {
             EXPECT_THAT(boxes, ::testing::ElementsAre(condition + "."));
-            EXPECT_THAT(telling, ::testing::ElementsAre(std::pair{condition, 1}));
+            EXPECT_EQ(statusMessage(), "");
         }
         Execute("aRun");
         engine::PumpUntil([&] { return !main->Veltrane().IsRunning(); });
         application.Idle();
         EXPECT_EQ(boxes.size(), handled ? 0u : 1u) << "nothing more at the end";
+        EXPECT_THAT(telling(), ::testing::ElementsAre(handled ? std::pair{"[HANDLED]" + condition, 2}
+                                                              : std::pair{condition, 1}))
+            << "one line for one condition";
     }
     session.Execute("DROP PROCEDURE mw_guard");
     session.Execute("DROP PROCEDURE mw_check");

@@ -79,7 +79,7 @@ std::string EmptyMainBlockMessage() {
 
 void StepOver(engine::TVeltrane& veltrane) {
     // An error that a caller's handler takes ends the routine here: that handler is the next step.
-    if (!veltrane.ErrorTakenBy().empty()) return veltrane.StepInto();
+    if (!veltrane.HandledError().empty()) return veltrane.StepInto();
     engine::TRoutine* routine = veltrane.CurrentRoutine();
     core::TIntegerList lines;
     if (routine) veltrane.GetExecutableLines(*routine, lines);

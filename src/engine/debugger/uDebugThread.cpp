@@ -66,12 +66,12 @@ void TDebugThread::OnException(rtl::Exception& exception, TRoutine& routine, boo
     handled = false;
     if (!IsFlowControlException(exception) && !IsLastReported(exception)) {
         const auto* serverError = dynamic_cast<const core::EDBAConnectionException*>(&exception);
-        // The statement listed an error that a caller's handler takes as handled: no error stops here.
+        // An error that a caller's handler takes is no error of the run: that handler's output lists it.
         const bool toHandler = serverError && !serverError->TakenBy().empty();
         {
             std::lock_guard lock(mutex_);
             if (toHandler)
-                takenBy_ = serverError->TakenBy();
+                handledError_ = exception.Message() + "; taken by " + serverError->TakenBy();
             else
                 error_ = {exception.Message(), exception.ClassName()};
         }
@@ -89,7 +89,7 @@ void TDebugThread::OnException(rtl::Exception& exception, TRoutine& routine, boo
     // The enclosing statements see the same exception pass; it was reported here, once.
     std::lock_guard lock(mutex_);
     error_.Clear();
-    takenBy_.clear();
+    handledError_.clear();
 }
 
 void TDebugThread::BeforeStatement(TRoutine& routine, const std::shared_ptr<IBlock>& block,
@@ -179,9 +179,9 @@ TExceptionInfo TDebugThread::Error() const {
     return error_;
 }
 
-std::string TDebugThread::TakenBy() const {
+std::string TDebugThread::HandledError() const {
     std::lock_guard lock(mutex_);
-    return takenBy_;
+    return handledError_;
 }
 
 void TDebugThread::Execute() {

@@ -327,7 +327,8 @@ void TVeltrane::OnBreak(TDebugThread& thread) {
         const rtl::ScopeExit restoreBusy([&] { busy_ = wasBusy; });
         KeepRoutineConditions();
         pendingError_ = thread.Error();
-        stop = runMode_ == rmStep || IsBreakpointHit() || !pendingError_.Empty() || !thread.TakenBy().empty();
+        stop = runMode_ == rmStep || IsBreakpointHit() || !pendingError_.Empty() ||
+               !thread.HandledError().empty();
     }
     if (stop) {
         busy_ = false;
@@ -470,8 +471,8 @@ int TVeltrane::CurrentLine() const {
     return thread_ ? thread_->CurrentLine() : -1;
 }
 
-std::string TVeltrane::ErrorTakenBy() const {
-    return thread_ ? thread_->TakenBy() : std::string();
+std::string TVeltrane::HandledError() const {
+    return thread_ ? thread_->HandledError() : std::string();
 }
 
 void TVeltrane::CheckError() {

@@ -1191,21 +1191,19 @@ TDBAHandler* HandlerFor(TRoutine& routine, std::shared_ptr<IBlock> block, bool w
     return nullptr;
 }
 
-// "[HANDLED]" output, unless the statement that raised the condition in a called routine `announced`
-// it already; the handler's body in its declaring block, then EExitBlock for an EXIT handler.
+// "[HANDLED]" output, the handler's body in its declaring block, then EExitBlock for an EXIT handler.
 // `others` are the other conditions of the statement: for a warning-level one all it raised, for an
 // error the debugger raised itself those before it.
 void RunHandler(TRoutine& routine, TDBAHandler& handler, const std::shared_ptr<IStatement>& statement,
                 bool warning, const TStoreProblem& condition, const std::shared_ptr<IDebugger>& debugger,
-                const std::vector<TStoreProblem>& others = {}, bool announced = false) {
+                const std::vector<TStoreProblem>& others = {}) {
     const std::string& sqlState = condition.SQLState;
     const int errorCode = condition.ErrorCode;
     const std::string& message = condition.Message;
     const std::shared_ptr<IDBABlock> declaringBlock = handler.Block();
-    if (!announced)
-        debugger->Output(mkInformation,
-                         rtl::Utf8ToUtf16("[HANDLED]" + ConditionText(errorCode, sqlState, message)), nullptr,
-                         statement, routine);
+    debugger->Output(mkInformation,
+                     rtl::Utf8ToUtf16("[HANDLED]" + ConditionText(errorCode, sqlState, message)), nullptr,
+                     statement, routine);
     // The handler's statements read the condition they handle, which replaces the list; after them
     // the routine reads no warnings.
     TDBAProgram& program = DBAProgramOf(routine);
@@ -1402,8 +1400,7 @@ private:
 bool DispatchCondition(TRoutine& routine, const std::shared_ptr<IBlock>& block,
                        const std::shared_ptr<IStatement>& statement, bool warning,
                        const TStoreProblem& condition, const std::shared_ptr<IDebugger>& debugger,
-                       const std::vector<std::string>& headings, const std::vector<TStoreProblem>& before,
-                       bool announced) {
+                       const std::vector<std::string>& headings, const std::vector<TStoreProblem>& before) {
     TDBAHandler* handler = HandlerFor(routine, block, warning, condition);
     if (!handler) return false;
     FlushHeldWarnings(DBAProgramOf(routine));
@@ -1415,7 +1412,7 @@ bool DispatchCondition(TRoutine& routine, const std::shared_ptr<IBlock>& block,
         RestoreVariableLabels(*result, sent->Variables());
         debugger->Output(mkQueryResult, u"", result, statement, routine);
     }
-    RunHandler(routine, *handler, statement, warning, condition, debugger, before, announced);
+    RunHandler(routine, *handler, statement, warning, condition, debugger, before);
     return true;
 }
 
@@ -1811,7 +1808,7 @@ bool TDBAStatementInterpreter::HandleServerError(core::EDBAConnectionException& 
     TStoreProblem taken = error;
     taken.Listed = error.Listed && !QuotesALocal(error.Message, *Block());
     if (DispatchCondition(Routine(), inDeclarations ? declared : Block(), statement, false, taken, Debugger(),
-                          exception.Headings(), before, !exception.TakenBy().empty()))
+                          exception.Headings(), before))
         return true;
     core::IDBAConnection& connection = RoutineConnection(Routine());
     exception.SetHandled(true);
@@ -1835,7 +1832,7 @@ bool TDBAStatementInterpreter::HandleServerError(core::EDBAConnectionException& 
         trail.push_back(
             {kNoteRoutineLine, "01000",
              rtl::Format("At line %d in %s", BeginLine(*statement), UnquotedQualifiedName(Routine())), true});
-        if (exception.TakenBy().empty()) AnnounceHandlerFurtherOut(exception, statement);
+        if (exception.TakenBy().empty()) FindHandlerFurtherOut(exception);
         return false;
     }
     // The run fails: the session's list is the server's after the failed call.
@@ -1843,28 +1840,20 @@ bool TDBAStatementInterpreter::HandleServerError(core::EDBAConnectionException& 
     return false;
 }
 
-void TDBAStatementInterpreter::AnnounceHandlerFurtherOut(core::EDBAConnectionException& exception,
-                                                         const std::shared_ptr<IStatement>& statement) {
+void TDBAStatementInterpreter::FindHandlerFurtherOut(core::EDBAConnectionException& exception) {
     TDBAProgram& program = DBAProgramOf(Routine());
     const TStoreProblem error{exception.ErrorCode(), exception.SQLState(), exception.ErrorMessage()};
     const std::vector<TDBAProgram::TCallSite>& sites = program.CallSites();
     // An expression of the user's at a stop is no statement of the routine it stopped in.
     const int outermost = program.UsersEvaluationDepth() ? *program.UsersEvaluationDepth() + 1 : 0;
     for (int depth = static_cast<int>(sites.size()) - 1; depth >= outermost; --depth) {
-        TRoutine& caller = *sites[static_cast<std::size_t>(depth)].Caller;
-        const TDBAHandler* handler =
-            HandlerFor(caller, sites[static_cast<std::size_t>(depth)].Block, false, error);
+        const TDBAProgram::TCallSite& site = sites[static_cast<std::size_t>(depth)];
+        const TDBAHandler* handler = HandlerFor(*site.Caller, site.Block, false, error);
         if (!handler) continue;
-        const std::string name = program.RoutineDisplayName(caller);
+        const std::string name = program.RoutineDisplayName(*site.Caller);
         exception.SetTakenBy(rtl::Format("the %s handler of %s",
                                          handler->Kind() == hkExit ? "EXIT" : "CONTINUE",
-                                         &caller == &program.MainRoutine() ? name : "`" + name + "`"));
-        Debugger()->Output(
-            mkInformation,
-            rtl::Utf8ToUtf16(rtl::Format("[HANDLED]%s; taken by %s",
-                                         ConditionText(error.ErrorCode, error.SQLState, error.Message),
-                                         exception.TakenBy())),
-            nullptr, statement, Routine());
+                                         site.Caller == &program.MainRoutine() ? name : "`" + name + "`"));
         return;
     }
 }

@@ -88,11 +88,10 @@ protected:
     bool HandleException(rtl::Exception& exception, const std::shared_ptr<IStatement>& statement) override;
 
 private:
-    // An error that leaves this routine unhandled but that a handler of a caller takes, as the server
-    // looks through the frames: listed once, here, as handled, and named that handler's
+    // Where an error leaves this routine unhandled: the handler of a caller that takes it once it has
+    // left the routines between, looked up through their frames as the server will, goes with it
     // (EDBAConnectionException::TakenBy), so that the stop on it tells the truth.
-    void AnnounceHandlerFurtherOut(core::EDBAConnectionException& exception,
-                                   const std::shared_ptr<IStatement>& statement);
+    void FindHandlerFurtherOut(core::EDBAConnectionException& exception);
     void RunServerSideStatement(const std::shared_ptr<TDBAServerSideStatement>& statement);
     // The client follows a SET of the session's settings (see TFollowedSetting): its stores the
     // sql_mode for the rest of the routine's call, its quotients the div_precision_increment, which
@@ -244,12 +243,11 @@ inline bool DispatchStoreWarnings(TRoutine& routine, const std::shared_ptr<IBloc
 // handler is running are out of scope, as on the server. Whether a handler took it. `headings` are
 // those of a result whose rows the condition ended: it is output without rows before the handler.
 // `before`: what the statement of an error the debugger raised itself warned of before it.
-// `announced`: the statement of a called routine that raised the error output it as handled already.
 bool DispatchCondition(TRoutine& routine, const std::shared_ptr<IBlock>& block,
                        const std::shared_ptr<IStatement>& statement, bool warning,
                        const TStoreProblem& condition, const std::shared_ptr<IDebugger>& debugger,
                        const std::vector<std::string>& headings = {},
-                       const std::vector<TStoreProblem>& before = {}, bool announced = false);
+                       const std::vector<TStoreProblem>& before = {});
 // The column headings of the result name the routine's variables rather than their session
 // variables; a name is replaced only where it stands whole.
 void RestoreVariableLabels(core::IQueryResult& result, const TDBAVariables& variables);

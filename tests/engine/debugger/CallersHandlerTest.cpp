@@ -1,6 +1,6 @@
 // An error that leaves the routine raising it unhandled, where a handler of a caller takes it: the
-// run stops once at the raising statement, told as handled and naming that handler, goes on in that
-// handler, and ends with what the server's own CALL leaves.
+// run stops once at the raising statement, without an error, naming that handler, goes on in that
+// handler, lists the condition once, as handled, and ends with what the server's own CALL leaves.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -254,7 +254,7 @@ TEST_P(CallersHandlerTest, StopsOnceAsHandledAndGoesOnInThatHandler) {
     veltrane.Start(false);
     ASSERT_TRUE(veltrane.IsRunning());
     EXPECT_EQ(StopOf(veltrane), c.raised);
-    EXPECT_EQ(veltrane.ErrorTakenBy(), c.takenBy);
+    EXPECT_EQ(veltrane.HandledError(), c.takenBy.empty() ? "" : c.condition + "; taken by " + c.takenBy);
     const std::string error = testsupport::ErrorMessageOf([&] { veltrane.CheckError(); });
     if (c.takenBy.empty()) {
         EXPECT_EQ(error, c.condition) << "the error's box";
@@ -262,7 +262,7 @@ TEST_P(CallersHandlerTest, StopsOnceAsHandledAndGoesOnInThatHandler) {
         EXPECT_EQ(error, "no error") << "no error's box";
         veltrane.StepInto();
         EXPECT_EQ(StopOf(veltrane), c.handler) << "the handler runs next";
-        EXPECT_EQ(veltrane.ErrorTakenBy(), "");
+        EXPECT_EQ(veltrane.HandledError(), "");
     }
     veltrane.Run();
     PumpUntil([&] { return !veltrane.IsRunning(); });
@@ -277,7 +277,7 @@ TEST_P(CallersHandlerTest, StopsOnceAsHandledAndGoesOnInThatHandler) {
         EXPECT_EQ(telling[0].text, c.condition);
     } else {
         EXPECT_EQ(telling[0].kind, mkInformation);
-        EXPECT_EQ(telling[0].text, "[HANDLED]" + c.condition + "; taken by " + c.takenBy);
+        EXPECT_EQ(telling[0].text, "[HANDLED]" + c.condition);
     }
 }
 
