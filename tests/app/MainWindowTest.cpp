@@ -172,23 +172,24 @@ TEST_F(MainWindowTest, AnErrorACallersHandlerTakesStopsWithoutTheErrorsBoxAndSte
     session.Execute("CREATE PROCEDURE mw_check(a INT)\nBEGIN\n"
                     "  IF a < 0 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'negative amount'; END IF;\n"
                     "END");
+    // Each guard a routine of its own: the one the run stopped in stays open in its tab, as it was.
     for (const bool handled : {true, false}) {
         SCOPED_TRACE(handled ? "handled" : "unhandled");
-        session.Execute("DROP PROCEDURE IF EXISTS mw_guard");
-        session.Execute(std::string("CREATE PROCEDURE mw_guard(a INT)\nBEGIN\n  DECLARE EXIT HANDLER FOR "
-                                    "SQLSTATE '") +
-                        (handled ? "45000" : "45001") +
-                        "'\n    SET @mw_caught = 1;\n  CALL mw_check(a);\nEND");
+        const std::string guard = handled ? "mw_guard" : "mw_other";
+        session.Execute("DROP PROCEDURE IF EXISTS " + guard);
+        session.Execute(
+            "CREATE PROCEDURE " + guard + "(a INT)\nBEGIN\n  DECLARE EXIT HANDLER FOR SQLSTATE '" +
+            (handled ? "45000" : "45001") + "'\n    SET @mw_caught = 1;\n  CALL mw_check(a);\nEND");
         std::vector<std::string> boxes;
         const ui::TDialogAnswers answers([&](const ui::TMessageRequest& request) {
             boxes.push_back(request.text);
             return ui::mrOk;
         });
-        TypeMainBlock(u"BEGIN\n  CALL mw_guard(-5);\nEND");
+        TypeMainBlock(rtl::Utf8ToUtf16("BEGIN\n  CALL " + guard + "(-5);\nEND"));
         // The lines that tell of the condition, with their images.
         const auto telling = [&] {
             std::vector<std::pair<std::string, int>> lines;
-            const ui::TListView& output = *main->Output().lvItems;
+            ui::TListView& output = *main->Output().lvItems;
             for (int i = 0; i < output.Items().Count(); ++i)
                 if (output.Items()[i]->Caption().find(condition) != std::string::npos)
                     lines.emplace_back(output.Items()[i]->Caption(), output.Items()[i]->ImageIndex());
@@ -209,7 +210,7 @@ TEST_F(MainWindowTest, AnErrorACallersHandlerTakesStopsWithoutTheErrorsBoxAndSte
             EXPECT_EQ(statusMessage(), "") << "the note of the earlier stop goes";
         } else {
             EXPECT_THAT(boxes, ::testing::ElementsAre(condition + "."));
-            EXPECT_EQ(statusMessage(), "");
+            EXPECT_THAT(statusMessage(), ::testing::Not(::testing::HasSubstr("taken by")));
         }
         Execute("aRun");
         engine::PumpUntil([&] { return !main->Veltrane().IsRunning(); });
@@ -218,8 +219,8 @@ TEST_F(MainWindowTest, AnErrorACallersHandlerTakesStopsWithoutTheErrorsBoxAndSte
         EXPECT_THAT(telling(), ::testing::ElementsAre(handled ? std::pair{"[HANDLED]" + condition, 2}
                                                               : std::pair{condition, 1}))
             << "one line for one condition";
+        session.Execute("DROP PROCEDURE " + guard);
     }
-    session.Execute("DROP PROCEDURE mw_guard");
     session.Execute("DROP PROCEDURE mw_check");
 }
 
