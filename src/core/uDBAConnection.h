@@ -42,6 +42,10 @@ public:
     // The column names of a result whose rows ended in the error; empty when it came before any.
     const std::vector<std::string>& Headings() const { return headings_; }
     void SetHeadings(std::vector<std::string> headings) { headings_ = std::move(headings); }
+    // The handler of a routine further out the call stack that takes the error once it has left the
+    // routines that raised it, as a stop names it ("the EXIT handler of `p`"); empty where none does.
+    const std::string& TakenBy() const { return takenBy_; }
+    void SetTakenBy(std::string handler) { takenBy_ = std::move(handler); }
 
 private:
     int errorCode_;
@@ -50,6 +54,7 @@ private:
     bool handled_ = false;
     bool emulated_ = false;
     std::vector<std::string> headings_;
+    std::string takenBy_;
 };
 
 // The server connection was lost (client errors 2006 and 2013) and the connection's lost-connection

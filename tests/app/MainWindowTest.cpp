@@ -162,6 +162,68 @@ TEST_F(MainWindowTest, AtAStopTheSteppingCommandsAreOnAndRunningAgainEndsTheSess
     EXPECT_EQ(main->StatusBar().Texts().Panel(spRunState).width, 0) << "no run, no word";
 }
 
+// An error that a caller's handler takes stops the run where it is raised, with no error box and
+// no error line: the status bar names that handler, Step over goes on in it, and the Output tells
+// the condition once, as handled. Without such a handler the same error is the run's error.
+TEST_F(MainWindowTest, AnErrorACallersHandlerTakesStopsWithoutTheErrorsBoxAndStepsIntoTheHandler) {
+    testsupport::RawSession session(settings, settings.database);
+    const std::string condition = "Error code: 1644, SQLState: 45000, Message: negative amount";
+    session.Execute("DROP PROCEDURE IF EXISTS mw_check");
+    session.Execute("CREATE PROCEDURE mw_check(a INT)\nBEGIN\n"
+                    "  IF a < 0 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'negative amount'; END IF;\n"
+                    "END");
+    // Each guard a routine of its own: the one the run stopped in stays open in its tab, as it was.
+    for (const bool handled : {true, false}) {
+        SCOPED_TRACE(handled ? "handled" : "unhandled");
+        const std::string guard = handled ? "mw_guard" : "mw_other";
+        session.Execute("DROP PROCEDURE IF EXISTS " + guard);
+        session.Execute(
+            "CREATE PROCEDURE " + guard + "(a INT)\nBEGIN\n  DECLARE EXIT HANDLER FOR SQLSTATE '" +
+            (handled ? "45000" : "45001") + "'\n    SET @mw_caught = 1;\n  CALL mw_check(a);\nEND");
+        std::vector<std::string> boxes;
+        const ui::TDialogAnswers answers([&](const ui::TMessageRequest& request) {
+            boxes.push_back(request.text);
+            return ui::mrOk;
+        });
+        TypeMainBlock(rtl::Utf8ToUtf16("BEGIN\n  CALL " + guard + "(-5);\nEND"));
+        // The lines that tell of the condition, with their images.
+        const auto telling = [&] {
+            std::vector<std::pair<std::string, int>> lines;
+            ui::TListView& output = *main->Output().lvItems;
+            for (int i = 0; i < output.Items().Count(); ++i)
+                if (output.Items()[i]->Caption().find(condition) != std::string::npos)
+                    lines.emplace_back(output.Items()[i]->Caption(), output.Items()[i]->ImageIndex());
+            return lines;
+        };
+        const auto statusMessage = [&] { return main->StatusBar().Texts().Panel(spMessage).text; };
+        Execute("aRun");
+        ASSERT_TRUE(main->Veltrane().IsRunning());
+        EXPECT_EQ(main->Veltrane().CurrentLine(), 3) << "at the SIGNAL";
+        if (handled) {
+            EXPECT_THAT(boxes, ::testing::IsEmpty());
+            EXPECT_THAT(telling(), ::testing::IsEmpty()) << "no error line";
+            EXPECT_EQ(statusMessage(), " " + condition + "; taken by the EXIT handler of `mw_guard` ");
+            Execute("aStepOver");
+            EXPECT_EQ(main->Veltrane().Program().RoutineDisplayName(*main->Veltrane().CurrentRoutine()),
+                      "mw_guard");
+            EXPECT_EQ(main->Veltrane().CurrentLine(), 4) << "the handler's statement";
+            EXPECT_EQ(statusMessage(), "") << "the note of the earlier stop goes";
+        } else {
+            EXPECT_THAT(boxes, ::testing::ElementsAre(condition + "."));
+            EXPECT_THAT(statusMessage(), ::testing::Not(::testing::HasSubstr("taken by")));
+        }
+        Execute("aRun");
+        engine::PumpUntil([&] { return !main->Veltrane().IsRunning(); });
+        application.Idle();
+        EXPECT_EQ(boxes.size(), handled ? 0u : 1u) << "nothing more at the end";
+        EXPECT_THAT(telling(), ::testing::ElementsAre(handled ? std::pair{"[HANDLED]" + condition, 2}
+                                                              : std::pair{condition, 1}))
+            << "one line for one condition";
+        session.Execute("DROP PROCEDURE " + guard);
+    }
+    session.Execute("DROP PROCEDURE mw_check");
+}
+
 TEST_F(MainWindowTest, ARunToCursorThatDoesNotStartLeavesNoStopBehind) {
     TypeMainBlock(u"BEGIN\n  DECLARE i INT DEFAULT 1;\n  SET i = i + 1;\n  SELECT i +;\nEND");
     MainEditor().TextEditor().SetCaretPos(0, 3);

@@ -827,6 +827,7 @@ void TfmMain::DebuggerPaused() {
         if (TfrmCodeEditor* editor = ActiveEditor())
             editor->GoToLine(editor->EditorLineOfRunLine(veltrane_->CurrentLine()));
     }
+    ShowStopNote(veltrane_->HandledError());
     RefreshViews();
 }
 
@@ -840,6 +841,7 @@ void TfmMain::DebuggerStopped() {
     // the tool bar: it would show the run still paused or running.
     UpdateActionStates();
     UpdateEditorsDebugging();
+    ShowStopNote({});
     if (TfrmCodeEditor* editor = ActiveEditor()) editor->RepaintEditor();
     RefreshViews();
 }
@@ -879,10 +881,17 @@ void TfmMain::EditorCaretMoved(const std::shared_ptr<core::IEvent>& event) {
 }
 
 void TfmMain::ShowStatusMessage(const std::string& text, const std::vector<TfrmCodeEditor*>& editors) {
+    stopNoteShown_ = false;
     messageSubjects_.clear();
     for (TfrmCodeEditor* editor : editors)
         messageSubjects_.push_back({editor, editor->GetText()});
     statusBar_->SetMessageText(text);
+}
+
+void TfmMain::ShowStopNote(const std::string& note) {
+    if (note.empty() && !stopNoteShown_) return;
+    ShowStatusMessage(note, {});
+    stopNoteShown_ = !note.empty();
 }
 
 void TfmMain::DropStaleStatusMessage() {

@@ -169,6 +169,9 @@ private:
     // is closed or edited.
     void ShowStatusMessage(const std::string& text, const std::vector<TfrmCodeEditor*>& editors);
     void DropStaleStatusMessage();
+    // What a stop tells in place of an error's box (TVeltrane::HandledError); empty takes an earlier
+    // stop's note away and leaves any other message.
+    void ShowStopNote(const std::string& note);
 
     void alMainUpdate(ui::TBasicAction* action, bool& handled);
     void UpdateActionStates();
@@ -228,6 +231,7 @@ private:
         std::u16string text;
     };
     std::vector<TMessageSubject> messageSubjects_;
+    bool stopNoteShown_ = false;
     std::map<std::string, ui::TAction*> actions_;
     TfrmWatchList* frmWatchList_ = nullptr;
     TfrmLocalVariables* frmLocalVariables_ = nullptr;

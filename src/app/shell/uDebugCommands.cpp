@@ -78,6 +78,8 @@ std::string EmptyMainBlockMessage() {
 }
 
 void StepOver(engine::TVeltrane& veltrane) {
+    // An error that a caller's handler takes ends the routine here: that handler is the next step.
+    if (!veltrane.HandledError().empty()) return veltrane.StepInto();
     engine::TRoutine* routine = veltrane.CurrentRoutine();
     core::TIntegerList lines;
     if (routine) veltrane.GetExecutableLines(*routine, lines);

@@ -65,9 +65,15 @@ void TDebugThread::OnException(rtl::Exception& exception, TRoutine& routine, boo
                                const std::shared_ptr<IStatement>& statement) {
     handled = false;
     if (!IsFlowControlException(exception) && !IsLastReported(exception)) {
+        const auto* serverError = dynamic_cast<const core::EDBAConnectionException*>(&exception);
+        // An error that a caller's handler takes is no error of the run: that handler's output lists it.
+        const bool toHandler = serverError && !serverError->TakenBy().empty();
         {
             std::lock_guard lock(mutex_);
-            error_ = {exception.Message(), exception.ClassName()};
+            if (toHandler)
+                handledError_ = exception.Message() + "; taken by " + serverError->TakenBy();
+            else
+                error_ = {exception.Message(), exception.ClassName()};
         }
         hookLine_ =
             std::dynamic_pointer_cast<IBlock>(statement) ? EndLine(*statement) : BeginLine(*statement);
@@ -77,12 +83,13 @@ void TDebugThread::OnException(rtl::Exception& exception, TRoutine& routine, boo
         lastReportedRoutine_ = &routine;
         lastReportedStatement_ = statement;
         // Listed as the stop tells it, whether the run goes on from here or is reset.
-        Output(mkError, rtl::Utf8ToUtf16(exception.Message()), nullptr, statement, routine);
+        if (!toHandler) Output(mkError, rtl::Utf8ToUtf16(exception.Message()), nullptr, statement, routine);
         WaitForResume(statement);
     }
     // The enclosing statements see the same exception pass; it was reported here, once.
     std::lock_guard lock(mutex_);
     error_.Clear();
+    handledError_.clear();
 }
 
 void TDebugThread::BeforeStatement(TRoutine& routine, const std::shared_ptr<IBlock>& block,
@@ -170,6 +177,11 @@ int TDebugThread::CurrentLine() const {
 TExceptionInfo TDebugThread::Error() const {
     std::lock_guard lock(mutex_);
     return error_;
+}
+
+std::string TDebugThread::HandledError() const {
+    std::lock_guard lock(mutex_);
+    return handledError_;
 }
 
 void TDebugThread::Execute() {

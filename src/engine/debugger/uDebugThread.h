@@ -75,6 +75,10 @@ public:
     int CurrentLine() const;
     // The error of the stop being decided, or the error that ended the run.
     TExceptionInfo Error() const;
+    // At a stop on an error that a handler of a caller takes (see EDBAConnectionException::TakenBy),
+    // which has no Error: the error and that handler, "<error>; taken by <handler>"; empty at any
+    // other stop.
+    std::string HandledError() const;
     // Set once the run has ended by an error, whether or not it was shown at its stop.
     bool EndedByError() const { return endedByError_.load(); }
 
@@ -119,6 +123,7 @@ private:
     std::shared_ptr<IStatement> statement_;
     int line_ = -1;
     TExceptionInfo error_;
+    std::string handledError_;
 
     // Output messages not yet delivered; `outputQueued_` once a delivery is queued for them.
     struct TPendingOutput {

@@ -327,7 +327,8 @@ void TVeltrane::OnBreak(TDebugThread& thread) {
         const rtl::ScopeExit restoreBusy([&] { busy_ = wasBusy; });
         KeepRoutineConditions();
         pendingError_ = thread.Error();
-        stop = runMode_ == rmStep || IsBreakpointHit() || !pendingError_.Empty();
+        stop = runMode_ == rmStep || IsBreakpointHit() || !pendingError_.Empty() ||
+               !thread.HandledError().empty();
     }
     if (stop) {
         busy_ = false;
@@ -468,6 +469,10 @@ std::shared_ptr<IBlock> TVeltrane::GetCurrentContext() const {
 
 int TVeltrane::CurrentLine() const {
     return thread_ ? thread_->CurrentLine() : -1;
+}
+
+std::string TVeltrane::HandledError() const {
+    return thread_ ? thread_->HandledError() : std::string();
 }
 
 void TVeltrane::CheckError() {

@@ -99,6 +99,10 @@ public:
     TRoutine& MainRoutine() const { return program_->MainRoutine(); }
     // Raises the error that stopped or ended the run, once.
     void CheckError();
+    // At a stop on an error that a handler of a caller takes, in place of the error's box: the error
+    // and that handler ("<error>; taken by the EXIT handler of `p`"), which going on runs next;
+    // empty at any other stop.
+    std::string HandledError() const;
 
     // Evaluation at a stop, with a debugger that neither stops nor reports: "process not accessible"
     // without a run or while the run is busy.

@@ -289,6 +289,9 @@ void TStatementInterpreter::VisitBlockLeave(const std::shared_ptr<IBlockLeave>& 
 void TStatementInterpreter::VisitBlock(const std::shared_ptr<IBlock>& statement) {
     ResetBlockVariables(statement);
     std::exception_ptr failure;
+    // An error on its way to a caller's handler: as on the server, nothing of the routine runs before
+    // that handler, and no step stops on its way there.
+    bool toCallersHandler = false;
     try {
         CallEnterBlock(statement);
         ExecuteIn(statement, statement->GetStatements());
@@ -296,11 +299,14 @@ void TStatementInterpreter::VisitBlock(const std::shared_ptr<IBlock>& statement)
         if (!IsAddressedTo(exception, statement->GetLabel())) failure = std::current_exception();
     } catch (const EExitBlock& exception) {
         if (exception.BlockIdentity() != statement->GetIdentity()) failure = std::current_exception();
+    } catch (const core::EDBAConnectionException& exception) {
+        toCallersHandler = !exception.TakenBy().empty();
+        failure = std::current_exception();
     } catch (...) {
         failure = std::current_exception();
     }
     // A session being ended leaves its blocks without the hook.
-    if (debugger_->GetResumeMode() != rmTerminate) CallLeaveBlock(statement);
+    if (debugger_->GetResumeMode() != rmTerminate && !toCallersHandler) CallLeaveBlock(statement);
     if (failure) std::rethrow_exception(failure);
 }
 

@@ -1811,11 +1811,30 @@ bool TDBAStatementInterpreter::HandleServerError(core::EDBAConnectionException& 
         trail.push_back(
             {kNoteRoutineLine, "01000",
              rtl::Format("At line %d in %s", BeginLine(*statement), UnquotedQualifiedName(Routine())), true});
+        if (exception.TakenBy().empty()) FindHandlerFurtherOut(exception);
         return false;
     }
     // The run fails: the session's list is the server's after the failed call.
     LeaveServerConditions(connection, std::exchange(trail, {}));
     return false;
+}
+
+void TDBAStatementInterpreter::FindHandlerFurtherOut(core::EDBAConnectionException& exception) {
+    TDBAProgram& program = DBAProgramOf(Routine());
+    const TStoreProblem error{exception.ErrorCode(), exception.SQLState(), exception.ErrorMessage()};
+    const std::vector<TDBAProgram::TCallSite>& sites = program.CallSites();
+    // An expression of the user's at a stop is no statement of the routine it stopped in.
+    const int outermost = program.UsersEvaluationDepth() ? *program.UsersEvaluationDepth() + 1 : 0;
+    for (int depth = static_cast<int>(sites.size()) - 1; depth >= outermost; --depth) {
+        const TDBAProgram::TCallSite& site = sites[static_cast<std::size_t>(depth)];
+        const TDBAHandler* handler = HandlerFor(*site.Caller, site.Block, false, error);
+        if (!handler) continue;
+        const std::string name = program.RoutineDisplayName(*site.Caller);
+        exception.SetTakenBy(rtl::Format("the %s handler of %s",
+                                         handler->Kind() == hkExit ? "EXIT" : "CONTINUE",
+                                         site.Caller == &program.MainRoutine() ? name : "`" + name + "`"));
+        return;
+    }
 }
 
 void TDBAStatementInterpreter::ResetBlockVariables(const std::shared_ptr<IBlock>& block) {

@@ -88,6 +88,10 @@ protected:
     bool HandleException(rtl::Exception& exception, const std::shared_ptr<IStatement>& statement) override;
 
 private:
+    // Where an error leaves this routine unhandled: the handler of a caller that takes it once it has
+    // left the routines between, looked up through their frames as the server will, goes with it
+    // (EDBAConnectionException::TakenBy), so that the stop on it tells the truth.
+    void FindHandlerFurtherOut(core::EDBAConnectionException& exception);
     void RunServerSideStatement(const std::shared_ptr<TDBAServerSideStatement>& statement);
     // The client follows a SET of the session's settings (see TFollowedSetting): its stores the
     // sql_mode for the rest of the routine's call, its quotients the div_precision_increment, which

@@ -145,6 +145,13 @@ public:
     // While the debugger evaluates an expression of the user's at a stop, the call depth of the stop:
     // what the expression itself raises there is the user's, no condition of the routine's.
     std::optional<int>& UsersEvaluationDepth() { return usersEvaluationDepth_; }
+    // Where each interpreted call in progress was made, the newest last: the calling routine and the
+    // block the call runs in, whose handlers take what the call raises and leaves unhandled.
+    struct TCallSite {
+        TRoutine* Caller;
+        std::shared_ptr<IBlock> Block;
+    };
+    std::vector<TCallSite>& CallSites() { return callSites_; }
     // The blocks whose DEFAULTs are running, innermost last: their handlers, declared after every
     // variable, are not active yet.
     std::vector<const IBlock*>& DeclaringBlocks() { return declaringBlocks_; }
@@ -191,6 +198,7 @@ private:
     std::int64_t rowsAffected_ = 0;
     std::unordered_map<const TRoutine*, int> handlersTaken_;
     std::optional<int> usersEvaluationDepth_;
+    std::vector<TCallSite> callSites_;
     std::vector<const IBlock*> declaringBlocks_;
     TServerCallsEvent onServerCalls_;
 };

@@ -554,6 +554,8 @@ void CallRoutine(TRoutineCaller& caller, TRoutine& callingRoutine, const std::sh
             const TCallFrame frame(connection, callingRoutine, *routine, argumentText,
                                    statement ? BeginLine(*statement) : -1);
             TDBAProgram& program = DBAProgramOf(callingRoutine);
+            program.CallSites().push_back({&callingRoutine, block});
+            const rtl::ScopeExit leaveSite([&program] { program.CallSites().pop_back(); });
             const int raisedBefore = program.ConditionsRaised();
             const std::int64_t rowsBefore = program.RowsAffected();
             try {
