@@ -5,6 +5,7 @@
 #include "platform/ui/controls/Controls.h"
 #include "platform/ui/controls/Menus.h"
 #include "platform/ui/controls/Timers.h"
+#include "platform/ui/messages/PostedCalls.h"
 #include "platform/ui/messages/WindowNotices.h"
 #include "platform/ui/windows/Dialogs.h"
 #include "platform/ui/windows/WidgetBridge.h"
@@ -154,6 +155,7 @@ TApplication::TApplication(TComponent* owner) : TComponent(owner) {
 TApplication::~TApplication() {
     Destroying();
     SetInputObserver(nullptr);
+    CancelPostedCalls(this);
     data::SetApplicationExceptionHandler(nullptr);
     rtl::SetQueuedErrorHandler(nullptr);
     rtl::SetSynchronizeWakeup(nullptr);
@@ -368,6 +370,16 @@ void TApplication::HintMouseMessage(TControl* control, const TMessage& message) 
     case WM_MOUSEWHEEL:
         if (!hintVisible_ || !hintWindow_ || hintWindow_->IsHintMsg(message)) CancelHint();
         return;
+    case CM_MOUSELEAVE:
+        // The mouse went to no control of ours (another window, the desktop, a frame, the menu bar):
+        // what it rested on is over, or a move back inside it would be taken for resting still.
+        // Looked at once the move is done, as the mouse crossing into a neighbour window leaves this
+        // one first and that neighbour's move decides by itself.
+        if (!MouseControl())
+            PostCall(this, [this] {
+                if (!MouseControl()) CancelHint();
+            });
+        return;
     default:
         return;
     }
@@ -377,9 +389,12 @@ void TApplication::HintMouseMessage(TControl* control, const TMessage& message) 
 
     TControl* hintControl = ShowingHint(control);
     if (!hintControl || !showHint_) return CancelHint();
-    // Moving inside the rectangle of the hint that is up (or pending) changes nothing.
-    if (hintControl == hintControl_ && hintCursorRect_.Contains(hintControl->ScreenToClient(screenPos)))
+    // Moving inside the rectangle of the hint that is up (or pending) changes nothing, but where the
+    // pause ends: the hint is asked for where the mouse is then.
+    if (hintControl == hintControl_ && hintCursorRect_.Contains(hintControl->ScreenToClient(screenPos))) {
+        hintCursorPos_ = screenPos;
         return;
+    }
 
     const bool wasShowing = hintVisible_;
     HideHint();
