@@ -10,8 +10,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 start_window_manager
 connect
+# Where the window's inside starts on the screen (the window manager's frame is around it).
 eval "$(xdotool getwindowgeometry --shell "$main")"
-echo "main window at $X,$Y, ${WIDTH}x$HEIGHT"
+xdotool mousemove --window "$main" 0 0
+eval "$(xdotool getmouselocation --shell)"
+echo "main window's inside at $X,$Y, ${WIDTH}x$HEIGHT"
 button=("$((X + 20))" "$((Y + 45))")
 
 # Waits until no hint shows.
@@ -24,9 +27,11 @@ no_hint() {
 }
 # The program's hint window, if one shows.
 hint_id() {
-  local id WIDTH HEIGHT X Y SCREEN WINDOW
+  local id geometry WIDTH HEIGHT X Y SCREEN WINDOW
   for id in $(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null); do
-    eval "$(xdotool getwindowgeometry --shell "$id")"
+    # A hint that goes meanwhile is no hint.
+    geometry=$(xdotool getwindowgeometry --shell "$id" 2>/dev/null) || continue
+    eval "$geometry"
     [ "$id" != "$main" ] && [ "$HEIGHT" -lt 60 ] && echo "$id" && return 0
   done
   return 1

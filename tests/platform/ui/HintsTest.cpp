@@ -82,50 +82,40 @@ TEST_F(HintsTest, APressCancelsTheHintAndTheNextOneWaitsTheFullPause) {
 }
 
 // The mouse leaving for no control of ours (another program's window, the desktop, the frame, the
-// menu bar) ends the hint it rested for: back in the control, a rest brings the hint again. Crossing
-// into a neighbour window leaves the hint to that window's move.
+// menu bar) ends the hint it rested for: back in the control, with a move or with nothing but the
+// window system's entry, a rest brings the hint again.
 TEST_F(HintsTest, LeavingTheControlEndsItsHintSoThatItComesBack) {
-    TCustomControl neighbour{nullptr};
-    neighbour.SetParent(&form);
-    neighbour.SetBounds(100, 10, 80, 40);
+    static constexpr QPoint at(5, 6);
     const auto leave = [this](QWidget* into) {
         QEvent left(QEvent::Leave);
         QApplication::sendEvent(control.Widget(), &left);
         if (into) {
-            const QPoint at(5, 5);
             QEnterEvent entered(at, at, into->mapToGlobal(at));
             QApplication::sendEvent(into, &entered);
         }
-        uitest::ProcessEvents();
     };
     enum TWhen { wShowing, wGone, wWaiting };
-    const struct {
-        const char* what;
-        TWhen when;
-        bool intoNeighbour;
-        const char* after; // the hint right after the mouse left
-    } cases[] = {
-        {"left while the hint shows", wShowing, false, "(none)"},
-        {"left after the hint went by itself", wGone, false, "(none)"},
-        {"left while the hint waits", wWaiting, false, "(none)"},
-        {"into a neighbour window while the hint shows", wShowing, true, "Short"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        app.CancelHint();
-        MoveTo(control, QPoint(5, 6));
-        if (c.when != wWaiting) clock->Advance(app.HintPause());
-        if (c.when == wGone) clock->Advance(app.HintHidePause());
-        leave(c.intoNeighbour ? neighbour.Widget() : nullptr);
-        if (c.when == wWaiting) clock->Advance(app.HintPause());
-        EXPECT_EQ(ShownHint(), c.after);
-        if (c.intoNeighbour) continue;
+    for (const bool moveBack : {true, false})
+        for (const auto& [what, when] : {std::pair{"left while the hint shows", wShowing},
+                                         std::pair{"left after the hint went by itself", wGone},
+                                         std::pair{"left while the hint waits", wWaiting}}) {
+            SCOPED_TRACE(std::string(what) + (moveBack ? ", moved back" : ", entered back"));
+            app.CancelHint();
+            MoveTo(control, at);
+            if (when != wWaiting) clock->Advance(app.HintPause());
+            if (when == wGone) clock->Advance(app.HintHidePause());
+            leave(nullptr);
+            if (when == wWaiting) clock->Advance(app.HintPause());
+            EXPECT_EQ(ShownHint(), "(none)");
 
-        // Back at the very place it rested before.
-        MoveTo(control, QPoint(5, 6));
-        clock->Advance(app.HintPause());
-        EXPECT_EQ(ShownHint(), "Short");
-    }
+            // Back at the very place it rested before.
+            if (moveBack)
+                MoveTo(control, at);
+            else
+                leave(control.Widget());
+            clock->Advance(app.HintPause());
+            EXPECT_EQ(ShownHint(), "Short");
+        }
 }
 
 TEST_F(HintsTest, TheControlAndOnShowHintShapeTheHint) {

@@ -4,8 +4,8 @@
 #include "platform/rtl/Threads.h"
 #include "platform/ui/controls/Controls.h"
 #include "platform/ui/controls/Menus.h"
+#include "platform/ui/controls/Mouse.h"
 #include "platform/ui/controls/Timers.h"
-#include "platform/ui/messages/PostedCalls.h"
 #include "platform/ui/messages/WindowNotices.h"
 #include "platform/ui/windows/Dialogs.h"
 #include "platform/ui/windows/WidgetBridge.h"
@@ -155,7 +155,6 @@ TApplication::TApplication(TComponent* owner) : TComponent(owner) {
 TApplication::~TApplication() {
     Destroying();
     SetInputObserver(nullptr);
-    CancelPostedCalls(this);
     data::SetApplicationExceptionHandler(nullptr);
     rtl::SetQueuedErrorHandler(nullptr);
     rtl::SetSynchronizeWakeup(nullptr);
@@ -359,6 +358,10 @@ void TApplication::HintMouseMessage(TControl* control, const TMessage& message) 
     switch (message.Msg) {
     case WM_MOUSEMOVE:
         break;
+    case CM_MOUSEENTER:
+        // Coming back from outside the program's windows, the window system may tell of the entry
+        // alone, with no move at the place it entered: the entry counts as a move there.
+        break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
@@ -373,18 +376,15 @@ void TApplication::HintMouseMessage(TControl* control, const TMessage& message) 
     case CM_MOUSELEAVE:
         // The mouse went to no control of ours (another window, the desktop, a frame, the menu bar):
         // what it rested on is over, or a move back inside it would be taken for resting still.
-        // Looked at once the move is done, as the mouse crossing into a neighbour window leaves this
-        // one first and that neighbour's move decides by itself.
-        if (!MouseControl())
-            PostCall(this, [this] {
-                if (!MouseControl()) CancelHint();
-            });
+        if (!MouseControl()) CancelHint();
         return;
     default:
         return;
     }
     if (control == hintWindow_) return;
-    const TPoint screenPos = control->ClientToScreen(PointFromLParam(message.LParam));
+    const TPoint screenPos = message.Msg == CM_MOUSEENTER
+                                 ? TMouse::MessagePos()
+                                 : control->ClientToScreen(PointFromLParam(message.LParam));
     SetHint(GetLongHint(GetHint(control)));
 
     TControl* hintControl = ShowingHint(control);
@@ -414,8 +414,9 @@ void TApplication::HintMouseMessage(TControl* control, const TMessage& message) 
 
 void TApplication::ActivateHint(TPoint cursorPos) {
     Timers().KillTimer(this, kHintShowTimer);
-    // An open menu is what the user reads: a hint would cover its items.
-    if (QApplication::activePopupWidget()) return HideHint();
+    // An open menu is what the user reads: a hint would cover its items. The mouse's next move, once
+    // the menu has gone, starts the hint's pause again.
+    if (QApplication::activePopupWidget()) return CancelHint();
     // The control under the cursor answers: it may have taken up hints since the mouse last moved
     // (an editor that shows a value where the mouse rests).
     TControl* under = ShowingHint(FindDragTarget(cursorPos, true));
