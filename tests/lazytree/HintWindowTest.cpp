@@ -28,7 +28,9 @@ protected:
         tree.Header().Columns()[1].SetHint(u"What the routine returns");
         tree.SetShowHint(true);
         // A tree has hints for a window that is active; no test leans on one before it for that.
+        // The mouse the activation may have brought in starts no hint a test does not ask for.
         Activate();
+        app.CancelHint();
     }
     // The mouse at x and at y from the header's top.
     void MoveTo(int x, int y) {
