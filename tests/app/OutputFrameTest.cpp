@@ -407,12 +407,14 @@ TEST_F(OutputFrameTest, EscapeHidesAToolFormWhereverTheKeyboardIsInIt) {
     EXPECT_FALSE(form->Visible());
 }
 
-// The mouse resting on a line of the list, as the window system delivers it: to the list's viewport.
-void RestOn(ui::TListView& list, int row) {
+// The mouse moving onto a line of the list and resting there, as the window system delivers it: to
+// the list's viewport, in one move or more.
+void RestOn(ui::TListView& list, int row, int moves = 2) {
     auto* view = qobject_cast<QAbstractItemView*>(list.Widget());
     ASSERT_NE(view, nullptr);
     const QRect line = view->visualRect(view->model()->index(row, 0));
-    for (const QPoint at : {line.center(), line.center() + QPoint(3, 1)}) {
+    for (int i = 0; i < moves; ++i) {
+        const QPoint at = line.center() + i * QPoint(3, 1);
         QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
         QApplication::sendEvent(view->viewport(), &move);
@@ -432,10 +434,13 @@ struct THintedOutput {
         output.SetAlign(ui::alClient);
         form.Show();
     }
-    // The hint shown once the mouse rested on the line for the hint pause.
-    std::string HintAt(int row) {
-        RestOn(*output.lvItems, row);
+    // The hint shown once the mouse came onto the line and rested there for the hint pause.
+    std::string HintAt(int row, int moves = 2) {
+        RestOn(*output.lvItems, row, moves);
         clock->Advance(application.HintPause());
+        return Shown();
+    }
+    std::string Shown() {
         return application.HintWindow() ? application.HintWindow()->Text() : std::string("(none)");
     }
 };
@@ -451,6 +456,25 @@ TEST_F(OutputFrameTest, TheHintOfALineIsTheWholeLine) {
 
     EXPECT_EQ(hinted.HintAt(0), rtl::Utf16ToUtf8(longLine));
     EXPECT_EQ(hinted.HintAt(1), "Debugging completed") << "the hint follows the line under the mouse";
+}
+
+// A single move onto another line and a rest bring that line's hint, whatever showed before; the
+// hint is the line where the mouse rests when the pause ends, not where it came in.
+TEST_F(OutputFrameTest, OneMoveOntoALineAndARestBringItsHint) {
+    THintedOutput hinted(veltrane.get());
+    TfrmOutput& output = hinted.output;
+    for (const char16_t* line : {u"Debugging started", u"1 row(s) affected", u"Debugging completed"})
+        output.DebugMessage(std::make_shared<TTextMessage>(engine::mkInformation, line));
+    uitest::ProcessEvents();
+    ASSERT_EQ(hinted.HintAt(0), "Debugging started");
+
+    EXPECT_EQ(hinted.HintAt(1, 1), "1 row(s) affected") << "from a line whose hint shows";
+    hinted.clock->Advance(hinted.application.HintHidePause());
+    ASSERT_EQ(hinted.Shown(), "(none)");
+    EXPECT_EQ(hinted.HintAt(2, 1), "Debugging completed") << "from a line whose hint went";
+    hinted.application.CancelHint();
+    RestOn(*output.lvItems, 0, 1);
+    EXPECT_EQ(hinted.HintAt(1, 1), "1 row(s) affected") << "over another line on the way";
 }
 
 // The hint would open over the list's own context menu and hide its items.

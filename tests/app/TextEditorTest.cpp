@@ -195,6 +195,41 @@ TEST_F(TextEditorTest, HoverShowsTheCallbacksTooltipOnceForAWord) {
     EXPECT_EQ(asked, 1) << "the same word is not asked for again";
 }
 
+// Leaving the editor ends the rule of the word hovered last: back on the same word, the tooltip is
+// asked for and shows again; a rest cut short by the leave shows nothing.
+TEST_F(TextEditorTest, BackOnTheWordHoveredLastItsTooltipComesAgain) {
+    frame->SetText(u"select total from t");
+    int asked = 0;
+    frame->OnGetTooltip = [&](const std::u16string& text, std::u16string& tooltip) {
+        ++asked;
+        tooltip = text + u" = 42";
+    };
+    frame->SetHoverTooltips(true);
+    const QPoint onWord = CellCentre(*frame, 9, 0);
+    const auto leave = [this] {
+        QEvent left(QEvent::Leave);
+        QApplication::sendEvent(Widget(*frame), &left);
+        uitest::ProcessEvents();
+    };
+    MouseMove(*frame, onWord);
+    clock->Advance(50);
+    ASSERT_EQ(asked, 1);
+    leave();
+    EXPECT_EQ(application.HintWindow(), nullptr) << "the hint goes with the mouse";
+    MouseMove(*frame, onWord);
+    clock->Advance(50);
+    EXPECT_EQ(asked, 2);
+    ASSERT_NE(application.HintWindow(), nullptr);
+    EXPECT_EQ(application.HintWindow()->Text(), "total = 42");
+
+    leave();
+    MouseMove(*frame, onWord + QPoint(1, 0));
+    leave();
+    clock->Advance(application.HintPause());
+    EXPECT_EQ(asked, 2) << "the mouse left before it rested";
+    EXPECT_EQ(application.HintWindow(), nullptr);
+}
+
 TEST_F(TextEditorTest, CaretNotifierTellsOfCaretMovesInAnyFrame) {
     struct Listener {
         std::vector<void*> senders;

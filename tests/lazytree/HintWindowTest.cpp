@@ -27,6 +27,10 @@ protected:
         tree.Header().SetOptions(tree.Header().Options() + TVTHeaderOptions{hoVisible, hoShowHint});
         tree.Header().Columns()[1].SetHint(u"What the routine returns");
         tree.SetShowHint(true);
+        // A tree has hints for a window that is active; no test leans on one before it for that.
+        // The mouse the activation may have brought in starts no hint a test does not ask for.
+        Activate();
+        app.CancelHint();
     }
     // The mouse at x and at y from the header's top.
     void MoveTo(int x, int y) {
@@ -239,6 +243,7 @@ TEST_F(TooltipAnimationTest, ATooltipTakesTheFontThePaintHandlerGivesItsNode) {
                           TVSTTextType) {
         if (node->Index == 1) canvas.Font()->SetSize(14);
     };
+    model().InvalidateNode(Top(1)); // its width was measured in the tree's font when it showed
     ShowTooltip();
     ASSERT_EQ(ShownHint(), "item 1");
     ui::TCanvas measure;
@@ -337,13 +342,13 @@ TEST_F(TooltipAnimationTest, ATooltipAtTheDesktopsCornerIsMovedOntoTheDesktop) {
 // The tree's window going while a hint fades in stops the fade at its next step, also when the
 // window is made again at once.
 TEST_F(TooltipAnimationTest, AFadeStopsWhenTheTreesWindowGoes) {
-    Activate();
-    model().SetAnimationDuration(100);
+    model().SetAnimationDuration(100); // a fade of 200 ms
     tree.SetHintAnimation(hatFade);
     tree.SetHintMode(hmHint); // shown from the hint timer, outside the tree's own mouse event
-    tree.OnGetHint = [](TCustomLazyStringTree&, PLazyNode, TColumnIndex, std::u16string& text) {
-        text = u"a routine";
-    };
+    // Nor does a column's hint come at once where the cursor happens to be.
+    tree.Header().SetOptions(tree.Header().Options() - TVTHeaderOptions{hoShowHint});
+    tree.OnGetHint = [](TCustomLazyStringTree&, PLazyNode, TColumnIndex, TVTTooltipLineBreakStyle&,
+                        std::u16string& text) { text = u"a routine"; };
     const struct {
         const char* what;
         std::function<void()> go, back;
@@ -351,21 +356,61 @@ TEST_F(TooltipAnimationTest, AFadeStopsWhenTheTreesWindowGoes) {
         {"made again", [this] { tree.RecreateWnd(); }, [] {}},
         {"taken from its form", [this] { tree.SetParent(nullptr); }, [this] { tree.SetParent(&form); }},
     };
+    constexpr uint32_t kInto = 50; // ms into the fade
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         app.CancelHint();
         hint = nullptr;
-        ui::Timers().SetTimer(&form, 7, static_cast<uint32_t>(app.HintPause()) + 50, [&] {
+        bool fading = false;
+        const uint64_t start = clock->Now();
+        ui::Timers().SetTimer(&form, 7, static_cast<uint32_t>(app.HintPause()) + kInto, [&] {
             ui::Timers().KillTimer(&form, 7);
+            fading = model().TreeStates().Contains(tsInAnimation);
             c.go();
         });
         MoveTo(30, tree.Header().Height() + test::kRow + 8);
-        const uint64_t start = clock->Now();
         clock->Advance(app.HintPause());
-        EXPECT_LT(clock->Now() - start, static_cast<uint64_t>(app.HintPause()) + 60) << "not the 200 ms";
+        EXPECT_TRUE(fading) << "the window went while the hint faded in";
+        EXPECT_EQ(ShownHint(), "a routine");
+        EXPECT_LT(clock->Now() - start, static_cast<uint64_t>(app.HintPause()) + kInto + 10)
+            << "not the whole 200 ms";
         EXPECT_FALSE(model().TreeStates().Contains(tsInAnimation));
         c.back();
         form.HandleNeeded();
+    }
+}
+
+// The hint handler chooses how a tooltip wraps: forced multi-line, the hint's lines show one under
+// the other; forced single-line or by default for a single-line node, on the row's one line.
+TEST_F(TooltipAnimationTest, TheHintHandlerChoosesHowATooltipWraps) {
+    tree.SetHintAnimation(hatNone);
+    TVTTooltipLineBreakStyle chosen = hlbDefault;
+    tree.OnGetHint = [&chosen](TCustomLazyStringTree&, PLazyNode, TColumnIndex,
+                               TVTTooltipLineBreakStyle& lineBreakStyle, std::u16string& text) {
+        lineBreakStyle = chosen;
+        text = u"first line\nsecond line";
+    };
+    const struct {
+        TVTTooltipLineBreakStyle chosen, shown;
+    } cases[] = {
+        {hlbDefault, hlbForceSingleLine},
+        {hlbForceSingleLine, hlbForceSingleLine},
+        {hlbForceMultiLine, hlbForceMultiLine},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.chosen));
+        chosen = c.chosen;
+        app.CancelHint();
+        hint = nullptr;
+        ShowTooltip();
+        ASSERT_NE(hint, nullptr);
+        ASSERT_EQ(ShownHint(), "first line\nsecond line");
+        EXPECT_EQ(hint->HintData().LineBreakStyle, c.shown);
+        const int height = hint->Height() - TLazyTreeHintWindow::kShadowSize;
+        if (c.shown == hlbForceMultiLine)
+            EXPECT_GT(height, 2 * test::kRow) << "a line each, and more";
+        else
+            EXPECT_LE(height, test::kRow + 2) << "the row's one line";
     }
 }
 
@@ -374,9 +419,8 @@ TEST_F(TooltipAnimationTest, AFadeStopsWhenTheTreesWindowGoes) {
 TEST_F(TooltipAnimationTest, ANodeHintStartsOnTheSideOfItsColumnsReadingOrder) {
     tree.SetHintAnimation(hatNone);
     tree.SetHintMode(hmHint);
-    tree.OnGetHint = [](TCustomLazyStringTree&, PLazyNode, TColumnIndex, std::u16string& text) {
-        text = u"the whole first line\nx";
-    };
+    tree.OnGetHint = [](TCustomLazyStringTree&, PLazyNode, TColumnIndex, TVTTooltipLineBreakStyle&,
+                        std::u16string& text) { text = u"the whole first line\nx"; };
     enum TSide { sLeft, sRight };
     const struct {
         TAlignment alignment;

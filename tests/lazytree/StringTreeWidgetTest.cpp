@@ -546,7 +546,8 @@ TEST_F(StringTreeWidgetTest, NodeHintsComeFromTheHintEvent) {
     tree.SetShowHint(true);
     Fill(2);
     tree.SetHint("the tree");
-    tree.OnGetHint = [](TCustomLazyStringTree&, PLazyNode node, TColumnIndex, std::u16string& text) {
+    tree.OnGetHint = [](TCustomLazyStringTree&, PLazyNode node, TColumnIndex, TVTTooltipLineBreakStyle&,
+                        std::u16string& text) {
         if (node->Index == 1) text = u"second";
     };
     ui::THintInfo info;
@@ -563,9 +564,8 @@ TEST_F(StringTreeWidgetTest, ANodeHintWaitsWhileTheMouseIsBusyOrTheWindowInactiv
     Fill(2);
     tree.SetShowHint(true);
     tree.SetHintMode(hmHint);
-    tree.OnGetHint = [](TCustomLazyStringTree&, PLazyNode, TColumnIndex, std::u16string& text) {
-        text = u"hint";
-    };
+    tree.OnGetHint = [](TCustomLazyStringTree&, PLazyNode, TColumnIndex, TVTTooltipLineBreakStyle&,
+                        std::u16string& text) { text = u"hint"; };
     ui::THintInfo info;
     const auto ask = [&] {
         info.CursorPos = {30, kRow + 5};

@@ -465,6 +465,12 @@ void TfrmTextEditor::EditorScroll(int deltaX, int deltaY) {
 }
 
 void TfrmTextEditor::EditorWindowProc(ui::TMessage& message) {
+    // The word hovered last counts only while the mouse stays: back in the editor, it brings its
+    // tooltip again.
+    if (message.Msg == ui::CM_MOUSELEAVE) {
+        tmMouseMove_->SetEnabled(false);
+        ResetHint();
+    }
     if (message.Msg == ui::WM_CONTEXTMENU && OnContextPopup) {
         const TPoint mouse = message.LParam == -1
                                  ? editor_->ClientToScreen({Model().CaretXPix(), Model().CaretYPix()})

@@ -68,12 +68,12 @@ TfrmOutput::TfrmOutput(ui::TComponent* owner, engine::TVeltrane* veltrane, TGoTo
     };
     // A line longer than the view is read whole in its tooltip, or by scrolling sideways.
     lvItems->SetShowHint(true);
-    lvItems->OnMouseMove = [this](ui::TObject*, ui::TShiftState, int x, int y) {
-        const ui::TListItem* item = lvItems->GetItemAt(x, y);
-        const std::string hint = item ? item->Caption() : std::string();
-        if (hint == lvItems->Hint()) return;
-        if (ui::Application) ui::Application->CancelHint();
-        lvItems->SetHint(hint);
+    listWindowProc_ = lvItems->WindowProc;
+    lvItems->WindowProc = [this](ui::TMessage& message) {
+        if (message.Msg == ui::CM_HINTSHOW)
+            LineHint(*reinterpret_cast<ui::THintInfo*>(message.LParam), message.Result);
+        else
+            listWindowProc_(message);
     };
     lvItems->OnResize = [this](ui::TObject*) { FitColumn(); };
 
@@ -91,6 +91,7 @@ TfrmOutput::TfrmOutput(ui::TComponent* owner, engine::TVeltrane* veltrane, TGoTo
 }
 
 TfrmOutput::~TfrmOutput() {
+    lvItems->WindowProc = listWindowProc_;
     veltrane_->Messages().RemoveHandler(core::TEventHandler::Of<&TfrmOutput::DebugMessage>(this));
     ui::CancelPostedCalls(this);
     Clear();
@@ -101,6 +102,17 @@ void TfrmOutput::Clear() {
     messages_.clear();
     widestCaption_ = 0;
     FitColumn();
+}
+
+// The hint is the line under the mouse, and holds while the mouse stays on that line. It is the
+// list's own hint too, which is what the program's hint tuner shows.
+void TfrmOutput::LineHint(ui::THintInfo& info, intptr_t& result) {
+    const ui::TListItem* item = lvItems->GetItemAt(info.CursorPos.X, info.CursorPos.Y);
+    lvItems->SetHint(item ? item->Caption() : std::string());
+    info.HintStr = lvItems->Hint();
+    // Off the lines every move asks again, so that a line's hint comes after one move onto it.
+    info.CursorRect = item ? item->DisplayRect() : ui::TRect{};
+    result = info.HintStr.empty() ? 1 : 0;
 }
 
 void TfrmOutput::FitColumn() {

@@ -5,6 +5,7 @@
 #include "platform/ui/controls/Menus.h"
 #include "platform/ui/widgets/ListViews.h"
 #include "platform/ui/windows/Forms.h"
+#include "platform/ui/windows/Hints.h"
 
 #include <cstdint>
 #include <functional>
@@ -67,6 +68,8 @@ private:
     // Room beside a line's image and text.
     static constexpr int kCaptionMargin = 16;
     void FitColumn();
+    // Answers the list's hint request (CM_HINTSHOW) with the line under the mouse.
+    void LineHint(ui::THintInfo& info, intptr_t& result);
     void AddMessage(const std::shared_ptr<engine::IDebuggMessageEvent>& message);
     // Selects the newest line and scrolls to it.
     void ShowNewest();
@@ -77,6 +80,7 @@ private:
 
     engine::TVeltrane* veltrane_;
     TGoToCodeEvent goToCode_;
+    std::function<void(ui::TMessage&)> listWindowProc_;
     std::vector<std::shared_ptr<engine::IDebuggMessageEvent>> messages_;
     bool newestPending_ = false;
     // In pixels of the list's font.

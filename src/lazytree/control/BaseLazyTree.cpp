@@ -286,6 +286,12 @@ void TBaseLazyTree::WndProc(ui::TMessage& message) {
         MouseLeft();
         ui::TCustomControl::WndProc(message);
         break;
+    case ui::WM_DESTROY:
+        // A hint fading or sliding in over a window that goes stops at its next step, even when
+        // the window is made again at once.
+        if (tree_.TreeStates().Contains(tsInAnimation)) CancelHintAnimation();
+        ui::TCustomControl::WndProc(message);
+        break;
     case ui::WM_CONTEXTMENU:
         // Asked from the keyboard (Shift+F10): the focused node's menu, as the Menu key gives it.
         if (message.LParam == -1 && tree_.FocusedNode()) {

@@ -406,6 +406,7 @@ public:
     struct TNodeHint {
         ui::TRect Rect; // client coordinates
         std::u16string Text;
+        TVTTooltipLineBreakStyle LineBreakStyle = hlbDefault;
     };
     // The hint for a client point by the hint mode; empty text when none shows there.
     TNodeHint HintAt(int x, int y);
@@ -598,10 +599,13 @@ protected:
     virtual TColumnIndex AdjustPaintCellRect(TVTCellPaintInfo& info);
     virtual void DoNodeInitialized(PLazyNode node) {}
     virtual void DoNodeInvalidated(PLazyNode node) {}
-    // A node's hint: the control's own here; a tooltip repeats the node's text.
-    virtual std::u16string GetNodeHint(PLazyNode node, TColumnIndex column);
-    virtual std::u16string GetNodeToolTip(PLazyNode node, TColumnIndex column) {
-        return GetNodeHint(node, column);
+    // A node's hint: the control's own here, in the default line-break style; a tooltip repeats
+    // the node's text. Either may choose the style its hint window wraps the text in.
+    virtual std::u16string GetNodeHint(PLazyNode node, TColumnIndex column,
+                                       TVTTooltipLineBreakStyle& lineBreakStyle);
+    virtual std::u16string GetNodeToolTip(PLazyNode node, TColumnIndex column,
+                                          TVTTooltipLineBreakStyle& lineBreakStyle) {
+        return GetNodeHint(node, column, lineBreakStyle);
     }
 
 public:
@@ -868,7 +872,8 @@ private:
     // Whether a single-line text (client coordinates) shows only in part: its cell or one of the
     // window's edges cuts it.
     bool TextCut(PLazyNode node, TColumnIndex column, const ui::TRect& text);
-    void ShowHint(ui::TMessage& message);
+    // Answers CM_HINTSHOW by the hint mode; the node's hint it answered with, if any.
+    TNodeHint ShowHint(ui::TMessage& message);
     void HintRequest(ui::TMessage& message);
     void HintPause(ui::TMessage& message);
     bool HintWelcome(ui::TPoint p);

@@ -33,12 +33,13 @@ void TBaseLazyTree::HintRequest(ui::TMessage& message) {
             message.Result = 0;
         }
     } else {
-        ShowHint(message);
+        const TNodeHint hint = ShowHint(message);
         // Node hints and tooltips show in the tree's own hint window.
         if (message.Result == 0 && hintMode_ != hmDefault) {
             const TVTNodeHitInfo hit = HitTestAt(p.X, p.Y);
             if (hit.HitNode) {
                 hintData_ = {this, hit.HitNode, hit.HitColumn, info->CursorRect, hintMode_ == hmTooltip};
+                hintData_.LineBreakStyle = hint.LineBreakStyle;
                 info->HintWindowClass = [](ui::TComponent* owner) { return new TLazyTreeHintWindow(owner); };
                 info->HintData = &hintData_;
             }

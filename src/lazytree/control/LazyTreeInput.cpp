@@ -637,7 +637,8 @@ ui::TRect TBaseLazyTree::ContentRectInClient(PLazyNode node, TColumnIndex column
     return r;
 }
 
-std::u16string TBaseLazyTree::GetNodeHint(PLazyNode, TColumnIndex) {
+std::u16string TBaseLazyTree::GetNodeHint(PLazyNode, TColumnIndex, TVTTooltipLineBreakStyle& lineBreakStyle) {
+    lineBreakStyle = hlbDefault;
     return rtl::Utf8ToUtf16(Hint());
 }
 
@@ -651,7 +652,7 @@ TBaseLazyTree::TNodeHint TBaseLazyTree::HintAt(int x, int y) {
         const ui::TRect content = ContentRectInClient(hit.HitNode, hit.HitColumn);
         if (hit.HitNode->States.Contains(nsMultiline)) {
             // The hint window wraps the text in the cell and shows it only when the cell cuts it.
-            hint.Text = GetNodeToolTip(hit.HitNode, hit.HitColumn);
+            hint.Text = GetNodeToolTip(hit.HitNode, hit.HitColumn, hint.LineBreakStyle);
             hint.Rect = content;
             return hint;
         }
@@ -661,11 +662,11 @@ TBaseLazyTree::TNodeHint TBaseLazyTree::HintAt(int x, int y) {
                 ? ui::TRect{content.Right - width, content.Top, content.Right, content.Bottom}
                 : ui::TRect{content.Left, content.Top, content.Left + width, content.Bottom};
         if (!TextCut(hit.HitNode, hit.HitColumn, text)) return hint;
-        hint.Text = GetNodeToolTip(hit.HitNode, hit.HitColumn);
+        hint.Text = GetNodeToolTip(hit.HitNode, hit.HitColumn, hint.LineBreakStyle);
         hint.Rect = text;
         return hint;
     }
-    hint.Text = GetNodeHint(hit.HitNode, hit.HitColumn);
+    hint.Text = GetNodeHint(hit.HitNode, hit.HitColumn, hint.LineBreakStyle);
     hint.Rect = tree_.GetDisplayRect(hit.HitNode, hit.HitColumn, false);
     return hint;
 }
@@ -683,7 +684,7 @@ bool TBaseLazyTree::TextCut(PLazyNode node, TColumnIndex column, const ui::TRect
 }
 
 // The framework asks what to show: the node's hint, valid while the mouse stays in its rectangle.
-void TBaseLazyTree::ShowHint(ui::TMessage& message) {
+TBaseLazyTree::TNodeHint TBaseLazyTree::ShowHint(ui::TMessage& message) {
     auto* info = reinterpret_cast<ui::THintInfo*>(message.LParam);
     const TNodeHint hint =
         hintMode_ == hmDefault ? TNodeHint{} : HintAt(info->CursorPos.X, info->CursorPos.Y);
@@ -692,7 +693,7 @@ void TBaseLazyTree::ShowHint(ui::TMessage& message) {
             ui::TCustomControl::WndProc(message);
         else
             message.Result = 1;
-        return;
+        return hint;
     }
     info->HintStr = rtl::Utf16ToUtf8(hint.Text);
     info->CursorRect = hint.Rect;
@@ -701,6 +702,7 @@ void TBaseLazyTree::ShowHint(ui::TMessage& message) {
     if (hintMode_ == hmHint)
         info->HintPos.Y = std::max(info->HintPos.Y, ClientToScreen({0, hint.Rect.Bottom}).Y + 2);
     message.Result = 0;
+    return hint;
 }
 
 void TBaseLazyTree::MouseLeft() {

@@ -197,14 +197,18 @@ TColumnIndex TCustomLazyStringTree::AdjustPaintCellRect(TVTCellPaintInfo& info) 
     return next;
 }
 
-std::u16string TCustomLazyStringTree::GetNodeHint(PLazyNode node, TColumnIndex column) {
-    std::u16string text = TBaseLazyTree::GetNodeHint(node, column);
-    if (OnGetHint) OnGetHint(*this, node, column, text);
+std::u16string TCustomLazyStringTree::GetNodeHint(PLazyNode node, TColumnIndex column,
+                                                  TVTTooltipLineBreakStyle& lineBreakStyle) {
+    std::u16string text = TBaseLazyTree::GetNodeHint(node, column, lineBreakStyle);
+    if (OnGetHint) OnGetHint(*this, node, column, lineBreakStyle, text);
     return text;
 }
 
-std::u16string TCustomLazyStringTree::GetNodeToolTip(PLazyNode node, TColumnIndex column) {
-    return OnGetHint ? GetNodeHint(node, column) : GetText(node, column);
+std::u16string TCustomLazyStringTree::GetNodeToolTip(PLazyNode node, TColumnIndex column,
+                                                     TVTTooltipLineBreakStyle& lineBreakStyle) {
+    if (OnGetHint) return GetNodeHint(node, column, lineBreakStyle);
+    lineBreakStyle = hlbDefault;
+    return GetText(node, column);
 }
 
 // ---- Painting ----

@@ -45,8 +45,9 @@ public:
                                                   const TLazyTreeColumn& column)>;
     using TNodeExportEvent =
         std::function<bool(TCustomLazyStringTree& sender, TVTExportType exportType, PLazyNode node)>;
-    using TGetHintEvent = std::function<void(TCustomLazyStringTree& sender, PLazyNode node,
-                                             TColumnIndex column, std::u16string& hintText)>;
+    using TGetHintEvent =
+        std::function<void(TCustomLazyStringTree& sender, PLazyNode node, TColumnIndex column,
+                           TVTTooltipLineBreakStyle& lineBreakStyle, std::u16string& hintText)>;
 
     static constexpr int kDefaultTextMargin = 4;
 
@@ -119,8 +120,10 @@ protected:
     TColumnIndex AdjustPaintCellRect(TVTCellPaintInfo& info) override;
     void DoNodeInitialized(PLazyNode node) override;
     void DoNodeInvalidated(PLazyNode node) override;
-    std::u16string GetNodeHint(PLazyNode node, TColumnIndex column) override;
-    std::u16string GetNodeToolTip(PLazyNode node, TColumnIndex column) override;
+    std::u16string GetNodeHint(PLazyNode node, TColumnIndex column,
+                               TVTTooltipLineBreakStyle& lineBreakStyle) override;
+    std::u16string GetNodeToolTip(PLazyNode node, TColumnIndex column,
+                                  TVTTooltipLineBreakStyle& lineBreakStyle) override;
 
 public:
     // The tree's font as OnPaintText leaves it for the cell.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A line of the Output view longer than the view is read whole in its tooltip: after a run, the mouse
 # over the line of the SELECT's result brings a hint as wide as the whole line, wider than the view
-# that cuts it; over the short line below it the hint is narrower than the view.
+# that cuts it; over the short line below it the hint is narrower than the view; one move back onto
+# the long line and a rest bring its hint again.
 #   output-tooltip.sh <veltrane> <screenshot tool> <folder for screenshots>
 set -euo pipefail
 program=$1 camera=$2 shots=$3
@@ -54,6 +55,16 @@ read -r short text < <(hint_over_line 2) || fail "no hint over the last line"
 "$camera" "$shots/short-line.png"
 [ "$text" = "Debugging completed" ] || fail "the hint over the last line is \"$text\""
 [ "$short" -lt "$width" ] || fail "the hint over a short line is $short wide"
+
+echo "5. One move from there onto the SELECT's line and a rest bring that line's hint"
+xdotool mousemove $((oleft + 60)) $((otop + 20 + 18 + 9))
+for _ in $(seq 1 40); do
+  [ -n "$(xdotool search --onlyvisible --name 'of the element$' 2>/dev/null)" ] && break
+  sleep 0.1
+done
+"$camera" "$shots/one-move.png"
+[ -n "$(xdotool search --onlyvisible --name 'of the element$' 2>/dev/null)" ] ||
+  fail "no hint over the SELECT's line after one move onto it"
 stop
 
 echo "PASS"

@@ -53,6 +53,21 @@ TEST(Clock, ATimerProcedureMayKillItsTimer) {
     EXPECT_EQ(fired, 1);
 }
 
+// A timer that sleeps (an animation it runs) takes the time on with it: the clock never goes back
+// to where the outer Advance aimed.
+TEST(Clock, ATimerThatSleepsPastTheTargetLeavesTheTimeThere) {
+    TManualClockScope clock(1000);
+    const int owner = 0;
+    Timers().SetTimer(&owner, 1, 10, [&] {
+        Timers().KillTimer(&owner, 1);
+        Clock().Sleep(200);
+    });
+    clock->Advance(50);
+    EXPECT_EQ(GetTickCount(), 1210u);
+    clock->Advance(10);
+    EXPECT_EQ(GetTickCount(), 1220u);
+}
+
 TEST(Clock, TimerComponentRunsWhileEnabledAndStopsWhenFreed) {
     TManualClockScope clock;
     int fired = 0;

@@ -81,6 +81,43 @@ TEST_F(HintsTest, APressCancelsTheHintAndTheNextOneWaitsTheFullPause) {
     EXPECT_EQ(ShownHint(), "(none)");
 }
 
+// The mouse leaving for no control of ours (another program's window, the desktop, the frame, the
+// menu bar) ends the hint it rested for: back in the control, with a move or with nothing but the
+// window system's entry, a rest brings the hint again.
+TEST_F(HintsTest, LeavingTheControlEndsItsHintSoThatItComesBack) {
+    static constexpr QPoint at(5, 6);
+    const auto leave = [this](QWidget* into) {
+        QEvent left(QEvent::Leave);
+        QApplication::sendEvent(control.Widget(), &left);
+        if (into) {
+            QEnterEvent entered(at, at, into->mapToGlobal(at));
+            QApplication::sendEvent(into, &entered);
+        }
+    };
+    enum TWhen { wShowing, wGone, wWaiting };
+    for (const bool moveBack : {true, false})
+        for (const auto& [what, when] : {std::pair{"left while the hint shows", wShowing},
+                                         std::pair{"left after the hint went by itself", wGone},
+                                         std::pair{"left while the hint waits", wWaiting}}) {
+            SCOPED_TRACE(std::string(what) + (moveBack ? ", moved back" : ", entered back"));
+            app.CancelHint();
+            MoveTo(control, at);
+            if (when != wWaiting) clock->Advance(app.HintPause());
+            if (when == wGone) clock->Advance(app.HintHidePause());
+            leave(nullptr);
+            if (when == wWaiting) clock->Advance(app.HintPause());
+            EXPECT_EQ(ShownHint(), "(none)");
+
+            // Back at the very place it rested before.
+            if (moveBack)
+                MoveTo(control, at);
+            else
+                leave(control.Widget());
+            clock->Advance(app.HintPause());
+            EXPECT_EQ(ShownHint(), "Short");
+        }
+}
+
 TEST_F(HintsTest, TheControlAndOnShowHintShapeTheHint) {
     auto previous = control.WindowProc;
     int answer = 0;

@@ -47,7 +47,8 @@ void TManualClock::Advance(uint64_t ms) {
         now_ = std::max(now_, *due);
         dueWork->FireDue(now_);
     }
-    now_ = target;
+    // What ran on the way may have slept past the target: time never goes back.
+    now_ = std::max(now_, target);
 }
 
 } // namespace ui

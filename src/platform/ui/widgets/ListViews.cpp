@@ -186,6 +186,14 @@ void TListItem::MakeVisible() {
     if (QTreeView* tree = TreeOf(view->Widget())) tree->scrollTo(view->model_->index(index_, 0));
 }
 
+TRect TListItem::DisplayRect() const {
+    TListView* view = ListView();
+    const QTreeView* tree = view->HandleAllocated() ? TreeOf(view->Widget()) : nullptr;
+    if (!tree) return {};
+    const QRect line = tree->visualRect(view->model_->index(index_, 0));
+    return FromQRect(line.translated(tree->viewport()->mapTo(tree, QPoint(0, 0))));
+}
+
 bool TListItem::EditCaption() {
     TListView* view = ListView();
     if (view->readOnly_ || index_ < 0 || !view->CanEdit(this)) return false;

@@ -48,6 +48,8 @@ public:
     void Delete();
     // Brings the item into view.
     void MakeVisible();
+    // The item's line in the view's client coordinates (empty while the view has no window).
+    TRect DisplayRect() const;
     // Opens the in-place editor on the caption; false when the view refuses (ReadOnly, OnEditing).
     bool EditCaption();
     // Kept for the program; the report style does not draw them.

@@ -4,6 +4,7 @@
 #include "platform/rtl/Threads.h"
 #include "platform/ui/controls/Controls.h"
 #include "platform/ui/controls/Menus.h"
+#include "platform/ui/controls/Mouse.h"
 #include "platform/ui/controls/Timers.h"
 #include "platform/ui/messages/WindowNotices.h"
 #include "platform/ui/windows/Dialogs.h"
@@ -357,6 +358,10 @@ void TApplication::HintMouseMessage(TControl* control, const TMessage& message) 
     switch (message.Msg) {
     case WM_MOUSEMOVE:
         break;
+    case CM_MOUSEENTER:
+        // Coming back from outside the program's windows, the window system may tell of the entry
+        // alone, with no move at the place it entered: the entry counts as a move there.
+        break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
@@ -368,18 +373,28 @@ void TApplication::HintMouseMessage(TControl* control, const TMessage& message) 
     case WM_MOUSEWHEEL:
         if (!hintVisible_ || !hintWindow_ || hintWindow_->IsHintMsg(message)) CancelHint();
         return;
+    case CM_MOUSELEAVE:
+        // The mouse went to no control of ours (another window, the desktop, a frame, the menu bar):
+        // what it rested on is over, or a move back inside it would be taken for resting still.
+        if (!MouseControl()) CancelHint();
+        return;
     default:
         return;
     }
     if (control == hintWindow_) return;
-    const TPoint screenPos = control->ClientToScreen(PointFromLParam(message.LParam));
+    const TPoint screenPos = message.Msg == CM_MOUSEENTER
+                                 ? TMouse::MessagePos()
+                                 : control->ClientToScreen(PointFromLParam(message.LParam));
     SetHint(GetLongHint(GetHint(control)));
 
     TControl* hintControl = ShowingHint(control);
     if (!hintControl || !showHint_) return CancelHint();
-    // Moving inside the rectangle of the hint that is up (or pending) changes nothing.
-    if (hintControl == hintControl_ && hintCursorRect_.Contains(hintControl->ScreenToClient(screenPos)))
+    // Moving inside the rectangle of the hint that is up (or pending) changes nothing, but where the
+    // pause ends: the hint is asked for where the mouse is then.
+    if (hintControl == hintControl_ && hintCursorRect_.Contains(hintControl->ScreenToClient(screenPos))) {
+        hintCursorPos_ = screenPos;
         return;
+    }
 
     const bool wasShowing = hintVisible_;
     HideHint();
@@ -399,8 +414,9 @@ void TApplication::HintMouseMessage(TControl* control, const TMessage& message) 
 
 void TApplication::ActivateHint(TPoint cursorPos) {
     Timers().KillTimer(this, kHintShowTimer);
-    // An open menu is what the user reads: a hint would cover its items.
-    if (QApplication::activePopupWidget()) return HideHint();
+    // An open menu is what the user reads: a hint would cover its items. The mouse's next move, once
+    // the menu has gone, starts the hint's pause again.
+    if (QApplication::activePopupWidget()) return CancelHint();
     // The control under the cursor answers: it may have taken up hints since the mouse last moved
     // (an editor that shows a value where the mouse rests).
     TControl* under = ShowingHint(FindDragTarget(cursorPos, true));

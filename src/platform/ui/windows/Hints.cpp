@@ -35,7 +35,9 @@ THintWindow::THintWindow(TComponent* owner) : TCustomControl(owner) {
 
 QWidget* THintWindow::CreateWidget(QWidget*) {
     auto* widget = CreateControlWidget(this, nullptr);
-    widget->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
+    // The mouse goes through to what lies below: a hint that stands under it (a tooltip over the text
+    // it repeats) neither takes its moves nor takes it out of the control the hint is for.
+    widget->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
     widget->setAttribute(Qt::WA_ShowWithoutActivating);
     return widget;
 }
