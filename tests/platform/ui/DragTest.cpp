@@ -220,16 +220,6 @@ TEST_F(DragTest, APendingDragThatLosesTheMouseNeverStarts) {
     ExpectNothingLeftOfTheDrag();
 }
 
-TEST_F(DragTest, ADragStartedWhileOneRunsLeavesTheRunningOneAlone) {
-    HoldOverTarget();
-    refusing.BeginDrag(true);
-    EXPECT_EQ(DragSource(), &source);
-    Mouse(QEvent::MouseMove, 175, 30);
-    Mouse(QEvent::MouseButtonRelease, 175, 30, Qt::NoButton);
-    EXPECT_THAT(LastEvents(2), ElementsAre("drop at 25,30", "end on target"));
-    ExpectNothingLeftOfTheDrag();
-}
-
 // Whichever part of a drag the source's or the target's code fails in, the error reaches the
 // application and the drag is over, as after Escape: nothing of it stays behind to be used later.
 TEST_F(DragTest, CodeThatThrowsInADragEndsIt) {
@@ -280,7 +270,8 @@ TEST_F(DragTest, CodeThatThrowsInADragEndsIt) {
     }
 }
 
-// A source or a target may end the drag, or start another, from the code the drag runs.
+// A source or a target may end the drag, or start another, from the code the drag runs; a drag
+// started while one runs starts nothing.
 TEST_F(DragTest, ADragEndedOrStartedFromItsOwnHandlersIsTheOneThatRuns) {
     const TDragOverEvent over = target.OnDragOver;
     const TDragDropEvent drop = target.OnDragDrop;
@@ -303,6 +294,8 @@ TEST_F(DragTest, ADragEndedOrStartedFromItsOwnHandlersIsTheOneThatRuns) {
     Mouse(QEvent::MouseButtonRelease, 175, 30, Qt::NoButton);
     EXPECT_EQ(DragSource(), &refusing) << "the drag the drop started runs on";
     EXPECT_TRUE(DragActive());
+    source.BeginDrag(true);
+    EXPECT_EQ(DragSource(), &refusing) << "a drag started while one runs starts nothing";
     refusing.EndDrag(false);
     target.OnDragDrop = drop;
     ExpectNothingLeftOfTheDrag();
