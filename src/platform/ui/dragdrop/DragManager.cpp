@@ -147,7 +147,7 @@ void Forget(TDragProgress& progress, TControl* control) {
 // finds nothing of it left over.
 void Finish(TDragProgress& done, bool drop) {
     struct Ending {
-        TDragProgress* outer; // a drag whose end started this one and ended it in turn
+        TDragProgress* outer; // the end whose target or source ended another drag: this one
         ~Ending() { ending = outer; }
     } scope{std::exchange(ending, &done)};
     if (done.source && done.source->MouseCapture()) done.source->SetMouseCapture(false);
