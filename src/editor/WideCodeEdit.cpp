@@ -632,8 +632,10 @@ void TCustomWideCodeEdit::DragDrop(TObject* source, int x, int y) {
     TCustomControl::DragDrop(source, x, y);
     auto* editor = dynamic_cast<TCustomWideCodeEdit*>(source);
     if (!editor) return;
-    // The drop lands where the pointer is, whether or not the timer caught up with it.
-    const TPoint at = TextPointAt(x, y);
+    // The drop lands where the pointer is, whether or not the timer caught up with it; below the text,
+    // on its last line, as the caret does.
+    TPoint at = TextPointAt(x, y);
+    at.Y = std::clamp(at.Y, 0, std::max(model_.Content().Count() - 1, 0));
     if (editor == this)
         model_.DropSelection(at, DropCopies(*this));
     else

@@ -645,6 +645,21 @@ TEST_F(WideCodeEditTest, DraggingTheSelectionMovesItWithCtrlCopiesItAndAClickOnI
     EXPECT_EQ(model().CaretX(), 5);
 }
 
+TEST_F(WideCodeEditTest, TextDroppedBelowTheLastLineLandsOnIt) {
+    const struct {
+        int column;
+        std::u16string text;
+    } cases[] = {{2, u" two\r\nthoneree\r\n"}, {20, u" two\r\nthree               one\r\n"}};
+    for (const auto& c : cases) {
+        model().SetText(u"one two\r\nthree");
+        model().SetBlockBegin({0, 0});
+        model().SetBlockEnd({3, 0});
+        DragText(AtCell(1, 0), AtCell(c.column, 6));
+        EXPECT_EQ(model().GetText(), c.text) << "column " << c.column;
+        EXPECT_EQ(model().GetSelectedText(), u"one");
+    }
+}
+
 TEST_F(WideCodeEditTest, EscapeCancelsATextDragAndTheCaretReturns) {
     model().SetText(u"hello world\r\n");
     model().SetCaretXY({11, 0});

@@ -1,5 +1,8 @@
+#include "platform/ui/controls/Menus.h"
 #include "platform/ui/dragdrop/DragManager.h"
 #include "platform/ui/widgets/Panels.h"
+#include "platform/ui/windows/Application.h"
+#include "platform/ui/windows/Dialogs.h"
 #include "platform/ui/windows/Forms.h"
 
 #include "platform/ui/canvas/QtBridge.h"
@@ -11,6 +14,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace ui {
 namespace {
@@ -44,6 +54,9 @@ protected:
         source.OnEndDrag = [this](TObject*, TObject* to, int, int) {
             events.push_back(to == &target ? "end on target" : to ? "end elsewhere" : "end cancelled");
         };
+        app.OnException = [this](TObject*, const std::exception& error) {
+            events.push_back(std::string("error ") + error.what());
+        };
         form.Show();
     }
     // However a drag ends, the program's cursor is its own again.
@@ -59,6 +72,32 @@ protected:
         QApplication::sendEvent(window, &event);
     }
 
+    // Past the threshold and over the target.
+    void HoldOverTarget() {
+        Mouse(QEvent::MouseButtonPress, 10, 10);
+        Mouse(QEvent::MouseMove, 170, 20);
+        ASSERT_TRUE(DragActive());
+    }
+
+    std::vector<std::string> LastEvents(size_t n) const {
+        return {events.end() - static_cast<std::ptrdiff_t>(std::min(n, events.size())), events.end()};
+    }
+
+    // Nothing of an ended drag is left: no drag, no cursor of one, a control that goes afterwards
+    // (which the manager hears of) is no concern of it, and the next drag runs from press to drop.
+    void ExpectNothingLeftOfTheDrag() {
+        EXPECT_EQ(DragSource(), nullptr);
+        EXPECT_FALSE(DragActive());
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        std::make_unique<TPanel>(&form)->SetParent(&form);
+        events.clear();
+        HoldOverTarget();
+        Mouse(QEvent::MouseButtonRelease, 175, 30, Qt::NoButton);
+        EXPECT_THAT(LastEvents(2), ElementsAre("drop at 25,30", "end on target"));
+        EXPECT_EQ(DragSource(), nullptr);
+    }
+
+    TApplication app;
     TForm form{nullptr};
     TPanel source{&form}, target{&form}, refusing{&form};
     std::vector<std::string> events;
@@ -124,6 +163,177 @@ TEST_F(DragTest, ADragObjectOfTheSourceIsWhatTargetsSee) {
     EXPECT_EQ(own.DragTarget(), &target);
     source.EndDrag(false);
     EXPECT_FALSE(source.Dragging());
+}
+
+// The ways a drag ends besides the release: each ends it as Escape does, with the target told that
+// the drag left it and the source that it ended without a target.
+TEST_F(DragTest, EveryOtherEndCancelsTheDragAndLeavesNothingBehind) {
+    TPopupMenu menu(nullptr);
+    auto* item = new TMenuItem(nullptr);
+    item->SetCaption("Item");
+    menu.Items()->Add(item);
+    TForm dialog(nullptr);
+    TDialogAnswers answers(nullptr, [this](TCustomForm&) {
+        events.push_back(DragSource() ? "dialog while dragging" : "dialog");
+    });
+    const std::vector<std::pair<std::string, std::function<void()>>> ends = {
+        {"Escape", [&] { QTest::keyClick(form.Widget(), Qt::Key_Escape); }},
+        {"another control takes the mouse",
+         [&] {
+             target.SetMouseCapture(true);
+             target.SetMouseCapture(false);
+         }},
+        {"a menu opens",
+         [&] {
+             menu.Popup(10, 10);
+             uitest::ProcessEvents();
+         }},
+        {"a modal dialog opens", [&] { dialog.ShowModal(); }},
+        {"the source ends it", [&] { source.EndDrag(false); }},
+    };
+    for (const auto& [name, end] : ends) {
+        SCOPED_TRACE(name);
+        events.clear();
+        HoldOverTarget();
+        end();
+        EXPECT_FALSE(source.Dragging());
+        EXPECT_THAT(events, ::testing::IsSupersetOf({"over leave", "end cancelled"}));
+        EXPECT_THAT(events, ::testing::Not(::testing::Contains("dialog while dragging")));
+        // The release that follows is a plain one.
+        Mouse(QEvent::MouseButtonRelease, 170, 20, Qt::NoButton);
+        EXPECT_THAT(events, ::testing::Not(::testing::Contains(::testing::StartsWith("drop"))));
+        if (menu.Showing()) QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        ExpectNothingLeftOfTheDrag();
+    }
+}
+
+TEST_F(DragTest, APendingDragThatLosesTheMouseNeverStarts) {
+    Mouse(QEvent::MouseButtonPress, 10, 10);
+    ASSERT_TRUE(source.Dragging());
+    target.SetMouseCapture(true);
+    target.SetMouseCapture(false);
+    EXPECT_FALSE(source.Dragging());
+    Mouse(QEvent::MouseMove, 170, 20);
+    EXPECT_FALSE(DragActive());
+    EXPECT_THAT(events, ElementsAre());
+    Mouse(QEvent::MouseButtonRelease, 170, 20, Qt::NoButton);
+    ExpectNothingLeftOfTheDrag();
+}
+
+// Whichever part of a drag the source's or the target's code fails in, the error reaches the
+// application and the drag is over, as after Escape: nothing of it stays behind to be used later.
+TEST_F(DragTest, CodeThatThrowsInADragEndsIt) {
+    const auto failIn = [this](const std::string& where) {
+        target.OnDragOver = [this, where](TObject*, TObject*, int, int, TDragState state, bool& accept) {
+            static const char* const kStates[] = {"enter", "leave", "move"};
+            events.push_back(std::string("over ") + kStates[state]);
+            if (where == kStates[state]) throw std::runtime_error("the target failed");
+            accept = true;
+        };
+        target.OnDragDrop = [this, where](TObject*, TObject*, int x, int y) {
+            events.push_back("drop at " + std::to_string(x) + "," + std::to_string(y));
+            if (where == "drop") throw std::runtime_error("the target failed");
+        };
+        source.OnStartDrag = [this, where](TObject*, TDragObject*&) {
+            events.push_back("start");
+            if (where == "start") throw std::runtime_error("the source failed");
+        };
+    };
+    const struct {
+        const char* where;
+        std::function<void()> last; // the step after the press and the move onto the target
+        std::vector<std::string> seen;
+    } cases[] = {
+        {"start", [] {}, {"start", "error the source failed"}},
+        {"enter", [] {}, {"start", "over enter", "over leave", "end cancelled", "error the target failed"}},
+        {"move",
+         [] {},
+         {"start", "over enter", "over move", "over leave", "end cancelled", "error the target failed"}},
+        {"leave",
+         [this] { QTest::keyClick(form.Widget(), Qt::Key_Escape); },
+         {"start", "over enter", "over move", "over leave", "end cancelled", "error the target failed"}},
+        {"drop",
+         [this] { Mouse(QEvent::MouseButtonRelease, 175, 30, Qt::NoButton); },
+         {"start", "over enter", "over move", "drop at 25,30", "end cancelled", "error the target failed"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        events.clear();
+        failIn(c.where);
+        Mouse(QEvent::MouseButtonPress, 10, 10);
+        Mouse(QEvent::MouseMove, 170, 20);
+        c.last();
+        EXPECT_EQ(events, c.seen);
+        Mouse(QEvent::MouseButtonRelease, 175, 30, Qt::NoButton);
+        failIn("");
+        ExpectNothingLeftOfTheDrag();
+    }
+}
+
+// A source or a target may end the drag, or start another, from the code the drag runs; a drag
+// started while one runs starts nothing.
+TEST_F(DragTest, ADragEndedOrStartedFromItsOwnHandlersIsTheOneThatRuns) {
+    const TDragOverEvent over = target.OnDragOver;
+    const TDragDropEvent drop = target.OnDragDrop;
+    target.OnDragOver = [&](TObject* sender, TObject* from, int x, int y, TDragState state, bool& accept) {
+        over(sender, from, x, y, state, accept);
+        if (state == dsDragEnter && from == &source) source.EndDrag(false);
+    };
+    Mouse(QEvent::MouseButtonPress, 10, 10);
+    Mouse(QEvent::MouseMove, 170, 20);
+    EXPECT_FALSE(source.Dragging());
+    EXPECT_THAT(events, ElementsAre("start", "over enter", "over leave", "end cancelled"));
+    Mouse(QEvent::MouseButtonRelease, 170, 20, Qt::NoButton);
+
+    target.OnDragOver = over;
+    target.OnDragDrop = [&](TObject* sender, TObject* from, int x, int y) {
+        drop(sender, from, x, y);
+        refusing.BeginDrag(true);
+    };
+    HoldOverTarget();
+    Mouse(QEvent::MouseButtonRelease, 175, 30, Qt::NoButton);
+    EXPECT_EQ(DragSource(), &refusing) << "the drag the drop started runs on";
+    EXPECT_TRUE(DragActive());
+    source.BeginDrag(true);
+    EXPECT_EQ(DragSource(), &refusing) << "a drag started while one runs starts nothing";
+    refusing.EndDrag(false);
+    target.OnDragDrop = drop;
+    ExpectNothingLeftOfTheDrag();
+}
+
+// A control that goes during a drag: the source ends it; a target, also the one taking the drop,
+// drops out of it.
+TEST_F(DragTest, AControlThatGoesDuringADragLeavesNoTraceInIt) {
+    auto other = std::make_unique<TPanel>(&form);
+    other->SetParent(&form);
+    other->SetBounds(0, 120, 100, 50);
+    other->OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; };
+    other->OnDragDrop = [&other](TObject*, TObject*, int, int) { delete other.release(); };
+    Mouse(QEvent::MouseButtonPress, 10, 10);
+    Mouse(QEvent::MouseMove, 20, 130);
+    Mouse(QEvent::MouseButtonRelease, 20, 130, Qt::NoButton);
+    EXPECT_EQ(other, nullptr);
+    EXPECT_THAT(events, ElementsAre("start", "end cancelled")) << "the target went with the drop";
+
+    auto gone = std::make_unique<TPanel>(&form);
+    gone->SetParent(&form);
+    gone->SetBounds(0, 120, 100, 50);
+    gone->OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; };
+    Mouse(QEvent::MouseButtonPress, 10, 10);
+    Mouse(QEvent::MouseMove, 20, 130);
+    gone.reset();
+    Mouse(QEvent::MouseMove, 22, 130);
+    EXPECT_EQ(DragCursorShown(), crNoDrop) << "nothing is under the mouse any more";
+    Mouse(QEvent::MouseButtonRelease, 22, 130, Qt::NoButton);
+    ExpectNothingLeftOfTheDrag();
+
+    auto going = std::make_unique<TPanel>(&form);
+    going->SetParent(&form);
+    going->BeginDrag(true);
+    ASSERT_EQ(DragSource(), going.get());
+    going.reset();
+    EXPECT_EQ(DragSource(), nullptr);
+    ExpectNothingLeftOfTheDrag();
 }
 
 } // namespace

@@ -548,6 +548,9 @@ TModalResult TCustomForm::ShowModal() {
         }
     } endModal{*this};
 
+    // The dialog takes the mouse: a control that held it for a drag ends that drag as Escape does,
+    // also where no window manager tells the form it opened from that it lost the keyboard.
+    if (TControl* capture = GetCaptureControl()) capture->Perform(WM_CANCELMODE);
     HandleNeeded();
     Widget()->setWindowModality(Qt::ApplicationModal);
     // Above the window it was opened from, as a dialog is, and above the tool windows that stay on
