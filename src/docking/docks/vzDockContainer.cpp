@@ -60,6 +60,7 @@ int TvzCustomDockingContainer::AddChild(TvzCustomDockingControl* child) {
     child->SetParent(Parent());
     child->SetSiteId(SiteId());
     DoDock(index, child);
+    if (AutoHidden()) child->JoinHiddenGroup(AutoHideRoot());
     return index;
 }
 
