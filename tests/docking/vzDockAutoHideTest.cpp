@@ -476,6 +476,39 @@ TEST_F(DockAutoHideTest, TheCloseButtonOfASlidOutPanelClosesItAloneAndViewPutsIt
     }
 }
 
+// Closing the panels of an auto-hidden group one by one, each slid out by its tab: the last one takes
+// the group and the strip with it.
+TEST_F(DockAutoHideTest, ClosingEveryPanelOfAHiddenGroupTakesTheGroupAndItsStripAway) {
+    ui::TManualClockScope clock;
+    panels["Watch list"]->Actions(cmdAutoHide)->Execute();
+    TvzDockingHideZone& bottom = site->HideZone(zeBottom);
+    for (const char* caption : {"Breakpoint list", "Watch list", "Local variables", "Call stack"}) {
+        SCOPED_TRACE(caption);
+        TvzDockingControl* panel = panels[caption];
+        const ui::TPoint tab = TabCenter(bottom, [&] {
+            int index = 0;
+            while (bottom.TabPanel(index) != panel)
+                ++index;
+            return index;
+        }());
+        site->Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MakeLParam(tab.X, tab.Y));
+        clock->Advance(1000);
+        ASSERT_EQ(bottom.ShownPanel(), panel);
+        ClickCaptionButton(panel, 0);
+        clock->Advance(1000);
+        EXPECT_EQ(panel->DockState(), dsHidden);
+        EXPECT_EQ(bottom.ShownPanel(), nullptr);
+    }
+    EXPECT_TRUE(bottom.Empty());
+    EXPECT_EQ(site->DockClientRect(), site->ClientRect());
+    EXPECT_EQ(TreeArea(), site->ClientRect()) << "no strip left";
+    EXPECT_EQ(Shape(site->Root()), "1(2(Work area Schema browser) Output)");
+    const std::string saved = Save();
+    Load(saved);
+    EXPECT_TRUE(bottom.Empty()) << "read back";
+    EXPECT_TRUE(Save() == saved) << "the layout writes the same bytes";
+}
+
 // What a panel closed out of its auto-hidden group remembers outlives a restart, and so does the group
 // it went back into.
 TEST_F(DockAutoHideTest, APanelClosedOutOfItsHiddenGroupGoesBackIntoItAfterARestart) {

@@ -101,6 +101,12 @@ void TvzCustomDockingContainer::RemoveChild(TvzCustomDockingControl* child, int 
         repaired->alignment_ = alnClient;
         CheckAlignment(alnClient);
     }
+    // An auto-hidden group whose last control left goes, and its tabs' strip with it when it was the
+    // zone's last group.
+    if (children_.empty() && AutoHideRoot() == this && manager && !manager->IsDestroying() && !destroying_) {
+        LeaveHideZone(false);
+        Release();
+    }
     if (manager) manager->EndUpdate();
 }
 
