@@ -74,8 +74,9 @@ EOF
 expect_zones() {
   [ "$(zones | grep -v '^zone [0-3]$')" = "$1" ] || fail "the saved sites and zones are $(zones | tr '\n' ';'), not $(echo "$1" | tr '\n' ';')"
 }
-# What a panel slid out of the bottom zone would cover: the work area just above the strip.
-above_strip() { "$camera" "$shots/above-strip-$1.png" $((left + 2)) $((bottom - 22 - 60)) 400 50; }
+# Where a panel of the group slid out of the bottom zone shows its caption: 200 pixels above the
+# strip (a group slides out as high as a floating window would be).
+above_strip() { "$camera" "$shots/above-strip-$1.png" $((left + 2)) $((bottom - 22 - 200)) 400 24; }
 strip_shots_differ() { ! cmp -s "$shots/above-strip-$1.png" "$shots/above-strip-$2.png"; }
 park_mouse() { xdotool mousemove --sync $(((left + right) / 2)) $(((top + bottom) / 2 - 60)); }
 
@@ -161,7 +162,6 @@ sleep 1
 above_strip call-stack-out
 "$camera" "$shots/call-stack-slid-out.png"
 strip_shots_differ nothing-out call-stack-out || fail "the Call stack's tab slid nothing out"
-# A group slides out as high as a floating window would be, 200 pixels.
 xdotool mousemove --sync $((right - 14)) $((bottom - 22 - 200 + 4 + 9)) click 1
 sleep 1
 park_mouse
