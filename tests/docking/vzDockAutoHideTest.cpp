@@ -54,13 +54,17 @@ protected:
             captions.push_back(rtl::Utf16ToUtf8(tab.caption));
         return captions;
     }
-    // The part of the site that the tree's shown panels and containers cover, by their windows.
-    ui::TRect TreeArea() const {
+    // The part of the site that the tree's shown panels and containers cover, by their windows, or by
+    // the screen rectangles the layout keeps (in client coordinates).
+    ui::TRect TreeArea(bool byLayout = false) const {
+        const ui::TPoint origin = site->ClientOrigin();
         ui::TRect area{};
         for (int i = 0; i < site->ControlCount(); ++i) {
             const auto* control = dynamic_cast<const TvzCustomDockingControl*>(site->Controls(i));
             if (!control || !control->DockingManager() || !control->ui::TControl::Visible()) continue;
-            area = area.IsEmpty() ? control->BoundsRect() : ui::UnionRect(area, control->BoundsRect());
+            const ui::TRect rect = byLayout ? ui::OffsetRect(control->ScreenRect(), -origin.X, -origin.Y)
+                                            : control->BoundsRect();
+            area = area.IsEmpty() ? rect : ui::UnionRect(area, rect);
         }
         return area;
     }
@@ -448,6 +452,7 @@ TEST_F(DockAutoHideTest, TheCloseButtonOfASlidOutPanelClosesItAloneAndViewPutsIt
             EXPECT_NE(zone.TabPanel(static_cast<int>(i)), panel);
         EXPECT_EQ(zone.Empty(), c.tabsLeft == 0);
         EXPECT_EQ(TreeArea(), site->DockClientRect()) << "the tree takes all that the strips leave";
+        EXPECT_EQ(TreeArea(true), site->DockClientRect()) << "and the layout says so";
         if (c.tabsLeft == 0) {
             EXPECT_EQ(TreeArea(), site->ClientRect()) << "no strip left";
         }
