@@ -7,6 +7,8 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Streams.h"
 
+#include <vector>
+
 namespace components {
 
 using dataaccess::lxBlank;
@@ -170,22 +172,38 @@ bool TDAScriptProcessor::ExecuteNext() {
     };
     beginStatement();
 
-    // A "/" at the start of a line ends the statement only when nothing else follows on its line.
-    bool pendingSlash = false;
-    int slashCode = 0;
-    TScriptPosition slashEnd;
+    // A "/" at the start of a line ends the statement only when nothing else follows on its line;
+    // blanks and comments after it count as nothing and go with it. Until that is known, the "/" and
+    // what follows it wait here.
+    struct THeld {
+        int code;
+        std::string lexem;
+        TScriptPosition end;
+    };
+    std::vector<THeld> slashLine;
     std::string lexem;
     for (;;) {
         const int code = lexer_->NextLexem(lexem);
         const TScriptPosition lexemEnd = LastCharacterBefore(LexerPosition());
         bool done = false;
         bool splitDelimiter = false;
-        if (pendingSlash) {
-            pendingSlash = false;
-            if (code == lxEnd || (code == lxBlank && lexem.find('\n') != std::string::npos))
+        if (!slashLine.empty()) {
+            const bool lineGoesOn = lexem.find('\n') == std::string::npos;
+            if (code == lxEnd || (!IsSignificant(code) && !lineGoesOn)) {
+                slashLine.clear();
                 done = true;
-            else
-                append(slashCode, "/", slashEnd);
+            } else if (!IsSignificant(code)) {
+                slashLine.push_back({code, lexem, lexemEnd});
+                continue;
+            } else {
+                // Something follows on the line: the "/" was a division, a comment after it part of the text.
+                append(slashLine.front().code, slashLine.front().lexem, slashLine.front().end);
+                for (auto held = slashLine.begin() + 1; held != slashLine.end(); ++held) {
+                    CheckLexem(held->code, held->lexem, statementType, omit);
+                    append(held->code, held->lexem, held->end);
+                }
+                slashLine.clear();
+            }
         }
         if (!done) {
             if (delimiterState_ == 2 && code != lxBlank) delimiterState_ = 3;
@@ -204,9 +222,7 @@ bool TDAScriptProcessor::ExecuteNext() {
             done = delimiterState_ == 4 || code == lxEnd;
             if (!done && delimiterState_ == 0 && code != lxString) {
                 if (currentDelimiter_ == script_->Delimiter() && lexem == "/" && lexer_->PrevColumn() == 0) {
-                    pendingSlash = true;
-                    slashCode = code;
-                    slashEnd = lexemEnd;
+                    slashLine.push_back({code, lexem, lexemEnd});
                     continue;
                 }
                 done = EndsStatement(code, lexem, statementType);

@@ -428,6 +428,38 @@ TEST(UpdateSQLTest, ObjectSlotsTakeOnlyDataSetsAndCommandsOfOtherDataSets) {
     EXPECT_EQ(update.DataSet(), &second);
 }
 
+// Assign copies the statements that store and re-read records, and the data set link; the lock's
+// text and object stay the destination's own.
+TEST(UpdateSQLTest, AssignLeavesTheLockAsItWas) {
+    TMyQuery dataSet;
+    TMyUpdateSQL source;
+    dataSet.SetUpdateObject(&source);
+    TMyCommand inserter, deleter, modifier, refresher, sourceLocker, ownLocker;
+    const std::pair<TStatementType, TMyCommand*> slots[] = {{stInsert, &inserter},
+                                                            {stDelete, &deleter},
+                                                            {stUpdate, &modifier},
+                                                            {stRefresh, &refresher},
+                                                            {stLock, &sourceLocker}};
+    for (const auto& [type, command] : slots) {
+        source.SQL(type)->SetText("source " + std::to_string(static_cast<int>(type)));
+        source.SetObject(type, command);
+    }
+    TMyUpdateSQL destination;
+    destination.LockSQL().SetText("SELECT * FROM t WHERE id = :id FOR UPDATE");
+    destination.SetLockObject(&ownLocker);
+
+    destination.Assign(&source);
+
+    for (const auto& [type, command] : slots) {
+        if (type == stLock) continue;
+        EXPECT_EQ(destination.SQL(type)->Text(), source.SQL(type)->Text()) << static_cast<int>(type);
+        EXPECT_EQ(destination.Object(type), command) << static_cast<int>(type);
+    }
+    EXPECT_EQ(destination.DataSet(), &dataSet);
+    EXPECT_EQ(destination.LockSQL().Text(), "SELECT * FROM t WHERE id = :id FOR UPDATE\r\n");
+    EXPECT_EQ(destination.LockObject(), &ownLocker);
+}
+
 TEST_F(MyQueryEditingTest, UpdateObjectTextsAndObjectsRunTheChange) {
     TMyUpdateSQL update;
     update.ModifySQL().SetText("UPDATE " + table + " SET name = CONCAT(:name, '!') WHERE id = :OLD_id");

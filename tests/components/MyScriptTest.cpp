@@ -107,6 +107,17 @@ TEST(MyScriptSplitTest, CutsTextIntoStatements) {
          {{"CREATE PROCEDURE p() BEGIN SELECT 1; SELECT 2; END", false}, {"SELECT 3", false}}},
         // (The script's lines are joined with CR LF.)
         {"UPDATE t SET a = b\n/ 2 WHERE id = 1;", {{"UPDATE t SET a = b\r\n/ 2 WHERE id = 1", false}}},
+        // Blanks and comments after the "/" are nothing following it, and go with it.
+        {"CREATE PROCEDURE p() BEGIN SELECT 1; END\n/ -- end of p\nSELECT 3",
+         {{"CREATE PROCEDURE p() BEGIN SELECT 1; END", false}, {"SELECT 3", false}}},
+        {"CREATE PROCEDURE p() BEGIN SELECT 1; END\n/\t/* end */ # of p\nSELECT 3",
+         {{"CREATE PROCEDURE p() BEGIN SELECT 1; END", false}, {"SELECT 3", false}}},
+        {"CREATE PROCEDURE p() BEGIN SELECT 1; END\n/ /* end\nof p */ SELECT 3",
+         {{"CREATE PROCEDURE p() BEGIN SELECT 1; END", false}, {"SELECT 3", false}}},
+        {"CREATE PROCEDURE p() BEGIN SELECT 1; END\n/ -- end of p",
+         {{"CREATE PROCEDURE p() BEGIN SELECT 1; END", false}}},
+        {"UPDATE t SET a = b\n/ /* half */ 2 WHERE id = 1;",
+         {{"UPDATE t SET a = b\r\n/ /* half */ 2 WHERE id = 1", false}}},
         // DELIMITER is a command only where a statement starts.
         {"SELECT delimiter FROM cfg; SELECT 2", {{"SELECT delimiter FROM cfg", false}, {"SELECT 2", false}}},
         {"DELIMITER //\nCREATE PROCEDURE p() BEGIN SELECT 1; END//\nDELIMITER ;\nSELECT 3;",
@@ -161,6 +172,7 @@ TEST(MyScriptSplitTest, PositionsFrameStatementsOfRandomTexts) {
         "$",
         "/",
         "\n/\n",
+        "\n/ -- z\n",
         "CREATE PROCEDURE p() BEGIN",
     };
     for (unsigned seed = 1; seed <= 300; ++seed) {

@@ -48,6 +48,26 @@ protected:
             TabRect(zone.Tabs()[static_cast<std::size_t>(tab)], zone.Edge(), zone.StripRect());
         return {(rect.Left + rect.Right) / 2, (rect.Top + rect.Bottom) / 2};
     }
+    static std::vector<std::string> TabCaptions(const TvzDockingHideZone& zone) {
+        std::vector<std::string> captions;
+        for (const TvzHiddenTab& tab : zone.Tabs())
+            captions.push_back(rtl::Utf16ToUtf8(tab.caption));
+        return captions;
+    }
+    // The part of the site that the tree's shown panels and containers cover, by their windows, or by
+    // the screen rectangles the layout keeps (in client coordinates).
+    ui::TRect TreeArea(bool byLayout = false) const {
+        const ui::TPoint origin = site->ClientOrigin();
+        ui::TRect area{};
+        for (int i = 0; i < site->ControlCount(); ++i) {
+            const auto* control = dynamic_cast<const TvzCustomDockingControl*>(site->Controls(i));
+            if (!control || !control->DockingManager() || !control->ui::TControl::Visible()) continue;
+            const ui::TRect rect = byLayout ? ui::OffsetRect(control->ScreenRect(), -origin.X, -origin.Y)
+                                            : control->BoundsRect();
+            area = area.IsEmpty() ? rect : ui::UnionRect(area, rect);
+        }
+        return area;
+    }
     void SaveGrab(const char* name) {
         if (const char* dir = std::getenv("VELTRANE_GRAB_DIR"))
             form->Widget()->grab().toImage().save(QString::fromStdString(std::string(dir) + "/" + name));
@@ -371,29 +391,40 @@ TEST_F(DockAutoHideTest, AClickedTabKeepsItsFocusedPanelOutUntilPinnedBack) {
     EXPECT_EQ(site->DockClientRect(), site->ClientRect()) << "no strip left";
 }
 
-// The close button of a slid-out panel closes it as it closes a docked one: out of its zone, its tab
-// gone; made visible again, it goes back where it was docked. Alone in its zone or one of a group, and
-// active (clicked out) or only hovered out.
-TEST_F(DockAutoHideTest, TheCloseButtonOfASlidOutPanelClosesItAndViewPutsItBack) {
+// The close button of a slid-out panel closes that panel alone, as it closes a docked one: out of its
+// zone, its tab gone, nothing else coming out in its place, and the strip gone with the zone's last
+// tab. Made visible again, it goes back where it was: docked, or into its auto-hidden group, out of
+// the zone. Alone in its zone or one of a group, on each edge, and active (clicked out) or only
+// hovered out.
+TEST_F(DockAutoHideTest, TheCloseButtonOfASlidOutPanelClosesItAloneAndViewPutsItBack) {
     const struct {
         const char* closed;
         const char* group; // the panel whose auto-hide hides the group
+        TvzAlignment alignment;
         TvzZoneEdge edge;
         std::size_t tabsLeft;
         bool click;
-    } cases[] = {{"Schema browser", "Schema browser", zeRight, 0, true},
-                 {"Schema browser", "Schema browser", zeRight, 0, false},
-                 {"Call stack", "Watch list", zeBottom, 3, true}};
+    } cases[] = {{"Schema browser", "Schema browser", alnRight, zeRight, 0, true},
+                 {"Schema browser", "Schema browser", alnRight, zeRight, 0, false},
+                 {"Schema browser", "Schema browser", alnLeft, zeLeft, 0, true},
+                 {"Output", "Output", alnRight, zeBottom, 0, true},
+                 {"Call stack", "Watch list", alnClient, zeBottom, 3, true},
+                 {"Call stack", "Watch list", alnClient, zeBottom, 3, false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.closed) + (c.click ? ", clicked" : ", hovered"));
+        SCOPED_TRACE(std::string(c.closed) + (c.click ? ", clicked" : ", hovered") + " on edge " +
+                     std::to_string(c.edge));
         TearDown();
         SetUp();
         ui::TManualClockScope clock;
         TvzDockingControl* panel = panels[c.closed];
+        if (panel->Alignment() != c.alignment) panel->SetAlignment(c.alignment);
         const ui::TRect docked = panel->ScreenRect();
         const std::string tree = Shape(site->Root());
         panels[c.group]->Actions(cmdAutoHide)->Execute();
         TvzDockingHideZone& zone = site->HideZone(c.edge);
+        TvzCustomDockingControl* group = panel->AutoHideRoot();
+        ASSERT_NE(group, nullptr);
+        const std::vector<std::string> groupTabs = TabCaptions(zone);
         int index = 0;
         while (index < static_cast<int>(zone.Tabs().size()) && zone.TabPanel(index) != panel)
             ++index;
@@ -409,27 +440,103 @@ TEST_F(DockAutoHideTest, TheCloseButtonOfASlidOutPanelClosesItAndViewPutsItBack)
 
         ClickCaptionButton(panel, 0);
         clock->Advance(1000);
-        EXPECT_NE(zone.ShownPanel(), panel);
-        // Closed alone in its zone, nothing is out; in a group the next active panel may be.
-        if (c.tabsLeft == 0) {
-            EXPECT_EQ(zone.ShownPanel(), nullptr);
-            EXPECT_FALSE(zone.Host()->Visible());
-        }
+        PointAt({site->ClientWidth() / 2, site->ClientHeight() / 2}); // the mouse leaves
+        clock->Advance(2000);
+        EXPECT_EQ(zone.ShownPanel(), nullptr) << "no other panel comes out in its place";
+        EXPECT_FALSE(zone.Host()->Visible());
         EXPECT_FALSE(panel->AutoHidden());
         EXPECT_FALSE(panel->Visible());
         EXPECT_EQ(panel->DockState(), dsHidden);
-        EXPECT_EQ(zone.Tabs().size(), c.tabsLeft) << "its tab went";
+        EXPECT_EQ(zone.Tabs().size(), c.tabsLeft) << "its tab went, and only its tab";
         for (std::size_t i = 0; i < zone.Tabs().size(); ++i)
             EXPECT_NE(zone.TabPanel(static_cast<int>(i)), panel);
+        EXPECT_EQ(zone.Empty(), c.tabsLeft == 0);
+        EXPECT_EQ(TreeArea(), site->DockClientRect()) << "the tree takes all that the strips leave";
+        EXPECT_EQ(TreeArea(true), site->DockClientRect()) << "and the layout says so";
+        if (c.tabsLeft == 0) {
+            EXPECT_EQ(TreeArea(), site->ClientRect()) << "no strip left";
+        }
 
         panel->MakeVisible();
-        EXPECT_NE(panel->DockState(), dsHidden);
         EXPECT_TRUE(panel->Visible());
         if (c.tabsLeft == 0) {
+            EXPECT_EQ(panel->DockState(), dsDocked);
             EXPECT_EQ(Shape(site->Root()), tree) << "back where it was docked";
             EXPECT_EQ(panel->ScreenRect(), docked);
+            continue;
         }
+        EXPECT_EQ(panel->AutoHideRoot(), group) << "back in its group, auto-hidden with it";
+        EXPECT_EQ(Shape(group), "3(Watch list Breakpoint list Call stack Local variables)");
+        EXPECT_EQ(TabCaptions(zone), groupTabs);
+        clock->Advance(1000);
+        EXPECT_EQ(zone.ShownPanel(), panel) << "out of the zone, as View shows it";
+        EXPECT_EQ(manager->ActiveControl(), panel);
+        EXPECT_EQ(std::count_if(zone.Tabs().begin(), zone.Tabs().end(),
+                                [](const TvzHiddenTab& t) { return t.state == kActiveTabState; }),
+                  1)
+            << "the group keeps one active tab";
+        EXPECT_EQ(panel->DockState(), dsDocked) << "in the host";
+        for (const TvzCustomDockingSite* other : manager->Sites())
+            EXPECT_FALSE(other->IsFloating()) << "nothing floats";
     }
+}
+
+// Closing the panels of an auto-hidden group one by one, each slid out by its tab: the last one takes
+// the group and the strip with it.
+TEST_F(DockAutoHideTest, ClosingEveryPanelOfAHiddenGroupTakesTheGroupAndItsStripAway) {
+    ui::TManualClockScope clock;
+    panels["Watch list"]->Actions(cmdAutoHide)->Execute();
+    TvzDockingHideZone& bottom = site->HideZone(zeBottom);
+    for (const char* caption : {"Breakpoint list", "Watch list", "Local variables", "Call stack"}) {
+        SCOPED_TRACE(caption);
+        TvzDockingControl* panel = panels[caption];
+        const ui::TPoint tab = TabCenter(bottom, [&] {
+            int index = 0;
+            while (bottom.TabPanel(index) != panel)
+                ++index;
+            return index;
+        }());
+        site->Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MakeLParam(tab.X, tab.Y));
+        clock->Advance(1000);
+        ASSERT_EQ(bottom.ShownPanel(), panel);
+        ClickCaptionButton(panel, 0);
+        clock->Advance(1000);
+        EXPECT_EQ(panel->DockState(), dsHidden);
+        EXPECT_EQ(bottom.ShownPanel(), nullptr);
+    }
+    EXPECT_TRUE(bottom.Empty());
+    EXPECT_EQ(site->DockClientRect(), site->ClientRect());
+    EXPECT_EQ(TreeArea(), site->ClientRect()) << "no strip left";
+    EXPECT_EQ(Shape(site->Root()), "1(2(Work area Schema browser) Output)");
+    const std::string saved = Save();
+    Load(saved);
+    EXPECT_TRUE(bottom.Empty()) << "read back";
+    EXPECT_TRUE(Save() == saved) << "the layout writes the same bytes";
+}
+
+// What a panel closed out of its auto-hidden group remembers outlives a restart, and so does the group
+// it went back into.
+TEST_F(DockAutoHideTest, APanelClosedOutOfItsHiddenGroupGoesBackIntoItAfterARestart) {
+    ui::TManualClockScope clock;
+    TvzDockingControl* calls = panels["Call stack"];
+    panels["Watch list"]->Actions(cmdAutoHide)->Execute();
+    TvzDockingHideZone& bottom = site->HideZone(zeBottom);
+    bottom.SlideControl(calls, true, true);
+    ASSERT_TRUE(calls->Hide(false));
+    Load(Save());
+    EXPECT_EQ(calls->DockState(), dsHidden);
+    ASSERT_EQ(TabCaptions(bottom),
+              (std::vector<std::string>{"Watch list", "Breakpoint list", "Local variables"}));
+
+    calls->MakeVisible();
+    clock->Advance(1000);
+    EXPECT_EQ(bottom.ShownPanel(), calls);
+    Load(Save());
+    EXPECT_EQ(TabCaptions(bottom),
+              (std::vector<std::string>{"Watch list", "Breakpoint list", "Call stack", "Local variables"}));
+    EXPECT_TRUE(calls->AutoHidden());
+    EXPECT_EQ(calls->AutoHideRoot(), panels["Watch list"]->AutoHideRoot());
+    EXPECT_EQ(Shape(site->Root()), "1(2(Work area Schema browser) Output)");
 }
 
 TEST_F(DockAutoHideTest, AClickInAnotherZoneHidesThePanelShownThere) {

@@ -275,13 +275,15 @@ void TvzDockingHideZone::Rebuild() {
         std::vector<TvzCustomDockingControl*> leaves;
         CollectLeaves(control, leaves);
         auto* tabsContainer = dynamic_cast<TvzInsideContainer*>(control);
-        const int active = tabsContainer ? std::max(0, tabsContainer->CurrentTab()) : 0;
+        // A group already here keeps its active tab; a new one starts at its current tab.
+        const bool knownGroup = std::any_of(tabs_.begin(), tabs_.end(),
+                                            [control](const TvzHiddenTab& t) { return t.group == control; });
+        const int active = knownGroup ? -1 : tabsContainer ? std::max(0, tabsContainer->CurrentTab()) : 0;
         for (std::size_t i = 0; i < leaves.size(); ++i) {
             TvzHiddenTab tab;
             tab.group = control;
             tab.caption = rtl::Utf8ToUtf16(leaves[i]->Caption());
             tab.imageIndex = leaves[i]->ImageIndex();
-            // A group already here keeps the active tab it had.
             const auto known = std::find(panels_.begin(), panels_.end(), leaves[i]);
             if (known != panels_.end())
                 tab.state = tabs_[static_cast<std::size_t>(known - panels_.begin())].state;

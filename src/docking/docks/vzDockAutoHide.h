@@ -87,6 +87,8 @@ public:
     // `control` leaves a group of this zone (it is freed or leaves its container): its tabs go, and
     // the host lets it go first when it is out.
     void RemoveFromGroup(TvzCustomDockingControl* control);
+    // A group of this zone took in another control: its panels get tabs, behind the active one.
+    void GroupChanged() { Rebuild(); }
     // Hides the shown panel and lets every control of the zone go, docked nowhere.
     void Clear();
     // Slides `control` (a hidden tab's panel or a group) out or in.

@@ -60,6 +60,7 @@ int TvzCustomDockingContainer::AddChild(TvzCustomDockingControl* child) {
     child->SetParent(Parent());
     child->SetSiteId(SiteId());
     DoDock(index, child);
+    if (AutoHidden()) child->JoinHiddenGroup(AutoHideRoot());
     return index;
 }
 
@@ -99,6 +100,12 @@ void TvzCustomDockingContainer::RemoveChild(TvzCustomDockingControl* child, int 
     if (repaired) {
         repaired->alignment_ = alnClient;
         CheckAlignment(alnClient);
+    }
+    // An auto-hidden group whose last control left goes, and its tabs' strip with it when it was the
+    // zone's last group.
+    if (children_.empty() && AutoHideRoot() == this && manager && !manager->IsDestroying() && !destroying_) {
+        LeaveHideZone(false);
+        Release();
     }
     if (manager) manager->EndUpdate();
 }

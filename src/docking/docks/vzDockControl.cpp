@@ -87,7 +87,10 @@ void TvzCustomPlacementInfo::Restore() {
         control_->SetFocus();
         return;
     }
-    if (!RestoreDocked()) {
+    if (RestoreDocked()) {
+        // Back in an auto-hidden group, it slides out of the zone as the group's panels do.
+        if (control_->AutoHidden()) control_->MakeVisible();
+    } else {
         if (floatPosition == ui::TPoint{-1, -1} && ui::Screen)
             floatPosition = {(ui::Screen->Width() - floatSize.X) / 2,
                              (ui::Screen->Height() - floatSize.Y) / 2};
@@ -521,6 +524,11 @@ void TvzCustomDockingControl::LeaveHiddenGroup() {
     if (TvzCustomDockingSite* site = autoHideRoot_->autoHideSite_)
         site->RemoveFromHiddenGroup(autoHideRoot_, this);
     SetAutoHideRoot(nullptr);
+}
+
+void TvzCustomDockingControl::JoinHiddenGroup(TvzCustomDockingControl* root) {
+    SetAutoHideRoot(root);
+    if (TvzCustomDockingSite* site = root->autoHideSite_) site->AddToHiddenGroup(root, this);
 }
 
 void TvzCustomDockingControl::SetAutoHideRoot(TvzCustomDockingControl* root) {

@@ -191,6 +191,9 @@ public:
     // A control of an auto-hidden group that leaves the group (freed or taken out of its container)
     // takes its tabs out of the zone and itself out of the slide-out host.
     void LeaveHiddenGroup();
+    // A control that a container of an auto-hidden group takes in joins the group of `root`: its
+    // panels become tabs of the group's zone.
+    void JoinHiddenGroup(TvzCustomDockingControl* root);
 
     // ---- Commands ----
     TvzCustomDockAction* Actions(int id) const;

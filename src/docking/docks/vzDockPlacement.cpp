@@ -19,30 +19,41 @@ TvzCustomDockingSite* MainSite(const TvzCustomDockingManager& manager) {
 
 } // namespace
 
+void TvzPlacementInfo::RecordContainer() {
+    TvzCustomDockingContainer* parent = control_->Container();
+    const int index = parent->IndexOfChild(control_);
+    if (index > 0) {
+        neighbourKey = parent->Children(index - 1)->Key();
+        order = 1;
+    } else if (parent->ChildCount() > 1) {
+        neighbourKey = parent->Children(1)->Key();
+        order = 0;
+    } else {
+        neighbourKey = {};
+    }
+    containerId = parent->TypeId();
+    alignment = control_->Alignment();
+    if (const auto* tabs = dynamic_cast<const TvzInsideContainer*>(parent))
+        tabOrientation = tabs->Orientation();
+}
+
 void TvzPlacementInfo::Record() {
     TvzCustomDockingManager* manager = control_->DockingManager();
-    if (!manager || manager->Operation() != control_ || manager->Loading() || control_->AutoHidden()) return;
+    if (!manager || manager->Operation() != control_ || manager->Loading()) return;
+    if (control_->AutoHidden()) {
+        // An auto-hidden root keeps the place it was docked at. A panel that leaves an auto-hidden
+        // group remembers its place in the group, to go back into it; its size is the group's.
+        if (control_->AutoHideRoot() != control_ && control_->Container()) RecordContainer();
+        return;
+    }
     if (restoring_) {
         TvzCustomPlacementInfo::Record();
         return;
     }
     switch (control_->DockState()) {
     case dsDocked:
-        if (TvzCustomDockingContainer* parent = control_->Container()) {
-            const int index = parent->IndexOfChild(control_);
-            if (index > 0) {
-                neighbourKey = parent->Children(index - 1)->Key();
-                order = 1;
-            } else if (parent->ChildCount() > 1) {
-                neighbourKey = parent->Children(1)->Key();
-                order = 0;
-            } else {
-                neighbourKey = {};
-            }
-            containerId = parent->TypeId();
-            alignment = control_->Alignment();
-            if (const auto* tabs = dynamic_cast<const TvzInsideContainer*>(parent))
-                tabOrientation = tabs->Orientation();
+        if (control_->Container()) {
+            RecordContainer();
         } else {
             containerId = 3;
             tabOrientation = manager->TabOrientation();
@@ -120,7 +131,10 @@ bool TvzPlacementInfo::RestoreDocked() {
         neighbourKey = {};
         anchor = nullptr;
     }
-    while (anchor && anchor->DockState() == dsHidden)
+    // A neighbour in an auto-hidden group takes the control back into the group, hidden with it.
+    TvzCustomDockingContainer* hiddenGroup = anchor && anchor->AutoHidden() ? anchor->Container() : nullptr;
+    if (hiddenGroup && hiddenGroup->TypeId() != containerId) hiddenGroup = nullptr;
+    while (!hiddenGroup && anchor && anchor->DockState() == dsHidden)
         anchor = anchor->Container();
     TvzCustomDockingSite* site = nullptr;
     if (!anchor) {
@@ -130,7 +144,7 @@ bool TvzPlacementInfo::RestoreDocked() {
         if (anchor && !CollisionAllowed(anchor)) return false;
     }
     const ui::TPoint remembered = size;
-    if (Split() && anchor && !RoomFor(anchor)) return false;
+    if (Split() && anchor && !hiddenGroup && !RoomFor(anchor)) return false;
     if (!anchor) {
         site->SetRoot(control_);
         control_->ShowInContainer();
@@ -156,7 +170,9 @@ bool TvzPlacementInfo::RestoreDocked() {
             const ui::TRect& r = control_->ScreenRect();
             control_->SetScreenRect(ui::Bounds(r.Left, r.Top, remembered.X, remembered.Y));
         };
-        if (containerId == 3) {
+        if (hiddenGroup) {
+            hiddenGroup->InsertChild(anchor, order == 1, control_);
+        } else if (containerId == 3) {
             docker->Dock(order == 0 ? drtInsideBefore : drtInside, control_, false);
             byRegion = true;
             if (auto* tabs = dynamic_cast<TvzInsideContainer*>(control_->Container());

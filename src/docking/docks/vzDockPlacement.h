@@ -26,6 +26,8 @@ public:
     void ClearHideSizes();
 
 private:
+    // Where the control stands in its container: the container's class, its neighbour and side.
+    void RecordContainer();
     // Asks the manager whether the control may go next to `anchor`; may change class and order.
     bool CollisionAllowed(TvzCustomDockingControl* anchor);
     // False when the anchor's split container has too little room left for the control.

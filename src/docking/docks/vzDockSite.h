@@ -60,7 +60,8 @@ public:
     // it out again; sites without zones keep none.
     virtual void AddToHideZone(TvzCustomDockingControl*, int /*orientation*/) {}
     virtual void RemoveFromHideZone(TvzCustomDockingControl*) {}
-    // `control` leaves `group`, auto-hidden here as a whole.
+    // `control` joins or leaves `group`, auto-hidden here as a whole.
+    virtual void AddToHiddenGroup(TvzCustomDockingControl* /*group*/, TvzCustomDockingControl*) {}
     virtual void RemoveFromHiddenGroup(TvzCustomDockingControl* /*group*/, TvzCustomDockingControl*) {}
     // Shows (or, without show, hides from its zone) and activates a control of this site.
     virtual void ShowControl(TvzCustomDockingControl* control, bool show, bool activate);

@@ -369,7 +369,9 @@ void TvzInsideContainer::RemoveChild(TvzCustomDockingControl* child, int index) 
     child->CaptionButtons().SetTab(nullptr, {});
     const int next = tabs::CurrentAfterRemoval(ChildCount(), currentTab_, index);
     TvzCustomDockingManager* manager = DockingManager();
-    const bool wasActive = manager && manager->ActiveControl() == child;
+    // The next tab takes over as the active control only where the tabs show: in a hidden or
+    // auto-hidden container it would come out as the manager's active control does.
+    const bool wasActive = manager && manager->ActiveControl() == child && DockState() != dsHidden;
     // The closing EndUpdate may collapse and free this container: it comes last.
     if (manager) manager->BeginUpdate(SiteId());
     TvzCustomDockingContainer::RemoveChild(child, index);

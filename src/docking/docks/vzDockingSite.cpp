@@ -168,6 +168,13 @@ void TvzDockingSite::RemoveFromHideZone(TvzCustomDockingControl* control) {
     }
 }
 
+void TvzDockingSite::AddToHiddenGroup(TvzCustomDockingControl* group, TvzCustomDockingControl*) {
+    if (TvzDockingHideZone* zone = ZoneOf(group)) {
+        zone->GroupChanged();
+        ZonesChanged();
+    }
+}
+
 void TvzDockingSite::RemoveFromHiddenGroup(TvzCustomDockingControl* group, TvzCustomDockingControl* control) {
     if (TvzDockingHideZone* zone = ZoneOf(group)) {
         zone->RemoveFromGroup(control);
@@ -218,7 +225,13 @@ ui::TRect TvzDockingSite::DockClientRect() const {
 }
 
 void TvzDockingSite::ZonesChanged() {
-    if (!IsDestroying()) Refresh();
+    if (IsDestroying()) return;
+    // Inside an update (a close, a move) the tree is laid out as the update ends: containers place
+    // their children only then, and a strip that came or went must move them too.
+    if (TvzCustomDockingManager* manager = DockingManager())
+        manager->RefreshSite(SiteId(), false);
+    else
+        Refresh();
 }
 
 void TvzDockingSite::Paint() {

@@ -45,6 +45,7 @@ public:
     bool CanPin(TvzCustomDockingControl* control) override;
     void AddToHideZone(TvzCustomDockingControl* control, int orientation) override;
     void RemoveFromHideZone(TvzCustomDockingControl* control) override;
+    void AddToHiddenGroup(TvzCustomDockingControl* group, TvzCustomDockingControl* control) override;
     void RemoveFromHiddenGroup(TvzCustomDockingControl* group, TvzCustomDockingControl* control) override;
     // An auto-hidden control slides out of its zone, or back in.
     void ShowControl(TvzCustomDockingControl* control, bool show, bool activate) override;

@@ -1,0 +1,212 @@
+#!/usr/bin/env bash
+# The close button of a panel slid out of an auto-hide zone, under a window manager:
+# 1. Output alone on the bottom edge, then Schema browser alone on the left edge: closing the zone's
+#    last panel takes its strip away, and the tree takes the whole site again;
+# 2. the watch list's group on the bottom edge, Call stack slid out and closed: no other panel of the
+#    group comes out in its place, and View > Call stack puts it back into its group, out of the zone,
+#    also after a restart; the group stays whole across restarts.
+#   hidden-panel-close.sh <veltrane> <screenshot tool> <folder for screenshots>
+set -euo pipefail
+program=$1 camera=$2 shots=$3
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+. "$here/layout.sh"
+start_window_manager
+
+# The saved layout's sites and hide zones, one a line:
+#   site <type>                          (0 the main window's, 1 a floating window's)
+#   zone <edge> <caption>...             (0 left, 1 top, 2 right, 3 bottom; the panels hidden there)
+#   free <caption>                       (a closed panel)
+zones() {
+  python3 - "$VELTRANE_REGISTRY" <<'EOF'
+import struct, sys
+section, hexed = None, None
+for line in open(sys.argv[1]):
+    line = line.rstrip("\n")
+    if line.startswith("["):
+        section = line
+    elif section == r"[Software\\Veltrane\\Desktop\\Layout]" and line.startswith("Docking=b:"):
+        hexed = line[len("Docking=b:"):]
+if hexed is None:
+    sys.exit("no saved layout")
+data = bytes.fromhex(hexed)
+def integer(offset):
+    return struct.unpack_from("<i", data, offset)[0]
+def panels(at):
+    # A control block: its leaf panels' captions; see layout.sh for the fields.
+    type_id = integer(at + 4)
+    caption_at = at + 4 + 4 + 16 + 16 + 8 + 1
+    size = integer(caption_at)
+    caption = data[caption_at + 4:caption_at + 4 + max(size, 0)].decode("latin-1").replace(" ", "_")
+    child = caption_at + 4 + max(size, 0) + 96
+    count, child = integer(child), child + 4
+    found = [] if type_id else [caption]
+    for _ in range(count):
+        found += panels(child)
+        child += 4 + integer(child)
+    return found
+def controls(at):
+    found = []
+    while integer(at):
+        found.append(panels(at))
+        at += 4 + integer(at)
+    return found, at + 4
+at = 10 + 50
+while integer(at):
+    end = at + 4 + integer(at)
+    type_id = integer(at + 4)
+    print("site", type_id)
+    inner = at + 4 + 4 + 16
+    has_root, inner = data[inner], inner + 1
+    if has_root:
+        inner += 4 + integer(inner)
+    if type_id == 0:
+        for edge in range(4):
+            tabs = integer(inner)
+            hidden, inner = controls(inner + 4)
+            print("zone", edge, *[caption for group in hidden for caption in group])
+            inner += 4 * tabs
+    at = end
+for group in controls(at + 4)[0]:
+    print("free", *group)
+EOF
+}
+expect_zones() {
+  [ "$(zones | grep -v '^zone [0-3]$')" = "$1" ] || fail "the saved sites and zones are $(zones | tr '\n' ';'), not $(echo "$1" | tr '\n' ';')"
+}
+# Where a panel of the group slid out of the bottom zone shows its caption: 200 pixels above the
+# strip (a group slides out as high as a floating window would be).
+above_strip() { "$camera" "$shots/above-strip-$1.png" $((left + 2)) $((bottom - 22 - 200)) 400 24; }
+strip_shots_differ() { ! cmp -s "$shots/above-strip-$1.png" "$shots/above-strip-$2.png"; }
+park_mouse() { xdotool mousemove --sync $(((left + right) / 2)) $(((top + bottom) / 2 - 60)); }
+
+echo "0. The default layout"
+connect
+stop
+read -r _ _ left top right bottom _ _ < <(layout | head -1)
+read -r _ _ oleft otop _ obottom _ _ < <(layout | awk '$2 == "Output"')
+read -r _ _ sleft stop_ sright _ _ _ < <(layout | awk '$2 == "Schema_browser"')
+read -r _ _ wleft wtop _ _ _ _ < <(layout | awk '$2 == "Watch_list"')
+expect_zones "site 0
+free SQL
+free Monitor"
+
+echo "1. Output alone on the bottom edge, clicked out and closed: the strip goes, the tree takes the site"
+connect
+xdotool mousemove --sync $((oleft + 40)) $((otop + 8)) click 3
+sleep 0.5
+xdotool key t
+sleep 0.8
+xdotool mousemove --sync $((left + 30)) $((bottom - 10)) click 1
+sleep 1
+"$camera" "$shots/output-slid-out.png"
+# The close button at the right end of the slid-out panel's caption: the host stands on the strip,
+# as high as Output was, its splitter on top.
+xdotool mousemove --sync $((right - 14)) $((bottom - 22 - (obottom - otop) + 4 + 9)) click 1
+sleep 1
+park_mouse
+sleep 0.5
+"$camera" "$shots/output-closed.png"
+exit_cleanly
+expect_zones "site 0
+free Output
+free SQL
+free Monitor"
+read -r _ _ _ _ _ tbottom _ _ < <(layout | awk '$7 == 3')
+[ "$tbottom" = "$bottom" ] || fail "the debugging views end at $tbottom, not at the site's bottom $bottom: $(layout)"
+
+echo "1b. Schema browser on the left, alone on the left edge, clicked out and closed"
+rm -f "$VELTRANE_REGISTRY"
+connect
+# The caption's menu: "&Align" > "&Left", then "Au&to Hide".
+xdotool mousemove --sync $((sleft + 40)) $((stop_ + 8)) click 3
+sleep 0.5
+xdotool key a l
+sleep 0.5
+xdotool mousemove --sync $((left + 40)) $((top + 8)) click 3
+sleep 0.5
+xdotool key t
+sleep 0.8
+"$camera" "$shots/browser-hidden-left.png"
+xdotool mousemove --sync $((left + 10)) $((top + 40)) click 1
+sleep 1
+"$camera" "$shots/browser-slid-out-left.png"
+# Out of the left strip as wide as it was docked, its splitter on the right.
+xdotool mousemove --sync $((left + 22 + (sright - sleft) - 4 - 14)) $((top + 9)) click 1
+sleep 1
+park_mouse
+sleep 0.5
+"$camera" "$shots/browser-closed-left.png"
+exit_cleanly
+expect_zones "site 0
+free Schema_browser
+free SQL
+free Monitor"
+read -r _ _ aleft _ _ _ _ _ < <(layout | awk '$2 == "Work_area"')
+[ "$aleft" = "$left" ] || fail "the work area starts at $aleft, not at the site's left $left: $(layout)"
+
+echo "2. The watch list's group on the bottom edge; Call stack slid out and closed; View puts it back"
+rm -f "$VELTRANE_REGISTRY"
+connect
+xdotool mousemove --sync $((wleft + 30)) $((wtop + 8)) click 3
+sleep 0.5
+xdotool key t
+sleep 0.8
+park_mouse
+sleep 1
+above_strip nothing-out
+"$camera" "$shots/group-hidden.png"
+# The zone's third tab, Call stack, after Watch list and Breakpoint list.
+xdotool mousemove --sync $((left + 215)) $((bottom - 10)) click 1
+sleep 1
+above_strip call-stack-out
+"$camera" "$shots/call-stack-slid-out.png"
+strip_shots_differ nothing-out call-stack-out || fail "the Call stack's tab slid nothing out"
+xdotool mousemove --sync $((right - 14)) $((bottom - 22 - 200 + 4 + 9)) click 1
+sleep 1
+park_mouse
+sleep 2
+above_strip after-close
+"$camera" "$shots/call-stack-closed.png"
+strip_shots_differ nothing-out after-close && fail "another panel of the group came out in Call stack's place"
+keys "$main" key ctrl+alt+s
+sleep 1
+above_strip view-call-stack
+"$camera" "$shots/view-call-stack.png"
+window '^Call stack$' 1 >/dev/null && fail "View > Call stack floated it"
+strip_shots_differ nothing-out view-call-stack || fail "View > Call stack slid nothing out"
+exit_cleanly
+expect_zones "site 0
+zone 3 Watch_list Breakpoint_list Call_stack Local_variables
+free SQL
+free Monitor"
+
+echo "3. Closed out of the group, then a restart: View puts it back into the group all the same"
+connect
+xdotool mousemove --sync $((left + 215)) $((bottom - 10)) click 1
+sleep 1
+xdotool mousemove --sync $((right - 14)) $((bottom - 22 - 200 + 4 + 9)) click 1
+sleep 1
+exit_cleanly
+expect_zones "site 0
+zone 3 Watch_list Breakpoint_list Local_variables
+free Call_stack
+free SQL
+free Monitor"
+connect
+keys "$main" key ctrl+alt+s
+sleep 1
+"$camera" "$shots/view-call-stack-after-restart.png"
+window '^Call stack$' 1 >/dev/null && fail "View > Call stack floated it after a restart"
+exit_cleanly
+expect_zones "site 0
+zone 3 Watch_list Breakpoint_list Call_stack Local_variables
+free SQL
+free Monitor"
+connect
+exit_cleanly
+expect_zones "site 0
+zone 3 Watch_list Breakpoint_list Call_stack Local_variables
+free SQL
+free Monitor"
+echo "PASS"
