@@ -37,7 +37,12 @@ while True:
 PY
 relay=$!
 pids+=($relay)
-for _ in $(seq 1 50); do (exec 3<>/dev/tcp/127.0.0.1/"$port") 2>/dev/null && break; sleep 0.1; done
+# Waits until something listens on the port.
+listening() {
+  for _ in $(seq 1 100); do (exec 3<>/dev/tcp/127.0.0.1/"$1") 2>/dev/null && return 0; sleep 0.1; done
+  fail "nothing listens on port $1"
+}
+listening "$port"
 
 # The program's visible windows, one id a line.
 windows() { xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | sort; }
@@ -87,7 +92,7 @@ s.bind(("127.0.0.1", int(sys.argv[1])))
 s.listen(8)
 time.sleep(600)' "$port" &
 pids+=($!)
-sleep 0.5
+listening "$port"
 keys "$main" key F9
 wait_for "has been lost" "$work/trace"
 
