@@ -123,6 +123,16 @@ protected:
 
     TfrmCodeEditor& MainEditor() const { return *main->EditorOfTab(0); }
 
+    // Serves the window's events and the calls queued for it until the condition holds or the time
+    // is up.
+    static void ServeUntil(const std::function<bool()>& condition, std::chrono::seconds limit) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!condition() && std::chrono::steady_clock::now() < until) {
+            uitest::ProcessEvents();
+            rtl::CheckSynchronize(10);
+        }
+    }
+
     void TypeMainBlock(std::u16string_view text) {
         MainEditor().SetText(text);
         application.Idle();
@@ -252,6 +262,7 @@ TEST_F(MainWindowTest, ALostConnectionEndsTheRunAndAFailedReconnectionSaysWhereI
         return ui::mrOk;
     });
     application.Idle();
+    ServeUntil([&] { return messages.size() > 1; }, std::chrono::seconds(20));
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_THAT(messages[0], ::testing::StartsWith("Connection with "));
     EXPECT_THAT(messages[1], ::testing::HasSubstr("'127.0.0.1:" + std::to_string(relay.Port()) + "'"));
@@ -290,14 +301,7 @@ TEST_F(MainWindowTest, ReconnectingToAPortThatNeverAnswersKeepsTheWindowServedAn
     // Served while the attempt waits: a timer's event comes, and a run is refused without waiting.
     bool timerFired = false;
     QTimer::singleShot(300, [&] { timerFired = true; });
-    const auto serveUntil = [&](const std::function<bool()>& condition, std::chrono::seconds limit) {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        while (!condition() && std::chrono::steady_clock::now() < until) {
-            uitest::ProcessEvents();
-            rtl::CheckSynchronize(10);
-        }
-    };
-    serveUntil([&] { return timerFired; }, std::chrono::seconds(2));
+    ServeUntil([&] { return timerFired; }, std::chrono::seconds(2));
     EXPECT_TRUE(timerFired);
     EXPECT_THAT(main->StatusBar().Texts().Panel(spMessage).text, ::testing::HasSubstr("Restoring"));
     const auto refusedAt = std::chrono::steady_clock::now();
@@ -306,11 +310,11 @@ TEST_F(MainWindowTest, ReconnectingToAPortThatNeverAnswersKeepsTheWindowServedAn
     EXPECT_LT(std::chrono::steady_clock::now() - refusedAt, std::chrono::seconds(1));
     EXPECT_EQ(messages.size(), 1u) << "still waiting";
 
-    serveUntil([&] { return messages.size() > 1; }, std::chrono::seconds(40));
+    ServeUntil([&] { return messages.size() > 1; }, std::chrono::seconds(40));
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_THAT(messages[1], ::testing::StartsWith("The connection could not be restored."));
     // No loss comes of the failed attempt.
-    serveUntil([] { return false; }, std::chrono::seconds(1));
+    ServeUntil([] { return false; }, std::chrono::seconds(1));
     application.Idle();
     EXPECT_EQ(messages.size(), 2u);
     EXPECT_EQ(main->StatusBar().Texts().Panel(spMessage).text, "");
