@@ -248,6 +248,20 @@ TEST(DBAMyDataConnectionTest, AfterAFailedReconnectionTheNextWorkConnectsAgain) 
     EXPECT_EQ(lost, int(std::size(works)));
 }
 
+// A session that could not be opened was never there to lose: the attempt fails with the client's
+// words, and nobody is told of a lost connection, which would only start another attempt.
+TEST(DBAMyDataConnectionTest, ASessionClosedBeforeItsGreetingFailsTheAttemptAndLosesNothing) {
+    const testsupport::HeldPort closing(testsupport::HeldPort::Mode::Closing);
+    const auto connection =
+        CreateDBAConnection("127.0.0.1", "root", "", "test", static_cast<int>(closing.Port()));
+    int lost = 0;
+    connection->SetOnConnectionLost([&](core::IDBAConnection*) { ++lost; });
+    EXPECT_THAT(ErrorMessageOf([&] { connection->Connect(); }),
+                testing::MatchesRegex("Error code: 20(06|13), SQLState: HY000, Message: .*"));
+    EXPECT_EQ(lost, 0);
+    EXPECT_FALSE(connection->GetConnected());
+}
+
 const components::TCustomDADataSet& QueryOf(core::IQueryResult& result) {
     return dynamic_cast<const components::TCustomDADataSet&>(*result.GetDataSet());
 }

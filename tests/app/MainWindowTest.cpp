@@ -56,6 +56,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QWidget>
 
 #include <gmock/gmock.h>
@@ -121,6 +122,16 @@ protected:
     }
 
     TfrmCodeEditor& MainEditor() const { return *main->EditorOfTab(0); }
+
+    // Serves the window's events and the calls queued for it until the condition holds or the time
+    // is up.
+    static void ServeUntil(const std::function<bool()>& condition, std::chrono::seconds limit) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!condition() && std::chrono::steady_clock::now() < until) {
+            uitest::ProcessEvents();
+            rtl::CheckSynchronize(10);
+        }
+    }
 
     void TypeMainBlock(std::u16string_view text) {
         MainEditor().SetText(text);
@@ -313,10 +324,62 @@ TEST_F(MainWindowTest, ALostConnectionEndsTheRunAndAFailedReconnectionSaysWhereI
         return ui::mrOk;
     });
     application.Idle();
+    ServeUntil([&] { return messages.size() > 1; }, std::chrono::seconds(20));
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_THAT(messages[0], ::testing::StartsWith("Connection with "));
     EXPECT_THAT(messages[1], ::testing::HasSubstr("'127.0.0.1:" + std::to_string(relay.Port()) + "'"));
     EXPECT_THAT(messages[1], ::testing::HasSubstr("File > New debug session"));
+}
+
+// The server moved and something holds its old port without answering: the attempt to connect
+// again waits for it off the window's thread. The window is served meanwhile, work that needs the
+// connection is refused at once, and the attempt ends in one message, after which no other loss is
+// reported.
+TEST_F(MainWindowTest, ReconnectingToAPortThatNeverAnswersKeepsTheWindowServedAndReportsOnce) {
+    testsupport::TcpRelay relay(settings.port);
+    main->Close();
+    delete main;
+    OpenMainWindow(CreateDBAConnection("127.0.0.1", settings.user, settings.password, settings.database,
+                                       static_cast<int>(relay.Port())));
+    TypeMainBlock(kLoop);
+    MainEditor().TextEditor().SetCaretPos(0, 4);
+    Execute("aRunToCursor");
+    ASSERT_EQ(main->StatusBar().Texts().Panel(spRunState).text, " Paused ");
+    relay.Stop();
+    const testsupport::HeldPort held(testsupport::HeldPort::Mode::Silent, relay.Port());
+    std::vector<std::string> messages;
+    const ui::TDialogAnswers answers([&](const ui::TMessageRequest& request) {
+        messages.push_back(request.text);
+        return ui::mrOk;
+    });
+    main->Action("aRun").Execute();
+    engine::PumpUntil([&] { return !main->Veltrane().IsRunning(); });
+
+    const auto begin = std::chrono::steady_clock::now();
+    application.Idle();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_THAT(messages[0], ::testing::StartsWith("Connection with "));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2)) << "the update waited";
+    // Served while the attempt waits: a timer's event comes, and a run is refused without waiting.
+    bool timerFired = false;
+    QTimer::singleShot(300, [&] { timerFired = true; });
+    ServeUntil([&] { return timerFired; }, std::chrono::seconds(2));
+    EXPECT_TRUE(timerFired);
+    EXPECT_THAT(main->StatusBar().Texts().Panel(spMessage).text, ::testing::HasSubstr("Restoring"));
+    const auto refusedAt = std::chrono::steady_clock::now();
+    EXPECT_THAT(testsupport::ErrorMessageOf([&] { main->Action("aRun").Execute(); }),
+                ::testing::HasSubstr("being restored"));
+    EXPECT_LT(std::chrono::steady_clock::now() - refusedAt, std::chrono::seconds(1));
+    EXPECT_EQ(messages.size(), 1u) << "still waiting";
+
+    ServeUntil([&] { return messages.size() > 1; }, std::chrono::seconds(40));
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_THAT(messages[1], ::testing::StartsWith("The connection could not be restored."));
+    // No loss comes of the failed attempt.
+    ServeUntil([] { return false; }, std::chrono::seconds(1));
+    application.Idle();
+    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_EQ(main->StatusBar().Texts().Panel(spMessage).text, "");
 }
 
 // The SQL window's statement runs off the window's thread, where no idle time comes: the commands
@@ -1364,6 +1427,63 @@ TEST_F(MainWindowTest, SearchCommandsFromAToolPanelWorkInTheRoutinesTab) {
     ASSERT_TRUE(watches.Focused());
     main->Action("aSearchAgain").Execute();
     EXPECT_EQ(MainEditor().TextEditor().GetCaretLine(), 3) << "the menu";
+}
+
+// At a stop, each debugging command's key acts at its first press wherever the keyboard is: in the
+// routine's editor and in every panel, the watch list just clicked on a row too (where F2 alone
+// edits the row in place).
+TEST_F(MainWindowTest, TheDebuggingKeysActAtTheFirstPressFromEveryPanel) {
+    TypeMainBlock(kLoop);
+    MainEditor().TextEditor().SetCaretPos(0, 4);
+    Execute("aRunToCursor");
+    ASSERT_TRUE(main->Veltrane().IsRunning());
+    main->WatchList().AddWatch(u"i");
+    // As in the program, whose floating tool windows (SQL, Monitor) take the main window's keys.
+    application.SetMainForm(main);
+    main->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main->Widget()));
+    struct TKey {
+        const char* action;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const TKey keys[] = {{"aRun", Qt::Key_F9, {}},
+                         {"aStepInto", Qt::Key_F7, {}},
+                         {"aStepOver", Qt::Key_F8, {}},
+                         {"aRunToCursor", Qt::Key_F4, {}},
+                         {"aReset", Qt::Key_F2, Qt::ControlModifier},
+                         {"aEvaluate", Qt::Key_F7, Qt::ControlModifier},
+                         {"aToggleBreakPoint", Qt::Key_F5, {}}};
+    // Counted, not run: the session stays at its stop for the next key.
+    std::map<std::string, int> executed;
+    for (const TKey& key : keys)
+        main->Action(key.action).OnExecute = [&executed, name = key.action](ui::TObject*) {
+            ++executed[name];
+        };
+    const auto clickFirstWatch = [&] {
+        auto* tree = qobject_cast<QTreeView*>(main->WatchList().lvWatches->Widget());
+        ASSERT_TRUE(tree);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualRect(tree->model()->index(0, 0)).center());
+    };
+    // The routine's editor, then the tool windows by number, the Monitor last.
+    for (int place = -1; place <= 7; ++place) {
+        for (const TKey& key : keys) {
+            if (place < 0)
+                MainEditor().FocusEditor();
+            else
+                main->ShowToolWindow(place);
+            uitest::ProcessEvents();
+            if (place == 2) clickFirstWatch();
+            application.Idle();
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_TRUE(focused) << place;
+            executed.clear();
+            QTest::keyClick(focused, key.key, key.modifiers);
+            uitest::ProcessEvents();
+            EXPECT_EQ(executed[key.action], 1) << key.action << " from tool window " << place;
+        }
+    }
 }
 
 // Stopped in a routine, the user edits it: the execution line moves with its text when a line goes

@@ -193,26 +193,39 @@ TEST_F(ValueFramesTest, AnArrowKeySelectsTheWatchTheMenuEdits) {
     EXPECT_EQ(watches.Expression(0), u"@y");
 }
 
-// Delete removes the watch whose row the keyboard is on, also before an arrow key has selected it;
-// the other watch stays.
-TEST_F(ValueFramesTest, DeleteRemovesTheWatchTheKeyboardIsOn) {
+// The row the keyboard lands on shows selected, and the commands act on what shows selected: Delete
+// removes that watch, and with nothing selected it removes nothing, wherever the focus frame is.
+TEST_F(ValueFramesTest, DeleteRemovesTheWatchThatShowsSelected) {
+    widecontrols::TUcEdit before(&form);
+    before.SetParent(&form);
+    before.SetAlign(ui::alTop);
     TfrmWatchList watches(&form, veltrane.get());
     watches.SetParent(&form);
     watches.SetAlign(ui::alClient);
-    watches.AddWatch(u"@x");
-    watches.AddWatch(u"@y");
+    for (const char16_t* expression : {u"@x", u"@y", u"@z"})
+        watches.AddWatch(expression);
     watches.lvWatches->SetItemIndex(-1);
     form.Show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
-    watches.lvWatches->SetFocus();
+    before.SetFocus();
     uitest::ProcessEvents();
+    Press(Qt::Key_Tab);
+    ASSERT_TRUE(watches.lvWatches->Focused()) << "tabbed into the list";
     const ui::TListItem* focused = watches.lvWatches->ItemFocused();
     ASSERT_NE(focused, nullptr);
-    ASSERT_EQ(watches.lvWatches->ItemIndex(), -1) << "nothing selected";
-    const std::u16string kept = watches.Expression(1 - focused->Index());
+    ASSERT_EQ(watches.lvWatches->ItemIndex(), focused->Index()) << "the keyboard's row shows selected";
+    const std::u16string landedOn = watches.Expression(focused->Index());
     Press(Qt::Key_Delete);
-    ASSERT_EQ(watches.WatchCount(), 1);
-    EXPECT_EQ(watches.Expression(0), kept);
+    ASSERT_EQ(watches.WatchCount(), 2);
+    EXPECT_NE(watches.Expression(0), landedOn);
+    EXPECT_NE(watches.Expression(1), landedOn);
+
+    watches.lvWatches->SetItemIndex(-1);
+    uitest::ProcessEvents();
+    ASSERT_TRUE(watches.lvWatches->Focused());
+    ASSERT_NE(watches.lvWatches->ItemFocused(), nullptr);
+    Press(Qt::Key_Delete);
+    EXPECT_EQ(watches.WatchCount(), 2) << "nothing selected, nothing removed";
 }
 
 // Of the lists that show a run, only the watch list edits a caption in place: what is typed there is

@@ -113,4 +113,50 @@ private:
     std::vector<std::thread> pumps_;
 };
 
+// A loopback port something holds without being a server. Silent: it listens and never answers, so
+// a client that connects waits for the greeting until its time-out. Closing: every connection is
+// closed at once, before any greeting.
+class HeldPort {
+public:
+    enum class Mode { Silent, Closing };
+
+    // Port 0 takes a free one.
+    explicit HeldPort(Mode mode, unsigned port = 0) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int on = 1;
+        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 8) != 0) {
+            ::close(listener_);
+            throw std::runtime_error("cannot hold port " + std::to_string(port));
+        }
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        if (mode == Mode::Closing)
+            closer_ = std::thread([listener = listener_] {
+                for (int client; (client = ::accept(listener, nullptr, nullptr)) >= 0;)
+                    ::close(client);
+            });
+    }
+    ~HeldPort() {
+        ::shutdown(listener_, SHUT_RDWR);
+        if (closer_.joinable()) closer_.join();
+        ::close(listener_);
+    }
+    HeldPort(const HeldPort&) = delete;
+    HeldPort& operator=(const HeldPort&) = delete;
+
+    unsigned Port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    unsigned port_ = 0;
+    std::thread closer_;
+};
+
 } // namespace testsupport

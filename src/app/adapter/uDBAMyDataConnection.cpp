@@ -108,7 +108,7 @@ TMyDataConverter::TMyDataConverter(TDBAMyDataConnection& connection)
 
 TDBAMyDataConnection::TDBAMyDataConnection(const std::string& server, const std::string& user,
                                            const std::string& password, const std::string& database, int port)
-    : converter_(std::make_unique<TMyDataConverter>(*this)),
+    : server_(server), database_(database), converter_(std::make_unique<TMyDataConverter>(*this)),
       connection_(std::make_unique<components::TMyConnection>()),
       databaseNotifier_(std::make_unique<core::TMultiNotifier>(static_cast<core::IDBAConnection*>(this))),
       shelf_(std::make_shared<TQueryShelf>()) {
@@ -163,7 +163,8 @@ void TDBAMyDataConnection::HandleError(dataaccess::EDAError& error, bool& fail) 
     if (!myError) return;
     fail = false;
     const int code = myError->ErrorCode();
-    const bool lost = code == kServerGoneError || code == kServerLost;
+    // A session that could not be opened was never there to lose: the attempt fails, and says why.
+    const bool lost = (code == kServerGoneError || code == kServerLost) && !connecting_;
     if (lost) reopenAllowed_ = false;
     if (lost && onConnectionLost_) {
         const core::TConnectionLostEvent handler = onConnectionLost_;
@@ -177,7 +178,13 @@ void TDBAMyDataConnection::SetRunBusy(std::function<bool()> isBusy) {
     runBusy_ = std::move(isBusy);
 }
 
+void TDBAMyDataConnection::RefuseWhileOpeningAside() const {
+    if (rtl::IsMainThread() && openingAside_)
+        throw rtl::Exception("The connection is being restored: try again once it is");
+}
+
 void TDBAMyDataConnection::CheckSessionAccess() const {
+    RefuseWhileOpeningAside();
     // Only the user-interface thread sets and reads the predicate.
     if (rtl::IsMainThread() && runBusy_ && runBusy_())
         throw rtl::Exception("The connection is in use by the running debugger: pause or stop it first");
@@ -193,6 +200,7 @@ std::unique_lock<std::recursive_mutex> TDBAMyDataConnection::Session() {
 }
 
 bool TDBAMyDataConnection::GetConnected() {
+    if (rtl::IsMainThread() && openingAside_) return false;
     std::lock_guard guard(lock_);
     return connection_->Connected();
 }
@@ -218,11 +226,15 @@ void TDBAMyDataConnection::UseDatabase(const std::string& database) {
 }
 
 std::string TDBAMyDataConnection::GetDatabase() {
-    std::lock_guard guard(lock_);
-    return connection_->Database();
+    return database_;
 }
 
 void TDBAMyDataConnection::Connect() {
+    const bool aside = !rtl::IsMainThread();
+    if (aside) openingAside_ = true;
+    const rtl::ScopeExit opened([&] {
+        if (aside) openingAside_ = false;
+    });
     CheckSessionAccess();
     std::lock_guard guard(lock_);
     DropReusedQueries();
@@ -309,11 +321,11 @@ void TDBAMyDataConnection::CancelStatement() {
 }
 
 std::string TDBAMyDataConnection::GetDescription() {
-    std::lock_guard guard(lock_);
-    return rtl::Format("%s at %s", connection_->Database(), connection_->Server());
+    return rtl::Format("%s at %s", database_, server_);
 }
 
 std::string TDBAMyDataConnection::ServerVersion() {
+    RefuseWhileOpeningAside();
     std::lock_guard guard(lock_);
     dataaccess::TCRConnection* session = connection_->IConnection();
     return connection_->Connected() && session ? session->GetServerVersionFull() : std::string();

@@ -41,8 +41,8 @@ public:
 // which only Connect opens: after a lost connection the calls fail until Connect is called again;
 // once it has been, failed or not, the calls that find no session call it themselves.
 // The debug thread and the user-interface thread share the object: every call holds its lock, so
-// calls from two threads never interleave on the session, and while a run is busy the user
-// interface's database work is refused.
+// calls from two threads never interleave on the session, and while a run is busy, or a session
+// opens on another thread, the user interface's database work is refused rather than kept waiting.
 class TDBAMyDataConnection : public core::IDBAConnection,
                              public core::IDBASystemVariables,
                              public core::IDBARunGuard {
@@ -89,8 +89,11 @@ public:
     void CancelStatement();
 
 private:
+    // Raises on the user-interface thread while a session opens on another thread: a server that
+    // does not answer would hold the window as long as the attempt waits.
+    void RefuseWhileOpeningAside() const;
     // Raises when the calling thread may not use the session now: the user-interface thread while a
-    // run is busy.
+    // run is busy or a session opens on another thread.
     void CheckSessionAccess() const;
     // CheckSessionAccess and the lock, for work on the session; opens a new one when allowed.
     std::unique_lock<std::recursive_mutex> Session();
@@ -122,6 +125,9 @@ private:
     void KeepSessionForCancel();
     void ForgetSession();
 
+    // Where the connection leads, as it was made: what it is called never waits for the session.
+    const std::string server_;
+    const std::string database_;
     std::recursive_mutex lock_;
     std::unique_ptr<TMyDataConverter> converter_;
     std::unique_ptr<components::TMyConnection> connection_;
@@ -136,6 +142,8 @@ private:
     core::TConnectionLostEvent onConnectionLost_;
     std::function<bool()> runBusy_;
     bool connecting_ = false;
+    // Set while Connect runs on a thread other than the user interface's.
+    std::atomic<bool> openingAside_ = false;
     // Set by Connect, failed or not; cleared by Disconnect and by a lost connection, which the user
     // must be told of before a new session replaces the old one.
     std::atomic<bool> reopenAllowed_ = false;

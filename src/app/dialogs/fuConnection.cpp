@@ -5,6 +5,7 @@
 #include "app/common/uUserInput.h"
 #include "app/common/uVeltraneApplicationInfo.h"
 #include "app/common/uWindowFileHelpers.h"
+#include "app/common/uWorkAside.h"
 #include "app/dialogs/uCheckUpdates.h"
 #include "components/uDASQLHelpers.h"
 #include "core/uDBAConnection.h"
@@ -20,9 +21,7 @@
 #include "platform/ui/windows/Dialogs.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
-#include <thread>
 #include <vector>
 
 namespace app {
@@ -52,25 +51,6 @@ protected:
 private:
     std::unique_ptr<imaging::TPNGObject> picture_;
 };
-
-// A connection attempt the user cancelled still waits for the server on its thread: it ends on its own
-// and is joined when the program ends.
-class TAbandonedAttempts {
-public:
-    ~TAbandonedAttempts() {
-        for (std::thread& thread : threads_)
-            thread.join();
-    }
-    void Add(std::thread thread) { threads_.push_back(std::move(thread)); }
-
-private:
-    std::vector<std::thread> threads_;
-};
-
-void Abandon(std::thread thread) {
-    static TAbandonedAttempts attempts;
-    attempts.Add(std::move(thread));
-}
 
 } // namespace
 
@@ -202,22 +182,7 @@ std::shared_ptr<core::IDBAConnection> TfmConnection::CreateConnection() const {
 
 void TfmConnection::WhileConnecting(std::function<void()> work) {
     if (!ui::Application) return work();
-    struct TState {
-        std::atomic<bool> done = false;
-        std::atomic<bool> abandoned = false;
-        std::exception_ptr failure;
-    };
-    const auto state = std::make_shared<TState>();
-    std::thread attempt([state, work = std::move(work)] {
-        try {
-            work();
-        } catch (...) {
-            state->failure = std::current_exception();
-        }
-        state->done = true;
-        // Wakes the window's loop below.
-        if (!state->abandoned) rtl::Queue([] {});
-    });
+    TWorkAside attempt(std::move(work));
 
     // The fields wait, Cancel ends the wait. Disabling a field takes the focus from it: it goes back
     // there, so that a refused password can be typed again at once.
@@ -242,17 +207,14 @@ void TfmConnection::WhileConnecting(std::function<void()> work) {
         if (focused && focused->CanFocus()) SetActiveControl(focused);
     });
     // Closing the window ends the wait as Cancel does, and closes it.
-    while (!state->done && !cancelRequested_ && ModalResult() == ui::mrNone)
+    while (!attempt.Done() && !cancelRequested_ && ModalResult() == ui::mrNone)
         ui::Application->HandleMessage();
-    if (!state->done) {
-        state->abandoned = true;
-        Abandon(std::move(attempt));
+    if (!attempt.Done()) {
         laStatus->SetCaption("Connection attempt cancelled.");
         data::Abort();
     }
-    attempt.join();
     laStatus->SetCaption("");
-    if (state->failure) std::rethrow_exception(state->failure);
+    attempt.RaiseFailure();
 }
 
 std::string TfmConnection::ServerText() const {

@@ -6,6 +6,7 @@
 #include "app/common/uArtworkImages.h"
 #include "app/common/uVeltraneApplicationInfo.h"
 #include "app/common/uWindowFileHelpers.h"
+#include "app/common/uWorkAside.h"
 #include "app/completion/fuCodeCompletion.h"
 #include "app/completion/uCodeCompletionCache.h"
 #include "app/dialogs/fuAbout.h"
@@ -161,6 +162,8 @@ TfmMain::TfmMain(ui::TComponent* owner) : ui::TForm(owner) {
 }
 
 TfmMain::~TfmMain() {
+    // An attempt still waiting for the server reports to nobody.
+    EndRestoring();
     if (dmVeltraneCommon) dmVeltraneCommon->SetTopicSearchHandler({});
     // A shown monitor writes the statements the session sends into this window.
     core::SetSQLMonitor({});
@@ -967,15 +970,37 @@ void TfmMain::ConnectionLost() {
 }
 
 void TfmMain::CheckConnectionLost() {
-    if (!connectionLost_.TakeIfSet()) return;
-    ui::MessageDlg(ConnectionLostMessage(connection_->GetDescription()), ui::mtError, {ui::mbOK});
+    // A loss met while an attempt waits is the one that attempt answers.
+    if (!connectionLost_.TakeIfSet() || restoring_) return;
+    const std::string description = connection_->GetDescription();
+    ui::MessageDlg(ConnectionLostMessage(description), ui::mtError, {ui::mbOK});
     ForgetCatalogue(*connection_);
+    // A server that does not answer keeps the attempt waiting up to its time-out: the window is
+    // served meanwhile, and the work that needs the connection is refused until the attempt ends.
+    ui::Screen->SetCursor(ui::crAppStart);
+    ShowStatusMessage(rtl::Format("Restoring the connection with '%s' ...", description), {});
+    restoring_ = std::make_unique<TWorkAside>(
+        [connection = connection_] {
+            connection->Disconnect();
+            connection->Connect();
+        },
+        [this] { ConnectionRestored(); });
+}
+
+void TfmMain::ConnectionRestored() {
+    const std::unique_ptr<TWorkAside> attempt = EndRestoring();
     try {
-        connection_->Disconnect();
-        connection_->Connect();
+        attempt->RaiseFailure();
     } catch (const std::exception& error) {
         ui::MessageDlg(ReconnectionFailedMessage(error.what()), ui::mtError, {ui::mbOK});
     }
+}
+
+std::unique_ptr<TWorkAside> TfmMain::EndRestoring() {
+    if (!restoring_) return nullptr;
+    if (ui::Screen) ui::Screen->SetCursor(ui::crDefault);
+    ShowStatusMessage({}, {});
+    return std::move(restoring_);
 }
 
 void TfmMain::RunProgram() {

@@ -69,6 +69,7 @@ class TfrmTextEditor;
 class TfrmWatchList;
 class TfmCodeCompletion;
 class TfmToolForm;
+class TWorkAside;
 
 // The connection the main block hands to the main window, which takes it over and clears this.
 extern std::shared_ptr<core::IDBAConnection> GlobalConnection;
@@ -177,6 +178,10 @@ private:
     void UpdateActionStates();
     void CheckConnectionLost();
     void ConnectionLost();
+    // The attempt to connect again has ended: a failure is shown.
+    void ConnectionRestored();
+    // The window waits for no attempt any more; the attempt, if one was waited for.
+    std::unique_ptr<TWorkAside> EndRestoring();
 
     void RunProgram();
     void CompileAll();
@@ -209,6 +214,8 @@ private:
     std::shared_ptr<core::IDBAConnection> connection_;
     std::unique_ptr<engine::TVeltrane> veltrane_;
     TConnectionLostFlag connectionLost_;
+    // The attempt to connect again after a lost connection, while it waits for the server.
+    std::unique_ptr<TWorkAside> restoring_;
     TViewRefreshThrottle refreshThrottle_;
 
     imaging::TPngImageList* ilToolBarNormal_;

@@ -52,6 +52,7 @@ TfrmWatchList::TfrmWatchList(ui::TComponent* owner, engine::TVeltrane* veltrane)
     lvWatches->OnDblClick = [this](ui::TObject*) {
         if (lvWatches->ItemIndex() >= 0) EditWatchDialog();
     };
+    lvWatches->OnEnter = [this](ui::TObject*) { SelectKeyboardRow(); };
 
     alFrame->SetName("alFrame");
     aAdd = AddFrameAction(*alFrame, "aAdd", "Add...", [this] { AddWatchDialog(); });
@@ -96,10 +97,13 @@ void TfrmWatchList::EditWatch(int index, std::u16string_view expression) {
 }
 
 int TfrmWatchList::CurrentWatch() const {
-    if (const int selected = lvWatches->ItemIndex(); selected >= 0) return selected;
-    // The focused row shows where the keyboard is, also before a key has selected it.
-    const ui::TListItem* focused = lvWatches->ItemFocused();
-    return focused ? focused->Index() : -1;
+    return lvWatches->ItemIndex();
+}
+
+void TfrmWatchList::SelectKeyboardRow() {
+    if (lvWatches->ItemIndex() >= 0 || WatchCount() == 0) return;
+    ui::TListItem* focused = lvWatches->ItemFocused();
+    (focused ? focused : lvWatches->Items()[0])->SetSelected(true);
 }
 
 void TfrmWatchList::SetChecked(int index, bool checked) {

@@ -68,8 +68,10 @@ private:
 
     // The watch at `index` watches `expression` from now on.
     void EditWatch(int index, std::u16string_view expression);
-    // The watch the commands act on: the selected one, else the row the keyboard is on; -1: none.
+    // The watch the commands act on: the selected one, as the list shows it; -1: none.
     int CurrentWatch() const;
+    // The row the keyboard lands on shows selected: the commands act on what the list shows.
+    void SelectKeyboardRow();
     void EvaluateWatch(int index);
     void ShowWatch(int index);
     // The user's check mark on an item.

@@ -396,9 +396,6 @@ QWidget* TListView::CreateWidget(QWidget* parentWidget) {
 }
 
 void TListView::WndProc(TMessage& message) {
-    if (message.Msg == WM_KEYDOWN && message.WParam == VK_F2 && !readOnly_ && !IsEditing()) {
-        if (TListItem* item = ItemFocused(); item && item->EditCaption()) return;
-    }
     // A moving key selects the keyboard's row where none is selected, as it selects the row it moves
     // to: the row the focus lands on, or a single row, could otherwise never be selected by keyboard.
     if (message.Msg == WM_KEYDOWN && message.WParam >= VK_PRIOR && message.WParam <= VK_DOWN && !Selected() &&
@@ -412,6 +409,12 @@ void TListView::WndProc(TMessage& message) {
     }
     TWinControl::WndProc(message);
     if (message.Msg == WM_CREATE) ShowSelection();
+}
+
+void TListView::KeyDown(uint16_t& key, TShiftState shift) {
+    TWinControl::KeyDown(key, shift);
+    if (key != VK_F2 || !shift.Empty() || readOnly_ || IsEditing()) return;
+    if (TListItem* item = ItemFocused(); item && item->EditCaption()) key = 0;
 }
 
 void TListView::SetReadOnly(bool value) {

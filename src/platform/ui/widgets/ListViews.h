@@ -252,6 +252,9 @@ protected:
     QWidget* CreateWidget(QWidget* parentWidget) override;
     void DestroyWnd() override;
     void Notification(TComponent* component, TOperation operation) override;
+    // F2 alone edits the keyboard's caption, after the form's shortcuts had the key: Ctrl+F2 is a
+    // command's.
+    void KeyDown(uint16_t& key, TShiftState shift) override;
 
 private:
     friend class TListItem;
