@@ -138,6 +138,18 @@ protected:
         application.Idle();
     }
 
+    // A new window whose connection goes through `relay`, paused at the caret's `line` of `block`.
+    void PauseThroughRelay(const testsupport::TcpRelay& relay, std::u16string_view block, int line) {
+        main->Close();
+        delete main;
+        OpenMainWindow(CreateDBAConnection("127.0.0.1", settings.user, settings.password, settings.database,
+                                           static_cast<int>(relay.Port())));
+        TypeMainBlock(block);
+        MainEditor().TextEditor().SetCaretPos(0, line);
+        Execute("aRunToCursor");
+        ASSERT_EQ(main->StatusBar().Texts().Panel(spRunState).text, " Paused ");
+    }
+
     ui::TApplication application;
     testsupport::ServerSettings settings;
     std::filesystem::path registry;
@@ -304,14 +316,7 @@ TEST_F(MainWindowTest, ANewSessionsWindowStepsAsideFromItsOpenerOverTheSavedLayo
 // where it runs now.
 TEST_F(MainWindowTest, ALostConnectionEndsTheRunAndAFailedReconnectionSaysWhereItTried) {
     testsupport::TcpRelay relay(settings.port);
-    main->Close();
-    delete main;
-    OpenMainWindow(CreateDBAConnection("127.0.0.1", settings.user, settings.password, settings.database,
-                                       static_cast<int>(relay.Port())));
-    TypeMainBlock(kLoop);
-    MainEditor().TextEditor().SetCaretPos(0, 6);
-    Execute("aRunToCursor");
-    ASSERT_EQ(main->StatusBar().Texts().Panel(spRunState).text, " Paused ");
+    ASSERT_NO_FATAL_FAILURE(PauseThroughRelay(relay, kLoop, 6));
     relay.Stop();
     main->Action("aStepOver").Execute();
     engine::PumpUntil([&] { return !main->Veltrane().IsRunning(); });
@@ -337,14 +342,7 @@ TEST_F(MainWindowTest, ALostConnectionEndsTheRunAndAFailedReconnectionSaysWhereI
 // reported.
 TEST_F(MainWindowTest, ReconnectingToAPortThatNeverAnswersKeepsTheWindowServedAndReportsOnce) {
     testsupport::TcpRelay relay(settings.port);
-    main->Close();
-    delete main;
-    OpenMainWindow(CreateDBAConnection("127.0.0.1", settings.user, settings.password, settings.database,
-                                       static_cast<int>(relay.Port())));
-    TypeMainBlock(kLoop);
-    MainEditor().TextEditor().SetCaretPos(0, 4);
-    Execute("aRunToCursor");
-    ASSERT_EQ(main->StatusBar().Texts().Panel(spRunState).text, " Paused ");
+    ASSERT_NO_FATAL_FAILURE(PauseThroughRelay(relay, kLoop, 4));
     relay.Stop();
     const testsupport::HeldPort held(testsupport::HeldPort::Mode::Silent, relay.Port());
     std::vector<std::string> messages;

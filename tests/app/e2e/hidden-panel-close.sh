@@ -18,20 +18,7 @@ start_window_manager
 #   zone <edge> <caption>...             (0 left, 1 top, 2 right, 3 bottom; the panels hidden there)
 #   free <caption>                       (a closed panel)
 zones() {
-  python3 - "$VELTRANE_REGISTRY" <<'EOF'
-import struct, sys
-section, hexed = None, None
-for line in open(sys.argv[1]):
-    line = line.rstrip("\n")
-    if line.startswith("["):
-        section = line
-    elif section == r"[Software\\Veltrane\\Desktop\\Layout]" and line.startswith("Docking=b:"):
-        hexed = line[len("Docking=b:"):]
-if hexed is None:
-    sys.exit("no saved layout")
-data = bytes.fromhex(hexed)
-def integer(offset):
-    return struct.unpack_from("<i", data, offset)[0]
+  with_saved_layout <<'EOF'
 def panels(at):
     # A control block: its leaf panels' captions; see layout.sh for the fields.
     type_id = integer(at + 4)

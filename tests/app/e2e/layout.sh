@@ -1,11 +1,10 @@
 # The docking layout the program saved at exit, and the helpers of the docking scenarios.
 # Sourced after lib.sh; uses program_pid, main, work, camera and shots.
 
-# The saved layout of the main site's tree, one control a line, depth first:
-#   <depth> <caption or -> <left> <top> <right> <bottom> <type> <current tab or ->
-#   (screen rectangle, right and bottom exclusive; type 0 panel, 1 column, 2 row, 3 tabs)
-layout() {
-  python3 - "$VELTRANE_REGISTRY" <<'EOF'
+# Runs the Python read from standard input with `data`, the layout stream the program saved at exit,
+# and `integer(offset)`, the stream's 32-bit integer there.
+with_saved_layout() {
+  python3 -c "$(cat <<'EOF'
 import struct, sys
 section, hexed = None, None
 for line in open(sys.argv[1]):
@@ -17,10 +16,20 @@ for line in open(sys.argv[1]):
 if hexed is None:
     sys.exit("no saved layout")
 data = bytes.fromhex(hexed)
-assert data[:6] == b"VZDOCK", "not a layout"
-at = 10 + 50 + 4  # header, form placement, the first site's length
 def integer(offset):
     return struct.unpack_from("<i", data, offset)[0]
+EOF
+)
+$(cat)" "$VELTRANE_REGISTRY"
+}
+
+# The saved layout of the main site's tree, one control a line, depth first:
+#   <depth> <caption or -> <left> <top> <right> <bottom> <type> <current tab or ->
+#   (screen rectangle, right and bottom exclusive; type 0 panel, 1 column, 2 row, 3 tabs)
+layout() {
+  with_saved_layout <<'EOF'
+assert data[:6] == b"VZDOCK", "not a layout"
+at = 10 + 50 + 4  # header, form placement, the first site's length
 def control(at, depth):
     start = at
     # Length; type id, key, screen rectangle, normal size, panel state, caption; 96 bytes of

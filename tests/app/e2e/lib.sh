@@ -122,10 +122,10 @@ wait_for() {
 }
 
 
-# Starts the program on the test server's database and connects with the password: sets `program_pid`
-# and `main`, the main window's id.
+# Starts the program on the test server's database and connects with the password, through the port
+# given or the server's own: sets `program_pid` and `main`, the main window's id.
 connect() {
-  fill_connection_dialog "$VELTRANE_REGISTRY" 127.0.0.1 "$VELTRANE_TEST_PORT" "$VELTRANE_TEST_USER" \
+  fill_connection_dialog "$VELTRANE_REGISTRY" 127.0.0.1 "${1:-$VELTRANE_TEST_PORT}" "$VELTRANE_TEST_USER" \
     "$VELTRANE_TEST_DATABASE"
   "$program" >>"$work/program.log" 2>&1 &
   program_pid=$!

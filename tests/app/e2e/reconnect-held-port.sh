@@ -65,16 +65,7 @@ file_menu_opens() {
 lost() { grep -c "has been lost" "$work/trace" 2>/dev/null || true; }
 
 echo "1. Connected through the port that will be held, a main block runs"
-fill_connection_dialog "$VELTRANE_REGISTRY" 127.0.0.1 "$port" "$VELTRANE_TEST_USER" "$VELTRANE_TEST_DATABASE"
-"$program" >>"$work/program.log" 2>&1 &
-program_pid=$!
-pids+=($program_pid)
-dialog=$(window '^Connection$') || fail "no connection dialog"
-keys "$dialog" key shift+Tab
-keys "$dialog" type --delay 20 "$VELTRANE_TEST_PASSWORD"
-keys "$dialog" key Return
-main=$(window ' - Veltrane$') || fail "no main window"
-sleep 0.5
+connect "$port"
 type_main_block "BEGIN" "  SELECT 1 AS one;" "END"
 keys "$main" key F9
 sleep 1
