@@ -48,6 +48,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Settings.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/Threads.h"
 #include "platform/rtl/Utf.h"
 #include "platform/ui/canvas/Cursors.h"
 #include "platform/ui/controls/Actions.h"
@@ -865,7 +866,13 @@ void TfmMain::DebuggerProgress() {
 // ---- Notifications
 
 void TfmMain::ConnectionChanged(const std::shared_ptr<core::IEvent>&) {
-    ShowCurrentDatabase();
+    if (rtl::IsMainThread()) return ShowCurrentDatabase();
+    // A call into a routine of another database changes it on the debug thread, which reads the name
+    // it set; the status bar is the UI thread's.
+    rtl::Queue(
+        [this, alive = std::weak_ptr<const bool>(alive_), database = connection_->GetCurrentDatabase()] {
+            if (alive.lock()) statusBar_->SetDatabaseText(database);
+        });
 }
 
 void TfmMain::ShowCurrentDatabase() {

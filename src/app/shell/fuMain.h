@@ -257,6 +257,8 @@ private:
     std::optional<ui::TRect> cascadedBounds_;
     // The mark of the session save this window read or last wrote.
     std::string sessionStamp_;
+    // Held while the window lives: a call queued for the UI thread by the debug thread runs only then.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 // Names the program for the window system before any window shows.
