@@ -78,6 +78,17 @@ expect_zones "site 0
 free SQL
 free Monitor"
 
+# Presses the slid-out panel's close button at x y and exits, so that the saved layout shows what the
+# close left; the screenshot is taken before the exit.
+close_and_exit() {
+  xdotool mousemove --sync "$1" "$2" click 1
+  sleep 1
+  park_mouse
+  sleep 0.5
+  "$camera" "$shots/$3.png"
+  exit_cleanly
+}
+
 echo "1. Output alone on the bottom edge, clicked out and closed: the strip goes, the tree takes the site"
 connect
 xdotool mousemove --sync $((oleft + 40)) $((otop + 8)) click 3
@@ -89,12 +100,7 @@ sleep 1
 "$camera" "$shots/output-slid-out.png"
 # The close button at the right end of the slid-out panel's caption: the host stands on the strip,
 # as high as Output was, its splitter on top.
-xdotool mousemove --sync $((right - 14)) $((bottom - 22 - (obottom - otop) + 4 + 9)) click 1
-sleep 1
-park_mouse
-sleep 0.5
-"$camera" "$shots/output-closed.png"
-exit_cleanly
+close_and_exit $((right - 14)) $((bottom - 22 - (obottom - otop) + 4 + 9)) output-closed
 expect_zones "site 0
 free Output
 free SQL
@@ -119,12 +125,7 @@ xdotool mousemove --sync $((left + 10)) $((top + 40)) click 1
 sleep 1
 "$camera" "$shots/browser-slid-out-left.png"
 # Out of the left strip as wide as it was docked, its splitter on the right.
-xdotool mousemove --sync $((left + 22 + (sright - sleft) - 4 - 14)) $((top + 9)) click 1
-sleep 1
-park_mouse
-sleep 0.5
-"$camera" "$shots/browser-closed-left.png"
-exit_cleanly
+close_and_exit $((left + 22 + (sright - sleft) - 4 - 14)) $((top + 9)) browser-closed-left
 expect_zones "site 0
 free Schema_browser
 free SQL
