@@ -225,7 +225,7 @@ TEST_F(MainWindowTest, AnErrorACallersHandlerTakesStopsWithoutTheErrorsBoxAndSte
         if (handled) {
             EXPECT_THAT(boxes, ::testing::IsEmpty());
             EXPECT_THAT(telling(), ::testing::IsEmpty()) << "no error line";
-            EXPECT_EQ(statusMessage(), " " + condition + "; taken by the EXIT handler of `mw_guard` ");
+            EXPECT_EQ(statusMessage(), " Taken by the EXIT handler of `mw_guard`: " + condition + " ");
             Execute("aStepOver");
             EXPECT_EQ(main->Veltrane().Program().RoutineDisplayName(*main->Veltrane().CurrentRoutine()),
                       "mw_guard");
@@ -233,7 +233,7 @@ TEST_F(MainWindowTest, AnErrorACallersHandlerTakesStopsWithoutTheErrorsBoxAndSte
             EXPECT_EQ(statusMessage(), "") << "the note of the earlier stop goes";
         } else {
             EXPECT_THAT(boxes, ::testing::ElementsAre(condition + "."));
-            EXPECT_THAT(statusMessage(), ::testing::Not(::testing::HasSubstr("taken by")));
+            EXPECT_THAT(statusMessage(), ::testing::Not(::testing::HasSubstr("Taken by")));
         }
         Execute("aRun");
         engine::PumpUntil([&] { return !main->Veltrane().IsRunning(); });

@@ -71,7 +71,8 @@ void TDebugThread::OnException(rtl::Exception& exception, TRoutine& routine, boo
         {
             std::lock_guard lock(mutex_);
             if (toHandler)
-                handledError_ = exception.Message() + "; taken by " + serverError->TakenBy();
+                // The handler first: the status bar may show only the start.
+                handledError_ = "Taken by " + serverError->TakenBy() + ": " + exception.Message();
             else
                 error_ = {exception.Message(), exception.ClassName()};
         }

@@ -76,7 +76,7 @@ public:
     // The error of the stop being decided, or the error that ended the run.
     TExceptionInfo Error() const;
     // At a stop on an error that a handler of a caller takes (see EDBAConnectionException::TakenBy),
-    // which has no Error: the error and that handler, "<error>; taken by <handler>"; empty at any
+    // which has no Error: the error and that handler, "Taken by <handler>: <error>"; empty at any
     // other stop.
     std::string HandledError() const;
     // Set once the run has ended by an error, whether or not it was shown at its stop.

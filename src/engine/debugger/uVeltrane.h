@@ -100,7 +100,7 @@ public:
     // Raises the error that stopped or ended the run, once.
     void CheckError();
     // At a stop on an error that a handler of a caller takes, in place of the error's box: the error
-    // and that handler ("<error>; taken by the EXIT handler of `p`"), which going on runs next;
+    // and that handler ("Taken by the EXIT handler of `p`: <error>"), which going on runs next;
     // empty at any other stop.
     std::string HandledError() const;
 

@@ -254,7 +254,7 @@ TEST_P(CallersHandlerTest, StopsOnceAsHandledAndGoesOnInThatHandler) {
     veltrane.Start(false);
     ASSERT_TRUE(veltrane.IsRunning());
     EXPECT_EQ(StopOf(veltrane), c.raised);
-    EXPECT_EQ(veltrane.HandledError(), c.takenBy.empty() ? "" : c.condition + "; taken by " + c.takenBy);
+    EXPECT_EQ(veltrane.HandledError(), c.takenBy.empty() ? "" : "Taken by " + c.takenBy + ": " + c.condition);
     const std::string error = testsupport::ErrorMessageOf([&] { veltrane.CheckError(); });
     if (c.takenBy.empty()) {
         EXPECT_EQ(error, c.condition) << "the error's box";
