@@ -106,10 +106,12 @@ TSQLParserClass TCRCommand::GetParserClass() const {
 void TCRCommand::SetSQL(const std::string& value) {
     if (value == userSQL_) return;
     userSQL_ = value;
-    if (disableParamScan_)
+    // Without a scan for parameters the parse would give the text back as it is: a text sent once
+    // (a debugged statement with its run's mark) pays no parse.
+    if (disableParamScan_ || !scanParams_)
         sql_ = value;
     else
-        sql_ = ParseSQL(value, scanParams_ ? &params_ : nullptr, std::string());
+        sql_ = ParseSQL(value, &params_, std::string());
 }
 
 std::string TCRCommand::ParseSQL(const std::string& sql, TParamDescs* params,

@@ -1954,13 +1954,15 @@ void StoreUpToTheFailure(core::IDBAConnection& connection, const TDBAVariables& 
         connection.ExecuteQueries(ReadBackText(targets, "," + count + "," + count + " := NULL")).front();
     for (const auto& target : targets)
         target->ForgetMirror();
+    // The check's failed assignment leaves the count at its value, not at the mark: the error
+    // tells that case.
+    const bool secondRow = FailsOnASecondRow(error.ErrorCode(), error.ErrorMessage());
     const auto reached = connection.FirstRowValue(*readBack, targets.Count());
-    if (reached->IsNull()) return;
-    const std::int64_t position = core::VariantToInt64(reached->AsInteger());
-    const bool secondRow = position == -run;
+    if (!secondRow && reached->IsNull()) return;
+    const std::int64_t position = secondRow ? run : core::VariantToInt64(reached->AsInteger());
     // Only this run's columns set it; anything else (a mark of an earlier run) counts as nothing
     // stored.
-    const std::int64_t storedCount = position == run || secondRow ? targets.Count() : position;
+    const std::int64_t storedCount = position == run ? targets.Count() : position;
     if (storedCount < 0 || storedCount > targets.Count()) return;
     for (int i = 0; i < storedCount; ++i)
         StoreStatementTarget(*targets.Items(i), connection.FirstRowValue(*readBack, i), routine, 1);
@@ -2017,6 +2019,16 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     // A SELECT ... INTO whose server assigns its targets on the rows it returns reads them back in
     // its own row, which stands for its reply; mirrored counts need the read-back's columns.
     const bool folded = !statement->FoldedText().empty() && !counts;
+    if (folded && !program.StoredCountDefined()) {
+        // The run's first folded query makes its count a variable of the session, ahead of it in
+        // its packet unless another statement leads there already.
+        const std::string define = std::string("SET ") + kFoldedStoredCount + " = NULL";
+        if (leading.empty())
+            leading = define;
+        else
+            ExecUnmonitored(connection, define, true);
+        program.SetStoredCountDefined();
+    }
     const std::int64_t run = folded ? NextFoldedRun() : 0;
     TDBAVariables pushed(false);
     const std::string text =

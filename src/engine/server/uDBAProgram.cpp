@@ -111,8 +111,9 @@ std::shared_ptr<IBlock> TDBAProgram::CreateBlock() {
 void TDBAProgram::Run(const std::shared_ptr<IDebugger>& debugger) {
     const auto& block = MainRoutine().Block();
     failureTrail_.clear();
-    // The session may have changed it since the last run.
+    // The session may have changed it since the last run, or be another.
     ForgetDivPrecisionIncrement();
+    storedCountDefined_ = false;
     try {
         ExecuteInContext(MainRoutine(), block, block, debugger);
     } catch (...) {

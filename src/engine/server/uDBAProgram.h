@@ -88,6 +88,10 @@ public:
     int DivPrecisionIncrement() override;
     // Read again at the next quotient: a SET may have changed it.
     void ForgetDivPrecisionIncrement() { divPrecisionIncrement_.reset(); }
+    // Whether the session holds the count of the folded queries (see FoldedIntoText) since the run
+    // began: one the run has not made may be missing.
+    bool StoredCountDefined() const { return storedCountDefined_; }
+    void SetStoredCountDefined() { storedCountDefined_ = true; }
     // Whether the server's warning list still holds what a statement left: the routine may read it
     // (SHOW WARNINGS, @@warning_count), but a count read from the server would include it.
     bool ServerWarningsKept() const { return serverWarningsKept_; }
@@ -188,6 +192,7 @@ private:
     std::shared_ptr<TDBAVariable> foundRows_;
     bool serverWarningsKept_ = false;
     std::optional<int> divPrecisionIncrement_;
+    bool storedCountDefined_ = false;
     std::optional<TPendingCondition> pendingCondition_;
     std::optional<std::vector<TStoreProblem>> pendingServerConditions_;
     std::optional<THeldWarnings> heldWarnings_;

@@ -530,24 +530,26 @@ std::string FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targ
             SourceTextOf(*names[i]) != targets.Items(static_cast<int>(i))->SessionName())
             return {};
     }
-    // The run's mark stands in the text as a placeholder, which the user's text must not hold.
-    if (SourceTextOf(statement).find(kFoldedRunMark) != std::string::npos) return {};
+    // The run's mark stands in the text as a placeholder, and the count's name tells the check's
+    // failure (see FailsOnASecondRow): the user's text must hold neither.
+    const std::string text = SourceTextOf(statement);
+    if (text.find(kFoldedRunMark) != std::string::npos ||
+        text.find(std::string_view(kFoldedStoredCount).substr(1)) != std::string::npos)
+        return {};
     ForEachToken(*into, [](parser::TToken& token) { token.SetText(""); });
     // ":=" binds last: the item needs no parentheses, and its alias stays its own. The server
     // computes the columns in order and stops at a value that fails: the count ahead of each tells
-    // which one did. The check ahead of the first sets it to 0 on the run's first row; on a later
-    // one, which the server's INTO fails before it computes a value, it sets it to the negated mark
-    // and fails itself, as the sum passes the largest BIGINT UNSIGNED. The last column marks the row
-    // done. The server reads a user variable that no column assigned before as a constant NULL:
-    // the first column assigns it, never run.
+    // which one did. The first sets it to 0 on the run's first row; on a later one, which the
+    // server's INTO fails before it computes a value, the count holds the run's mark and the
+    // product passes the largest BIGINT UNSIGNED, an error that names the count (see
+    // FailsOnASecondRow). The last column marks the row done.
     const std::string count = kFoldedStoredCount;
     const std::string mark = kFoldedRunMark;
-    const std::string rowStart = "0 AND (" + count + " := NULL), 18446744073709551615 + ((" + count +
-                                 " := IF(" + count + " <=> " + mark + ", -" + mark + ", 0)) < 0), ";
     for (std::size_t i = 0; i < items.size(); ++i) {
         parser::TToken* first = parser::ParserFactory().FirstToken(items[i]);
-        const std::string stored = i == 0 ? rowStart : count + " := " + std::to_string(i) + ", ";
-        first->SetText(stored + targets.Items(static_cast<int>(i))->SessionName() +
+        const std::string stored =
+            i == 0 ? "-(" + count + " <=> " + mark + ") * 18446744073709551615" : std::to_string(i);
+        first->SetText(count + " := " + stored + ", " + targets.Items(static_cast<int>(i))->SessionName() +
                        " := " + first->GetText());
     }
     parser::TToken* last = LastTokenOf(*items.back());
@@ -582,6 +584,13 @@ std::int64_t NextFoldedRun() {
 
 std::int64_t FoldedRunAhead() {
     return foldedRuns + 1;
+}
+
+bool FailsOnASecondRow(int errorCode, std::string_view message) {
+    // The server names the expression that went out of range; the user's text cannot hold the count.
+    constexpr int kOutOfRange = 1690;
+    return errorCode == kOutOfRange &&
+           message.find(std::string_view(kFoldedStoredCount).substr(1)) != message.npos;
 }
 
 bool AssignsInQueriesQuietly(std::string_view serverVersion) {

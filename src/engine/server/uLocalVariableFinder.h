@@ -131,8 +131,9 @@ std::string ServerSideText(parser::TSymbol& symbol, const std::shared_ptr<IBlock
 // tokens.
 // Each target's column comes after one that sets kFoldedStoredCount to the target's position, and
 // a last column sets it to the run's mark: a failed value leaves it at the failed target's. As the
-// server's INTO, a second row fails before any of its values, with the count at the negated mark
-// (see FoldedRunText).
+// server's INTO, a second row fails before any of its values, as the count holds the run's mark
+// (see FoldedRunText, FailsOnASecondRow). The count must be a variable of the session before the query
+// is sent: the server reads one it does not hold yet as NULL throughout the query.
 std::string FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targets,
                            bool (*groupsRows)(const parser::TSymbol& item));
 inline constexpr const char* kFoldedStoredCount = "@debugger_internal_stored";
@@ -140,7 +141,7 @@ inline constexpr const char* kFoldedStoredCount = "@debugger_internal_stored";
 inline constexpr const char* kFoldedRunMark = "$debugger_run$";
 // The column of the target at `position` in the row of a folded SELECT ... INTO.
 constexpr int FoldedTargetColumn(int position) {
-    return 2 * position + 2;
+    return 2 * position + 1;
 }
 // The folded text of one run, marked by `run`: a mark no earlier run of the session left in the
 // count tells the run's first row from its later ones.
@@ -149,6 +150,8 @@ std::string FoldedRunText(std::string_view folded, std::int64_t run);
 std::int64_t NextFoldedRun();
 // The mark the next run takes.
 std::int64_t FoldedRunAhead();
+// Whether a folded query failed with that error as its check stopped a second row.
+bool FailsOnASecondRow(int errorCode, std::string_view message);
 // Whether the server of that version assigns a session variable in a query without a warning:
 // MariaDB does, and MySQL before 8.0.13, which deprecates it. An unknown version is taken to.
 bool AssignsInQueriesQuietly(std::string_view serverVersion);

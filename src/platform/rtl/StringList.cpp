@@ -4,6 +4,7 @@
 #include "platform/rtl/Utf.h"
 
 #include <algorithm>
+#include <cstring>
 #include <locale.h>
 #include <wctype.h>
 
@@ -295,12 +296,16 @@ std::string TStringList::Text() const {
 void TStringList::SetText(std::string_view text) {
     TUpdateBracket update(*this);
     Clear();
-    // One look at each character: find_first_of would search the set of two for each.
-    const auto lineBreak = [](char c) { return c == '\r' || c == '\n'; };
-    size_t pos = 0;
+    // Each kind of break is looked for with memchr, which reads many characters at a time; the next
+    // '\r' found stays known until a line passes it, so a text without one is read once.
+    const auto next = [text](char c, size_t from) {
+        const void* found = std::memchr(text.data() + from, c, text.size() - from);
+        return found ? static_cast<size_t>(static_cast<const char*>(found) - text.data()) : text.size();
+    };
+    size_t pos = 0, cr = next('\r', 0);
     while (pos < text.size()) {
-        const size_t end =
-            static_cast<size_t>(std::find_if(text.begin() + pos, text.end(), lineBreak) - text.begin());
+        if (cr < pos) cr = next('\r', pos);
+        const size_t end = std::min(next('\n', pos), cr);
         AddItem(text.substr(pos, end - pos), nullptr);
         pos = end;
         if (pos < text.size() && text[pos] == '\r') ++pos;

@@ -120,9 +120,13 @@ TEST(CRCommandTest, SameSQLIsNotParsedAgain) {
 TEST(CRCommandTest, ScanningOffKeepsTheTextUntilSwitchedOnAgain) {
     TMyDialectCommand command;
     command.SetProp(prScanParams, false);
+    command.SetSQL("select :/* kept */b");
+    EXPECT_EQ(command.SQL(), "select :/* kept */b");
     command.SetSQL("select :a");
     EXPECT_EQ(command.SQL(), "select :a");
     EXPECT_EQ(command.ParamCount(), 0);
+    // Each new text goes as it is, unparsed: a statement sent once costs no parse.
+    EXPECT_EQ(command.parseCount, 0);
 
     command.SetProp(prScanParams, true);
     EXPECT_EQ(command.SQL(), "select ?");

@@ -239,8 +239,9 @@ TEST_F(DBACompilerTest, AnIntoThatAssignsOnItsRowsIsFoldedIntoItsColumns) {
         {"SELECT 1, 2 INTO a, @u", ""},
         {"SELECT 1 INTO @u", ""},
         {"SELECT 1, 2 INTO a, a", ""},
-        // Text that holds the mark's placeholder.
+        // Text that holds the mark's placeholder or the count's name.
         {"SELECT '$debugger_run$' INTO a", ""},
+        {"SELECT @debugger_internal_stored INTO a", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statement);
@@ -252,7 +253,7 @@ TEST_F(DBACompilerTest, AnIntoThatAssignsOnItsRowsIsFoldedIntoItsColumns) {
             for (std::size_t at; (at = folded.find(placeholder)) != std::string::npos;)
                 folded.replace(at, 1, text);
         };
-        expand('^', "0 AND (# := NULL), 18446744073709551615 + ((# := IF(# <=> ~, -~, 0)) < 0)");
+        expand('^', "# := -(# <=> ~) * 18446744073709551615");
         expand('#', kFoldedStoredCount);
         expand('~', kFoldedRunMark);
         EXPECT_EQ(statement->FoldedText(), folded);

@@ -33,11 +33,12 @@ const std::vector<FetchedColumn> kWarningColumns = {{"Level"}, {"Code", 3}, {"Me
 // the placeholder of the run's mark: the check that fails a second row and sets the count of the
 // targets before a, a assigned, the row marked done; and the row it returns.
 std::string FoldedSelect(const std::string& target) {
-    return "SELECT 0 AND (@debugger_internal_stored := NULL), 18446744073709551615 + "
-           "((@debugger_internal_stored := IF(@debugger_internal_stored <=> $debugger_run$, -$debugger_run$, "
-           "0)) < 0), " +
+    return "SELECT @debugger_internal_stored := -(@debugger_internal_stored <=> $debugger_run$) * "
+           "18446744073709551615, " +
            target + " := v, @debugger_internal_stored := $debugger_run$   FROM t WHERE id = ";
 }
+// What leads the run's first such query in its packet: the count as a variable of the session.
+const std::string kDefineCount = "SET @debugger_internal_stored = NULL;";
 // The text with the mark the next run takes.
 std::string WithNextRun(const std::string& text) {
     return FoldedRunText(text, FoldedRunAhead());
@@ -45,11 +46,11 @@ std::string WithNextRun(const std::string& text) {
 testsupport::FetchedResult FoldedRow(const std::string& target, const std::string& value) {
     testsupport::FetchedResult row;
     row.hasResultSet = true;
-    row.columns = {{"0 AND (@debugger_internal_stored := NULL)", 3},
-                   {"18446744073709551615 + ((@debugger_internal_stored := 0) < 0)", 8},
-                   {target + " := v", 3},
-                   {"@debugger_internal_stored := 1", 8}};
-    row.rows = {{"0", "18446744073709551615", value, "1"}};
+    row.columns = {
+        {"@debugger_internal_stored := -(@debugger_internal_stored <=> 1) * 18446744073709551615", 8},
+        {target + " := v", 3},
+        {"@debugger_internal_stored := 1", 8}};
+    row.rows = {{"0", value, "1"}};
     return row;
 }
 
@@ -117,10 +118,12 @@ TEST_F(DBAInterpreterRoundTripTest, StatementIsPushedRunPulledAndChecked) {
     const std::string a = Session("a");
     // The push travels with the statement, which assigns its target in its own row: the row is the
     // pull. It counted no warnings, so none are asked for and nothing is cleared.
-    const std::vector<std::string> expected = {WithNextRun("SET " + a + "=5;" + FoldedSelect(a) + a)};
+    // The run's first such query makes its count a variable of the session first.
+    const std::vector<std::string> expected = {
+        WithNextRun(kDefineCount + "SET " + a + "=5;" + FoldedSelect(a) + a)};
     testsupport::FetchedResult row = FoldedRow(a, "6");
     row.warningCount = 0;
-    connection->Answer(expected[0], {testsupport::FetchedResult{}, row});
+    connection->Answer(expected[0], {testsupport::FetchedResult{}, testsupport::FetchedResult{}, row});
     EXPECT_EQ(runner.Run(), "");
     EXPECT_THAT(Sent(), ElementsAreArray(expected));
     EXPECT_THAT(Monitor(), ElementsAreArray(expected));
@@ -325,10 +328,10 @@ TEST_P(DBAInterpreterReplyCountTest, SendsTheFewestRoundTrips) {
     else if (!writesByInto)
         connection->Answer(expected[0], {reply});
     else {
-        // The statement assigns its target in its own row, after the SET of the local.
+        // The statement assigns its target in its own row, after the SETs of its count and the local.
         reply = FoldedRow(Session("a"), "7");
         reply.warningCount = c.replyWarnings;
-        connection->Answer(expected[0], {testsupport::FetchedResult{}, reply});
+        connection->Answer(expected[0], {testsupport::FetchedResult{}, testsupport::FetchedResult{}, reply});
     }
     // A note: a warning would fail the strict SET of a server-side expression.
     Warnings({{"Note", "1265", "Data truncated for column 'v' at row 1"}});
@@ -356,13 +359,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "SELECT v INTO a FROM t WHERE id = 3;",
                        0,
                        false,
-                       {"SET {a}=5;" + FoldedSelect("{a}") + "3"}},
+                       {kDefineCount + "SET {a}=5;" + FoldedSelect("{a}") + "3"}},
         TRoundTripCase{"Warns", "DELETE FROM t;", 1, false, {"DELETE FROM t", "show warnings"}},
         TRoundTripCase{"WritesByIntoAndWarns",
                        "SELECT v INTO a FROM t WHERE id = 3;",
                        1,
                        false,
-                       {"SET {a}=5;" + FoldedSelect("{a}") + "3", "show warnings"}},
+                       {kDefineCount + "SET {a}=5;" + FoldedSelect("{a}") + "3", "show warnings"}},
         TRoundTripCase{"FailsHandled",
                        "INSERT INTO t VALUES (a);",
                        0,

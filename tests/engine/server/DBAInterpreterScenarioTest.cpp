@@ -233,11 +233,11 @@ TEST_F(DBAInterpreterScenarioTest, WarningPassUnhandledAndHandled) {
 // result set, a failure and the end of the run read them as before.
 TEST_F(DBAInterpreterScenarioTest, FirstWarningsListedInTheNextPacket) {
     Start(VELTRANE_REQUIRE_SERVER());
-    // The query the SELECT ... INTO goes as, marked by its run.
+    // The query the SELECT ... INTO goes as, marked by its run, after the SET of its count.
     const std::string into = FoldedRunText(
-        "SET {x}=0;SELECT 0 AND (@debugger_internal_stored := NULL), 18446744073709551615 + "
-        "((@debugger_internal_stored := IF(@debugger_internal_stored <=> $debugger_run$, "
-        "-$debugger_run$, 0)) < 0), {x} := id + 1 / 0, @debugger_internal_stored := $debugger_run$   "
+        "SET @debugger_internal_stored = NULL;SET {x}=0;SELECT @debugger_internal_stored := "
+        "-(@debugger_internal_stored <=> $debugger_run$) * "
+        "18446744073709551615, {x} := id + 1 / 0, @debugger_internal_stored := $debugger_run$   "
         "FROM t WHERE id = 3",
         FoldedRunAhead());
     EXPECT_EQ(Run("BEGIN\n"

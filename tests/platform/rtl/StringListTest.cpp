@@ -163,6 +163,9 @@ TEST(StringListTest, TextSplitsAtEveryLineBreak) {
     EXPECT_EQ(list.Count(), 0);
     list.SetText("\n");
     EXPECT_EQ(Items(list), (Strings{""}));
+    // A break of one kind between breaks of the other.
+    list.SetText("a\nb\n\rc\rd");
+    EXPECT_EQ(Items(list), (Strings{"a", "b", "", "c", "d"}));
     list.SetLineBreak("\n");
     list.SetText("x\ry");
     EXPECT_EQ(list.Text(), "x\ny\n");
