@@ -76,7 +76,14 @@ struct TFetch {
 
 TFetch commandLine, adapter, libmariadb, direct;
 
-// Times `fetchRows` (which answers the number of rows it holds) and `release`, once per iteration.
+// The better of the best time so far (0 before the first) and a new one: a busy spell of the machine
+// only ever slows a pass down.
+double Faster(double best, double seconds) {
+    return best == 0 ? seconds : std::min(best, seconds);
+}
+
+// Times `fetchRows` (which answers the number of rows it holds) and `release`, once per iteration;
+// the best iteration is kept.
 void Measure(benchmark::State& state, TFetch& fetch, const std::function<int()>& fetchRows,
              const std::function<void()>& release) {
     double seconds = 0;
@@ -85,7 +92,7 @@ void Measure(benchmark::State& state, TFetch& fetch, const std::function<int()>&
         const double before = StatusBytes("VmRSS:");
         const double start = Now();
         const int rows = fetchRows();
-        seconds += Now() - start;
+        seconds = Faster(seconds, Now() - start);
         if (rows != RowCount()) {
             Fail(state, rtl::Format("%d rows fetched", rows));
             return;
@@ -95,7 +102,7 @@ void Measure(benchmark::State& state, TFetch& fetch, const std::function<int()>&
         release();
         fetch.closeSeconds = Now() - closing;
     }
-    fetch.seconds = seconds / static_cast<double>(state.iterations());
+    fetch.seconds = seconds;
     state.counters["close_s"] = fetch.closeSeconds;
     state.counters["rows/s"] = RowCount() / fetch.seconds;
     state.counters["bytes/row"] = fetch.bytesPerRow;
@@ -149,9 +156,9 @@ void BM_CommandLine(benchmark::State& state) {
             Fail(state, "the command-line client failed");
             return;
         }
-        seconds += Now() - start;
+        seconds = Faster(seconds, Now() - start);
     }
-    commandLine.seconds = seconds / static_cast<double>(state.iterations());
+    commandLine.seconds = seconds;
     state.counters["rows/s"] = RowCount() / commandLine.seconds;
 }
 

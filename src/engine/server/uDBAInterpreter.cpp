@@ -2147,8 +2147,14 @@ void TDBAStatementInterpreter::RunServerSideStatement(
         const std::shared_ptr<core::IQueryResult> row = std::exchange(results.front(), nullptr);
         const std::int64_t rowCount = row->RowCount();
         int rowWarningCount = row->WarningCount();
-        // A second row fails (see FoldedIntoText).
-        RTL_ASSERT_MSG(rowCount <= 1, "a folded SELECT ... INTO returned more than one row");
+        // A second row fails (see FoldedIntoText), where the server raises the overflow (MySQL from
+        // 5.5.5): an older one returns the later rows, computed, which the session variables hold.
+        if (rowCount > 1) {
+            StoreReadBack(connection, *row, targets, {&Routine(), 1}, true);
+            for (const auto& target : targets)
+                target->ForgetMirror();
+            return FailStatement(statement, core::MySQLError(kTooManyRowsMessage, kErrorTooManyRows));
+        }
         if (rowCount == 1) {
             StoreReadBack(connection, *row, targets, {&Routine(), 1}, true);
             // A stored routine's strict store of the values fails with the first warning their

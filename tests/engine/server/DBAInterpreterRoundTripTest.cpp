@@ -132,6 +132,20 @@ TEST_F(DBAInterpreterRoundTripTest, StatementIsPushedRunPulledAndChecked) {
     EXPECT_THAT(Outputs(), ElementsAre(Result(3)));
 }
 
+// A server older than the overflow error (MySQL before 5.5.5) returns every row of the query: the
+// first row is stored, and the second fails as the server's INTO does.
+TEST_F(DBAInterpreterRoundTripTest, AQueryThatReturnsASecondRowFailsAfterTheFirstIsStored) {
+    Compile("BEGIN\nDECLARE a INT DEFAULT 5;\nSELECT v INTO a FROM t WHERE id = a;\nEND");
+    const std::string a = Session("a");
+    const std::string sent = WithNextRun(kDefineCount + "SET " + a + "=5;" + FoldedSelect(a) + a);
+    testsupport::FetchedResult rows = FoldedRow(a, "6");
+    rows.rows.push_back({"0", "7", "1"});
+    connection->Answer(sent, {testsupport::FetchedResult{}, testsupport::FetchedResult{}, rows});
+    EXPECT_EQ(runner.Run(),
+              "Error code: 1172, SQLState: 42000, Message: Result consisted of more than one row");
+    EXPECT_EQ(runner.ValueOf("a"), "6");
+}
+
 TEST_F(DBAInterpreterRoundTripTest, StatementWithoutVariablesSendsNoPushOrPull) {
     Compile("BEGIN\nDELETE FROM t;\nEND");
     EXPECT_EQ(runner.Run(), "");
