@@ -248,8 +248,8 @@ TDebugMessageKind WarningKind(const TStoreProblem& warning) {
 
 std::string WarningText(const TStoreProblem& warning) {
     if (warning.Error) return ConditionText(warning.ErrorCode, warning.SQLState, warning.Message);
-    return rtl::Format("%s code: %d, SQLState: %s, Message: %s", warning.Note ? "Note" : "Warning",
-                       warning.ErrorCode, warning.SQLState, warning.Message);
+    return std::string(warning.Note ? "Note" : "Warning") + " code: " + std::to_string(warning.ErrorCode) +
+           ", SQLState: " + warning.SQLState + ", Message: " + warning.Message;
 }
 
 // ---- round trips

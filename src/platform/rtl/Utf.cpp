@@ -99,10 +99,15 @@ char32_t NextUtf16(std::u16string_view text, size_t& i) {
 } // namespace
 
 std::u16string Utf8ToUtf16(std::string_view text) {
-    std::u16string out;
+    // ASCII, nearly all of an SQL text or a message, needs no decoding: its run at the start is
+    // widened in one go.
+    size_t pos = 0;
+    while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80)
+        ++pos;
+    std::u16string out(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(pos));
+    if (pos == text.size()) return out;
     out.reserve(text.size());
-    for (size_t pos = 0; pos < text.size();) {
-        // ASCII, nearly all of an SQL text, needs no decoding.
+    while (pos < text.size()) {
         if (static_cast<unsigned char>(text[pos]) < 0x80) {
             out.push_back(static_cast<char16_t>(text[pos++]));
             continue;
