@@ -72,7 +72,9 @@ IDBABlock* AsDBABlock(IBlock& block) {
 }
 
 std::shared_ptr<IDBABlock> TDBABlock::Parent() const {
-    return std::dynamic_pointer_cast<IDBABlock>(GetParent());
+    std::shared_ptr<IBlock> parent = GetParent();
+    IDBABlock* const dbaParent = parent ? AsDBABlock(*parent) : nullptr;
+    return dbaParent ? std::shared_ptr<IDBABlock>(std::move(parent), dbaParent) : nullptr;
 }
 
 TDBACursor& TDBABlock::GetCursor(int index) const {

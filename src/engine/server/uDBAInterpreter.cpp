@@ -1159,7 +1159,7 @@ bool IsDeclaring(TRoutine& routine, const IDBABlock& block) {
 TDBAHandler* HandlerFor(TRoutine& routine, std::shared_ptr<IBlock> block, bool warning,
                         const TStoreProblem& condition) {
     const THandlerCallStack& handlers = ActiveHandlers(routine);
-    while (const auto dbaBlock = std::dynamic_pointer_cast<IDBABlock>(block)) {
+    while (IDBABlock* dbaBlock = block ? AsDBABlock(*block) : nullptr) {
         TDBAHandler* handler =
             dbaBlock->FindHandler(condition.ErrorCode, condition.SQLState, LevelOf(warning, condition));
         if (!handler) return nullptr;
