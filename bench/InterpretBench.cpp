@@ -19,6 +19,7 @@
 #include "core/uMultiNotifier.h"
 #include "engine/debugger/uVeltrane.h"
 #include "engine/model/uMetadataImp.h"
+#include "engine/server/uLocalVariableFinder.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Utf.h"
 
@@ -243,18 +244,44 @@ testsupport::RawSession& PlainClient() {
     return Session().database.Session();
 }
 
-// Times per statement of `sql` sent alone `count` times; it may fail, as the handled failure's does.
-TTimes TimesAlone(const std::string& sql, int count) {
+// Times per statement of the texts sent alone, one after the other; any may fail, as the handled
+// failure's does.
+TTimes TimesAlone(const std::vector<std::string>& texts) {
     testsupport::RawSession& client = PlainClient();
     const TTimes times = Timed([&] {
-        for (int i = 0; i < count; ++i) {
+        for (const std::string& sql : texts) {
             try {
                 client.Execute(sql);
             } catch (const testsupport::ServerError&) {
             }
         }
     });
+    const auto count = static_cast<double>(texts.size());
     return {times.wall / count, times.processor / count};
+}
+
+TTimes TimesAlone(const std::string& sql, int count) {
+    return TimesAlone(std::vector<std::string>(static_cast<std::size_t>(count), sql));
+}
+
+// `count` sends of a packet the debugger sent, each as the debugger would send it again: a folded
+// SELECT ... INTO takes a new mark of its run each time, as the same mark again would fail its first
+// row.
+std::vector<std::string> PacketResent(const std::string& sent, int count) {
+    const std::string check = std::string(engine::kFoldedStoredCount) + " <=> ";
+    const std::size_t at = sent.find(check);
+    if (at == std::string::npos) return std::vector<std::string>(static_cast<std::size_t>(count), sent);
+    const std::size_t start = at + check.size();
+    const std::string mark = sent.substr(start, sent.find_first_not_of("0123456789", start) - start);
+    std::vector<std::string> texts;
+    for (int i = 0; i < count; ++i) {
+        std::string text = sent;
+        const std::string fresh = std::to_string(engine::NextFoldedRun());
+        for (std::size_t from = 0; (from = text.find(mark, from)) != std::string::npos; from += fresh.size())
+            text.replace(from, mark.size(), fresh);
+        texts.push_back(std::move(text));
+    }
+    return texts;
 }
 
 // One DO 1 round trip, timed in passes as the statements it is the floor of.
@@ -401,7 +428,7 @@ void BM_StatementKind(benchmark::State& state, const TStatementKind& kind) {
         local.KeepBest(TimedRun(state, localBlock));
         mixed.KeepBest(TimedRun(state, mixedBlock));
         alone.KeepBest(TimesAlone(kind.alone, loops));
-        packet.KeepBest(TimesAlone(mixedCount.mostSent, loops));
+        packet.KeepBest(TimesAlone(PacketResent(mixedCount.mostSent, loops)));
     }
     const double seconds = (mixed.wall - local.wall) / loops;
     const double processorSeconds = (mixed.processor - local.processor) / loops;
