@@ -132,8 +132,8 @@ std::string ServerSideText(parser::TSymbol& symbol, const std::shared_ptr<IBlock
 // Each target's column comes after one that sets kFoldedStoredCount to the target's position, and
 // a last column sets it to the run's mark: a failed value leaves it at the failed target's. As the
 // server's INTO, a second row fails before any of its values, as the count holds the run's mark
-// (see FoldedRunText, FailsOnASecondRow). The count must be a variable of the session before the query
-// is sent: the server reads one it does not hold yet as NULL throughout the query.
+// (see FoldedRunText, FailsOnASecondRow). The count must be a variable of the session before the
+// query is sent: the server reads one it does not hold yet as NULL throughout the query.
 std::string FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targets,
                            bool (*groupsRows)(const parser::TSymbol& item));
 inline constexpr const char* kFoldedStoredCount = "@debugger_internal_stored";
