@@ -271,16 +271,15 @@ std::vector<std::string> PacketResent(const std::string& sent, int count) {
     const std::string check = std::string(engine::kFoldedStoredCount) + " <=> ";
     const std::size_t at = sent.find(check);
     if (at == std::string::npos) return std::vector<std::string>(static_cast<std::size_t>(count), sent);
+    // The run's mark stands back as its placeholder, which each send fills as the engine does.
     const std::size_t start = at + check.size();
     const std::string mark = sent.substr(start, sent.find_first_not_of("0123456789", start) - start);
+    std::string folded = sent;
+    for (std::size_t from = 0; (from = folded.find(mark, from)) != std::string::npos;)
+        folded.replace(from, mark.size(), engine::kFoldedRunMark);
     std::vector<std::string> texts;
-    for (int i = 0; i < count; ++i) {
-        std::string text = sent;
-        const std::string fresh = std::to_string(engine::NextFoldedRun());
-        for (std::size_t from = 0; (from = text.find(mark, from)) != std::string::npos; from += fresh.size())
-            text.replace(from, mark.size(), fresh);
-        texts.push_back(std::move(text));
-    }
+    for (int i = 0; i < count; ++i)
+        texts.push_back(engine::FoldedRunText(folded, engine::NextFoldedRun()));
     return texts;
 }
 

@@ -42,12 +42,23 @@ protected:
         AutoCodeCompletion = true;
         AutoCodeParameters = true;
     }
+    // Shows `text` with hover tooltips on: each word's tooltip reads "<word> = <value>", and
+    // tooltipsAsked counts the requests.
+    void HoverTooltipsOver(const std::u16string& text, const std::u16string& value) {
+        frame->SetText(text);
+        frame->OnGetTooltip = [this, value](const std::u16string& word, std::u16string& tooltip) {
+            ++tooltipsAsked;
+            tooltip = word + u" = " + value;
+        };
+        frame->SetHoverTooltips(true);
+    }
 
     ui::TManualClockScope clock;
     TfrmTextEditor* frame = nullptr;
     FakeCompletionPopup completion;
     FakeParametersWindow* parameters = nullptr;
     int completionFills = 0;
+    int tooltipsAsked = 0;
 };
 
 TEST_F(TextEditorTest, DotStartsCompletionAfter300MsAndAnotherKeyCancelsIt) {
@@ -171,40 +182,28 @@ TEST_F(TextEditorTest, WrappersCountLinesFromOneAndLineBreaksAsTwoCharacters) {
 }
 
 TEST_F(TextEditorTest, HoverShowsTheCallbacksTooltipOnceForAWord) {
-    frame->SetText(u"select abc from t");
-    int asked = 0;
-    frame->OnGetTooltip = [&](const std::u16string& text, std::u16string& tooltip) {
-        ++asked;
-        tooltip = text + u" = 1";
-    };
-    frame->SetHoverTooltips(true);
+    HoverTooltipsOver(u"select abc from t", u"1");
     const QPoint onWord = CellCentre(*frame, 8, 0);
     MouseMove(*frame, onWord, Qt::RightButton);
     clock->Advance(50);
-    EXPECT_EQ(asked, 0) << "not while a button is held";
+    EXPECT_EQ(tooltipsAsked, 0) << "not while a button is held";
     MouseMove(*frame, onWord);
     clock->Advance(49);
-    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(tooltipsAsked, 0);
     clock->Advance(1);
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(tooltipsAsked, 1);
     EXPECT_EQ(frame->Editor().Hint(), "abc = 1");
     ASSERT_NE(application.HintWindow(), nullptr) << "the hint shows where the mouse rests";
     EXPECT_EQ(application.HintWindow()->Text(), "abc = 1");
     MouseMove(*frame, onWord + QPoint(1, 0));
     clock->Advance(50);
-    EXPECT_EQ(asked, 1) << "the same word is not asked for again";
+    EXPECT_EQ(tooltipsAsked, 1) << "the same word is not asked for again";
 }
 
 // Leaving the editor ends the rule of the word hovered last: back on the same word, the tooltip is
 // asked for and shows again; a rest cut short by the leave shows nothing.
 TEST_F(TextEditorTest, BackOnTheWordHoveredLastItsTooltipComesAgain) {
-    frame->SetText(u"select total from t");
-    int asked = 0;
-    frame->OnGetTooltip = [&](const std::u16string& text, std::u16string& tooltip) {
-        ++asked;
-        tooltip = text + u" = 42";
-    };
-    frame->SetHoverTooltips(true);
+    HoverTooltipsOver(u"select total from t", u"42");
     const QPoint onWord = CellCentre(*frame, 9, 0);
     const auto leave = [this] {
         QEvent left(QEvent::Leave);
@@ -213,12 +212,12 @@ TEST_F(TextEditorTest, BackOnTheWordHoveredLastItsTooltipComesAgain) {
     };
     MouseMove(*frame, onWord);
     clock->Advance(50);
-    ASSERT_EQ(asked, 1);
+    ASSERT_EQ(tooltipsAsked, 1);
     leave();
     EXPECT_EQ(application.HintWindow(), nullptr) << "the hint goes with the mouse";
     MouseMove(*frame, onWord);
     clock->Advance(50);
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(tooltipsAsked, 2);
     ASSERT_NE(application.HintWindow(), nullptr);
     EXPECT_EQ(application.HintWindow()->Text(), "total = 42");
 
@@ -226,7 +225,7 @@ TEST_F(TextEditorTest, BackOnTheWordHoveredLastItsTooltipComesAgain) {
     MouseMove(*frame, onWord + QPoint(1, 0));
     leave();
     clock->Advance(application.HintPause());
-    EXPECT_EQ(asked, 2) << "the mouse left before it rested";
+    EXPECT_EQ(tooltipsAsked, 2) << "the mouse left before it rested";
     EXPECT_EQ(application.HintWindow(), nullptr);
 }
 

@@ -446,6 +446,9 @@ std::string ServerSideText(parser::TSymbol& symbol, const std::shared_ptr<IBlock
 
 namespace {
 
+// The count's name, as a server's message prints it ("@`name`") and as a user's text might hold it.
+constexpr std::string_view kStoredCountName = std::string_view(kFoldedStoredCount).substr(1);
+
 // Whether a matched symbol holds any token: an optional clause may match nothing.
 bool HasTokens(const parser::TSymbol* symbol) {
     return parser::ParserFactory().FirstToken(symbol) != nullptr;
@@ -533,8 +536,7 @@ std::string FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targ
     // The run's mark stands in the text as a placeholder, and the count's name tells the check's
     // failure (see FailsOnASecondRow): the user's text must hold neither.
     const std::string text = SourceTextOf(statement);
-    if (text.find(kFoldedRunMark) != std::string::npos ||
-        text.find(std::string_view(kFoldedStoredCount).substr(1)) != std::string::npos)
+    if (text.find(kFoldedRunMark) != std::string::npos || text.find(kStoredCountName) != std::string::npos)
         return {};
     ForEachToken(*into, [](parser::TToken& token) { token.SetText(""); });
     // ":=" binds last: the item needs no parentheses, and its alias stays its own. The server
@@ -589,8 +591,7 @@ std::int64_t FoldedRunAhead() {
 bool FailsOnASecondRow(int errorCode, std::string_view message) {
     // The server names the expression that went out of range; the user's text cannot hold the count.
     constexpr int kOutOfRange = 1690;
-    return errorCode == kOutOfRange &&
-           message.find(std::string_view(kFoldedStoredCount).substr(1)) != message.npos;
+    return errorCode == kOutOfRange && message.find(kStoredCountName) != message.npos;
 }
 
 bool AssignsInQueriesQuietly(std::string_view serverVersion) {

@@ -66,6 +66,13 @@ expect_zones() {
 above_strip() { "$camera" "$shots/above-strip-$1.png" $((left + 2)) $((bottom - 22 - 200)) 400 24; }
 strip_shots_differ() { ! cmp -s "$shots/above-strip-$1.png" "$shots/above-strip-$2.png"; }
 park_mouse() { xdotool mousemove --sync $(((left + right) / 2)) $(((top + bottom) / 2 - 60)); }
+# Opens the caption's menu at x y and presses the keys given: "t" is "Au&to Hide".
+caption_menu() {
+  xdotool mousemove --sync "$1" "$2" click 3
+  sleep 0.5
+  xdotool key "${@:3}"
+  sleep 0.8
+}
 
 echo "0. The default layout"
 connect
@@ -91,10 +98,7 @@ close_and_exit() {
 
 echo "1. Output alone on the bottom edge, clicked out and closed: the strip goes, the tree takes the site"
 connect
-xdotool mousemove --sync $((oleft + 40)) $((otop + 8)) click 3
-sleep 0.5
-xdotool key t
-sleep 0.8
+caption_menu $((oleft + 40)) $((otop + 8)) t
 xdotool mousemove --sync $((left + 30)) $((bottom - 10)) click 1
 sleep 1
 "$camera" "$shots/output-slid-out.png"
@@ -112,14 +116,8 @@ echo "1b. Schema browser on the left, alone on the left edge, clicked out and cl
 rm -f "$VELTRANE_REGISTRY"
 connect
 # The caption's menu: "&Align" > "&Left", then "Au&to Hide".
-xdotool mousemove --sync $((sleft + 40)) $((stop_ + 8)) click 3
-sleep 0.5
-xdotool key a l
-sleep 0.5
-xdotool mousemove --sync $((left + 40)) $((top + 8)) click 3
-sleep 0.5
-xdotool key t
-sleep 0.8
+caption_menu $((sleft + 40)) $((stop_ + 8)) a l
+caption_menu $((left + 40)) $((top + 8)) t
 "$camera" "$shots/browser-hidden-left.png"
 xdotool mousemove --sync $((left + 10)) $((top + 40)) click 1
 sleep 1
@@ -136,10 +134,7 @@ read -r _ _ aleft _ _ _ _ _ < <(layout | awk '$2 == "Work_area"')
 echo "2. The watch list's group on the bottom edge; Call stack slid out and closed; View puts it back"
 rm -f "$VELTRANE_REGISTRY"
 connect
-xdotool mousemove --sync $((wleft + 30)) $((wtop + 8)) click 3
-sleep 0.5
-xdotool key t
-sleep 0.8
+caption_menu $((wleft + 30)) $((wtop + 8)) t
 park_mouse
 sleep 1
 above_strip nothing-out
