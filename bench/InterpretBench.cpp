@@ -268,11 +268,12 @@ TTimes TimesAlone(const std::string& sql, int count) {
 // SELECT ... INTO takes a new mark of its run each time, as the same mark again would fail its first
 // row.
 std::vector<std::string> PacketResent(const std::string& sent, int count) {
-    const std::string check = std::string(engine::kFoldedStoredCount) + " <=> ";
-    const std::size_t at = sent.find(check);
+    // The last column sets the count to the mark.
+    const std::string marked = std::string(engine::kFoldedStoredCount) + " := ";
+    const std::size_t at = sent.rfind(marked);
     if (at == std::string::npos) return std::vector<std::string>(static_cast<std::size_t>(count), sent);
     // The run's mark stands back as its placeholder, which each send fills as the engine does.
-    const std::size_t start = at + check.size();
+    const std::size_t start = at + marked.size();
     const std::string mark = sent.substr(start, sent.find_first_not_of("0123456789", start) - start);
     std::string folded = sent;
     for (std::size_t from = 0; (from = folded.find(mark, from)) != std::string::npos;)

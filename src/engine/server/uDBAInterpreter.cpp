@@ -643,22 +643,26 @@ bool HoldsReadValue(const core::IRODataValue& read, const core::IRODataValue& st
     return read.AsString().AsString() == stored.AsString().AsString();
 }
 
-// The variables take the values of the first columns of the read-back, stored as the targets of a
-// statement of `targets.Routine` where given. They stay unmirrored where a store may have converted
-// what the server holds; an integer stored as it came needs no SET before the next statement, and
-// any value stored as it came none before one that only writes it.
+// The variables take the values of the first columns of the read-back, or of a folded query's
+// target columns, stored as the targets of a statement of `targets.Routine` where given. They stay
+// unmirrored where a store may have converted what the server holds, or where a later row of the
+// folded query left other values there; an integer stored as it came needs no SET before the next
+// statement, and any value stored as it came none before one that only writes it.
 void StoreReadBack(core::IDBAConnection& connection, core::IQueryResult& readBack,
-                   const TDBAVariables& variables, const TStatementTargets& targets, bool folded = false) {
+                   const TDBAVariables& variables, const TStatementTargets& targets,
+                   const TFoldedInto* folded = nullptr, bool lastRow = true) {
     // A store that fails leaves the variables after it as they were, though the server wrote them.
     for (const auto& variable : variables)
         variable->ForgetMirror();
     for (int i = 0; i < variables.Count(); ++i) {
-        const auto value = connection.FirstRowValue(readBack, folded ? FoldedTargetColumn(i) : i);
+        const auto value =
+            connection.FirstRowValue(readBack, folded ? FoldedTargetColumn(i, folded->CountsTargets) : i);
         TDBAVariable& variable = *variables.Items(i);
         if (targets.Routine)
             StoreStatementTarget(variable, value, *targets.Routine, targets.Row);
         else
             variable.SetValue(value);
+        if (!lastRow) continue;
         if (HoldsAsRead(*value, *variable.GetValue()))
             variable.SetMirrored();
         else if (HoldsReadValue(*value, *variable.GetValue()))
@@ -1948,7 +1952,8 @@ void FailAfterTheStores(core::IDBAConnection& connection, TRoutine& routine,
 // failed one is NULL and those after it keep theirs; a failure before it (in WHERE) stores nothing.
 // A store that fails ends the statement with its own error. The count goes back to NULL.
 void StoreUpToTheFailure(core::IDBAConnection& connection, const TDBAVariables& targets, TRoutine& routine,
-                         std::int64_t run, const core::EDBAConnectionException& error) {
+                         const TFoldedInto& folded, std::int64_t run,
+                         const core::EDBAConnectionException& error) {
     const std::string count = kFoldedStoredCount;
     const auto readBack =
         connection.ExecuteQueries(ReadBackText(targets, "," + count + "," + count + " := NULL")).front();
@@ -1961,7 +1966,8 @@ void StoreUpToTheFailure(core::IDBAConnection& connection, const TDBAVariables& 
     if (!secondRow && reached->IsNull()) return;
     const std::int64_t position = secondRow ? run : core::VariantToInt64(reached->AsInteger());
     // Only this run's columns set it; anything else (a mark of an earlier run) counts as nothing
-    // stored.
+    // stored. Where no value may fail, only the mark does.
+    if (!folded.CountsTargets && position != run) return;
     const std::int64_t storedCount = position == run ? targets.Count() : position;
     if (storedCount < 0 || storedCount > targets.Count()) return;
     for (int i = 0; i < storedCount; ++i)
@@ -2018,8 +2024,8 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     const bool counts = program.RowCount() || program.FoundRows();
     // A SELECT ... INTO whose server assigns its targets on the rows it returns reads them back in
     // its own row, which stands for its reply; mirrored counts need the read-back's columns.
-    const bool folded = !statement->FoldedText().empty() && !counts;
-    if (folded && !program.StoredCountDefined()) {
+    const bool folded = !statement->Folded().Text.empty() && !counts;
+    if (folded && statement->Folded().ChecksRows && !program.StoredCountDefined()) {
         // The run's first folded query makes its count a variable of the session, ahead of it in
         // its packet unless another statement leads there already.
         const std::string define = std::string("SET ") + kFoldedStoredCount + " = NULL";
@@ -2032,7 +2038,7 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     const std::int64_t run = folded ? NextFoldedRun() : 0;
     TDBAVariables pushed(false);
     const std::string text =
-        SentText(folded ? FoldedRunText(statement->FoldedText(), run) : statement->Text(),
+        SentText(folded ? FoldedRunText(statement->Folded().Text, run) : statement->Text(),
                  statement->Variables(), targets, changesTable, pushed);
     // What the result's headings name.
     const TDBAVariables& variables = statement->Variables();
@@ -2074,7 +2080,8 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     const bool readsAfterFailure = targets.Count() > 0 || (statement->IsQuery() && program.FoundRows());
     const auto readAfterFailure = [&](const core::EDBAConnectionException& error) {
         if (IsClientError(error.ErrorCode())) return;
-        if (folded) return StoreUpToTheFailure(connection, targets, Routine(), run, error);
+        if (folded)
+            return StoreUpToTheFailure(connection, targets, Routine(), statement->Folded(), run, error);
         const bool counted =
             statement->IsQuery() && program.FoundRows() && FailsWhileRunning(error.ErrorCode());
         if (targets.Count() == 0 && !counted) return;
@@ -2147,16 +2154,17 @@ void TDBAStatementInterpreter::RunServerSideStatement(
         const std::shared_ptr<core::IQueryResult> row = std::exchange(results.front(), nullptr);
         const std::int64_t rowCount = row->RowCount();
         int rowWarningCount = row->WarningCount();
-        // A second row fails (see FoldedIntoText), where the server raises the overflow (MySQL from
-        // 5.5.5): an older one returns the later rows, computed, which the session variables hold.
+        // A second row comes back from a query without the check (see FoldedIntoText), or where the
+        // server does not raise the check's overflow (MySQL before 5.5.5): its values, computed, are
+        // what the session variables hold. It fails as the check's does.
         if (rowCount > 1) {
-            StoreReadBack(connection, *row, targets, {&Routine(), 1}, true);
-            for (const auto& target : targets)
-                target->ForgetMirror();
-            return FailStatement(statement, core::MySQLError(kTooManyRowsMessage, kErrorTooManyRows));
+            StoreReadBack(connection, *row, targets, {&Routine(), 1}, &statement->Folded(), false);
+            FailAfterTheStores(connection, Routine(),
+                               core::MySQLError(kTooManyRowsMessage, kErrorTooManyRows), true);
+            RTL_ASSERT_MSG(false, "an error of the debugger's own is always raised");
         }
         if (rowCount == 1) {
-            StoreReadBack(connection, *row, targets, {&Routine(), 1}, true);
+            StoreReadBack(connection, *row, targets, {&Routine(), 1}, &statement->Folded());
             // A stored routine's strict store of the values fails with the first warning their
             // reading raised.
             if (StoreEvaluationMode(Routine()) != emDefault && rowWarningCount > 0 &&

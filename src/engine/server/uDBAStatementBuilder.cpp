@@ -173,7 +173,7 @@ void TDBAStatementBuilder::AddServerSideStatement(parser::TSQLProduction& produc
     // Last: it changes the tokens.
     if (query && statement->Targets().Count() > 0 &&
         AssignsInQueriesQuietly(DBAProgram().Connection()->ServerVersion()))
-        statement->SetFoldedText(FoldedIntoText(production, statement->Targets(), GroupsRows));
+        statement->SetFolded(FoldedIntoText(production, statement->Targets(), GroupsRows));
     AddStatement(statement);
 }
 

@@ -16,6 +16,19 @@ namespace engine {
 
 // Statements of the server-side layer.
 
+// A SELECT ... INTO of locals as the one query that assigns each target in the column of its item
+// (see FoldedIntoText).
+struct TFoldedInto {
+    // Empty where the statement keeps its INTO and its read-back.
+    std::string Text;
+    // Whether a check ahead of each row's values stops a second row. Otherwise the query returns
+    // one row at most, or two whose values neither fail nor warn, and the debugger fails the second.
+    bool ChecksRows = false;
+    // Whether each target's column comes after one that counts the targets before it, as a value
+    // may fail.
+    bool CountsTargets = false;
+};
+
 class TDBAServerSideStatement;
 class TDBAOpenCursor;
 class TDBAFetchCursor;
@@ -66,9 +79,10 @@ public:
     bool Warned() const { return warned_; }
     void SetWarned(bool value) { warned_ = value; }
     // A SELECT ... INTO as the one query that also reads its targets back (see FoldedIntoText),
-    // which each run marks as its own (see FoldedRunText); empty where the statement has none.
-    const std::string& FoldedText() const { return foldedText_; }
-    void SetFoldedText(std::string text) { foldedText_ = std::move(text); }
+    // which each run marks as its own (see FoldedRunText); its text is empty where the statement
+    // has none.
+    const TFoldedInto& Folded() const { return folded_; }
+    void SetFolded(TFoldedInto folded) { folded_ = std::move(folded); }
     // The stored functions it calls, which run on the server with it (see ServerCalledFunctions).
     const std::vector<std::string>& CalledFunctions() const { return calledFunctions_; }
     void SetCalledFunctions(std::vector<std::string> names) { calledFunctions_ = std::move(names); }
@@ -76,7 +90,7 @@ public:
 private:
     std::string text_;
     std::vector<std::string> calledFunctions_;
-    std::string foldedText_;
+    TFoldedInto folded_;
     TDBAVariables variables_{false};
     TDBAVariables targets_{false};
     bool query_;

@@ -466,11 +466,12 @@ void CollectListItems(parser::TSymbol& list, std::vector<parser::TSymbol*>& item
     }
 }
 
-// The one select head of a SELECT statement's production, with its INTO clause; null for any other
-// shape, or where a clause of the statement's own orders its rows or a local counts them (the
-// statement then runs prepared, see ServerSideText). The server stops at a LIMIT, so the last row it
-// assigns is the last it returns.
-parser::TProduction* SoleSelectHead(parser::TSymbol& statement, parser::TSymbol*& into) {
+// The one select head of a SELECT statement's production, with its INTO and LIMIT clauses; null for
+// any other shape, or where a clause of the statement's own orders its rows or a local counts them
+// (the statement then runs prepared, see ServerSideText). The server stops at a LIMIT, so the last
+// row it assigns is the last it returns.
+parser::TProduction* SoleSelectHead(parser::TSymbol& statement, parser::TSymbol*& into,
+                                    parser::TSymbol*& limit) {
     auto* select = dynamic_cast<parser::TProduction*>(&statement);
     if (select && !select->Is<parser::TSelectStatement>())
         select = parser::FindChildSymbol<parser::TSelectStatement>(*select);
@@ -489,6 +490,7 @@ parser::TProduction* SoleSelectHead(parser::TSymbol& statement, parser::TSymbol*
             head = sub ? sub->Children().Find<parser::TSelectStatementHead>() : nullptr;
         } else if (child->Is<parser::TLimitClause>()) {
             if (SourceTextOf(*child).find('?') != std::string::npos) return nullptr;
+            limit = child;
         } else if (!child->Is<parser::TWithClause>() && !child->Is<parser::TMySelectLockingClause>()) {
             return nullptr;
         }
@@ -496,12 +498,43 @@ parser::TProduction* SoleSelectHead(parser::TSymbol& statement, parser::TSymbol*
     return head;
 }
 
+// Whether a LIMIT clause lets at most one row through: "LIMIT 1", "LIMIT 5, 1", "LIMIT 0 OFFSET 5".
+bool LimitsToOneRow(parser::TSymbol& limit) {
+    const auto& clause = static_cast<parser::TProduction&>(limit);
+    parser::TSymbol* count = clause.Children().Find<parser::TLimitValue>();
+    if (auto* offset = clause.Children().Find<parser::TOffset>(); offset && HasTokens(offset)) {
+        const auto* operation = offset->Children().Find<parser::TOffsetOperator>();
+        if (operation && SourceTextOf(*operation) == ",")
+            count = offset->Children().Find<parser::TLimitValue>();
+    }
+    const std::string text = count ? SourceTextOf(*count) : std::string();
+    return text == "0" || text == "1";
+}
+
+// Whether a select item is a value the server reads rather than computes, which no row fails or
+// warns of: a literal, a column's name (qualified or not) or a variable.
+bool ComputesNothing(parser::TSymbol& item) {
+    auto* source = parser::FindChildSymbol<parser::TColumnSource>(static_cast<parser::TProduction&>(item));
+    if (!source) return false;
+    std::vector<const parser::TToken*> tokens;
+    ForEachToken(*source, [&tokens](parser::TToken& token) { tokens.push_back(&token); });
+    if (tokens.size() == 1) return true;
+    if (tokens.size() != 3 && tokens.size() != 5) return false;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const bool name =
+            tokens[i]->Is<parser::TTextToken>() || tokens[i]->Is<parser::TQuotedIdentifierToken>();
+        if (i % 2 == 0 ? !name : tokens[i]->GetText() != ".") return false;
+    }
+    return true;
+}
+
 } // namespace
 
-std::string FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targets,
+TFoldedInto FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targets,
                            bool (*groupsRows)(const parser::TSymbol& item)) {
     parser::TSymbol* into = nullptr;
-    parser::TProduction* head = SoleSelectHead(statement, into);
+    parser::TSymbol* limit = nullptr;
+    parser::TProduction* head = SoleSelectHead(statement, into, limit);
     if (!head) return {};
     std::vector<parser::TSymbol*> items;
     for (parser::TSymbol* child : head->Children()) {
@@ -539,24 +572,36 @@ std::string FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targ
     if (text.find(kFoldedRunMark) != std::string::npos || text.find(kStoredCountName) != std::string::npos)
         return {};
     ForEachToken(*into, [](parser::TToken& token) { token.SetText(""); });
+    const bool valuesComputeNothing =
+        std::all_of(items.begin(), items.end(), [](parser::TSymbol* item) { return ComputesNothing(*item); });
+    const bool checksRows = !(limit ? LimitsToOneRow(*limit) : valuesComputeNothing);
+    const bool countsTargets = checksRows || !valuesComputeNothing;
     // ":=" binds last: the item needs no parentheses, and its alias stays its own. The server
-    // computes the columns in order and stops at a value that fails: the count ahead of each tells
-    // which one did. The first sets it to 0 on the run's first row; on a later one, which the
-    // server's INTO fails before it computes a value, the count holds the run's mark and the
-    // product passes the largest BIGINT UNSIGNED, an error that names the count (see
+    // computes the columns in order and stops at a value that fails: where one may, the count ahead
+    // of each tells which one did. The first sets it to 0 on the run's first row; on a later one,
+    // which the server's INTO fails before it computes a value, the count holds the run's mark and
+    // the product passes the largest BIGINT UNSIGNED, an error that names the count (see
     // FailsOnASecondRow). The last column marks the row done.
     const std::string count = kFoldedStoredCount;
     const std::string mark = kFoldedRunMark;
     for (std::size_t i = 0; i < items.size(); ++i) {
         parser::TToken* first = parser::ParserFactory().FirstToken(items[i]);
-        const std::string stored =
-            i == 0 ? "-(" + count + " <=> " + mark + ") * 18446744073709551615" : std::to_string(i);
-        first->SetText(count + " := " + stored + ", " + targets.Items(static_cast<int>(i))->SessionName() +
+        std::string stored;
+        if (i == 0 && checksRows)
+            stored = count + " := -(" + count + " <=> " + mark + ") * 18446744073709551615, ";
+        else if (countsTargets)
+            stored = count + " := " + std::to_string(i) + ", ";
+        first->SetText(stored + targets.Items(static_cast<int>(i))->SessionName() +
                        " := " + first->GetText());
     }
     parser::TToken* last = LastTokenOf(*items.back());
     last->SetText(last->GetText() + ", " + count + " := " + mark);
-    return SourceTextOf(statement);
+    // After the head, ahead of a locking clause and of an INTO that ends the statement.
+    if (!limit && !checksRows) {
+        parser::TToken* headEnd = LastTokenOf(*head);
+        headEnd->SetText(headEnd->GetText() + " LIMIT 2");
+    }
+    return {SourceTextOf(statement), checksRows, countsTargets};
 }
 
 std::string FoldedRunText(std::string_view folded, std::int64_t run) {

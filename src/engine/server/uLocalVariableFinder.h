@@ -11,6 +11,7 @@
 
 #include "engine/model/uStatements.h"
 #include "engine/server/uDBAExpressions.h"
+#include "engine/server/uDBAStatements.h"
 #include "parser/uSQLProductionVisitor.h"
 
 namespace engine {
@@ -129,19 +130,23 @@ std::string ServerSideText(parser::TSymbol& symbol, const std::shared_ptr<IBlock
 // in order, with no UNION, DISTINCT or other option, GROUP BY, HAVING, WINDOW, ORDER BY or LIMIT
 // that a local counts, and no item that `groupsRows` (an aggregate, a window function). Changes the
 // tokens.
-// Each target's column comes after one that sets kFoldedStoredCount to the target's position, and
-// a last column sets it to the run's mark: a failed value leaves it at the failed target's. As the
-// server's INTO, a second row fails before any of its values, as the count holds the run's mark
-// (see FoldedRunText, FailsOnASecondRow). The count must be a variable of the session before the
-// query is sent: the server reads one it does not hold yet as NULL throughout the query.
-std::string FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targets,
+// A last column sets kFoldedStoredCount to the run's mark: a query that failed after it had stored
+// the row left that mark (see FoldedRunText). Where a value may fail or warn (anything but a
+// literal, a name or a variable), each target's column comes after one that sets the count to the
+// target's position, so that a failed value leaves it at the failed target's. As the server's INTO,
+// a second row fails before any of its values: unless a LIMIT lets one row through, either the first
+// count checks the row, failing where the count holds the run's mark (see FailsOnASecondRow), or,
+// where no value may fail or warn, a LIMIT of 2 stops the server after the second row. A check
+// needs the count as a variable of the session before the query is sent: the server reads one it
+// does not hold yet as NULL throughout the query.
+TFoldedInto FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targets,
                            bool (*groupsRows)(const parser::TSymbol& item));
 inline constexpr const char* kFoldedStoredCount = "@debugger_internal_stored";
 // Where a folded text takes the mark of its run.
 inline constexpr const char* kFoldedRunMark = "$debugger_run$";
 // The column of the target at `position` in the row of a folded SELECT ... INTO.
-constexpr int FoldedTargetColumn(int position) {
-    return 2 * position + 1;
+constexpr int FoldedTargetColumn(int position, bool countsTargets) {
+    return countsTargets ? 2 * position + 1 : position;
 }
 // The folded text of one run, marked by `run`: a mark no earlier run of the session left in the
 // count tells the run's first row from its later ones.

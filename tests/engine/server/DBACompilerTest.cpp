@@ -205,43 +205,53 @@ TEST_F(DBACompilerTest, ReadsOfLocalsCarryTheirDeclaredTypeWhereCastHasIt) {
 }
 
 // A SELECT ... INTO of locals whose server assigns each target on the rows it returns goes as the
-// one query that assigns them in their columns, each after the count of the targets before it, the
-// first after the check that fails a second row, the last marking the row done; any other keeps its
-// INTO and its read-back.
+// one query that assigns them in their columns, the last marking the row done; any other keeps its
+// INTO and its read-back. Where a value may fail or warn, each target comes after the count of the
+// targets before it, the first after the check that fails a second row; where none may, or a LIMIT
+// lets one row through, the query stops at the second row by itself.
 TEST_F(DBACompilerTest, AnIntoThatAssignsOnItsRowsIsFoldedIntoItsColumns) {
     const struct {
         const char* statement;
         // "#" stands for the count of the targets stored, "^" for the check at the start of a row,
         // "~" for the run's mark.
         const char* folded;
+        bool checksRows;
     } cases[] = {
         // The INTO clause's words leave their blanks.
-        {"SELECT qty INTO a FROM t WHERE id = 3", "SELECT ^, {a} := qty, # := ~   FROM t WHERE id = 3"},
+        {"SELECT qty INTO a FROM t WHERE id = 3", "SELECT {a} := qty, # := ~   FROM t WHERE id = 3 LIMIT 2",
+         false},
         {"SELECT qty + b, 'x' AS c INTO a, b FROM t",
-         "SELECT ^, {a} := qty + {b} AS `qty + b`, # := 1, {b} := 'x' AS c, # := ~    FROM t"},
-        {"SELECT qty FROM t WHERE id = b INTO a", "SELECT ^, {a} := qty, # := ~ FROM t WHERE id = {b}  "},
+         "SELECT ^, {a} := qty + {b} AS `qty + b`, # := 1, {b} := 'x' AS c, # := ~    FROM t", true},
+        {"SELECT qty FROM t WHERE id = b INTO a", "SELECT {a} := qty, # := ~ FROM t WHERE id = {b} LIMIT 2  ",
+         false},
+        {"SELECT t.qty, NULL INTO a, b FROM t FOR UPDATE",
+         "SELECT {a} := t.qty, {b} := NULL, # := ~    FROM t LIMIT 2 FOR UPDATE", false},
+        {"SELECT 1 INTO a", "SELECT {a} := 1, # := ~   LIMIT 2", false},
         {"SELECT (SELECT COUNT(*) FROM t) INTO a FOR UPDATE",
-         "SELECT ^, {a} := (SELECT COUNT(*) FROM t), # := ~   FOR UPDATE"},
+         "SELECT ^, {a} := (SELECT COUNT(*) FROM t), # := ~   FOR UPDATE", true},
         {"WITH w AS (SELECT 1 AS k) SELECT k INTO a FROM w",
-         "WITH w AS (SELECT 1 AS k) SELECT ^, {a} := k, # := ~   FROM w"},
+         "WITH w AS (SELECT 1 AS k) SELECT {a} := k, # := ~   FROM w LIMIT 2", false},
+        {"SELECT qty INTO a FROM t LIMIT 1, 1", "SELECT {a} := qty, # := ~   FROM t LIMIT 1, 1", false},
+        {"SELECT qty * 2 INTO a FROM t LIMIT 1 OFFSET 4",
+         "SELECT # := 0, {a} := qty * 2, # := ~   FROM t LIMIT 1 OFFSET 4", false},
+        {"SELECT qty INTO a FROM t LIMIT 3", "SELECT ^, {a} := qty, # := ~   FROM t LIMIT 3", true},
         // The server computes these values apart from the rows, or returns rows of its own choosing.
-        {"SELECT COUNT(*) INTO a FROM t", ""},
-        {"SELECT ROW_NUMBER() OVER () INTO a FROM t", ""},
-        {"SELECT qty INTO a FROM t ORDER BY qty", ""},
-        {"SELECT qty INTO a FROM t LIMIT 1, 1", "SELECT ^, {a} := qty, # := ~   FROM t LIMIT 1, 1"},
-        {"SELECT qty INTO a FROM t LIMIT b", ""},
-        {"SELECT qty INTO a FROM t GROUP BY qty", ""},
-        {"SELECT DISTINCT qty INTO a FROM t", ""},
-        {"SELECT qty INTO a FROM t UNION SELECT 2", ""},
-        {"SELECT * INTO a FROM t", ""},
-        {"SELECT t.* INTO a FROM t", ""},
+        {"SELECT COUNT(*) INTO a FROM t", "", false},
+        {"SELECT ROW_NUMBER() OVER () INTO a FROM t", "", false},
+        {"SELECT qty INTO a FROM t ORDER BY qty", "", false},
+        {"SELECT qty INTO a FROM t LIMIT b", "", false},
+        {"SELECT qty INTO a FROM t GROUP BY qty", "", false},
+        {"SELECT DISTINCT qty INTO a FROM t", "", false},
+        {"SELECT qty INTO a FROM t UNION SELECT 2", "", false},
+        {"SELECT * INTO a FROM t", "", false},
+        {"SELECT t.* INTO a FROM t", "", false},
         // Targets other than the locals in order.
-        {"SELECT 1, 2 INTO a, @u", ""},
-        {"SELECT 1 INTO @u", ""},
-        {"SELECT 1, 2 INTO a, a", ""},
+        {"SELECT 1, 2 INTO a, @u", "", false},
+        {"SELECT 1 INTO @u", "", false},
+        {"SELECT 1, 2 INTO a, a", "", false},
         // Text that holds the mark's placeholder or the count's name.
-        {"SELECT '$debugger_run$' INTO a", ""},
-        {"SELECT @debugger_internal_stored INTO a", ""},
+        {"SELECT '$debugger_run$' INTO a", "", false},
+        {"SELECT @debugger_internal_stored INTO a", "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statement);
@@ -256,7 +266,10 @@ TEST_F(DBACompilerTest, AnIntoThatAssignsOnItsRowsIsFoldedIntoItsColumns) {
         expand('^', "# := -(# <=> ~) * 18446744073709551615");
         expand('#', kFoldedStoredCount);
         expand('~', kFoldedRunMark);
-        EXPECT_EQ(statement->FoldedText(), folded);
+        EXPECT_EQ(statement->Folded().Text, folded);
+        if (!folded.empty()) {
+            EXPECT_EQ(statement->Folded().ChecksRows, c.checksRows);
+        }
     }
 }
 

@@ -29,28 +29,39 @@ using testsupport::FetchedRow;
 
 const std::vector<FetchedColumn> kWarningColumns = {{"Level"}, {"Code", 3}, {"Message"}};
 
-// "SELECT v INTO a FROM t WHERE id = ..." as the debugger sends it, `target` standing for a, with
-// the placeholder of the run's mark: the check that fails a second row and sets the count of the
-// targets before a, a assigned, the row marked done; and the row it returns.
-std::string FoldedSelect(const std::string& target) {
+// "SELECT v INTO a FROM t WHERE id = <id>" as the debugger sends it, `target` standing for a, with
+// the placeholder of the run's mark: a assigned, the row marked done, and a LIMIT that stops the
+// server at a second row.
+std::string FoldedSelect(const std::string& target, const std::string& id) {
+    return "SELECT " + target +
+           " := v, @debugger_internal_stored := $debugger_run$   FROM t WHERE id = " + id + " LIMIT 2";
+}
+// "SELECT v + 0 INTO a ...", whose value may fail: the check that fails a second row and sets the
+// count of the targets before a, a assigned, the row marked done.
+std::string CheckedFoldedSelect(const std::string& target, const std::string& id) {
     return "SELECT @debugger_internal_stored := -(@debugger_internal_stored <=> $debugger_run$) * "
            "18446744073709551615, " +
-           target + " := v, @debugger_internal_stored := $debugger_run$   FROM t WHERE id = ";
+           target + " := v + 0, @debugger_internal_stored := $debugger_run$   FROM t WHERE id = " + id;
 }
-// What leads the run's first such query in its packet: the count as a variable of the session.
+// What leads the run's first checked query in its packet: the count as a variable of the session.
 const std::string kDefineCount = "SET @debugger_internal_stored = NULL;";
 // The text with the mark the next run takes.
 std::string WithNextRun(const std::string& text) {
     return FoldedRunText(text, FoldedRunAhead());
 }
-testsupport::FetchedResult FoldedRow(const std::string& target, const std::string& value) {
+// The row either query returns.
+testsupport::FetchedResult FoldedRow(const std::string& target, const std::string& value,
+                                     bool checked = false) {
     testsupport::FetchedResult row;
     row.hasResultSet = true;
-    row.columns = {
-        {"@debugger_internal_stored := -(@debugger_internal_stored <=> 1) * 18446744073709551615", 8},
-        {target + " := v", 3},
-        {"@debugger_internal_stored := 1", 8}};
-    row.rows = {{"0", value, "1"}};
+    row.columns = {{target + " := v", 3}, {"@debugger_internal_stored := 1", 8}};
+    row.rows = {{value, "1"}};
+    if (checked) {
+        row.columns.insert(
+            row.columns.begin(),
+            {"@debugger_internal_stored := -(@debugger_internal_stored <=> 1) * 18446744073709551615", 8});
+        row.rows.front().insert(row.rows.front().begin(), "0");
+    }
     return row;
 }
 
@@ -118,12 +129,10 @@ TEST_F(DBAInterpreterRoundTripTest, StatementIsPushedRunPulledAndChecked) {
     const std::string a = Session("a");
     // The push travels with the statement, which assigns its target in its own row: the row is the
     // pull. It counted no warnings, so none are asked for and nothing is cleared.
-    // The run's first such query makes its count a variable of the session first.
-    const std::vector<std::string> expected = {
-        WithNextRun(kDefineCount + "SET " + a + "=5;" + FoldedSelect(a) + a)};
+    const std::vector<std::string> expected = {WithNextRun("SET " + a + "=5;" + FoldedSelect(a, a))};
     testsupport::FetchedResult row = FoldedRow(a, "6");
     row.warningCount = 0;
-    connection->Answer(expected[0], {testsupport::FetchedResult{}, testsupport::FetchedResult{}, row});
+    connection->Answer(expected[0], {testsupport::FetchedResult{}, row});
     EXPECT_EQ(runner.Run(), "");
     EXPECT_THAT(Sent(), ElementsAreArray(expected));
     EXPECT_THAT(Monitor(), ElementsAreArray(expected));
@@ -132,18 +141,48 @@ TEST_F(DBAInterpreterRoundTripTest, StatementIsPushedRunPulledAndChecked) {
     EXPECT_THAT(Outputs(), ElementsAre(Result(3)));
 }
 
-// A server older than the overflow error (MySQL before 5.5.5) returns every row of the query: the
-// first row is stored, and the second fails as the server's INTO does.
-TEST_F(DBAInterpreterRoundTripTest, AQueryThatReturnsASecondRowFailsAfterTheFirstIsStored) {
-    Compile("BEGIN\nDECLARE a INT DEFAULT 5;\nSELECT v INTO a FROM t WHERE id = a;\nEND");
+// A query whose value may fail checks its rows: the run's first makes the count a variable of the
+// session, ahead of it in its packet; the next needs no such SET.
+TEST_F(DBAInterpreterRoundTripTest, TheRunsFirstCheckedQueryDefinesItsCount) {
+    Compile("BEGIN\nDECLARE a INT DEFAULT 5;\nSELECT v + 0 INTO a FROM t WHERE id = 3;\n"
+            "SELECT v + 0 INTO a FROM t WHERE id = 3;\nEND");
     const std::string a = Session("a");
-    const std::string sent = WithNextRun(kDefineCount + "SET " + a + "=5;" + FoldedSelect(a) + a);
+    const std::string first = WithNextRun(kDefineCount + "SET " + a + "=5;" + CheckedFoldedSelect(a, "3"));
+    testsupport::FetchedResult row = FoldedRow(a, "6", true);
+    row.warningCount = 0;
+    connection->Answer(first, {testsupport::FetchedResult{}, testsupport::FetchedResult{}, row});
+    const std::string second = FoldedRunText(CheckedFoldedSelect(a, "3"), FoldedRunAhead() + 1);
+    row.rows = {{"0", "7", "1"}};
+    connection->Answer(second, {row});
+    EXPECT_EQ(runner.Run(), "");
+    EXPECT_THAT(Sent(), ElementsAre(first, second));
+    EXPECT_EQ(runner.ValueOf("a"), "7");
+}
+
+// Without the check, the query returns a second row: the first row is stored, and the second fails
+// as the server's INTO does, after what the server listed. The session variable holds the second
+// row's value, so the local is pushed again before it is next read.
+TEST_F(DBAInterpreterRoundTripTest, AQueryThatReturnsASecondRowFailsAfterTheFirstIsStored) {
+    Compile("BEGIN\nDECLARE a INT DEFAULT 5;\nDECLARE CONTINUE HANDLER FOR 1172 BEGIN END;\n"
+            "SELECT v INTO a FROM t WHERE id = a;\nSELECT v INTO a FROM t WHERE id = a;\nEND");
+    const std::string a = Session("a");
+    const std::int64_t run = FoldedRunAhead();
+    const std::string first = FoldedRunText("SET " + a + "=5;" + FoldedSelect(a, a), run);
     testsupport::FetchedResult rows = FoldedRow(a, "6");
-    rows.rows.push_back({"0", "7", "1"});
-    connection->Answer(sent, {testsupport::FetchedResult{}, testsupport::FetchedResult{}, rows});
-    EXPECT_EQ(runner.Run(),
-              "Error code: 1172, SQLState: 42000, Message: Result consisted of more than one row");
-    EXPECT_EQ(runner.ValueOf("a"), "6");
+    rows.rows.push_back({"7", "1"});
+    connection->Answer(first, {testsupport::FetchedResult{}, rows});
+    Warnings({});
+    // The handled condition clears the server's list ahead of the next statement.
+    const std::string second =
+        FoldedRunText(std::string(kClearWarnings) + ";SET " + a + "=6;" + FoldedSelect(a, a), run + 1);
+    connection->Answer(second,
+                       {testsupport::FetchedResult{}, testsupport::FetchedResult{}, FoldedRow(a, "8")});
+    EXPECT_EQ(runner.Run(), "");
+    EXPECT_THAT(Sent(), testing::Contains(second));
+    EXPECT_EQ(runner.ValueOf("a"), "8");
+    EXPECT_THAT(Outputs(),
+                testing::Contains(testing::Field(
+                    &TOutputMessage::text, testing::HasSubstr("Result consisted of more than one row"))));
 }
 
 TEST_F(DBAInterpreterRoundTripTest, StatementWithoutVariablesSendsNoPushOrPull) {
@@ -342,10 +381,10 @@ TEST_P(DBAInterpreterReplyCountTest, SendsTheFewestRoundTrips) {
     else if (!writesByInto)
         connection->Answer(expected[0], {reply});
     else {
-        // The statement assigns its target in its own row, after the SETs of its count and the local.
+        // The statement assigns its target in its own row, after the SET of the local.
         reply = FoldedRow(Session("a"), "7");
         reply.warningCount = c.replyWarnings;
-        connection->Answer(expected[0], {testsupport::FetchedResult{}, testsupport::FetchedResult{}, reply});
+        connection->Answer(expected[0], {testsupport::FetchedResult{}, reply});
     }
     // A note: a warning would fail the strict SET of a server-side expression.
     Warnings({{"Note", "1265", "Data truncated for column 'v' at row 1"}});
@@ -373,13 +412,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "SELECT v INTO a FROM t WHERE id = 3;",
                        0,
                        false,
-                       {kDefineCount + "SET {a}=5;" + FoldedSelect("{a}") + "3"}},
+                       {"SET {a}=5;" + FoldedSelect("{a}", "3")}},
         TRoundTripCase{"Warns", "DELETE FROM t;", 1, false, {"DELETE FROM t", "show warnings"}},
         TRoundTripCase{"WritesByIntoAndWarns",
                        "SELECT v INTO a FROM t WHERE id = 3;",
                        1,
                        false,
-                       {kDefineCount + "SET {a}=5;" + FoldedSelect("{a}") + "3", "show warnings"}},
+                       {"SET {a}=5;" + FoldedSelect("{a}", "3"), "show warnings"}},
         TRoundTripCase{"FailsHandled",
                        "INSERT INTO t VALUES (a);",
                        0,

@@ -3926,6 +3926,22 @@ const TAfterCallCase kSeveralRowCases[] = {
       "value "
       "for column 'o' at row 1;Error|1172|Result consisted of more than one row",
       "x,o:1|2147483647", "o:2147483647"}},
+    // Values that compute nothing: the second row's are read and dropped, and the locals keep the
+    // first row's, as the next statement reads them.
+    {"ASecondRowOfValuesThatComputeNothing",
+     {"CREATE TABLE items (id INT PRIMARY KEY, price DECIMAL(17,4))",
+      "INSERT INTO items VALUES (1, 9999999999999.9999), (2, 1), (3, 2)", "CREATE TABLE t3 (a INT)",
+      "INSERT INTO t3 VALUES (1), (2)", "SET sql_mode = ''",
+      "CREATE PROCEDURE p() BEGIN DECLARE x, y, w INT DEFAULT 5; "
+      "DECLARE CONTINUE HANDLER FOR 1172 SHOW WARNINGS; "
+      "SELECT price INTO w FROM items; SELECT w; "
+      "SELECT a INTO x FROM t3; SELECT x INTO y; SELECT x, y; END"},
+     {},
+     "CALL p()",
+     {},
+     {"Level,Code,Message:Warning|1264|Out of range value for column 'w' at row 1;Error|1172|Result "
+      "consisted of more than one row",
+      "w:2147483647", "Level,Code,Message:Error|1172|Result consisted of more than one row", "x,y:1|1"}},
     // The list of a second row's WHERE that failed holds them too, ahead of its error.
     {"ASecondRowsWhereFailsAfterAStoreThatWarned",
      {"CREATE TABLE t4 (a INT)", "INSERT INTO t4 VALUES (1), (2), (3)", "SET sql_mode = ''",
