@@ -82,67 +82,76 @@ double Faster(double best, double seconds) {
     return best == 0 ? seconds : std::min(best, seconds);
 }
 
-// Times `fetchRows` (which answers the number of rows it holds) and `release`, once per iteration;
-// the best iteration is kept.
+// Times one pass of `fetchRows` (which answers the number of rows it holds) and of `release`,
+// keeping the best pass in `fetch`; false where the rows fell short.
+bool TimedPass(benchmark::State& state, TFetch& fetch, const std::function<int()>& fetchRows,
+               const std::function<void()>& release) {
+    ResetPeakResident();
+    const double before = StatusBytes("VmRSS:");
+    const double start = Now();
+    const int rows = fetchRows();
+    fetch.seconds = Faster(fetch.seconds, Now() - start);
+    if (rows != RowCount()) {
+        Fail(state, rtl::Format("%d rows fetched", rows));
+        return false;
+    }
+    fetch.bytesPerRow = std::max(fetch.bytesPerRow, (StatusBytes("VmHWM:") - before) / RowCount());
+    const double closing = Now();
+    release();
+    fetch.closeSeconds = Now() - closing;
+    return true;
+}
+
+// The pass figures of one side as the benchmark's counters.
+void Count(benchmark::State& state, const TFetch& fetch, const std::string& side = "") {
+    state.counters["close_s" + side] = fetch.closeSeconds;
+    state.counters["rows/s" + side] = RowCount() / fetch.seconds;
+    state.counters["bytes/row" + side] = fetch.bytesPerRow;
+}
+
+// Times `fetchRows` and `release` once per iteration.
 void Measure(benchmark::State& state, TFetch& fetch, const std::function<int()>& fetchRows,
              const std::function<void()>& release) {
-    double seconds = 0;
-    for (auto _ : state) {
-        ResetPeakResident();
-        const double before = StatusBytes("VmRSS:");
-        const double start = Now();
-        const int rows = fetchRows();
-        seconds = Faster(seconds, Now() - start);
-        if (rows != RowCount()) {
-            Fail(state, rtl::Format("%d rows fetched", rows));
-            return;
-        }
-        fetch.bytesPerRow = std::max(fetch.bytesPerRow, (StatusBytes("VmHWM:") - before) / RowCount());
-        const double closing = Now();
-        release();
-        fetch.closeSeconds = Now() - closing;
-    }
-    fetch.seconds = seconds;
-    state.counters["close_s"] = fetch.closeSeconds;
-    state.counters["rows/s"] = RowCount() / fetch.seconds;
-    state.counters["bytes/row"] = fetch.bytesPerRow;
+    for (auto _ : state)
+        if (!TimedPass(state, fetch, fetchRows, release)) return;
+    Count(state, fetch);
 }
 
-void Fetch(benchmark::State& state, bool ownProtocol, TFetch& fetch) {
-    const testsupport::ServerSettings& settings = *Server();
-    dataaccess::TMySQLConnection connection;
-    connection.SetProp(dataaccess::prDirect, ownProtocol);
-    connection.SetServer(settings.host);
-    connection.SetUsername(settings.user);
-    connection.SetPassword(settings.password);
-    connection.SetProp(dataaccess::prDatabase, Database().name);
-    connection.SetProp(dataaccess::prPort, settings.port);
-    connection.Connect("");
-    std::unique_ptr<dataaccess::TMySQLRecordset> recordSet;
-    Measure(
-        state, fetch,
-        [&] {
-            recordSet = std::make_unique<dataaccess::TMySQLRecordset>();
-            recordSet->SetConnection(&connection);
-            recordSet->SetProp(dataaccess::prCreateConnection, false);
-            recordSet->SetSQL(kQuery);
-            recordSet->ResetForNewSQL();
-            recordSet->Open();
-            recordSet->FetchAll();
-            return recordSet->GetRecordCount();
-        },
-        [&] { recordSet->Close(); });
-}
-
-void FetchInto(benchmark::State& state, bool ownProtocol, TFetch& fetch) {
-    // Links the own protocol in: a static library leaves out a unit that nothing names.
-    dataaccess::MySQLAPIDirectInstance();
-    try {
-        Fetch(state, ownProtocol, fetch);
-    } catch (const rtl::Exception& error) {
-        Fail(state, error.Message());
+// The data access layer's record set over its own connection, through libmariadb or the own
+// protocol.
+class TDataAccessFetch {
+public:
+    explicit TDataAccessFetch(bool ownProtocol) {
+        const testsupport::ServerSettings& settings = *Server();
+        connection_.SetProp(dataaccess::prDirect, ownProtocol);
+        connection_.SetServer(settings.host);
+        connection_.SetUsername(settings.user);
+        connection_.SetPassword(settings.password);
+        connection_.SetProp(dataaccess::prDatabase, Database().name);
+        connection_.SetProp(dataaccess::prPort, settings.port);
+        connection_.Connect("");
     }
-}
+
+    bool Pass(benchmark::State& state, TFetch& fetch) {
+        return TimedPass(
+            state, fetch,
+            [&] {
+                recordSet_ = std::make_unique<dataaccess::TMySQLRecordset>();
+                recordSet_->SetConnection(&connection_);
+                recordSet_->SetProp(dataaccess::prCreateConnection, false);
+                recordSet_->SetSQL(kQuery);
+                recordSet_->ResetForNewSQL();
+                recordSet_->Open();
+                recordSet_->FetchAll();
+                return recordSet_->GetRecordCount();
+            },
+            [&] { recordSet_->Close(); });
+    }
+
+private:
+    dataaccess::TMySQLConnection connection_;
+    std::unique_ptr<dataaccess::TMySQLRecordset> recordSet_;
+};
 
 void BM_CommandLine(benchmark::State& state) {
     const testsupport::ServerSettings& settings = *Server();
@@ -182,12 +191,34 @@ void BM_Adapter(benchmark::State& state) {
     }
 }
 
-void BM_Libmariadb(benchmark::State& state) {
-    FetchInto(state, false, libmariadb);
+// Both sides of the data access, their passes in turns: the machine's speed drifts over the seconds
+// a pass takes, and a side run after the other would take the drift for its own.
+void BM_DataAccess(benchmark::State& state) {
+    try {
+        // Links the own protocol in: a static library leaves out a unit that nothing names.
+        dataaccess::MySQLAPIDirectInstance();
+        TDataAccessFetch overLibmariadb(false), overOwnProtocol(true);
+        bool libmariadbFirst = true;
+        for (auto _ : state) {
+            const auto passOverLibmariadb = [&] { return overLibmariadb.Pass(state, libmariadb); };
+            const auto passOverOwnProtocol = [&] { return overOwnProtocol.Pass(state, direct); };
+            const bool passed = libmariadbFirst ? passOverLibmariadb() && passOverOwnProtocol()
+                                                : passOverOwnProtocol() && passOverLibmariadb();
+            if (!passed) return;
+            libmariadbFirst = !libmariadbFirst;
+        }
+    } catch (const rtl::Exception& error) {
+        Fail(state, error.Message());
+        return;
+    }
+    Count(state, libmariadb, "_libmariadb");
+    Count(state, direct, "_own");
 }
 
-void BM_OwnProtocol(benchmark::State& state) {
-    FetchInto(state, true, direct);
+// The figures of the benchmarks before it.
+void BM_Summary(benchmark::State& state) {
+    for (auto _ : state) {
+    }
     const auto rate = [](const TFetch& fetch) {
         return Fixed(RowCount() / fetch.seconds / 1e6, 2) + " M rows/s";
     };
@@ -209,13 +240,16 @@ void BM_OwnProtocol(benchmark::State& state) {
 } // namespace
 
 void RegisterBenchmarks() {
+    // The data access sides ahead of the adapter: after the adapter's million rows were fetched and
+    // freed, the own protocol's passes measured 1.10 to 1.22 times libmariadb's, where in a fresh
+    // process they measure 1.00 to 1.03.
     for (auto* benchmark : {benchmark::RegisterBenchmark("CommandLine", BM_CommandLine),
-                            benchmark::RegisterBenchmark("Adapter", BM_Adapter),
-                            benchmark::RegisterBenchmark("Libmariadb", BM_Libmariadb),
-                            benchmark::RegisterBenchmark("OwnProtocol", BM_OwnProtocol)}) {
+                            benchmark::RegisterBenchmark("DataAccess", BM_DataAccess),
+                            benchmark::RegisterBenchmark("Adapter", BM_Adapter)}) {
         benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark->Iterations(Smoke() ? 1 : 3);
     }
+    benchmark::RegisterBenchmark("Summary", BM_Summary)->Iterations(1);
 }
 
 } // namespace bench

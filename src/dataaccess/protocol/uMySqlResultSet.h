@@ -27,8 +27,9 @@ public:
     explicit TMySqlBinds(int count) : items_(static_cast<size_t>(count)) {}
 
     int Count() const { return static_cast<int>(items_.size()); }
-    TMySqlBind& operator[](int index) { return items_.at(static_cast<size_t>(index)); }
-    const TMySqlBind& operator[](int index) const { return items_.at(static_cast<size_t>(index)); }
+    // Unchecked: read for every value of every row, always by an index under Count().
+    TMySqlBind& operator[](int index) { return items_[static_cast<size_t>(index)]; }
+    const TMySqlBind& operator[](int index) const { return items_[static_cast<size_t>(index)]; }
 
     // The row the offsets refer to; set by every fetch.
     const uint8_t* Row() const { return row_; }
