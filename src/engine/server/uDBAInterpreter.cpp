@@ -643,6 +643,10 @@ bool HoldsReadValue(const core::IRODataValue& read, const core::IRODataValue& st
     return read.AsString().AsString() == stored.AsString().AsString();
 }
 
+// Where a read-back holds the values of its variables: its first columns, or a folded query's target
+// columns, with or without the counts ahead of them.
+enum class TReadBackColumns { First, Folded, CountedFolded };
+
 // The variables take the values of the first columns of the read-back, or of a folded query's
 // target columns, stored as the targets of a statement of `targets.Routine` where given. They stay
 // unmirrored where a store may have converted what the server holds, or where a later row of the
@@ -650,13 +654,15 @@ bool HoldsReadValue(const core::IRODataValue& read, const core::IRODataValue& st
 // statement, and any value stored as it came none before one that only writes it.
 void StoreReadBack(core::IDBAConnection& connection, core::IQueryResult& readBack,
                    const TDBAVariables& variables, const TStatementTargets& targets,
-                   const TFoldedInto* folded = nullptr, bool lastRow = true) {
+                   TReadBackColumns columns = TReadBackColumns::First, bool lastRow = true) {
     // A store that fails leaves the variables after it as they were, though the server wrote them.
     for (const auto& variable : variables)
         variable->ForgetMirror();
     for (int i = 0; i < variables.Count(); ++i) {
-        const auto value =
-            connection.FirstRowValue(readBack, folded ? FoldedTargetColumn(i, folded->CountsTargets) : i);
+        const int column = columns == TReadBackColumns::First
+                               ? i
+                               : FoldedTargetColumn(i, columns == TReadBackColumns::CountedFolded);
+        const auto value = connection.FirstRowValue(readBack, column);
         TDBAVariable& variable = *variables.Items(i);
         if (targets.Routine)
             StoreStatementTarget(variable, value, *targets.Routine, targets.Row);
@@ -1952,8 +1958,7 @@ void FailAfterTheStores(core::IDBAConnection& connection, TRoutine& routine,
 // failed one is NULL and those after it keep theirs; a failure before it (in WHERE) stores nothing.
 // A store that fails ends the statement with its own error. The count goes back to NULL.
 void StoreUpToTheFailure(core::IDBAConnection& connection, const TDBAVariables& targets, TRoutine& routine,
-                         const TFoldedInto& folded, std::int64_t run,
-                         const core::EDBAConnectionException& error) {
+                         std::int64_t run, const core::EDBAConnectionException& error) {
     const std::string count = kFoldedStoredCount;
     const auto readBack =
         connection.ExecuteQueries(ReadBackText(targets, "," + count + "," + count + " := NULL")).front();
@@ -1966,8 +1971,7 @@ void StoreUpToTheFailure(core::IDBAConnection& connection, const TDBAVariables& 
     if (!secondRow && reached->IsNull()) return;
     const std::int64_t position = secondRow ? run : core::VariantToInt64(reached->AsInteger());
     // Only this run's columns set it; anything else (a mark of an earlier run) counts as nothing
-    // stored. Where no value may fail, only the mark does.
-    if (!folded.CountsTargets && position != run) return;
+    // stored.
     const std::int64_t storedCount = position == run ? targets.Count() : position;
     if (storedCount < 0 || storedCount > targets.Count()) return;
     for (int i = 0; i < storedCount; ++i)
@@ -1993,8 +1997,15 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
     if (const unsigned settings = statement->FollowedSettings()) FollowSettings(settings);
 }
 
+void TDBAStatementInterpreter::RunCheckedForm(const std::shared_ptr<TDBAServerSideStatement>& statement) {
+    // The query without the check wrote the targets' session variables on the rows it read.
+    for (const auto& target : statement->Targets())
+        target->ForgetMirror();
+    RunServerSideStatement(statement, true);
+}
+
 void TDBAStatementInterpreter::RunServerSideStatement(
-    const std::shared_ptr<TDBAServerSideStatement>& statement) {
+    const std::shared_ptr<TDBAServerSideStatement>& statement, bool checkedForm) {
     TDBAProgram& program = DBAProgramOf(Routine());
     program.ServerCalls(statement->CalledFunctions(), Routine(), *Debugger(), statement);
     // The warnings the statement before held are listed ahead of this one, in its packet, unless
@@ -2024,8 +2035,14 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     const bool counts = program.RowCount() || program.FoundRows();
     // A SELECT ... INTO whose server assigns its targets on the rows it returns reads them back in
     // its own row, which stands for its reply; mirrored counts need the read-back's columns.
-    const bool folded = !statement->Folded().Text.empty() && !counts;
-    if (folded && statement->Folded().ChecksRows && !program.StoredCountDefined()) {
+    const TFoldedInto& fold = statement->Folded();
+    const bool folded = !fold.Text.empty() && !counts;
+    // A query without counts that failed or returned a second row goes again in the checked form,
+    // whose row tells where the server's INTO stops.
+    const bool sendsChecked = checkedForm && !fold.CheckedText.empty();
+    const bool countsTargets = sendsChecked || fold.CountsTargets;
+    const bool checksAgain = folded && !countsTargets;
+    if (folded && (sendsChecked || fold.ChecksRows) && !program.StoredCountDefined()) {
         // The run's first folded query makes its count a variable of the session, ahead of it in
         // its packet unless another statement leads there already.
         const std::string define = std::string("SET ") + kFoldedStoredCount + " = NULL";
@@ -2038,7 +2055,7 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     const std::int64_t run = folded ? NextFoldedRun() : 0;
     TDBAVariables pushed(false);
     const std::string text =
-        SentText(folded ? FoldedRunText(statement->Folded().Text, run) : statement->Text(),
+        SentText(folded ? FoldedRunText(sendsChecked ? fold.CheckedText : fold.Text, run) : statement->Text(),
                  statement->Variables(), targets, changesTable, pushed);
     // What the result's headings name.
     const TDBAVariables& variables = statement->Variables();
@@ -2080,8 +2097,7 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     const bool readsAfterFailure = targets.Count() > 0 || (statement->IsQuery() && program.FoundRows());
     const auto readAfterFailure = [&](const core::EDBAConnectionException& error) {
         if (IsClientError(error.ErrorCode())) return;
-        if (folded)
-            return StoreUpToTheFailure(connection, targets, Routine(), statement->Folded(), run, error);
+        if (folded) return StoreUpToTheFailure(connection, targets, Routine(), run, error);
         const bool counted =
             statement->IsQuery() && program.FoundRows() && FailsWhileRunning(error.ErrorCode());
         if (targets.Count() == 0 && !counted) return;
@@ -2105,11 +2121,13 @@ void TDBAStatementInterpreter::RunServerSideStatement(
         try {
             results = send();
         } catch (const core::EDBAConnectionException& error) {
+            if (checksAgain && !IsClientError(error.ErrorCode())) return RunCheckedForm(statement);
             readAfterFailure(error);
             throw;
         }
     }
     if (refused) {
+        if (checksAgain && !IsClientError(refused->ErrorCode())) return RunCheckedForm(statement);
         if (readsAfterFailure) readAfterFailure(*refused);
         return FailStatement(statement, AsTheServerRecurses(std::move(*refused), Routine()));
     }
@@ -2154,17 +2172,20 @@ void TDBAStatementInterpreter::RunServerSideStatement(
         const std::shared_ptr<core::IQueryResult> row = std::exchange(results.front(), nullptr);
         const std::int64_t rowCount = row->RowCount();
         int rowWarningCount = row->WarningCount();
-        // A second row comes back from a query without the check (see FoldedIntoText), or where the
-        // server does not raise the check's overflow (MySQL before 5.5.5): its values, computed, are
-        // what the session variables hold. It fails as the check's does.
+        if (rowCount > 1 && checksAgain) return RunCheckedForm(statement);
+        const TReadBackColumns columns =
+            countsTargets ? TReadBackColumns::CountedFolded : TReadBackColumns::Folded;
+        // A second row comes back where the server does not raise the check's overflow (MySQL
+        // before 5.5.5): its values, computed, are what the session variables hold. It fails as the
+        // check's does.
         if (rowCount > 1) {
-            StoreReadBack(connection, *row, targets, {&Routine(), 1}, &statement->Folded(), false);
+            StoreReadBack(connection, *row, targets, {&Routine(), 1}, columns, false);
             FailAfterTheStores(connection, Routine(),
                                core::MySQLError(kTooManyRowsMessage, kErrorTooManyRows), true);
             RTL_ASSERT_MSG(false, "an error of the debugger's own is always raised");
         }
         if (rowCount == 1) {
-            StoreReadBack(connection, *row, targets, {&Routine(), 1}, &statement->Folded());
+            StoreReadBack(connection, *row, targets, {&Routine(), 1}, columns);
             // A stored routine's strict store of the values fails with the first warning their
             // reading raised.
             if (StoreEvaluationMode(Routine()) != emDefault && rowWarningCount > 0 &&

@@ -92,7 +92,13 @@ private:
     // left the routines between, looked up through their frames as the server will, goes with it
     // (EDBAConnectionException::TakenBy), so that the stop on it tells the truth.
     void FindHandlerFurtherOut(core::EDBAConnectionException& exception);
-    void RunServerSideStatement(const std::shared_ptr<TDBAServerSideStatement>& statement);
+    // With `checkedForm`, a folded SELECT ... INTO goes in the form that checks its rows (see
+    // TFoldedInto::CheckedText).
+    void RunServerSideStatement(const std::shared_ptr<TDBAServerSideStatement>& statement,
+                                bool checkedForm = false);
+    // A folded SELECT ... INTO without counts that failed or returned a second row, again in the
+    // checked form.
+    void RunCheckedForm(const std::shared_ptr<TDBAServerSideStatement>& statement);
     // The client follows a SET of the session's settings (see TFollowedSetting): its stores the
     // sql_mode for the rest of the routine's call, its quotients the div_precision_increment, which
     // a routine's return leaves as set.

@@ -27,6 +27,10 @@ struct TFoldedInto {
     // Whether each target's column comes after one that counts the targets before it, as a value
     // may fail.
     bool CountsTargets = false;
+    // Where it counts no targets, the form that checks its rows and counts them, sent instead once
+    // the query failed or returned a second row: a name may stand for a value the server computes
+    // on each row (a view's or a derived table's column).
+    std::string CheckedText;
 };
 
 class TDBAServerSideStatement;

@@ -574,8 +574,6 @@ TFoldedInto FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targ
     ForEachToken(*into, [](parser::TToken& token) { token.SetText(""); });
     const bool valuesComputeNothing =
         std::all_of(items.begin(), items.end(), [](parser::TSymbol* item) { return ComputesNothing(*item); });
-    const bool checksRows = !(limit ? LimitsToOneRow(*limit) : valuesComputeNothing);
-    const bool countsTargets = checksRows || !valuesComputeNothing;
     // ":=" binds last: the item needs no parentheses, and its alias stays its own. The server
     // computes the columns in order and stops at a value that fails: where one may, the count ahead
     // of each tells which one did. The first sets it to 0 on the run's first row; on a later one,
@@ -584,24 +582,37 @@ TFoldedInto FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targ
     // FailsOnASecondRow). The last column marks the row done.
     const std::string count = kFoldedStoredCount;
     const std::string mark = kFoldedRunMark;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        parser::TToken* first = parser::ParserFactory().FirstToken(items[i]);
-        std::string stored;
-        if (i == 0 && checksRows)
-            stored = count + " := -(" + count + " <=> " + mark + ") * 18446744073709551615, ";
-        else if (countsTargets)
-            stored = count + " := " + std::to_string(i) + ", ";
-        first->SetText(stored + targets.Items(static_cast<int>(i))->SessionName() +
-                       " := " + first->GetText());
+    std::vector<parser::TToken*> firsts;
+    std::vector<std::string> written;
+    for (parser::TSymbol* item : items) {
+        firsts.push_back(parser::ParserFactory().FirstToken(item));
+        written.push_back(firsts.back()->GetText());
     }
     parser::TToken* last = LastTokenOf(*items.back());
-    last->SetText(last->GetText() + ", " + count + " := " + mark);
-    // After the head, ahead of a locking clause and of an INTO that ends the statement.
-    if (!limit && !checksRows) {
-        parser::TToken* headEnd = LastTokenOf(*head);
-        headEnd->SetText(headEnd->GetText() + " LIMIT 2");
-    }
-    return {SourceTextOf(statement), checksRows, countsTargets};
+    parser::TToken* headEnd = LastTokenOf(*head);
+    const std::string lastWritten = last->GetText(), headEndWritten = headEnd->GetText();
+    const auto folded = [&](bool checksRows, bool countsTargets, bool limitsToTwo) {
+        headEnd->SetText(headEndWritten);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            std::string stored;
+            if (i == 0 && checksRows)
+                stored = count + " := -(" + count + " <=> " + mark + ") * 18446744073709551615, ";
+            else if (countsTargets)
+                stored = count + " := " + std::to_string(i) + ", ";
+            firsts[i]->SetText(stored + targets.Items(static_cast<int>(i))->SessionName() +
+                               " := " + written[i]);
+        }
+        // The last item's first token may be its last.
+        last->SetText(last->GetText() + ", " + count + " := " + mark);
+        // After the head, ahead of a locking clause and of an INTO that ends the statement.
+        if (limitsToTwo) headEnd->SetText(headEnd->GetText() + " LIMIT 2");
+        return SourceTextOf(statement);
+    };
+    const bool checksRows = !(limit ? LimitsToOneRow(*limit) : valuesComputeNothing);
+    if (!valuesComputeNothing || checksRows) return {folded(checksRows, true, false), checksRows, true, {}};
+    std::string checked = folded(true, true, false);
+    last->SetText(lastWritten);
+    return {folded(false, false, !limit), false, false, std::move(checked)};
 }
 
 std::string FoldedRunText(std::string_view folded, std::int64_t run) {

@@ -267,6 +267,12 @@ TEST_F(DBACompilerTest, AnIntoThatAssignsOnItsRowsIsFoldedIntoItsColumns) {
         expand('#', kFoldedStoredCount);
         expand('~', kFoldedRunMark);
         EXPECT_EQ(statement->Folded().Text, folded);
+        // Without counts, the checked form goes instead once the query failed or found a second row.
+        if (!folded.empty() && !statement->Folded().CountsTargets) {
+            EXPECT_NE(statement->Folded().CheckedText.find(std::string(kFoldedStoredCount) + " := -("),
+                      std::string::npos);
+            EXPECT_EQ(statement->Folded().CheckedText.find("LIMIT 2"), std::string::npos);
+        }
         if (!folded.empty()) {
             EXPECT_EQ(statement->Folded().ChecksRows, c.checksRows);
         }

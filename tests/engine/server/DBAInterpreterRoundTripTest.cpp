@@ -36,12 +36,15 @@ std::string FoldedSelect(const std::string& target, const std::string& id) {
     return "SELECT " + target +
            " := v, @debugger_internal_stored := $debugger_run$   FROM t WHERE id = " + id + " LIMIT 2";
 }
-// "SELECT v + 0 INTO a ...", whose value may fail: the check that fails a second row and sets the
-// count of the targets before a, a assigned, the row marked done.
-std::string CheckedFoldedSelect(const std::string& target, const std::string& id) {
+// "SELECT v + 0 INTO a ...", whose value may fail, or the form of either that checks its rows: the
+// check that fails a second row and sets the count of the targets before a, a assigned, the row
+// marked done.
+std::string CheckedFoldedSelect(const std::string& target, const std::string& id,
+                                const std::string& value = "v + 0") {
     return "SELECT @debugger_internal_stored := -(@debugger_internal_stored <=> $debugger_run$) * "
            "18446744073709551615, " +
-           target + " := v + 0, @debugger_internal_stored := $debugger_run$   FROM t WHERE id = " + id;
+           target + " := " + value +
+           ", @debugger_internal_stored := $debugger_run$   FROM t WHERE id = " + id;
 }
 // What leads the run's first checked query in its packet: the count as a variable of the session.
 const std::string kDefineCount = "SET @debugger_internal_stored = NULL;";
@@ -159,10 +162,11 @@ TEST_F(DBAInterpreterRoundTripTest, TheRunsFirstCheckedQueryDefinesItsCount) {
     EXPECT_EQ(runner.ValueOf("a"), "7");
 }
 
-// Without the check, the query returns a second row: the first row is stored, and the second fails
-// as the server's INTO does, after what the server listed. The session variable holds the second
-// row's value, so the local is pushed again before it is next read.
-TEST_F(DBAInterpreterRoundTripTest, AQueryThatReturnsASecondRowFailsAfterTheFirstIsStored) {
+// Without the check, the query returns a second row: it goes again in the checked form, whose check
+// stops the second row. The first row is stored, and the second fails as the server's INTO does;
+// the session variable holds what the checked form left, so the local is pushed again before it is
+// next read.
+TEST_F(DBAInterpreterRoundTripTest, AQueryThatReturnsASecondRowGoesAgainWithTheCheck) {
     Compile("BEGIN\nDECLARE a INT DEFAULT 5;\nDECLARE CONTINUE HANDLER FOR 1172 BEGIN END;\n"
             "SELECT v INTO a FROM t WHERE id = a;\nSELECT v INTO a FROM t WHERE id = a;\nEND");
     const std::string a = Session("a");
@@ -171,13 +175,20 @@ TEST_F(DBAInterpreterRoundTripTest, AQueryThatReturnsASecondRowFailsAfterTheFirs
     testsupport::FetchedResult rows = FoldedRow(a, "6");
     rows.rows.push_back({"7", "1"});
     connection->Answer(first, {testsupport::FetchedResult{}, rows});
+    const std::string checked =
+        FoldedRunText(kDefineCount + "SET " + a + "=5;" + CheckedFoldedSelect(a, a, "v"), run + 1);
+    connection->Fail(checked, 1690, "22003",
+                     "BIGINT UNSIGNED value is out of range in '-(@`debugger_internal_stored` <=> 1)'");
+    connection->AnswerRows("SELECT " + a + ",@debugger_internal_stored,@debugger_internal_stored := NULL",
+                           {{a}, {"@debugger_internal_stored", 8}, {"@debugger_internal_stored := NULL"}},
+                           {{"6", std::to_string(run + 1), std::nullopt}});
     Warnings({});
-    // The handled condition clears the server's list ahead of the next statement.
     const std::string second =
-        FoldedRunText(std::string(kClearWarnings) + ";SET " + a + "=6;" + FoldedSelect(a, a), run + 1);
+        FoldedRunText(std::string(kClearWarnings) + ";SET " + a + "=6;" + FoldedSelect(a, a), run + 2);
     connection->Answer(second,
                        {testsupport::FetchedResult{}, testsupport::FetchedResult{}, FoldedRow(a, "8")});
     EXPECT_EQ(runner.Run(), "");
+    EXPECT_THAT(Sent(), testing::Contains(checked));
     EXPECT_THAT(Sent(), testing::Contains(second));
     EXPECT_EQ(runner.ValueOf("a"), "8");
     EXPECT_THAT(Outputs(),

@@ -3853,8 +3853,10 @@ const std::vector<std::string> kSeveralRowsTables = {
     "INSERT INTO t4 VALUES (1), (2), (3)",
     "CREATE FUNCTION logged(n INT) RETURNS INT BEGIN SET @calls = CONCAT_WS(',', @calls, n); RETURN n; END"};
 
-std::vector<std::string> WithSeveralRows(const std::string& procedure) {
+std::vector<std::string> WithSeveralRows(const std::string& procedure,
+                                         const std::vector<std::string>& more = {}) {
     std::vector<std::string> setup = kSeveralRowsTables;
+    setup.insert(setup.end(), more.begin(), more.end());
     setup.push_back(procedure);
     return setup;
 }
@@ -3942,6 +3944,24 @@ const TAfterCallCase kSeveralRowCases[] = {
      {"Level,Code,Message:Warning|1264|Out of range value for column 'w' at row 1;Error|1172|Result "
       "consisted of more than one row",
       "w:2147483647", "Level,Code,Message:Error|1172|Result consisted of more than one row", "x,y:1|1"}},
+    // A name may stand for a value the server computes on each row: a view's or a derived table's
+    // column. A second row fails before it, and a first row's that fails leaves its target NULL.
+    {"ANameThatStandsForAComputedValue",
+     WithSeveralRows(
+         "CREATE PROCEDURE p() BEGIN " + kSeveralRowsLocals +
+             "SELECT s INTO x FROM vs; SELECT x, h; SET x = 5, h = 0; "
+             "SELECT s INTO x FROM (SELECT a + v AS s FROM t3) d; SELECT x, h; SET x = 5, h = 0; "
+             "WITH w AS (SELECT a + v + 1 AS s FROM t3) SELECT s, 1 INTO x, y FROM w; "
+             "SELECT x, y, h; SET x = 5, y = 5, h = 0; "
+             "SELECT s + 0, s INTO y, x FROM vs ORDER BY s DESC LIMIT 1; SELECT x, y, h; "
+             "SET x = 5, y = 5, h = 0; SELECT 1, s INTO y, x FROM (SELECT a + v + 1 AS s FROM t3) d "
+             "LIMIT 1; SELECT x, y, h; END",
+         {"CREATE VIEW vs AS SELECT a + 9223372036854775806 AS s FROM t3"}),
+     {},
+     "CALL p()",
+     {},
+     {"x,h:9223372036854775807|1172", "x,h:9223372036854775807|1172", "x,y,h:NULL|5|1690", "x,y,h:5|5|1690",
+      "x,y,h:NULL|1|1690"}},
     // The list of a second row's WHERE that failed holds them too, ahead of its error.
     {"ASecondRowsWhereFailsAfterAStoreThatWarned",
      {"CREATE TABLE t4 (a INT)", "INSERT INTO t4 VALUES (1), (2), (3)", "SET sql_mode = ''",
