@@ -2052,10 +2052,13 @@ void TDBAStatementInterpreter::RunServerSideStatement(
             ExecUnmonitored(connection, define, true);
         program.SetStoredCountDefined();
     }
-    const std::int64_t run = folded ? NextFoldedRun() : 0;
+    // Only a counted form marks its run.
+    const std::int64_t run = folded && countsTargets ? NextFoldedRun() : 0;
     TDBAVariables pushed(false);
     const std::string text =
-        SentText(folded ? FoldedRunText(sendsChecked ? fold.CheckedText : fold.Text, run) : statement->Text(),
+        SentText(!folded          ? statement->Text()
+                 : !countsTargets ? fold.Text
+                                  : FoldedRunText(sendsChecked ? fold.CheckedText : fold.Text, run),
                  statement->Variables(), targets, changesTable, pushed);
     // What the result's headings name.
     const TDBAVariables& variables = statement->Variables();

@@ -579,7 +579,8 @@ TFoldedInto FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targ
     // of each tells which one did. The first sets it to 0 on the run's first row; on a later one,
     // which the server's INTO fails before it computes a value, the count holds the run's mark and
     // the product passes the largest BIGINT UNSIGNED, an error that names the count (see
-    // FailsOnASecondRow). The last column marks the row done.
+    // FailsOnASecondRow). The last column marks the row done. Without counts the text has no mark,
+    // and stays the same from run to run.
     const std::string count = kFoldedStoredCount;
     const std::string mark = kFoldedRunMark;
     std::vector<parser::TToken*> firsts;
@@ -603,7 +604,7 @@ TFoldedInto FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targ
                                " := " + written[i]);
         }
         // The last item's first token may be its last.
-        last->SetText(last->GetText() + ", " + count + " := " + mark);
+        if (countsTargets) last->SetText(last->GetText() + ", " + count + " := " + mark);
         // After the head, ahead of a locking clause and of an INTO that ends the statement.
         if (limitsToTwo) headEnd->SetText(headEnd->GetText() + " LIMIT 2");
         return SourceTextOf(statement);

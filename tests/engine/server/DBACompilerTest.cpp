@@ -205,10 +205,10 @@ TEST_F(DBACompilerTest, ReadsOfLocalsCarryTheirDeclaredTypeWhereCastHasIt) {
 }
 
 // A SELECT ... INTO of locals whose server assigns each target on the rows it returns goes as the
-// one query that assigns them in their columns, the last marking the row done; any other keeps its
-// INTO and its read-back. Where a value may fail or warn, each target comes after the count of the
-// targets before it, the first after the check that fails a second row; where none may, or a LIMIT
-// lets one row through, the query stops at the second row by itself.
+// one query that assigns them in their columns; any other keeps its INTO and its read-back. Where a
+// value may fail or warn, each target comes after the count of the targets before it, the first
+// after the check that fails a second row unless a LIMIT lets one row through, and the last column
+// marks the row done; where none may, the query stops at the second row by itself.
 TEST_F(DBACompilerTest, AnIntoThatAssignsOnItsRowsIsFoldedIntoItsColumns) {
     const struct {
         const char* statement;
@@ -218,20 +218,18 @@ TEST_F(DBACompilerTest, AnIntoThatAssignsOnItsRowsIsFoldedIntoItsColumns) {
         bool checksRows;
     } cases[] = {
         // The INTO clause's words leave their blanks.
-        {"SELECT qty INTO a FROM t WHERE id = 3", "SELECT {a} := qty, # := ~   FROM t WHERE id = 3 LIMIT 2",
-         false},
+        {"SELECT qty INTO a FROM t WHERE id = 3", "SELECT {a} := qty   FROM t WHERE id = 3 LIMIT 2", false},
         {"SELECT qty + b, 'x' AS c INTO a, b FROM t",
          "SELECT ^, {a} := qty + {b} AS `qty + b`, # := 1, {b} := 'x' AS c, # := ~    FROM t", true},
-        {"SELECT qty FROM t WHERE id = b INTO a", "SELECT {a} := qty, # := ~ FROM t WHERE id = {b} LIMIT 2  ",
-         false},
+        {"SELECT qty FROM t WHERE id = b INTO a", "SELECT {a} := qty FROM t WHERE id = {b} LIMIT 2  ", false},
         {"SELECT t.qty, NULL INTO a, b FROM t FOR UPDATE",
-         "SELECT {a} := t.qty, {b} := NULL, # := ~    FROM t LIMIT 2 FOR UPDATE", false},
-        {"SELECT 1 INTO a", "SELECT {a} := 1, # := ~   LIMIT 2", false},
+         "SELECT {a} := t.qty, {b} := NULL    FROM t LIMIT 2 FOR UPDATE", false},
+        {"SELECT 1 INTO a", "SELECT {a} := 1   LIMIT 2", false},
         {"SELECT (SELECT COUNT(*) FROM t) INTO a FOR UPDATE",
          "SELECT ^, {a} := (SELECT COUNT(*) FROM t), # := ~   FOR UPDATE", true},
         {"WITH w AS (SELECT 1 AS k) SELECT k INTO a FROM w",
-         "WITH w AS (SELECT 1 AS k) SELECT {a} := k, # := ~   FROM w LIMIT 2", false},
-        {"SELECT qty INTO a FROM t LIMIT 1, 1", "SELECT {a} := qty, # := ~   FROM t LIMIT 1, 1", false},
+         "WITH w AS (SELECT 1 AS k) SELECT {a} := k   FROM w LIMIT 2", false},
+        {"SELECT qty INTO a FROM t LIMIT 1, 1", "SELECT {a} := qty   FROM t LIMIT 1, 1", false},
         {"SELECT qty * 2 INTO a FROM t LIMIT 1 OFFSET 4",
          "SELECT # := 0, {a} := qty * 2, # := ~   FROM t LIMIT 1 OFFSET 4", false},
         {"SELECT qty INTO a FROM t LIMIT 3", "SELECT ^, {a} := qty, # := ~   FROM t LIMIT 3", true},

@@ -29,12 +29,10 @@ using testsupport::FetchedRow;
 
 const std::vector<FetchedColumn> kWarningColumns = {{"Level"}, {"Code", 3}, {"Message"}};
 
-// "SELECT v INTO a FROM t WHERE id = <id>" as the debugger sends it, `target` standing for a, with
-// the placeholder of the run's mark: a assigned, the row marked done, and a LIMIT that stops the
-// server at a second row.
+// "SELECT v INTO a FROM t WHERE id = <id>" as the debugger sends it, `target` standing for a: a
+// assigned, and a LIMIT that stops the server at a second row.
 std::string FoldedSelect(const std::string& target, const std::string& id) {
-    return "SELECT " + target +
-           " := v, @debugger_internal_stored := $debugger_run$   FROM t WHERE id = " + id + " LIMIT 2";
+    return "SELECT " + target + " := v   FROM t WHERE id = " + id + " LIMIT 2";
 }
 // "SELECT v + 0 INTO a ...", whose value may fail, or the form of either that checks its rows: the
 // check that fails a second row and sets the count of the targets before a, a assigned, the row
@@ -57,13 +55,14 @@ testsupport::FetchedResult FoldedRow(const std::string& target, const std::strin
                                      bool checked = false) {
     testsupport::FetchedResult row;
     row.hasResultSet = true;
-    row.columns = {{target + " := v", 3}, {"@debugger_internal_stored := 1", 8}};
-    row.rows = {{value, "1"}};
+    row.columns = {{target + " := v", 3}};
+    row.rows = {{value}};
     if (checked) {
-        row.columns.insert(
-            row.columns.begin(),
-            {"@debugger_internal_stored := -(@debugger_internal_stored <=> 1) * 18446744073709551615", 8});
-        row.rows.front().insert(row.rows.front().begin(), "0");
+        row.columns = {
+            {"@debugger_internal_stored := -(@debugger_internal_stored <=> 1) * 18446744073709551615", 8},
+            {target + " := v", 3},
+            {"@debugger_internal_stored := 1", 8}};
+        row.rows = {{"0", value, "1"}};
     }
     return row;
 }
@@ -170,21 +169,21 @@ TEST_F(DBAInterpreterRoundTripTest, AQueryThatReturnsASecondRowGoesAgainWithTheC
     Compile("BEGIN\nDECLARE a INT DEFAULT 5;\nDECLARE CONTINUE HANDLER FOR 1172 BEGIN END;\n"
             "SELECT v INTO a FROM t WHERE id = a;\nSELECT v INTO a FROM t WHERE id = a;\nEND");
     const std::string a = Session("a");
+    // Only the checked form marks its run.
     const std::int64_t run = FoldedRunAhead();
-    const std::string first = FoldedRunText("SET " + a + "=5;" + FoldedSelect(a, a), run);
+    const std::string first = "SET " + a + "=5;" + FoldedSelect(a, a);
     testsupport::FetchedResult rows = FoldedRow(a, "6");
-    rows.rows.push_back({"7", "1"});
+    rows.rows.push_back({"7"});
     connection->Answer(first, {testsupport::FetchedResult{}, rows});
     const std::string checked =
-        FoldedRunText(kDefineCount + "SET " + a + "=5;" + CheckedFoldedSelect(a, a, "v"), run + 1);
+        FoldedRunText(kDefineCount + "SET " + a + "=5;" + CheckedFoldedSelect(a, a, "v"), run);
     connection->Fail(checked, 1690, "22003",
                      "BIGINT UNSIGNED value is out of range in '-(@`debugger_internal_stored` <=> 1)'");
     connection->AnswerRows("SELECT " + a + ",@debugger_internal_stored,@debugger_internal_stored := NULL",
                            {{a}, {"@debugger_internal_stored", 8}, {"@debugger_internal_stored := NULL"}},
-                           {{"6", std::to_string(run + 1), std::nullopt}});
+                           {{"6", std::to_string(run), std::nullopt}});
     Warnings({});
-    const std::string second =
-        FoldedRunText(std::string(kClearWarnings) + ";SET " + a + "=6;" + FoldedSelect(a, a), run + 2);
+    const std::string second = std::string(kClearWarnings) + ";SET " + a + "=6;" + FoldedSelect(a, a);
     connection->Answer(second,
                        {testsupport::FetchedResult{}, testsupport::FetchedResult{}, FoldedRow(a, "8")});
     EXPECT_EQ(runner.Run(), "");
