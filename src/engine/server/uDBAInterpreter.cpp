@@ -2055,11 +2055,11 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     // Only a counted form marks its run.
     const std::int64_t run = folded && countsTargets ? NextFoldedRun() : 0;
     TDBAVariables pushed(false);
-    const std::string text =
-        SentText(!folded          ? statement->Text()
-                 : !countsTargets ? fold.Text
-                                  : FoldedRunText(sendsChecked ? fold.CheckedText : fold.Text, run),
-                 statement->Variables(), targets, changesTable, pushed);
+    const std::string& foldedText = sendsChecked ? fold.CheckedText : fold.Text;
+    const std::string text = SentText(!folded ? statement->Text()
+                                      : run   ? FoldedRunText(foldedText, run)
+                                              : foldedText,
+                                      statement->Variables(), targets, changesTable, pushed);
     // What the result's headings name.
     const TDBAVariables& variables = statement->Variables();
     // A statement without rows takes the read-back of what it can write along in its own packet:

@@ -591,7 +591,9 @@ TFoldedInto FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targ
     }
     parser::TToken* last = LastTokenOf(*items.back());
     parser::TToken* headEnd = LastTokenOf(*head);
-    const std::string lastWritten = last->GetText(), headEndWritten = headEnd->GetText();
+    const std::string headEndWritten = headEnd->GetText();
+    // One form over the items' own texts: only a counted one appends the mark to the last token, so
+    // the uncounted form goes first.
     const auto folded = [&](bool checksRows, bool countsTargets, bool limitsToTwo) {
         headEnd->SetText(headEndWritten);
         for (std::size_t i = 0; i < items.size(); ++i) {
@@ -611,9 +613,8 @@ TFoldedInto FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targ
     };
     const bool checksRows = !(limit ? LimitsToOneRow(*limit) : valuesComputeNothing);
     if (!valuesComputeNothing || checksRows) return {folded(checksRows, true, false), checksRows, true, {}};
-    std::string checked = folded(true, true, false);
-    last->SetText(lastWritten);
-    return {folded(false, false, !limit), false, false, std::move(checked)};
+    std::string uncounted = folded(false, false, !limit);
+    return {std::move(uncounted), false, false, folded(true, true, false)};
 }
 
 std::string FoldedRunText(std::string_view folded, std::int64_t run) {
