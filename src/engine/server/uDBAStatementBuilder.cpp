@@ -173,7 +173,8 @@ void TDBAStatementBuilder::AddServerSideStatement(parser::TSQLProduction& produc
     // Last: it changes the tokens.
     if (query && statement->Targets().Count() > 0 &&
         AssignsInQueriesQuietly(DBAProgram().Connection()->ServerVersion()))
-        statement->SetFolded(FoldedIntoText(production, statement->Targets(), GroupsRows));
+        statement->SetFolded(FoldedIntoText(production, statement->Targets(), GroupsRows,
+                                            !statement->CalledFunctions().empty()));
     AddStatement(statement);
 }
 

@@ -22,14 +22,14 @@ struct TFoldedInto {
     // Empty where the statement keeps its INTO and its read-back.
     std::string Text;
     // Whether a check ahead of each row's values stops a second row. Otherwise the query returns
-    // one row at most, or two whose values neither fail nor warn.
+    // one row at most, or two that send the checked form (CheckedText).
     bool ChecksRows = false;
     // Whether each target's column comes after one that counts the targets before it, as a value
     // may fail, and a last column marks the run's row done.
     bool CountsTargets = false;
     // Where it counts no targets, the form that checks its rows and counts them, sent instead once
-    // the query failed or returned a second row: a name may stand for a value the server computes
-    // on each row (a view's or a derived table's column).
+    // the query failed or returned a second row: it tells which target failed, and stops a second
+    // row before its values.
     std::string CheckedText;
 };
 

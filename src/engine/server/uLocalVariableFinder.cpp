@@ -511,19 +511,30 @@ bool LimitsToOneRow(parser::TSymbol& limit) {
     return text == "0" || text == "1";
 }
 
-// Whether a select item is a value the server reads rather than computes, which no row fails or
-// warns of: a literal, a column's name (qualified or not) or a variable.
-bool ComputesNothing(parser::TSymbol& item) {
-    auto* source = parser::FindChildSymbol<parser::TColumnSource>(static_cast<parser::TProduction&>(item));
-    if (!source) return false;
-    std::vector<const parser::TToken*> tokens;
-    ForEachToken(*source, [&tokens](parser::TToken& token) { tokens.push_back(&token); });
-    if (tokens.size() == 1) return true;
-    if (tokens.size() != 3 && tokens.size() != 5) return false;
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-        const bool name =
-            tokens[i]->Is<parser::TTextToken>() || tokens[i]->Is<parser::TQuotedIdentifierToken>();
-        if (i % 2 == 0 ? !name : tokens[i]->GetText() != ".") return false;
+// Built-in functions whose call does more than compute its value, or reads what a query run just
+// before it changed.
+bool HasEffectOrReadsLastQuery(std::string_view function) {
+    for (std::string_view name :
+         {"GET_LOCK", "RELEASE_LOCK", "RELEASE_ALL_LOCKS", "NEXTVAL", "SETVAL", "LAST_INSERT_ID", "SLEEP",
+          "BENCHMARK", "UUID_SHORT", "MASTER_POS_WAIT", "MASTER_GTID_WAIT", "SOURCE_POS_WAIT",
+          "WAIT_FOR_EXECUTED_GTID_SET", "WAIT_UNTIL_SQL_THREAD_AFTER_GTIDS", "FOUND_ROWS", "ROW_COUNT"})
+        if (core::SameText(function, name)) return true;
+    return false;
+}
+
+// Whether the server, sent the statement a second time, does what the first time did, but for the
+// conditions it raises, which the second replaces: no function of the statement has an effect or
+// reads what the first left (the caller tells of stored and loadable ones), nothing is assigned and
+// no condition count is read.
+bool RunsAgainAlike(parser::TSymbol& statement) {
+    std::vector<std::string> words;
+    ForEachToken(statement, [&words](parser::TToken& token) { words.push_back(token.GetText()); });
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word == ":=" || (i > 0 && word == "(" && HasEffectOrReadsLastQuery(words[i - 1]))) return false;
+        if (word.starts_with("@@") &&
+            (core::ContainsText(word, "warning_count") || core::ContainsText(word, "error_count")))
+            return false;
     }
     return true;
 }
@@ -531,7 +542,7 @@ bool ComputesNothing(parser::TSymbol& item) {
 } // namespace
 
 TFoldedInto FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targets,
-                           bool (*groupsRows)(const parser::TSymbol& item)) {
+                           bool (*groupsRows)(const parser::TSymbol& item), bool callsStoredFunctions) {
     parser::TSymbol* into = nullptr;
     parser::TSymbol* limit = nullptr;
     parser::TProduction* head = SoleSelectHead(statement, into, limit);
@@ -572,14 +583,14 @@ TFoldedInto FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targ
     if (text.find(kFoldedRunMark) != std::string::npos || text.find(kStoredCountName) != std::string::npos)
         return {};
     ForEachToken(*into, [](parser::TToken& token) { token.SetText(""); });
-    const bool valuesComputeNothing =
-        std::all_of(items.begin(), items.end(), [](parser::TSymbol* item) { return ComputesNothing(*item); });
+    const bool runsAgainAlike = !callsStoredFunctions && RunsAgainAlike(statement);
     // ":=" binds last: the item needs no parentheses, and its alias stays its own. The server
     // computes the columns in order and stops at a value that fails: where one may, the count ahead
     // of each tells which one did. The first sets it to 0 on the run's first row; on a later one,
     // which the server's INTO fails before it computes a value, the count holds the run's mark and
     // the product passes the largest BIGINT UNSIGNED, an error that names the count (see
-    // FailsOnASecondRow). The last column marks the row done. Without counts the text has no mark,
+    // FailsOnASecondRow). The last column marks the row done. A statement that runs again alike goes
+    // without counts, and again with them where it fails or finds a second row: its text has no mark,
     // and stays the same from run to run.
     const std::string count = kFoldedStoredCount;
     const std::string mark = kFoldedRunMark;
@@ -611,8 +622,8 @@ TFoldedInto FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targ
         if (limitsToTwo) headEnd->SetText(headEnd->GetText() + " LIMIT 2");
         return SourceTextOf(statement);
     };
-    const bool checksRows = !(limit ? LimitsToOneRow(*limit) : valuesComputeNothing);
-    if (!valuesComputeNothing || checksRows) return {folded(checksRows, true, false), checksRows, true, {}};
+    const bool checksRows = !(limit ? LimitsToOneRow(*limit) : runsAgainAlike);
+    if (!runsAgainAlike || checksRows) return {folded(checksRows, true, false), checksRows, true, {}};
     std::string uncounted = folded(false, false, !limit);
     return {std::move(uncounted), false, false, folded(true, true, false)};
 }

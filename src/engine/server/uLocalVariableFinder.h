@@ -130,19 +130,19 @@ std::string ServerSideText(parser::TSymbol& symbol, const std::shared_ptr<IBlock
 // in order, with no UNION, DISTINCT or other option, GROUP BY, HAVING, WINDOW, ORDER BY or LIMIT
 // that a local counts, and no item that `groupsRows` (an aggregate, a window function). Changes the
 // tokens.
-// Where a value may fail or warn (anything but a literal, a name or a variable), each target's
-// column comes after one that sets kFoldedStoredCount to the target's position, so that a failed
-// value leaves it at the failed target's, and a last column sets it to the run's mark: a query that
-// failed after it had stored the row left that mark (see FoldedRunText). As the server's INTO, a
-// second row fails before any of its values: unless a LIMIT lets one row through, the first count
-// checks the row, failing where the count holds the run's mark (see FailsOnASecondRow). A check
-// needs the count as a variable of the session before the query is sent: the server reads one it
-// does not hold yet as NULL throughout the query. Where no value may fail or warn, the query has
-// no counts and, unless its LIMIT lets one row through, a LIMIT of 2; as a name may still stand for
-// a value the server computes, the counted and checked form goes instead once it failed or found a
-// second row (TFoldedInto::CheckedText).
+// Each target's column comes after one that sets kFoldedStoredCount to the target's position, so
+// that a failed value leaves it at the failed target's, and a last column sets it to the run's mark:
+// a query that failed after it had stored the row left that mark (see FoldedRunText). As the
+// server's INTO, a second row fails before any of its values: unless a LIMIT lets one row through,
+// the first count checks the row, failing where the count holds the run's mark (see
+// FailsOnASecondRow). A check needs the count as a variable of the session before the query is
+// sent: the server reads one it does not hold yet as NULL throughout the query. Where the statement
+// runs again alike (it calls no stored function, `callsStoredFunctions`, and nothing of it has an
+// effect beyond its conditions), the query has no counts and, unless its LIMIT lets one row
+// through, a LIMIT of 2: the counted and checked form goes instead once it failed or found a second
+// row (TFoldedInto::CheckedText).
 TFoldedInto FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targets,
-                           bool (*groupsRows)(const parser::TSymbol& item));
+                           bool (*groupsRows)(const parser::TSymbol& item), bool callsStoredFunctions);
 inline constexpr const char* kFoldedStoredCount = "@debugger_internal_stored";
 // Where a folded text takes the mark of its run.
 inline constexpr const char* kFoldedRunMark = "$debugger_run$";

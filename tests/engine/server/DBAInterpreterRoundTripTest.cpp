@@ -34,11 +34,11 @@ const std::vector<FetchedColumn> kWarningColumns = {{"Level"}, {"Code", 3}, {"Me
 std::string FoldedSelect(const std::string& target, const std::string& id) {
     return "SELECT " + target + " := v   FROM t WHERE id = " + id + " LIMIT 2";
 }
-// "SELECT v + 0 INTO a ...", whose value may fail, or the form of either that checks its rows: the
-// check that fails a second row and sets the count of the targets before a, a assigned, the row
+// "SELECT v + SLEEP(0) INTO a ...", which would not run again alike, or the form of either that checks its
+// rows: the check that fails a second row and sets the count of the targets before a, a assigned, the row
 // marked done.
 std::string CheckedFoldedSelect(const std::string& target, const std::string& id,
-                                const std::string& value = "v + 0") {
+                                const std::string& value = "v + SLEEP(0)") {
     return "SELECT @debugger_internal_stored := -(@debugger_internal_stored <=> $debugger_run$) * "
            "18446744073709551615, " +
            target + " := " + value +
@@ -143,11 +143,11 @@ TEST_F(DBAInterpreterRoundTripTest, StatementIsPushedRunPulledAndChecked) {
     EXPECT_THAT(Outputs(), ElementsAre(Result(3)));
 }
 
-// A query whose value may fail checks its rows: the run's first makes the count a variable of the
-// session, ahead of it in its packet; the next needs no such SET.
+// A query that would not run again alike checks its rows: the run's first makes the count a
+// variable of the session, ahead of it in its packet; the next needs no such SET.
 TEST_F(DBAInterpreterRoundTripTest, TheRunsFirstCheckedQueryDefinesItsCount) {
-    Compile("BEGIN\nDECLARE a INT DEFAULT 5;\nSELECT v + 0 INTO a FROM t WHERE id = 3;\n"
-            "SELECT v + 0 INTO a FROM t WHERE id = 3;\nEND");
+    Compile("BEGIN\nDECLARE a INT DEFAULT 5;\nSELECT v + SLEEP(0) INTO a FROM t WHERE id = 3;\n"
+            "SELECT v + SLEEP(0) INTO a FROM t WHERE id = 3;\nEND");
     const std::string a = Session("a");
     const std::string first = WithNextRun(kDefineCount + "SET " + a + "=5;" + CheckedFoldedSelect(a, "3"));
     testsupport::FetchedResult row = FoldedRow(a, "6", true);

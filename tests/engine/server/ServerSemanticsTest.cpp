@@ -3962,6 +3962,17 @@ const TAfterCallCase kSeveralRowCases[] = {
      {},
      {"x,h:9223372036854775807|1172", "x,h:9223372036854775807|1172", "x,y,h:NULL|5|1690", "x,y,h:5|5|1690",
       "x,y,h:NULL|1|1690"}},
+    // A computed value of the first row that fails leaves the targets before it stored and those
+    // after it as they were. A stored function in the WHERE runs once a row, as far as the second.
+    {"AComputedValueOfTheFirstRowFails",
+     WithSeveralRows("CREATE PROCEDURE p() BEGIN " + kSeveralRowsLocals +
+                     "SELECT a, a + v + 1, a INTO y, x, w FROM t3; SELECT y, x, w, h; "
+                     "SET x = 5, h = 0, @calls = NULL; SELECT a INTO x FROM t3 WHERE logged(a) > 0; "
+                     "SELECT x, h, @calls AS calls; END"),
+     {},
+     "CALL p()",
+     {},
+     {"y,x,w,h:1|NULL|5|1690", "x,h,calls:1|1172|1,2"}},
     // The list of a second row's WHERE that failed holds them too, ahead of its error.
     {"ASecondRowsWhereFailsAfterAStoreThatWarned",
      {"CREATE TABLE t4 (a INT)", "INSERT INTO t4 VALUES (1), (2), (3)", "SET sql_mode = ''",
