@@ -496,6 +496,11 @@ void SetMirrored(const TDBAVariables& variables) {
         variable->SetMirrored();
 }
 
+void ForgetMirrors(const TDBAVariables& variables) {
+    for (const auto& variable : variables)
+        variable->ForgetMirror();
+}
+
 // Where the server prints an expression it read (an out-of-range result), the session variable is
 // "@`name`", cast to the local's type as the debugger sent it: the user is to read the local there.
 void NameTheLocal(std::string& message, const TDBAVariable& variable) {
@@ -656,8 +661,7 @@ void StoreReadBack(core::IDBAConnection& connection, core::IQueryResult& readBac
                    const TDBAVariables& variables, const TStatementTargets& targets,
                    TReadBackColumns columns = TReadBackColumns::First, bool lastRow = true) {
     // A store that fails leaves the variables after it as they were, though the server wrote them.
-    for (const auto& variable : variables)
-        variable->ForgetMirror();
+    ForgetMirrors(variables);
     for (int i = 0; i < variables.Count(); ++i) {
         const int column = columns == TReadBackColumns::First
                                ? i
@@ -844,6 +848,16 @@ namespace {
 // lie below and above them (CHECK constraints 4025, a SIGNAL's MYSQL_ERRNO up to 65535).
 bool IsClientError(int errorCode) {
     return errorCode >= 2000 && errorCode < 3000;
+}
+
+// Whether a folded query without counts that failed goes again in the checked form, which tells
+// where the server's INTO stopped: not after an end of the statement as a whole (a sort aborted, a
+// shutdown, a lock wait, a deadlock that rolled the transaction back, a kill, a time limit), which a
+// second run would not meet alike, nor after the client's own.
+bool ChecksAgainAfter(int errorCode) {
+    constexpr int kEndsTheStatement[] = {1028, 1053, 1205, 1213, 1317, 1927, 1969, 3024};
+    return !IsClientError(errorCode) &&
+           std::ranges::find(kEndsTheStatement, errorCode) == std::end(kEndsTheStatement);
 }
 
 // Runs a statement of the debugger's own, unseen by the monitor; the server's refusal is what some
@@ -1962,8 +1976,7 @@ void StoreUpToTheFailure(core::IDBAConnection& connection, const TDBAVariables& 
     const std::string count = kFoldedStoredCount;
     const auto readBack =
         connection.ExecuteQueries(ReadBackText(targets, "," + count + "," + count + " := NULL")).front();
-    for (const auto& target : targets)
-        target->ForgetMirror();
+    ForgetMirrors(targets);
     // The check's failed assignment leaves the count at its value, not at the mark: the error
     // tells that case.
     const bool secondRow = FailsOnASecondRow(error.ErrorCode(), error.ErrorMessage());
@@ -1999,8 +2012,7 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
 
 void TDBAStatementInterpreter::RunCheckedForm(const std::shared_ptr<TDBAServerSideStatement>& statement) {
     // The query without the check wrote the targets' session variables on the rows it read.
-    for (const auto& target : statement->Targets())
-        target->ForgetMirror();
+    ForgetMirrors(statement->Targets());
     RunServerSideStatement(statement, true);
 }
 
@@ -2100,6 +2112,9 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     const bool readsAfterFailure = targets.Count() > 0 || (statement->IsQuery() && program.FoundRows());
     const auto readAfterFailure = [&](const core::EDBAConnectionException& error) {
         if (IsClientError(error.ErrorCode())) return;
+        // Without counts nothing tells what the query stored: it ended before its rows, or the run
+        // ends with it; it may have written the session variables all the same.
+        if (folded && !countsTargets) return ForgetMirrors(targets);
         if (folded) return StoreUpToTheFailure(connection, targets, Routine(), run, error);
         const bool counted =
             statement->IsQuery() && program.FoundRows() && FailsWhileRunning(error.ErrorCode());
@@ -2124,13 +2139,13 @@ void TDBAStatementInterpreter::RunServerSideStatement(
         try {
             results = send();
         } catch (const core::EDBAConnectionException& error) {
-            if (checksAgain && !IsClientError(error.ErrorCode())) return RunCheckedForm(statement);
+            if (checksAgain && ChecksAgainAfter(error.ErrorCode())) return RunCheckedForm(statement);
             readAfterFailure(error);
             throw;
         }
     }
     if (refused) {
-        if (checksAgain && !IsClientError(refused->ErrorCode())) return RunCheckedForm(statement);
+        if (checksAgain && ChecksAgainAfter(refused->ErrorCode())) return RunCheckedForm(statement);
         if (readsAfterFailure) readAfterFailure(*refused);
         return FailStatement(statement, AsTheServerRecurses(std::move(*refused), Routine()));
     }

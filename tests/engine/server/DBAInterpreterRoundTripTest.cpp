@@ -195,6 +195,25 @@ TEST_F(DBAInterpreterRoundTripTest, AQueryThatReturnsASecondRowGoesAgainWithTheC
                     &TOutputMessage::text, testing::HasSubstr("Result consisted of more than one row"))));
 }
 
+// A query without counts that a deadlock or a kill ended does not go again: a second run would not
+// meet that end alike (the deadlock rolled the transaction back, the kill is Reset's). The local
+// keeps its value.
+TEST_F(DBAInterpreterRoundTripTest, AQueryEndedAsAWholeDoesNotGoAgain) {
+    Compile("BEGIN\nDECLARE a INT DEFAULT 5;\nDECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;\n"
+            "SELECT v INTO a FROM t WHERE id = 3;\nSELECT v INTO a FROM t WHERE id = 4;\nEND");
+    const std::string a = Session("a");
+    const std::string deadlocked = "SET " + a + "=5;" + FoldedSelect(a, "3");
+    connection->Fail(deadlocked, 1213, "40001",
+                     "Deadlock found when trying to get lock; try restarting transaction");
+    // The query may have written the session variable: the local goes again ahead of the next.
+    const std::string killed = std::string(kClearWarnings) + ";SET " + a + "=5;" + FoldedSelect(a, "4");
+    connection->Fail(killed, 1317, "70100", "Query execution was interrupted");
+    EXPECT_EQ(runner.Run(), "");
+    // The run's end clears the list the handled condition left.
+    EXPECT_THAT(Sent(), ElementsAre(deadlocked, killed, kClearWarnings));
+    EXPECT_EQ(runner.ValueOf("a"), "5");
+}
+
 TEST_F(DBAInterpreterRoundTripTest, StatementWithoutVariablesSendsNoPushOrPull) {
     Compile("BEGIN\nDELETE FROM t;\nEND");
     EXPECT_EQ(runner.Run(), "");
