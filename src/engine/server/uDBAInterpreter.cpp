@@ -2068,10 +2068,10 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     const std::int64_t run = folded && countsTargets ? NextFoldedRun() : 0;
     TDBAVariables pushed(false);
     const std::string& foldedText = sendsChecked ? fold.CheckedText : fold.Text;
-    const std::string text = SentText(!folded ? statement->Text()
-                                      : run   ? FoldedRunText(foldedText, run)
-                                              : foldedText,
-                                      statement->Variables(), targets, changesTable, pushed);
+    std::string sent = SentText(!folded ? statement->Text()
+                                : run   ? FoldedRunText(foldedText, run)
+                                        : foldedText,
+                                statement->Variables(), targets, changesTable, pushed);
     // What the result's headings name.
     const TDBAVariables& variables = statement->Variables();
     // A statement without rows takes the read-back of what it can write along in its own packet:
@@ -2085,7 +2085,6 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     // Each reply apart: a statement without rows would otherwise be stepped over, and the read-back
     // reads the server's exact text. A result set stays the statement's, fields as it always has.
     const bool eachReply = folded || readsBack || (listsWarnings && !statement->ReturnsRows()) || listsHeld;
-    std::string sent = text;
     if (readsBack) sent += ";" + ReadBackText(targets, CountColumns(true, counts));
     if (listsWarnings) sent += std::string(";") + kShowWarnings;
     // A failure of the statement, where it has no result set to report, comes back here rather than
