@@ -24,8 +24,8 @@ struct TFoldedInto {
     // Whether a check ahead of each row's values stops a second row. Otherwise the query returns
     // one row at most, or two that send the checked form (CheckedText).
     bool ChecksRows = false;
-    // Whether each target's column comes after one that counts the targets before it, as a value
-    // may fail, and a last column marks the run's row done.
+    // Whether each target's column comes after one that counts the targets before it, as the
+    // statement would not run again alike, and a last column marks the run's row done.
     bool CountsTargets = false;
     // Where it counts no targets, the form that checks its rows and counts them, sent instead once
     // the query failed or returned a second row: it tells which target failed, and stops a second
@@ -83,8 +83,8 @@ public:
     bool Warned() const { return warned_; }
     void SetWarned(bool value) { warned_ = value; }
     // A SELECT ... INTO as the one query that also reads its targets back (see FoldedIntoText),
-    // which each run marks as its own (see FoldedRunText); its text is empty where the statement
-    // has none.
+    // whose counted form each run marks as its own (see FoldedRunText); its text is empty where the
+    // statement has none.
     const TFoldedInto& Folded() const { return folded_; }
     void SetFolded(TFoldedInto folded) { folded_ = std::move(folded); }
     // The stored functions it calls, which run on the server with it (see ServerCalledFunctions).

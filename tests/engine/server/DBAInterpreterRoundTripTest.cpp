@@ -34,9 +34,9 @@ const std::vector<FetchedColumn> kWarningColumns = {{"Level"}, {"Code", 3}, {"Me
 std::string FoldedSelect(const std::string& target, const std::string& id) {
     return "SELECT " + target + " := v   FROM t WHERE id = " + id + " LIMIT 2";
 }
-// "SELECT v + SLEEP(0) INTO a ...", which would not run again alike, or the form of either that checks its
-// rows: the check that fails a second row and sets the count of the targets before a, a assigned, the row
-// marked done.
+// "SELECT v + SLEEP(0) INTO a ...", which would not run again alike, or the form of either that
+// checks its rows: the check that fails a second row and sets the count of the targets before a, a
+// assigned, the row marked done.
 std::string CheckedFoldedSelect(const std::string& target, const std::string& id,
                                 const std::string& value = "v + SLEEP(0)") {
     return "SELECT @debugger_internal_stored := -(@debugger_internal_stored <=> $debugger_run$) * "
@@ -55,15 +55,16 @@ testsupport::FetchedResult FoldedRow(const std::string& target, const std::strin
                                      bool checked = false) {
     testsupport::FetchedResult row;
     row.hasResultSet = true;
-    row.columns = {{target + " := v", 3}};
-    row.rows = {{value}};
-    if (checked) {
-        row.columns = {
-            {"@debugger_internal_stored := -(@debugger_internal_stored <=> 1) * 18446744073709551615", 8},
-            {target + " := v", 3},
-            {"@debugger_internal_stored := 1", 8}};
-        row.rows = {{"0", value, "1"}};
+    if (!checked) {
+        row.columns = {{target + " := v", 3}};
+        row.rows = {{value}};
+        return row;
     }
+    row.columns = {
+        {"@debugger_internal_stored := -(@debugger_internal_stored <=> 1) * 18446744073709551615", 8},
+        {target + " := v", 3},
+        {"@debugger_internal_stored := 1", 8}};
+    row.rows = {{"0", value, "1"}};
     return row;
 }
 
@@ -131,7 +132,7 @@ TEST_F(DBAInterpreterRoundTripTest, StatementIsPushedRunPulledAndChecked) {
     const std::string a = Session("a");
     // The push travels with the statement, which assigns its target in its own row: the row is the
     // pull. It counted no warnings, so none are asked for and nothing is cleared.
-    const std::vector<std::string> expected = {WithNextRun("SET " + a + "=5;" + FoldedSelect(a, a))};
+    const std::vector<std::string> expected = {"SET " + a + "=5;" + FoldedSelect(a, a)};
     testsupport::FetchedResult row = FoldedRow(a, "6");
     row.warningCount = 0;
     connection->Answer(expected[0], {testsupport::FetchedResult{}, row});
@@ -159,6 +160,20 @@ TEST_F(DBAInterpreterRoundTripTest, TheRunsFirstCheckedQueryDefinesItsCount) {
     EXPECT_EQ(runner.Run(), "");
     EXPECT_THAT(Sent(), ElementsAre(first, second));
     EXPECT_EQ(runner.ValueOf("a"), "7");
+}
+
+// A server older than the check's overflow (MySQL before 5.5.5) returns every row of the checked
+// form: the first row is stored, and the second fails as the server's INTO does.
+TEST_F(DBAInterpreterRoundTripTest, ACheckedQueryThatReturnsASecondRowFailsAfterTheFirstIsStored) {
+    Compile("BEGIN\nDECLARE a INT DEFAULT 5;\nSELECT v + SLEEP(0) INTO a FROM t WHERE id = a;\nEND");
+    const std::string a = Session("a");
+    const std::string sent = WithNextRun(kDefineCount + "SET " + a + "=5;" + CheckedFoldedSelect(a, a));
+    testsupport::FetchedResult rows = FoldedRow(a, "6", true);
+    rows.rows.push_back({"0", "7", "1"});
+    connection->Answer(sent, {testsupport::FetchedResult{}, testsupport::FetchedResult{}, rows});
+    EXPECT_EQ(runner.Run(),
+              "Error code: 1172, SQLState: 42000, Message: Result consisted of more than one row");
+    EXPECT_EQ(runner.ValueOf("a"), "6");
 }
 
 // Without the check, the query returns a second row: it goes again in the checked form, whose check
