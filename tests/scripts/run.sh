@@ -54,7 +54,8 @@ window() {
 # Starts scripts/run with the options given and waits for the connection dialog; sets program_pid
 # (scripts/run becomes the program) and dialog.
 start_program() {
-  run "$@" >"$work/run.log" 2>&1 &
+  # Not through run(): the process started must be the script itself, which becomes the program.
+  "$root/scripts/run" "$@" >"$work/run.log" 2>&1 &
   program_pid=$!
   pids+=("$program_pid")
   dialog=$(window '^Connection$' 180) || fail "no connection dialog after scripts/run $*"
@@ -90,7 +91,7 @@ grep -q "stopped the sample server on 127.0.0.1:$port" "$work/stop.log" ||
 # Whoever adopted the server reaps it at once; a child of the program would stay a zombie.
 for _ in $(seq 1 50); do ps -p "$server_pid" >/dev/null || break; sleep 0.1; done
 ps -p "$server_pid" >/dev/null && fail "the server stays after --stop: $(ps -o pid,ppid,stat,args -p "$server_pid")"
-grep -qF -- "--datadir=$dir/data" < <(ps -eo args) && fail "a server on the sample's data runs after --stop"
+grep -qF -- "--datadir=$dir/data" < <(ps -C mariadbd -o args=) && fail "a server on the sample's data runs after --stop"
 close_program
 
 echo "2. A second start keeps the port"
@@ -100,6 +101,9 @@ listening_on "$port" || fail "the second start moved the port from $port: $(cat 
 close_program
 
 echo "3. --no-server: the same program and settings, the dialog filled, without starting the server"
+# The program scripts/run started kept the sample's session where --no-server must read it.
+grep -qF '[Software\\Veltrane\\Sessions\\veltrane_sample at 127.0.0.1]' "$registry" ||
+  fail "the sample's session is not in $registry"
 start_program --no-server
 grep -q "listens on" "$work/run.log" && fail "--no-server started the server"
 grep -qxF "VELTRANE_REGISTRY=$registry" < <(tr '\0' '\n' <"/proc/$program_pid/environ") ||
@@ -109,11 +113,14 @@ close_program
 
 echo "4. A start whose port is taken says where the server moved; the saved connection follows it"
 run --stop >/dev/null
+# Another program takes the port (the server's closed connections may still linger on it).
 python3 -c 'import socket, sys, time
-s = socket.socket(); s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(1)
+s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(1)
 print("listening", flush=True); time.sleep(600)' "$port" >"$work/holder" &
 pids+=($!)
 for _ in $(seq 1 100); do [ -s "$work/holder" ] && break; sleep 0.1; done
+[ -s "$work/holder" ] || fail "nothing took port $port"
 start_program
 moved=$(cat "$dir/port")
 [ "$moved" != "$port" ] || fail "the server's folder names the taken port $port"
