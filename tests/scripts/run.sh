@@ -79,13 +79,15 @@ port=$(unused_port)
 mkdir -p "$dir"
 echo "$port" >"$dir/port"
 start_program
-listening_on "$port" || fail "the first start did not keep the port it found"
+listening_on "$port" || fail "the first start did not take the port its folder remembers"
 connect_as_opened
 server_pid=$(cat "$dir/pid")
 started=$SECONDS
-timeout 60 "$root/scripts/run" --stop >"$work/stop.log" 2>&1 || fail "--stop failed: $(cat "$work/stop.log")"
+status=0
+timeout 60 "$root/scripts/run" --stop >"$work/stop.log" 2>&1 || status=$?
 took=$((SECONDS - started))
 [ "$took" -le 15 ] || fail "--stop took $took s while the program was open"
+[ "$status" = 0 ] || fail "--stop failed ($status): $(cat "$work/stop.log")"
 grep -q "stopped the sample server on 127.0.0.1:$port" "$work/stop.log" ||
   fail "--stop did not say it stopped the server: $(cat "$work/stop.log")"
 # Whoever adopted the server reaps it at once; a child of the program would stay a zombie.
