@@ -39,7 +39,8 @@ fail() {
 . "$root/tests/support/virtual-display.sh"
 start_virtual_display "$work" || exit 1
 # The update check finds no site at once.
-export VELTRANE_SITE_HOST=127.0.0.1:$(unused_port)
+site_port=$(unused_port)
+export VELTRANE_SITE_HOST=127.0.0.1:$site_port
 
 # Waits for a visible window whose name matches, and prints its id.
 window() {
@@ -63,7 +64,8 @@ start_program() {
 # OK in the dialog as it opened: the sample's connection must come of it.
 connect_as_opened() {
   xdotool windowfocus --sync "$dialog" key Return
-  window '^veltrane_sample at 127\.0\.0\.1 - Veltrane$' 60 >/dev/null || fail "the dialog as it opened did not connect to the sample"
+  window '^veltrane_sample at 127\.0\.0\.1 - Veltrane$' 60 >/dev/null ||
+    fail "the dialog as it opened did not connect to the sample"
   [ "$(mariadb --no-defaults --socket="$dir/socket" -uroot -N \
     -e "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = 'sample'")" -gt 0 ] ||
     fail "the program is connected, but not to the sample server"
