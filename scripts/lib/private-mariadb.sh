@@ -39,8 +39,8 @@ mariadb_install() {
 
 # Starts the server with the extra options given and waits until it answers. It keeps the port of
 # its last start (in "$dir/port") while that is free, so that saved connections still reach it, and
-# takes the first free one otherwise. It runs in a session of its own, nobody's child: the caller may
-# become a program that never reaps it (scripts/run), and the terminal's signals are not its own.
+# takes the first free one otherwise. It runs in a session of its own, nobody's child: the caller
+# may become a program that never reaps it (scripts/run), and the terminal's signals are not for it.
 mariadb_start() {
   local port log_start
   port=$(cat "$dir/port" 2>/dev/null || true)
@@ -50,8 +50,9 @@ mariadb_start() {
     log_start=$(($(stat -c %s "$dir/error.log" 2>/dev/null || echo 0) + 1))
     setsid -f mariadbd --no-defaults --user="$(id -un)" --datadir="$dir/data" --tmpdir="$dir/tmp" \
       --socket="$dir/socket" --pid-file="$dir/pid" --port="$port" --bind-address=127.0.0.1 \
-      --log-error="$dir/error.log" --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
-      --innodb-buffer-pool-size=64M --innodb-log-file-size=16M --skip-name-resolve "$@" \
+      --log-error="$dir/error.log" --character-set-server=utf8mb4 \
+      --collation-server=utf8mb4_general_ci --innodb-buffer-pool-size=64M \
+      --innodb-log-file-size=16M --skip-name-resolve "$@" \
       </dev/null >/dev/null 2>&1
     mariadb_answers "$log_start" && return
     # Another program took the port between the look and the server's bind: the next free one.

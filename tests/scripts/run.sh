@@ -21,7 +21,8 @@ registry=$XDG_DATA_HOME/veltrane/registry
 run() { "$root/scripts/run" "$@"; }
 # A loopback port nothing listens on at the moment.
 unused_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0))
+print(s.getsockname()[1])'
 }
 pids=()
 cleanup() {
@@ -94,14 +95,17 @@ grep -q "stopped the sample server on 127.0.0.1:$port" "$work/stop.log" ||
   fail "--stop did not say it stopped the server: $(cat "$work/stop.log")"
 # Whoever adopted the server reaps it at once; a child of the program would stay a zombie.
 for _ in $(seq 1 50); do ps -p "$server_pid" >/dev/null || break; sleep 0.1; done
-ps -p "$server_pid" >/dev/null && fail "the server stays after --stop: $(ps -o pid,ppid,stat,args -p "$server_pid")"
-grep -qF -- "--datadir=$dir/data" < <(ps -C mariadbd -o args=) && fail "a server on the sample's data runs after --stop"
+ps -p "$server_pid" >/dev/null &&
+  fail "the server stays after --stop: $(ps -o pid,ppid,stat,args -p "$server_pid")"
+grep -qF -- "--datadir=$dir/data" < <(ps -C mariadbd -o args=) &&
+  fail "a server on the sample's data runs after --stop"
 close_program
 
 echo "2. A second start keeps the port"
 start_program
 listening_on "$port" || fail "the second start moved the port from $port: $(cat "$work/run.log")"
-[ "$(cat "$dir/port")" = "$port" ] || fail "the server's folder remembers $(cat "$dir/port"), not $port"
+[ "$(cat "$dir/port")" = "$port" ] ||
+  fail "the server's folder remembers $(cat "$dir/port"), not $port"
 close_program
 
 echo "3. --no-server: the same program and settings, the dialog filled, without starting the server"
@@ -129,7 +133,8 @@ start_program
 moved=$(cat "$dir/port")
 [ "$moved" != "$port" ] || fail "the server's folder names the taken port $port"
 grep -q "port $port is taken; it moves to $moved" "$work/run.log" || fail "the move was not said"
-grep -qxF "edPort_Text=s:$moved" "$registry" || fail "the saved connection does not name port $moved"
+grep -qxF "edPort_Text=s:$moved" "$registry" ||
+  fail "the saved connection does not name port $moved"
 connect_as_opened
 close_program
 echo "PASS"
