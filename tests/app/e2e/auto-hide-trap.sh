@@ -103,7 +103,7 @@ start_with_layout work-area-tabbed.vzdock
 "$camera" "$shots/tabbed-layout-repaired.png"
 exit_cleanly
 expect_work_area_in_sight
-expect_tree "1(2(Work_area Schema_browser) Output 3(Call_stack Watch_list))"
+expect_tree "1(2(Work_area Schema_browser) Output 3(Watch_list Call_stack))"
 
 echo "5. A layout saved with all of it auto-hidden is repaired"
 start_with_layout work-area-hidden.vzdock
@@ -112,7 +112,7 @@ exit_cleanly
 expect_work_area_in_sight
 expect_tree "1(2(Work_area Schema_browser) Output)"
 expect_zones "site 0
-zone 3 Call_stack Watch_list
+zone 1 Watch_list Call_stack
 free Breakpoint_list
 free SQL
 free Monitor
