@@ -535,6 +535,7 @@ void TvzCustomDockingControl::JoinHiddenGroup(TvzCustomDockingControl* root) {
 void TvzCustomDockingControl::StandApart() {
     if (!manager_) return;
     if (autoHideRoot_ == this) Pin();
+    // Hidden with a group: the part that holds it leaves the group, which stays in its zone.
     if (TvzCustomDockingSite* site = autoHideRoot_ ? autoHideRoot_->autoHideSite_ : nullptr) {
         TSiteUpdate update(manager_, site->SiteId());
         TvzCustomDockingControl* part = this;
@@ -548,6 +549,7 @@ void TvzCustomDockingControl::StandApart() {
             part->ShowInContainer();
         }
     }
+    // Tabbed, maybe in a tab container inside another: from the nearest one outwards.
     for (;;) {
         TvzCustomDockingControl* part = this;
         while (part->container_ && part->container_->TypeId() != 3)
