@@ -539,6 +539,109 @@ TEST_F(DockAutoHideTest, APanelClosedOutOfItsHiddenGroupGoesBackIntoItAfterARest
     EXPECT_EQ(Shape(site->Root()), "1(2(Work area Schema browser) Output)");
 }
 
+// The users' moves: the debugging views' group pinned to the bottom edge, each panel slid out by its
+// tab and closed until none is left (in some order), maybe a restart, then View > Call stack and
+// View > Watches. The group went, so each comes back where the group was docked, beside Output, and
+// the second joins the first as a tab: never as a tab beside the work area.
+TEST_F(DockAutoHideTest, PanelsOfAGroupThatWentComeBackWhereTheGroupWasDocked) {
+    const struct {
+        std::vector<const char*> closed;
+        bool restart;
+        const char* afterCallStack;
+        const char* afterWatches;
+    } cases[] = {
+        {{"Watch list", "Breakpoint list", "Call stack", "Local variables"},
+         false,
+         "1(2(Work area Schema browser) 2(Call stack Output))",
+         "1(2(Work area Schema browser) 2(3(Watch list Call stack) Output))"},
+        {{"Watch list", "Breakpoint list", "Call stack", "Local variables"},
+         true,
+         "1(2(Work area Schema browser) 2(Call stack Output))",
+         "1(2(Work area Schema browser) 2(3(Watch list Call stack) Output))"},
+        {{"Local variables", "Call stack", "Breakpoint list", "Watch list"},
+         false,
+         "1(2(Work area Schema browser) 2(Call stack Output))",
+         "1(2(Work area Schema browser) 2(3(Call stack Watch list) Output))"},
+        {{"Breakpoint list", "Watch list", "Local variables", "Call stack"},
+         true,
+         "1(2(Work area Schema browser) 2(Call stack Output))",
+         "1(2(Work area Schema browser) 2(3(Watch list Call stack) Output))"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.closed.front()) + " first" + (c.restart ? ", restarted" : ""));
+        TearDown();
+        SetUp();
+        ui::TManualClockScope clock;
+        const int groupHeight = panels["Watch list"]->Container()->ScreenRect().Height();
+        panels["Watch list"]->Actions(cmdAutoHide)->Execute();
+        TvzDockingHideZone& bottom = site->HideZone(zeBottom);
+        for (const char* caption : c.closed) {
+            TvzDockingControl* panel = panels[caption];
+            int index = 0;
+            while (bottom.TabPanel(index) != panel)
+                ++index;
+            const ui::TPoint tab = TabCenter(bottom, index);
+            site->Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MakeLParam(tab.X, tab.Y));
+            clock->Advance(1000);
+            ASSERT_EQ(bottom.ShownPanel(), panel);
+            ClickCaptionButton(panel, 0);
+            clock->Advance(1000);
+        }
+        ASSERT_TRUE(bottom.Empty());
+        ASSERT_EQ(Shape(site->Root()), "1(2(Work area Schema browser) Output)");
+        if (c.restart) Load(Save());
+
+        panels["Call stack"]->MakeVisible();
+        EXPECT_EQ(Shape(site->Root()), c.afterCallStack);
+        EXPECT_EQ(panels["Call stack"]->ScreenRect().Height(), groupHeight) << "as high as the group was";
+        panels["Watch list"]->MakeVisible();
+        EXPECT_EQ(Shape(site->Root()), c.afterWatches);
+        for (const TvzCustomDockingSite* other : manager->Sites())
+            EXPECT_FALSE(other->IsFloating()) << "nothing floats";
+        EXPECT_EQ(panels["Work area"]->Container()->TypeId(), 2) << "the work area keeps its row";
+
+        // Pinning the group again hides the group alone.
+        panels["Watch list"]->Actions(cmdAutoHide)->Execute();
+        EXPECT_TRUE(panels["Watch list"]->AutoHidden());
+        EXPECT_TRUE(panels["Call stack"]->AutoHidden());
+        EXPECT_FALSE(panels["Work area"]->AutoHidden());
+        EXPECT_EQ(panels["Work area"]->DockState(), dsDocked);
+        EXPECT_EQ(Shape(site->Root()), "1(2(Work area Schema browser) Output)");
+    }
+}
+
+// Rebuilding a zone's tabs (another control hidden there, a panel back into the group) leaves each
+// group's active tab as the last slide made it, whatever tab its container has in front.
+TEST_F(DockAutoHideTest, AnAutoHiddenGroupKeepsItsActiveTab) {
+    ui::TManualClockScope clock;
+    panels["Watch list"]->Actions(cmdAutoHide)->Execute();
+    TvzDockingHideZone& bottom = site->HideZone(zeBottom);
+    const auto active = [&] {
+        std::vector<std::string> captions;
+        for (std::size_t i = 0; i < bottom.Tabs().size(); ++i)
+            if (bottom.Tabs()[i].state == kActiveTabState)
+                captions.push_back(bottom.TabPanel(static_cast<int>(i))->Caption());
+        return captions;
+    };
+    ASSERT_EQ(active(), std::vector<std::string>{"Watch list"}) << "the tab in front of the container";
+    PointAt(TabCenter(bottom, 2));
+    clock->Advance(1000);
+    ASSERT_EQ(bottom.ShownPanel(), panels["Call stack"]);
+    PointAt({site->ClientWidth() / 2, site->ClientHeight() / 3});
+    clock->Advance(2000);
+    ASSERT_EQ(bottom.ShownPanel(), nullptr);
+
+    panels["Output"]->Actions(cmdAutoHide)->Execute();
+    EXPECT_EQ(active(), (std::vector<std::string>{"Call stack", "Output"})) << "another control hidden there";
+    ASSERT_TRUE(panels["Local variables"]->Hide(false));
+    EXPECT_EQ(active(), (std::vector<std::string>{"Call stack", "Output"})) << "another panel closed";
+    TvzCustomDockingContainer* group = panels["Watch list"]->Container();
+    group->InsertChild(panels["Watch list"], false, panels["Local variables"]);
+    EXPECT_EQ(active(), (std::vector<std::string>{"Call stack", "Output"})) << "a panel back in the group";
+    Load(Save());
+    EXPECT_EQ(active(), (std::vector<std::string>{"Call stack", "Output"})) << "a restart";
+}
+
 TEST_F(DockAutoHideTest, AClickInAnotherZoneHidesThePanelShownThere) {
     manager->SetAutoHideTabs(ahtActiveTab); // one tab at a time
     ui::TManualClockScope clock;

@@ -1326,6 +1326,9 @@ void TfmMain::LoadDesktop(rtl::TSettings& settings) {
         try {
             ConvertStoredSiteKey(settings);
             dockingManager_->LoadFromRegistry(kDesktopKey);
+            // Earlier builds let View tab tool panels with the work area, and a pin then hide it with
+            // them; such a layout gets the editor back in sight.
+            Panel("dcWorkArea").StandApart();
             // A layout brings panels back without showing them one by one: a monitor that comes
             // back open lists from the start.
             ListenToSQL(Panel("dcMonitor").Visible());

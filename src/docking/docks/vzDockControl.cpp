@@ -1,6 +1,7 @@
 #include "docking/docks/vzDockControl.h"
 
 #include "docking/docks/vzDockContainer.h"
+#include "docking/docks/vzDocker.h"
 #include "docking/docks/vzDockManager.h"
 #include "docking/docks/vzDockPlacement.h"
 #include "docking/stream/vzDockTexts.h"
@@ -529,6 +530,42 @@ void TvzCustomDockingControl::LeaveHiddenGroup() {
 void TvzCustomDockingControl::JoinHiddenGroup(TvzCustomDockingControl* root) {
     SetAutoHideRoot(root);
     if (TvzCustomDockingSite* site = root->autoHideSite_) site->AddToHiddenGroup(root, this);
+}
+
+void TvzCustomDockingControl::StandApart() {
+    if (!manager_) return;
+    if (autoHideRoot_ == this) Pin();
+    // Hidden with a group: the part that holds it leaves the group, which stays in its zone.
+    if (TvzCustomDockingSite* site = autoHideRoot_ ? autoHideRoot_->autoHideSite_ : nullptr) {
+        TSiteUpdate update(manager_, site->SiteId());
+        TvzCustomDockingControl* part = this;
+        while (part->container_ != autoHideRoot_)
+            part = part->container_;
+        part->SetContainer(nullptr);
+        if (TvzCustomDockingControl* root = site->Root()) {
+            manager_->Docker(root)->Dock(drtTop, part, false);
+        } else {
+            site->SetRoot(part);
+            part->ShowInContainer();
+        }
+    }
+    // Tabbed, maybe in a tab container inside another: from the nearest one outwards.
+    for (;;) {
+        TvzCustomDockingControl* part = this;
+        while (part->container_ && part->container_->TypeId() != 3)
+            part = part->container_;
+        TvzCustomDockingContainer* tabs = part->container_;
+        if (!tabs) return;
+        TSiteUpdate update(manager_, tabs->SiteId());
+        tabs->ReplaceWith(part);
+        if (tabs->ChildCount() == 0) {
+            tabs->Release();
+            continue;
+        }
+        const ui::TRect& whole = part->ScreenRect();
+        tabs->SetScreenRect(ui::Bounds(whole.Left, whole.Bottom, whole.Width(), tabs->Placement().size.Y));
+        manager_->Docker(part)->Dock(drtBottom, tabs, false);
+    }
 }
 
 void TvzCustomDockingControl::SetAutoHideRoot(TvzCustomDockingControl* root) {

@@ -194,6 +194,11 @@ public:
     // A control that a container of an auto-hidden group takes in joins the group of `root`: its
     // panels become tabs of the group's zone.
     void JoinHiddenGroup(TvzCustomDockingControl* root);
+    // Takes the control, with what holds it below them, out of every tab container and the hide zone
+    // it is in, so that it shares no tab strip and no zone: out of a zone it goes to the site (its root
+    // when the site is empty, else along its top); from a tab container it takes the container's place,
+    // and the tabs left go on as a group of their own below it. Nothing moves when it stands apart already.
+    void StandApart();
 
     // ---- Commands ----
     TvzCustomDockAction* Actions(int id) const;

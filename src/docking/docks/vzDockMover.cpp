@@ -352,7 +352,7 @@ TvzCustomDockingControl* TvzMover::ResolveTarget(TvzCustomDockingControl* contro
 
 TvzDropPlace TvzMover::PlaceOver(TvzCustomDockingControl* control, ui::TPoint screen) {
     TvzDockingRegionType region = Owner()->Docker(control)->RegionAtPoint(screen);
-    if (auto* panel = dynamic_cast<TvzDockingControl*>(control)) panel->DockZone(control_, screen, region);
+    AskDockZone(control, control_, screen, region);
     if (region != drtInside && region != drtInsideBefore) return PlaceAt(control, region);
     TvzCustomDockingControl* target = ResolveTarget(control, screen);
     return target ? PlaceAt(target, region) : TvzDropPlace{};

@@ -5,6 +5,8 @@
 #include "docking/stream/vzDockUtils.h"
 #include "platform/ui/canvas/ImageList.h"
 
+#include <vector>
+
 namespace docking {
 
 TvzDockingControl::~TvzDockingControl() {
@@ -44,6 +46,25 @@ bool TvzDockingControl::CaptionVisible() const {
 void TvzDockingControl::DockZone(TvzCustomDockingControl* source, ui::TPoint screenPoint,
                                  TvzDockingRegionType& region) {
     if (OnDockZone) GuardEvent([&] { OnDockZone(this, source, ScreenToClient(screenPoint), region); });
+}
+
+void AskDockZone(TvzCustomDockingControl* target, TvzCustomDockingControl* source, ui::TPoint screenPoint,
+                 TvzDockingRegionType& region) {
+    const auto ask = [&](TvzCustomDockingControl* control) {
+        if (auto* panel = dynamic_cast<TvzDockingControl*>(control))
+            panel->DockZone(source, screenPoint, region);
+    };
+    const auto inside = [&region] { return region == drtInside || region == drtInsideBefore; };
+    ask(target);
+    TvzCustomDockingControl* tabs = target->Container();
+    std::vector<TvzCustomDockingControl*> pending{dynamic_cast<TvzInsideContainer*>(tabs) ? tabs : target};
+    while (inside() && !pending.empty()) {
+        TvzCustomDockingControl* control = pending.back();
+        pending.pop_back();
+        if (control != target) ask(control);
+        for (int i = 0; i < control->ChildCount(); ++i)
+            pending.push_back(control->Children(i));
+    }
 }
 
 } // namespace docking

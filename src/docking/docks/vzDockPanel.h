@@ -34,6 +34,13 @@ protected:
     bool FramedAsTab() const override;
 };
 
+// Asks the panels a drop of `source` at `target` concerns about `region` (see OnDockZone): the target
+// for any region; for a region inside, also every other panel that would share the tab strip with it,
+// those of the target's tab container or, for a target elsewhere, all under it. A panel that refuses
+// to be tabbed with refuses it for the containers that hold it too.
+void AskDockZone(TvzCustomDockingControl* target, TvzCustomDockingControl* source, ui::TPoint screenPoint,
+                 TvzDockingRegionType& region);
+
 // Fills a site that holds no panel: never registered, no caption, takes a drop inside only.
 class TvzWorkspaceControl : public TvzCustomDockingControl {
 public:

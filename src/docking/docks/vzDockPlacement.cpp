@@ -6,6 +6,9 @@
 #include "docking/docks/vzDockTabs.h"
 #include "platform/rtl/ScopeExit.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace docking {
 
 namespace {
@@ -19,8 +22,21 @@ TvzCustomDockingSite* MainSite(const TvzCustomDockingManager& manager) {
 
 } // namespace
 
+void TvzPlacementInfo::TakePlaceOf(const TvzPlacementInfo& other) {
+    containerId = other.containerId;
+    order = other.order;
+    neighbourKey = other.neighbourKey;
+    tabOrientation = other.tabOrientation;
+    alignment = other.alignment;
+    size = other.size;
+}
+
 void TvzPlacementInfo::RecordContainer() {
     TvzCustomDockingContainer* parent = control_->Container();
+    // The last panel of an auto-hidden group goes back where the group was docked, as the group would.
+    if (parent->ChildCount() == 1 && parent == control_->AutoHideRoot())
+        if (const auto* group = dynamic_cast<const TvzPlacementInfo*>(&parent->Placement()))
+            return TakePlaceOf(*group);
     const int index = parent->IndexOfChild(control_);
     if (index > 0) {
         neighbourKey = parent->Children(index - 1)->Key();
@@ -94,8 +110,17 @@ bool TvzPlacementInfo::CollisionAllowed(TvzCustomDockingControl* anchor) {
     ui::TPoint proposed = size;
     if (manager->OnCollision)
         GuardEvent([&] { manager->OnCollision(manager, control_, anchor, proposed, region); });
-    if (region > drtInside && region != drtInsideBefore) return false;
+    if (!TakeRegion(anchor, region)) return false;
     size = proposed;
+    return true;
+}
+
+bool TvzPlacementInfo::TakeRegion(TvzCustomDockingControl* anchor, TvzDockingRegionType region) {
+    if (region == drtInside || region == drtInsideBefore) {
+        const ui::TRect& r = anchor->ScreenRect();
+        AskDockZone(anchor, control_, {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}, region);
+    }
+    if (region > drtInside && region != drtInsideBefore) return false;
     if (region <= drtBottom) {
         containerId = region == drtLeft || region == drtRight ? 2 : 1;
         order = region == drtLeft || region == drtTop ? 0 : 1;
@@ -122,15 +147,39 @@ bool TvzPlacementInfo::RoomFor(const TvzCustomDockingControl* anchor) const {
            room >= (vertical ? control_->MinHeight() : control_->MinWidth());
 }
 
+TvzCustomDockingControl* TvzPlacementInfo::FollowNeighbours(std::vector<TvzPlacementInfo*>& tabmates) {
+    const TvzDockingControls& items = control_->DockingManager()->Items();
+    std::vector<const TvzCustomDockingControl*> passed{control_};
+    bool tabbed = true;
+    TvzCustomDockingControl* anchor = items.Find(neighbourKey);
+    while (anchor && std::find(passed.begin(), passed.end(), anchor) == passed.end()) {
+        if (anchor->DockState() != dsHidden || anchor->Container() || anchor->AutoHidden()) return anchor;
+        auto* gone = dynamic_cast<TvzPlacementInfo*>(&anchor->Placement());
+        if (!gone || gone->containerId < 1 || gone->containerId > 3) break;
+        tabbed = tabbed && containerId == 3;
+        if (tabbed) tabmates.push_back(gone);
+        passed.push_back(anchor);
+        TakePlaceOf(*gone);
+        anchor = items.Find(neighbourKey);
+    }
+    neighbourKey = {};
+    return nullptr;
+}
+
 bool TvzPlacementInfo::RestoreDocked() {
     ClearHideSizes();
     TvzCustomDockingManager* manager = control_->DockingManager();
     if (containerId < 1 || containerId > 3 || !manager) return false;
-    TvzCustomDockingControl* anchor = manager->Items().Find(neighbourKey);
-    if (!anchor || anchor == control_) {
-        neighbourKey = {};
-        anchor = nullptr;
-    }
+    std::vector<TvzPlacementInfo*> tabmates;
+    TvzCustomDockingControl* anchor = FollowNeighbours(tabmates);
+    // The tabs whose place it took come back beside it, tabbed with it again.
+    const auto gatherTabmates = [&] {
+        for (TvzPlacementInfo* mate : tabmates) {
+            mate->containerId = 3;
+            mate->order = 1;
+            mate->neighbourKey = control_->Key();
+        }
+    };
     // A neighbour in an auto-hidden group takes the control back into the group, hidden with it.
     TvzCustomDockingContainer* hiddenGroup = anchor && anchor->AutoHidden() ? anchor->Container() : nullptr;
     if (hiddenGroup && hiddenGroup->TypeId() != containerId) hiddenGroup = nullptr;
@@ -142,12 +191,16 @@ bool TvzPlacementInfo::RestoreDocked() {
         if (!site) return false;
         anchor = site->Root();
         if (anchor && !CollisionAllowed(anchor)) return false;
+    } else if (!hiddenGroup && containerId == 3 &&
+               !TakeRegion(anchor, order == 0 ? drtInsideBefore : drtInside)) {
+        return false;
     }
     const ui::TPoint remembered = size;
     if (Split() && anchor && !hiddenGroup && !RoomFor(anchor)) return false;
     if (!anchor) {
         site->SetRoot(control_);
         control_->ShowInContainer();
+        gatherTabmates();
         return true;
     }
 
@@ -198,6 +251,7 @@ bool TvzPlacementInfo::RestoreDocked() {
         parent && parent->AlignmentAllowed(alignment))
         control_->SetAlignment(alignment);
     control_->SetPanelState(state);
+    gatherTabmates();
     if (byRegion) control_->SetFocus();
     return true;
 }

@@ -4,6 +4,8 @@
 #include "docking/docks/vzDockControl.h"
 #include "docking/styles/vzDockingUI.h"
 
+#include <vector>
+
 // Where a docked panel sat, so that showing it again puts it back there.
 namespace docking {
 
@@ -28,8 +30,17 @@ public:
 private:
     // Where the control stands in its container: the container's class, its neighbour and side.
     void RecordContainer();
+    // The place `other` remembers becomes this control's: class, side, neighbour, tabs, alignment, size.
+    void TakePlaceOf(const TvzPlacementInfo& other);
+    // The neighbour to go back to. A neighbour that went out of every container as well hands on the
+    // place it remembered, up to the first one still there; none when the trail ends. Those passed that
+    // were tabs with the control, directly or through others passed, are added to `tabmates`.
+    TvzCustomDockingControl* FollowNeighbours(std::vector<TvzPlacementInfo*>& tabmates);
     // Asks the manager whether the control may go next to `anchor`; may change class and order.
     bool CollisionAllowed(TvzCustomDockingControl* anchor);
+    // The panels at `anchor` have their say on `region` (a panel may refuse to be tabbed with);
+    // false when it no longer docks, else class and order follow an edge it became.
+    bool TakeRegion(TvzCustomDockingControl* anchor, TvzDockingRegionType region);
     // False when the anchor's split container has too little room left for the control.
     bool RoomFor(const TvzCustomDockingControl* anchor) const;
     bool Split() const { return containerId == 1 || containerId == 2; }

@@ -250,9 +250,8 @@ drag::TvzDropPlace TvzVS2005Mover::PlaceOver(TvzCustomDockingControl* control, u
         TvzDockingRegionType region = controller->HitTest(screen);
         if (region == drtNone) continue;
         if (region < drtDetachedLeft) {
-            // The panel's own handler may refuse the guide's place.
-            if (auto* panel = dynamic_cast<TvzDockingControl*>(controller->Target()))
-                panel->DockZone(Control(), screen, region);
+            // The panels there may refuse the guide's place.
+            AskDockZone(controller->Target(), Control(), screen, region);
             return Shaped(PlaceAt(controller->Target(), region));
         }
         if (!CanTarget(controller->Target())) return {};

@@ -13,67 +13,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/layout.sh"
 start_window_manager
 
-# The saved layout's sites and hide zones, one a line:
-#   site <type>                          (0 the main window's, 1 a floating window's)
-#   zone <edge> <caption>...             (0 left, 1 top, 2 right, 3 bottom; the panels hidden there)
-#   free <caption>                       (a closed panel)
-zones() {
-  with_saved_layout <<'EOF'
-def panels(at):
-    # A control block: its leaf panels' captions; see layout.sh for the fields.
-    type_id = integer(at + 4)
-    caption_at = at + 4 + 4 + 16 + 16 + 8 + 1
-    size = integer(caption_at)
-    caption = data[caption_at + 4:caption_at + 4 + max(size, 0)].decode("latin-1").replace(" ", "_")
-    child = caption_at + 4 + max(size, 0) + 96
-    count, child = integer(child), child + 4
-    found = [] if type_id else [caption]
-    for _ in range(count):
-        found += panels(child)
-        child += 4 + integer(child)
-    return found
-def controls(at):
-    found = []
-    while integer(at):
-        found.append(panels(at))
-        at += 4 + integer(at)
-    return found, at + 4
-at = 10 + 50
-while integer(at):
-    end = at + 4 + integer(at)
-    type_id = integer(at + 4)
-    print("site", type_id)
-    inner = at + 4 + 4 + 16
-    has_root, inner = data[inner], inner + 1
-    if has_root:
-        inner += 4 + integer(inner)
-    if type_id == 0:
-        for edge in range(4):
-            tabs = integer(inner)
-            hidden, inner = controls(inner + 4)
-            print("zone", edge, *[caption for group in hidden for caption in group])
-            inner += 4 * tabs
-    at = end
-for group in controls(at + 4)[0]:
-    print("free", *group)
-EOF
-}
-expect_zones() {
-  [ "$(zones | grep -v '^zone [0-3]$')" = "$1" ] || fail "the saved sites and zones are $(zones | tr '\n' ';'), not $(echo "$1" | tr '\n' ';')"
-}
 # Where a panel of the group slid out of the bottom zone shows its caption: 200 pixels above the
 # strip (a group slides out as high as a floating window would be).
 above_strip() { "$camera" "$shots/above-strip-$1.png" $((left + 2)) $((bottom - 22 - 200)) 400 24; }
 strip_shots_differ() { ! cmp -s "$shots/above-strip-$1.png" "$shots/above-strip-$2.png"; }
 park_mouse() { xdotool mousemove --sync $(((left + right) / 2)) $(((top + bottom) / 2 - 60)); }
-# Opens the caption's menu at x y and presses the keys given: "t" is "Au&to Hide".
-caption_menu() {
-  xdotool mousemove --sync "$1" "$2" click 3
-  sleep 0.5
-  xdotool key "${@:3}"
-  sleep 0.8
-}
-
 echo "0. The default layout"
 connect
 stop

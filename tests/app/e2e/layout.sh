@@ -99,3 +99,79 @@ expect_output_at_the_bottom() {
     fail "Output ($oleft $otop $oright $obottom) does not span the site's bottom ($left $top $right $bottom)"
 }
 
+# The saved layout's sites and hide zones, one a line:
+#   site <type>                          (0 the main window's, 1 a floating window's)
+#   zone <edge> <caption>...             (0 left, 1 top, 2 right, 3 bottom; the panels hidden there)
+#   free <caption>                       (a closed panel)
+zones() {
+  with_saved_layout <<'EOF'
+def panels(at):
+    # A control block: its leaf panels' captions; see layout() for the fields.
+    type_id = integer(at + 4)
+    caption_at = at + 4 + 4 + 16 + 16 + 8 + 1
+    size = integer(caption_at)
+    caption = data[caption_at + 4:caption_at + 4 + max(size, 0)].decode("latin-1").replace(" ", "_")
+    child = caption_at + 4 + max(size, 0) + 96
+    count, child = integer(child), child + 4
+    found = [] if type_id else [caption]
+    for _ in range(count):
+        found += panels(child)
+        child += 4 + integer(child)
+    return found
+def controls(at):
+    found = []
+    while integer(at):
+        found.append(panels(at))
+        at += 4 + integer(at)
+    return found, at + 4
+at = 10 + 50
+while integer(at):
+    end = at + 4 + integer(at)
+    type_id = integer(at + 4)
+    print("site", type_id)
+    inner = at + 4 + 4 + 16
+    has_root, inner = data[inner], inner + 1
+    if has_root:
+        inner += 4 + integer(inner)
+    if type_id == 0:
+        for edge in range(4):
+            tabs = integer(inner)
+            hidden, inner = controls(inner + 4)
+            print("zone", edge, *[caption for group in hidden for caption in group])
+            inner += 4 * tabs
+    at = end
+for group in controls(at + 4)[0]:
+    print("free", *group)
+EOF
+}
+expect_zones() {
+  [ "$(zones | grep -v '^zone [0-3]$')" = "$1" ] || fail "the saved sites and zones are $(zones | tr '\n' ';'), not $(echo "$1" | tr '\n' ';')"
+}
+# Opens the caption's menu at x y and presses the keys given: "t" is "Au&to Hide".
+caption_menu() {
+  xdotool mousemove --sync "$1" "$2" click 3
+  sleep 0.5
+  xdotool key "${@:3}"
+  sleep 0.8
+}
+# The saved layout's tree as one line: a panel by its caption, a container by its type and what it
+# holds, as in "1(2(Work_area Schema_browser) Output)".
+tree() {
+  layout | python3 -c '
+import sys
+lines = [line.split() for line in sys.stdin]
+def shape(i):
+    depth, caption, type_id = int(lines[i][0]), lines[i][1], lines[i][6]
+    if type_id == "0":
+        return caption, i + 1
+    parts, j = [], i + 1
+    while j < len(lines) and int(lines[j][0]) > depth:
+        part, j = shape(j)
+        parts.append(part)
+    return type_id + "(" + " ".join(parts) + ")", j
+print(shape(0)[0] if lines else "-")
+'
+}
+expect_tree() {
+  [ "$(tree)" = "$1" ] || fail "the saved tree is $(tree), not $1"
+}
