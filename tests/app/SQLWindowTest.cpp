@@ -103,6 +103,30 @@ TEST_F(SQLWindowTest, AtAStopLocalVariablesAreMirroredBothWays) {
     EXPECT_EQ(veltrane->EvaluateForDisplay(u"i", true), u"7");
 }
 
+// Bytes with zero bytes among them go to the window's statements and come back whole; a binary
+// value that is no text shows in hexadecimal.
+TEST_F(SQLWindowTest, AtAStopZeroBytesAreMirroredWhole) {
+    CompileMain("BEGIN\n  DECLARE b VARBINARY(16) DEFAULT INET6_ATON('2001:db8::1');\n"
+                "  DECLARE v VARCHAR(8) DEFAULT CONCAT('a', CHAR(0), 'b');\n  SET @after = b;\nEND");
+    veltrane->Start(true);
+    veltrane->StepInto();
+    veltrane->StepInto();
+    ASSERT_TRUE(veltrane->IsRunning());
+
+    auto read = ExecuteAtStop(*veltrane, u"SELECT HEX(b), LENGTH(b), HEX(v), LENGTH(v)");
+    ASSERT_TRUE(read.result);
+    data::TDataSet& rows = *read.result->GetDataSet();
+    EXPECT_EQ(rows.Fields()[0]->AsString(), "20010DB8000000000000000000000001");
+    EXPECT_EQ(rows.Fields()[1]->AsString(), "16");
+    EXPECT_EQ(rows.Fields()[2]->AsString(), "610062");
+    EXPECT_EQ(rows.Fields()[3]->AsString(), "3");
+    EXPECT_EQ(veltrane->EvaluateForDisplay(u"b", true), u"0x20010DB8000000000000000000000001");
+
+    ExecuteAtStop(*veltrane, u"SET b = UNHEX('00FF00'), v = CONCAT(CHAR(0), 'x')");
+    EXPECT_EQ(veltrane->EvaluateForDisplay(u"b", true), u"0x00FF00");
+    EXPECT_EQ(veltrane->EvaluateForDisplay(u"HEX(v)", true), u"'0078'");
+}
+
 // The routine's own SET refuses a value its local cannot hold: a write from the window must not
 // clamp or convert it silently.
 TEST_F(SQLWindowTest, ALocalTakesWhatTheWindowLeftByItsOwnStoreRules) {
