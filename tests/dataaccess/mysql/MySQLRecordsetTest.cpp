@@ -273,9 +273,19 @@ TEST(MySQLRecordsetTest, ZeroBytesOfStringsAsTextAreKept) {
             f.SetSQL("SELECT bi, vb, ch, vc, tx FROM rs_nul");
             if (prepared) f.rs().Prepare();
             f.rs().Open();
+            const auto rows = f.Rows();
+            ASSERT_EQ(rows.size(), 1u);
+            // Bytes read as an array of their numbers, a text blob as its text.
             std::vector<std::string> values;
-            for (const rtl::Variant& value : f.Rows().at(0))
-                values.push_back(value.AsString());
+            for (const rtl::Variant& value : rows[0]) {
+                if (value.Type() != rtl::varArray) {
+                    values.push_back(value.AsString());
+                    continue;
+                }
+                std::string& bytes = values.emplace_back();
+                for (const rtl::Variant& byte : value.AsArray())
+                    bytes += static_cast<char>(byte.AsInt64());
+            }
             EXPECT_EQ(values, expected);
             f.Close();
         }

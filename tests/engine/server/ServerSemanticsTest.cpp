@@ -2988,6 +2988,19 @@ const TAfterCallCase kNulByteCases[] = {
      "CALL p()",
      {},
      {kNulValuesShown}},
+    // A query that calls a stored function goes in the form that counts its rows; the first of two
+    // rows is kept under the handler of the second.
+    {"SelectIntoThatCountsItsRows",
+     {kNulTable, "INSERT INTO z VALUES (1, " + kNulValues + "), (2, " + kNulValues + ")",
+      "CREATE FUNCTION fb(x VARBINARY(16)) RETURNS VARBINARY(16) RETURN x",
+      "CREATE PROCEDURE p() BEGIN " + kNulLocals +
+          "DECLARE CONTINUE HANDLER FOR 1172 BEGIN END; "
+          "SELECT fb(zbi), fb(zvb), zbl, zch, zvc, ztx INTO bi, vb, bl, ch, vc, tx FROM z ORDER BY id; " +
+          ShowNulValues() + "; END"},
+     {},
+     "CALL p()",
+     {},
+     {kNulValuesShown}},
     {"Fetch",
      {kNulTable, "INSERT INTO z VALUES (1, " + kNulValues + ")",
       "CREATE PROCEDURE p() BEGIN " + kNulLocals +
