@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/adapter/uDBAMyDataConnection.h"
 #include "app/common/fuToolForm.h"
 #include "app/DataViewTesting.h"
 #include "app/editors/fruTextEditor.h"
@@ -106,6 +107,11 @@ TEST_F(SQLWindowTest, AtAStopLocalVariablesAreMirroredBothWays) {
 // Bytes with zero bytes among them go to the window's statements and come back whole; a binary
 // value that is no text shows in hexadecimal.
 TEST_F(SQLWindowTest, AtAStopZeroBytesAreMirroredWhole) {
+    // Over the program's own connection, whose reading the values go through.
+    const auto own = CreateDBAConnection(settings.host, settings.user, settings.password, settings.database,
+                                         static_cast<int>(settings.port));
+    own->Connect();
+    DebugOver(own);
     CompileMain("BEGIN\n  DECLARE b VARBINARY(16) DEFAULT INET6_ATON('2001:db8::1');\n"
                 "  DECLARE v VARCHAR(8) DEFAULT CONCAT('a', CHAR(0), 'b');\n  SET @after = b;\nEND");
     veltrane->Start(true);
