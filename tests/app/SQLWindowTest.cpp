@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/adapter/uDBAMyDataConnection.h"
 #include "app/common/fuToolForm.h"
 #include "app/DataViewTesting.h"
 #include "app/editors/fruTextEditor.h"
@@ -101,6 +102,35 @@ TEST_F(SQLWindowTest, AtAStopLocalVariablesAreMirroredBothWays) {
 
     ExecuteAtStop(*veltrane, u"SET i = 7");
     EXPECT_EQ(veltrane->EvaluateForDisplay(u"i", true), u"7");
+}
+
+// Bytes with zero bytes among them go to the window's statements and come back whole; a binary
+// value that is no text shows in hexadecimal.
+TEST_F(SQLWindowTest, AtAStopZeroBytesAreMirroredWhole) {
+    // Over the program's own connection, whose reading the values go through.
+    const auto own = CreateDBAConnection(settings.host, settings.user, settings.password, settings.database,
+                                         static_cast<int>(settings.port));
+    own->Connect();
+    DebugOver(own);
+    CompileMain("BEGIN\n  DECLARE b VARBINARY(16) DEFAULT INET6_ATON('2001:db8::1');\n"
+                "  DECLARE v VARCHAR(8) DEFAULT CONCAT('a', CHAR(0), 'b');\n  SET @after = b;\nEND");
+    veltrane->Start(true);
+    veltrane->StepInto();
+    veltrane->StepInto();
+    ASSERT_TRUE(veltrane->IsRunning());
+
+    auto read = ExecuteAtStop(*veltrane, u"SELECT HEX(b), LENGTH(b), HEX(v), LENGTH(v)");
+    ASSERT_TRUE(read.result);
+    data::TDataSet& rows = *read.result->GetDataSet();
+    EXPECT_EQ(rows.Fields()[0]->AsString(), "20010DB8000000000000000000000001");
+    EXPECT_EQ(rows.Fields()[1]->AsString(), "16");
+    EXPECT_EQ(rows.Fields()[2]->AsString(), "610062");
+    EXPECT_EQ(rows.Fields()[3]->AsString(), "3");
+    EXPECT_EQ(veltrane->EvaluateForDisplay(u"b", true), u"0x20010DB8000000000000000000000001");
+
+    ExecuteAtStop(*veltrane, u"SET b = UNHEX('00FF00'), v = CONCAT(CHAR(0), 'x')");
+    EXPECT_EQ(veltrane->EvaluateForDisplay(u"b", true), u"0x00FF00");
+    EXPECT_EQ(veltrane->EvaluateForDisplay(u"HEX(v)", true), u"'0078'");
 }
 
 // The routine's own SET refuses a value its local cannot hold: a write from the window must not

@@ -22,11 +22,15 @@ protected:
         session = std::make_unique<testsupport::RawSession>(settings, settings.database);
         connection = std::make_shared<testsupport::MariaDBConnection>(settings, settings.database);
         connection->Connect();
+        DebugOver(connection);
+        DropObjects();
+    }
+    // The facade afresh, over another connected connection.
+    void DebugOver(const std::shared_ptr<core::IDBAConnection>& over) {
         const auto nothing = [](engine::TVeltrane&) {};
         veltrane = std::make_unique<engine::TVeltrane>(
-            connection, nothing, nothing, nothing,
+            over, nothing, nothing, nothing,
             [tick = engine::TimeLimitedTick()](engine::TVeltrane&) { tick(); }, nothing);
-        DropObjects();
     }
     void TearDown() override {
         if (session) DropObjects();

@@ -75,7 +75,9 @@ FieldShape ShapeOf(const FetchedColumn& column, const std::vector<FetchedRow>& r
 
     if (IsBlobType(type) || ((IsTextType(type) || column.binary) && longValue))
         return {column.binary ? ftBlob : ftMemo, 0};
-    if (type == kBit || (IsTextType(type) && column.binary)) return {ftVarBytes, size};
+    // Text read for its value keeps its length: it may hold zero bytes.
+    if (type == kBit || (IsTextType(type) && (column.binary || style != FieldStyle::WideText)))
+        return {ftVarBytes, size};
     if (IsTextType(type) || style == FieldStyle::AsString)
         return {style == FieldStyle::WideText && IsTextType(type) ? ftWideString : ftString, size};
     switch (type) {

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace dataaccess {
@@ -857,8 +858,14 @@ void TMySQLRecordset::DetermineFieldType(const TMYSQL_FIELD& column, int& dataTy
     fixed = false;
     const bool fractionalDateTime = (type == MYSQL_TYPE_DATETIME || type == MYSQL_TYPE_TIMESTAMP) &&
                                     column.Decimals > 0 && column.Decimals <= 6;
-    if ((fieldsAsString_ && !blob && type != MYSQL_TYPE_GEOMETRY) ||
-        (fractionalDateTimesAsText_ && fractionalDateTime)) {
+    const bool stringColumn =
+        type == MYSQL_TYPE_VARCHAR || type == MYSQL_TYPE_VAR_STRING || type == MYSQL_TYPE_STRING;
+    if (fieldsAsString_ && stringColumn && !kind_.Show) {
+        // Bytes with their length: a string may hold zero bytes, which a zero-terminated text cuts.
+        // A SHOW's texts stay on the heap below, whatever their length.
+        dataType = column.Length > std::numeric_limits<uint16_t>::max() ? dtMemo : dtVarBytes;
+    } else if ((fieldsAsString_ && !blob && type != MYSQL_TYPE_GEOMETRY) ||
+               (fractionalDateTimesAsText_ && fractionalDateTime)) {
         dataType = dtString;
     } else {
         TMyTypeOptions options;

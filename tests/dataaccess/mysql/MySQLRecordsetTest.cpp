@@ -251,6 +251,46 @@ TEST(MySQLRecordsetTest, TextsLongerThanTheirShortColumnLoadWhole) {
     EXPECT_EQ(rows[0][static_cast<size_t>(type.FieldNumber - 1)].AsString(), "ref_or_null");
 }
 
+// Read as text, a string's zero bytes are part of its value, whether the record keeps it or the
+// heap does, and whether the server sends it as text or bound.
+TEST(MySQLRecordsetTest, ZeroBytesOfStringsAsTextAreKept) {
+    const auto settings = VELTRANE_REQUIRE_SERVER();
+    Fixture f(settings);
+    f.SetSQL("CREATE TEMPORARY TABLE rs_nul (bi BINARY(4), vb VARBINARY(16), ch CHAR(4), vc VARCHAR(16), "
+             "tx TEXT)");
+    f.rs().ExecCommand();
+    f.SetSQL(
+        "INSERT INTO rs_nul VALUES (UNHEX('4100'), INET6_ATON('192.168.0.1'), CONCAT('a', CHAR(0), 'b'), "
+        "CONCAT(CHAR(0), 'x', CHAR(0)), CONCAT('t', CHAR(0)))");
+    f.rs().ExecCommand();
+    using namespace std::string_literals;
+    const std::vector<std::string> expected = {"A\0\0\0"s, "\xC0\xA8\0\x01"s, "a\0b"s, "\0x\0"s, "t\0"s};
+    f.rs().SetProp(prFieldsAsString, true);
+    for (const bool flat : {true, false})
+        for (const bool prepared : {false, true}) {
+            SCOPED_TRACE(std::string(flat ? "flat" : "heap") + (prepared ? ", prepared" : ""));
+            f.rs().SetProp(prFlatBuffers, flat);
+            f.SetSQL("SELECT bi, vb, ch, vc, tx FROM rs_nul");
+            if (prepared) f.rs().Prepare();
+            f.rs().Open();
+            const auto rows = f.Rows();
+            ASSERT_EQ(rows.size(), 1u);
+            // Bytes read as an array of their numbers, a text blob as its text.
+            std::vector<std::string> values;
+            for (const rtl::Variant& value : rows[0]) {
+                if (value.Type() != rtl::varArray) {
+                    values.push_back(value.AsString());
+                    continue;
+                }
+                std::string& bytes = values.emplace_back();
+                for (const rtl::Variant& byte : value.AsArray())
+                    bytes += static_cast<char>(byte.AsInt64());
+            }
+            EXPECT_EQ(values, expected);
+            f.Close();
+        }
+}
+
 TEST(MySQLRecordsetTest, LongRoutineTextsLoadWhole) {
     const auto settings = VELTRANE_REQUIRE_SERVER();
     testsupport::RawSession raw(settings, settings.database);

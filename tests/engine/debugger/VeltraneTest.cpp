@@ -1233,6 +1233,23 @@ TEST(DataValueToDisplayTextTest, QuotesTextOnly) {
     EXPECT_EQ(text(bits, rtl::Variant(std::string("\x01\x05", 2))), "261");
 }
 
+// Bytes that are no text show as the client shows binary values; text keeps its zero bytes.
+TEST(DataValueToDisplayTextTest, BinaryThatIsNoTextShowsInHex) {
+    core::TDataConverter converter;
+    converter.SetDefaultCodePage(rtl::kCodePageUtf8);
+    const auto text = [&](std::int32_t codePage, const std::string& bytes) {
+        return DataValueToDisplayText(
+            core::TRODataValue(rtl::Variant(bytes), core::StringCharacteristics(codePage, 16), &converter));
+    };
+    using namespace std::string_literals;
+    EXPECT_EQ(text(rtl::kCodePageBinary, "\xC0\xA8\0\x01"s), u"0xC0A80001");
+    EXPECT_EQ(text(rtl::kCodePageBinary, "A\0BC"s), u"0x41004243");
+    EXPECT_EQ(text(rtl::kCodePageBinary, "\n"s), u"0x0A");
+    EXPECT_EQ(text(rtl::kCodePageBinary, "caf\xC3\xA9"s), u"caf\u00E9");
+    EXPECT_EQ(text(rtl::kCodePageBinary, ""), u"");
+    EXPECT_EQ(text(rtl::kCodePageUtf8, "a\0b"s), u"'a\0b'"s);
+}
+
 // A value's text longer than a window can lay out quickly is cut, and says how long it was.
 TEST(DataValueToDisplayTextTest, LongTextIsCutForDisplay) {
     const std::u16string shortText(kMaxDisplayLength, u'x');

@@ -2927,6 +2927,152 @@ const TAfterCallCase kBinaryLiteralCases[] = {
 INSTANTIATE_TEST_SUITE_P(BinaryLiterals, ServerAgreementTest, testing::ValuesIn(kBinaryLiteralCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Values holding zero bytes are carried whole, as bytes with their length, on every way a local is
+// written and read: declared, set, selected into, fetched, passed in and out, returned, and through
+// the session variables the server's statements read.
+// Locals of the six string types, the values with zero bytes they are given, and a row that shows
+// each one's bytes and length.
+const std::string kNulLocals = "DECLARE bi BINARY(4); DECLARE vb VARBINARY(16); DECLARE bl BLOB; "
+                               "DECLARE ch CHAR(4); DECLARE vc VARCHAR(16); DECLARE tx TEXT; ";
+const std::string kNulValues = "UNHEX('41004243'), INET6_ATON('2001:db8::1'), UNHEX('00FF'), "
+                               "CONCAT('a', CHAR(0), 'b'), CONCAT('a', CHAR(0), 'b'), CONCAT(CHAR(0), 'xy')";
+const std::string kNulAssigned =
+    "SET bi = UNHEX('41004243'), vb = INET6_ATON('2001:db8::1'), bl = UNHEX('00FF'), "
+    "ch = CONCAT('a', CHAR(0), 'b'), vc = CONCAT('a', CHAR(0), 'b'), "
+    "tx = CONCAT(CHAR(0), 'xy'); ";
+const std::string kNulTable =
+    "CREATE TABLE z (id INT PRIMARY KEY, zbi BINARY(4), zvb VARBINARY(16), zbl BLOB, "
+    "zch CHAR(4), zvc VARCHAR(16), ztx TEXT)";
+const std::string kNulValuesShown =
+    "v:41004243|4|20010DB8000000000000000000000001|16|00FF|2|610062|3|610062|3|"
+    "007879|3";
+
+// SELECT of the bytes and lengths of the six, named by `prefix` and their type's short name.
+std::string ShowNulValues(const std::string& prefix = "") {
+    std::string list;
+    for (const char* name : {"bi", "vb", "bl", "ch", "vc", "tx"})
+        list += ", HEX(" + prefix + name + "), LENGTH(" + prefix + name + ")";
+    return "SELECT CONCAT_WS('|'" + list + ") AS v";
+}
+
+const TAfterCallCase kNulByteCases[] = {
+    {"DeclaredDefaults",
+     {"CREATE PROCEDURE p() BEGIN DECLARE bi BINARY(4) DEFAULT UNHEX('41004243'); "
+      "DECLARE vb VARBINARY(16) DEFAULT INET6_ATON('2001:db8::1'); DECLARE bl BLOB DEFAULT UNHEX('00FF'); "
+      "DECLARE ch CHAR(4) DEFAULT CONCAT('a', CHAR(0), 'b'); DECLARE vc VARCHAR(16) DEFAULT "
+      "CONCAT('a', CHAR(0), 'b'); DECLARE tx TEXT DEFAULT CONCAT(CHAR(0), 'xy'); " +
+      ShowNulValues() + "; END"},
+     {},
+     "CALL p()",
+     {},
+     {kNulValuesShown}},
+    {"Set",
+     {"CREATE PROCEDURE p() BEGIN " + kNulLocals + kNulAssigned + ShowNulValues() + "; END"},
+     {},
+     "CALL p()",
+     {},
+     {kNulValuesShown}},
+    {"SelectIntoOfComputedValues",
+     {"CREATE PROCEDURE p() BEGIN " + kNulLocals + "SELECT " + kNulValues + " INTO bi, vb, bl, ch, vc, tx; " +
+      ShowNulValues() + "; END"},
+     {},
+     "CALL p()",
+     {},
+     {kNulValuesShown}},
+    {"SelectIntoFromATable",
+     {kNulTable, "INSERT INTO z VALUES (1, " + kNulValues + ")",
+      "CREATE PROCEDURE p() BEGIN " + kNulLocals +
+          "SELECT zbi, zvb, zbl, zch, zvc, ztx INTO bi, vb, bl, ch, vc, tx FROM z WHERE id = 1; " +
+          ShowNulValues() + "; END"},
+     {},
+     "CALL p()",
+     {},
+     {kNulValuesShown}},
+    // A query that calls a stored function goes in the form that counts its rows; the first of two
+    // rows is kept under the handler of the second.
+    {"SelectIntoThatCountsItsRows",
+     {kNulTable, "INSERT INTO z VALUES (1, " + kNulValues + "), (2, " + kNulValues + ")",
+      "CREATE FUNCTION fb(x VARBINARY(16)) RETURNS VARBINARY(16) RETURN x",
+      "CREATE PROCEDURE p() BEGIN " + kNulLocals +
+          "DECLARE CONTINUE HANDLER FOR 1172 BEGIN END; "
+          "SELECT fb(zbi), fb(zvb), zbl, zch, zvc, ztx INTO bi, vb, bl, ch, vc, tx FROM z ORDER BY id; " +
+          ShowNulValues() + "; END"},
+     {},
+     "CALL p()",
+     {},
+     {kNulValuesShown}},
+    {"Fetch",
+     {kNulTable, "INSERT INTO z VALUES (1, " + kNulValues + ")",
+      "CREATE PROCEDURE p() BEGIN " + kNulLocals +
+          "DECLARE c CURSOR FOR SELECT zbi, zvb, zbl, zch, zvc, ztx FROM z; OPEN c; "
+          "FETCH c INTO bi, vb, bl, ch, vc, tx; "
+          "CLOSE c; " +
+          ShowNulValues() + "; END"},
+     {},
+     "CALL p()",
+     {},
+     {kNulValuesShown}},
+    // Written by the server's own statements, the locals' bytes reach the table and the user variables
+    // whole, and come back whole.
+    {"ServerStatementsReadAndWriteTheLocals",
+     {kNulTable, "CREATE PROCEDURE p() BEGIN " + kNulLocals + kNulAssigned +
+                     "DELETE FROM z; INSERT INTO z VALUES (12, bi, vb, bl, ch, vc, tx); "
+                     "SET @bi = bi, @vb = vb, @bl = bl, @ch = ch, @vc = vc, @tx = tx; "
+                     "SET bi = NULL, vb = NULL, bl = NULL, ch = NULL, vc = NULL, tx = NULL; "
+                     "SET bi = @bi, vb = @vb, bl = @bl, ch = @ch, vc = @vc, tx = @tx; " +
+                     ShowNulValues() + "; END"},
+     {},
+     "CALL p()",
+     {ShowNulValues("z") + " FROM z", ShowNulValues("@")},
+     {kNulValuesShown, kNulValuesShown, kNulValuesShown}},
+    {"InOutAndInoutParameters",
+     {"CREATE PROCEDURE q(IN i VARBINARY(16), OUT o BLOB, INOUT io VARCHAR(16), INOUT t TEXT, OUT b "
+      "BINARY(4), "
+      "INOUT c CHAR(4)) BEGIN SET o = UNHEX('00FF'), b = CONCAT(LEFT(i, 1), CHAR(0), 'BC'), "
+      "io = CONCAT(io, 'b'), t = CONCAT(t, 'xy'); SELECT HEX(i) AS i, HEX(c) AS c; END",
+      "CREATE PROCEDURE p() BEGIN " + kNulLocals +
+          "SET vb = INET6_ATON('2001:db8::1'), vc = CONCAT('a', CHAR(0)), tx = CHAR(0), "
+          "ch = CONCAT('a', CHAR(0), 'b'); CALL q(vb, bl, vc, tx, bi, ch); " +
+          ShowNulValues() + "; END"},
+     {},
+     "CALL p()",
+     {},
+     {"i,c:20010DB8000000000000000000000001|610062",
+      "v:20004243|4|20010DB8000000000000000000000001|16|00FF|2|610062|3|610062|3|007879|3"}},
+    {"FunctionReturns",
+     {"CREATE FUNCTION fb(x VARBINARY(16)) RETURNS VARBINARY(16) RETURN x",
+      "CREATE FUNCTION fl() RETURNS BLOB BEGIN DECLARE r BLOB DEFAULT UNHEX('00FF'); RETURN r; END",
+      "CREATE FUNCTION ft(x TEXT) RETURNS VARCHAR(16) RETURN CONCAT('a', x, 'b')",
+      "CREATE PROCEDURE p() BEGIN " + kNulLocals +
+          "SET vb = fb(INET6_ATON('2001:db8::1')), bl = fl(), vc = ft(CHAR(0)); "
+          "SET bi = fb(UNHEX('41004243')), ch = ft(CHAR(0)), tx = CONCAT(CHAR(0), 'xy'); " +
+          ShowNulValues() + "; END"},
+     {},
+     "CALL p()",
+     {},
+     {kNulValuesShown}},
+    // The reported case: addresses of 4 and 16 bytes read by a cursor and by SELECT ... INTO, and one
+    // written back to the table.
+    {"AddressesReadAndWrittenBack",
+     {"CREATE TABLE ips (id INT, ip VARBINARY(16))",
+      "INSERT INTO ips VALUES (1, INET6_ATON('192.168.0.1')), (2, INET6_ATON('2001:db8::1'))",
+      "CREATE PROCEDURE p() BEGIN DECLARE b VARBINARY(16); DECLARE u BINARY(16); "
+      "DECLARE c CURSOR FOR SELECT ip FROM ips ORDER BY id; DELETE FROM ips WHERE id > 10; "
+      "OPEN c; FETCH c INTO b; SELECT HEX(b) AS h, LENGTH(b) AS l; CLOSE c; "
+      "SELECT ip INTO b FROM ips WHERE id = 2; SELECT HEX(b) AS h, LENGTH(b) AS l; "
+      "INSERT INTO ips VALUES (12, b); SET u = UNHEX('0011223344556677008899AABBCCDDEE'); "
+      "INSERT INTO ips VALUES (13, u); SELECT HEX(u) AS h, INET6_NTOA(b) AS a; END"},
+     {},
+     "CALL p()",
+     {"SELECT id, HEX(ip) AS h FROM ips WHERE id > 10 ORDER BY id"},
+     {"h,l:C0A80001|4", "h,l:20010DB8000000000000000000000001|16",
+      "h,a:0011223344556677008899AABBCCDDEE|2001:db8::1",
+      "id,h:12|20010DB8000000000000000000000001;13|0011223344556677008899AABBCCDDEE"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(NulBytes, ServerAgreementTest, testing::ValuesIn(kNulByteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // After a call that fails, the list holds the error, what it replaced, and where each routine stood.
 const std::vector<std::string> kFailedCallConditions = {
     "GET DIAGNOSTICS @n = NUMBER", "GET DIAGNOSTICS CONDITION 1 @c1 = MYSQL_ERRNO, @m1 = MESSAGE_TEXT",
