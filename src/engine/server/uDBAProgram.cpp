@@ -59,10 +59,10 @@ const THandlerStackEntry* THandlerCallStack::Top() const {
 }
 
 void THandlerCallStack::Push(TDBAHandler& handler, std::u16string message, bool warning, std::string sqlState,
-                             int errorCode, std::vector<TStoreProblem> list) {
-    entries_.insert(entries_.begin(),
-                    THandlerStackEntry{&handler, std::move(sqlState), std::move(message),
-                                       static_cast<std::uint16_t>(errorCode), warning, std::move(list)});
+                             int errorCode, int frame, std::vector<TStoreProblem> list) {
+    entries_.insert(entries_.begin(), THandlerStackEntry{&handler, std::move(sqlState), std::move(message),
+                                                         static_cast<std::uint16_t>(errorCode), warning,
+                                                         frame, std::move(list)});
 }
 
 void THandlerCallStack::Pop() {

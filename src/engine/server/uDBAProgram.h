@@ -34,6 +34,9 @@ struct THandlerStackEntry {
     std::u16string Message;
     std::uint16_t ErrorCode;
     bool Warning;
+    // The call depth of the routine level whose handler it is: a recursive call runs the same
+    // handlers in a level of its own.
+    int Frame;
     // The list the handler reads where it holds more than the condition: what a RESIGNAL of a new
     // condition adds to.
     std::vector<TStoreProblem> List;
@@ -49,7 +52,7 @@ public:
     // The newest entry; null when no handler runs.
     const THandlerStackEntry* Top() const;
     void Push(TDBAHandler& handler, std::u16string message, bool warning, std::string sqlState, int errorCode,
-              std::vector<TStoreProblem> list = {});
+              int frame, std::vector<TStoreProblem> list = {});
     void Pop();
 
 private:
@@ -156,6 +159,8 @@ public:
         std::shared_ptr<IBlock> Block;
     };
     std::vector<TCallSite>& CallSites() { return callSites_; }
+    // The depth of the routine level running now: 0 for the main block.
+    int CallDepth() const { return static_cast<int>(callSites_.size()); }
     // The blocks whose DEFAULTs are running, innermost last: their handlers, declared after every
     // variable, are not active yet.
     std::vector<const IBlock*>& DeclaringBlocks() { return declaringBlocks_; }
