@@ -217,6 +217,18 @@ core::IDBAConnection& ProgramConnection(TDBAProgram& program) {
     return *program.Connection();
 }
 
+std::optional<int> AnsweredConditionCount(TDBAProgram& program, bool errors) {
+    const bool leavesList = program.PendingCondition() || program.PendingServerConditions();
+    auto answered = std::exchange(program.AnsweredList(), std::nullopt);
+    core::IDBAConnection& connection = ProgramConnection(program);
+    if (!leavesList) program.AnsweredList() = std::move(answered);
+    const auto& list = program.AnsweredList();
+    if (!list || !StillAnswered(connection, *list)) return std::nullopt;
+    if (!errors) return static_cast<int>(list->Conditions.size());
+    return static_cast<int>(std::count_if(list->Conditions.begin(), list->Conditions.end(),
+                                          [](const TStoreProblem& condition) { return condition.Error; }));
+}
+
 core::IDBAConnection& RoutineConnection(const TRoutine& routine, std::string& leading) {
     TDBAProgram& program = DBAProgramOf(routine);
     FlushHeldWarnings(program);
