@@ -87,6 +87,10 @@ public:
     // The mirror of ROW_COUNT() or FOUND_ROWS() for a compiled statement that reads it; null for any
     // other function name.
     std::shared_ptr<TDBAVariable> StatementCountVariable(std::string_view functionName);
+    // A CALL of the routine names the procedure, as written; told by the compiler.
+    void NoteCalledProcedure(const TRoutine& routine, std::string name) {
+        calledProcedures_[&routine].push_back(std::move(name));
+    }
     // Read at the run's first quotient of decimals, which most runs never reach, and kept for the run.
     int DivPrecisionIncrement() override;
     // Read again at the next quotient: a SET may have changed it.
@@ -189,12 +193,16 @@ public:
 
 private:
     TRoutine* Load(const std::string& qualifiedName, TRoutineKind kind, bool compile);
+    // Until a compiled routine reads the statement counts, the procedures the run may call, and
+    // those they call, are compiled: one that reads them mirrors them from the run's first statement.
+    void CompileCalledProcedures();
 
     std::shared_ptr<core::IDBAConnection> connection_;
     THandlerCallStack handlerCallStack_;
     bool raiseCompileErrors_ = true;
     std::shared_ptr<TDBAVariable> rowCount_;
     std::shared_ptr<TDBAVariable> foundRows_;
+    std::unordered_map<const TRoutine*, std::vector<std::string>> calledProcedures_;
     bool serverWarningsKept_ = false;
     std::optional<int> divPrecisionIncrement_;
     bool storedCountDefined_ = false;

@@ -278,6 +278,7 @@ void TDBAStatementBuilder::VisitRoutineCallStatement(parser::TSQLProduction* pro
     const auto& statement = As<parser::TRoutineCallStatement>(production);
     CheckRoutineName(*statement.Children().Find<parser::TProcedureIdentifier>());
     auto call = std::make_shared<TDBARoutineCall>(DebugInfoOf(statement), statement.GetRoutineName());
+    DBAProgram().NoteCalledProcedure(Routine(), statement.GetRoutineName());
     std::vector<parser::TExpression*> arguments;
     statement.GetArguments(&arguments);
     // The server reads the arguments in order and refuses the first it cannot take.
