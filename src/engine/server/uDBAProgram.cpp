@@ -110,6 +110,7 @@ std::shared_ptr<IBlock> TDBAProgram::CreateBlock() {
 }
 
 void TDBAProgram::CompileCalledProcedures() {
+    unloadedProcedures_.clear();
     std::vector<TRoutine*> pending{&MainRoutine()};
     std::unordered_set<const TRoutine*> seen{&MainRoutine()};
     while (!pending.empty() && !rowCount_ && !foundRows_) {
@@ -123,6 +124,8 @@ void TDBAProgram::CompileCalledProcedures() {
             TRoutine* routine = nullptr;
             try {
                 routine = GetProcedure(name, schema, false);
+                if (!routine)
+                    unloadedProcedures_.insert(IdentifierManager().QuotedQualifiedName(name, schema));
                 if (routine && !routine->Compiled()) routine->Compile();
             } catch (const data::EAbort&) {
                 throw;
@@ -219,6 +222,8 @@ TRoutine* TDBAProgram::Load(const std::string& qualifiedName, TRoutineKind kind,
 }
 
 TRoutine* TDBAProgram::LoadProcedure(const std::string& qualifiedName, bool compile) {
+    // The run's start asked already; no statement since can have made it.
+    if (unloadedProcedures_.erase(qualifiedName) > 0) return nullptr;
     return Load(qualifiedName, rkProcedure, compile);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/uDBAConnection.h"
@@ -203,6 +204,8 @@ private:
     std::shared_ptr<TDBAVariable> rowCount_;
     std::shared_ptr<TDBAVariable> foundRows_;
     std::unordered_map<const TRoutine*, std::vector<std::string>> calledProcedures_;
+    // The called procedures the run's start could not load, each until its first call.
+    std::unordered_set<std::string> unloadedProcedures_;
     bool serverWarningsKept_ = false;
     std::optional<int> divPrecisionIncrement_;
     bool storedCountDefined_ = false;
