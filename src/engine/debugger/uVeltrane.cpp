@@ -40,6 +40,25 @@ constexpr std::chrono::milliseconds kCancelRepeat{1000};
 const char* const kProcessNotAccessible = "process not accessible";
 constexpr int kErrorUnknownSystemVariable = 1193;
 
+// Whether the session has a transaction open; none where the server cannot tell.
+std::optional<bool> TransactionOpen(core::IDBAConnection& connection) {
+    try {
+        return core::VariantToInt64(connection.Evaluate(u"@@in_transaction", true, 0)->AsInteger()) != 0;
+    } catch (const core::EDBAConnectionException& error) {
+        if (error.ErrorCode() != kErrorUnknownSystemVariable) throw;
+    }
+    try {
+        // MySQL has no such variable; its InnoDB lists the session's transaction from 5.5 on.
+        return core::VariantToInt64(connection
+                                        .Evaluate(u"SELECT COUNT(*) FROM information_schema.INNODB_TRX "
+                                                  u"WHERE trx_mysql_thread_id = CONNECTION_ID()",
+                                                  false, 0)
+                                        ->AsInteger()) > 0;
+    } catch (const core::EDBAConnectionException&) {
+        return std::nullopt;
+    }
+}
+
 int FirstStatementLine(const TRoutine& routine, bool atEnd) {
     const auto statements = routine.Block()->GetStatements();
     // A main routine without statements has no line to show.
@@ -427,28 +446,13 @@ bool TVeltrane::RollBackOpenTransaction() {
     // A request to end the run's statement must not reach the rollback.
     FinishCancel();
     try {
-        bool open = true;
-        try {
-            open =
-                core::VariantToInt64(connection_->Evaluate(u"@@in_transaction", true, 0)->AsInteger()) != 0;
-        } catch (const core::EDBAConnectionException& error) {
-            if (error.ErrorCode() != kErrorUnknownSystemVariable) throw;
-            // MySQL has no such variable; its InnoDB lists the session's transaction from 5.5 on.
-            open = core::VariantToInt64(connection_
-                                            ->Evaluate(u"SELECT COUNT(*) FROM information_schema.INNODB_TRX "
-                                                       u"WHERE trx_mysql_thread_id = CONNECTION_ID()",
-                                                       false, 0)
-                                            ->AsInteger()) > 0;
-        }
-        if (!open) return false;
+        const std::optional<bool> open = TransactionOpen(*connection_);
+        if (open == false) return false;
+        // Where the server cannot tell, a rollback ends what may be open, and nothing is said.
         connection_->ExecSQL("ROLLBACK");
-        return true;
-    } catch (const core::EDBAConnectionException&) {
-        // Older servers cannot tell: a rollback ends what may be open, and nothing is said.
-        try {
-            connection_->ExecSQL("ROLLBACK");
-        } catch (const core::EDBAConnectionException&) {
-        }
+        return open.has_value();
+    } catch (const rtl::Exception&) {
+        // The session failed or is gone, and its transaction with it.
         return false;
     }
 }
