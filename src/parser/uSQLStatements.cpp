@@ -11,7 +11,10 @@
 #include "platform/rtl/StringList.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cstdint>
+#include <limits>
 
 namespace parser {
 
@@ -29,13 +32,22 @@ int ConditionErrorCode(std::string_view number) {
         number.remove_prefix(std::min(number.find_first_not_of("+ \t\r\n"), number.size()));
     const bool hex = number.size() > 2 && number[0] == '0' && (number[1] == 'x' || number[1] == 'X');
     if (hex) number.remove_prefix(2);
-    int value = 0;
-    const auto [end, error] =
-        std::from_chars(number.data(), number.data() + number.size(), value, hex ? 16 : 10);
+    std::uint64_t value = 0;
+    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value, hex ? 16 : 10);
+    // Past 64 bits the server takes the largest number; the digits end where they end.
+    if (error == std::errc::result_out_of_range) {
+        value = std::numeric_limits<std::uint64_t>::max();
+        error = std::errc();
+        end = std::find_if(number.begin(), number.end(), [hex](char c) {
+            return !(hex ? std::isxdigit(static_cast<unsigned char>(c))
+                         : std::isdigit(static_cast<unsigned char>(c)));
+        });
+    }
     // A fraction or an exponent after the digits is not read.
     if (error != std::errc() || (hex && end != number.data() + number.size()))
         throw rtl::EConversionError(rtl::Format("'%s' is not a valid integer value", std::string(number)));
-    return value;
+    // The server keeps the low 32 bits of the number.
+    return static_cast<int>(static_cast<std::uint32_t>(value));
 }
 
 TSymbol* ChildOrNone(const TProduction& production, int index) {
@@ -303,7 +315,9 @@ THandlerConditionKind THandlerConditionValue::GetKind() const {
     const TSymbol* value = ChildOrNone(*this, 0);
     if (!value) return hckConditionName;
     if (value->Is<TgrmSQLStateConditionValue>()) return hckSQLState;
-    if (value->Is<TgrmErrorCodeConditionValue>()) return hckErrorCode;
+    // Only 0x begins a hexadecimal number: 0X47A is a name to the server.
+    if (value->Is<TgrmErrorCodeConditionValue>())
+        return GetSymbolText(*value).starts_with("0X") ? hckConditionName : hckErrorCode;
     if (value->Is<TConditionIdentifier>()) return hckConditionName;
     // A keyword phrase reads as its words without blanks.
     std::string text = GetSymbolText(*value);

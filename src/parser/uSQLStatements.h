@@ -189,7 +189,8 @@ class TSQLStateValue : public TSQLProduction {
 
 // The error code a number of a condition value names, read as the server reads it: a hexadecimal
 // number by its value, any other by its leading digits after a plus sign, so that 1146.9, 1146e2 and
-// + 1146 name 1146. A number of no digits that fit raises EConversionError.
+// + 1146 name 1146, keeping the low 32 bits (4294968442 names 1146 too). A number without digits
+// raises EConversionError.
 int ConditionErrorCode(std::string_view number);
 
 // A number, also after a plus sign, or a hexadecimal literal (0x47A names 1146 as the server reads

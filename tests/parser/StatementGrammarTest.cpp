@@ -214,6 +214,8 @@ TEST(StatementGrammarTest, ConditionDeclarations) {
         {"DECLARE e CONDITION FOR 11460e-1", "e", 11460, "", "error code 11460"},
         {"DECLARE e CONDITION FOR 0x47a", "e", 1146, "", "error code 1146"},
         {"DECLARE e CONDITION FOR + 1146", "e", 1146, "", "error code 1146"},
+        // Past 32 bits the server keeps the low ones.
+        {"DECLARE e CONDITION FOR 4294968442", "e", 1146, "", "error code 1146"},
     };
     for (const TCase& c : cases) {
         auto grammar = ParseStatement(c.text);
@@ -226,15 +228,12 @@ TEST(StatementGrammarTest, ConditionDeclarations) {
     // A SQLSTATE has five characters exactly.
     EXPECT_THAT(StatementError("DECLARE e CONDITION FOR SQLSTATE '4500'"), HasSubstr("near ''4500''"));
     EXPECT_THAT(StatementError("DECLARE e CONDITION FOR SQLSTATE '450001'"), HasSubstr("near ''450001''"));
-    // A number too large for a code parses, and fails when it is read.
-    auto huge = ParseStatement("DECLARE e CONDITION FOR 99999999999");
-    EXPECT_THROW(StatementAs<TConditionDeclaration>(*huge).GetErrorCode(), rtl::EConversionError);
 }
 
 TEST(StatementGrammarTest, HandlerConditionsKeepTheirOrderKindsAndTexts) {
     auto grammar =
         ParseStatement("DECLARE CONTINUE HANDLER FOR SQLSTATE '23000', 1062, NOT FOUND, SQLWARNING, "
-                       "SQLEXCEPTION, my_cond SET done = 1");
+                       "SQLEXCEPTION, my_cond, 0x47A, 0X47A SET done = 1");
     auto& handler = StatementAs<THandlerDeclaration>(*grammar);
     EXPECT_TRUE(handler.IsContinue());
     std::vector<THandlerCondition> conditions = handler.GetConditions();
@@ -244,8 +243,9 @@ TEST(StatementGrammarTest, HandlerConditionsKeepTheirOrderKindsAndTexts) {
         kinds.push_back(condition.Kind);
         texts.push_back(condition.Text);
     }
-    EXPECT_THAT(kinds, ElementsAre(1, 2, 4, 3, 5, 6));
-    EXPECT_THAT(texts, ElementsAre("23000", "1062", "", "", "", "my_cond"));
+    // Only 0x begins a hexadecimal number: 0X47A is a name to the server.
+    EXPECT_THAT(kinds, ElementsAre(1, 2, 4, 3, 5, 6, 2, 6));
+    EXPECT_THAT(texts, ElementsAre("23000", "1062", "", "", "", "my_cond", "0x47A", "0X47A"));
     ASSERT_NE(handler.GetStatement(), nullptr);
     EXPECT_TRUE(handler.GetStatement()->Children()[0]->Is<TAssignationStatement>());
 }

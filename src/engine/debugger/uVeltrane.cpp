@@ -38,6 +38,26 @@ constexpr std::uint32_t kWaitSliceMs = 10;
 constexpr std::chrono::milliseconds kCancelRepeat{1000};
 
 const char* const kProcessNotAccessible = "process not accessible";
+constexpr int kErrorUnknownSystemVariable = 1193;
+
+// Whether the session has a transaction open; none where the server cannot tell.
+std::optional<bool> TransactionOpen(core::IDBAConnection& connection) {
+    try {
+        return core::VariantToInt64(connection.Evaluate(u"@@in_transaction", true, 0)->AsInteger()) != 0;
+    } catch (const core::EDBAConnectionException& error) {
+        if (error.ErrorCode() != kErrorUnknownSystemVariable) throw;
+    }
+    try {
+        // MySQL has no such variable; its InnoDB lists the session's transaction from 5.5 on.
+        return core::VariantToInt64(connection
+                                        .Evaluate(u"SELECT COUNT(*) FROM information_schema.INNODB_TRX "
+                                                  u"WHERE trx_mysql_thread_id = CONNECTION_ID()",
+                                                  false, 0)
+                                        ->AsInteger()) > 0;
+    } catch (const core::EDBAConnectionException&) {
+        return std::nullopt;
+    }
+}
 
 int FirstStatementLine(const TRoutine& routine, bool atEnd) {
     const auto statements = routine.Block()->GetStatements();
@@ -183,6 +203,7 @@ void TVeltrane::Stop(bool wait, bool connectionLost) {
     }
     if (!thread_ || thread_->GetResumeMode() == rmTerminate) return;
     const bool running = busy_;
+    resetByUser_ = !connectionLost;
     Resume(rmTerminate);
     // What ran before the stop is told before it, though its messages still wait for this thread;
     // only the statement running at the stop may end after it.
@@ -412,11 +433,28 @@ void TVeltrane::OnThreadTerminate() {
     busy_ = false;
     EndCancel();
     temporaryBreakPoints_.Clear();
+    if (std::exchange(resetByUser_, false) && RollBackOpenTransaction())
+        OutputMainMessage(mkInformation, u"The open transaction was rolled back", true);
     if (endedThread_->EndedByError())
         OutputMainMessage(mkError, u"Debugging completed with an error", true);
     else
         OutputMainMessage(mkInformation, u"Debugging completed", true);
     Notify(onStopped_);
+}
+
+bool TVeltrane::RollBackOpenTransaction() {
+    // A request to end the run's statement must not reach the rollback.
+    FinishCancel();
+    try {
+        const std::optional<bool> open = TransactionOpen(*connection_);
+        if (open == false) return false;
+        // Where the server cannot tell, a rollback ends what may be open, and nothing is said.
+        connection_->ExecSQL("ROLLBACK");
+        return open.has_value();
+    } catch (const rtl::Exception&) {
+        // The session failed or is gone, and its transaction with it.
+        return false;
+    }
 }
 
 void TVeltrane::NoteServerCalls(const std::vector<std::string>& functions, TRoutine& caller,

@@ -153,6 +153,9 @@ private:
     void RestoreRoutineConditions();
     bool ScanBreakpoints(const TBreakPoints& list, const TRoutine& routine, int line, int depth);
     void OnThreadTerminate();
+    // A reset ends the debugging session: as the server does for a session that ends, the open
+    // transaction is rolled back. Whether it told of one.
+    bool RollBackOpenTransaction();
     // On the debug thread: tells once per run of each function with breakpoints that the server runs
     // it inside a statement, where its breakpoints cannot stop.
     void NoteServerCalls(const std::vector<std::string>& functions, TRoutine& caller, IDebugger& debugger,
@@ -185,6 +188,8 @@ private:
     std::vector<std::string> notedServerCalls_;
     std::atomic<bool> busy_{false};
     std::atomic<bool> sessionWork_{false};
+    // The user reset the run: its end rolls back the transaction it leaves open.
+    bool resetByUser_ = false;
     std::function<void()> cancelStatement_;
     // The canceller asks while cancelling_ holds; the mutex and the condition cut its pause short.
     std::mutex cancelMutex_;

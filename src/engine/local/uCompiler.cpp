@@ -176,6 +176,7 @@ void CompileStatements(std::u16string_view text, const parser::TGrammarClass& gr
                        TStatementBuilder& builder, const TLineBreaks* lineBreaks) {
     const auto grammar = Parse(text, grammarClass, parser::pmStatements);
     if (lineBreaks) RestoreLineBreaks(grammar->Tokens(), *lineBreaks);
+    builder.PrepareTokens(grammar->Tokens());
     builder.Build(*grammar);
 }
 

@@ -59,6 +59,8 @@ public:
                                                            const parser::TSymbol& symbol);
     virtual std::shared_ptr<IExpression> ResolveAssignable(const std::string& name,
                                                            const parser::TSymbol& symbol);
+    // The routine's tokens, before it is built from them: a builder may write some otherwise.
+    virtual void PrepareTokens(parser::TCompositeToken&) {}
 
     void VisitAssignationStatement(parser::TSQLProduction* production) override;
     void VisitVariableDeclaration(parser::TSQLProduction* production) override;

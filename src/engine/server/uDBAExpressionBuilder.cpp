@@ -205,7 +205,8 @@ public:
         : TDBAUserVariable(name, program.Connection()), program_(program) {}
 
     std::shared_ptr<core::IRODataValue> GetValue() const override {
-        ProgramConnection(program_);
+        if (const auto count = AnsweredConditionCount(program_, core::ContainsText(GetName(), "error_count")))
+            return program_.ValueFactory().CreateInteger(*count);
         return TDBAUserVariable::GetValue();
     }
 

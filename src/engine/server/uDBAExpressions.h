@@ -37,6 +37,9 @@ public:
     // reference and kept: a routine refers to its locals far more often than it declares them.
     // Asked only while compiling, on the thread that compiles.
     const std::string& TypedRead() const;
+    // For an ENUM or SET local, a read of its number (the member's index, the members' bits), as the
+    // server reads such a value where it takes a number; empty for any other type.
+    std::string NumberRead() const;
     // Whether the session variable holds the value, as the last push left it: every store clears it.
     bool Mirrored() const { return mirrored_; }
     void SetMirrored() { mirrored_ = true; }

@@ -65,11 +65,13 @@ THandlerCallStack& ActiveHandlers(const TRoutine& routine) {
     return DBAProgramOf(routine).HandlerCallStack();
 }
 
-// Whether the handlers of the block are out of scope: one of them is running, and a condition
-// raised in a handler's body never reaches the handlers declared beside it.
-bool IsHandlerBlockActive(const THandlerCallStack& handlers, const IDBABlock& block) {
+// Whether the handlers of the block, at the routine level of that call depth, are out of scope: one
+// of them is running there, and a condition raised in a handler's body never reaches the handlers
+// declared beside it. A recursive call's level has handlers of its own.
+bool IsHandlerBlockActive(const THandlerCallStack& handlers, const IDBABlock& block, int frame) {
     for (int i = 0; i < handlers.Count(); ++i)
-        if (handlers.Items(i).Handler->Block().get() == &block) return true;
+        if (handlers.Items(i).Handler->Block().get() == &block && handlers.Items(i).Frame == frame)
+            return true;
     return false;
 }
 
@@ -77,10 +79,11 @@ bool IsHandlerBlockActive(const THandlerCallStack& handlers, const IDBABlock& bl
 class TActiveHandlerGuard {
 public:
     TActiveHandlerGuard(THandlerCallStack& handlers, TDBAHandler& handler, const std::string& message,
-                        bool warning, const std::string& sqlState, int errorCode,
+                        bool warning, const std::string& sqlState, int errorCode, int frame,
                         std::vector<TStoreProblem> list)
         : handlers_(handlers) {
-        handlers_.Push(handler, rtl::Utf8ToUtf16(message), warning, sqlState, errorCode, std::move(list));
+        handlers_.Push(handler, rtl::Utf8ToUtf16(message), warning, sqlState, errorCode, frame,
+                       std::move(list));
     }
     ~TActiveHandlerGuard() { handlers_.Pop(); }
     TActiveHandlerGuard(const TActiveHandlerGuard&) = delete;
@@ -212,6 +215,18 @@ core::IDBAConnection& ProgramConnection(TDBAProgram& program) {
     program.AnsweredList().reset();
     LeavePendingCondition(program);
     return *program.Connection();
+}
+
+std::optional<int> AnsweredConditionCount(TDBAProgram& program, bool errors) {
+    const bool leavesList = program.PendingCondition() || program.PendingServerConditions();
+    auto answered = std::exchange(program.AnsweredList(), std::nullopt);
+    core::IDBAConnection& connection = ProgramConnection(program);
+    if (!leavesList) program.AnsweredList() = std::move(answered);
+    const auto& list = program.AnsweredList();
+    if (!list || !StillAnswered(connection, *list)) return std::nullopt;
+    if (!errors) return static_cast<int>(list->Conditions.size());
+    return static_cast<int>(std::count_if(list->Conditions.begin(), list->Conditions.end(),
+                                          [](const TStoreProblem& condition) { return condition.Error; }));
 }
 
 core::IDBAConnection& RoutineConnection(const TRoutine& routine, std::string& leading) {
@@ -1177,17 +1192,19 @@ bool IsDeclaring(TRoutine& routine, const IDBABlock& block) {
            declaring.end();
 }
 
-// The handler that takes the condition raised in the block, leaving out the blocks whose handler is
-// running; null for none. As on the server, the handler the routine's text chooses decides: one not
-// declared yet takes nothing, and no handler further out is asked instead.
+// The handler that takes the condition raised in the block of the routine level at that call depth
+// (the running one's unless told), leaving out the blocks whose handler is running; null for none.
+// As on the server, the handler the routine's text chooses decides: one not declared yet takes
+// nothing, and no handler further out is asked instead.
 TDBAHandler* HandlerFor(TRoutine& routine, std::shared_ptr<IBlock> block, bool warning,
-                        const TStoreProblem& condition) {
+                        const TStoreProblem& condition, std::optional<int> frame = std::nullopt) {
     const THandlerCallStack& handlers = ActiveHandlers(routine);
+    const int depth = frame.value_or(DBAProgramOf(routine).CallDepth());
     while (IDBABlock* dbaBlock = block ? AsDBABlock(*block) : nullptr) {
         TDBAHandler* handler =
             dbaBlock->FindHandler(condition.ErrorCode, condition.SQLState, LevelOf(warning, condition));
         if (!handler) return nullptr;
-        if (!IsHandlerBlockActive(handlers, *handler->Block()))
+        if (!IsHandlerBlockActive(handlers, *handler->Block(), depth))
             return IsDeclaring(routine, *handler->Block()) ? nullptr : handler;
         block = handler->Block()->GetParent();
     }
@@ -1236,7 +1253,7 @@ void RunHandler(TRoutine& routine, TDBAHandler& handler, const std::shared_ptr<I
         // If the body ends by an error, whatever takes over next may read the list.
         rtl::UndoGuard leaveCondition([&program] { LeavePendingCondition(program); });
         const TActiveHandlerGuard active(ActiveHandlers(routine), handler, message, warning, sqlState,
-                                         errorCode, std::move(read));
+                                         errorCode, program.CallDepth(), std::move(read));
         // In a list of its own, so that the debugger stops on the body as on any statement.
         const auto body = std::make_shared<TCompositeStatement>();
         body->Add(handler.Body());
@@ -1851,7 +1868,7 @@ void TDBAStatementInterpreter::FindHandlerFurtherOut(core::EDBAConnectionExcepti
     const int outermost = program.UsersEvaluationDepth() ? *program.UsersEvaluationDepth() + 1 : 0;
     for (int depth = static_cast<int>(sites.size()) - 1; depth >= outermost; --depth) {
         const TDBAProgram::TCallSite& site = sites[static_cast<std::size_t>(depth)];
-        const TDBAHandler* handler = HandlerFor(*site.Caller, site.Block, false, error);
+        const TDBAHandler* handler = HandlerFor(*site.Caller, site.Block, false, error, depth);
         if (!handler) continue;
         const std::string name = program.RoutineDisplayName(*site.Caller);
         exception.SetTakenBy(rtl::Format("the %s handler of %s",
@@ -2340,6 +2357,8 @@ void TDBAStatementInterpreter::VisitSignal(const std::shared_ptr<TDBASignal>& st
 
 void TDBAStatementInterpreter::VisitResignal(const std::shared_ptr<TDBAResignal>& statement) {
     const THandlerStackEntry* entry = ActiveHandlers(Routine()).Top();
+    // A routine called from a handler's body runs no handler of its own level.
+    if (entry && entry->Frame != DBAProgramOf(Routine()).CallDepth()) entry = nullptr;
     if (!entry)
         core::RaiseDBAError("RESIGNAL when handler not active", kErrorResignalWithoutHandler, "0K000");
     bool warning = entry->Warning;

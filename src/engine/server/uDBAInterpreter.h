@@ -136,6 +136,10 @@ void LeavePendingClear(TDBAProgram& program);
 void FlushHeldWarnings(TDBAProgram& program);
 // RoutineConnection for a read that has the program but not the routine.
 core::IDBAConnection& ProgramConnection(TDBAProgram& program);
+// What @@warning_count, or @@error_count, reads after ProgramConnection: where the server's list
+// stands for one it cannot hold (its own notes added), that list's count; none where the server's
+// is right.
+std::optional<int> AnsweredConditionCount(TDBAProgram& program, bool errors);
 
 using core::kWarningCountUnknown;
 

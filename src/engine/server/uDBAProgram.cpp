@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "core/uDataTypes.h"
@@ -59,10 +60,10 @@ const THandlerStackEntry* THandlerCallStack::Top() const {
 }
 
 void THandlerCallStack::Push(TDBAHandler& handler, std::u16string message, bool warning, std::string sqlState,
-                             int errorCode, std::vector<TStoreProblem> list) {
-    entries_.insert(entries_.begin(),
-                    THandlerStackEntry{&handler, std::move(sqlState), std::move(message),
-                                       static_cast<std::uint16_t>(errorCode), warning, std::move(list)});
+                             int errorCode, int frame, std::vector<TStoreProblem> list) {
+    entries_.insert(entries_.begin(), THandlerStackEntry{&handler, std::move(sqlState), std::move(message),
+                                                         static_cast<std::uint16_t>(errorCode), warning,
+                                                         frame, std::move(list)});
 }
 
 void THandlerCallStack::Pop() {
@@ -108,9 +109,38 @@ std::shared_ptr<IBlock> TDBAProgram::CreateBlock() {
                                        connection_);
 }
 
+void TDBAProgram::CompileCalledProcedures() {
+    unloadedProcedures_.clear();
+    std::vector<TRoutine*> pending{&MainRoutine()};
+    std::unordered_set<const TRoutine*> seen{&MainRoutine()};
+    while (!pending.empty() && !rowCount_ && !foundRows_) {
+        TRoutine& caller = *pending.back();
+        pending.pop_back();
+        const auto called = calledProcedures_.find(&caller);
+        if (called == calledProcedures_.end()) continue;
+        const std::string schema = GetRoutineSchema(caller);
+        // Compiling changes the map.
+        for (const std::string& name : std::vector<std::string>(called->second)) {
+            TRoutine* routine = nullptr;
+            try {
+                routine = GetProcedure(name, schema, false);
+                if (!routine)
+                    unloadedProcedures_.insert(IdentifierManager().QuotedQualifiedName(name, schema));
+                if (routine && !routine->Compiled()) routine->Compile();
+            } catch (const data::EAbort&) {
+                throw;
+            } catch (const rtl::Exception&) {
+                // Compiled again by its call, which tells what fails.
+            }
+            if (routine && routine->Compiled() && seen.insert(routine).second) pending.push_back(routine);
+        }
+    }
+}
+
 void TDBAProgram::Run(const std::shared_ptr<IDebugger>& debugger) {
     const auto& block = MainRoutine().Block();
     failureTrail_.clear();
+    CompileCalledProcedures();
     // The session may have changed it since the last run, or be another.
     ForgetDivPrecisionIncrement();
     storedCountDefined_ = false;
@@ -143,6 +173,7 @@ std::unique_ptr<TStatementVisitor> TDBAProgram::CreateLineFiller(core::TIntegerL
 }
 
 void TDBAProgram::Parse(TRoutine& routine) {
+    calledProcedures_.erase(&routine);
     TDBAStatementBuilder builder(routine, routine.Block()->GetStatements(), routine.Block());
     // Most routines are compiled from their own text, not a copy: a large one is megabytes.
     std::u16string quoted;
@@ -191,6 +222,8 @@ TRoutine* TDBAProgram::Load(const std::string& qualifiedName, TRoutineKind kind,
 }
 
 TRoutine* TDBAProgram::LoadProcedure(const std::string& qualifiedName, bool compile) {
+    // The run's start asked already; no statement since can have made it.
+    if (unloadedProcedures_.erase(qualifiedName) > 0) return nullptr;
     return Load(qualifiedName, rkProcedure, compile);
 }
 

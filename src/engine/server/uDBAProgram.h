@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/uDBAConnection.h"
@@ -34,6 +35,9 @@ struct THandlerStackEntry {
     std::u16string Message;
     std::uint16_t ErrorCode;
     bool Warning;
+    // The call depth of the routine level whose handler it is: a recursive call runs the same
+    // handlers in a level of its own.
+    int Frame;
     // The list the handler reads where it holds more than the condition: what a RESIGNAL of a new
     // condition adds to.
     std::vector<TStoreProblem> List;
@@ -49,7 +53,7 @@ public:
     // The newest entry; null when no handler runs.
     const THandlerStackEntry* Top() const;
     void Push(TDBAHandler& handler, std::u16string message, bool warning, std::string sqlState, int errorCode,
-              std::vector<TStoreProblem> list = {});
+              int frame, std::vector<TStoreProblem> list = {});
     void Pop();
 
 private:
@@ -84,6 +88,10 @@ public:
     // The mirror of ROW_COUNT() or FOUND_ROWS() for a compiled statement that reads it; null for any
     // other function name.
     std::shared_ptr<TDBAVariable> StatementCountVariable(std::string_view functionName);
+    // A CALL of the routine names the procedure, as written; told by the compiler.
+    void NoteCalledProcedure(const TRoutine& routine, std::string name) {
+        calledProcedures_[&routine].push_back(std::move(name));
+    }
     // Read at the run's first quotient of decimals, which most runs never reach, and kept for the run.
     int DivPrecisionIncrement() override;
     // Read again at the next quotient: a SET may have changed it.
@@ -156,6 +164,8 @@ public:
         std::shared_ptr<IBlock> Block;
     };
     std::vector<TCallSite>& CallSites() { return callSites_; }
+    // The depth of the routine level running now: 0 for the main block.
+    int CallDepth() const { return static_cast<int>(callSites_.size()); }
     // The blocks whose DEFAULTs are running, innermost last: their handlers, declared after every
     // variable, are not active yet.
     std::vector<const IBlock*>& DeclaringBlocks() { return declaringBlocks_; }
@@ -184,12 +194,18 @@ public:
 
 private:
     TRoutine* Load(const std::string& qualifiedName, TRoutineKind kind, bool compile);
+    // Until a compiled routine reads the statement counts, the procedures the run may call, and
+    // those they call, are compiled: one that reads them mirrors them from the run's first statement.
+    void CompileCalledProcedures();
 
     std::shared_ptr<core::IDBAConnection> connection_;
     THandlerCallStack handlerCallStack_;
     bool raiseCompileErrors_ = true;
     std::shared_ptr<TDBAVariable> rowCount_;
     std::shared_ptr<TDBAVariable> foundRows_;
+    std::unordered_map<const TRoutine*, std::vector<std::string>> calledProcedures_;
+    // The called procedures the run's start could not load, each until its first call.
+    std::unordered_set<std::string> unloadedProcedures_;
     bool serverWarningsKept_ = false;
     std::optional<int> divPrecisionIncrement_;
     bool storedCountDefined_ = false;

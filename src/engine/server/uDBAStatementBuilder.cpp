@@ -5,6 +5,7 @@
 
 #include "core/uStringUtils.h"
 #include "engine/local/uCompiler.h"
+#include "engine/local/uStrictAssignment.h"
 #include "engine/server/uDBAExpressionBuilder.h"
 #include "engine/server/uDBAProgram.h"
 #include "engine/server/uDBAStatements.h"
@@ -15,6 +16,7 @@
 #include "parser/uSQLSignals.h"
 #include "parser/uSQLStatements.h"
 #include "parser/uSQLValues.h"
+#include "parser/uTokens.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Utf.h"
@@ -155,6 +157,36 @@ bool GroupsRows(const parser::TSymbol& item) {
 
 } // namespace
 
+void TDBAStatementBuilder::PrepareTokens(parser::TCompositeToken& tokens) {
+    // The server reads a routine's literals once, under the mode the routine starts with: after a SET
+    // of sql_mode that brings NO_BACKSLASH_ESCAPES they still hold what their escapes wrote. A
+    // literal the escapes wrote without a backslash goes as those bytes, read alike in either mode.
+    std::vector<parser::TCustomTextToken*> escaped;
+    bool setsMode = false;
+    for (int i = 0; i < tokens.Count(); ++i) {
+        auto* token = tokens.At(i)->As<parser::TCustomTextToken>();
+        if (!token) continue;
+        const std::string_view text = token->Text();
+        if (!token->Is<parser::TQuotedStringToken>())
+            setsMode = setsMode || core::ContainsText(text, "sql_mode");
+        else if (text.size() >= 2 && text.front() == '\'' && text.find('\\') != std::string::npos)
+            escaped.push_back(token);
+    }
+    if (escaped.empty() || !setsMode) return;
+    std::string mode;
+    if (Routine().CreatedSqlMode())
+        mode = *Routine().CreatedSqlMode();
+    else if (Routine().Kind() == rkAnonymousBlock) // it starts with the session's
+        mode = DBAProgram().Connection()->Evaluate(u"@@SESSION.sql_mode", true, 0)->AsString().AsString();
+    if (HasSqlModeFlag(mode, "NO_BACKSLASH_ESCAPES")) return;
+    for (parser::TCustomTextToken* token : escaped) {
+        const std::string_view text = token->Text();
+        const std::string content = core::UnescapeStringLiteral(text.substr(1, text.size() - 2));
+        if (content.find('\\') == std::string::npos && content.find('\0') == std::string::npos)
+            token->SetText(core::QuoteEscapedBuffer(content, core::TEscapeMode::Quote));
+    }
+}
+
 void TDBAStatementBuilder::AddServerSideStatement(parser::TSQLProduction& production, bool returnsRows,
                                                   bool selectReturnsRows) {
     if (OutsideRoutineDefinition()) RaiseNotAllowed(production);
@@ -246,6 +278,7 @@ void TDBAStatementBuilder::VisitRoutineCallStatement(parser::TSQLProduction* pro
     const auto& statement = As<parser::TRoutineCallStatement>(production);
     CheckRoutineName(*statement.Children().Find<parser::TProcedureIdentifier>());
     auto call = std::make_shared<TDBARoutineCall>(DebugInfoOf(statement), statement.GetRoutineName());
+    DBAProgram().NoteCalledProcedure(Routine(), statement.GetRoutineName());
     std::vector<parser::TExpression*> arguments;
     statement.GetArguments(&arguments);
     // The server reads the arguments in order and refuses the first it cannot take.

@@ -16,6 +16,7 @@
 #include "parser/uMySqlStatements.h"
 #include "parser/uParser.h"
 #include "parser/uSQLDataChange.h"
+#include "parser/uSQLExpressions.h"
 #include "parser/uSQLQueries.h"
 #include "parser/uSQLStatements.h"
 #include "parser/uSQLValues.h"
@@ -77,6 +78,72 @@ TReference ReferenceKind(parser::TIdentifierTerminal& terminal) {
         if (p->Is<parser::TColumnReference>()) return TReference::Read;
     }
     return TReference::None;
+}
+
+// The production in the tree that holds the symbol as a child, found under its owners: a node an
+// operator level makes holds its operands, whose owner is the level.
+parser::TProduction* HolderUnder(parser::TProduction& production, const parser::TSymbol& symbol) {
+    for (parser::TSymbol* child : production.Children()) {
+        if (child == &symbol) return &production;
+        if (auto* inner = dynamic_cast<parser::TProduction*>(child))
+            if (parser::TProduction* holder = HolderUnder(*inner, symbol)) return holder;
+    }
+    return nullptr;
+}
+
+parser::TProduction* Holder(const parser::TSymbol& symbol) {
+    for (parser::TProduction* owner = symbol.Owner(); owner; owner = owner->Owner())
+        if (parser::TProduction* holder = HolderUnder(*owner, symbol)) return holder;
+    return nullptr;
+}
+
+// The node the symbol is an operand of, past the productions that only pass one operand on, and
+// the operand itself (the node's child); null where nothing holds more than one child.
+parser::TProduction* OperandNode(parser::TSymbol& symbol, parser::TSymbol*& operand) {
+    operand = &symbol;
+    parser::TProduction* node = Holder(symbol);
+    while (node && node->Children().Count() == 1) {
+        operand = node;
+        node = Holder(*node);
+    }
+    return node;
+}
+
+bool IsArithmetic(const parser::TSymbol& node) {
+    return node.Is<parser::TAddBinaryExp>() || node.Is<parser::TMultExp_01>() ||
+           node.Is<parser::TBitBinaryExp>() || node.Is<parser::TNegateExp>() ||
+           node.Is<parser::TBitUnaryExp>();
+}
+
+// Whether the expression is a number: a numeric literal or arithmetic.
+bool IsNumberExpression(parser::TSymbol& expression) {
+    parser::TSymbol* symbol = &expression;
+    while (auto* production = dynamic_cast<parser::TProduction*>(symbol)) {
+        // An operator level passes a lone operand on as a node of one child.
+        if (production->Children().Count() != 1) return IsArithmetic(*production);
+        symbol = production->Children()[0];
+    }
+    return symbol->Is<parser::TNumericTerminal>();
+}
+
+// Whether the server reads the name's value as a number there: an operand of arithmetic, or compared
+// with a number. An ENUM or SET then reads as its member's index or its members' bits.
+bool ReadsAsNumber(parser::TIdentifierTerminal& terminal) {
+    parser::TSymbol* operand = nullptr;
+    parser::TProduction* node = OperandNode(terminal, operand);
+    if (!node) return false;
+    if (IsArithmetic(*node)) return true;
+    parser::TSymbol* other = nullptr;
+    if (node->Is<parser::TComparisonExp>() && node->Children().Count() == 3) {
+        other = node->Children()[node->Children()[0] == operand ? 2 : 0];
+    } else if (node->Is<parser::TComparisonTail>() && node->Owner() && node->Children().Count() == 2) {
+        // The operand's owner is the tail it was matched in; the node made of it holds the same
+        // operator, after the left operand.
+        parser::TProduction* comparison = HolderUnder(*node->Owner(), *node->Children()[0]);
+        if (comparison && comparison != node && comparison->Children().Count() == 3)
+            other = comparison->Children()[0];
+    }
+    return other && IsNumberExpression(*other);
 }
 
 // A string literal that reads back byte-identical whatever the sql_mode: quotes doubled, or, when
@@ -315,6 +382,9 @@ void TLocalVariableFinder::VisitIdentifierTerminal(parser::TIdentifierTerminal* 
         limitParameters_->Add(variable);
     } else if (limitCount || bareNames_ || reference == TReference::Write) {
         terminal->Token()->SetText(variable->SessionName());
+    } else if (const std::string number = variable->NumberRead();
+               !number.empty() && ReadsAsNumber(*terminal)) {
+        terminal->Token()->SetText(number);
     } else if (IsQuotedNumber(*terminal->Token(), *variable)) {
         terminal->Token()->SetText("CAST(" + variable->TypedRead() + " AS CHAR)");
     } else {

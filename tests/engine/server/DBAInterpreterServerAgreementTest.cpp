@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/DBAInterpreterTestSupport.h"
+#include "engine/local/uCompiler.h"
 
 namespace engine {
 namespace {
@@ -509,9 +510,24 @@ const TAgreementCase kCases[] = {
      "BEGIN DECLARE gone CONDITION FOR 1146.5; DECLARE CONTINUE HANDLER FOR gone SET r = CONCAT(r, 'f'); "
      "DO (SELECT 1 FROM missing); END; "
      "BEGIN DECLARE CONTINUE HANDLER FOR + 1146.7 SET r = CONCAT(r, 'g'); DO (SELECT 1 FROM missing); END; "
+     "BEGIN DECLARE CONTINUE HANDLER FOR 4294968442 SET r = CONCAT(r, 'h'); DO (SELECT 1 FROM missing); END; "
+     "BEGIN DECLARE CONTINUE HANDLER FOR 18446744073709552762 SET r = CONCAT(r, 'x'); "
+     "BEGIN DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SET r = CONCAT(r, 'i'); DO (SELECT 1 FROM missing); "
+     "END; "
+     "END; "
      "END",
      {"r"},
-     "abcdefg"},
+     "abcdefghi"},
+    // The server reads the whole block before it runs: a SET of NO_BACKSLASH_ESCAPES leaves the
+    // literals after it as their escapes wrote them.
+    {"LiteralsAfterASetOfNoBackslashEscapesKeepTheirEscapes",
+     {},
+     "BEGIN DECLARE r VARCHAR(100) DEFAULT ''; DECLARE b VARCHAR(10) DEFAULT 'a\\b'; "
+     "SET sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES'); INSERT INTO t VALUES (5, 'a\\b'); "
+     "SET r = CONCAT_WS(' ', HEX(b), (SELECT HEX(v) FROM t WHERE id = 5), HEX('x\\ty'), 'it''s'); "
+     "SET sql_mode = DEFAULT; END",
+     {"r"},
+     "6108 6108 780979 it's"},
 };
 
 class DBAInterpreterServerAgreementTest : public testing::TestWithParam<TAgreementCase> {};
@@ -535,6 +551,22 @@ TEST_P(DBAInterpreterServerAgreementTest, InterpreterEndsAsTheServer) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DBAInterpreterServerAgreementTest, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Only 0x begins a hexadecimal number: the server reads 0X47A as the name of a condition that no
+// block declares, and refuses the block.
+TEST(HandlerConditionAgreementTest, UpperCaseHexIsAnUndefinedCondition) {
+    const auto& settings = VELTRANE_REQUIRE_SERVER();
+    TScenarioDatabase database(settings, "upper_hex_condition");
+    const std::string text = "BEGIN DECLARE CONTINUE HANDLER FOR 0X47A DO 1; DO (SELECT 1 FROM missing); END";
+    EXPECT_EQ(database.Outcome(ServerBlock(text, {})), "error 1319: Undefined CONDITION: 0X47A");
+    TDBAProgramRunner runner(database.Connect());
+    try {
+        runner.CompileMain(text);
+        ADD_FAILURE() << "compiled";
+    } catch (const ECompileError& error) {
+        EXPECT_EQ(std::string(error.Message()), "Undefined CONDITION: 0X47A");
+    }
+}
 
 } // namespace
 } // namespace engine

@@ -58,13 +58,15 @@ TEST_F(DBAProgramTest, HandlerCallStackKeepsTheNewestFirst) {
                                             std::make_shared<TCompositeStatement>());
     THandlerCallStack& stack = program.HandlerCallStack();
     EXPECT_EQ(stack.Top(), nullptr);
-    stack.Push(first, u"No data", true, "02000", 1329);
-    stack.Push(second, u"Duplicate", false, "23000", 1062);
+    stack.Push(first, u"No data", true, "02000", 1329, 0);
+    stack.Push(second, u"Duplicate", false, "23000", 1062, 1);
     ASSERT_EQ(stack.Count(), 2);
     EXPECT_EQ(stack.Top()->Handler, &second);
     EXPECT_EQ(stack.Top()->ErrorCode, 1062);
     EXPECT_EQ(stack.Items(1).Message, u"No data");
     EXPECT_TRUE(stack.Items(1).Warning);
+    EXPECT_EQ(stack.Items(1).Frame, 0);
+    EXPECT_EQ(stack.Top()->Frame, 1);
     EXPECT_TRUE(stack.IsActive(first));
     stack.Pop();
     EXPECT_EQ(stack.Top()->Handler, &first);

@@ -179,6 +179,56 @@ const TBothWaysCase kCases[] = {
      "CALL p2()",
      {"error 1456: Recursive limit 0 (as set by the max_sp_recursion_depth variable) was exceeded for "
       "routine p2"}},
+    // Each level of a recursion has its own handlers: one running in an outer level leaves the same
+    // handler of an inner level free to take its condition.
+    {"RecursiveLevelsRunTheirOwnHandlers",
+     {"CREATE TABLE u (id INT PRIMARY KEY)", "INSERT INTO u VALUES (1)",
+      "CREATE PROCEDURE prec(n INT) BEGIN DECLARE CONTINUE HANDLER FOR 1062 BEGIN "
+      "SET @path = CONCAT(@path, ',h', n); IF n > 0 THEN CALL prec(n - 1); END IF; END; "
+      "SET @path = CONCAT(@path, ',s', n); INSERT INTO u VALUES (1); SET @path = CONCAT(@path, ',e', n); END",
+      "CREATE PROCEDURE pm() BEGIN DECLARE CONTINUE HANDLER FOR 1062 SET @path = CONCAT(@path, ',mainh'); "
+      "CALL prec(2); SET @path = CONCAT(@path, ',main'); SELECT @path AS p; END"},
+     {"SET max_sp_recursion_depth = 5", "SET @path = ''"},
+     "CALL pm()",
+     {"p:,s2,h2,s1,h1,s0,h0,e0,e1,e2,main"}},
+    // A routine called from a handler's body is no handler itself.
+    {"ResignalInARoutineCalledFromAHandler",
+     {"CREATE TABLE u (id INT PRIMARY KEY)", "INSERT INTO u VALUES (1)", "CREATE PROCEDURE rs() RESIGNAL",
+      "CREATE PROCEDURE rm() BEGIN DECLARE CONTINUE HANDLER FOR 1062 CALL rs(); INSERT INTO u VALUES (1); "
+      "SELECT 'after' AS a; END"},
+     {},
+     "CALL rm()",
+     {"error 1645: RESIGNAL when handler not active"}},
+    // The server reads a routine's literals before its SET of NO_BACKSLASH_ESCAPES runs.
+    {"LiteralsAfterASetOfNoBackslashEscapesKeepTheirEscapes",
+     {"CREATE TABLE w (s VARCHAR(10))",
+      "CREATE PROCEDURE d() BEGIN DELETE FROM w; SET sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES'); "
+      "INSERT INTO w VALUES ('a\\b'); SELECT HEX(s) AS h, HEX('x\\ty') AS x FROM w; END"},
+     {},
+     "CALL d()",
+     {"h,x:6108|780979"}},
+    // A called procedure's first FOUND_ROWS() and ROW_COUNT() are what its caller's statements left.
+    {"ACalleeReadsTheCountsItsCallerLeft",
+     {"CREATE TABLE tc (id INT PRIMARY KEY, v INT)", "INSERT INTO tc VALUES (1, 0), (2, 0), (3, 0)",
+      "CREATE PROCEDURE counts() SELECT FOUND_ROWS() AS f, ROW_COUNT() AS r",
+      "CREATE PROCEDURE caller() BEGIN DECLARE x INT; SELECT id INTO x FROM tc WHERE id = 2; CALL counts(); "
+      "UPDATE tc SET v = v + 1 WHERE id < 3; CALL counts(); END"},
+     {},
+     "CALL caller()",
+     {"f,r:1|1", "f,r:1|2"}},
+    // A 1172 handler reads the count of what the statement raised: the first row's warning and the
+    // error.
+    {"WarningCountInAHandlerAfterASecondRow",
+     {"CREATE TABLE items (id INT PRIMARY KEY, price DECIMAL(17,4))",
+      "INSERT INTO items VALUES (1, 9999999999999.9999), (2, 1), (3, 2)", "SET sql_mode = ''",
+      "CREATE PROCEDURE wc() BEGIN DECLARE x, w INT DEFAULT 5; DECLARE c, d INT; "
+      "DECLARE CONTINUE HANDLER FOR 1172 SET c = @@warning_count, d = @@error_count; "
+      "SELECT CAST('1x' AS INT) INTO x FROM items; SELECT c, d, x; "
+      "SELECT CAST('1x' AS INT), price INTO x, w FROM items; SELECT c, d, x, w; "
+      "SELECT CAST('1x' AS INT) INTO x FROM items ORDER BY id; SELECT c, d, x; END"},
+     {},
+     "CALL wc()",
+     {"c,d,x:2|1|1", "c,d,x,w:3|1|1|2147483647", "c,d,x:2|1|1"}},
     // Deeper than the debugger would go on its own stack, within what the server's default
     // thread_stack takes (30 frames).
     {"DeepRecursionTheServerTakes",
@@ -929,6 +979,18 @@ const TBothWaysCase kMirroredTypeCases[] = {
      {},
      "CALL d()",
      {"v:12.34,37.02,3.085000,13.34,-7.66"}},
+    // Where the server takes a number of an ENUM or SET, it reads the member's index or the members'
+    // bits, also inside a function that makes text.
+    {"EnumAndSetLocalsReadAsNumbersWhereTheServerTakesOne",
+     {"CREATE PROCEDURE d() BEGIN DECLARE en ENUM('new','paid','sent') DEFAULT 'paid'; "
+      "DECLARE st SET('a','b','c') DEFAULT 'a,c'; DECLARE nu ENUM('x','y'); "
+      "SELECT CONCAT('x', en + 0) AS a, CONCAT('y', en = 2) AS b, "
+      "CONCAT_WS(',', st + 0, st = 5, 5 = st, -en, en * 1.5, st & 4) AS c, CONCAT('w', en = 'paid', en) AS "
+      "d, "
+      "CONCAT('n', IFNULL(nu + 0, 'null')) AS e, en + 1 AS f, st = 5 AS g; SHOW WARNINGS; END"},
+     {},
+     "CALL d()",
+     {"a,b,c,d,e,f,g:x2|y1|5,1,1,-2,3.0,4|w1paid|nnull|3|1", "Level,Code,Message:"}},
     // A number stored into a BIT keeps its bits; the server's BIT column comes back as its bits.
     {"BitLocalHoldsTheNumbersBits",
      {"CREATE TABLE s (b BIT(8))", "INSERT INTO s VALUES (b'10100101')", "CREATE TABLE o (b BIT(8))",
