@@ -57,11 +57,28 @@ std::vector<TCustomForm*>& PendingRelease() {
     return forms;
 }
 
+void FreeReleasedForms();
+
+void PostFreeReleasedForms() {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { FreeReleasedForms(); }, Qt::QueuedConnection);
+}
+
 void FreeReleasedForms() {
     std::vector<TCustomForm*> forms;
     forms.swap(PendingRelease());
-    for (TCustomForm* form : forms)
-        delete form;
+    for (TCustomForm* form : forms) {
+        QWidget* window = form->Widget();
+        if (!window || !HandlingEventIn(window)) {
+            delete form;
+            continue;
+        }
+        // A form closed from a message loop inside one of its own handlers leaves the screen now and
+        // goes once that handler has returned.
+        PendingRelease().push_back(form);
+        form->Hide();
+        WhenHandled(window, PostFreeReleasedForms);
+    }
 }
 
 Qt::WindowFlags WindowFlagsFor(TBorderStyle border, TFormStyle style, bool noActivate, bool ownFrame) {
@@ -513,8 +530,7 @@ void TCustomForm::Release() {
     auto& pending = PendingRelease();
     if (std::find(pending.begin(), pending.end(), this) != pending.end()) return;
     pending.push_back(this);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [] { FreeReleasedForms(); }, Qt::QueuedConnection);
+    PostFreeReleasedForms();
 }
 
 void TCustomForm::CloseModal() {
