@@ -18,6 +18,7 @@
 #include "app/views/fruSchemaBrowser.h"
 #include "app/views/fruSQL.h"
 #include "app/views/fruWatchList.h"
+#include "core/uUnicode.h"
 #include "docking/docks/vzDocker.h"
 #include "docking/docks/vzDockingManager.h"
 #include "docking/docks/vzDockingVS2005.h"
@@ -34,6 +35,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Settings.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/Utf.h"
 #include "platform/ui/controls/Actions.h"
 #include "platform/ui/controls/Menus.h"
 #include "platform/ui/messages/PostedCalls.h"
@@ -783,6 +785,68 @@ TEST_F(MainWindowTest, EscapeClosesTheSQLWindowFromItsStatementAndItsRows) {
             }
         }
     }
+}
+
+// The floating SQL window closed while its statement runs (Escape in its editor, or its form's close
+// button) goes at once; the statement runs to its end, and Output then tells of it, its rows at hand.
+// Ctrl+Enter's own handling serves the window meanwhile: the close comes inside it.
+TEST_F(MainWindowTest, TheSQLWindowClosedWhileItsStatementRunsLeavesItRunningAndOutputTellsOfIt) {
+    main->Close();
+    delete main;
+    OpenMainWindow(CreateDBAConnection(settings.host, settings.user, settings.password, settings.database,
+                                       static_cast<int>(settings.port)));
+    docking::TvzDockingControl& panel = main->Panel("dcSQL");
+    TfrmSQL& sql = main->SQLWindow();
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "the close button");
+        main->ShowToolWindow(6);
+        ui::TWinControl& editor = sql.TextEditor().Editor();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(ui::GetParentForm(&editor)->Widget()));
+        ASSERT_EQ(panel.DockState(), docking::dsFloating);
+        sql.SetText(u"SELECT SLEEP(1) AS slept");
+        main->Output().Clear();
+        bool goneAtOnce = false;
+        QTimer::singleShot(300, [&] {
+            if (escape)
+                QTest::keyClick(editor.Widget(), Qt::Key_Escape);
+            else
+                ui::GetParentForm(&panel)->Close();
+            goneAtOnce = !panel.Visible() && !sql.Showing();
+        });
+        QTest::keyClick(editor.Widget(), Qt::Key_Return, Qt::ControlModifier);
+        uitest::ProcessEvents();
+        EXPECT_TRUE(goneAtOnce);
+        EXPECT_FALSE(sql.Showing());
+        ui::TListView& output = *main->Output().lvItems;
+        ASSERT_EQ(output.Items().Count(), 2);
+        EXPECT_EQ(output.Items()[0]->Caption(),
+                  "The SQL window was closed while its statement ran: SELECT SLEEP(1) AS slept");
+        EXPECT_EQ(output.Items()[0]->ImageIndex(), engine::mkInformation);
+        EXPECT_THAT(output.Items()[1]->Caption(), ::testing::StartsWith("1 row(s) returned (1."));
+        EXPECT_EQ(output.Items()[1]->ImageIndex(), engine::mkQueryResult) << "Show results opens the rows";
+        EXPECT_EQ(rtl::Utf16ToUtf8(sql.edMessages->WideText()).substr(0, 19), "1 row(s) returned (");
+    }
+}
+
+// Opened again at a later stop, the SQL window holds the statement it kept selected: typing replaces
+// it, where it would otherwise go in front of it. A window already open keeps its caret.
+TEST_F(MainWindowTest, TheSQLWindowOpensWithItsKeptStatementSelected) {
+    TfrmSQL& sql = main->SQLWindow();
+    TfrmTextEditor& text = sql.TextEditor();
+    sql.SetText(u"SELECT * FROM t");
+    main->ShowToolWindow(6);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ui::GetParentForm(&text.Editor())->Widget()));
+    EXPECT_EQ(text.GetSelectedText(), u"SELECT * FROM t");
+    QTest::keyClicks(text.Editor().Widget(), "SELECT 2");
+    EXPECT_EQ(core::WideTrimRightUnicode(sql.GetText()), u"SELECT 2");
+    text.SetCaretPos(0, 0);
+    main->ShowToolWindow(6);
+    EXPECT_FALSE(text.SelectionAvailable()) << "already open: the caret stays where it was";
+    QTest::keyClick(text.Editor().Widget(), Qt::Key_Escape);
+    uitest::ProcessEvents();
+    ASSERT_FALSE(sql.Showing());
+    main->ShowToolWindow(6);
+    EXPECT_EQ(text.GetSelectedText(), u"SELECT 2");
 }
 
 // Shown by its command, the monitor floats and lists the statements a run sends.
