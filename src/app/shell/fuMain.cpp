@@ -569,6 +569,7 @@ void TfmMain::ShowToolWindow(int tool) {
     // The help is no docking panel but a floating window of its own.
     if (tool == static_cast<int>(std::size(tools))) {
         fmHelp_->Show();
+        frmHelp_->CopyOnFirstOpen();
         return;
     }
     if (tool < 0 || tool >= static_cast<int>(std::size(tools))) throw rtl::Exception("Unknown tool type");
