@@ -432,7 +432,13 @@ void TCustomForm::ShowOwnedForms() {
     if (!Screen) return;
     for (int i = 0; i < Screen->FormCount(); ++i) {
         TCustomForm* form = Screen->Forms(i);
-        if (form->ownerForm_ == this && form->Visible() && !form->Showing()) form->ApplyVisible();
+        if (form->ownerForm_ != this || !form->Visible() || form->Showing()) continue;
+        // They come back beside their owner, which keeps the keyboard: a window manager would hand it
+        // to the last one mapped (a tool window restored at start would take the user's typing).
+        form->HandleNeeded();
+        form->Widget()->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        form->ApplyVisible();
+        form->Widget()->setAttribute(Qt::WA_ShowWithoutActivating, form->noActivate_);
     }
 }
 
