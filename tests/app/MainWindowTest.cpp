@@ -18,6 +18,7 @@
 #include "app/views/fruSchemaBrowser.h"
 #include "app/views/fruSQL.h"
 #include "app/views/fruWatchList.h"
+#include "core/uStringUtils.h"
 #include "core/uUnicode.h"
 #include "docking/docks/vzDocker.h"
 #include "docking/docks/vzDockingManager.h"
@@ -1395,6 +1396,58 @@ TEST_F(MainExplorerTest, ALeftClickOnATabGivesItsEditorTheKeys) {
         EXPECT_EQ(tabs.ActivePageIndex(), tab);
         EXPECT_TRUE(main->EditorOfTab(tab)->EditorFocused()) << "tab " << tab << " (the active one again)";
     }
+}
+
+// The server gone while the run is paused at a CALL, Step into meets the lost connection: no tab takes
+// another text or counts as changed, and no routine of the program another text than the server's;
+// with the server back, Run stops at the CALL again and Step into steps into the server's routine.
+TEST_F(MainExplorerTest, ALostConnectionAtAStepIntoLeavesEveryTabAsItWasAndTheNextStepGoesIn) {
+    session->Execute("CREATE PROCEDURE `" + procedure +
+                     "`(IN who VARCHAR(40), OUT total INT)\nBEGIN\n  SET total = CHAR_LENGTH(who);\nEND");
+    const std::u16string block =
+        u"BEGIN\n  DECLARE t INT;\n  CALL " + rtl::Utf8ToUtf16(procedure) + u"('Ada', t);\n  SELECT t;\nEND";
+    testsupport::TcpRelay relay(settings.port);
+    ASSERT_NO_FATAL_FAILURE(PauseThroughRelay(relay, block, 3));
+    std::vector<std::string> boxes;
+    const ui::TDialogAnswers answers([&](const ui::TMessageRequest& request) {
+        boxes.push_back(request.text);
+        return ui::mrOk;
+    });
+    const auto tabsAsTheyWere = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(core::WideTrimRightUnicode(MainEditor().GetText()), core::NormalizeLineBreaks(block));
+        for (int i = 1; i < main->TabCount(); ++i) {
+            TfrmCodeEditor& editor = *main->EditorOfTab(i);
+            EXPECT_FALSE(editor.GetModified()) << i;
+            EXPECT_THAT(rtl::Utf16ToUtf8(editor.GetText()), ::testing::StartsWith("CREATE ")) << i;
+        }
+        for (int i = 0; i < main->Veltrane().Program().ProcedureCount(); ++i)
+            EXPECT_THAT(rtl::Utf16ToUtf8(main->Veltrane().Program().Procedures(i).Text()),
+                        ::testing::StartsWith("CREATE "));
+        EXPECT_FALSE(main->Action("aStoreAllToServer").Enabled());
+    };
+
+    relay.Stop();
+    main->Action("aStepInto").Execute();
+    engine::PumpUntil([&] { return !main->Veltrane().IsRunning(); });
+    application.Idle();
+    ServeUntil([&] { return boxes.size() > 1; }, std::chrono::seconds(20));
+    ASSERT_EQ(boxes.size(), 2u) << "the loss, then the failed attempt to connect again";
+    application.Idle();
+    tabsAsTheyWere("the server gone");
+
+    relay.Start();
+    MainEditor().TextEditor().SetCaretPos(0, 3);
+    Execute("aRunToCursor");
+    ASSERT_TRUE(main->Veltrane().IsRunning());
+    Execute("aStepInto");
+    EXPECT_EQ(boxes.size(), 2u) << boxes.back();
+    engine::TRoutine* current = main->Veltrane().CurrentRoutine();
+    ASSERT_TRUE(current);
+    EXPECT_EQ(main->Veltrane().Program().RoutineDisplayName(*current), procedure);
+    EXPECT_EQ(current->Block()->SymbolCount(), 2);
+    EXPECT_EQ(&main->ActiveEditor()->Routine(), current);
+    tabsAsTheyWere("stepped in");
 }
 
 TEST_F(MainExplorerTest, ConfigureEnvironmentWritesTheScriptAndOneBreakpoint) {
