@@ -10,12 +10,16 @@
 #include "app/VeltraneServerFixture.h"
 #include "app/views/fruSchemaBrowser.h"
 #include "lazytree/trees/LazyStringTree.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Utf.h"
 #include "platform/ui/controls/Actions.h"
 #include "platform/ui/desktop/Shell.h"
 #include "platform/ui/messages/Messages.h"
+#include "platform/ui/messages/PostedCalls.h"
 #include "platform/ui/messages/ShortCuts.h"
 #include "platform/ui/widgets/Edits.h"
+#include "platform/ui/widgets/Labels.h"
+#include "platform/ui/widgets/Panels.h"
 #include "platform/ui/widgets/ToolBars.h"
 #include "platform/ui/widgets/WebBrowser.h"
 #include "platform/ui/windows/Application.h"
@@ -30,6 +34,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace app {
@@ -259,9 +264,12 @@ protected:
         data = std::filesystem::path(folder).parent_path() /
                ("data-" + std::filesystem::path(folder).filename().string());
         folder = (data / "veltrane" / "help").string();
-        std::filesystem::create_directories(folder + "/topic_content");
-        WriteStandard();
-        Write("topic_content/102", "CONCAT(str1,str2)");
+        std::filesystem::create_directories(data);
+        if (!freshHome) {
+            std::filesystem::create_directories(folder + "/topic_content");
+            WriteStandard();
+            Write("topic_content/102", "CONCAT(str1,str2)");
+        }
         setenv("XDG_DATA_HOME", data.c_str(), 1);
         setenv("VELTRANE_REGISTRY", (data / "registry").c_str(), 1);
         dmVeltraneCommon = new TdmVeltraneCommon(&application);
@@ -288,6 +296,8 @@ protected:
     testsupport::ServerSettings settings;
     std::filesystem::path data;
     TfmMain* main = nullptr;
+    // No help folder at all, as in a new user's home.
+    bool freshHome = false;
 };
 
 TEST_F(HelpMainWindowTest, CtrlHShowsTheManualAndF1LooksUpTheWordAtTheCaret) {
@@ -316,6 +326,48 @@ TEST_F(HelpMainWindowTest, CtrlHShowsTheManualAndF1LooksUpTheWordAtTheCaret) {
     uitest::ProcessEvents();
     main->Action("aTopicSearch").Execute();
     EXPECT_EQ(Heading(), "Contents") << "F1 outside an editor does nothing";
+}
+
+// A new user's home has no copy of the help: its first open copies the server's, the progress below
+// the page meanwhile, and shows the contents, not the error page.
+class HelpFirstOpenTest : public HelpMainWindowTest {
+protected:
+    HelpFirstOpenTest() { freshHome = true; }
+};
+
+TEST_F(HelpFirstOpenTest, TheFirstOpenCopiesTheServersHelpShowingProgressAndThenItsContents) {
+    TfrmHelpSystem& help = main->HelpSystem();
+    std::vector<std::string> progress;
+    std::function<void()> watch = [&] {
+        if (!help.pnlProgress->Visible()) return;
+        // Nothing counted yet while the keywords and categories are read.
+        if (!help.laProgress->Caption().empty()) progress.push_back(help.laProgress->Caption());
+        if (progress.size() == 100)
+            help.Widget()->grab().save(testsupport::ScreenshotPath("help-first-open-copying.png"));
+        ui::PostCall(&progress, watch);
+    };
+    ui::PostCall(&progress, watch);
+    const rtl::ScopeExit stopWatching([&] { ui::CancelPostedCalls(&progress); });
+    main->Action("aSyntaxHelp").Execute();
+
+    EXPECT_EQ(Heading(), "Contents");
+    EXPECT_TRUE(HelpFilesCopied(folder));
+    EXPECT_FALSE(help.pnlProgress->Visible());
+    ASSERT_GT(progress.size(), 2u) << "the progress was shown while the topics were written";
+    const std::string count = progress.back().substr(progress.back().find('/') + 1);
+    EXPECT_EQ(progress.front(), "Topics: 0/" + count);
+    EXPECT_NE(count, "0");
+    EXPECT_THAT(progress, ::testing::Contains("Topics: " + count + "/" + count));
+    main->HelpSystem().Widget()->grab().save(testsupport::ScreenshotPath("help-first-open.png"));
+
+    // Opened again, the copy is read, not made anew.
+    ui::GetParentForm(&help)->Hide();
+    progress.clear();
+    ui::PostCall(&progress, watch);
+    main->Action("aSyntaxHelp").Execute();
+    uitest::ProcessEvents();
+    EXPECT_TRUE(progress.empty());
+    EXPECT_EQ(Heading(), "Contents");
 }
 
 } // namespace

@@ -253,6 +253,9 @@ TEST_F(InternalCheckDialogTest, ALostConnectionEndsTheScanKeepingTheReportAndSho
     EXPECT_NE(report.find("Access violation"), std::string::npos) << report;
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].type, ui::mtError) << boxes[0].text;
+    EXPECT_TRUE(boxes[0].text.find("Lost connection") != std::string::npos ||
+                boxes[0].text.find("gone away") != std::string::npos)
+        << "the box names the lost connection: " << boxes[0].text;
     dialog.buButton->Click();
     EXPECT_EQ(dialog.ModalResult(), ui::mrOk);
 }

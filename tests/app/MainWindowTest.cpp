@@ -18,6 +18,8 @@
 #include "app/views/fruSchemaBrowser.h"
 #include "app/views/fruSQL.h"
 #include "app/views/fruWatchList.h"
+#include "core/uStringUtils.h"
+#include "core/uUnicode.h"
 #include "docking/docks/vzDocker.h"
 #include "docking/docks/vzDockingManager.h"
 #include "docking/docks/vzDockingVS2005.h"
@@ -34,6 +36,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Settings.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/Utf.h"
 #include "platform/ui/controls/Actions.h"
 #include "platform/ui/controls/Menus.h"
 #include "platform/ui/messages/PostedCalls.h"
@@ -785,6 +788,68 @@ TEST_F(MainWindowTest, EscapeClosesTheSQLWindowFromItsStatementAndItsRows) {
     }
 }
 
+// The floating SQL window closed while its statement runs (Escape in its editor, or its form's close
+// button) goes at once; the statement runs to its end, and Output then tells of it, its rows at hand.
+// Ctrl+Enter's own handling serves the window meanwhile: the close comes inside it.
+TEST_F(MainWindowTest, TheSQLWindowClosedWhileItsStatementRunsLeavesItRunningAndOutputTellsOfIt) {
+    main->Close();
+    delete main;
+    OpenMainWindow(CreateDBAConnection(settings.host, settings.user, settings.password, settings.database,
+                                       static_cast<int>(settings.port)));
+    docking::TvzDockingControl& panel = main->Panel("dcSQL");
+    TfrmSQL& sql = main->SQLWindow();
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "the close button");
+        main->ShowToolWindow(6);
+        ui::TWinControl& editor = sql.TextEditor().Editor();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(ui::GetParentForm(&editor)->Widget()));
+        ASSERT_EQ(panel.DockState(), docking::dsFloating);
+        sql.SetText(u"SELECT SLEEP(1) AS slept");
+        main->Output().Clear();
+        bool goneAtOnce = false;
+        QTimer::singleShot(300, [&] {
+            if (escape)
+                QTest::keyClick(editor.Widget(), Qt::Key_Escape);
+            else
+                ui::GetParentForm(&panel)->Close();
+            goneAtOnce = !panel.Visible() && !sql.Showing();
+        });
+        QTest::keyClick(editor.Widget(), Qt::Key_Return, Qt::ControlModifier);
+        uitest::ProcessEvents();
+        EXPECT_TRUE(goneAtOnce);
+        EXPECT_FALSE(sql.Showing());
+        ui::TListView& output = *main->Output().lvItems;
+        ASSERT_EQ(output.Items().Count(), 2);
+        EXPECT_EQ(output.Items()[0]->Caption(),
+                  "The SQL window was closed while its statement ran: SELECT SLEEP(1) AS slept");
+        EXPECT_EQ(output.Items()[0]->ImageIndex(), engine::mkInformation);
+        EXPECT_THAT(output.Items()[1]->Caption(), ::testing::StartsWith("1 row(s) returned (1."));
+        EXPECT_EQ(output.Items()[1]->ImageIndex(), engine::mkQueryResult) << "Show results opens the rows";
+        EXPECT_EQ(rtl::Utf16ToUtf8(sql.edMessages->WideText()).substr(0, 19), "1 row(s) returned (");
+    }
+}
+
+// Opened again at a later stop, the SQL window holds the statement it kept selected: typing replaces
+// it, where it would otherwise go in front of it. A window already open keeps its caret.
+TEST_F(MainWindowTest, TheSQLWindowOpensWithItsKeptStatementSelected) {
+    TfrmSQL& sql = main->SQLWindow();
+    TfrmTextEditor& text = sql.TextEditor();
+    sql.SetText(u"SELECT * FROM t");
+    main->ShowToolWindow(6);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ui::GetParentForm(&text.Editor())->Widget()));
+    EXPECT_EQ(text.GetSelectedText(), u"SELECT * FROM t");
+    QTest::keyClicks(text.Editor().Widget(), "SELECT 2");
+    EXPECT_EQ(core::WideTrimRightUnicode(sql.GetText()), u"SELECT 2");
+    text.SetCaretPos(0, 0);
+    main->ShowToolWindow(6);
+    EXPECT_FALSE(text.SelectionAvailable()) << "already open: the caret stays where it was";
+    QTest::keyClick(text.Editor().Widget(), Qt::Key_Escape);
+    uitest::ProcessEvents();
+    ASSERT_FALSE(sql.Showing());
+    main->ShowToolWindow(6);
+    EXPECT_EQ(text.GetSelectedText(), u"SELECT 2");
+}
+
 // Shown by its command, the monitor floats and lists the statements a run sends.
 TEST_F(MainWindowTest, TheMonitorListsWhatARunSends) {
     Execute("aMonitor");
@@ -1331,6 +1396,58 @@ TEST_F(MainExplorerTest, ALeftClickOnATabGivesItsEditorTheKeys) {
         EXPECT_EQ(tabs.ActivePageIndex(), tab);
         EXPECT_TRUE(main->EditorOfTab(tab)->EditorFocused()) << "tab " << tab << " (the active one again)";
     }
+}
+
+// The server gone while the run is paused at a CALL, Step into meets the lost connection: no tab takes
+// another text or counts as changed, and no routine of the program another text than the server's;
+// with the server back, Run stops at the CALL again and Step into steps into the server's routine.
+TEST_F(MainExplorerTest, ALostConnectionAtAStepIntoLeavesEveryTabAsItWasAndTheNextStepGoesIn) {
+    session->Execute("CREATE PROCEDURE `" + procedure +
+                     "`(IN who VARCHAR(40), OUT total INT)\nBEGIN\n  SET total = CHAR_LENGTH(who);\nEND");
+    const std::u16string block =
+        u"BEGIN\n  DECLARE t INT;\n  CALL " + rtl::Utf8ToUtf16(procedure) + u"('Ada', t);\n  SELECT t;\nEND";
+    testsupport::TcpRelay relay(settings.port);
+    ASSERT_NO_FATAL_FAILURE(PauseThroughRelay(relay, block, 3));
+    std::vector<std::string> boxes;
+    const ui::TDialogAnswers answers([&](const ui::TMessageRequest& request) {
+        boxes.push_back(request.text);
+        return ui::mrOk;
+    });
+    const auto tabsAsTheyWere = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(core::WideTrimRightUnicode(MainEditor().GetText()), core::NormalizeLineBreaks(block));
+        for (int i = 1; i < main->TabCount(); ++i) {
+            TfrmCodeEditor& editor = *main->EditorOfTab(i);
+            EXPECT_FALSE(editor.GetModified()) << i;
+            EXPECT_THAT(rtl::Utf16ToUtf8(editor.GetText()), ::testing::StartsWith("CREATE ")) << i;
+        }
+        for (int i = 0; i < main->Veltrane().Program().ProcedureCount(); ++i)
+            EXPECT_THAT(rtl::Utf16ToUtf8(main->Veltrane().Program().Procedures(i).Text()),
+                        ::testing::StartsWith("CREATE "));
+        EXPECT_FALSE(main->Action("aStoreAllToServer").Enabled());
+    };
+
+    relay.Stop();
+    main->Action("aStepInto").Execute();
+    engine::PumpUntil([&] { return !main->Veltrane().IsRunning(); });
+    application.Idle();
+    ServeUntil([&] { return boxes.size() > 1; }, std::chrono::seconds(20));
+    ASSERT_EQ(boxes.size(), 2u) << "the loss, then the failed attempt to connect again";
+    application.Idle();
+    tabsAsTheyWere("the server gone");
+
+    relay.Start();
+    MainEditor().TextEditor().SetCaretPos(0, 3);
+    Execute("aRunToCursor");
+    ASSERT_TRUE(main->Veltrane().IsRunning());
+    Execute("aStepInto");
+    EXPECT_EQ(boxes.size(), 2u) << boxes.back();
+    engine::TRoutine* current = main->Veltrane().CurrentRoutine();
+    ASSERT_TRUE(current);
+    EXPECT_EQ(main->Veltrane().Program().RoutineDisplayName(*current), procedure);
+    EXPECT_EQ(current->Block()->SymbolCount(), 2);
+    EXPECT_EQ(&main->ActiveEditor()->Routine(), current);
+    tabsAsTheyWere("stepped in");
 }
 
 TEST_F(MainExplorerTest, ConfigureEnvironmentWritesTheScriptAndOneBreakpoint) {

@@ -22,9 +22,12 @@
 #include "platform/rtl/Utf.h"
 #include "platform/ui/messages/Messages.h"
 #include "platform/ui/widgets/Edits.h"
+#include "platform/ui/widgets/Labels.h"
 #include "platform/ui/widgets/Panels.h"
+#include "platform/ui/widgets/ProgressBars.h"
 #include "platform/ui/widgets/ToolBars.h"
 #include "platform/ui/widgets/WebBrowser.h"
+#include "platform/ui/windows/Application.h"
 
 namespace app {
 namespace {
@@ -142,6 +145,13 @@ std::string THelpPages::Page(const std::string& title, const std::string& body,
 
 std::string THelpPages::Error() {
     return Page("Help not found or corrupted", "<a href=\"cmd://regenerate\">regenerate</a>", nullptr);
+}
+
+std::string THelpPages::Copying() {
+    return Page("Copying the help from the server",
+                "<span id=\"hint\">The server's help tables are copied once, for this and every later "
+                "session; the progress shows below.</span>",
+                nullptr);
 }
 
 std::string THelpPages::NotFound() {
@@ -413,6 +423,24 @@ void TfrmHelpSystem::CreateComponents() {
     buShowContents->OnClick = [this](ui::TObject*) { ShowContents(false); };
     tbHelp->OnCustomDraw = [this](ui::TToolBar*, const ui::TRect&) { PaintThemedToolBar(tbHelp); };
 
+    pnlProgress = new ui::TPanel(this);
+    pnlProgress->SetName("pnlProgress");
+    pnlProgress->SetCaption("");
+    pnlProgress->SetBevelOuter(ui::bvNone);
+    pnlProgress->SetVisible(false);
+    pnlProgress->SetParent(pnlContent);
+    pnlProgress->SetAlign(ui::alBottom);
+    pnlProgress->SetHeight(24);
+    laProgress = new ui::TLabel(this);
+    laProgress->SetName("laProgress");
+    laProgress->SetParent(pnlProgress);
+    laProgress->SetBounds(6, 5, 150, 14);
+    pbProgress = new ui::TProgressBar(this);
+    pbProgress->SetName("pbProgress");
+    pbProgress->SetParent(pnlProgress);
+    pbProgress->SetBounds(160, 4, 300, 16);
+    pbProgress->SetAnchors({ui::akLeft, ui::akTop, ui::akRight});
+
     frmWebBrowser =
         new TfrmWebBrowser(this, [this](const std::string& url, bool& cancel) { Navigating(url, cancel); });
     frmWebBrowser->SetParent(pnlContent);
@@ -502,10 +530,40 @@ void TfrmHelpSystem::Search(const std::string& text) {
 }
 
 void TfrmHelpSystem::Regenerate() {
+    if (copying_) return;
     const THourGlass hourGlass;
-    GenerateHelpFiles(*connection_, help_->Folder());
+    copying_ = true;
+    ShowPage(THelpPages::Copying());
+    laProgress->SetCaption("");
+    pbProgress->SetPosition(0);
+    pnlProgress->Show();
+    const rtl::ScopeExit copied([this] {
+        pnlProgress->Hide();
+        copying_ = false;
+    });
+    try {
+        GenerateHelpFiles(*connection_, help_->Folder(),
+                          [this](int written, int count) { ShowProgress(written, count); });
+    } catch (...) {
+        // What was there is no longer whole: the page offers to try again.
+        help_->Load();
+        FillTree();
+        throw;
+    }
     help_->Load();
     FillTree();
+}
+
+void TfrmHelpSystem::CopyOnFirstOpen() {
+    if (!help_->Loaded() && !HelpFilesCopied(help_->Folder())) Regenerate();
+}
+
+void TfrmHelpSystem::ShowProgress(int written, int count) {
+    pbProgress->SetMax(count);
+    pbProgress->SetPosition(written);
+    laProgress->SetCaption(rtl::Format("Topics: %d/%d", written, count));
+    // The window paints the progress and stays movable meanwhile.
+    if (ui::Application) ui::Application->ProcessMessages();
 }
 
 void TfrmHelpSystem::Navigating(const std::string& url, bool& cancel) {

@@ -23,7 +23,9 @@ struct TLazyNode;
 } // namespace lazytree
 namespace ui {
 class TEdit;
+class TLabel;
 class TPanel;
+class TProgressBar;
 class TSplitter;
 class TToolBar;
 class TToolButton;
@@ -62,6 +64,8 @@ public:
     std::string Results(std::string_view text, const THelpFound& found) const;
     static std::string Error();
     static std::string NotFound();
+    // Shown while the server's help tables are copied.
+    static std::string Copying();
 
     // The topic's content with its headings, links to other topics and keywords, and web addresses.
     std::string FormatContent(const THelpTopic& topic) const;
@@ -99,8 +103,12 @@ public:
     void Search(const std::string& text);
     // The "Contents" category's page, its node expanded when asked; the error page without help.
     void ShowContents(bool expandNode);
-    // Copies the server's help tables into the help folder again and shows the contents.
+    // Copies the server's help tables into the help folder again, the progress shown below the page,
+    // and shows the contents.
     void Regenerate();
+    // The first open where no copy was ever made copies the help; a copy that cannot be read keeps
+    // the error page and its regenerate link.
+    void CopyOnFirstOpen();
 
     THelpManager& Help() const { return *help_; }
 
@@ -114,6 +122,10 @@ public:
     ui::TToolButton* buShowContents;
     imaging::TPngImageList* ilHelp;
     TfrmWebBrowser* frmWebBrowser;
+    // Below the page while the help is copied: the topics written so far.
+    ui::TPanel* pnlProgress;
+    ui::TLabel* laProgress;
+    ui::TProgressBar* pbProgress;
 
 private:
     // What a node of the contents tree stands for: a category or a topic.
@@ -131,6 +143,7 @@ private:
     void ShowPage(const std::string& html);
     void ShowTopic(const THelpTopic& topic);
     void Navigating(const std::string& url, bool& cancel);
+    void ShowProgress(int written, int count);
     void HideWindow();
 
     std::shared_ptr<core::IDBAConnection> connection_;
@@ -140,6 +153,8 @@ private:
     std::map<const void*, lazytree::TLazyNode*> nodes_;
     // The pages written for the browser; they go with the window.
     std::vector<std::string> pageFiles_;
+    // A copy is being made: the messages served meanwhile may ask for another.
+    bool copying_ = false;
 };
 
 } // namespace app

@@ -66,7 +66,13 @@ std::string GetHelpFolder() {
     return base + "/veltrane/help";
 }
 
-void GenerateHelpFiles(core::IDBAConnection& connection, const std::string& folder) {
+bool HelpFilesCopied(const std::string& folder) {
+    std::error_code unreadable;
+    return std::filesystem::exists(std::filesystem::path(folder) / "topic", unreadable);
+}
+
+void GenerateHelpFiles(core::IDBAConnection& connection, const std::string& folder,
+                       const THelpProgress& progress) {
     const std::filesystem::path root(folder);
     std::filesystem::create_directories(root / "topic_content");
     WriteHelpFile(root / "keyword",
@@ -86,6 +92,9 @@ void GenerateHelpFiles(core::IDBAConnection& connection, const std::string& fold
                                            "example from  mysql.help_topic order by "
                                            "`name`");
     data::TDataSet& topics = *result->GetDataSet();
+    const int count = static_cast<int>(result->RowCount());
+    int written = 0;
+    if (progress) progress(written, count);
     std::string topicLines;
     for (topics.First(); !topics.Eof(); topics.Next()) {
         const std::string id = topics.Fields()[1]->AsString();
@@ -96,6 +105,7 @@ void GenerateHelpFiles(core::IDBAConnection& connection, const std::string& fold
         if (!core::CompressSpaces(example).empty()) content += "\r\nExample:\r\n" + example;
         // The server's help uses LF; the viewer finds its headings by CR LF.
         WriteHelpFile(root / "topic_content" / id, CrLf(content));
+        if (progress) progress(++written, count);
     }
     WriteHelpFile(root / "topic", topicLines);
 }

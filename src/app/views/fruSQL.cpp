@@ -9,6 +9,7 @@
 #include "core/uDBAConnection.h"
 #include "core/uStringUtils.h"
 #include "editor/uSQLScriptEditorPlugin.h"
+#include "engine/debugger/uDebugMessages.h"
 #include "engine/debugger/uVeltrane.h"
 #include "engine/server/uDBAExpressions.h"
 #include "engine/server/uDBAInterpreter.h"
@@ -114,11 +115,14 @@ TSQLExecution ExecuteAtStop(engine::TVeltrane& veltrane, std::u16string_view sta
         if (variables.Count() > 0 && sameStop) PullLocals(connection, *routine, variables, execution);
     } catch (const core::EDBAConnectionException& error) {
         execution.messages.push_back(rtl::Utf8ToUtf16(error.what()));
+        execution.failed = true;
     } catch (const data::EAbort&) {
         // A lost connection: its handler has told the user.
+        execution.failed = true;
         return execution;
     } catch (const std::exception& error) {
         execution.messages.push_back(rtl::Utf8ToUtf16(std::string("Error: ") + error.what()));
+        execution.failed = true;
     }
     engine::ClearServerWarnings(connection);
     return execution;
@@ -248,18 +252,45 @@ void TfrmSQL::Execute(bool separateWindow) {
     const rtl::ScopeExit refreshViews([this] {
         if (afterExecution_) afterExecution_();
     });
+    const std::u16string statement = StatementToRun();
     TSQLExecution execution;
     {
         ui::Screen->SetCursor(ui::crSQLWait);
         const rtl::ScopeExit restoreCursor([] { ui::Screen->SetCursor(ui::crDefault); });
         ShowResult(nullptr, false);
         edMessages->WideLines().Clear();
-        execution = ExecuteAtStop(*veltrane_, StatementToRun(),
+        execution = ExecuteAtStop(*veltrane_, statement,
                                   [this](const std::function<void()>& roundTrip) { RoundTrip(roundTrip); });
     }
     for (const auto& line : execution.messages)
         edMessages->WideLines().Add(line);
     ShowResult(execution.result, separateWindow);
+    if (!Showing()) ReportToOutput(statement, execution);
+}
+
+void TfrmSQL::SelectText() {
+    editor_->Editor().Model().SelectAll();
+}
+
+void TfrmSQL::ReportToOutput(std::u16string_view statement, const TSQLExecution& execution) {
+    const auto tell = [this](engine::TDebugMessageKind kind, std::u16string text,
+                             std::shared_ptr<core::IQueryResult> result = nullptr) {
+        const engine::TRoutine& main = veltrane_->MainRoutine();
+        veltrane_->Messages().NotifyEvent(std::make_shared<engine::TDebuggMessageEvent>(
+            veltrane_, std::move(result), -1, main.Kind(), main.Name(), std::move(text), kind));
+    };
+    // One line, however the statement was laid out.
+    std::u16string oneLine;
+    for (char16_t c : statement)
+        if (c != u'\r') oneLine += c == u'\n' || c == u'\t' ? u' ' : c;
+    tell(engine::mkInformation, u"The SQL window was closed while its statement ran: " + oneLine);
+    for (std::size_t i = 0; i < execution.messages.size(); ++i) {
+        // The rows stay at hand: Show results opens them.
+        if (i == 0 && execution.result)
+            tell(engine::mkQueryResult, execution.messages[i], execution.result);
+        else
+            tell(execution.failed ? engine::mkError : engine::mkInformation, execution.messages[i]);
+    }
 }
 
 void TfrmSQL::RoundTrip(const std::function<void()>& roundTrip) {

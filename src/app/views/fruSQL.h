@@ -47,6 +47,8 @@ std::u16string SQLWindowIntroText();
 struct TSQLExecution {
     std::vector<std::u16string> messages;
     std::shared_ptr<core::IQueryResult> result;
+    // The statement failed: the messages say why.
+    bool failed = false;
 };
 
 // Runs the statement's round trip to the server (its results included) and returns once it is over.
@@ -79,8 +81,11 @@ public:
     void SetText(std::u16string_view text);
     void FocusEditor();
     // The selection, else the statement under the caret; refused with a warning while the debug
-    // thread is busy.
+    // thread is busy. A window closed while the statement runs leaves it running; once it has ended,
+    // Output tells of it, its rows there too.
     void Execute(bool separateWindow);
+    // The kept text selected, so that typing replaces it and Ctrl+Enter runs it again.
+    void SelectText();
 
     TfrmTextEditor& TextEditor() const { return *editor_; }
     TfrmDataView* DockedDataView() const { return dataView_; }
@@ -105,6 +110,8 @@ private:
     // Off this thread, which goes on serving the windows; the facade is busy meanwhile.
     void RoundTrip(const std::function<void()>& roundTrip);
     void ShowResult(const std::shared_ptr<core::IQueryResult>& result, bool separateWindow);
+    // What the statement of a window closed meanwhile did, told in Output.
+    void ReportToOutput(std::u16string_view statement, const TSQLExecution& execution);
     void FreeDockedDataView();
     // F6: the keyboard to the result rows, or back to the statement.
     void SwitchPane();

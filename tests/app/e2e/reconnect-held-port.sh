@@ -9,40 +9,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 start_window_manager
 
-free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-# The server as the program reaches it: a relay on a port of its own, which goes away with the relay.
+. "$here/relay.sh"
 port=$(free_port)
-python3 - "$port" "$VELTRANE_TEST_PORT" <<'PY' 2>"$work/relay.log" &
-import socket, sys, threading
-listener = socket.socket()
-listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-listener.bind(("127.0.0.1", int(sys.argv[1])))
-listener.listen(8)
-def pump(a, b):
-    try:
-        while data := a.recv(16384):
-            b.sendall(data)
-    except OSError:
-        pass
-    for end in (a, b):
-        try:
-            end.shutdown(socket.SHUT_RDWR)
-        except OSError:
-            pass
-while True:
-    client, _ = listener.accept()
-    server = socket.create_connection(("127.0.0.1", int(sys.argv[2])))
-    threading.Thread(target=pump, args=(client, server), daemon=True).start()
-    threading.Thread(target=pump, args=(server, client), daemon=True).start()
-PY
-relay=$!
-pids+=($relay)
-# Waits until something listens on the port.
-listening() {
-  for _ in $(seq 1 100); do (exec 3<>/dev/tcp/127.0.0.1/"$1") 2>/dev/null && return 0; sleep 0.1; done
-  fail "nothing listens on port $1"
-}
-listening "$port"
+start_relay "$port"
 
 # The program's visible windows, one id a line.
 windows() { xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | sort; }
@@ -73,8 +42,7 @@ sleep 1
 file_menu_opens 3 menu-before
 
 echo "2. The server's port goes; something holds it and never answers; F9"
-kill "$relay"
-wait "$relay" 2>/dev/null || true
+stop_relay
 python3 -c '
 import socket, sys, time
 s = socket.socket()

@@ -1,6 +1,7 @@
 #include "platform/ui/canvas/Cursors.h"
 #include "platform/ui/controls/Menus.h"
 #include "platform/ui/controls/Timers.h"
+#include "platform/ui/messages/PostedCalls.h"
 #include "platform/ui/widgets/Buttons.h"
 #include "platform/ui/widgets/Edits.h"
 #include "platform/ui/widgets/ListViews.h"
@@ -684,6 +685,70 @@ TEST_F(FormsTest, EscapeCancelsADialogFromEveryField) {
         });
         dialog.ShowModal();
         EXPECT_EQ(afterKey, c.result);
+    }
+}
+
+// A key handler that serves messages, as the SQL window does while its statement runs, meets a close
+// of the windows around it: its own form, the panel it sits in, or the floating form its panel was
+// moved to. What closes goes from the screen at once; nothing of it is deleted before the handler
+// has returned, which then goes on with its control.
+TEST_F(FormsTest, AKeyHandlersNestedLoopMayCloseTheWindowsAroundIt) {
+    enum TClosed { kOwnForm, kParent, kFloatingForm };
+    for (TClosed closed : {kOwnForm, kParent, kFloatingForm}) {
+        SCOPED_TRACE(closed);
+        bool homeGone = false, floatingGone = false;
+        auto* home = new TForm(nullptr);
+        home->OnClose = [](TObject*, TCloseAction& action) { action = caFree; };
+        home->OnDestroy = [&](TObject*) { homeGone = true; };
+        auto* panel = new TCustomControl(home);
+        panel->SetParent(home);
+        panel->SetAlign(alClient);
+        auto* editor = new TAllKeysControl(home);
+        editor->SetParent(panel);
+        editor->SetAlign(alClient);
+        TForm* floating = nullptr;
+        if (closed == kFloatingForm) {
+            floating = new TForm(nullptr);
+            floating->SetFormBorderStyle(bsSizeToolWin);
+            // The panel goes home, hidden, and the form that held it goes.
+            floating->OnClose = [panel, home](TObject*, TCloseAction& action) {
+                panel->SetVisible(false);
+                panel->SetParent(home);
+                action = caFree;
+            };
+            floating->OnDestroy = [&](TObject*) { floatingGone = true; };
+            panel->SetParent(floating);
+            floating->Show();
+        }
+        home->Show();
+        editor->SetFocus();
+        QPointer<QWidget> closing = closed == kOwnForm  ? home->Widget()
+                                    : closed == kParent ? panel->Widget()
+                                                        : floating->Widget();
+        QPointer<QWidget> editorWindow = editor->Widget();
+        bool goneAtOnce = false;
+        int handled = 0;
+        editor->OnKeyDown = [&](TObject*, uint16_t&, TShiftState) {
+            PostCall(&handled, [&] {
+                if (closed == kOwnForm) home->Close();
+                if (closed == kParent) panel->SetParent(nullptr);
+                if (closed == kFloatingForm) floating->Close();
+            });
+            for (int i = 0; i < 5; ++i)
+                app.ProcessMessages();
+            goneAtOnce = !closing || !closing->isVisible();
+            // The handler goes on with its control, whose window is still there to hear of it.
+            editor->Invalidate();
+            ++handled;
+        };
+        QTest::keyClick(editorWindow.data(), Qt::Key_Return);
+        EXPECT_EQ(handled, 1);
+        EXPECT_TRUE(goneAtOnce);
+        uitest::ProcessEvents();
+        EXPECT_TRUE(editorWindow.isNull()) << "the window the key was handled in went once it was done";
+        EXPECT_EQ(homeGone, closed == kOwnForm);
+        EXPECT_EQ(floatingGone, closed == kFloatingForm);
+        if (!homeGone) delete home;
     }
 }
 

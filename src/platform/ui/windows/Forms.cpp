@@ -57,11 +57,28 @@ std::vector<TCustomForm*>& PendingRelease() {
     return forms;
 }
 
+void FreeReleasedForms();
+
+void PostFreeReleasedForms() {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { FreeReleasedForms(); }, Qt::QueuedConnection);
+}
+
 void FreeReleasedForms() {
     std::vector<TCustomForm*> forms;
     forms.swap(PendingRelease());
-    for (TCustomForm* form : forms)
-        delete form;
+    for (TCustomForm* form : forms) {
+        QWidget* window = form->Widget();
+        if (!window || !HandlingEventIn(window)) {
+            delete form;
+            continue;
+        }
+        // A form closed from a message loop inside one of its own handlers leaves the screen now and
+        // goes once that handler has returned.
+        PendingRelease().push_back(form);
+        form->Hide();
+        WhenHandled(window, PostFreeReleasedForms);
+    }
 }
 
 Qt::WindowFlags WindowFlagsFor(TBorderStyle border, TFormStyle style, bool noActivate, bool ownFrame) {
@@ -415,7 +432,13 @@ void TCustomForm::ShowOwnedForms() {
     if (!Screen) return;
     for (int i = 0; i < Screen->FormCount(); ++i) {
         TCustomForm* form = Screen->Forms(i);
-        if (form->ownerForm_ == this && form->Visible() && !form->Showing()) form->ApplyVisible();
+        if (form->ownerForm_ != this || !form->Visible() || form->Showing()) continue;
+        // They come back beside their owner, which keeps the keyboard: a window manager would hand it
+        // to the last one mapped (a tool window restored at start would take the user's typing).
+        form->HandleNeeded();
+        form->Widget()->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        form->ApplyVisible();
+        form->Widget()->setAttribute(Qt::WA_ShowWithoutActivating, form->noActivate_);
     }
 }
 
@@ -513,8 +536,7 @@ void TCustomForm::Release() {
     auto& pending = PendingRelease();
     if (std::find(pending.begin(), pending.end(), this) != pending.end()) return;
     pending.push_back(this);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [] { FreeReleasedForms(); }, Qt::QueuedConnection);
+    PostFreeReleasedForms();
 }
 
 void TCustomForm::CloseModal() {

@@ -1,6 +1,5 @@
 #include "platform/ui/windows/WidgetBridge.h"
 
-#include "platform/rtl/ScopeExit.h"
 #include "platform/ui/canvas/QtBridge.h"
 #include "platform/ui/controls/Accessibility.h"
 #include "platform/ui/controls/ControlHooks.h"
@@ -37,13 +36,25 @@ public:
     static TWinControl* ControlOf(const QWidget* widget);
     // Sends `message` to `control` and tells whether it reached the native default handling.
     static bool Dispatch(TControl* control, TMessage& message);
-    // True while an event of this window is being handled (deleting the window must wait).
-    bool Busy() const { return depth_ > 0; }
-    void Detach() { control_ = nullptr; }
+    QWidget* Widget() const { return widget_.data(); }
+    // The window's events no longer reach the control, which is going or has gone.
+    void Detach();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Counts an event of this window as being handled while it lives.
+    class THandling {
+    public:
+        explicit THandling(TWidgetBridge& bridge);
+        ~THandling();
+        THandling(const THandling&) = delete;
+        THandling& operator=(const THandling&) = delete;
+
+    private:
+        TWidgetBridge& bridge_;
+    };
+
     // An event of a scrolling view's viewport.
     bool ViewportEvent(QEvent* event);
     bool Mouse(QMouseEvent* event);
@@ -59,6 +70,8 @@ private:
 
     TWinControl* control_;
     QPointer<QWidget> widget_;
+    // The window's key in the registry, while it is there.
+    const QWidget* registered_;
     int depth_ = 0;
 };
 
@@ -145,7 +158,60 @@ std::u16string CharactersOf(const QKeyEvent* event) {
     return ToUtf16(event->text());
 }
 
+// The bridges whose windows are handling an event now, in the order the handling began.
+std::vector<TWidgetBridge*>& Handling() {
+    static std::vector<TWidgetBridge*> bridges;
+    return bridges;
+}
+
+// Work that waits until no window inside `window` handles an event any more.
+struct TWaiting {
+    QPointer<QWidget> window;
+    std::function<void()> call;
+};
+
+std::vector<TWaiting>& Waiting() {
+    static std::vector<TWaiting> waiting;
+    return waiting;
+}
+
+// Runs the work whose windows are done with their events; a window that has gone is done.
+void RunWhatWaited() {
+    std::vector<TWaiting> ready;
+    auto& waiting = Waiting();
+    for (auto it = waiting.begin(); it != waiting.end();) {
+        if (it->window && HandlingEventIn(it->window)) {
+            ++it;
+            continue;
+        }
+        ready.push_back(std::move(*it));
+        it = waiting.erase(it);
+    }
+    for (TWaiting& work : ready)
+        work.call();
+}
+
+TWidgetBridge* BridgeOf(const QWidget* widget) {
+    // Not findChild: it casts by meta-object, and the bridge has no meta-object of its own, so it
+    // would take any child (a line edit's inner control, say) for the bridge.
+    for (QObject* child : widget->children())
+        if (auto* bridge = dynamic_cast<TWidgetBridge*>(child)) return bridge;
+    return nullptr;
+}
+
 } // namespace
+
+bool HandlingEventIn(const QWidget* window) {
+    for (const TWidgetBridge* bridge : Handling())
+        for (const QWidget* w = bridge->Widget(); w; w = w->parentWidget())
+            if (w == window) return true;
+    return false;
+}
+
+void WhenHandled(QWidget* window, std::function<void()> call) {
+    if (!HandlingEventIn(window)) return call();
+    Waiting().push_back({window, std::move(call)});
+}
 
 namespace {
 
@@ -159,21 +225,21 @@ public:
     void Attach(TWinControl* control, QWidget* widget) override { new TWidgetBridge(control, widget); }
 
     void Destroy(QWidget* widget) override {
-        // Not findChild: it casts by meta-object, and the bridge has no meta-object of its own, so it
-        // would take any child (a line edit's inner control, say) for the bridge.
-        TWidgetBridge* bridge = nullptr;
-        for (QObject* child : widget->children())
-            if ((bridge = dynamic_cast<TWidgetBridge*>(child))) break;
         if (auto* own = dynamic_cast<TControlWidget*>(widget)) own->Detach();
         widget->hide();
-        if (bridge) bridge->Detach();
-        // A window whose own event is being handled goes once that handler has returned.
-        if (bridge && bridge->Busy()) {
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        } else {
+        if (TWidgetBridge* bridge = BridgeOf(widget)) bridge->Detach();
+        if (!HandlingEventIn(widget)) {
             delete widget;
+            return;
         }
+        // A window that is handling an event, itself or a window inside it, goes once the outermost
+        // of those handlers has returned: a message loop inside a handler may close it (a statement
+        // served to its end, and a close meanwhile), and Qt's own deferred delete would let that loop
+        // delete it under the handler.
+        widget->setParent(nullptr);
+        WhenHandled(widget, [window = QPointer<QWidget>(widget)] {
+            if (window) window->deleteLater();
+        });
     }
 
     TWinControl* ControlOf(const QWidget* widget) const override { return ControlOfWidget(widget); }
@@ -225,7 +291,7 @@ TWinControl* ControlOfWidget(const QWidget* widget) {
 // ---------------------------------------------------------------------------------------------------
 
 TWidgetBridge::TWidgetBridge(TWinControl* control, QWidget* widget)
-    : QObject(widget), control_(control), widget_(widget) {
+    : QObject(widget), control_(control), widget_(widget), registered_(widget) {
     Registry()[widget] = control;
     widget->installEventFilter(this);
     // A scrolling view takes its mouse input in its viewport, where the filter above does not see it.
@@ -237,8 +303,24 @@ TWidgetBridge::TWidgetBridge(TWinControl* control, QWidget* widget)
 }
 
 TWidgetBridge::~TWidgetBridge() {
-    auto it = Registry().find(widget_.data());
-    if (it != Registry().end()) Registry().erase(it);
+    if (registered_) Registry().erase(registered_);
+}
+
+void TWidgetBridge::Detach() {
+    control_ = nullptr;
+    // A window kept until its handler returns belongs to no control meanwhile.
+    if (registered_) Registry().erase(registered_);
+    registered_ = nullptr;
+}
+
+TWidgetBridge::THandling::THandling(TWidgetBridge& bridge) : bridge_(bridge) {
+    if (bridge_.depth_++ == 0) Handling().push_back(&bridge_);
+}
+
+TWidgetBridge::THandling::~THandling() {
+    if (--bridge_.depth_ > 0) return;
+    std::erase(Handling(), &bridge_);
+    RunWhatWaited();
 }
 
 TWinControl* TWidgetBridge::ControlOf(const QWidget* widget) {
@@ -282,11 +364,7 @@ void TWidgetBridge::SetCursorFor(uint32_t mouseMsg) {
 bool TWidgetBridge::eventFilter(QObject* watched, QEvent* event) {
     if (!control_ || Going(control_)) return false;
     if (watched != widget_) return ViewportEvent(event);
-    ++depth_;
-    struct Leave {
-        int& depth;
-        ~Leave() { --depth; }
-    } leave{depth_};
+    const THandling handling(*this);
 
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -395,8 +473,7 @@ bool TWidgetBridge::ViewportEvent(QEvent* event) {
     // The control hears the mouse move as its window's own (its hint follows the mouse), and the
     // view goes on with it.
     if (event->type() == QEvent::MouseMove) {
-        ++depth_;
-        const rtl::ScopeExit left([this] { --depth_; });
+        const THandling handling(*this);
         Mouse(static_cast<QMouseEvent*>(event));
         return false;
     }
@@ -405,8 +482,7 @@ bool TWidgetBridge::ViewportEvent(QEvent* event) {
     if (event->type() == QEvent::MouseButtonDblClick &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
         control_->ControlStyle().Contains(csDoubleClicks)) {
-        ++depth_;
-        const rtl::ScopeExit left([this] { --depth_; });
+        const THandling handling(*this);
         RunGuarded([this] { control_->DblClick(); });
     }
     return false;

@@ -1,7 +1,5 @@
-// The seam between a control and its native Qt window.
-#pragma once
-
 // The seam between a control and its native window. For src/platform/ui only.
+#pragma once
 
 #include "platform/ui/controls/Controls.h"
 
@@ -20,6 +18,12 @@ namespace ui {
 QWidget* CreateControlWidget(TWinControl* control, QWidget* parent);
 // The control a window belongs to, or null.
 TWinControl* ControlOfWidget(const QWidget* widget);
+
+// True while an event of `window`, or of a window inside it, is being handled: a message loop inside
+// that handler must not delete the window under it.
+bool HandlingEventIn(const QWidget* window);
+// Runs `call` once no window inside `window` handles an event any more; at once when none does.
+void WhenHandled(QWidget* window, std::function<void()> call);
 
 // The control under the mouse (CM_MOUSEENTER/CM_MOUSELEAVE follow it); cleared when it goes.
 TControl* MouseControl();

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The README's main block paused at its CALL, the server gone, F7, under a window manager: the lost
+# connection is reported, and no routine tab takes another text or counts as changed; once the server
+# is back, F9 pauses at the CALL again and F7 steps into the server's customer_total; File > Exit asks
+# to store nothing.
+#   lost-connection-step.sh <veltrane> <screenshot tool> <folder for screenshots>
+set -euo pipefail
+program=$1 camera=$2 shots=$3
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+start_window_manager
+echo "1.0.0.0" >"$work/site/latest_version_info"
+
+. "$here/relay.sh"
+port=$(free_port)
+# Run (F9) stops at the CALL's breakpoint.
+paused_at_call() {
+  keys "$main" key F9
+  sleep 2
+  "$camera" "$shots/$1.png"
+}
+
+echo "1. The sample database; the README's main block with a breakpoint on its CALL, paused there"
+mysql -e "CREATE USER IF NOT EXISTS 'sample'@'%'; GRANT ALL ON veltrane_sample.* TO 'sample'@'%'"
+mysql <"$here/../../../scripts/sample/sample-database.sql"
+start_relay "$port"
+log_queries
+VELTRANE_TEST_DATABASE=veltrane_sample connect "$port"
+type_main_block "BEGIN" "  DECLARE t DECIMAL(10,2);" "  CALL customer_total('Ada', t);" "  SELECT t;" "END"
+keys "$main" key ctrl+Home Down Down F5
+paused_at_call paused
+grep -q "SHOW CREATE PROCEDURE" "$work/general.log" && fail "the run did not stop before the CALL"
+
+echo "2. The server goes, as a shutdown ends its sessions; F7 meets the lost connection"
+# A shutdown kills every session, each told so, and the port closes.
+for id in $(mysql -N -e "SELECT ID FROM information_schema.PROCESSLIST
+  WHERE USER = '$VELTRANE_TEST_USER' AND ID <> CONNECTION_ID()"); do
+  mysql -e "KILL $id" || true
+done
+sleep 0.5
+stop_relay
+keys "$main" key F7
+wait_for "has been lost" "$work/trace"
+sleep 3
+"$camera" "$shots/lost.png"
+: >"$work/trace"
+
+echo "3. The server is back: F9 pauses at the CALL, F7 steps into the server's customer_total"
+start_relay "$port"
+sleep 1
+paused_at_call paused-again
+: >"$work/general.log"
+keys "$main" key F7
+wait_for "SHOW CREATE PROCEDURE" "$work/general.log"
+sleep 1.5
+"$camera" "$shots/stepped-in.png"
+[ ! -s "$work/trace" ] || fail "an error was shown: $(cat "$work/trace")"
+# Stepping on runs the routine's own first statements on the server.
+keys "$main" key F8
+sleep 0.5
+keys "$main" key F8
+sleep 0.5
+"$camera" "$shots/stepped-on.png"
+[ ! -s "$work/trace" ] || fail "an error was shown: $(cat "$work/trace")"
+
+echo "4. Reset and File > Exit: nothing to store, and no error"
+keys "$main" key ctrl+F2
+sleep 1
+exit_cleanly
+grep -q "Store the changes" "$work/trace" && fail "exit asked to store: $(cat "$work/trace")"
+[ ! -s "$work/trace" ] || fail "an error was shown: $(cat "$work/trace")"
+
+echo "PASS"

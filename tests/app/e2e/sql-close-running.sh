@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The SQL window closed while its statement runs, as users close it under a window manager: Escape in
+# its editor, then its caption's close button. It goes at once; the statement runs to its end, the
+# program goes on (no sanitizer report), and Output says what happened, the rows at hand.
+#   sql-close-running.sh <veltrane> <screenshot tool> <folder for screenshots>
+set -euo pipefail
+program=$1 camera=$2 shots=$3
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+. "$here/layout.sh"
+
+start_window_manager
+log_queries
+sleeping() {
+  mysql -N -e "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'SELECT SLEEP(3)%'"
+}
+# The text of Output's line (from 0), read from its hint.
+output_line() {
+  xdotool mousemove 5 5
+  sleep 0.3
+  xdotool mousemove $((oleft + 60)) $((otop + 20 + 18 * $1 + 9))
+  xdotool mousemove_relative 1 0
+  hint | cut -d' ' -f2-
+}
+
+echo "1. The first start saves the layout: where Output is"
+connect
+exit_cleanly
+read -r _ _ oleft otop _ _ _ < <(layout | awk '$2 == "Output"')
+
+for closing in Escape "the close button"; do
+  echo "2. $closing closes the SQL window while SELECT SLEEP(3) runs"
+  connect
+  keys "$main" key F11
+  sql=$(window '^SQL$' 10) || fail "Tools > SQL showed no SQL window"
+  sleep 0.5
+  keys "$sql" key ctrl+a
+  keys "$sql" type --delay 5 "SELECT SLEEP(3)"
+  keys "$sql" key ctrl+Return
+  for _ in $(seq 1 20); do [ "$(sleeping)" -gt 0 ] && break; sleep 0.1; done
+  [ "$(sleeping)" -gt 0 ] || fail "the statement never reached the server"
+  if [ "$closing" = Escape ]; then
+    xdotool key Escape
+  else
+    close_floating "$sql" '^SQL$'
+  fi
+  for _ in $(seq 1 10); do xdotool search --onlyvisible --name '^SQL$' >/dev/null 2>&1 || break; sleep 0.1; done
+  xdotool search --onlyvisible --name '^SQL$' >/dev/null 2>&1 && fail "$closing left the SQL window open"
+  [ "$(sleeping)" -gt 0 ] || fail "closing the window ended the statement"
+  name=${closing// /-}
+  "$camera" "$shots/closed-$name.png"
+
+  echo "3. The statement ends; the program goes on and Output tells of it"
+  for _ in $(seq 1 50); do [ "$(sleeping)" -eq 0 ] && break; sleep 0.1; done
+  sleep 1
+  kill -0 "$program_pid" 2>/dev/null || fail "the program ended when the statement did"
+  no_sanitizer_report
+  "$camera" "$shots/reported-$name.png"
+  first=$(output_line 0) || fail "no hint over Output's first line"
+  [ "$first" = "The SQL window was closed while its statement ran: SELECT SLEEP(3)" ] ||
+    fail "Output's first line: $first"
+  second=$(output_line 1) || fail "no hint over Output's second line"
+  case "$second" in
+  1\ row\(s\)\ returned\ \(3.*) ;;
+  *) fail "Output's second line: $second" ;;
+  esac
+  [ ! -s "$work/trace" ] || fail "an error was shown: $(cat "$work/trace")"
+  exit_cleanly
+done
+
+echo "PASS"
