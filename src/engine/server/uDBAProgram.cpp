@@ -126,7 +126,7 @@ void TDBAProgram::Run(const std::shared_ptr<IDebugger>& debugger) {
     }
     FlushHeldWarnings(*this);
     // The session's list is the one the run left.
-    LeavePendingClear(*this);
+    LeavePendingList(*this);
 }
 
 int TDBAProgram::DivPrecisionIncrement() {
