@@ -117,9 +117,11 @@ void TDBAProgram::Run(const std::shared_ptr<IDebugger>& debugger) {
     try {
         ExecuteInContext(MainRoutine(), block, block, debugger);
     } catch (...) {
-        // A run ended early (terminated) still shows what it warned of, where the session can say.
+        // A run ended early (terminated) still shows what it warned of, and leaves its list, where the
+        // session can say.
         try {
             FlushHeldWarnings(*this);
+            LeavePendingList(*this);
         } catch (const rtl::Exception&) {
         }
         throw;
