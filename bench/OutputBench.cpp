@@ -77,7 +77,12 @@ struct TSession {
         form->Show();
         veltrane->Messages().AddHandler(core::TEventHandler::Of<&TSession::Keep>(this));
     }
-    ~TSession() { veltrane->Messages().RemoveHandler(core::TEventHandler::Of<&TSession::Keep>(this)); }
+    ~TSession() {
+        veltrane->Messages().RemoveHandler(core::TEventHandler::Of<&TSession::Keep>(this));
+        // At the process's exit Qt's own statics are gone: the windows go with the process.
+        (void)form.release();
+        (void)application.release();
+    }
 
     void Keep(const std::shared_ptr<core::IEvent>& event) {
         const auto message = std::dynamic_pointer_cast<engine::IDebuggMessageEvent>(event);
