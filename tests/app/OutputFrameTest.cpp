@@ -183,6 +183,34 @@ TEST_F(OutputFrameTest, AnUnknownKindIsRefusedAfterItsLineWasAdded) {
     EXPECT_EQ(output.MessageCount(), 1);
 }
 
+// Lines that come together go into the view at once: a run that notes on every pass would otherwise
+// have the list laid out and painted line by line, and the window would not answer.
+TEST_F(OutputFrameTest, LinesThatComeTogetherChangeTheViewOnce) {
+    ui::TForm form{nullptr};
+    form.SetBounds(0, 0, 300, 160);
+    TfrmOutput output(&form, veltrane.get(), nullptr);
+    output.SetParent(&form);
+    output.SetAlign(ui::alClient);
+    form.Show();
+    uitest::ProcessEvents();
+    const QAbstractItemModel* model = qobject_cast<QAbstractItemView*>(output.lvItems->Widget())->model();
+    int changes = 0;
+    const auto count = [&] { ++changes; };
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, count);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, count);
+    QObject::connect(model, &QAbstractItemModel::modelReset, count);
+    constexpr int kLines = 1000;
+    for (int i = 0; i < kLines; ++i)
+        output.DebugMessage(
+            std::make_shared<TTextMessage>(engine::mkNote, u"note " + rtl::Utf8ToUtf16(std::to_string(i))));
+    EXPECT_EQ(output.lvItems->Items().Count(), kLines) << "each line is there at once";
+    uitest::ProcessEvents();
+    EXPECT_LE(changes, 3);
+    EXPECT_EQ(model->rowCount(), kLines);
+    EXPECT_EQ(output.lvItems->Items()[kLines - 1]->Caption(), "note 999");
+    EXPECT_EQ(output.lvItems->ItemIndex(), kLines - 1) << "the newest line is selected";
+}
+
 TEST_F(OutputFrameTest, EachShowResultsOpensItsOwnDataWindowThatFreesItselfOnClose) {
     const ui::TApplication application;
     TfrmOutput output(nullptr, veltrane.get(), nullptr);

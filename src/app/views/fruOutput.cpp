@@ -101,6 +101,7 @@ void TfrmOutput::Clear() {
     lvItems->Items().Clear();
     messages_.clear();
     widestCaption_ = 0;
+    captionWidths_.clear();
     FitColumn();
 }
 
@@ -136,21 +137,38 @@ void TfrmOutput::DebugMessage(const std::shared_ptr<core::IEvent>& event) {
 }
 
 void TfrmOutput::AddMessage(const std::shared_ptr<engine::IDebuggMessageEvent>& message) {
+    // The lines that come together go into one update of the list, which the view takes in at once:
+    // line by line, a run that notes on every pass would keep the window from answering.
+    if (!std::exchange(linesOpen_, true)) {
+        lvItems->Items().BeginUpdate();
+        ui::PostCall(this, [this] { EndLines(); });
+    }
     messages_.push_back(message);
     ui::TListItem* item = lvItems->Items().Add();
     // The line stays even when its kind is unknown; the error comes after it.
     const TOutputLine line = OutputLine(*message);
     item->SetCaption(line.caption);
     item->SetImageIndex(line.imageIndex);
-    widestCaption_ = std::max(widestCaption_, TextWidthInFont(line.caption, lvItems->Font()));
-    // Selecting and scrolling lay the whole list out: once for the lines that come together, or a
-    // run of thousands of result sets would keep the window from answering.
-    if (std::exchange(newestPending_, true)) return;
-    ui::PostCall(this, [this] { ShowNewest(); });
+    widestCaption_ = std::max(widestCaption_, CaptionWidth(line.caption));
+}
+
+int TfrmOutput::CaptionWidth(const std::string& caption) {
+    // Most lines of a run repeat a few texts: each is measured once.
+    constexpr std::size_t kKeptWidths = 64;
+    if (const auto known = captionWidths_.find(caption); known != captionWidths_.end()) return known->second;
+    if (captionWidths_.size() == kKeptWidths) captionWidths_.clear();
+    const int width = TextWidthInFont(caption, lvItems->Font());
+    captionWidths_.emplace(caption, width);
+    return width;
+}
+
+void TfrmOutput::EndLines() {
+    linesOpen_ = false;
+    lvItems->Items().EndUpdate();
+    ShowNewest();
 }
 
 void TfrmOutput::ShowNewest() {
-    newestPending_ = false;
     FitColumn();
     const int count = lvItems->Items().Count();
     if (count == 0) return;

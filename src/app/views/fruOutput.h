@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace core {
@@ -71,6 +72,10 @@ private:
     // Answers the list's hint request (CM_HINTSHOW) with the line under the mouse.
     void LineHint(ui::THintInfo& info, intptr_t& result);
     void AddMessage(const std::shared_ptr<engine::IDebuggMessageEvent>& message);
+    // In pixels of the list's font.
+    int CaptionWidth(const std::string& caption);
+    // Shows the lines added since the update of the list began.
+    void EndLines();
     // Selects the newest line and scrolls to it.
     void ShowNewest();
     const engine::IDebuggMessageEvent* SelectedMessage() const;
@@ -82,9 +87,11 @@ private:
     TGoToCodeEvent goToCode_;
     std::function<void(ui::TMessage&)> listWindowProc_;
     std::vector<std::shared_ptr<engine::IDebuggMessageEvent>> messages_;
-    bool newestPending_ = false;
+    // An update of the list is open for the lines coming in.
+    bool linesOpen_ = false;
     // In pixels of the list's font.
     int widestCaption_ = 0;
+    std::unordered_map<std::string, int> captionWidths_;
 };
 
 } // namespace app

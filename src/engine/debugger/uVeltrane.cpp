@@ -370,7 +370,7 @@ void TVeltrane::KeepRoutineConditions() {
         // The output is complete at a stop.
         FlushHeldWarnings(program);
         // What the stop shows of the session is the routine's list.
-        LeavePendingClear(program);
+        LeavePendingList(program);
     } catch (const rtl::Exception&) {
         // The session failed: the run's next round trip reports it, at its statement.
     }

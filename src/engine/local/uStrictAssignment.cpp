@@ -739,11 +739,11 @@ std::shared_ptr<core::IRODataValue> StoredValue(const std::shared_ptr<core::IROD
                 .CreateInteger((std::int64_t{1} << type.Length) - 1)
                 ->ConvertTo(type);
         }
-    // The column name only goes into a problem's message, and most stores have none.
-    auto problem = FindStoreProblem(*value, type, {});
-    if (!problem) return FittedValue(value, type, routine);
+    // The column name goes into a problem's message only, but a second look for the problem costs
+    // more than the name: a loop whose store notes on every pass.
     const std::string column = ColumnName(variable, routine);
-    problem = FindStoreProblem(*value, type, column);
+    auto problem = FindStoreProblem(*value, type, column);
+    if (!problem) return FittedValue(value, type, routine);
     if (!problem->Note && StoresStrictly(routine))
         core::RaiseDBAError(problem->Message, problem->ErrorCode, problem->SQLState);
     // What does not fit is cut, and the server says so with its truncation warning.

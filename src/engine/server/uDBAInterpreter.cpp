@@ -1053,9 +1053,8 @@ void LeavePendingServerConditions(TDBAProgram& program, std::string* leading) {
 
 } // namespace
 
-void LeavePendingClear(TDBAProgram& program) {
-    const auto& pending = program.PendingServerConditions();
-    if (pending && pending->empty()) LeavePendingServerConditions(program);
+void LeavePendingList(TDBAProgram& program) {
+    LeavePendingServerConditions(program);
 }
 
 void LeaveServerConditions(core::IDBAConnection& connection, const std::vector<TStoreProblem>& conditions) {
@@ -1271,17 +1270,42 @@ void RunHandler(TRoutine& routine, TDBAHandler& handler, const std::shared_ptr<I
     if (handler.Kind() == hkExit) throw EExitBlock(declaringBlock->GetIdentity());
 }
 
+bool AnyHandlerFor(TRoutine& routine, const std::shared_ptr<IBlock>& block,
+                   const std::vector<TStoreProblem>& warnings) {
+    return std::any_of(warnings.begin(), warnings.end(), [&](const TStoreProblem& warning) {
+        return HandlerFor(routine, block, true, warning) != nullptr;
+    });
+}
+
 // The server keeps the first max_error_count conditions of a statement, and a warning it does not
 // keep activates no handler. Asked only where a handler could take one.
 void KeepAsTheServerKeeps(core::IDBAConnection& connection, TRoutine& routine,
                           const std::shared_ptr<IBlock>& block, std::vector<TStoreProblem>& warnings) {
-    if (std::none_of(warnings.begin(), warnings.end(), [&](const TStoreProblem& warning) {
-            return HandlerFor(routine, block, true, warning) != nullptr;
-        }))
-        return;
+    if (!AnyHandlerFor(routine, block, warnings)) return;
     const std::int64_t kept =
         core::VariantToInt64(connection.Evaluate(u"@@max_error_count", true, 0)->AsInteger());
     if (kept < static_cast<std::int64_t>(warnings.size())) warnings.resize(static_cast<std::size_t>(kept));
+}
+
+// The list the stores left, for the routine to read. A handler reads it now, and the user's own
+// expression at a stop must not leave it in the routine's place; otherwise it goes to the server
+// before the routine's next round trip, at a stop or at the end of the run, whichever comes first,
+// so that a loop of local stores that warn sends nothing for them.
+void LeaveStoreWarnings(TRoutine& routine, const std::shared_ptr<IBlock>& block,
+                        std::vector<TStoreProblem>& warnings) {
+    TDBAProgram& program = DBAProgramOf(routine);
+    if (AnyHandlerFor(routine, block, warnings) ||
+        program.UsersEvaluationDepth() == program.CallStack().Count()) {
+        core::IDBAConnection& connection = RoutineConnection(routine);
+        KeepAsTheServerKeeps(connection, routine, block, warnings);
+        LeaveListToRead(program, warnings);
+        return;
+    }
+    FlushHeldWarnings(program);
+    program.AnsweredList().reset();
+    // It replaces whatever list was still to be left.
+    program.PendingCondition().reset();
+    program.PendingServerConditions() = warnings;
 }
 
 } // namespace
@@ -1322,11 +1346,7 @@ bool DispatchLeftStoreWarnings(TRoutine& routine, const std::shared_ptr<IBlock>&
     warnings.swap(routine.Program().StoreWarnings());
     // As on the server, they replace the list, which the statement leaving them empties first.
     const auto listed = [](const TStoreProblem& warning) { return warning.Listed; };
-    if (!std::all_of(warnings.begin(), warnings.end(), listed)) {
-        core::IDBAConnection& connection = RoutineConnection(routine);
-        KeepAsTheServerKeeps(connection, routine, block, warnings);
-        LeaveListToRead(DBAProgramOf(routine), warnings);
-    }
+    if (!std::all_of(warnings.begin(), warnings.end(), listed)) LeaveStoreWarnings(routine, block, warnings);
     DBAProgramOf(routine).SetServerWarningsKept(true);
     return DispatchWarnings(routine, block, debugger, statement, warnings);
 }

@@ -129,8 +129,9 @@ core::IDBAConnection& RoutineConnection(const TRoutine& routine);
 // emptying of the list that a handler's end left for the routine's next round trip lands in
 // `leading` rather than being sent alone; empty when there is none.
 core::IDBAConnection& RoutineConnection(const TRoutine& routine, std::string& leading);
-// Sends that emptying where no round trip of the routine may follow: at a stop, at the end of a run.
-void LeavePendingClear(TDBAProgram& program);
+// Sends the list still to be left (that emptying, or what stores raised) where no round trip of the
+// routine may follow: at a stop, at the end of a run.
+void LeavePendingList(TDBAProgram& program);
 // Outputs the warnings a statement held (see TDBAProgram::HeldWarnings), listed by a round trip of
 // their own: before anything else is output or sent, at a stop, when a routine or the run ends.
 void FlushHeldWarnings(TDBAProgram& program);

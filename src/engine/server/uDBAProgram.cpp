@@ -147,16 +147,18 @@ void TDBAProgram::Run(const std::shared_ptr<IDebugger>& debugger) {
     try {
         ExecuteInContext(MainRoutine(), block, block, debugger);
     } catch (...) {
-        // A run ended early (terminated) still shows what it warned of, where the session can say.
+        // A run ended early (terminated) still shows what it warned of, and leaves its list, where the
+        // session can say.
         try {
             FlushHeldWarnings(*this);
+            LeavePendingList(*this);
         } catch (const rtl::Exception&) {
         }
         throw;
     }
     FlushHeldWarnings(*this);
     // The session's list is the one the run left.
-    LeavePendingClear(*this);
+    LeavePendingList(*this);
 }
 
 int TDBAProgram::DivPrecisionIncrement() {

@@ -115,8 +115,9 @@ public:
         std::vector<TStoreProblem> List;
     };
     std::optional<TPendingCondition>& PendingCondition() { return pendingCondition_; }
-    // The list the routine's statements left, to be the server's list again before the routine's
-    // next round trip: the debugger's own statements at a stop replaced it. Empty: an empty list.
+    // The list the routine's statements left, to be the server's list (again) before the routine's
+    // next round trip: the debugger's own statements at a stop replaced it, or local stores raised
+    // it and no handler reads it yet. Empty: an empty list.
     std::optional<std::vector<TStoreProblem>>& PendingServerConditions() { return pendingServerConditions_; }
     // The list the routine's diagnostics statements read where the server could not be left it (a
     // note it cannot say again, an error after other conditions): SHOW WARNINGS, SHOW ERRORS and

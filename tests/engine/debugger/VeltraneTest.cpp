@@ -319,6 +319,59 @@ TEST_F(VeltraneTest, TheAnsweredListOutlivesAStop) {
     EXPECT_EQ(warnings.Fields()[2]->AsString(), "Data truncated for column 'd' at row 0");
 }
 
+// A loop whose store cuts a fourth decimal notes it on every pass; a third fits.
+std::string StoreLoop(const std::string& addend, const std::string& after = "") {
+    return "BEGIN\n"
+           "  DECLARE i INT DEFAULT 0;\n"
+           "  DECLARE d DECIMAL(10,3);\n"
+           "  WHILE i < 30 DO\n"
+           "    SET i = i + 1;\n"
+           "    SET d = i + " +
+           addend +
+           ";\n"
+           "  END WHILE;\n" +
+           after + "END";
+}
+
+// Each note is a line of the output, but the list it makes goes to the server only once no later
+// store can replace it: here at the end of the run.
+TEST_F(VeltraneTest, AStoresNoteOnEveryPassSendsNothingForTheLoop) {
+    const auto sentByRun = [&](const std::string& addend) {
+        CompileMain(StoreLoop(addend));
+        const std::uint64_t before = core::SentSQLCount();
+        veltrane->Start(false);
+        EXPECT_NO_THROW(veltrane->CheckError());
+        return core::SentSQLCount() - before;
+    };
+    const std::uint64_t quiet = sentByRun("0.001");
+    messages.clear();
+    EXPECT_EQ(sentByRun("0.0001"), quiet + 1);
+    const TMessage note{
+        mkNote, "Note code: 1265, SQLState: 01000, Message: Data truncated for column 'd' at row 0", 6};
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), note), 30);
+    const auto warnings = connection->Execute("SHOW WARNINGS");
+    data::TDataSet& list = *warnings->GetDataSet();
+    ASSERT_EQ(list.RecordCount(), 1) << "the session's list after the run is the last pass's";
+    EXPECT_EQ(list.Fields()[1]->AsString(), "1265");
+    EXPECT_EQ(list.Fields()[2]->AsString(), "Data truncated for column 'd' at row 0");
+}
+
+// The list the loop's last store left is the session's at a stop after it, where the SQL window
+// reads it, and the routine's own SHOW WARNINGS reads it after that stop.
+TEST_F(VeltraneTest, AStoresNoteIsTheListAtTheNextStopAndForTheRoutine) {
+    CompileMain(StoreLoop("0.0001", "  SET i = 0;\n  SHOW WARNINGS;\n"));
+    ASSERT_NO_FATAL_FAILURE(StartToTheBreakpointAt(8));
+    const auto atStop = connection->Execute("SHOW WARNINGS");
+    ASSERT_EQ(atStop->GetDataSet()->RecordCount(), 1);
+    EXPECT_EQ(atStop->GetDataSet()->Fields()[2]->AsString(), "Data truncated for column 'd' at row 0");
+    RunToTheEnd();
+    ASSERT_EQ(results.size(), 1u);
+    data::TDataSet& read = *results[0]->GetDataSet();
+    ASSERT_EQ(read.RecordCount(), 1);
+    EXPECT_EQ(read.Fields()[0]->AsString(), "Note");
+    EXPECT_EQ(read.Fields()[2]->AsString(), "Data truncated for column 'd' at row 0");
+}
+
 // A user variable shows its value as the server's own result prints it: a quotient keeps the
 // digits the division was worked out to, whether the debugger or the server stored it.
 TEST_F(VeltraneTest, UserVariablesShowTheServersDigits) {

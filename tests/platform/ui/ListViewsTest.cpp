@@ -118,6 +118,33 @@ TEST_F(ListViewsTest, SelectionFromCodeAndFromTheUserTellsOnSelectItem) {
     EXPECT_EQ(view.GetItemAt(at.X, at.Y), view.Items()[4]);
 }
 
+// The selection stays with the item wherever inserts, deletes and sorts move it, in the widget too.
+TEST_F(ListViewsTest, TheSelectedItemStaysSelectedWhereverItMoves) {
+    for (const char* name : {"c", "a", "d"})
+        Add(name, "");
+    form.Show();
+    view.Items()[1]->SetSelected(true);
+    const auto expectSelected = [&](int row) {
+        EXPECT_EQ(view.ItemIndex(), row);
+        EXPECT_EQ(view.SelCount(), 1);
+        EXPECT_EQ(view.Selected()->Caption(), "a");
+        EXPECT_TRUE(Tree()->selectionModel()->isRowSelected(row, {}));
+    };
+    view.Items().Insert(0)->SetCaption("b");
+    expectSelected(2);
+    view.Items().Delete(1);
+    expectSelected(1);
+    view.AlphaSort();
+    EXPECT_THAT(Captions(), ElementsAre("a", "b", "d"));
+    expectSelected(0);
+    view.Items()[2]->SetSelected(true);
+    EXPECT_EQ(view.Selected()->Caption(), "d") << "a single selection lets the old item go";
+    EXPECT_FALSE(view.Items()[0]->Selected());
+    view.Items().Delete(2);
+    EXPECT_EQ(view.Selected(), nullptr);
+    EXPECT_EQ(view.SelCount(), 0);
+}
+
 TEST_F(ListViewsTest, CheckBoxesFollowTheUserAndTheCode) {
     view.SetCheckboxes(true);
     TListItem* item = Add("check me", "");

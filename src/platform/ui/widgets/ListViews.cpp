@@ -12,6 +12,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <vector>
 
 namespace ui {
 
@@ -44,9 +45,7 @@ public:
             TCustomImageList* images = view_->smallImages_;
             if (column != 0 || !images || item->ImageIndex() < 0 || item->ImageIndex() >= images->Count())
                 return {};
-            TBitmap image;
-            images->GetBitmap(item->ImageIndex(), &image);
-            return QPixmap::fromImage(image.Image());
+            return ImagePixmap(*images, item->ImageIndex());
         }
         case Qt::TextAlignmentRole:
             return Alignment(column);
@@ -80,7 +79,9 @@ public:
         return {};
     }
 
+    // Every change of the images resets the rows.
     void Reset() {
+        pixmaps_.clear();
         beginResetModel();
         endResetModel();
     }
@@ -91,6 +92,19 @@ public:
     void EndRemove() { endRemoveRows(); }
 
 private:
+    // Made once each: every paint asks for the image of each row in view.
+    const QPixmap& ImagePixmap(TCustomImageList& images, int index) const {
+        if (pixmaps_.size() != static_cast<std::size_t>(images.Count()))
+            pixmaps_.assign(static_cast<std::size_t>(images.Count()), QPixmap());
+        QPixmap& pixmap = pixmaps_[static_cast<std::size_t>(index)];
+        if (pixmap.isNull()) {
+            TBitmap image;
+            images.GetBitmap(index, &image);
+            pixmap = QPixmap::fromImage(image.Image());
+        }
+        return pixmap;
+    }
+
     QVariant Alignment(int column) const {
         static constexpr Qt::Alignment kAlign[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter};
         if (column >= view_->columns_.Count()) return {};
@@ -98,6 +112,7 @@ private:
     }
 
     TListView* view_;
+    mutable std::vector<QPixmap> pixmaps_;
 };
 
 namespace {
@@ -215,8 +230,8 @@ int TListItems::Count() const {
 
 void TListItems::SetCount(int count) {
     view_->ownerCount_ = std::max(count, 0);
-    view_->ownerSelected_.erase(view_->ownerSelected_.lower_bound(view_->ownerCount_),
-                                view_->ownerSelected_.end());
+    view_->selectedRows_.erase(view_->selectedRows_.lower_bound(view_->ownerCount_),
+                               view_->selectedRows_.end());
     if (view_->focusedRow_ >= view_->ownerCount_) view_->focusedRow_ = -1;
     view_->RowsReset();
 }
@@ -236,6 +251,7 @@ TListItem* TListItems::Insert(int index) {
     if (!updating_) view_->model_->BeginInsert(index);
     items_.insert(items_.begin() + index, std::make_unique<TListItem>(this));
     Renumber(index);
+    view_->ShiftSelectedRows(index, 1);
     if (view_->focusedRow_ >= index) ++view_->focusedRow_;
     if (!updating_) view_->model_->EndInsert();
     return items_[index].get();
@@ -243,10 +259,11 @@ TListItem* TListItems::Insert(int index) {
 
 void TListItems::Delete(int index) {
     if (index < 0 || index >= static_cast<int>(items_.size())) rtl::ListIndexError(index);
-    if (items_[index]->selected_) view_->SetRowSelected(index, false);
+    view_->SetRowSelected(index, false);
     if (!updating_) view_->model_->BeginRemove(index);
     items_.erase(items_.begin() + index);
     Renumber(index);
+    view_->ShiftSelectedRows(index + 1, -1);
     if (view_->focusedRow_ == index)
         view_->focusedRow_ = -1;
     else if (view_->focusedRow_ > index)
@@ -486,23 +503,28 @@ TListItem* TListView::ItemAt(int row) const {
 }
 
 bool TListView::RowSelected(int row) const {
-    return ownerData_ ? ownerSelected_.count(row) > 0 : items_.items_[row]->selected_;
+    return selectedRows_.count(row) > 0;
+}
+
+void TListView::ShiftSelectedRows(int from, int by) {
+    const auto moved = selectedRows_.lower_bound(from);
+    if (moved == selectedRows_.end()) return;
+    std::vector<int> rows(moved, selectedRows_.end());
+    selectedRows_.erase(moved, selectedRows_.end());
+    for (const int row : rows)
+        selectedRows_.insert(row + by);
 }
 
 void TListView::SetRowSelected(int row, bool selected) {
     if (RowSelected(row) == selected) return;
     // A single selection lets the old item go first.
     if (selected && !multiSelect_)
-        for (int other = 0; other < items_.Count(); ++other)
-            if (other != row && RowSelected(other)) SetRowSelected(other, false);
-    if (ownerData_) {
-        if (selected)
-            ownerSelected_.insert(row);
-        else
-            ownerSelected_.erase(row);
-    } else {
-        items_.items_[row]->selected_ = selected;
-    }
+        for (const int other : std::vector<int>(selectedRows_.begin(), selectedRows_.end()))
+            SetRowSelected(other, false);
+    if (selected)
+        selectedRows_.insert(row);
+    else
+        selectedRows_.erase(row);
     if (!OnChange && !OnSelectItem) return;
     TListItem* item = ItemAt(row);
     if (OnChange) OnChange(this, item, ctState);
@@ -517,11 +539,7 @@ void TListView::ShowSelection() {
     QItemSelection selection;
     const int last = model_->columnCount({}) - 1;
     const auto select = [&](int row) { selection.select(model_->index(row, 0), model_->index(row, last)); };
-    if (ownerData_)
-        std::for_each(ownerSelected_.begin(), ownerSelected_.end(), select);
-    else
-        for (int row = 0; row < items_.Count(); ++row)
-            if (RowSelected(row)) select(row);
+    std::for_each(selectedRows_.begin(), selectedRows_.end(), select);
     tree->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     tree->selectionModel()->setCurrentIndex(focusedRow_ >= 0 ? model_->index(focusedRow_, 0) : QModelIndex(),
                                             QItemSelectionModel::NoUpdate);
@@ -632,18 +650,21 @@ bool TListView::CustomSort(const TLVCompare& compare) {
 
 void TListView::Sort(const std::function<int(TListItem*, TListItem*)>& compare) {
     TListItem* focused = ItemFocused();
+    std::vector<TListItem*> selected;
+    for (const int row : selectedRows_)
+        selected.push_back(ItemAt(row));
     std::stable_sort(items_.items_.begin(), items_.items_.end(),
                      [&](const auto& a, const auto& b) { return compare(a.get(), b.get()) < 0; });
     items_.Renumber(0);
     focusedRow_ = focused ? focused->Index() : -1;
+    selectedRows_.clear();
+    for (const TListItem* item : selected)
+        selectedRows_.insert(item->Index());
     RowsReset();
 }
 
 TListItem* TListView::Selected() const {
-    if (ownerData_) return ownerSelected_.empty() ? nullptr : ItemAt(*ownerSelected_.begin());
-    for (const auto& item : items_.items_)
-        if (item->selected_) return item.get();
-    return nullptr;
+    return selectedRows_.empty() ? nullptr : ItemAt(*selectedRows_.begin());
 }
 
 void TListView::SetSelected(TListItem* item) {
@@ -652,13 +673,11 @@ void TListView::SetSelected(TListItem* item) {
 }
 
 int TListView::SelCount() const {
-    if (ownerData_) return static_cast<int>(ownerSelected_.size());
-    return static_cast<int>(std::count_if(items_.items_.begin(), items_.items_.end(),
-                                          [](const auto& item) { return item->selected_; }));
+    return static_cast<int>(selectedRows_.size());
 }
 
 void TListView::ClearSelection() {
-    for (int row = 0; row < items_.Count(); ++row)
+    for (const int row : std::vector<int>(selectedRows_.begin(), selectedRows_.end()))
         SetRowSelected(row, false);
     ShowSelection();
 }

@@ -72,7 +72,6 @@ private:
     rtl::TStringList subItems_;
     int imageIndex_ = -1;
     bool checked_ = false;
-    bool selected_ = false;
     void* data_ = nullptr;
     int index_ = -1;
     int indent_ = 0;
@@ -269,6 +268,8 @@ private:
     // Sets a row's selection, telling OnSelectItem and OnChange when it changes.
     void SetRowSelected(int row, bool selected);
     void ItemChanged(int row, TItemChange change);
+    // Rows from `from` on moved by `by` (an item inserted or deleted before them).
+    void ShiftSelectedRows(int from, int by);
     void ColumnsChanged();
     // The widget's sections take the columns' widths; auto-sized ones stretch.
     void ApplyColumnSizes(QTreeView* tree);
@@ -293,7 +294,8 @@ private:
     std::unique_ptr<TChangeLink> imageLink_;
     bool ownerData_ = false;
     int ownerCount_ = 0;
-    std::set<int> ownerSelected_;
+    // The selected rows, in either mode: a long list is never walked to find them.
+    std::set<int> selectedRows_;
     mutable std::unique_ptr<TListItem> ownerItem_;
     int focusedRow_ = -1;
     TSortType sortType_ = stNone;
