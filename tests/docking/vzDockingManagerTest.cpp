@@ -14,6 +14,7 @@
 #include <QColor>
 #include <QImage>
 #include <QWidget>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -103,7 +104,7 @@ protected:
     void SetUp() override {
         MainFormFixture::SetUp();
         path = (std::filesystem::temp_directory_path() /
-                ("dock-registry-" +
+                ("dock-registry-" + std::to_string(::getpid()) + "-" +
                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
                    .string();
         std::filesystem::remove(path);
