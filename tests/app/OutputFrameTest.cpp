@@ -498,8 +498,9 @@ TEST_F(OutputFrameTest, TheHintOfALineHoldsWhileTheMouseStaysOnTheLine) {
                          Qt::NoModifier);
         QApplication::sendEvent(view->viewport(), &move);
         hinted.clock->Advance(hinted.application.HintShortPause());
-        EXPECT_EQ(hinted.application.HintWindow(), shown) << "at " << at.x() << "," << at.y();
-        EXPECT_TRUE(shown->Widget() && shown->Widget()->isVisible());
+        const ui::THintWindow* now = hinted.application.HintWindow();
+        EXPECT_EQ(now, shown) << "at " << at.x() << "," << at.y();
+        EXPECT_TRUE(now && now->Widget() && now->Widget()->isVisible());
     }
     EXPECT_EQ(hinted.HintAt(1, 1), "Debugging completed");
 }
