@@ -232,11 +232,15 @@ TEST_F(TextEditorTest, BackOnTheWordHoveredLastItsTooltipComesAgain) {
 
     // Back from the desktop at the very place it left, the window system tells of the entry alone.
     const QPoint global = Widget(*frame)->mapToGlobal(onWord);
-    QCursor::setPos(global); // where the platform itself has the mouse, for its own entries
+    QCursor::setPos(global); // the platform's own entries come at the same place
     uitest::ProcessEvents();
+    MouseMove(*frame, onWord);
     clock->Advance(50);
+    ASSERT_NE(application.HintWindow(), nullptr);
     const int asked = tooltipsAsked;
-    leave();
+    QEvent left(QEvent::Leave);
+    QApplication::sendEvent(Widget(*frame), &left);
+    ASSERT_EQ(application.HintWindow(), nullptr);
     QEnterEvent entered(onWord, onWord, global);
     QApplication::sendEvent(Widget(*frame), &entered);
     clock->Advance(application.HintPause());
