@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Hints as a user meets them in a restored session: seven routine tabs, breakpoints and watches come
 # back at the start; the help window and a dialog were opened and closed; between rests a screenshot
-# is taken. Each single move onto a tool-bar button and a rest shows its hint, every time.
+# is taken. Each single move onto a tool-bar button and a rest shows its hint, every time; a status
+# message that its panel cuts shows whole in the hint.
 #   hint-restored-session.sh <veltrane> <screenshot tool> <folder for screenshots>
 set -euo pipefail
 program=$1 camera=$2 shots=$3
@@ -112,5 +113,19 @@ about=$(window '^About Veltrane$' 10) || fail "Help > About showed no dialog"
 xdotool key Escape
 sleep 0.5
 for round in $(seq 1 "$rounds"); do rest_on_button "a$round" "after About"; done
+
+echo "5. A status message longer than its panel is read whole in the hint"
+keys "$main" key ctrl+F1
+type_main_block "BEGIN" "  SELEC 1;" "END"
+keys "$main" key F9
+sleep 2
+xdotool mousemove "$((X + WIDTH - 40))" "$((Y + HEIGHT - 10))"
+read -r _ text < <(hint) || fail "no hint over the cut status message"
+"$camera" "$shots/status-hint.png"
+case "$text" in
+"<Main> not compiled: "*) ;;
+*) fail "the hint over the status message is \"$text\"" ;;
+esac
+echo "hint: $text"
 exit_cleanly
 echo "PASS"
