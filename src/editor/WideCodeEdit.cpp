@@ -12,6 +12,7 @@
 #include "platform/ui/controls/Clock.h"
 #include "platform/ui/controls/Mouse.h"
 #include "platform/ui/dragdrop/DragManager.h"
+#include "platform/ui/messages/WindowNotices.h"
 
 #include <algorithm>
 #include <array>
@@ -509,6 +510,10 @@ void TCustomWideCodeEdit::KeyPress(char16_t& key) {
 
 void TCustomWideCodeEdit::MouseDown(TMouseButton button, ui::TShiftState shift, int x, int y) {
     TCustomControl::MouseDown(button, shift, x, y);
+    // Another button while the left one selects or drags text leaves that alone: a menu it opens ends
+    // the drag as a cancelled one.
+    if (button != mbLeft && (selectingPress_ || Dragging())) return;
+    selectingPress_ = button == mbLeft;
     const TPoint at = TextPointAt(x, y);
     if (button == mbMiddle || (button == mbRight && model_.IsPointInSelection(at))) {
         StopTimer();
@@ -552,6 +557,7 @@ void TCustomWideCodeEdit::MouseDown(TMouseButton button, ui::TShiftState shift, 
     model_.SetCaretXY(at);
     if (button == mbLeft && onSelection && !shift.Contains(ui::ssShift) && !shift.Contains(ui::ssAlt)) {
         pressOnSelection_ = true;
+        selectingPress_ = false;
         BeginDrag(false);
         return;
     }
@@ -567,7 +573,8 @@ void TCustomWideCodeEdit::MouseMove(ui::TShiftState shift, int x, int y) {
     if (Dragging()) return; // the press on the selection is not a drag yet
     SetCursor(CursorAt(x, y));
     if (x < model_.GutterWidth() && !timerRunning_) return;
-    if (shift.Contains(ui::ssLeft) && !doubleClickSelecting_ && TextPointAt(x, y) != dragOrigin_) {
+    if (shift.Contains(ui::ssLeft) && selectingPress_ && !doubleClickSelecting_ &&
+        TextPointAt(x, y) != dragOrigin_) {
         StartTimer();
         return;
     }
@@ -575,6 +582,7 @@ void TCustomWideCodeEdit::MouseMove(ui::TShiftState shift, int x, int y) {
 }
 
 void TCustomWideCodeEdit::MouseUp(TMouseButton button, ui::TShiftState shift, int x, int y) {
+    if (button == mbLeft) selectingPress_ = false;
     doubleClickSelecting_ = false;
     StopTimer();
     // A press on the selection released before it became a drag: a click that collapses it.
@@ -662,6 +670,19 @@ void TCustomWideCodeEdit::DropText(TCustomWideCodeEdit& source, TPoint at, bool 
     }
     model_.SetSelectedText(text);
     if (move) source.Model().SetSelectedText(u"");
+}
+
+void TCustomWideCodeEdit::CancelPress() {
+    if (std::exchange(pressOnSelection_, false)) model_.SetCaretXY(dragOrigin_);
+    selectingPress_ = false;
+    doubleClickSelecting_ = false;
+    StopTimer();
+    if (MouseCapture()) SetMouseCapture(false);
+    // No click comes of a press whose release this editor never hears.
+    ui::TControlState state = ControlState();
+    state.Exclude(ui::csLButtonDown);
+    state.Exclude(ui::csClicked);
+    SetControlState(state);
 }
 
 void TCustomWideCodeEdit::StartTimer() {
@@ -829,6 +850,11 @@ void TCustomWideCodeEdit::WndProc(TMessage& message) {
     case WM_NCPAINT:
         PaintScrollBarGround(*reinterpret_cast<TCanvas*>(message.LParam));
         break;
+    case WM_CANCELMODE:
+        // A text drag ends first, putting the caret back where the drag began.
+        TCustomControl::WndProc(message);
+        CancelPress();
+        return;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         TCustomControl::WndProc(message);

@@ -109,6 +109,9 @@ private:
     void AutoScroll();
     void StartTimer();
     void StopTimer();
+    // Something else ended the press (a menu, a dialog, another window): the editor is as after a
+    // release, and a press on the selection that was no drag yet leaves the caret where it was.
+    void CancelPress();
     // Whether text dropped here from `source` is copied rather than moved.
     bool DropCopies(const TCustomWideCodeEdit& source) const;
     void DropText(TCustomWideCodeEdit& source, ui::TPoint at, bool move);
@@ -131,6 +134,9 @@ private:
     std::unique_ptr<ui::THintWindow> scrollHint_;
     ui::TPoint dragOrigin_;
     ui::TPoint mousePos_;
+    // The left press that selects to the pointer while it is held; neither a drag of the selected
+    // text nor what remains of a press that something else ended.
+    bool selectingPress_ = false;
     // A press on the selection drags its text once the pointer passes the drag threshold; released
     // before, it is a click.
     bool pressOnSelection_ = false;

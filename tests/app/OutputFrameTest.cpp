@@ -505,6 +505,34 @@ TEST_F(OutputFrameTest, OneMoveOntoALineAndARestBringItsHint) {
     EXPECT_EQ(hinted.HintAt(1, 1), "1 row(s) affected") << "over another line on the way";
 }
 
+// The mouse moving along the line whose hint shows, across it and past the end of its text, keeps that
+// very hint up: it neither goes nor waits for a new pause; off the line the next line's hint comes.
+TEST_F(OutputFrameTest, TheHintOfALineHoldsWhileTheMouseStaysOnTheLine) {
+    THintedOutput hinted(veltrane.get());
+    TfrmOutput& output = hinted.output;
+    const std::u16string longLine = u"Error code: 1146, Message: Table '" + std::u16string(90, u'x') + u"'";
+    output.DebugMessage(std::make_shared<TTextMessage>(engine::mkError, longLine));
+    output.DebugMessage(std::make_shared<TTextMessage>(engine::mkInformation, u"Debugging completed"));
+    uitest::ProcessEvents();
+    ASSERT_EQ(hinted.HintAt(0), rtl::Utf16ToUtf8(longLine));
+    const ui::THintWindow* shown = hinted.application.HintWindow();
+
+    auto* view = qobject_cast<QAbstractItemView*>(output.lvItems->Widget());
+    ASSERT_NE(view, nullptr);
+    const QRect line = view->visualRect(view->model()->index(0, 0));
+    for (const QPoint at : {line.topLeft() + QPoint(2, 1), line.center(), line.bottomLeft() + QPoint(40, -1),
+                            QPoint(view->viewport()->width() - 3, line.center().y())}) {
+        QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+        hinted.clock->Advance(hinted.application.HintShortPause());
+        const ui::THintWindow* now = hinted.application.HintWindow();
+        EXPECT_EQ(now, shown) << "at " << at.x() << "," << at.y();
+        EXPECT_TRUE(now && now->Widget() && now->Widget()->isVisible());
+    }
+    EXPECT_EQ(hinted.HintAt(1, 1), "Debugging completed");
+}
+
 // The hint would open over the list's own context menu and hide its items.
 TEST_F(OutputFrameTest, NoHintShowsWhileTheContextMenuIsOpen) {
     THintedOutput hinted(veltrane.get());

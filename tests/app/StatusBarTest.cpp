@@ -1,9 +1,13 @@
 #include "app/shell/uStatusBar.h"
 
 #include "app/common/uArtworkImages.h"
+#include "app/common/uHintWindow.h"
 #include "app/common/uWindowFileHelpers.h"
 #include "platform/rtl/Exception.h"
+#include "platform/ui/controls/Clock.h"
 #include "platform/ui/desktop/Shell.h"
+#include "platform/ui/widgets/StatusBars.h"
+#include "platform/ui/windows/Application.h"
 #include "support/UiTest.h"
 
 #include <QApplication>
@@ -11,6 +15,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -81,6 +87,48 @@ TEST_F(StatusBarTest, APressOnTheNoticeOpensTheDownloadPage) {
     EXPECT_TRUE(opened.empty());
     PressAt(width - 1);
     EXPECT_EQ(opened, std::vector<std::string>{"http://www.veltrane.org/download.php"});
+}
+
+// A panel that the window's edge cuts (a long message in a window of 1000 pixels) is read whole in its
+// hint; a panel shown whole has none, and neither has the cut one once the window is wide enough.
+TEST(StatusBarHintTest, APanelCutByTheWindowsEdgeShowsItsWholeTextAsTheHint) {
+    ui::TManualClockScope clock;
+    ui::TApplication application;
+    InstallHintWindow();
+    InstallHintTuner(false);
+    imaging::TPngImageList images{nullptr};
+    AddArtworkImages(images, {"STATUS_NOTICE", "STATUS_DATABASE"});
+    ui::TForm form{nullptr};
+    form.SetBounds(0, 0, 1000, 200);
+    TAppStatusBar bar{&form, &images};
+    form.Show();
+    const std::string message = "Taken by the EXIT handler of `sample`.`add_order`: Duplicate entry '1' for "
+                                "key 'PRIMARY', which going on runs next";
+    bar.SetCaretPos({4, 2});
+    bar.SetServerText("10.11.6-MariaDB");
+    bar.SetDatabaseText("veltrane_sample");
+    bar.SetRunStateText("Paused");
+    bar.SetMessageText(message);
+    uitest::ProcessEvents();
+    ui::TStatusBar& statusBar = *bar.Bar();
+    const auto hintAt = [&](int panel) {
+        application.CancelHint();
+        const ui::TRect shown = statusBar.PanelRect(panel);
+        const QPoint at((shown.Left + std::min(shown.Right, statusBar.ClientWidth())) / 2, 8);
+        QMouseEvent move(QEvent::MouseMove, at, statusBar.Widget()->mapToGlobal(at), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(statusBar.Widget(), &move);
+        clock->Advance(application.HintPause());
+        return application.HintWindow() ? application.HintWindow()->Text() : std::string("(none)");
+    };
+    ASSERT_LT(statusBar.PanelRect(spMessage).Width(), statusBar.Panels()[spMessage]->Width());
+    EXPECT_EQ(hintAt(spMessage), message);
+    EXPECT_EQ(hintAt(spDatabase), "(none)") << "a panel shown whole";
+
+    form.SetBounds(0, 0, 1600, 200);
+    uitest::ProcessEvents();
+    ASSERT_GE(statusBar.PanelRect(spMessage).Width(), statusBar.Panels()[spMessage]->Width());
+    EXPECT_EQ(hintAt(spMessage), "(none)") << "in a window wide enough";
 }
 
 TEST_F(StatusBarTest, NeedsAnOwnerAndImages) {

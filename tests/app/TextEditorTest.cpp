@@ -4,6 +4,8 @@
 #include "platform/ui/controls/Clock.h"
 #include "platform/ui/widgets/Buttons.h"
 
+#include <QCursor>
+#include <QEnterEvent>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -227,6 +229,24 @@ TEST_F(TextEditorTest, BackOnTheWordHoveredLastItsTooltipComesAgain) {
     clock->Advance(application.HintPause());
     EXPECT_EQ(tooltipsAsked, 2) << "the mouse left before it rested";
     EXPECT_EQ(application.HintWindow(), nullptr);
+
+    // Back from the desktop at the very place it left, the window system tells of the entry alone.
+    const QPoint global = Widget(*frame)->mapToGlobal(onWord);
+    QCursor::setPos(global); // the platform's own entries come at the same place
+    uitest::ProcessEvents();
+    MouseMove(*frame, onWord);
+    clock->Advance(50);
+    ASSERT_NE(application.HintWindow(), nullptr);
+    const int asked = tooltipsAsked;
+    QEvent left(QEvent::Leave);
+    QApplication::sendEvent(Widget(*frame), &left);
+    ASSERT_EQ(application.HintWindow(), nullptr);
+    QEnterEvent entered(onWord, onWord, global);
+    QApplication::sendEvent(Widget(*frame), &entered);
+    clock->Advance(application.HintPause());
+    EXPECT_EQ(tooltipsAsked, asked + 1) << "no tooltip after an entry without a move";
+    ASSERT_NE(application.HintWindow(), nullptr);
+    EXPECT_EQ(application.HintWindow()->Text(), "total = 42");
 }
 
 TEST_F(TextEditorTest, CaretNotifierTellsOfCaretMovesInAnyFrame) {

@@ -4,13 +4,18 @@
 #include "platform/rtl/Utf.h"
 #include "platform/ui/canvas/QtBridge.h"
 #include "platform/ui/controls/Clock.h"
+#include "platform/ui/controls/Menus.h"
 #include "platform/ui/controls/Mouse.h"
 #include "platform/ui/dragdrop/DragManager.h"
+#include "platform/ui/messages/WindowNotices.h"
+#include "platform/ui/windows/Application.h"
 #include "support/UiTest.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QInputMethodEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
@@ -20,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace editor {
 namespace {
@@ -674,6 +680,114 @@ TEST_F(WideCodeEditTest, EscapeCancelsATextDragAndTheCaretReturns) {
     EXPECT_EQ(model().GetText(), u"hello world\r\n");
     EXPECT_EQ(model().GetSelectedText(), u"hello");
     EXPECT_EQ(model().GetCaretXY(), (TPoint{11, 0}));
+}
+
+// Whatever ends a text drag while the button is still down (a key, a menu, a dialog or another window
+// taking the mouse), the caret and the selection are where the drag began, and the held button, moved
+// and released or never released here at all, selects nothing.
+TEST_F(WideCodeEditTest, ATextDragEndedByAKeyOrAWindowPutsCaretAndSelectionBackAndSelectsNoMore) {
+    ui::TManualClockScope clock(1000);
+    const auto cancelMode = [this] { edit.Perform(ui::WM_CANCELMODE); };
+    const struct {
+        const char* endedBy;
+        std::function<void()> end;
+        bool released; // the release reaches the editor
+    } cases[] = {
+        {"Escape", [this] { QTest::keyClick(widget(), Qt::Key_Escape); }, true},
+        {"F1", [this] { QTest::keyClick(widget(), Qt::Key_F1); }, true},
+        {"a dialog or a menu", cancelMode, false},
+        {"a dialog, released here", cancelMode, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.endedBy);
+        model().SetText(u"hello world\r\nsecond line\r\n");
+        model().SetCaretXY({11, 0});
+        model().SetBlockBegin({0, 0});
+        model().SetBlockEnd({5, 0});
+        Mouse(QEvent::MouseButtonPress, AtCell(2, 0));
+        Mouse(QEvent::MouseMove, AtCell(8, 0));
+        ASSERT_TRUE(ui::DragActive());
+        c.end();
+        EXPECT_FALSE(ui::DragActive());
+        // The pointer goes on with the button down (or so the window system still says).
+        Mouse(QEvent::MouseMove, AtCell(3, 1));
+        clock->Advance(100);
+        Mouse(QEvent::MouseMove, AtCell(6, 1));
+        clock->Advance(100);
+        if (c.released) Mouse(QEvent::MouseButtonRelease, AtCell(6, 1));
+        EXPECT_EQ(model().GetSelectedText(), u"hello");
+        EXPECT_EQ(model().GetCaretXY(), (TPoint{11, 0}));
+        EXPECT_EQ(edit.MouseCapture(), false);
+        EXPECT_FALSE(edit.ControlState().Contains(ui::csLButtonDown));
+    }
+    EXPECT_EQ(model().GetText(), u"hello world\r\nsecond line\r\n");
+}
+
+// A press on the selection that something ends before it became a drag leaves the caret where it was.
+TEST_F(WideCodeEditTest, APressOnTheSelectionThatADialogEndsLeavesCaretAndSelection) {
+    model().SetText(u"hello world\r\n");
+    model().SetCaretXY({11, 0});
+    model().SetBlockBegin({0, 0});
+    model().SetBlockEnd({5, 0});
+    Mouse(QEvent::MouseButtonPress, AtCell(2, 0));
+    ASSERT_FALSE(ui::DragActive());
+    edit.Perform(ui::WM_CANCELMODE);
+    Mouse(QEvent::MouseButtonRelease, AtCell(2, 0));
+    EXPECT_EQ(model().GetSelectedText(), u"hello");
+    EXPECT_EQ(model().GetCaretXY(), (TPoint{11, 0}));
+}
+
+// A right click during a text drag opens the editor's menu, which ends the drag as a cancelled one;
+// the left button, released over the menu's first item, chooses nothing there.
+TEST_F(WideCodeEditTest, TheMenuOfARightClickEndsATextDragAndTheHeldButtonChoosesNoItem) {
+    ui::TApplication application;
+    ui::TPopupMenu menu(nullptr);
+    int chosen = 0;
+    auto* first = new ui::TMenuItem(&menu);
+    first->SetCaption("First");
+    first->OnClick = [&](ui::TObject*) { ++chosen; };
+    menu.Items()->Add(first);
+    edit.SetPopupMenu(&menu);
+    model().SetText(u"hello world\r\nsecond line\r\n");
+    model().SetCaretXY({11, 0});
+    model().SetBlockBegin({0, 0});
+    model().SetBlockEnd({5, 0});
+    Mouse(QEvent::MouseButtonPress, AtCell(2, 0));
+    Mouse(QEvent::MouseMove, AtCell(4, 1));
+    ASSERT_TRUE(ui::DragActive());
+
+    const QPoint at = AtCell(4, 1);
+    const TPoint caret = model().GetCaretXY();
+    QMouseEvent right(QEvent::MouseButtonPress, at, widget()->mapToGlobal(at), Qt::RightButton,
+                      Qt::LeftButton | Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(widget(), &right);
+    EXPECT_EQ(model().GetCaretXY(), caret) << "the right press is no click into the text";
+    QContextMenuEvent ask(QContextMenuEvent::Mouse, at, widget()->mapToGlobal(at));
+    QApplication::sendEvent(widget(), &ask);
+    auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(ui::DragActive());
+    EXPECT_EQ(model().GetSelectedText(), u"hello");
+    EXPECT_EQ(model().GetCaretXY(), (TPoint{11, 0}));
+
+    const QPoint item = shown->actionGeometry(shown->actions().at(0)).center();
+    const auto onItem = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, item, shown->mapToGlobal(item), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(shown, &event);
+        uitest::ProcessEvents();
+    };
+    QMouseEvent over(QEvent::MouseMove, item, shown->mapToGlobal(item), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(shown, &over);
+    onItem(QEvent::MouseButtonRelease, Qt::NoButton);
+    EXPECT_EQ(chosen, 0) << "the drag's release chose the first item";
+    ASSERT_EQ(QApplication::activePopupWidget(), shown);
+    // A click of its own chooses it.
+    onItem(QEvent::MouseButtonPress, Qt::LeftButton);
+    onItem(QEvent::MouseButtonRelease, Qt::NoButton);
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(model().GetText(), u"hello world\r\nsecond line\r\n");
+    edit.SetPopupMenu(nullptr);
 }
 
 TEST_F(WideCodeEditTest, ThePointerIsAnIBeamOverTextAndAnArrowOverTheGutterAndTheSelection) {

@@ -8,6 +8,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Utf.h"
 #include "platform/ui/canvas/Cursors.h"
+#include "platform/ui/controls/Mouse.h"
 #include "platform/ui/windows/Application.h"
 #include "platform/ui/windows/Dialogs.h"
 #include "platform/ui/windows/Hints.h"
@@ -200,9 +201,7 @@ TfrmTextEditor::TfrmTextEditor(ui::TComponent* owner, int highlighterKind) : ui:
         if (onGutterClick_) onGutterClick_(line + 1);
     };
     editor_->OnMouseMove = [this](ui::TObject*, ui::TShiftState shift, int x, int y) {
-        mousePos_ = {x, y};
-        mouseShift_ = shift;
-        Restart(*tmMouseMove_);
+        MouseMoved({x, y}, shift);
     };
     editor_->OnKeyDown = [this](ui::TObject*, uint16_t& key, ui::TShiftState shift) {
         EditorKeyDown(key, shift);
@@ -471,6 +470,13 @@ void TfrmTextEditor::EditorWindowProc(ui::TMessage& message) {
         tmMouseMove_->SetEnabled(false);
         ResetHint();
     }
+    // Back from outside the program's windows at the very place it left, the window system may tell
+    // of the entry alone: the entry counts as a move there.
+    if (message.Msg == ui::CM_MOUSEENTER) {
+        ui::TShiftState shift = ui::KeyboardShiftState();
+        if (ui::LeftButtonDown()) shift.Include(ui::ssLeft);
+        MouseMoved(editor_->ScreenToClient(ui::TMouse::MessagePos()), shift);
+    }
     if (message.Msg == ui::WM_CONTEXTMENU && OnContextPopup) {
         const TPoint mouse = message.LParam == -1
                                  ? editor_->ClientToScreen({Model().CaretXPix(), Model().CaretYPix()})
@@ -487,6 +493,12 @@ void TfrmTextEditor::HideParameters() {
 }
 
 // ---- hover tooltips
+
+void TfrmTextEditor::MouseMoved(TPoint pos, ui::TShiftState shift) {
+    mousePos_ = pos;
+    mouseShift_ = shift;
+    Restart(*tmMouseMove_);
+}
 
 void TfrmTextEditor::MouseRested() {
     if (!hoverTooltips_ || !OnGetTooltip || !mouseShift_.Empty()) return;

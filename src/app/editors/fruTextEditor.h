@@ -206,6 +206,8 @@ private:
     void EditorFocusChanged(bool focused);
     void EditorScroll(int deltaX, int deltaY);
     void EditorWindowProc(ui::TMessage& message);
+    // The mouse moved over the editor (client point): a rest there brings the hover tooltip.
+    void MouseMoved(ui::TPoint pos, ui::TShiftState shift);
     void MouseRested();
     void HideParameters();
     // Starts a timer over again.

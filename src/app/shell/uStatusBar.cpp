@@ -3,7 +3,9 @@
 #include "app/common/uVeltraneApplicationInfo.h"
 #include "app/common/uWindowFileHelpers.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/StringList.h"
 #include "platform/ui/canvas/Canvas.h"
+#include "platform/ui/windows/Hints.h"
 
 namespace app {
 
@@ -17,15 +19,45 @@ ui::TWinControl* CheckedOwner(ui::TWinControl* owner, imaging::TPngImageList* im
 // The gap between a panel's image and its text.
 constexpr int kImageGap = 2;
 
+// A panel that the window's edge cuts shows its whole text as the hint while the mouse is on it. The
+// program's hint tuner shows a control's own hint, so the bar takes the text as its hint.
+class TCutPanelsStatusBar : public ui::TStatusBar {
+public:
+    using ui::TStatusBar::TStatusBar;
+
+protected:
+    void WndProc(ui::TMessage& message) override {
+        if (message.Msg != ui::CM_HINTSHOW) return ui::TStatusBar::WndProc(message);
+        auto& info = *reinterpret_cast<ui::THintInfo*>(message.LParam);
+        const int index = CutPanelAt(info.CursorPos);
+        SetHint(index >= 0 ? rtl::Trim(Panels()[index]->Text()) : std::string());
+        info.HintStr = Hint();
+        // Elsewhere every move asks again, so that a cut panel's hint comes after one move onto it.
+        info.CursorRect = index >= 0 ? PanelRect(index) : ui::TRect{};
+        message.Result = info.HintStr.empty() ? 1 : 0;
+    }
+
+private:
+    // The panel under a client point whose text the bar shows only in part, or -1.
+    int CutPanelAt(ui::TPoint point) {
+        if (SimplePanel()) return -1;
+        for (int i = 0; i < Panels().Count(); ++i)
+            if (const ui::TRect shown = PanelRect(i); shown.Contains(point))
+                return shown.Width() < Panels()[i]->Width() && !Panels()[i]->Text().empty() ? i : -1;
+        return -1;
+    }
+};
+
 } // namespace
 
 TAppStatusBar::TAppStatusBar(ui::TWinControl* owner, imaging::TPngImageList* images)
-    : ui::TComponent(CheckedOwner(owner, images)), bar_(new ui::TStatusBar(owner)), images_(images),
+    : ui::TComponent(CheckedOwner(owner, images)), bar_(new TCutPanelsStatusBar(owner)), images_(images),
       texts_(images->Width(),
              [this](const std::string& text) { return TextWidthInFont(text, bar_->Font()); }) {
     bar_->SetName("sbMain");
     bar_->SetParent(owner);
     bar_->SetAlign(ui::alBottom);
+    bar_->SetShowHint(true);
     bar_->OnDrawPanel = [this](ui::TStatusBar* bar, ui::TStatusPanel* panel, const ui::TRect& rect) {
         DrawPanel(bar, panel, rect);
     };

@@ -4,8 +4,10 @@
 # 2. a word dropped below the last line lands on that line;
 # 3. drags ended by Escape, by a menu, and by Help > About opened from the menu during the drag (the
 #    mouse goes on moving and is released while the dialog is open; Escape closes it) change nothing;
-# 4. after the dialog a drag moves the text again; both runs send what the drags left, and the
-#    program ends cleanly, with no error shown and no sanitizer report.
+# 4. after the dialog a drag moves the text again; both runs send what the drags left;
+# 5. drags ended by F1 and by a right click while the button is still held, then released (over the
+#    menu's first item), leave the selection they began with and choose no menu item: Delete takes
+#    the dragged words; the program ends cleanly, with no error shown and no sanitizer report.
 #   editor-drag.sh <veltrane> <screenshot tool> <folder for screenshots>
 set -euo pipefail
 program=$1 camera=$2 shots=$3
@@ -115,5 +117,43 @@ sleep 0.5
 no_error_shown "after the drop back"
 run_expecting "SELECT 'secondfirst' AS one"
 grep -q "SELECT '' AS two" "$work/general.log" || fail "the second statement was not sent as the drop left it"
+
+echo "5. Drags ended by F1 and by a right click, the button still held: the selection is back, no item is chosen"
+type_main_block "BEGIN" "  SELECT 'alpha' AS a1, 'beta' AS b1;" "  SELECT 'gamma' AS g1;" "END"
+select_word 2 26
+hold_text_drag 2 26 3 20
+xdotool key F1
+help=$(window '^MySQL Reference Manual$' 20) || fail "F1 showed no help window"
+# The pointer goes on, the button down, to the third line's second column, and is released there.
+# shellcheck disable=SC2046
+xdotool mousemove --window "$main" $(at 3 2)
+sleep 0.3
+xdotool mouseup 1
+sleep 0.3
+"$camera" "$shots/help-during-drag.png"
+keys "$help" key alt+F4
+for _ in $(seq 1 50); do window '^MySQL Reference Manual$' 0 >/dev/null || break; sleep 0.1; done
+# What the drag began with is selected again: Delete takes the word.
+keys "$main" key Delete
+select_word 3 11
+hold_text_drag 3 11 2 4
+xdotool click 3
+sleep 0.5
+"$camera" "$shots/menu-of-a-right-click-during-drag.png"
+# The menu opens at the pointer: its first item lies just below and right of it.
+xdotool mousemove_relative 30 10
+sleep 0.3
+xdotool mouseup 1
+sleep 1
+window '^CURSOR Iteration$' 0 >/dev/null && fail "releasing the drag's button over the menu chose its first item"
+xdotool key Escape
+sleep 0.3
+keys "$main" key Delete
+no_error_shown "after the drags that F1 and the menu ended"
+run_expecting "AS g1"
+grep -q "SELECT 'alpha' AS a1, '' AS b1" "$work/general.log" ||
+  fail "after the drag that F1 ended, Delete did not take the word the drag began with"
+grep -q "SELECT '' AS g1" "$work/general.log" ||
+  fail "after the drag that the menu ended, Delete did not take the word the drag began with"
 exit_cleanly
 echo "PASS"

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,20 @@ TEST_F(HintsTest, AHintShowsAfterThePauseBelowTheMouseAndHidesByItself) {
     EXPECT_EQ(ShownHint(), "Short");
     clock->Advance(app.HintHidePause());
     EXPECT_EQ(ShownHint(), "(none)");
+}
+
+// A hint may stand under the mouse (a tooltip over the text it repeats, a hint moved up onto the
+// screen): its window takes no input, so the mouse goes on to the control below, which keeps its moves
+// and the hint; nor does it take the keyboard.
+TEST_F(HintsTest, TheHintWindowLetsTheMouseThrough) {
+    MoveTo(control, QPoint(5, 6));
+    clock->Advance(app.HintPause());
+    ASSERT_NE(app.HintWindow(), nullptr);
+    QWidget* window = app.HintWindow()->Widget();
+    ASSERT_NE(window->windowHandle(), nullptr);
+    EXPECT_TRUE(window->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_TRUE(window->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(window->windowType(), Qt::ToolTip);
 }
 
 TEST_F(HintsTest, APressCancelsTheHintAndTheNextOneWaitsTheFullPause) {

@@ -1283,11 +1283,13 @@ bool TWinControl::ShortCutTaken(uint16_t key, TShiftState shift) {
 }
 
 void TWinControl::HandleKey(TMessage& message) {
-    // Escape ends a drag without a drop, wherever the focus is.
-    if (TDragHooks* drag = DragHooks();
-        message.Msg == WM_KEYDOWN && message.WParam == VK_ESCAPE && drag && drag->Active()) {
+    // A key ends a drag without a drop, wherever the focus is: Escape does nothing else, another key
+    // (help, a menu, a dialog) goes on to do its job. Shift, Ctrl and Alt only change what a drop does.
+    if (TDragHooks* drag = DragHooks(); (message.Msg == WM_KEYDOWN || message.Msg == WM_SYSKEYDOWN) && drag &&
+                                        drag->Active() && message.WParam != VK_SHIFT &&
+                                        message.WParam != VK_CONTROL && message.WParam != VK_MENU) {
         drag->Finish(false);
-        return;
+        if (message.WParam == VK_ESCAPE) return;
     }
     // ... and so does a control that holds the mouse for a drag of its own.
     if (message.Msg == WM_KEYDOWN && message.WParam == VK_ESCAPE)

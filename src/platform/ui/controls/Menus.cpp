@@ -5,6 +5,7 @@
 #include "platform/ui/messages/PostedCalls.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
@@ -326,8 +327,38 @@ TMenuHintTarget menuHintTarget;
 
 TMenuOpeningHook menuOpeningHook;
 
-void TellMenuOpening() {
-    if (menuOpeningHook) menuOpeningHook();
+// Whether the opening menu ended a press whose button is still down.
+bool TellMenuOpening() {
+    return menuOpeningHook && menuOpeningHook();
+}
+
+// The button of a press that an opening menu ended is still down: its release over the menu chooses
+// nothing. Only a press in the menu (or a submenu) and its release do.
+class TEndedPressRelease : public QObject {
+public:
+    explicit TEndedPressRelease(QMenu* menu) : QObject(menu) {
+        menu->installEventFilter(this);
+        for (QMenu* sub : menu->findChildren<QMenu*>())
+            sub->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        const bool over = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+                          (type == QEvent::Hide && watched == parent());
+        if (!over || done_) return false;
+        done_ = true;
+        deleteLater();
+        return type == QEvent::MouseButtonRelease;
+    }
+
+private:
+    bool done_ = false;
+};
+
+// Tells of the opening of `menu`, filled and about to show.
+void MenuOpening(QMenu& menu, bool pressEnded) {
+    if (pressEnded) new TEndedPressRelease(&menu);
 }
 
 } // namespace
@@ -362,9 +393,10 @@ void FillMenuBar(QMenuBar& bar, TMenu& menu, const TMenuSelectEvent& onSelect) {
         QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, item, onSelect] {
             sub->clear();
             RunGuarded([&] {
-                TellMenuOpening();
+                const bool pressEnded = TellMenuOpening();
                 onSelect(item);
                 FillMenu(*sub, *item, nullptr, onSelect);
+                MenuOpening(*sub, pressEnded);
             });
         });
         QObject::connect(sub, &QMenu::aboutToHide, sub,
@@ -396,12 +428,13 @@ bool TPopupMenu::Showing() const {
 }
 
 void TPopupMenu::Popup(int x, int y) {
-    TellMenuOpening();
+    const bool pressEnded = TellMenuOpening();
     if (OnPopup) OnPopup(this);
     delete window_->menu.data();
     window_->menu = new QMenu();
     window_->menu->setAttribute(Qt::WA_DeleteOnClose);
     FillMenu(*window_->menu, *Items(), Images(), ShowMenuItemHint);
+    MenuOpening(*window_->menu, pressEnded);
     QObject::connect(window_->menu, &QMenu::aboutToHide,
                      [] { RunGuarded([] { ShowMenuItemHint(nullptr); }); });
     window_->menu->popup(QPoint(x, y));

@@ -183,8 +183,9 @@ void ShowMenuItemHint(const TMenuItem* item);
 // Where ShowMenuItemHint sends the item's whole hint, or an empty one (the application, while it exists).
 using TMenuHintTarget = std::function<void(const std::string& hint)>;
 void SetMenuHintTarget(TMenuHintTarget target);
-// Called as a menu opens, before it takes the mouse (the application ends a drag held by a capture).
-using TMenuOpeningHook = std::function<void()>;
+// Called as a menu opens, before it takes the mouse (the application ends a drag held by a capture);
+// true when it ended a press whose button is still down.
+using TMenuOpeningHook = std::function<bool()>;
 void SetMenuOpeningHook(TMenuOpeningHook hook);
 // Told of the item the mouse or the keyboard highlights in an open menu, and of null when it closes.
 using TMenuSelectEvent = std::function<void(TMenuItem* item)>;

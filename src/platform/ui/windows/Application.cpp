@@ -100,7 +100,9 @@ TApplication::TApplication(TComponent* owner) : TComponent(owner) {
     // An opening menu takes the mouse: a control that held it for a drag of its own ends that drag
     // as Escape ends it, rather than leave it running under the menu.
     SetMenuOpeningHook([] {
-        if (TControl* capture = GetCaptureControl()) capture->Perform(WM_CANCELMODE);
+        TControl* capture = GetCaptureControl();
+        if (capture) capture->Perform(WM_CANCELMODE);
+        return capture != nullptr;
     });
     new TScreen(this);
     hintWindowClass_ = [](TComponent* hintOwner) { return new THintWindow(hintOwner); };
