@@ -13,6 +13,7 @@
 #include "engine/server/uDBAExpressions.h"
 #include "engine/server/uDBAProgram.h"
 #include "engine/server/uDBAStatements.h"
+#include "engine/server/uFoldedInto.h"
 #include "engine/server/uLocalVariableFinder.h"
 #include "engine/server/uQueryAnalyzer.h"
 #include "parser/uMySqlGrammar.h"

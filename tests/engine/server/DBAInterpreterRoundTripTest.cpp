@@ -13,6 +13,7 @@
 #include "engine/DBAInterpreterTestSupport.h"
 #include "engine/server/uDBAInterpreter.h"
 #include "engine/server/uDBAStatements.h"
+#include "engine/server/uFoldedInto.h"
 #include "engine/server/uLocalVariableFinder.h"
 #include "support/ErrorText.h"
 
