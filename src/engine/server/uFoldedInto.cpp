@@ -121,15 +121,13 @@ bool HasEffectOrVaries(std::string_view function) {
 // Whether the text shows a statement that the server, sent it a second time, runs as the first
 // time but for the conditions it raises, which the second replaces: no function of the statement
 // has an effect, reads what the first left or varies (the caller tells of stored and loadable ones),
-// no sequence is advanced, nothing is assigned and no condition count is read.
+// nothing is assigned and no condition count is read.
 bool ReadsAgainAlike(parser::TSymbol& statement) {
     std::vector<std::string> words;
     ForEachToken(statement, [&words](parser::TToken& token) { words.push_back(token.GetText()); });
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
         if (word == ":=" || (i > 0 && word == "(" && HasEffectOrVaries(words[i - 1]))) return false;
-        // NEXT VALUE FOR a sequence; blanks are tokens too.
-        if (core::SameText(word, "VALUE") && i >= 2 && core::SameText(words[i - 2], "NEXT")) return false;
         if (word.starts_with("@@") &&
             (core::ContainsText(word, "warning_count") || core::ContainsText(word, "error_count")))
             return false;
@@ -390,8 +388,11 @@ bool TFoldedIntoObjects::RunsAgainAlike(core::IDBAConnection& connection, const 
         core::SetSQLMonitorEnabled(false);
         const rtl::ScopeExit monitorAgain([] { core::SetSQLMonitorEnabled(true); });
         try {
-            const auto result = connection.ExecuteQueries(lookup).front();
-            for (const core::TRowTexts& row : connection.RowTexts(*result)) {
+            const auto results = connection.ExecuteQueries(lookup);
+            const auto rows = !results.empty() && results.front()->HasResultSet()
+                                  ? connection.RowTexts(*results.front())
+                                  : std::vector<core::TRowTexts>();
+            for (const core::TRowTexts& row : rows) {
                 const std::size_t i = std::stoul(row[0].value_or("0"));
                 if (i >= asked.size()) continue;
                 const std::string name = row[1].value_or("");
