@@ -1966,6 +1966,7 @@ namespace {
 // empties the server's list: what the statements before held is output first, and what they left
 // for the routine to read goes back.
 bool RunsAgainAlike(TDBAProgram& program, TRoutine& routine, const TFoldedInto& fold) {
+    if (const auto known = program.FoldedIntoObjects().Known(fold)) return *known;
     core::IDBAConnection& connection = *program.Connection();
     std::vector<TStoreProblem> kept;
     const bool alike =

@@ -256,13 +256,15 @@ TFoldedInto FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targ
         return SourceTextOf(statement);
     };
     const bool checksRows = !(limit ? LimitsToOneRow(*limit) : runsAgainAlike);
-    if (!runsAgainAlike || checksRows) return {folded(checksRows, true, false), checksRows, true, {}, {}, {}};
+    if (!runsAgainAlike || checksRows)
+        return {folded(checksRows, true, false), checksRows, true, {}, {}, {}, 0, false};
     TReadObjectFinder objects;
     statement.Accept(objects);
     std::string uncounted = folded(false, false, !limit);
-    return {
-        std::move(uncounted),       false, false, folded(true, true, false), std::move(objects).ReadTables(),
-        std::move(objects.builtIns)};
+    TFoldedInto fold{
+        std::move(uncounted),        false, false, folded(true, true, false), std::move(objects).ReadTables(),
+        std::move(objects.builtIns), 0,     false};
+    return fold;
 }
 
 std::string FoldedRunText(std::string_view folded, std::int64_t run) {
@@ -408,16 +410,31 @@ bool TFoldedIntoObjects::RunsAgainAlike(core::IDBAConnection& connection, const 
             if (IsClientError(error.ErrorCode())) throw;
         }
     }
-    return std::ranges::all_of(fold.Tables,
-                               [&](const std::string& table) { return baseTables_[Key(database, table)]; }) &&
-           std::ranges::none_of(fold.BuiltIns, [&](const std::string& function) {
-               return storedFunctions_[Key(database, Identifiers().ComparisonKey(function))];
-           });
+    fold.KnownIn = generation_;
+    fold.KnownAlike =
+        std::ranges::all_of(fold.Tables,
+                            [&](const std::string& table) { return baseTables_[Key(database, table)]; }) &&
+        std::ranges::none_of(fold.BuiltIns, [&](const std::string& function) {
+            return storedFunctions_[Key(database, Identifiers().ComparisonKey(function))];
+        });
+    return fold.KnownAlike;
 }
+
+namespace {
+
+std::uint64_t NextGeneration() {
+    static std::atomic<std::uint64_t> generations{0};
+    return ++generations;
+}
+
+} // namespace
+
+TFoldedIntoObjects::TFoldedIntoObjects() : generation_(NextGeneration()) {}
 
 void TFoldedIntoObjects::Forget() {
     baseTables_.clear();
     storedFunctions_.clear();
+    generation_ = NextGeneration();
 }
 
 bool MayRenameObjects(std::string_view text) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -39,6 +40,10 @@ struct TFoldedInto {
     // a stored function) and each function is the server's own.
     std::vector<std::string> Tables;
     std::vector<std::string> BuiltIns;
+    // What TFoldedIntoObjects told of them last, and in which of its generations: a statement that
+    // runs again asks no map.
+    mutable std::uint64_t KnownIn = 0;
+    mutable bool KnownAlike = false;
 };
 
 // A SELECT ... INTO of locals, after ServerSideText renamed its tokens, as the query that assigns
@@ -88,15 +93,23 @@ bool AssignsInQueriesQuietly(std::string_view serverVersion);
 // each name; a statement that may change what a name is (see MayRenameObjects) forgets it all.
 class TFoldedIntoObjects {
 public:
+    TFoldedIntoObjects();
     // Whether the server runs the fold's statement again alike: each table a base table, each
     // built-in name no stored function of the routine's database (`database`, which the session
     // uses while it runs). Asks the server, unseen by the monitor, for the names not asked yet, after
     // `beforeLookup`: the lookup empties the server's list.
     bool RunsAgainAlike(core::IDBAConnection& connection, const std::string& database,
                         const TFoldedInto& fold, const std::function<void()>& beforeLookup);
+    // What RunsAgainAlike told of the fold since the last Forget; none before.
+    std::optional<bool> Known(const TFoldedInto& fold) const {
+        return fold.KnownIn == generation_ ? std::optional<bool>(fold.KnownAlike) : std::nullopt;
+    }
     void Forget();
 
 private:
+    // Unique to the process: no fold tells what another program's objects told it.
+    std::uint64_t generation_;
+
     // By database, then by the name: a table's as written (names are case-sensitive on the server's
     // file system), a function's in upper case.
     std::unordered_map<std::string, bool> baseTables_;
