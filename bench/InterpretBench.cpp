@@ -19,7 +19,7 @@
 #include "core/uMultiNotifier.h"
 #include "engine/debugger/uVeltrane.h"
 #include "engine/model/uMetadataImp.h"
-#include "engine/server/uLocalVariableFinder.h"
+#include "engine/server/uFoldedInto.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Utf.h"
 

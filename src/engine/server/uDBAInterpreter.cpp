@@ -20,6 +20,7 @@
 #include "engine/server/uDBAExpressionBuilder.h"
 #include "engine/server/uDBAProgram.h"
 #include "engine/server/uDBARoutineCall.h"
+#include "engine/server/uFoldedInto.h"
 #include "engine/server/uLocalVariableFinder.h"
 #include "engine/sql/uSQLWriter.h"
 #include "platform/rtl/CodePage.h"
@@ -511,10 +512,14 @@ void SetMirrored(const TDBAVariables& variables) {
         variable->SetMirrored();
 }
 
+} // namespace
+
 void ForgetMirrors(const TDBAVariables& variables) {
     for (const auto& variable : variables)
         variable->ForgetMirror();
 }
+
+namespace {
 
 // Where the server prints an expression it read (an out-of-range result), the session variable is
 // "@`name`", cast to the local's type as the debugger sent it: the user is to read the local there.
@@ -636,15 +641,14 @@ void StoreStatementTarget(TDBAVariable& target, const std::shared_ptr<core::IROD
         warnings[i].Message = AtRow(std::move(warnings[i].Message), row);
 }
 
-namespace {
-
-// "SELECT <session variables>,<more columns>" (`moreColumns` starts with its comma).
 std::string ReadBackText(const TDBAVariables& variables, const std::string& moreColumns) {
     std::string names;
     for (const auto& variable : variables)
         core::AppendWithDelimiter(names, variable->SessionName(), ",");
     return "SELECT " + names + (names.empty() ? moreColumns.substr(1) : moreColumns);
 }
+
+namespace {
 
 // Whether a local holds an integer as the session variable it was read from holds it: same value,
 // same signedness.
@@ -859,22 +863,6 @@ void ForgetKeptWarnings(core::IDBAConnection& connection, TDBAProgram& program) 
 
 namespace {
 
-// The client library's own error numbers: the connection, not the statement, failed. Server errors
-// lie below and above them (CHECK constraints 4025, a SIGNAL's MYSQL_ERRNO up to 65535).
-bool IsClientError(int errorCode) {
-    return errorCode >= 2000 && errorCode < 3000;
-}
-
-// Whether a folded query without counts that failed goes again in the checked form, which tells
-// where the server's INTO stopped: not after an end of the statement as a whole (a sort aborted, a
-// shutdown, a lock wait, a deadlock that rolled the transaction back, a kill, a time limit), which a
-// second run would not meet alike, nor after the client's own.
-bool ChecksAgainAfter(int errorCode) {
-    constexpr int kEndsTheStatement[] = {1028, 1053, 1205, 1213, 1317, 1927, 1969, 3024};
-    return !IsClientError(errorCode) &&
-           std::ranges::find(kEndsTheStatement, errorCode) == std::end(kEndsTheStatement);
-}
-
 // Runs a statement of the debugger's own, unseen by the monitor; the server's refusal is what some
 // of them are sent for. Where the run sends it on its way to its own statement, any other failure
 // (the connection's) is the run's to report.
@@ -890,7 +878,6 @@ void ExecUnmonitored(core::IDBAConnection& connection, const std::string& sql, b
     }
 }
 
-constexpr int kErrorTooManyRows = 1172;
 constexpr int kErrorSubqueryRows = 1242;
 
 // Whether a query raises the error only while it produces its rows, after the server began to count
@@ -901,7 +888,6 @@ bool FailsWhileRunning(int errorCode) {
 
 constexpr const char* kClearWarnings = "DO (SELECT 0 FROM (SELECT 0) AS debugger_internal_clear)";
 constexpr const char* kNoDataMessage = "No data - zero rows fetched, selected, or processed";
-constexpr const char* kTooManyRowsMessage = "Result consisted of more than one row";
 
 } // namespace
 
@@ -1915,6 +1901,8 @@ void TDBAStatementInterpreter::VisitRoutineCall(const std::shared_ptr<IRoutineCa
         core::RaiseMySQLError(call->RefusalMessage(), call->RefusalCode());
     TProcedureCaller caller(statement);
     CallRoutine(caller, Routine(), Block(), Debugger(), statement);
+    // A procedure the server ran may have changed what a table or function name is.
+    DBAProgramOf(Routine()).FoldedIntoObjects().Forget();
     // What the OUT arguments' stores cut or clamped.
     DispatchStoreWarnings(Routine(), Block(), Debugger(), statement);
 }
@@ -1977,24 +1965,31 @@ const TStoreProblem* StrictStoreFailure(const TRoutine& routine, const std::vect
     return nullptr;
 }
 
-// A SELECT ... INTO whose targets took what the server had stored when `error` ended it: the error
-// is raised as the debugger's own where the server's list does not hold it or the stores warned,
-// with the server's list ahead of it and what the stores warned of after that, as the server lists
-// them. Where the whole first row was stored, a strict store fails first with what its values
-// warned of, as the single row's does. Returns where the server's error and list stand as they are.
+} // namespace
+
 void FailAfterTheStores(core::IDBAConnection& connection, TRoutine& routine,
                         const core::EDBAConnectionException& error, bool firstRowStored) {
     std::vector<TStoreProblem>& stored = routine.Program().StoreWarnings();
     const bool ownList = error.Emulated() || !stored.empty();
     if (!ownList && !(firstRowStored && StoreEvaluationMode(routine) != emDefault)) return;
     std::vector<TStoreProblem> listed = ServerWarnings(connection);
-    // Its last row is what failed: the server's error, or the overflow that stopped a second row.
-    if (!listed.empty() && listed.back().Error) listed.pop_back();
+    // Its last error is what failed: the server's, or the overflow that stopped a second row. What
+    // follows it is the failed statement's rollback (a function wrote to a table that cannot roll
+    // back), no value's warning.
+    const auto failed =
+        std::find_if(listed.rbegin(), listed.rend(), [](const TStoreProblem& row) { return row.Error; });
+    std::vector<TStoreProblem> rollback;
+    if (failed != listed.rend()) {
+        rollback.assign(failed.base(), listed.end());
+        listed.erase(std::next(failed).base(), listed.end());
+    }
     if (const TStoreProblem* failure = firstRowStored ? StrictStoreFailure(routine, listed) : nullptr)
         throw core::MySQLError(failure->Message, failure->ErrorCode);
     if (!ownList) return;
     listed.insert(listed.end(), std::make_move_iterator(stored.begin()),
                   std::make_move_iterator(stored.end()));
+    listed.insert(listed.end(), std::make_move_iterator(rollback.begin()),
+                  std::make_move_iterator(rollback.end()));
     stored.clear();
     DBAProgramOf(routine).ConditionsBeforeError() = std::move(listed);
     core::EDBAConnectionException raised(error.ErrorMessage(), error.ErrorCode(), error.SQLState());
@@ -2002,36 +1997,22 @@ void FailAfterTheStores(core::IDBAConnection& connection, TRoutine& routine,
     throw raised;
 }
 
-// After a folded SELECT ... INTO of the run marked `run` failed (see FoldedIntoText), the targets
-// are left as the server's INTO leaves them, from the count that shows where it failed. Past the
-// first row, all its targets are stored, then a second row's WHERE fails, or the second row is the
-// server's 1172. Within it, the targets before the failed value take what the server computed, the
-// failed one is NULL and those after it keep theirs; a failure before it (in WHERE) stores nothing.
-// A store that fails ends the statement with its own error. The count goes back to NULL.
-void StoreUpToTheFailure(core::IDBAConnection& connection, const TDBAVariables& targets, TRoutine& routine,
-                         std::int64_t run, const core::EDBAConnectionException& error) {
-    const std::string count = kFoldedStoredCount;
-    const auto readBack =
-        connection.ExecuteQueries(ReadBackText(targets, "," + count + "," + count + " := NULL")).front();
-    ForgetMirrors(targets);
-    // The check's failed assignment leaves the count at its value, not at the mark: the error
-    // tells that case.
-    const bool secondRow = FailsOnASecondRow(error.ErrorCode(), error.ErrorMessage());
-    const auto reached = connection.FirstRowValue(*readBack, targets.Count());
-    if (!secondRow && reached->IsNull()) return;
-    const std::int64_t position = secondRow ? run : core::VariantToInt64(reached->AsInteger());
-    // Only this run's columns set it; anything else (a mark of an earlier run) counts as nothing
-    // stored.
-    const std::int64_t storedCount = position == run ? targets.Count() : position;
-    if (storedCount < 0 || storedCount > targets.Count()) return;
-    for (int i = 0; i < storedCount; ++i)
-        StoreStatementTarget(*targets.Items(i), connection.FirstRowValue(*readBack, i), routine, 1);
-    if (storedCount < targets.Count()) {
-        targets.Items(static_cast<int>(storedCount))->SetValue(core::NullDataValue());
-        return;
-    }
-    FailAfterTheStores(connection, routine,
-                       secondRow ? core::MySQLError(kTooManyRowsMessage, kErrorTooManyRows) : error, true);
+namespace {
+
+// Whether the server runs the fold's statement again alike (see TFoldedIntoObjects). Its lookup
+// empties the server's list: what the statements before held is output first, and what they left
+// for the routine to read goes back.
+bool RunsAgainAlike(TDBAProgram& program, TRoutine& routine, const TFoldedInto& fold) {
+    if (const auto known = program.FoldedIntoObjects().Known(fold)) return *known;
+    core::IDBAConnection& connection = *program.Connection();
+    std::vector<TStoreProblem> kept;
+    const bool alike =
+        program.FoldedIntoObjects().RunsAgainAlike(connection, GetRoutineSchema(routine), fold, [&] {
+            FlushHeldWarnings(program);
+            kept = KeptWarnings(connection, program);
+        });
+    RestoreKeptWarnings(connection, program, kept, 0);
+    return alike;
 }
 
 } // namespace
@@ -2057,6 +2038,15 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     const std::shared_ptr<TDBAServerSideStatement>& statement, bool checkedForm) {
     TDBAProgram& program = DBAProgramOf(Routine());
     program.ServerCalls(statement->CalledFunctions(), Routine(), *Debugger(), statement);
+    if (MayRenameObjects(statement->Text())) program.FoldedIntoObjects().Forget();
+    const bool counts = program.RowCount() || program.FoundRows();
+    // A SELECT ... INTO whose server assigns its targets on the rows it returns reads them back in
+    // its own row, which stands for its reply; mirrored counts need the read-back's columns.
+    const TFoldedInto& fold = statement->Folded();
+    const bool folded = !fold.Text.empty() && !counts;
+    const TFoldedIntoSend form(fold, checkedForm,
+                               folded && !fold.CountsTargets && !checkedForm &&
+                                   RunsAgainAlike(program, Routine(), fold));
     // The warnings the statement before held are listed ahead of this one, in its packet, unless
     // the server's list must change first; a result set stays the statement's, read as always.
     const auto& pendingList = program.PendingServerConditions();
@@ -2081,17 +2071,11 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     // integer locals as their values. One that returns rows names them in its headings.
     const bool changesTable = statement->ChangesTableWithoutRows();
     if (leading == kClearWarnings && changesTable) leading.clear();
-    const bool counts = program.RowCount() || program.FoundRows();
-    // A SELECT ... INTO whose server assigns its targets on the rows it returns reads them back in
-    // its own row, which stands for its reply; mirrored counts need the read-back's columns.
-    const TFoldedInto& fold = statement->Folded();
-    const bool folded = !fold.Text.empty() && !counts;
     // A query without counts that failed or returned a second row goes again in the checked form,
     // whose row tells where the server's INTO stops.
-    const bool sendsChecked = checkedForm && !fold.CheckedText.empty();
-    const bool countsTargets = sendsChecked || fold.CountsTargets;
-    const bool checksAgain = folded && !countsTargets;
-    if (folded && (sendsChecked || fold.ChecksRows) && !program.StoredCountDefined()) {
+    const bool countsTargets = form.CountsTargets();
+    const bool checksAgain = folded && form.GoesAgain();
+    if (folded && form.ChecksRows() && !program.StoredCountDefined()) {
         // The run's first folded query makes its count a variable of the session, ahead of it in
         // its packet unless another statement leads there already.
         const std::string define = std::string("SET ") + kFoldedStoredCount + " = NULL";
@@ -2104,11 +2088,8 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     // Only a counted form marks its run.
     const std::int64_t run = folded && countsTargets ? NextFoldedRun() : 0;
     TDBAVariables pushed(false);
-    const std::string& foldedText = sendsChecked ? fold.CheckedText : fold.Text;
-    std::string sent = SentText(!folded ? statement->Text()
-                                : run   ? FoldedRunText(foldedText, run)
-                                        : foldedText,
-                                statement->Variables(), targets, changesTable, pushed);
+    std::string sent = SentText(folded ? form.Text(run) : statement->Text(), statement->Variables(), targets,
+                                changesTable, pushed);
     // What the result's headings name.
     const TDBAVariables& variables = statement->Variables();
     // A statement without rows takes the read-back of what it can write along in its own packet:
@@ -2148,10 +2129,7 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     const bool readsAfterFailure = targets.Count() > 0 || (statement->IsQuery() && program.FoundRows());
     const auto readAfterFailure = [&](const core::EDBAConnectionException& error) {
         if (IsClientError(error.ErrorCode())) return;
-        // Without counts nothing tells what the query stored: it ended before its rows, or the run
-        // ends with it; it may have written the session variables all the same.
-        if (folded && !countsTargets) return ForgetMirrors(targets);
-        if (folded) return StoreUpToTheFailure(connection, targets, Routine(), run, error);
+        if (folded) return form.StoreAfterFailure(connection, targets, Routine(), run, error);
         const bool counted =
             statement->IsQuery() && program.FoundRows() && FailsWhileRunning(error.ErrorCode());
         if (targets.Count() == 0 && !counted) return;
@@ -2175,13 +2153,13 @@ void TDBAStatementInterpreter::RunServerSideStatement(
         try {
             results = send();
         } catch (const core::EDBAConnectionException& error) {
-            if (checksAgain && ChecksAgainAfter(error.ErrorCode())) return RunCheckedForm(statement);
+            if (form.GoesAgainAfter(error.ErrorCode())) return RunCheckedForm(statement);
             readAfterFailure(error);
             throw;
         }
     }
     if (refused) {
-        if (checksAgain && ChecksAgainAfter(refused->ErrorCode())) return RunCheckedForm(statement);
+        if (form.GoesAgainAfter(refused->ErrorCode())) return RunCheckedForm(statement);
         if (readsAfterFailure) readAfterFailure(*refused);
         return FailStatement(statement, AsTheServerRecurses(std::move(*refused), Routine()));
     }

@@ -166,6 +166,18 @@ struct TStatementTargets {
     int Row = 0;
 };
 
+// The client library's own error numbers: the connection, not the statement, failed. Server errors
+// lie below and above them (CHECK constraints 4025, a SIGNAL's MYSQL_ERRNO up to 65535).
+inline bool IsClientError(int errorCode) {
+    return errorCode >= 2000 && errorCode < 3000;
+}
+inline constexpr int kErrorTooManyRows = 1172;
+inline constexpr const char* kTooManyRowsMessage = "Result consisted of more than one row";
+// "SELECT <session variables>,<more columns>" (`moreColumns` starts with its comma).
+std::string ReadBackText(const TDBAVariables& variables, const std::string& moreColumns);
+// The session variables may hold other values than their locals: they are pushed before they are
+// next read.
+void ForgetMirrors(const TDBAVariables& variables);
 // One "SELECT a,b" of the session variables, whose values the variables take; nothing for none.
 void PullVariables(core::IDBAConnection& connection, const TDBAVariables& variables);
 // The same read-back with the server's warning count as a further column, which spares the round
@@ -181,6 +193,13 @@ int PullVariablesWithWarningCount(core::IDBAConnection& connection, const TDBAVa
                                   int replyWarningCount = kWarningCountUnknown,
                                   const TStatementTargets& targets = {},
                                   std::optional<std::vector<TStoreProblem>>* warnings = nullptr);
+// A SELECT ... INTO whose targets took what the server had stored when `error` ended it: the error
+// is raised as the debugger's own where the server's list does not hold it or the stores warned,
+// with the server's list ahead of it and what the stores warned of after that, as the server lists
+// them. Where the whole first row was stored, a strict store fails first with what its values
+// warned of, as the single row's does. Returns where the server's error and list stand as they are.
+void FailAfterTheStores(core::IDBAConnection& connection, TRoutine& routine,
+                        const core::EDBAConnectionException& error, bool firstRowStored);
 // Stores a value a statement run on the server left for its target: a local takes it as the server
 // stores into a variable of its type, strictly or not, naming the row as the statement does; any
 // other target as it is.

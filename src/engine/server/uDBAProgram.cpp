@@ -144,6 +144,8 @@ void TDBAProgram::Run(const std::shared_ptr<IDebugger>& debugger) {
     // The session may have changed it since the last run, or be another.
     ForgetDivPrecisionIncrement();
     storedCountDefined_ = false;
+    // Tables and functions may have changed since the last run.
+    foldedIntoObjects_.Forget();
     try {
         ExecuteInContext(MainRoutine(), block, block, debugger);
     } catch (...) {

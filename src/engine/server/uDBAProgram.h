@@ -14,6 +14,7 @@
 #include "core/uDBAConnection.h"
 #include "engine/local/uProgram.h"
 #include "engine/model/uMetadata.h"
+#include "engine/server/uFoldedInto.h"
 #include "platform/rtl/Exception.h"
 
 namespace engine {
@@ -100,6 +101,8 @@ public:
     // began: one the run has not made may be missing.
     bool StoredCountDefined() const { return storedCountDefined_; }
     void SetStoredCountDefined() { storedCountDefined_ = true; }
+    // What the server told the run of the names its folded queries read.
+    TFoldedIntoObjects& FoldedIntoObjects() { return foldedIntoObjects_; }
     // Whether the server's warning list still holds what a statement left: the routine may read it
     // (SHOW WARNINGS, @@warning_count), but a count read from the server would include it.
     bool ServerWarningsKept() const { return serverWarningsKept_; }
@@ -210,6 +213,7 @@ private:
     bool serverWarningsKept_ = false;
     std::optional<int> divPrecisionIncrement_;
     bool storedCountDefined_ = false;
+    TFoldedIntoObjects foldedIntoObjects_;
     std::optional<TPendingCondition> pendingCondition_;
     std::optional<std::vector<TStoreProblem>> pendingServerConditions_;
     std::optional<THeldWarnings> heldWarnings_;

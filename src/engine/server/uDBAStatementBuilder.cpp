@@ -9,6 +9,7 @@
 #include "engine/server/uDBAExpressionBuilder.h"
 #include "engine/server/uDBAProgram.h"
 #include "engine/server/uDBAStatements.h"
+#include "engine/server/uFoldedInto.h"
 #include "engine/server/uLocalVariableFinder.h"
 #include "parser/uSQLExpressions.h"
 #include "parser/uSQLQueries.h"

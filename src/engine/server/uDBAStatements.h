@@ -10,28 +10,12 @@
 
 #include "engine/model/uStatements.h"
 #include "engine/server/uDBAExpressions.h"
+#include "engine/server/uFoldedInto.h"
 #include "platform/data/DataSet.h"
 
 namespace engine {
 
 // Statements of the server-side layer.
-
-// A SELECT ... INTO of locals as the one query that assigns each target in the column of its item
-// (see FoldedIntoText).
-struct TFoldedInto {
-    // Empty where the statement keeps its INTO and its read-back.
-    std::string Text;
-    // Whether a check ahead of each row's values stops a second row. Otherwise the query returns
-    // one row at most, or two that send the checked form (CheckedText).
-    bool ChecksRows = false;
-    // Whether each target's column comes after one that counts the targets before it, as the
-    // statement would not run again alike, and a last column marks the run's row done.
-    bool CountsTargets = false;
-    // Where it counts no targets, the form that checks its rows and counts them, sent instead once
-    // the query failed or returned a second row: it tells which target failed, and stops a second
-    // row before its values.
-    std::string CheckedText;
-};
 
 class TDBAServerSideStatement;
 class TDBAOpenCursor;

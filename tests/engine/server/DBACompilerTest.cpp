@@ -13,6 +13,7 @@
 #include "engine/server/uDBAExpressions.h"
 #include "engine/server/uDBAProgram.h"
 #include "engine/server/uDBAStatements.h"
+#include "engine/server/uFoldedInto.h"
 #include "engine/server/uLocalVariableFinder.h"
 #include "engine/server/uQueryAnalyzer.h"
 #include "parser/uMySqlGrammar.h"
@@ -239,6 +240,7 @@ TEST_F(DBACompilerTest, AnIntoThatAssignsOnItsRowsIsFoldedIntoItsColumns) {
         {"SELECT f(qty) INTO a FROM t", "SELECT ^, {a} := f(qty), # := ~   FROM t", true},
         {"SELECT qty INTO a FROM t WHERE f(id)", "SELECT ^, {a} := qty, # := ~   FROM t WHERE f(id)", true},
         {"SELECT qty + SLEEP(0) INTO a FROM t", "SELECT ^, {a} := qty + SLEEP(0), # := ~   FROM t", true},
+        {"SELECT qty + RAND() INTO a FROM t", "SELECT ^, {a} := qty + RAND(), # := ~   FROM t", true},
         {"SELECT @u := qty INTO a FROM t", "SELECT ^, {a} := @u := qty, # := ~   FROM t", true},
         {"SELECT NEXTVAL(s) INTO a", "SELECT ^, {a} := NEXTVAL(s), # := ~  ", true},
         {"SELECT @@warning_count INTO a FROM t", "SELECT ^, {a} := @@warning_count, # := ~   FROM t", true},
@@ -286,6 +288,44 @@ TEST_F(DBACompilerTest, AnIntoThatAssignsOnItsRowsIsFoldedIntoItsColumns) {
             EXPECT_EQ(statement->Folded().ChecksRows, c.checksRows);
         }
     }
+}
+
+// A query without counts names what the server must confirm before it goes: the tables it reads,
+// the statement's own common tables aside, and the built-in functions it calls.
+TEST_F(DBACompilerTest, AFoldWithoutCountsNamesItsTablesAndBuiltIns) {
+    const struct {
+        const char* statement;
+        std::vector<std::string> tables;
+        std::vector<std::string> builtIns;
+    } cases[] = {
+        {"SELECT qty INTO a FROM t WHERE id = 3", {"t"}, {}},
+        {"SELECT CONCAT(qty, 'x'), IFNULL(b, 0) INTO a, b FROM db.t JOIN `u` ON t.id = u.id",
+         {"db.t", "`u`"},
+         {"CONCAT", "IFNULL"}},
+        {"SELECT (SELECT COUNT(*) FROM t) INTO a", {"t"}, {"COUNT"}},
+        {"WITH w AS (SELECT k FROM v) SELECT k INTO a FROM w", {"v"}, {}},
+        {"SELECT any_value(qty) INTO a FROM t", {"t"}, {"any_value"}},
+        {"SELECT 1 INTO a", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        Compile(std::string("BEGIN\n  DECLARE a, b INT;\n  ") + c.statement + ";\nEND");
+        const auto statement = At<TDBAServerSideStatement>(0);
+        ASSERT_TRUE(statement);
+        ASSERT_FALSE(statement->Folded().CountsTargets);
+        EXPECT_EQ(statement->Folded().Tables, c.tables);
+        EXPECT_EQ(statement->Folded().BuiltIns, c.builtIns);
+    }
+}
+
+// A statement that may make a table a view or create a function forgets what the server told.
+TEST(FoldedIntoObjectsTest, SchemaChangesAreTold) {
+    for (const char* text : {"CREATE VIEW v AS SELECT 1", "drop table t", " ALTER TABLE t ADD c INT",
+                             "RENAME TABLE t TO u", "EXECUTE s", "CALL p()", "(CREATE TABLE x (a INT))"})
+        EXPECT_TRUE(MayRenameObjects(text)) << text;
+    for (const char* text :
+         {"SELECT 1", "UPDATE t SET a = 1", "INSERT INTO t VALUES (1)", "SET @a = 1", "CREATED", ""})
+        EXPECT_FALSE(MayRenameObjects(text)) << text;
 }
 
 TEST(AssignsInQueriesQuietlyTest, MySQLDeprecatesItFrom8013) {

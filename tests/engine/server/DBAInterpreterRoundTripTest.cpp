@@ -13,6 +13,7 @@
 #include "engine/DBAInterpreterTestSupport.h"
 #include "engine/server/uDBAInterpreter.h"
 #include "engine/server/uDBAStatements.h"
+#include "engine/server/uFoldedInto.h"
 #include "engine/server/uLocalVariableFinder.h"
 #include "support/ErrorText.h"
 
@@ -44,6 +45,10 @@ std::string CheckedFoldedSelect(const std::string& target, const std::string& id
            target + " := " + value +
            ", @debugger_internal_stored := $debugger_run$   FROM t WHERE id = " + id;
 }
+// What the run's first query without counts asks of its table first, and the server's answer: a
+// base table, so that the query goes without counts.
+const std::string kLookupT = "SELECT 0,TABLE_NAME,TABLE_TYPE FROM information_schema.TABLES WHERE "
+                             "TABLE_SCHEMA=DATABASE() AND TABLE_NAME='t'";
 // What leads the run's first checked query in its packet: the count as a variable of the session.
 const std::string kDefineCount = "SET @debugger_internal_stored = NULL;";
 // The text with the mark the next run takes.
@@ -73,6 +78,8 @@ protected:
     DBAInterpreterRoundTripTest() {
         connection->Connect();
         Warnings({});
+        connection->AnswerRows(kLookupT, {{"0", 8}, {"TABLE_NAME"}, {"TABLE_TYPE"}},
+                               {{"0", "t", "BASE TABLE"}});
     }
 
     // Compiles the main text; what the compiler sent is forgotten.
@@ -137,7 +144,8 @@ TEST_F(DBAInterpreterRoundTripTest, StatementIsPushedRunPulledAndChecked) {
     row.warningCount = 0;
     connection->Answer(expected[0], {testsupport::FetchedResult{}, row});
     EXPECT_EQ(runner.Run(), "");
-    EXPECT_THAT(Sent(), ElementsAreArray(expected));
+    // The lookup of the table goes unseen.
+    EXPECT_THAT(Sent(), ElementsAre(kLookupT, expected[0]));
     EXPECT_THAT(Monitor(), ElementsAreArray(expected));
     // The pull brought the server's value back.
     EXPECT_EQ(runner.ValueOf("a"), "6");
@@ -211,22 +219,26 @@ TEST_F(DBAInterpreterRoundTripTest, AQueryThatReturnsASecondRowGoesAgainWithTheC
 }
 
 // A query without counts that a deadlock or a kill ended does not go again: a second run would not
-// meet that end alike (the deadlock rolled the transaction back, the kill is Reset's). The local
-// keeps its value.
+// meet that end alike (the deadlock rolled the transaction back, the kill is Reset's). The server
+// stored the rows it had read: the local takes what the session variable holds, the first row's
+// where the end came on the second.
 TEST_F(DBAInterpreterRoundTripTest, AQueryEndedAsAWholeDoesNotGoAgain) {
     Compile("BEGIN\nDECLARE a INT DEFAULT 5;\nDECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;\n"
-            "SELECT v INTO a FROM t WHERE id = 3;\nSELECT v INTO a FROM t WHERE id = 4;\nEND");
+            "SELECT v INTO a FROM t WHERE id > 3;\nSELECT v INTO a FROM t WHERE id = 4;\nEND");
     const std::string a = Session("a");
-    const std::string deadlocked = "SET " + a + "=5;" + FoldedSelect(a, "3");
+    const std::string deadlocked =
+        "SET " + a + "=5;" + FoldedSelect(a, "3").replace(FoldedSelect(a, "3").find("id = 3"), 6, "id > 3");
     connection->Fail(deadlocked, 1213, "40001",
                      "Deadlock found when trying to get lock; try restarting transaction");
-    // The query may have written the session variable: the local goes again ahead of the next.
-    const std::string killed = std::string(kClearWarnings) + ";SET " + a + "=5;" + FoldedSelect(a, "4");
+    connection->AnswerRows("SELECT " + a, {{a, 3}}, {{"6"}});
+    // The local holds what was read back: no SET goes ahead of the next.
+    const std::string killed = std::string(kClearWarnings) + ";" + FoldedSelect(a, "4");
     connection->Fail(killed, 1317, "70100", "Query execution was interrupted");
     EXPECT_EQ(runner.Run(), "");
     // The run's end clears the list the handled condition left.
-    EXPECT_THAT(Sent(), ElementsAre(deadlocked, killed, kClearWarnings));
-    EXPECT_EQ(runner.ValueOf("a"), "5");
+    EXPECT_THAT(Sent(),
+                ElementsAre(kLookupT, deadlocked, "SELECT " + a, killed, "SELECT " + a, kClearWarnings));
+    EXPECT_EQ(runner.ValueOf("a"), "6");
 }
 
 TEST_F(DBAInterpreterRoundTripTest, StatementWithoutVariablesSendsNoPushOrPull) {
@@ -433,6 +445,8 @@ TEST_P(DBAInterpreterReplyCountTest, SendsTheFewestRoundTrips) {
     // A note: a warning would fail the strict SET of a server-side expression.
     Warnings({{"Note", "1265", "Data truncated for column 'v' at row 1"}});
     EXPECT_EQ(runner.Run(), "");
+    // A query without counts asks of its table first, in a round trip of the run's first only.
+    if (writesByInto) expected.insert(expected.begin(), kLookupT);
     EXPECT_THAT(Sent(), ElementsAreArray(expected));
     const bool writes = !c.fails && (evaluates || writesByInto);
     // A SET whose value failed leaves the local NULL.

@@ -113,7 +113,10 @@ TEST(RoundTripCountTest, FirstWarningsTakeNoRoundTripOfTheirOwn) {
         EXPECT_EQ(runner.Run(), "");
         return connection->sent - before;
     };
-    EXPECT_EQ(sentBy("0") - sentBy("1"), 1);
+    // Without warnings first: a run that starts after one that left a list puts it back, where the
+    // lookup of its tables emptied it.
+    const int withoutWarnings = sentBy("1");
+    EXPECT_EQ(sentBy("0") - withoutWarnings, 1);
 }
 
 // One round trip for every kind. The error a handler took is cleared from the server's list by the

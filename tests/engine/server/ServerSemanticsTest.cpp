@@ -4209,6 +4209,105 @@ const TAfterCallCase kSeveralRowCases[] = {
 INSTANTIATE_TEST_SUITE_P(SeveralRows, ServerAgreementTest, testing::ValuesIn(kSeveralRowCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What a SELECT ... INTO runs on the server runs once: a stored function behind a view, a function
+// named like another server's built-in, RAND(), a row that a lock wait ends. A log of the function's
+// calls, in order, and what the locals took.
+const std::string kRunsOnceLocals =
+    "DECLARE x INT DEFAULT 0; DECLARE h INT DEFAULT 0; DECLARE w CHAR(1) DEFAULT 'z'; "
+    "DECLARE d DOUBLE; DECLARE CONTINUE HANDLER FOR 1172 SET h = 1172; "
+    "DECLARE CONTINUE HANDLER FOR SQLSTATE '45000' SET h = 45000; "
+    "DECLARE CONTINUE HANDLER FOR 1205 SET h = 1205; ";
+const std::string kLogged = "(SELECT GROUP_CONCAT(n ORDER BY k) FROM lg) AS log";
+const std::string kLoggedInnoDB = "(SELECT GROUP_CONCAT(n ORDER BY k) FROM lgi) AS log";
+const std::vector<std::string> kRunsOnceTables = {
+    "CREATE TABLE tr (id INT PRIMARY KEY)",
+    "INSERT INTO tr VALUES (1), (2), (3)",
+    "CREATE TABLE t3 (a INT)",
+    "INSERT INTO t3 VALUES (1), (2)",
+    "CREATE TABLE lg (k INT AUTO_INCREMENT PRIMARY KEY, n INT) ENGINE = MyISAM",
+    "CREATE TABLE lgi (k INT AUTO_INCREMENT PRIMARY KEY, n INT) ENGINE = InnoDB",
+    "CREATE FUNCTION fx(n INT) RETURNS INT BEGIN INSERT INTO lg (n) VALUES (n); RETURN n; END",
+    "CREATE FUNCTION fxi(n INT) RETURNS INT BEGIN INSERT INTO lgi (n) VALUES (n); RETURN n; END",
+    "CREATE FUNCTION fs(n INT) RETURNS INT BEGIN INSERT INTO lg (n) VALUES (n); "
+    "IF n = 1 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'; END IF; RETURN n; END",
+    "CREATE VIEW vf AS SELECT id, fx(id) AS c FROM tr",
+    "CREATE VIEW vfi AS SELECT id, fxi(id) AS c FROM tr",
+    "CREATE VIEW vw AS SELECT id FROM tr WHERE fx(id) > 0",
+    "CREATE VIEW vs AS SELECT id, fs(id) AS c FROM tr",
+    "CREATE ALGORITHM = TEMPTABLE VIEW vm AS SELECT id, fx(id) AS c FROM tr ORDER BY c"};
+
+std::vector<std::string> WithRunsOnce(const std::string& body, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> setup = kRunsOnceTables;
+    setup.insert(setup.end(), more.begin(), more.end());
+    setup.push_back("CREATE PROCEDURE p() BEGIN " + kRunsOnceLocals + body + " END");
+    return setup;
+}
+
+const TAfterCallCase kRunsOnceCases[] = {
+    // A second row fails before its values: the view's function ran for the first row alone, and an
+    // InnoDB log loses that call with the failed statement.
+    {"AViewsStoredFunctionRunsOnceARow",
+     WithRunsOnce("DELETE FROM lg; SELECT c INTO x FROM vf; SELECT x, h, " + kLogged +
+                  "; SET x = 0, h = 0; DELETE FROM lgi; SELECT c INTO x FROM vfi; SELECT x, h, " +
+                  kLoggedInnoDB +
+                  "; SET x = 0, h = 0; DELETE FROM lg; SELECT id INTO x FROM vw; SELECT x, h, " + kLogged +
+                  "; SET x = 0, h = 0; DELETE FROM lg; SELECT id INTO x FROM vm; SELECT x, h, " + kLogged +
+                  "; SET x = 0, h = 0; DELETE FROM lg; SELECT c INTO x FROM vf WHERE id = 2; SELECT x, h, " +
+                  kLogged + ";"),
+     {},
+     "CALL p()",
+     {},
+     {"x,h,log:1|1172|1", "x,h,log:1|1172|NULL", "x,h,log:1|1172|1,2", "x,h,log:1|1172|1,2,3",
+      "x,h,log:2|0|2"}},
+    // A hidden function that raises runs once, whether a LIMIT lets one row through or not; the
+    // failed value leaves its target NULL.
+    {"AHiddenFunctionThatRaisesRunsOnce",
+     WithRunsOnce("DELETE FROM lg; SELECT c INTO x FROM vs WHERE id = 1; SELECT x, h, " + kLogged +
+                  "; SET h = 0; DELETE FROM lg; SELECT c INTO x FROM vs WHERE id = 1 LIMIT 1; SELECT x, h, " +
+                  kLogged + ";"),
+     {},
+     "CALL p()",
+     {},
+     {"x,h,log:NULL|45000|1", "x,h,log:NULL|45000|1"}},
+    // RAND() of a seeded session: the first row's value, and the next is the second.
+    {"RandOfASecondRowIsNeverDrawn",
+     WithRunsOnce("SET rand_seed1 = 12345, rand_seed2 = 67890; SELECT RAND() INTO d FROM t3; "
+                  "SELECT ROUND(d, 9) AS d, h, ROUND(RAND(), 9) AS r;"),
+     {},
+     "CALL p()",
+     {},
+     {"d,h,r:0.000097719|1172|0.000454134"}},
+    // ANY_VALUE is no built-in of this server: the name calls the stored function.
+    {"AStoredFunctionNamedLikeABuiltIn",
+     WithRunsOnce(
+         "SET @calls = NULL; SELECT any_value(a) INTO x FROM t3; SELECT x, h, @calls AS calls;",
+         {"CREATE FUNCTION any_value(n INT) RETURNS INT BEGIN SET @calls = CONCAT_WS(',', @calls, n); "
+          "RETURN n * 10; END"}),
+     {},
+     "CALL p()",
+     {},
+     {"x,h,calls:10|1172|1"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(RunsOnce, ServerAgreementTest, testing::ValuesIn(kRunsOnceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Another session holds the second row: the server stored the first before the lock wait ended
+// the statement.
+const TAfterCallCase kLockWaitCases[] = {
+    {"ALockWaitOnTheSecondRowKeepsTheFirst",
+     {"CREATE PROCEDURE p() BEGIN " + kRunsOnceLocals +
+          "SELECT v INTO w FROM t WHERE v <> 'b' FOR UPDATE; SELECT w, h; END",
+      "START TRANSACTION", "SELECT v FROM t WHERE id = 2 FOR UPDATE"},
+     {"SET SESSION innodb_lock_wait_timeout = 1"},
+     "CALL p()",
+     {},
+     {"w,h:a|1205"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(LockWait, ServerAgreementTest, testing::ValuesIn(kLockWaitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A cursor loop reads every row whatever the session's sql_select_limit, and the NOT FOUND its
 // handler took is gone from the list.
 const TAfterCallCase kSelectLimitCursorCases[] = {
