@@ -37,7 +37,8 @@ keys "$main" key ctrl+Home
 for _ in $(seq 2 "$call_line"); do keys "$main" key Down; done
 keys "$main" key F5 F9
 sleep 1.5
-grep -q "SHOW CREATE PROCEDURE" "$work/general.log" && fail "the run did not stop before the CALL"
+# The run's start reads the procedures it may call; none of customer_total's statements goes yet.
+grep -q "FROM orders WHERE customer" "$work/general.log" && fail "the run did not stop before the CALL"
 
 echo "3. One F7 steps into customer_total, then F8 over its lines into the loop"
 keys "$main" key F7
