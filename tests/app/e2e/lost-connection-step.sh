@@ -29,7 +29,8 @@ VELTRANE_TEST_DATABASE=veltrane_sample connect "$port"
 type_main_block "BEGIN" "  DECLARE t DECIMAL(10,2);" "  CALL customer_total('Ada', t);" "  SELECT t;" "END"
 keys "$main" key ctrl+Home Down Down F5
 paused_at_call paused
-grep -q "SHOW CREATE PROCEDURE" "$work/general.log" && fail "the run did not stop before the CALL"
+# The run's start reads the procedures it may call; none of customer_total's statements goes yet.
+grep -q "FROM orders WHERE customer" "$work/general.log" && fail "the run did not stop before the CALL"
 
 echo "2. The server goes, as a shutdown ends its sessions; F7 meets the lost connection"
 # A shutdown kills every session, each told so, and the port closes.
@@ -48,10 +49,10 @@ sleep 3
 echo "3. The server is back: F9 pauses at the CALL, F7 steps into the server's customer_total"
 start_relay "$port"
 sleep 1
-paused_at_call paused-again
 : >"$work/general.log"
-keys "$main" key F7
+paused_at_call paused-again
 wait_for "SHOW CREATE PROCEDURE" "$work/general.log"
+keys "$main" key F7
 sleep 1.5
 "$camera" "$shots/stepped-in.png"
 [ ! -s "$work/trace" ] || fail "an error was shown: $(cat "$work/trace")"
