@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <iterator>
 #include <limits>
@@ -264,8 +265,15 @@ TDebugMessageKind WarningKind(const TStoreProblem& warning) {
 
 std::string WarningText(const TStoreProblem& warning) {
     if (warning.Error) return ConditionText(warning.ErrorCode, warning.SQLState, warning.Message);
-    return std::string(warning.Note ? "Note" : "Warning") + " code: " + std::to_string(warning.ErrorCode) +
-           ", SQLState: " + warning.SQLState + ", Message: " + warning.Message;
+    // Made in place: every warning of a statement that warns on each run takes one.
+    const std::string_view level = warning.Note ? "Note" : "Warning";
+    const std::string code = std::to_string(warning.ErrorCode);
+    constexpr std::string_view kCode = " code: ", kState = ", SQLState: ", kMessage = ", Message: ";
+    std::string text;
+    text.reserve(level.size() + kCode.size() + code.size() + kState.size() + warning.SQLState.size() +
+                 kMessage.size() + warning.Message.size());
+    text.append(level).append(kCode).append(code).append(kState).append(warning.SQLState);
+    return text.append(kMessage).append(warning.Message);
 }
 
 // ---- round trips
@@ -471,13 +479,22 @@ std::string PushFittingPacket(core::IDBAConnection& connection, const TDBAVariab
 // name a column). Empty for any other value.
 std::string IntegerValueText(const std::shared_ptr<core::IRODataValue>& value) {
     if (value->IsNull() || value->GetCharacteristics().DataType != core::dtInteger) return {};
+    if (!core::IsUnsignedIntegerType(value->GetCharacteristics())) {
+        // Written straight from the number: a loop's counter goes this way in every statement.
+        char digits[std::numeric_limits<std::int64_t>::digits10 + 2];
+        const auto written =
+            std::to_chars(std::begin(digits), std::end(digits), core::VariantToInt64(value->AsInteger()));
+        constexpr std::string_view kCast = "CAST(", kSigned = " AS SIGNED)";
+        std::string text;
+        text.reserve(kCast.size() + static_cast<std::size_t>(written.ptr - digits) + kSigned.size());
+        return text.append(kCast).append(digits, written.ptr).append(kSigned);
+    }
     const std::string literal = value->AsSQL();
     const std::size_t digits = literal.starts_with('-') ? 1 : 0;
     if (literal.size() == digits || literal.find_first_not_of("0123456789", digits) != std::string::npos)
         return {};
     // An unsigned number's literal is cast already.
-    return core::IsUnsignedIntegerType(value->GetCharacteristics()) ? ValueLiteral(value)
-                                                                    : "CAST(" + literal + " AS SIGNED)";
+    return ValueLiteral(value);
 }
 
 // Whether the whole name stands in the text once only.
@@ -895,6 +912,13 @@ void ClearServerWarnings(core::IDBAConnection& connection) {
     // A statement that reads a table clears the warnings and, unlike a failing statement, leaves
     // none of its own for the routine's SHOW WARNINGS to find.
     ExecUnmonitored(connection, kClearWarnings);
+}
+
+void ClearServerWarningsAskingAhead(TDBAProgram& program) {
+    core::IDBAConnection& connection = *program.Connection();
+    // Last in the packet: the lookup may warn.
+    if (!program.FoldedIntoObjects().AskAhead(connection, program.UncountedFoldsOfTheRun(), kClearWarnings))
+        ClearServerWarnings(connection);
 }
 
 namespace {
@@ -2038,7 +2062,7 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     const std::shared_ptr<TDBAServerSideStatement>& statement, bool checkedForm) {
     TDBAProgram& program = DBAProgramOf(Routine());
     program.ServerCalls(statement->CalledFunctions(), Routine(), *Debugger(), statement);
-    if (MayRenameObjects(statement->Text())) program.FoldedIntoObjects().Forget();
+    if (statement->MayRenameObjects()) program.FoldedIntoObjects().Forget();
     const bool counts = program.RowCount() || program.FoundRows();
     // A SELECT ... INTO whose server assigns its targets on the rows it returns reads them back in
     // its own row, which stands for its reply; mirrored counts need the read-back's columns.

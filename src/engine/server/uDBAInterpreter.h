@@ -218,6 +218,9 @@ int RestoreKeptWarnings(core::IDBAConnection& connection, TDBAProgram& program,
 void ForgetKeptWarnings(core::IDBAConnection& connection, TDBAProgram& program);
 // Empties the server's warning list with a statement that fails on purpose, unseen by the monitor.
 void ClearServerWarnings(core::IDBAConnection& connection);
+// The same at a run's start, with the lookup of what the run's folded queries read in its round trip
+// (see TFoldedIntoObjects::AskAhead).
+void ClearServerWarningsAskingAhead(TDBAProgram& program);
 // Makes the conditions the entries of the server's warning list, in order, unseen by the monitor,
 // for the routine's SHOW WARNINGS, @@warning_count and @@error_count: warnings as warnings, a note
 // as a note where the server can say it again (text read as a number), else as a warning. One

@@ -208,6 +208,8 @@ void TDBAStatementBuilder::AddServerSideStatement(parser::TSQLProduction& produc
         AssignsInQueriesQuietly(DBAProgram().Connection()->ServerVersion()))
         statement->SetFolded(FoldedIntoText(production, statement->Targets(), GroupsRows,
                                             !statement->CalledFunctions().empty()));
+    if (!statement->Folded().Text.empty() && !statement->Folded().CountsTargets)
+        DBAProgram().NoteUncountedFold(Routine(), statement);
     AddStatement(statement);
 }
 

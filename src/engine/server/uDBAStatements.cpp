@@ -43,6 +43,11 @@ unsigned TDBAServerSideStatement::FollowedSettings() const {
     return *followedSettings_;
 }
 
+bool TDBAServerSideStatement::MayRenameObjects() const {
+    if (!mayRenameObjects_) mayRenameObjects_ = engine::MayRenameObjects(text_);
+    return *mayRenameObjects_;
+}
+
 unsigned FollowedSettingsNamed(std::string_view text) {
     unsigned settings = 0;
     if (core::ContainsText(text, "sql_mode")) settings |= fsSqlMode;

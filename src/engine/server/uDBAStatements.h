@@ -58,6 +58,9 @@ public:
     bool ChangesTableWithoutRows() const;
     // The followed settings (see TFollowedSetting) a SET may change. Told at the first run, as above.
     unsigned FollowedSettings() const;
+    // Whether it may make a table a view, or create a function (see MayRenameObjects). Told at the
+    // first run, as above.
+    bool MayRenameObjects() const;
     int RefusedInFunction() const { return refusedInFunction_; }
     const TDBAVariables& Variables() const { return variables_; }
     // The variables the statement can write (INTO and SET targets), which alone are read back.
@@ -85,6 +88,7 @@ private:
     bool returnsRows_;
     mutable std::optional<bool> changesTableWithoutRows_;
     mutable std::optional<unsigned> followedSettings_;
+    mutable std::optional<bool> mayRenameObjects_;
     int refusedInFunction_;
     bool warned_ = false;
 };

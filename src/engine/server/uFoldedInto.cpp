@@ -344,68 +344,67 @@ std::string Key(const std::string& database, std::string_view name) {
 
 } // namespace
 
-bool TFoldedIntoObjects::RunsAgainAlike(core::IDBAConnection& connection, const std::string& database,
-                                        const TFoldedInto& fold, const std::function<void()>& beforeLookup) {
-    // One lookup for the names not asked yet, each row led by its name's index.
-    std::string lookup;
-    std::vector<std::string> asked;
-    const auto ask = [&](std::string key, const std::string& select) {
+void TFoldedIntoObjects::Ask(const std::string& database, const std::string& schema, const TFoldedInto& fold,
+                             std::string& lookup, std::vector<TAsked>& asked) {
+    // Each row led by its name's index.
+    const auto ask = [&](TAsked name, const std::string& select) {
         core::AppendWithDelimiter(lookup, "SELECT " + std::to_string(asked.size()) + select, " UNION ALL ");
-        asked.push_back(std::move(key));
+        asked.push_back(std::move(name));
     };
     for (const std::string& table : fold.Tables) {
         std::string key = Key(database, table);
         if (baseTables_.contains(key)) continue;
-        const auto [schema, name] = SplitTableName(table);
+        baseTables_[key] = false;
+        const auto [written, name] = SplitTableName(table);
         const auto schemaLiteral =
-            schema.empty() ? std::optional<std::string>("DATABASE()") : NameLiteral(schema);
+            written.empty() ? std::optional<std::string>(schema) : NameLiteral(written);
         const auto nameLiteral = NameLiteral(name);
-        if (!schemaLiteral || !nameLiteral) {
-            baseTables_[std::move(key)] = false;
-            continue;
-        }
-        // The name compared as the server's file system does, byte for byte, below.
-        ask(std::move(key), ",TABLE_NAME,TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA=" +
-                                *schemaLiteral + " AND TABLE_NAME=" + *nameLiteral);
+        if (!schemaLiteral || !nameLiteral) continue;
+        ask({std::move(key), name},
+            ",TABLE_NAME,TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA=" + *schemaLiteral +
+                " AND TABLE_NAME=" + *nameLiteral);
     }
-    const std::size_t tableCount = asked.size();
     for (const std::string& function : fold.BuiltIns) {
         std::string key = Key(database, Identifiers().ComparisonKey(function));
         if (storedFunctions_.contains(key)) continue;
+        storedFunctions_[key] = true;
         const auto nameLiteral = NameLiteral(function);
-        if (!nameLiteral) {
-            storedFunctions_[std::move(key)] = true;
-            continue;
-        }
-        ask(std::move(key), ",ROUTINE_NAME,ROUTINE_TYPE FROM information_schema.ROUTINES WHERE "
-                            "ROUTINE_SCHEMA=DATABASE() AND ROUTINE_TYPE='FUNCTION' AND ROUTINE_NAME=" +
-                                *nameLiteral);
+        if (!nameLiteral) continue;
+        ask({std::move(key), {}}, ",ROUTINE_NAME,ROUTINE_TYPE FROM information_schema.ROUTINES WHERE "
+                                  "ROUTINE_SCHEMA=" +
+                                      schema +
+                                      " AND ROUTINE_TYPE='FUNCTION' AND ROUTINE_NAME=" + *nameLiteral);
     }
+}
+
+void TFoldedIntoObjects::Take(const std::vector<core::TRowTexts>& rows, const std::vector<TAsked>& asked) {
+    // The server answered: a function it does not list is its own built-in.
+    for (const TAsked& name : asked)
+        if (name.table.empty()) storedFunctions_[name.key] = false;
+    for (const core::TRowTexts& row : rows) {
+        const std::size_t i = std::stoul(row[0].value_or("0"));
+        if (i >= asked.size()) continue;
+        const TAsked& name = asked[i];
+        if (name.table.empty())
+            storedFunctions_[name.key] = true;
+        else if (row[1].value_or("") == name.table && IsBaseTableType(row[2].value_or("")))
+            baseTables_[name.key] = true;
+    }
+}
+
+bool TFoldedIntoObjects::RunsAgainAlike(core::IDBAConnection& connection, const std::string& database,
+                                        const TFoldedInto& fold, const std::function<void()>& beforeLookup) {
+    std::string lookup;
+    std::vector<TAsked> asked;
+    Ask(database, "DATABASE()", fold, lookup, asked);
     if (!asked.empty()) {
         beforeLookup();
-        // Not known until the server tells: a table it does not list is none of its base tables
-        // (a temporary one), a failed lookup tells nothing.
-        for (std::size_t i = 0; i < asked.size(); ++i)
-            (i < tableCount ? baseTables_[asked[i]] : storedFunctions_[asked[i]]) = i >= tableCount;
         core::SetSQLMonitorEnabled(false);
         const rtl::ScopeExit monitorAgain([] { core::SetSQLMonitorEnabled(true); });
         try {
             const auto results = connection.ExecuteQueries(lookup);
-            const auto rows = !results.empty() && results.front()->HasResultSet()
-                                  ? connection.RowTexts(*results.front())
-                                  : std::vector<core::TRowTexts>();
-            for (const core::TRowTexts& row : rows) {
-                const std::size_t i = std::stoul(row[0].value_or("0"));
-                if (i >= asked.size()) continue;
-                const std::string name = row[1].value_or("");
-                if (i < tableCount) {
-                    const std::string& written = fold.Tables[i];
-                    if (name == SplitTableName(written).second && IsBaseTableType(row[2].value_or("")))
-                        baseTables_[asked[i]] = true;
-                } else {
-                    storedFunctions_[asked[i]] = true;
-                }
-            }
+            if (!results.empty() && results.front()->HasResultSet())
+                Take(connection.RowTexts(*results.front()), asked);
         } catch (const core::EDBAConnectionException& error) {
             if (IsClientError(error.ErrorCode())) throw;
         }
@@ -418,6 +417,35 @@ bool TFoldedIntoObjects::RunsAgainAlike(core::IDBAConnection& connection, const 
             return storedFunctions_[Key(database, Identifiers().ComparisonKey(function))];
         });
     return fold.KnownAlike;
+}
+
+bool TFoldedIntoObjects::AskAhead(core::IDBAConnection& connection,
+                                  const std::vector<std::pair<std::string, const TFoldedInto*>>& folds,
+                                  const std::string& then) {
+    Forget();
+    askedAhead_ = true;
+    std::string lookup;
+    std::vector<TAsked> asked;
+    for (const auto& [database, fold] : folds) {
+        // A name with a backslash is left unconfirmed.
+        const auto schema = NameLiteral(database);
+        if (schema) Ask(database, *schema, *fold, lookup, asked);
+    }
+    if (asked.empty()) return false;
+    core::SetSQLMonitorEnabled(false);
+    const rtl::ScopeExit monitorAgain([] { core::SetSQLMonitorEnabled(true); });
+    try {
+        const auto results = connection.ExecuteQueries(lookup + ";" + then);
+        if (!results.empty() && results.front()->HasResultSet())
+            Take(connection.RowTexts(*results.front()), asked);
+        return true;
+    } catch (const rtl::Exception&) {
+        return false;
+    }
+}
+
+void TFoldedIntoObjects::StartRun() {
+    if (!std::exchange(askedAhead_, false)) Forget();
 }
 
 namespace {

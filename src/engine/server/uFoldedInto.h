@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/uDBAConnection.h"
@@ -90,7 +91,9 @@ bool AssignsInQueriesQuietly(std::string_view serverVersion);
 // What the server told a run of the names its folded queries read: which tables are base tables,
 // and which built-in names a stored function of the database stands for (a built-in of another
 // server is a stored function where the connected one has no such built-in). Asked once a run for
-// each name; a statement that may change what a name is (see MayRenameObjects) forgets it all.
+// each name, ahead of the run where its start can take the lookup along (AskAhead); a statement
+// that may change what a name is (see MayRenameObjects), and a stop, where the user or another
+// session may change it, forget it all.
 class TFoldedIntoObjects {
 public:
     TFoldedIntoObjects();
@@ -104,11 +107,36 @@ public:
     std::optional<bool> Known(const TFoldedInto& fold) const {
         return fold.KnownIn == generation_ ? std::optional<bool>(fold.KnownAlike) : std::nullopt;
     }
+    // Forgets all, then asks, unseen by the monitor, for the names of the folds (each with its
+    // routine's database) in one round trip with `then`, a statement the run's start sends anyway,
+    // after the lookup. The next StartRun keeps the answers. Whether `then` went: not where there
+    // was nothing to ask, or the server refused the lookup (the names stay unconfirmed for the run).
+    bool AskAhead(core::IDBAConnection& connection,
+                  const std::vector<std::pair<std::string, const TFoldedInto*>>& folds,
+                  const std::string& then);
+    // At a run's start: forgets all but what was asked ahead for it.
+    void StartRun();
     void Forget();
 
 private:
+    // A name a lookup asks, at the index of its rows.
+    struct TAsked {
+        std::string key;
+        // A table's unquoted name, which its row must name as the server's file system compares
+        // it; empty for a function.
+        std::string table;
+    };
+    // Adds the fold's names not asked yet to `lookup`, each unconfirmed until a row tells: a table
+    // the server does not list is none of its base tables (a temporary one), and a failed lookup
+    // tells nothing. `schema` is the SQL of the database's name.
+    void Ask(const std::string& database, const std::string& schema, const TFoldedInto& fold,
+             std::string& lookup, std::vector<TAsked>& asked);
+    // Confirms what the lookup's rows tell.
+    void Take(const std::vector<core::TRowTexts>& rows, const std::vector<TAsked>& asked);
+
     // Unique to the process: no fold tells what another program's objects told it.
     std::uint64_t generation_;
+    bool askedAhead_ = false;
 
     // By database, then by the name: a table's as written (names are case-sensitive on the server's
     // file system), a function's in upper case.

@@ -55,13 +55,27 @@ std::ostream& operator<<(std::ostream& stream, const TMessage& message) {
 
 const TMessage kStarted{mkInformation, "Debugging started", 1};
 
+// A session that keeps the texts it sent, each one round trip.
+class TRecordingConnection : public testsupport::MariaDBConnection {
+public:
+    using MariaDBConnection::MariaDBConnection;
+
+    std::vector<std::string> sent;
+
+protected:
+    std::vector<testsupport::FetchedResult> Run(const std::string& sql) override {
+        sent.push_back(sql);
+        return MariaDBConnection::Run(sql);
+    }
+};
+
 // A facade over the test server's database, recording its callbacks and output messages.
 class VeltraneTest : public ::testing::Test {
 protected:
     void SetUp() override {
         settings = VELTRANE_REQUIRE_SERVER();
         session = std::make_unique<testsupport::RawSession>(settings, settings.database);
-        connection = std::make_shared<testsupport::MariaDBConnection>(settings, settings.database);
+        connection = std::make_shared<TRecordingConnection>(settings, settings.database);
         connection->Connect();
         const auto count = [](int& counter) { return [&counter](TVeltrane&) { ++counter; }; };
         veltrane = std::make_unique<TVeltrane>(
@@ -134,7 +148,7 @@ protected:
 
     testsupport::ServerSettings settings;
     std::unique_ptr<testsupport::RawSession> session;
-    std::shared_ptr<testsupport::MariaDBConnection> connection;
+    std::shared_ptr<TRecordingConnection> connection;
     std::unique_ptr<TVeltrane> veltrane;
     std::vector<TMessage> messages;
     std::vector<std::shared_ptr<core::IQueryResult>> results;
@@ -1116,6 +1130,99 @@ TEST_F(VeltraneTest, EachRunLoadsTheCalledRoutinesAgainUnlessKept) {
     veltrane->SetKeepRoutine(nullptr);
     EXPECT_EQ(runAndRead(), u"3");
     session->Execute("DROP PROCEDURE veltranetest_changed");
+}
+
+// Tables for the folded SELECT ... INTO: `veltranetest_fold` a base table, or a view whose column a
+// function computes that logs each call; the log then tells how often the statement ran it.
+class FoldedIntoTest : public VeltraneTest {
+protected:
+    void SetUp() override {
+        VeltraneTest::SetUp();
+        DropAll();
+        session->Execute("CREATE TABLE veltranetest_fold_rows (id INT PRIMARY KEY, v INT)");
+        session->Execute("INSERT INTO veltranetest_fold_rows VALUES (1, 10), (2, 20), (3, 30)");
+        session->Execute("CREATE TABLE veltranetest_fold_log (n INT) ENGINE=MyISAM");
+        session->Execute("CREATE FUNCTION veltranetest_logged(n INT) RETURNS INT\n"
+                         "BEGIN\n  INSERT INTO veltranetest_fold_log VALUES (n);\n  RETURN n;\nEND");
+        session->Execute("CREATE TABLE veltranetest_fold AS SELECT * FROM veltranetest_fold_rows");
+    }
+    void TearDown() override {
+        DropAll();
+        VeltraneTest::TearDown();
+    }
+    void DropAll() {
+        session->Execute("DROP VIEW IF EXISTS veltranetest_fold");
+        session->Execute(
+            "DROP TABLE IF EXISTS veltranetest_fold, veltranetest_fold_rows, veltranetest_fold_log");
+        session->Execute("DROP FUNCTION IF EXISTS veltranetest_logged");
+        session->Execute("DROP PROCEDURE IF EXISTS veltranetest_native");
+    }
+    // Another session makes the table a view of the same name.
+    void MakeTheTableAView() {
+        session->Execute("DROP TABLE veltranetest_fold");
+        session->Execute("CREATE VIEW veltranetest_fold AS SELECT id, veltranetest_logged(id) AS v "
+                         "FROM veltranetest_fold_rows");
+    }
+    // The log, emptied.
+    std::string TakeLog() {
+        const std::string log =
+            session->Scalar("SELECT IFNULL(GROUP_CONCAT(n), '') FROM veltranetest_fold_log");
+        session->Execute("DELETE FROM veltranetest_fold_log");
+        return log;
+    }
+    // The log of the server's own run of the statements.
+    std::string NativeLog(const std::string& statements) {
+        session->Execute("DROP PROCEDURE IF EXISTS veltranetest_native");
+        session->Execute("CREATE PROCEDURE veltranetest_native() BEGIN\n  DECLARE x INT;\n"
+                         "  DECLARE CONTINUE HANDLER FOR 1172 BEGIN END;\n" +
+                         statements + "END");
+        session->Execute("CALL veltranetest_native()");
+        return TakeLog();
+    }
+};
+
+constexpr const char* kFoldedTwice = "  SELECT v INTO x FROM veltranetest_fold;\n"
+                                     "  SELECT v INTO x FROM veltranetest_fold;\n";
+
+// A table that another session makes a view between runs, or while the run stops, is asked again:
+// its view's function runs once a row, as on the server, not again in the checked form.
+TEST_F(FoldedIntoTest, ATableMadeAViewBetweenRunsOrAtAStopIsAskedAgain) {
+    CompileMain(std::string("BEGIN\n  DECLARE x INT;\n  DECLARE CONTINUE HANDLER FOR 1172 BEGIN END;\n") +
+                kFoldedTwice + "END");
+    veltrane->Start(false);
+    ASSERT_FALSE(veltrane->IsRunning());
+    EXPECT_EQ(TakeLog(), "");
+    MakeTheTableAView();
+    veltrane->Start(false);
+    ASSERT_FALSE(veltrane->IsRunning());
+    const std::string betweenRuns = TakeLog();
+    EXPECT_EQ(betweenRuns, NativeLog(kFoldedTwice)) << "made a view between runs";
+
+    session->Execute("DROP VIEW veltranetest_fold");
+    session->Execute("CREATE TABLE veltranetest_fold AS SELECT * FROM veltranetest_fold_rows");
+    // The first statement reads the base table, the second the view made while the run stopped.
+    StartToTheBreakpointAt(5);
+    MakeTheTableAView();
+    RunToTheEnd();
+    const std::string atAStop = TakeLog();
+    EXPECT_EQ(atAStop, NativeLog("  SELECT v INTO x FROM veltranetest_fold;\n")) << "made a view at a stop";
+}
+
+// The run's start asks what its folded queries read in the round trip that clears the server's
+// warnings: no round trip of its own.
+TEST_F(FoldedIntoTest, TheRunsStartAsksWhatItsFoldedQueriesReadAlongWithItsClear) {
+    CompileMain("BEGIN\n  DECLARE x INT;\n  SELECT v INTO x FROM veltranetest_fold WHERE id = 2;\nEND");
+    connection->sent.clear();
+    veltrane->Start(false);
+    ASSERT_FALSE(veltrane->IsRunning());
+    EXPECT_THAT(
+        connection->sent,
+        ElementsAre(testing::StartsWith("use "),
+                    "SELECT 0,TABLE_NAME,TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA='" +
+                        settings.database +
+                        "' AND TABLE_NAME='veltranetest_fold';"
+                        "DO (SELECT 0 FROM (SELECT 0) AS debugger_internal_clear)",
+                    testing::HasSubstr(":= v")));
 }
 
 class StoreRoutineTest : public VeltraneTest {};

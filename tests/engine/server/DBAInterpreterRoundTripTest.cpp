@@ -152,6 +152,33 @@ TEST_F(DBAInterpreterRoundTripTest, StatementIsPushedRunPulledAndChecked) {
     EXPECT_THAT(Outputs(), ElementsAre(Result(3)));
 }
 
+// A built-in function goes without counts where the server has no stored function of its name,
+// and with them where it has one, which the server would run once a row.
+TEST_F(DBAInterpreterRoundTripTest, ABuiltInGoesWithoutCountsUnlessAStoredFunctionHasItsName) {
+    const std::string lookup =
+        kLookupT + " UNION ALL SELECT 1,ROUTINE_NAME,ROUTINE_TYPE FROM information_schema.ROUTINES "
+                   "WHERE ROUTINE_SCHEMA=DATABASE() AND ROUTINE_TYPE='FUNCTION' AND ROUTINE_NAME='ABS'";
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "a stored function" : "the server's own");
+        Compile("BEGIN\nDECLARE a INT DEFAULT 5;\nSELECT ABS(v) INTO a FROM t WHERE id = 3;\nEND");
+        const std::string a = Session("a");
+        std::vector<FetchedRow> rows = {{"0", "t", "BASE TABLE"}};
+        if (stored) rows.push_back({"1", "ABS", "FUNCTION"});
+        connection->AnswerRows(lookup, {{"0", 8}, {"TABLE_NAME"}, {"TABLE_TYPE"}}, rows);
+        const std::string sent =
+            stored ? WithNextRun(kDefineCount + "SET " + a + "=5;" + CheckedFoldedSelect(a, "3", "ABS(v)"))
+                   : "SET " + a + "=5;SELECT " + a + " := ABS(v)   FROM t WHERE id = 3 LIMIT 2";
+        // The SETs ahead of the query reply without rows.
+        std::vector<testsupport::FetchedResult> replies(stored ? 2 : 1);
+        replies.push_back(FoldedRow(a, "6", stored));
+        replies.back().warningCount = 0;
+        connection->Answer(sent, replies);
+        EXPECT_EQ(runner.Run(), "");
+        EXPECT_THAT(Sent(), ElementsAre(lookup, sent));
+        EXPECT_EQ(runner.ValueOf("a"), "6");
+    }
+}
+
 // A query that would not run again alike checks its rows: the run's first makes the count a
 // variable of the session, ahead of it in its packet; the next needs no such SET.
 TEST_F(DBAInterpreterRoundTripTest, TheRunsFirstCheckedQueryDefinesItsCount) {
