@@ -752,13 +752,14 @@ std::shared_ptr<core::IQueryResult> ReadBack(core::IDBAConnection& connection, c
 }
 
 // The rows of "show warnings".
-std::vector<TStoreProblem> WarningsOf(const std::vector<core::TRowTexts>& rows) {
+std::vector<TStoreProblem> WarningsOf(std::vector<core::TRowTexts> rows) {
     std::vector<TStoreProblem> warnings;
-    for (const core::TRowTexts& row : rows) {
-        const int errorCode = std::atoi(row[1].value_or("0").c_str());
-        const std::string level = row[0].value_or("");
-        warnings.push_back({errorCode, core::MySQLErrorSQLState(errorCode), row[2].value_or(""),
-                            level == "Note", level == "Error"});
+    warnings.reserve(rows.size());
+    for (core::TRowTexts& row : rows) {
+        const int errorCode = row[1] ? std::atoi(row[1]->c_str()) : 0;
+        const std::string_view level = row[0] ? std::string_view(*row[0]) : std::string_view();
+        warnings.push_back({errorCode, core::MySQLErrorSQLState(errorCode),
+                            row[2] ? std::move(*row[2]) : std::string(), level == "Note", level == "Error"});
     }
     return warnings;
 }
