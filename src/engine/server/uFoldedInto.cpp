@@ -427,7 +427,7 @@ bool TFoldedIntoObjects::AskAhead(core::IDBAConnection& connection,
     std::string lookup;
     std::vector<TAsked> asked;
     for (const auto& [database, fold] : folds) {
-        // A name with a backslash is left unconfirmed.
+        // A database whose name has a backslash is asked when its first folded query goes.
         const auto schema = NameLiteral(database);
         if (schema) Ask(database, *schema, *fold, lookup, asked);
     }
