@@ -479,12 +479,12 @@ std::string PushFittingPacket(core::IDBAConnection& connection, const TDBAVariab
 // name a column). Empty for any other value.
 std::string IntegerValueText(const std::shared_ptr<core::IRODataValue>& value) {
     if (value->IsNull() || value->GetCharacteristics().DataType != core::dtInteger) return {};
-    if (!core::IsUnsignedIntegerType(value->GetCharacteristics())) {
+    const bool isUnsigned = core::IsUnsignedIntegerType(value->GetCharacteristics());
+    constexpr std::string_view kCast = "CAST(", kSigned = " AS SIGNED)";
+    if (const rtl::Variant number = value->AsInteger(); !isUnsigned && number.Type() == rtl::varInt64) {
         // Written straight from the number: a loop's counter goes this way in every statement.
         char digits[std::numeric_limits<std::int64_t>::digits10 + 2];
-        const auto written =
-            std::to_chars(std::begin(digits), std::end(digits), core::VariantToInt64(value->AsInteger()));
-        constexpr std::string_view kCast = "CAST(", kSigned = " AS SIGNED)";
+        const auto written = std::to_chars(std::begin(digits), std::end(digits), number.AsInt64());
         std::string text;
         text.reserve(kCast.size() + static_cast<std::size_t>(written.ptr - digits) + kSigned.size());
         return text.append(kCast).append(digits, written.ptr).append(kSigned);
@@ -494,7 +494,7 @@ std::string IntegerValueText(const std::shared_ptr<core::IRODataValue>& value) {
     if (literal.size() == digits || literal.find_first_not_of("0123456789", digits) != std::string::npos)
         return {};
     // An unsigned number's literal is cast already.
-    return ValueLiteral(value);
+    return isUnsigned ? ValueLiteral(value) : std::string(kCast).append(literal).append(kSigned);
 }
 
 // Whether the whole name stands in the text once only.
