@@ -1450,6 +1450,58 @@ TEST_F(MainExplorerTest, ALostConnectionAtAStepIntoLeavesEveryTabAsItWasAndTheNe
     tabsAsTheyWere("stepped in");
 }
 
+// After a run that stopped in a procedure, its tab stays in front with the keyboard: the main block
+// typed again goes into that tab. Run refuses that text as the procedure's, at its tab, and starts
+// nothing, where it used to compile it as a procedure without parameters whose every call failed
+// ("expected 0, got 2"); once the tab has the server's text again, the run steps into the procedure.
+TEST_F(MainExplorerTest, TheMainBlockTypedIntoAProceduresTabIsNoTextOfThatProcedure) {
+    session->Execute("CREATE PROCEDURE `" + procedure +
+                     "`(IN who VARCHAR(40), OUT total INT)\nBEGIN\n  SET total = CHAR_LENGTH(who);\nEND");
+    const std::u16string block =
+        u"BEGIN\n  DECLARE t INT;\n  CALL " + rtl::Utf8ToUtf16(procedure) + u"('Ada', t);\n  SELECT t;\nEND";
+    // Yes to refresh the tab from the server; a failure leaves its edits, which closing throws away.
+    const ui::TDialogAnswers answers([](const ui::TMessageRequest& request) {
+        return request.text.starts_with("Store the changes") ? ui::mrNo : ui::mrYes;
+    });
+    const rtl::ScopeExit close([&] {
+        if (main->Veltrane().IsRunning()) main->Veltrane().Stop(true);
+        main->Close();
+        delete main;
+        main = nullptr;
+    });
+    TypeMainBlock(block);
+    MainEditor().ToggleBreakpoint(3);
+    Execute("aRun");
+    Execute("aStepInto");
+    ASSERT_EQ(main->TabCount(), 2);
+    Execute("aRun");
+    engine::PumpUntil([&] { return !main->Veltrane().IsRunning(); });
+    application.Idle();
+    ASSERT_EQ(main->CodeEditors().ActivePageIndex(), 1) << "the tab of the last stop";
+
+    TfrmTextEditor& typedInto = main->ActiveEditor()->TextEditor();
+    typedInto.SelectRange(0, static_cast<int>(typedInto.GetText().size()));
+    typedInto.SetSelectedText(core::NormalizeLineBreaks(block));
+    typedInto.SetCaretPos(0, 3);
+    main->Action("aToggleBreakPoint").Execute();
+    EXPECT_EQ(testsupport::ErrorMessageOf([&] { main->Action("aRun").Execute(); }),
+              "Invalid header, expected procedure");
+    ASSERT_FALSE(main->Veltrane().IsRunning());
+    EXPECT_EQ(main->CodeEditors().ActivePageIndex(), 1);
+    EXPECT_EQ(main->StatusBar().Texts().Panel(spMessage).text,
+              " " + procedure + " not compiled: Invalid header, expected procedure ");
+
+    Execute("aRefreshFromServer");
+    EXPECT_FALSE(main->ActiveEditor()->GetModified());
+    Execute("aRun");
+    ASSERT_TRUE(main->Veltrane().IsRunning());
+    Execute("aStepInto");
+    engine::TRoutine* current = main->Veltrane().CurrentRoutine();
+    ASSERT_TRUE(current);
+    EXPECT_EQ(main->Veltrane().Program().RoutineDisplayName(*current), procedure);
+    EXPECT_EQ(current->Block()->SymbolCount(), 2);
+}
+
 TEST_F(MainExplorerTest, ConfigureEnvironmentWritesTheScriptAndOneBreakpoint) {
     session->Execute("CREATE FUNCTION `" + function + "`() RETURNS INT\nBEGIN\n  RETURN 7;\nEND");
     session->Execute("CREATE PROCEDURE `" + procedure + "`(IN a INT)\nBEGIN\n  SET @a = a;\nEND");
