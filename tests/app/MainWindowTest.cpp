@@ -339,6 +339,42 @@ TEST_F(MainWindowTest, ALostConnectionEndsTheRunAndAFailedReconnectionSaysWhereI
     EXPECT_THAT(messages[1], ::testing::HasSubstr("File > New debug session"));
 }
 
+// In a called procedure the SQL window's statement gives the session's select limit back; the server
+// gone, the step that takes it again meets the lost connection before the run goes on: the run ends
+// there, told once.
+TEST_F(MainWindowTest, ALostConnectionMetAsAStepBeginsEndsTheRunWhereItStood) {
+    testsupport::RawSession session(settings, settings.database);
+    session.Execute("DROP PROCEDURE IF EXISTS mw_lost_step");
+    session.Execute("CREATE PROCEDURE mw_lost_step()\nBEGIN\n  DECLARE i INT DEFAULT 0;\n"
+                    "  WHILE i < 3 DO\n    SET i = i + 1;\n  END WHILE;\n  SELECT i;\nEND");
+    const rtl::ScopeExit drop([&] { session.Execute("DROP PROCEDURE IF EXISTS mw_lost_step"); });
+    testsupport::TcpRelay relay(settings.port);
+    ASSERT_NO_FATAL_FAILURE(PauseThroughRelay(relay, u"BEGIN\n  CALL mw_lost_step();\nEND", 2));
+    Execute("aStepInto");
+    Execute("aStepInto");
+    ASSERT_EQ(main->Veltrane().Program().CallStack().Count(), 1);
+    main->SQLWindow().SetText(u"SELECT 1");
+    main->SQLWindow().Execute(false);
+
+    relay.Stop();
+    std::vector<std::string> boxes;
+    const ui::TDialogAnswers answers([&](const ui::TMessageRequest& request) {
+        boxes.push_back(request.text);
+        return ui::mrOk;
+    });
+    main->Action("aStepInto").Execute();
+    // It went on to the loop's next stop, and stayed there with the connection gone.
+    engine::PumpUntil([&] { return !main->Veltrane().IsRunning(); });
+    int interrupted = 0;
+    ui::TListView& output = *main->Output().lvItems;
+    for (int i = 0; i < output.Items().Count(); ++i)
+        interrupted += output.Items()[i]->Caption().starts_with("Debugging interrupted") ? 1 : 0;
+    EXPECT_EQ(interrupted, 1);
+    application.Idle();
+    ServeUntil([&] { return boxes.size() > 1; }, std::chrono::seconds(20));
+    EXPECT_EQ(boxes.size(), 2u) << "the loss, then the failed attempt to connect again";
+}
+
 // The server moved and something holds its old port without answering: the attempt to connect
 // again waits for it off the window's thread. The window is served meanwhile, work that needs the
 // connection is refused at once, and the attempt ends in one message, after which no other loss is
