@@ -411,6 +411,44 @@ TEST_F(CodeEditorTest, ACompileErrorSelectsTheOffendingTextAndPassesOn) {
     }
 }
 
+// A procedure's or function's tab compiles a CREATE of its own kind only: another text would become
+// the routine, without its parameters, for every call of the run.
+TEST_F(CodeEditorTest, AProceduresOrFunctionsTextCompilesOnlyAsACreateOfItsKind) {
+    struct Case {
+        engine::TRoutineKind kind;
+        std::u16string_view text;
+        std::string error; // empty: it compiles
+    };
+    const Case cases[] = {
+        {engine::rkProcedure, u"BEGIN\r\n  DECLARE t INT;\r\n  CALL p('Ada', t);\r\nEND",
+         "Invalid header, expected procedure"},
+        {engine::rkFunction, u"CREATE PROCEDURE f(IN a INT)\r\nBEGIN\r\n  SET @a = a;\r\nEND",
+         "Invalid header, expected function"},
+        {engine::rkProcedure,
+         u"-- kept\r\nCREATE DEFINER=`u`@`%` PROCEDURE p(IN a INT)\r\nBEGIN\r\n  SET @a = a;\r\nEND", ""},
+        {engine::rkFunction, u"create function f(a INT) returns int\r\nBEGIN\r\n  RETURN a;\r\nEND", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(rtl::Utf16ToUtf8(c.text));
+        delete frame;
+        frame = nullptr;
+        engine::TProgram& program = debugger->Program();
+        for (TRoutine* old : {program.FindProcedure(Qualified("p")), program.FindFunction(Qualified("f"))})
+            if (old) program.RemoveRoutine(*old);
+        TRoutine& routine =
+            c.kind == engine::rkProcedure
+                ? program.AddProcedure(Qualified("p"), u"CREATE PROCEDURE p()\r\nBEGIN\r\nEND")
+                : program.AddFunction(Qualified("f"), u"CREATE FUNCTION f() RETURNS INT\r\n"
+                                                      u"BEGIN\r\n  RETURN 1;\r\nEND");
+        Open(routine).SetText(c.text);
+        EXPECT_EQ(ErrorOf([&] { frame->Compile(); }), c.error);
+        EXPECT_EQ(routine.Compiled(), c.error.empty());
+        if (c.error.empty()) {
+            EXPECT_EQ(routine.Block()->SymbolCount(), 1);
+        }
+    }
+}
+
 // ---- storing on the server
 
 TEST(RoutineHeaderTest, ReadsNameTypeAndParametersOrNothing) {

@@ -339,6 +339,42 @@ TEST_F(MainWindowTest, ALostConnectionEndsTheRunAndAFailedReconnectionSaysWhereI
     EXPECT_THAT(messages[1], ::testing::HasSubstr("File > New debug session"));
 }
 
+// In a called procedure the SQL window's statement gives the session's select limit back; the server
+// gone, the step that takes it again meets the lost connection before the run goes on: the run ends
+// there, told once.
+TEST_F(MainWindowTest, ALostConnectionMetAsAStepBeginsEndsTheRunWhereItStood) {
+    testsupport::RawSession session(settings, settings.database);
+    session.Execute("DROP PROCEDURE IF EXISTS mw_lost_step");
+    session.Execute("CREATE PROCEDURE mw_lost_step()\nBEGIN\n  DECLARE i INT DEFAULT 0;\n"
+                    "  WHILE i < 3 DO\n    SET i = i + 1;\n  END WHILE;\n  SELECT i;\nEND");
+    const rtl::ScopeExit drop([&] { session.Execute("DROP PROCEDURE IF EXISTS mw_lost_step"); });
+    testsupport::TcpRelay relay(settings.port);
+    ASSERT_NO_FATAL_FAILURE(PauseThroughRelay(relay, u"BEGIN\n  CALL mw_lost_step();\nEND", 2));
+    Execute("aStepInto");
+    Execute("aStepInto");
+    ASSERT_EQ(main->Veltrane().Program().CallStack().Count(), 1);
+    main->SQLWindow().SetText(u"SELECT 1");
+    main->SQLWindow().Execute(false);
+
+    relay.Stop();
+    std::vector<std::string> boxes;
+    const ui::TDialogAnswers answers([&](const ui::TMessageRequest& request) {
+        boxes.push_back(request.text);
+        return ui::mrOk;
+    });
+    main->Action("aStepInto").Execute();
+    // It went on to the loop's next stop, and stayed there with the connection gone.
+    engine::PumpUntil([&] { return !main->Veltrane().IsRunning(); });
+    int interrupted = 0;
+    ui::TListView& output = *main->Output().lvItems;
+    for (int i = 0; i < output.Items().Count(); ++i)
+        interrupted += output.Items()[i]->Caption().starts_with("Debugging interrupted") ? 1 : 0;
+    EXPECT_EQ(interrupted, 1);
+    application.Idle();
+    ServeUntil([&] { return boxes.size() > 1; }, std::chrono::seconds(20));
+    EXPECT_EQ(boxes.size(), 2u) << "the loss, then the failed attempt to connect again";
+}
+
 // The server moved and something holds its old port without answering: the attempt to connect
 // again waits for it off the window's thread. The window is served meanwhile, work that needs the
 // connection is refused at once, and the attempt ends in one message, after which no other loss is
@@ -1448,6 +1484,58 @@ TEST_F(MainExplorerTest, ALostConnectionAtAStepIntoLeavesEveryTabAsItWasAndTheNe
     EXPECT_EQ(current->Block()->SymbolCount(), 2);
     EXPECT_EQ(&main->ActiveEditor()->Routine(), current);
     tabsAsTheyWere("stepped in");
+}
+
+// After a run that stopped in a procedure, its tab stays in front with the keyboard: the main block
+// typed again goes into that tab. Run refuses that text as the procedure's, at its tab, and starts
+// nothing, where it used to compile it as a procedure without parameters whose every call failed
+// ("expected 0, got 2"); once the tab has the server's text again, the run steps into the procedure.
+TEST_F(MainExplorerTest, TheMainBlockTypedIntoAProceduresTabIsNoTextOfThatProcedure) {
+    session->Execute("CREATE PROCEDURE `" + procedure +
+                     "`(IN who VARCHAR(40), OUT total INT)\nBEGIN\n  SET total = CHAR_LENGTH(who);\nEND");
+    const std::u16string block =
+        u"BEGIN\n  DECLARE t INT;\n  CALL " + rtl::Utf8ToUtf16(procedure) + u"('Ada', t);\n  SELECT t;\nEND";
+    // Yes to refresh the tab from the server; a failure leaves its edits, which closing throws away.
+    const ui::TDialogAnswers answers([](const ui::TMessageRequest& request) {
+        return request.text.starts_with("Store the changes") ? ui::mrNo : ui::mrYes;
+    });
+    const rtl::ScopeExit close([&] {
+        if (main->Veltrane().IsRunning()) main->Veltrane().Stop(true);
+        main->Close();
+        delete main;
+        main = nullptr;
+    });
+    TypeMainBlock(block);
+    MainEditor().ToggleBreakpoint(3);
+    Execute("aRun");
+    Execute("aStepInto");
+    ASSERT_EQ(main->TabCount(), 2);
+    Execute("aRun");
+    engine::PumpUntil([&] { return !main->Veltrane().IsRunning(); });
+    application.Idle();
+    ASSERT_EQ(main->CodeEditors().ActivePageIndex(), 1) << "the tab of the last stop";
+
+    TfrmTextEditor& typedInto = main->ActiveEditor()->TextEditor();
+    typedInto.SelectRange(0, static_cast<int>(typedInto.GetText().size()));
+    typedInto.SetSelectedText(core::NormalizeLineBreaks(block));
+    typedInto.SetCaretPos(0, 3);
+    main->Action("aToggleBreakPoint").Execute();
+    EXPECT_EQ(testsupport::ErrorMessageOf([&] { main->Action("aRun").Execute(); }),
+              "Invalid header, expected procedure");
+    ASSERT_FALSE(main->Veltrane().IsRunning());
+    EXPECT_EQ(main->CodeEditors().ActivePageIndex(), 1);
+    EXPECT_EQ(main->StatusBar().Texts().Panel(spMessage).text,
+              " " + procedure + " not compiled: Invalid header, expected procedure ");
+
+    Execute("aRefreshFromServer");
+    EXPECT_FALSE(main->ActiveEditor()->GetModified());
+    Execute("aRun");
+    ASSERT_TRUE(main->Veltrane().IsRunning());
+    Execute("aStepInto");
+    engine::TRoutine* current = main->Veltrane().CurrentRoutine();
+    ASSERT_TRUE(current);
+    EXPECT_EQ(main->Veltrane().Program().RoutineDisplayName(*current), procedure);
+    EXPECT_EQ(current->Block()->SymbolCount(), 2);
 }
 
 TEST_F(MainExplorerTest, ConfigureEnvironmentWritesTheScriptAndOneBreakpoint) {

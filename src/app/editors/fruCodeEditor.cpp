@@ -366,6 +366,9 @@ void TfrmCodeEditor::SetDebuggerState(int state) {
 void TfrmCodeEditor::Compile() {
     routine_->SetText(textEditor_->GetText());
     if (!routine_->Compiled()) {
+        // Another text in a procedure's or function's tab (the main block typed into the wrong tab)
+        // would compile as a routine without parameters, and every call of it would fail.
+        if (IsStoredRoutine()) HeaderName(routine_->Text());
         const auto select = [this](int start, int end) { textEditor_->SelectRange(start, end); };
         try {
             routine_->Compile();
@@ -380,8 +383,24 @@ void TfrmCodeEditor::Compile() {
     ReadExecutableLines();
 }
 
+std::string TfrmCodeEditor::HeaderName(std::u16string_view text) const {
+    std::string name, type;
+    // Read as the compiler reads it: the server names a routine made under ANSI_QUOTES in double quotes.
+    if (engine::HasSqlModeFlag(routine_->CreatedSqlMode().value_or(""), "ANSI_QUOTES"))
+        ParseRoutineHeader(engine::DoubleQuotesAsIdentifiers(text), name, type, nullptr);
+    else
+        ParseRoutineHeader(text, name, type, nullptr);
+    if (!SameTextIgnoringCase(type, KindName()))
+        throw rtl::Exception("Invalid header, expected " + KindName());
+    return name;
+}
+
 bool TfrmCodeEditor::StoreToServer() {
     const THourGlass hourGlass;
+    if (!IsStoredRoutine()) throw rtl::Exception(rtl::Format("Cannot store %s", KindName()));
+    // A text that is no such routine is never stored, whatever the compile says.
+    const std::u16string text = textEditor_->GetText();
+    const std::string name = HeaderName(text);
     try {
         Compile();
     } catch (const std::exception& e) {
@@ -389,19 +408,9 @@ bool TfrmCodeEditor::StoreToServer() {
             rtl::Format("An error occurred while compiling:\r\n\r\n%s\r\n\r\nStore anyway?", e.what());
         if (ui::MessageDlg(question, ui::mtConfirmation, {ui::mbYes, ui::mbNo}) != ui::mrYes) return false;
     }
-    if (!IsStoredRoutine()) throw rtl::Exception(rtl::Format("Cannot store %s", KindName()));
-    const std::u16string text = textEditor_->GetText();
-    std::string name, type;
-    // Read as the compiler reads it: the server names a routine made under ANSI_QUOTES in double quotes.
-    if (engine::HasSqlModeFlag(routine_->SqlMode().value_or(""), "ANSI_QUOTES"))
-        ParseRoutineHeader(engine::DoubleQuotesAsIdentifiers(text), name, type, nullptr);
-    else
-        ParseRoutineHeader(text, name, type, nullptr);
     engine::TProgram& program = routine_->Program();
     const bool sameRoutine = program.IdentifierManager().SameQualifiedName(
         name, routine_->Name(), engine::GetRoutineSchema(*routine_));
-    if (!SameTextIgnoringCase(type, KindName()))
-        throw rtl::Exception("Invalid header, expected " + KindName());
     try {
         auto& dbaProgram = dynamic_cast<engine::TDBAProgram&>(program);
         if (isNew_)

@@ -160,6 +160,9 @@ private:
     void BuildContextMenu();
     void IntroduceCursorIteration();
     std::string KindName() const;
+    // The routine name of a procedure's or function's text, whose CREATE header must be of the
+    // routine's own kind ("Invalid header, expected procedure" otherwise).
+    std::string HeaderName(std::u16string_view text) const;
 
     engine::TVeltrane* debugger_;
     engine::TRoutine* routine_;

@@ -294,6 +294,8 @@ void TVeltrane::Resume(TResumeMode mode) {
             // The session failed: the run's next round trip reports it, at its statement.
         }
     }
+    // A lost connection's handler stopped the run meanwhile: the stop stands.
+    if (mode == rmRun && thread_->GetResumeMode() == rmTerminate) return;
     thread_->RequestResume(mode);
     busy_ = true;
     Notify(onAfterResume_);
