@@ -85,12 +85,16 @@ namespace {
 // The widget under a screen point, seen through windows that let the mouse pass (a drag's picture).
 QWidget* WidgetUnder(TPoint screenPos) {
     const QPoint p = ToQPoint(screenPos);
+    // A window made transparent for the mouse either way: a drag's picture, a hint.
+    const auto letsMouseThrough = [](const QWidget* top) {
+        return top->testAttribute(Qt::WA_TransparentForMouseEvents) ||
+               top->windowFlags().testFlag(Qt::WindowTransparentForInput);
+    };
     QWidget* widget = QApplication::widgetAt(p);
     // Over such a window the toolkit may answer with it or with nothing.
-    if (widget && !widget->window()->testAttribute(Qt::WA_TransparentForMouseEvents)) return widget;
-    const auto takesMouse = [&p](QWidget* top) {
-        return top && top->isVisible() && !top->testAttribute(Qt::WA_TransparentForMouseEvents) &&
-               top->geometry().contains(p);
+    if (widget && !letsMouseThrough(widget->window())) return widget;
+    const auto takesMouse = [&p, &letsMouseThrough](QWidget* top) {
+        return top && top->isVisible() && !letsMouseThrough(top) && top->geometry().contains(p);
     };
     QWidget* top = QApplication::activeWindow();
     if (!takesMouse(top)) {
