@@ -82,10 +82,10 @@ TWinControl* FindControl(HWND window) {
 
 namespace {
 
-// The widget under a screen point, seen through windows that let the mouse pass (a drag's picture).
+// The widget under a screen point, seen through windows that let the mouse pass (a drag's picture, a
+// hint), whichever way they were made to.
 QWidget* WidgetUnder(TPoint screenPos) {
     const QPoint p = ToQPoint(screenPos);
-    // A window made transparent for the mouse either way: a drag's picture, a hint.
     const auto letsMouseThrough = [](const QWidget* top) {
         return top->testAttribute(Qt::WA_TransparentForMouseEvents) ||
                top->windowFlags().testFlag(Qt::WindowTransparentForInput);

@@ -420,9 +420,8 @@ void TApplication::ActivateHint(TPoint cursorPos) {
     // the menu has gone, starts the hint's pause again.
     if (QApplication::activePopupWidget()) return CancelHint();
     // The control the mouse is in answers: it may have taken up hints since the mouse last moved (an
-    // editor that shows a value where the mouse rests). It is the control the window system brought the
-    // mouse to, not one found again by the point: asked by the point, the toolkit may name no window or
-    // another top-level window whose frame holds the point, though it lies below.
+    // editor that shows a value where the mouse rests). Asked by the point instead, the toolkit may
+    // name no window, or another of our windows whose frame holds the point though it lies below.
     TControl* under = ShowingHint(MouseControl());
     if (under) hintControl_ = under;
     TControl* control = hintControl_;
