@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Hints as a user meets them in a restored session: seven routine tabs, breakpoints and watches come
 # back at the start; the help window and a dialog were opened and closed; between rests a screenshot
-# is taken. Each single move onto a tool-bar button and a rest shows its hint, every time; a status
-# message that its panel cuts shows whole in the hint; at a stop, a word's value shows each time the
-# mouse comes back onto it from the desktop.
+# is taken. Each single move onto a tool-bar button or a caption's button and a rest shows its hint,
+# every time; a status message that its panel cuts shows whole in the hint; at a stop, a word's value
+# shows each time the mouse comes back onto it from the desktop.
 #   hint-restored-session.sh <veltrane> <screenshot tool> <folder for screenshots>
 set -euo pipefail
 program=$1 camera=$2 shots=$3
@@ -93,6 +93,19 @@ rest_on_button() {
 }
 
 for round in $(seq 1 "$rounds"); do rest_on_button "$round" "restored session"; done
+# The buttons of a docked panel's caption (Output's, at the bottom right) tell what they do. The
+# window manager has framed the window by now: where its client lies is asked again.
+client=$(xdotool getwindowgeometry --shell "$main" | sed -n 's/^\([XY]\)=/\1 /p' | tr '\n' ' ')
+read -r _ client_x _ client_y <<<"$client"
+for button_hint in "12:Hide" "27:Auto Hide" "42:Maximize"; do
+  xdotool mousemove "${desktop[@]}"
+  sleep 0.4
+  xdotool mousemove "$((client_x + 1000 - ${button_hint%%:*}))" "$((client_y + 470))"
+  read -r _ text < <(hint) || fail "no hint over the caption button ${button_hint#*:}"
+  [ "$text" = "${button_hint#*:}" ] || fail "the hint over the caption button ${button_hint#*:} is \"$text\""
+  echo "caption button: $text"
+  [ "$text" = Hide ] && "$camera" "$shots/caption-hint.png"
+done
 
 echo "3. After the help window was opened and closed"
 keys "$main" key F1
@@ -136,7 +149,7 @@ sleep 2
 "$camera" "$shots/stop.png"
 # hint_p1 stops at its breakpoint, line 4, "SET total = total + n;" as it was created: the line lies
 # about 136 pixels below the client's top; the word is found along it.
-line=$((Y + 136))
+line=$((client_y + 136))
 word=
 # The text of the hint that shows now, if one does.
 hint_now() {
@@ -148,7 +161,7 @@ hint_now() {
   done
   return 1
 }
-for x in $(seq $((X + 170)) 6 $((X + 270))); do
+for x in $(seq $((client_x + 170)) 6 $((client_x + 270))); do
   xdotool mousemove "$x" "$line"
   sleep 0.4
   if text=$(hint_now) && [ "${text%% = *}" = total ]; then word=$x; break; fi

@@ -207,6 +207,21 @@ TEST_F(HintsTest, AControlWithoutShowHintUsesItsParents) {
     EXPECT_EQ(ShownHint(), "Form hint");
 }
 
+// A control may take up hints as the mouse comes onto a part of it (a caption's button): that one move
+// and a rest bring the hint; the mouse makes no further move while it rests.
+TEST_F(HintsTest, AControlThatTakesUpHintsAsTheMouseComesOnShowsItAfterTheRest) {
+    control.SetShowHint(false);
+    auto previous = control.WindowProc;
+    control.WindowProc = [this, previous](TMessage& m) {
+        if (m.Msg == WM_MOUSEMOVE) control.SetShowHint(true);
+        previous(m);
+    };
+    MoveTo(control, QPoint(5, 6));
+    clock->Advance(app.HintPause());
+    EXPECT_EQ(ShownHint(), "Short");
+    control.WindowProc = previous;
+}
+
 TEST(HintText, ShortAndLongParts) {
     EXPECT_EQ(GetShortHint("Open|Opens a routine"), "Open");
     EXPECT_EQ(GetLongHint("Open|Opens a routine"), "Opens a routine");

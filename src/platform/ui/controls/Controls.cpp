@@ -119,6 +119,12 @@ TControl* FindDragTarget(TPoint screenPos, bool allowDisabled) {
     return child ? child : window;
 }
 
+TControl* HintShowingControl(TControl* control) {
+    while (control && !control->ShowHint())
+        control = control->Parent();
+    return control;
+}
+
 TControl* GetCaptureControl() {
     return captureControl;
 }
