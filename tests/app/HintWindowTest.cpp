@@ -91,6 +91,28 @@ TEST_F(HintWindowTest, AHintNearTheMonitorsCornerEndsAtItsEdges) {
     EXPECT_GT(window.Width(), 100);
 }
 
+// A control may answer the hint request with a text of its own for the place the mouse is (a docking
+// caption's button, a tree's cut cell): the tuner leaves that text, whatever the control's own hint.
+TEST_F(HintWindowTest, ATextTheControlAnswersWithStays) {
+    auto previous = button.WindowProc;
+    button.WindowProc = [previous](ui::TMessage& m) {
+        if (m.Msg == ui::CM_HINTSHOW) {
+            reinterpret_cast<ui::THintInfo*>(m.LParam)->HintStr = "Close";
+            return;
+        }
+        previous(m);
+    };
+    for (const char* own : {"", "Exit|Quits the application"}) {
+        SCOPED_TRACE(own);
+        app.CancelHint();
+        button.SetHint(own);
+        HoverButton();
+        ASSERT_TRUE(app.HintWindow());
+        EXPECT_EQ(app.HintWindow()->Text(), "Close");
+    }
+    button.WindowProc = previous;
+}
+
 TEST_F(HintWindowTest, WithoutTheTunerOnlyTheShortPartShows) {
     InstallHintTuner(true);
     HoverButton();

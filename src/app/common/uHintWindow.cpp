@@ -75,7 +75,10 @@ void InstallHintWindow() {
 }
 
 void THintTuner::ShowHint(std::string& hintStr, bool&, ui::THintInfo& hintInfo) {
-    if (hintInfo.HintControl) hintStr = hintInfo.HintControl->Hint();
+    // Only the framework's short part of the control's hint gives way to the whole hint: a text the
+    // control answered with for the place the mouse is (a caption button's, a cut cell's) stays.
+    if (hintInfo.HintControl && hintStr == ui::GetShortHint(hintInfo.HintControl->Hint()))
+        hintStr = hintInfo.HintControl->Hint();
 }
 
 void InstallHintTuner(bool remove) {

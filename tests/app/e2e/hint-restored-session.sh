@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Hints as a user meets them in a restored session: seven routine tabs, breakpoints and watches come
 # back at the start; the help window and a dialog were opened and closed; between rests a screenshot
-# is taken. Each single move onto a tool-bar button and a rest shows its hint, every time; a status
-# message that its panel cuts shows whole in the hint.
+# is taken. Each single move onto a tool-bar button or a caption's button and a rest shows its hint,
+# every time; a status message that its panel cuts shows whole in the hint; at a stop, a word's value
+# shows each time the mouse comes back onto it from the desktop.
 #   hint-restored-session.sh <veltrane> <screenshot tool> <folder for screenshots>
 set -euo pipefail
 program=$1 camera=$2 shots=$3
@@ -92,6 +93,19 @@ rest_on_button() {
 }
 
 for round in $(seq 1 "$rounds"); do rest_on_button "$round" "restored session"; done
+# The buttons of a docked panel's caption (Output's, at the bottom right) tell what they do. The
+# window manager has framed the window by now: where its client lies is asked again.
+client=$(xdotool getwindowgeometry --shell "$main" | sed -n 's/^\([XY]\)=/\1 /p' | tr '\n' ' ')
+read -r _ client_x _ client_y <<<"$client"
+for button_hint in "12:Hide" "27:Auto Hide" "42:Maximize"; do
+  xdotool mousemove "${desktop[@]}"
+  sleep 0.4
+  xdotool mousemove "$((client_x + 1000 - ${button_hint%%:*}))" "$((client_y + 470))"
+  read -r _ text < <(hint) || fail "no hint over the caption button ${button_hint#*:}"
+  [ "$text" = "${button_hint#*:}" ] || fail "the hint over the caption button ${button_hint#*:} is \"$text\""
+  echo "caption button: $text"
+  [ "$text" = Hide ] && "$camera" "$shots/caption-hint.png"
+done
 
 echo "3. After the help window was opened and closed"
 keys "$main" key F1
@@ -127,5 +141,44 @@ case "$text" in
 *) fail "the hint over the status message is \"$text\"" ;;
 esac
 echo "hint: $text"
+
+echo "6. At a stop, a rest on a word shows its value, each time the mouse comes back from the desktop"
+type_main_block "BEGIN" "  CALL hint_p1(5);" "END"
+keys "$main" key F9
+sleep 2
+"$camera" "$shots/stop.png"
+# hint_p1 stops at its breakpoint, line 4, "SET total = total + n;" as it was created: the line lies
+# about 136 pixels below the client's top; the word is found along it.
+line=$((client_y + 136))
+word=
+# The text of the hint that shows now, if one does.
+hint_now() {
+  local id geometry WIDTH HEIGHT X Y SCREEN WINDOW
+  for id in $(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null); do
+    geometry=$(xdotool getwindowgeometry --shell "$id" 2>/dev/null) || continue
+    eval "$geometry"
+    [ "$id" != "$main" ] && [ "$HEIGHT" -lt 60 ] && xdotool getwindowname "$id" && return 0
+  done
+  return 1
+}
+for x in $(seq $((client_x + 170)) 6 $((client_x + 270))); do
+  xdotool mousemove "$x" "$line"
+  sleep 0.4
+  if text=$(hint_now) && [ "${text%% = *}" = total ]; then word=$x; break; fi
+done
+[ -n "$word" ] || fail "no rest along the stop's line showed the value of total"
+for round in 1 2 3; do
+  xdotool mousemove "${desktop[@]}"
+  sleep 0.4
+  "$grab" "$shots/away-w$round.png"
+  sleep 0.3
+  # Back to the very same point: the entry alone, with no move inside the editor, brings the value.
+  xdotool mousemove "$word" "$line"
+  read -r _ text < <(hint) || fail "no value over the word total in round $round"
+  [ "$text" = "total = 1" ] || fail "the hint over the word total in round $round is \"$text\""
+  echo "round w$round: $text"
+  [ "$round" = 1 ] && "$camera" "$shots/word-hint.png"
+  sleep 1
+done
 exit_cleanly
 echo "PASS"

@@ -81,6 +81,26 @@ TEST_F(HintsTest, TheHintWindowLetsTheMouseThrough) {
     EXPECT_TRUE(window->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
     EXPECT_TRUE(window->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_EQ(window->windowType(), Qt::ToolTip);
+    // Nor does a drop or a hint look for the control at a point find the hint there.
+    const TPoint inBoth{app.HintWindow()->Left() + 2, app.HintWindow()->Top() + 2};
+    ASSERT_TRUE(PtInRect(control.BoundsRect(), form.ScreenToClient(inBoth)));
+    EXPECT_EQ(FindDragTarget(inBoth, true), &control);
+}
+
+// The hint is asked of the control the window system brought the mouse to. Another top-level window
+// whose frame holds the same point (a tool window restored below the main one, the help window) is
+// not asked in its stead, though the toolkit may name it for the point.
+TEST_F(HintsTest, TheControlTheMouseIsInAnswersNotAnotherWindowAtThePoint) {
+    TForm other{nullptr};
+    other.SetBounds(0, 0, 200, 100);
+    other.SetShowHint(true);
+    other.Show();
+    for (const QPoint at : {QPoint(5, 6), QPoint(30, 20)}) {
+        app.CancelHint();
+        MoveTo(control, at);
+        clock->Advance(app.HintPause());
+        EXPECT_EQ(ShownHint(), "Short");
+    }
 }
 
 TEST_F(HintsTest, APressCancelsTheHintAndTheNextOneWaitsTheFullPause) {
@@ -185,6 +205,21 @@ TEST_F(HintsTest, AControlWithoutShowHintUsesItsParents) {
     MoveTo(control, QPoint(7, 7));
     clock->Advance(app.HintPause());
     EXPECT_EQ(ShownHint(), "Form hint");
+}
+
+// A control may take up hints as the mouse comes onto a part of it (a caption's button): that one move
+// and a rest bring the hint; the mouse makes no further move while it rests.
+TEST_F(HintsTest, AControlThatTakesUpHintsAsTheMouseComesOnShowsItAfterTheRest) {
+    control.SetShowHint(false);
+    auto previous = control.WindowProc;
+    control.WindowProc = [this, previous](TMessage& m) {
+        if (m.Msg == WM_MOUSEMOVE) control.SetShowHint(true);
+        previous(m);
+    };
+    MoveTo(control, QPoint(5, 6));
+    clock->Advance(app.HintPause());
+    EXPECT_EQ(ShownHint(), "Short");
+    control.WindowProc = previous;
 }
 
 TEST(HintText, ShortAndLongParts) {

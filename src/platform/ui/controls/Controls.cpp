@@ -82,15 +82,19 @@ TWinControl* FindControl(HWND window) {
 
 namespace {
 
-// The widget under a screen point, seen through windows that let the mouse pass (a drag's picture).
+// The widget under a screen point, seen through windows that let the mouse pass (a drag's picture, a
+// hint), whichever way they were made to.
 QWidget* WidgetUnder(TPoint screenPos) {
     const QPoint p = ToQPoint(screenPos);
+    const auto letsMouseThrough = [](const QWidget* top) {
+        return top->testAttribute(Qt::WA_TransparentForMouseEvents) ||
+               top->windowFlags().testFlag(Qt::WindowTransparentForInput);
+    };
     QWidget* widget = QApplication::widgetAt(p);
     // Over such a window the toolkit may answer with it or with nothing.
-    if (widget && !widget->window()->testAttribute(Qt::WA_TransparentForMouseEvents)) return widget;
-    const auto takesMouse = [&p](QWidget* top) {
-        return top && top->isVisible() && !top->testAttribute(Qt::WA_TransparentForMouseEvents) &&
-               top->geometry().contains(p);
+    if (widget && !letsMouseThrough(widget->window())) return widget;
+    const auto takesMouse = [&p, &letsMouseThrough](QWidget* top) {
+        return top && top->isVisible() && !letsMouseThrough(top) && top->geometry().contains(p);
     };
     QWidget* top = QApplication::activeWindow();
     if (!takesMouse(top)) {
@@ -113,6 +117,12 @@ TControl* FindDragTarget(TPoint screenPos, bool allowDisabled) {
     if (!window) return nullptr;
     TControl* child = window->ControlAtPos(window->ScreenToClient(screenPos), allowDisabled);
     return child ? child : window;
+}
+
+TControl* HintShowingControl(TControl* control) {
+    while (control && !control->ShowHint())
+        control = control->Parent();
+    return control;
 }
 
 TControl* GetCaptureControl() {

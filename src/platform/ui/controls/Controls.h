@@ -535,6 +535,8 @@ private:
 TWinControl* FindControl(HWND window);
 // The control under a screen point, a graphic child when there is one; null over no window of ours.
 TControl* FindDragTarget(TPoint screenPos, bool allowDisabled);
+// The nearest of `control` and its parents that shows hints, or null.
+TControl* HintShowingControl(TControl* control);
 // The control that has the mouse captured, or null.
 TControl* GetCaptureControl();
 void SetCaptureControl(TControl* control);

@@ -349,13 +349,6 @@ void TApplication::ControlGone(TControl* control) {
     if (mainForm_ == control) mainForm_ = nullptr;
 }
 
-// The nearest of the control and its parents that shows hints.
-static TControl* ShowingHint(TControl* control) {
-    while (control && !control->ShowHint())
-        control = control->Parent();
-    return control;
-}
-
 void TApplication::HintMouseMessage(TControl* control, const TMessage& message) {
     switch (message.Msg) {
     case WM_MOUSEMOVE:
@@ -389,7 +382,7 @@ void TApplication::HintMouseMessage(TControl* control, const TMessage& message) 
                                  : control->ClientToScreen(PointFromLParam(message.LParam));
     SetHint(GetLongHint(GetHint(control)));
 
-    TControl* hintControl = ShowingHint(control);
+    TControl* hintControl = HintShowingControl(control);
     if (!hintControl || !showHint_) return CancelHint();
     // Moving inside the rectangle of the hint that is up (or pending) changes nothing, but where the
     // pause ends: the hint is asked for where the mouse is then.
@@ -419,9 +412,10 @@ void TApplication::ActivateHint(TPoint cursorPos) {
     // An open menu is what the user reads: a hint would cover its items. The mouse's next move, once
     // the menu has gone, starts the hint's pause again.
     if (QApplication::activePopupWidget()) return CancelHint();
-    // The control under the cursor answers: it may have taken up hints since the mouse last moved
-    // (an editor that shows a value where the mouse rests).
-    TControl* under = ShowingHint(FindDragTarget(cursorPos, true));
+    // The control the mouse is in answers: it may have taken up hints since the mouse last moved (an
+    // editor that shows a value where the mouse rests). Asked by the point instead, the toolkit may
+    // name no window, or another of our windows whose frame holds the point though it lies below.
+    TControl* under = HintShowingControl(MouseControl());
     if (under) hintControl_ = under;
     TControl* control = hintControl_;
     if (!control) return;

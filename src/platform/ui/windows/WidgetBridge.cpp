@@ -508,7 +508,13 @@ bool TWidgetBridge::Mouse(QMouseEvent* event) {
     TMessage message{msg, KeysOf(event->buttons(), event->modifiers()),
                      PointToLParam(target->ScreenToClient(global)), 0};
     NotifyParentsOfPress(target, msg, global);
+    TControl* const hinting = HintShowingControl(target);
     const bool reachedDefault = Dispatch(target, message);
+    // The move itself may make the control take up hints (a caption's button that the mouse came
+    // onto): the hint's pause starts with it, not with a further move that a resting mouse never makes.
+    if (msg == WM_MOUSEMOVE && target == mouseControl && HintShowingControl(target) != hinting &&
+        inputObserver)
+        RunGuarded([&] { inputObserver(target, message); });
     // A message for another control (a graphic child, the capture) is not this window's business.
     return target != control_ || !reachedDefault;
 }
