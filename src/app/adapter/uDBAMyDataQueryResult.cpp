@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <string_view>
 
 #include "components/uMyConnection.h"
+#include "core/uStringUtils.h"
 #include "dataaccess/mysql/uMySQLCommand.h"
 #include "dataaccess/mysql/uMySQLRecordset.h"
 #include "dataaccess/server/uCRAccess.h"
@@ -88,6 +90,20 @@ void SetFields(components::TMyQuery& query, TResultFields fields) {
     query.SetFieldClasses(fields == TResultFields::WideText ? widecontrols::UcFieldClasses() : nullptr);
 }
 
+// Whether the reply to `sql` may be a SHOW, EXPLAIN or DESCRIBE: a text of one statement that
+// starts with a word is judged by that word, any other text by whether it names one anywhere.
+bool SizedItsOwnWay(std::string_view sql) {
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const size_t start = sql.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos || !letter(sql[start]) || sql.find(';') != std::string_view::npos)
+        return core::ContainsAnyText(sql, {"show", "explain", "desc"});
+    const auto end = std::find_if_not(sql.begin() + static_cast<std::ptrdiff_t>(start), sql.end(), letter);
+    const std::string_view word(sql.data() + start, static_cast<size_t>(end - sql.begin()) - start);
+    for (const std::string_view keyword : {"show", "explain", "desc", "describe"})
+        if (core::SameText(word, keyword)) return true;
+    return false;
+}
+
 // The result of a statement whose result is a short result set, copied out of the client library.
 // Most such results are never looked at: the data set over the rows is made when first asked for.
 // One that further results follow takes along the query whose reply holds them, to read them on.
@@ -105,7 +121,8 @@ public:
                        TResultFields fields, int warningCount, std::uint32_t executionTime,
                        std::weak_ptr<TQueryShelf> shelf)
         : TLoneQueryResult(static_cast<std::int64_t>(stored->RowCount()), warningCount, executionTime),
-          stored_(std::move(stored)), sql_(std::move(sql)), fields_(fields), shelf_(std::move(shelf)) {}
+          stored_(std::move(stored)), sql_(std::move(sql)), fields_(fields),
+          sizedItsOwnWay_(SizedItsOwnWay(sql_)), shelf_(std::move(shelf)) {}
     ~TStoredQueryResult() override {
         Shelve(shelf_, query_);
         if (!reader_) return;
@@ -163,7 +180,7 @@ public:
     std::optional<TStoredRows> StoredRows() const {
         if (last_) return StoredRowsOf(*last_);
         if (!stored_) return std::nullopt;
-        return TStoredRows{*stored_, sql_, fields_};
+        return TStoredRows{*stored_, fields_, sizedItsOwnWay_};
     }
 
 private:
@@ -171,6 +188,8 @@ private:
     std::unique_ptr<components::TMyQuery> query_;
     std::string sql_;
     TResultFields fields_;
+    // Judged once, not for each value read off the reply.
+    bool sizedItsOwnWay_;
     std::weak_ptr<TQueryShelf> shelf_;
     std::unique_ptr<components::TMyQuery> reader_;
     TReadOn readOn_;

@@ -49,12 +49,13 @@ private:
 // column as the server's exact text, as the connection's queries give them.
 enum class TResultFields { WideText, ExactText };
 
-// A result read whole from the reply while no data set is made over its rows: the rows, the text
-// that gave them and the fields a data set over them would have.
+// A result read whole from the reply while no data set is made over its rows: the rows, the fields
+// a data set over them would have, and whether the text that gave them may be a SHOW, EXPLAIN or
+// DESCRIBE, whose fields are sized their own way (only a data set tells their sizes).
 struct TStoredRows {
     const dataaccess::TMyStoredResult& Rows;
-    const std::string& Sql;
     TResultFields Fields;
+    bool SizedItsOwnWay;
 };
 std::optional<TStoredRows> StoredRowsOf(core::IQueryResult& result);
 
