@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <string_view>
+#include <typeinfo>
 
 #include "components/uMyConnection.h"
 #include "core/uStringUtils.h"
@@ -107,7 +108,7 @@ bool SizedItsOwnWay(std::string_view sql) {
 // The result of a statement whose result is a short result set, copied out of the client library.
 // Most such results are never looked at: the data set over the rows is made when first asked for.
 // One that further results follow takes along the query whose reply holds them, to read them on.
-class TStoredQueryResult : public TLoneQueryResult {
+class TStoredQueryResult final : public TLoneQueryResult {
     using Base = TLoneQueryResult;
 
 public:
@@ -201,8 +202,10 @@ private:
 } // namespace
 
 std::optional<TStoredRows> StoredRowsOf(core::IQueryResult& result) {
-    const auto* stored = dynamic_cast<const TStoredQueryResult*>(&result);
-    return stored ? stored->StoredRows() : std::nullopt;
+    // Asked for each value read off a reply: the class is final, so comparing types is enough and
+    // costs far less than a dynamic_cast.
+    if (typeid(result) != typeid(TStoredQueryResult)) return std::nullopt;
+    return static_cast<const TStoredQueryResult&>(result).StoredRows();
 }
 
 TMyDataQueryResultImp::TMyDataQueryResultImp(components::TMyConnection* connection, const std::string& sql,
