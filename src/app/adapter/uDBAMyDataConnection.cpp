@@ -415,7 +415,7 @@ std::shared_ptr<core::IRODataValue> TDBAMyDataConnection::ReplyValue(core::IQuer
     const dataaccess::TMyRowValue text = reply->Rows.Value(0, static_cast<std::size_t>(columnIndex));
     // A NULL of any column type is the shared one.
     if (text.IsNull) return core::NullDataValue();
-    if (!IsIntegerType(column.FieldType) || reply->SizedItsOwnWay) return nullptr;
+    if (!IsIntegerType(column.FieldType) || reply->Text.SizedItsOwnWay()) return nullptr;
     const std::optional<std::int64_t> number = IntegerOf({text.Data, text.Length});
     if (!number) return nullptr;
     std::lock_guard guard(lock_);

@@ -91,9 +91,9 @@ void SetFields(components::TMyQuery& query, TResultFields fields) {
     query.SetFieldClasses(fields == TResultFields::WideText ? widecontrols::UcFieldClasses() : nullptr);
 }
 
-// Whether the reply to `sql` may be a SHOW, EXPLAIN or DESCRIBE: a text of one statement that
-// starts with a word is judged by that word, any other text by whether it names one anywhere.
-bool SizedItsOwnWay(std::string_view sql) {
+// Whether `sql` may be a SHOW, EXPLAIN or DESCRIBE: a text of one statement that starts with a
+// word is judged by that word, any other text by whether it names one anywhere.
+bool IsShowExplainOrDescribe(std::string_view sql) {
     const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
     const size_t start = sql.find_first_not_of(" \t\r\n");
     if (start == std::string_view::npos || !letter(sql[start]) || sql.find(';') != std::string_view::npos)
@@ -122,8 +122,7 @@ public:
                        TResultFields fields, int warningCount, std::uint32_t executionTime,
                        std::weak_ptr<TQueryShelf> shelf)
         : TLoneQueryResult(static_cast<std::int64_t>(stored->RowCount()), warningCount, executionTime),
-          stored_(std::move(stored)), sql_(std::move(sql)), fields_(fields),
-          sizedItsOwnWay_(SizedItsOwnWay(sql_)), shelf_(std::move(shelf)) {}
+          stored_(std::move(stored)), text_(std::move(sql)), fields_(fields), shelf_(std::move(shelf)) {}
     ~TStoredQueryResult() override {
         Shelve(shelf_, query_);
         if (!reader_) return;
@@ -144,7 +143,7 @@ public:
         if (last_) return last_->GetDataSet();
         if (query_) return query_.get();
         if (!stored_) throw rtl::Exception("Result contains no data");
-        auto query = ShelvedQuery(shelf_, sql_);
+        auto query = ShelvedQuery(shelf_, text_.Sql());
         SetFields(*query, fields_);
         query->CheckRecordStore();
         query->MyRecordSet()->OpenStoredResult(std::move(stored_));
@@ -181,16 +180,14 @@ public:
     std::optional<TStoredRows> StoredRows() const {
         if (last_) return StoredRowsOf(*last_);
         if (!stored_) return std::nullopt;
-        return TStoredRows{*stored_, fields_, sizedItsOwnWay_};
+        return TStoredRows{*stored_, text_, fields_};
     }
 
 private:
     std::unique_ptr<dataaccess::TMyStoredResult> stored_;
     std::unique_ptr<components::TMyQuery> query_;
-    std::string sql_;
+    TStoredText text_;
     TResultFields fields_;
-    // Judged once, not for each value read off the reply.
-    bool sizedItsOwnWay_;
     std::weak_ptr<TQueryShelf> shelf_;
     std::unique_ptr<components::TMyQuery> reader_;
     TReadOn readOn_;
@@ -200,6 +197,15 @@ private:
 };
 
 } // namespace
+
+bool TStoredText::SizedItsOwnWay() const {
+    std::int8_t judged = sizedItsOwnWay_.load(std::memory_order_relaxed);
+    if (judged < 0) {
+        judged = IsShowExplainOrDescribe(sql_) ? 1 : 0;
+        sizedItsOwnWay_.store(judged, std::memory_order_relaxed);
+    }
+    return judged == 1;
+}
 
 std::optional<TStoredRows> StoredRowsOf(core::IQueryResult& result) {
     // Asked for each value read off a reply: the class is final, so comparing types is enough and
