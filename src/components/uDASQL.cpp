@@ -13,6 +13,7 @@
 #include "platform/rtl/ScopeExit.h"
 
 #include <cmath>
+#include <utility>
 
 namespace components {
 
@@ -84,7 +85,8 @@ TCustomDASQL::TCustomDASQL(TComponent* owner)
     : TComponent(owner), params_(std::make_unique<TDAParams>(this)),
       macros_(std::make_unique<TMacros>(this)) {
     sql_.OnChange = [this](rtl::TStringList&) {
-        if (!settingWholeText_) hasWholeText_ = false;
+        if (fillingLines_) return;
+        hasWholeText_ = false;
         SQLChanged();
     };
     macros_->OnChange = [this](const TMacro*) {
@@ -133,9 +135,22 @@ void TCustomDASQL::SetSQL(const std::string& text) {
     if (hasWholeText_ ? text == wholeText_ : text == sql_.Text()) return;
     wholeText_ = text;
     hasWholeText_ = true;
-    rtl::FlagScope setting(settingWholeText_);
-    sql_.BeginUpdate();
-    rtl::Finally([&] { sql_.SetText(text); }, [&] { sql_.EndUpdate(); });
+    linesStale_ = true;
+    SQLChanged();
+}
+
+const rtl::TStringList& TCustomDASQL::SQL() const {
+    if (linesStale_) {
+        rtl::FlagScope filling(fillingLines_);
+        sql_.SetText(wholeText_);
+        linesStale_ = false;
+    }
+    return sql_;
+}
+
+rtl::TStringList& TCustomDASQL::SQL() {
+    std::as_const(*this).SQL();
+    return sql_;
 }
 
 std::string TCustomDASQL::SQLText() const {
@@ -171,7 +186,7 @@ void TCustomDASQL::DefineProperties(data::TFiler& filer) {
 
 void TCustomDASQL::DefineCommandProperties(data::TFiler& filer, const TCustomDASQL* ancestor) {
     // The text first: reading it makes the parameters and macros that the data below fills.
-    data::DefineStrings(filer, "SQL", sql_, ancestor ? &ancestor->SQL() : nullptr);
+    data::DefineStrings(filer, "SQL", SQL(), ancestor ? &ancestor->SQL() : nullptr);
     filer.DefineProperty(
         "ParamData", [this](data::TReader& reader) { reader.ReadCollection(*params_); },
         [this](data::TWriter& writer) { writer.WriteCollection(*params_); },
@@ -256,7 +271,7 @@ const TDataTypesMap& TCustomDASQL::GetDataTypesMap() const {
 
 void TCustomDASQL::AssembleSQL() {
     if (!iCommand_) return;
-    const std::string text = sql_.Count() > 0 ? FinalSQL() : std::string();
+    const std::string text = HasText() ? FinalSQL() : std::string();
     if (!paramScanLock_) {
         iCommand_->SetSQL(text);
         return;
@@ -281,7 +296,7 @@ void TCustomDASQL::SQLChanged() {
         UnPrepare();
     if (!macroLock_) ScanMacros();
     if (!assembleLock_) ScanParams();
-    SetStoredProcName(std::string());
+    if (!storedProcName_.empty()) SetStoredProcName(std::string());
 }
 
 void TCustomDASQL::ScanMacros() {

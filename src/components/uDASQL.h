@@ -85,8 +85,8 @@ public:
 
     // ---- Text, parameters, macros
     // The text line by line; a change through the list replaces the whole text SetSQL kept.
-    rtl::TStringList& SQL() { return sql_; }
-    const rtl::TStringList& SQL() const { return sql_; }
+    rtl::TStringList& SQL();
+    const rtl::TStringList& SQL() const;
     // The same text changes nothing; another text unprepares and scans macros and parameters again.
     // The text is kept whole, byte for byte, line breaks included: it is what goes to the server.
     void SetSQL(const std::string& text);
@@ -210,16 +210,19 @@ private:
     void ReleaseExecution();
     bool IsInput(const TDAParam& param) const;
     bool ConvertLineBreaks() const;
+    bool HasText() const { return hasWholeText_ ? !wholeText_.empty() : sql_.Count() > 0; }
     bool TraceWanted() const;
 
     TDACommandClient client_{*this, [this](data::TCustomConnection* sender, bool connecting) {
                                  ConnectChange(sender, connecting);
                              }};
-    rtl::TStringList sql_;
+    // Split from the whole text only when asked for: most texts are set to be sent, never read by line.
+    mutable rtl::TStringList sql_;
+    mutable bool linesStale_ = false;
+    mutable bool fillingLines_ = false;
     // The text as SetSQL got it, while the list has not been changed line by line since.
     std::string wholeText_;
     bool hasWholeText_ = false;
-    bool settingWholeText_ = false;
     std::unique_ptr<TDAParams> params_;
     std::unique_ptr<TMacros> macros_;
     TServerCommandPtr iCommand_;

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace components {
 namespace {
@@ -40,10 +41,17 @@ TEST(DASQLTest, TextSetWholeIsSentByteForByte) {
     command.SetSQL(text);
     EXPECT_EQ(command.FinalSQL(), text);
     EXPECT_EQ(CoreSQL(command), text);
+    // Reading the lines changes nothing sent.
+    EXPECT_EQ(std::as_const(command).SQL().Count(), 4);
+    EXPECT_EQ(CoreSQL(command), text);
     // A change line by line makes the text the list's lines, joined with its line break.
     command.SQL().Add("-- more");
     EXPECT_EQ(command.FinalSQL(), "insert into t values ('a\r\nb', 'c\r\nd', 'e\r\nf')\r\n-- more");
     EXPECT_EQ(CoreSQL(command), command.FinalSQL());
+    // A text set whole again replaces the lines.
+    command.SetSQL("select 1");
+    EXPECT_EQ(command.SQL().Text(), "select 1\r\n");
+    EXPECT_EQ(CoreSQL(command), "select 1");
 }
 
 TEST(DASQLTest, ParametersAreScannedAndKeepTheirValues) {

@@ -67,21 +67,6 @@ std::optional<std::int64_t> IntegerOf(std::string_view text) {
     return error == std::errc() && end == text.data() + text.size() ? std::optional(number) : std::nullopt;
 }
 
-// Whether the reply to `sql` may be a SHOW, EXPLAIN or DESCRIBE, whose fields are sized their own
-// way: a data set tells. Asked of each value read off a reply, so a text of one statement that
-// starts with a word is judged by that word; any other text by whether it names one anywhere.
-bool SizedItsOwnWay(std::string_view sql) {
-    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    const size_t start = sql.find_first_not_of(" \t\r\n");
-    if (start == std::string_view::npos || !letter(sql[start]) || sql.find(';') != std::string_view::npos)
-        return core::ContainsAnyText(sql, {"show", "explain", "desc"});
-    const auto end = std::find_if_not(sql.begin() + static_cast<std::ptrdiff_t>(start), sql.end(), letter);
-    const std::string_view word(sql.data() + start, static_cast<size_t>(end - sql.begin()) - start);
-    for (const std::string_view keyword : {"show", "explain", "desc", "describe"})
-        if (core::SameText(word, keyword)) return true;
-    return false;
-}
-
 // The column descriptor behind a field of one of the adapter's data sets.
 const dataaccess::TMySQLFieldDesc& ColumnOf(const data::TField* field) {
     RTL_ASSERT(field != nullptr);
@@ -430,7 +415,7 @@ std::shared_ptr<core::IRODataValue> TDBAMyDataConnection::ReplyValue(core::IQuer
     const dataaccess::TMyRowValue text = reply->Rows.Value(0, static_cast<std::size_t>(columnIndex));
     // A NULL of any column type is the shared one.
     if (text.IsNull) return core::NullDataValue();
-    if (!IsIntegerType(column.FieldType) || SizedItsOwnWay(reply->Sql)) return nullptr;
+    if (!IsIntegerType(column.FieldType) || reply->Text.SizedItsOwnWay()) return nullptr;
     const std::optional<std::int64_t> number = IntegerOf({text.Data, text.Length});
     if (!number) return nullptr;
     std::lock_guard guard(lock_);

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <string_view>
+#include <typeinfo>
 
 #include "components/uMyConnection.h"
+#include "core/uStringUtils.h"
 #include "dataaccess/mysql/uMySQLCommand.h"
 #include "dataaccess/mysql/uMySQLRecordset.h"
 #include "dataaccess/server/uCRAccess.h"
@@ -88,10 +91,24 @@ void SetFields(components::TMyQuery& query, TResultFields fields) {
     query.SetFieldClasses(fields == TResultFields::WideText ? widecontrols::UcFieldClasses() : nullptr);
 }
 
+// Whether `sql` may be a SHOW, EXPLAIN or DESCRIBE: a text of one statement that starts with a
+// word is judged by that word, any other text by whether it names one anywhere.
+bool IsShowExplainOrDescribe(std::string_view sql) {
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const size_t start = sql.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos || !letter(sql[start]) || sql.find(';') != std::string_view::npos)
+        return core::ContainsAnyText(sql, {"show", "explain", "desc"});
+    const auto end = std::find_if_not(sql.begin() + static_cast<std::ptrdiff_t>(start), sql.end(), letter);
+    const std::string_view word(sql.data() + start, static_cast<size_t>(end - sql.begin()) - start);
+    for (const std::string_view keyword : {"show", "explain", "desc", "describe"})
+        if (core::SameText(word, keyword)) return true;
+    return false;
+}
+
 // The result of a statement whose result is a short result set, copied out of the client library.
 // Most such results are never looked at: the data set over the rows is made when first asked for.
 // One that further results follow takes along the query whose reply holds them, to read them on.
-class TStoredQueryResult : public TLoneQueryResult {
+class TStoredQueryResult final : public TLoneQueryResult {
     using Base = TLoneQueryResult;
 
 public:
@@ -105,7 +122,7 @@ public:
                        TResultFields fields, int warningCount, std::uint32_t executionTime,
                        std::weak_ptr<TQueryShelf> shelf)
         : TLoneQueryResult(static_cast<std::int64_t>(stored->RowCount()), warningCount, executionTime),
-          stored_(std::move(stored)), sql_(std::move(sql)), fields_(fields), shelf_(std::move(shelf)) {}
+          stored_(std::move(stored)), text_(std::move(sql)), fields_(fields), shelf_(std::move(shelf)) {}
     ~TStoredQueryResult() override {
         Shelve(shelf_, query_);
         if (!reader_) return;
@@ -126,7 +143,7 @@ public:
         if (last_) return last_->GetDataSet();
         if (query_) return query_.get();
         if (!stored_) throw rtl::Exception("Result contains no data");
-        auto query = ShelvedQuery(shelf_, sql_);
+        auto query = ShelvedQuery(shelf_, text_.Sql());
         SetFields(*query, fields_);
         query->CheckRecordStore();
         query->MyRecordSet()->OpenStoredResult(std::move(stored_));
@@ -163,13 +180,13 @@ public:
     std::optional<TStoredRows> StoredRows() const {
         if (last_) return StoredRowsOf(*last_);
         if (!stored_) return std::nullopt;
-        return TStoredRows{*stored_, sql_, fields_};
+        return TStoredRows{*stored_, text_, fields_};
     }
 
 private:
     std::unique_ptr<dataaccess::TMyStoredResult> stored_;
     std::unique_ptr<components::TMyQuery> query_;
-    std::string sql_;
+    TStoredText text_;
     TResultFields fields_;
     std::weak_ptr<TQueryShelf> shelf_;
     std::unique_ptr<components::TMyQuery> reader_;
@@ -181,9 +198,20 @@ private:
 
 } // namespace
 
+bool TStoredText::SizedItsOwnWay() const {
+    std::int8_t judged = sizedItsOwnWay_.load(std::memory_order_relaxed);
+    if (judged < 0) {
+        judged = IsShowExplainOrDescribe(sql_) ? 1 : 0;
+        sizedItsOwnWay_.store(judged, std::memory_order_relaxed);
+    }
+    return judged == 1;
+}
+
 std::optional<TStoredRows> StoredRowsOf(core::IQueryResult& result) {
-    const auto* stored = dynamic_cast<const TStoredQueryResult*>(&result);
-    return stored ? stored->StoredRows() : std::nullopt;
+    // Asked for each value read off a reply: the class is final, so comparing types is enough and
+    // costs far less than a dynamic_cast.
+    if (typeid(result) != typeid(TStoredQueryResult)) return std::nullopt;
+    return static_cast<const TStoredQueryResult&>(result).StoredRows();
 }
 
 TMyDataQueryResultImp::TMyDataQueryResultImp(components::TMyConnection* connection, const std::string& sql,

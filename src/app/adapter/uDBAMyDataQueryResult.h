@@ -4,11 +4,13 @@
 #include "components/uMyQuery.h"
 #include "core/uDBAConnection.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace components {
@@ -49,11 +51,27 @@ private:
 // column as the server's exact text, as the connection's queries give them.
 enum class TResultFields { WideText, ExactText };
 
+// The text that gave a stored result.
+class TStoredText {
+public:
+    explicit TStoredText(std::string sql) : sql_(std::move(sql)) {}
+
+    const std::string& Sql() const { return sql_; }
+    // Whether it may be a SHOW, EXPLAIN or DESCRIBE, whose fields are sized their own way (only a
+    // data set tells their sizes). Asked for each value read off the reply: judged at the first ask.
+    bool SizedItsOwnWay() const;
+
+private:
+    std::string sql_;
+    // -1 until judged; a judgement made twice on two threads comes out the same.
+    mutable std::atomic<std::int8_t> sizedItsOwnWay_ = -1;
+};
+
 // A result read whole from the reply while no data set is made over its rows: the rows, the text
 // that gave them and the fields a data set over them would have.
 struct TStoredRows {
     const dataaccess::TMyStoredResult& Rows;
-    const std::string& Sql;
+    const TStoredText& Text;
     TResultFields Fields;
 };
 std::optional<TStoredRows> StoredRowsOf(core::IQueryResult& result);

@@ -407,7 +407,8 @@ void TMySQLRecordset::OpenStoredResult(std::unique_ptr<TMyStoredResult> stored) 
 }
 
 void TMySQLRecordset::ResetForNewSQL() {
-    RefreshConnectionFacts();
+    // The facts are read again where a result is read: a text set and sent without one (most of a
+    // debugging run's) needs none.
     if (!MyCommand().GetPrepared()) {
         CloseResult(false, true);
         // Results of the old text still pending would put the session out of step.
