@@ -1068,6 +1068,10 @@ std::string TCustomDADataSet::MasterDetailCondition() const {
     return condition;
 }
 
+bool TCustomDADataSet::AddsToFinalSQL() const {
+    return !filterSQL_.empty() || !MasterDetailCondition().empty();
+}
+
 std::string TCustomDADataSet::FinalSQL() const {
     std::string text = command_->GetFinalSQL();
     if (!filterSQL_.empty()) text = SQLAddWhere(text, filterSQL_);

@@ -207,6 +207,7 @@ public:
     virtual TStatementTypes GetUpdateStatementTypes() const;
     // The text sent: the command's final text, then FilterSQL and the master/detail condition.
     std::string FinalSQL() const override;
+    bool AddsToFinalSQL() const override;
     const std::string& FilterSQL() const { return filterSQL_; }
     void SetFilterSQL(const std::string& value);
     // Changing the link reopens an open data set with the condition and parameters it implies.

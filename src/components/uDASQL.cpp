@@ -269,8 +269,18 @@ const TDataTypesMap& TCustomDASQL::GetDataTypesMap() const {
     return TDataTypesMap::Instance();
 }
 
+bool TCustomDASQL::WholeTextIsFinal() const {
+    return hasWholeText_ && (wholeText_.empty() || static_cast<unsigned char>(wholeText_.back()) >= 33) &&
+           macros_->Count() == 0 && !(dataSet_ && dataSet_->AddsToFinalSQL());
+}
+
 void TCustomDASQL::AssembleSQL() {
     if (!iCommand_) return;
+    // Every text the engine sends is set whole and sent as it stands: no copy on its way.
+    if (!paramScanLock_ && WholeTextIsFinal()) {
+        iCommand_->SetSQL(wholeText_);
+        return;
+    }
     const std::string text = HasText() ? FinalSQL() : std::string();
     if (!paramScanLock_) {
         iCommand_->SetSQL(text);

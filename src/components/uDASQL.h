@@ -45,6 +45,8 @@ class TDACommandOwner {
 public:
     virtual TCustomDAConnection* UsedConnection() const = 0;
     virtual std::string FinalSQL() const = 0;
+    // Whether the final text is the command's own, with nothing added.
+    virtual bool AddsToFinalSQL() const = 0;
     // The command's text changed.
     virtual void CommandSQLChanged() = 0;
 
@@ -211,6 +213,8 @@ private:
     bool IsInput(const TDAParam& param) const;
     bool ConvertLineBreaks() const;
     bool HasText() const { return hasWholeText_ ? !wholeText_.empty() : sql_.Count() > 0; }
+    // Whether the whole text set is what goes to the server command as it stands.
+    bool WholeTextIsFinal() const;
     bool TraceWanted() const;
 
     TDACommandClient client_{*this, [this](data::TCustomConnection* sender, bool connecting) {

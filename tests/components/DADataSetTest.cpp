@@ -15,7 +15,6 @@ namespace {
 
 using testsupport::ErrorMessageOf;
 
-
 TEST(DADataSetTextTest, FinalTextKeepsMacroAndParameterTextWhenChecksAreOff) {
     TMyQuery query;
     query.SetSQL("SELECT flags&mask, :p FROM f \r\n\t ");
@@ -25,6 +24,37 @@ TEST(DADataSetTextTest, FinalTextKeepsMacroAndParameterTextWhenChecksAreOff) {
     query.SetParamCheck(false);
     EXPECT_EQ(query.Macros().Count(), 0);
     EXPECT_EQ(query.FinalSQL(), "SELECT flags&mask, :p FROM f");
+}
+
+// The server command runs the final text, whether the text set whole stands as it is or not.
+TEST(DADataSetTextTest, ServerCommandGetsTheFinalText) {
+    struct TCase {
+        const char* text;
+        const char* filter;
+        const char* sent;
+    };
+    const TCase cases[] = {
+        {"SELECT a FROM t WHERE id = 7", "", "SELECT a FROM t WHERE id = 7"},
+        {"SELECT a FROM t \r\n\t ", "", "SELECT a FROM t"},
+        {"SELECT a FROM t", "a = 1", nullptr},
+        {"SELECT &cols FROM t", "", "SELECT  FROM t"},
+    };
+    for (const TCase& c : cases) {
+        TMyQuery query;
+        query.SetSQL(c.text);
+        if (*c.filter) query.SetFilterSQL(c.filter);
+        const std::string sent = query.Command().ICommand()->SQL();
+        EXPECT_EQ(sent, query.FinalSQL()) << c.text;
+        if (c.sent) {
+            EXPECT_EQ(sent, c.sent) << c.text;
+        }
+        if (*c.filter) {
+            EXPECT_NE(sent.find(c.filter), std::string::npos) << sent;
+        }
+        // A new text set whole is assembled again with what the data set adds.
+        query.SetSQL("SELECT b FROM u");
+        EXPECT_EQ(query.Command().ICommand()->SQL(), query.FinalSQL()) << c.text;
+    }
 }
 
 TEST(DADataSetTextTest, FilterSQLIsStoredWithoutSurroundingBlanks) {

@@ -1,6 +1,7 @@
 #include "engine/server/uDBAInterpreter.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -474,27 +475,33 @@ std::string PushFittingPacket(core::IDBAConnection& connection, const TDBAVariab
     return PushText(connection, variables);
 }
 
+// Room for an integer local's value as a statement reads it: a loop's counter fits on the stack.
+struct TIntegerValueText {
+    std::array<char, std::numeric_limits<std::int64_t>::digits10 + 20> written;
+    std::string other;
+};
+
 // What a SET would give the session variable of an integer local, as an expression the statement
 // can read instead: the same number cast to the same signedness (a bare number in ORDER BY would
-// name a column). Empty for any other value.
-std::string IntegerValueText(const std::shared_ptr<core::IRODataValue>& value) {
+// name a column). Empty for any other value; the text lies in `room`.
+std::string_view IntegerValueText(const std::shared_ptr<core::IRODataValue>& value, TIntegerValueText& room) {
     if (value->IsNull() || value->GetCharacteristics().DataType != core::dtInteger) return {};
     const bool isUnsigned = core::IsUnsignedIntegerType(value->GetCharacteristics());
     constexpr std::string_view kCast = "CAST(", kSigned = " AS SIGNED)";
     if (const rtl::Variant number = value->AsInteger(); !isUnsigned && number.Type() == rtl::varInt64) {
         // Written straight from the number: a loop's counter goes this way in every statement.
-        char digits[std::numeric_limits<std::int64_t>::digits10 + 2];
-        const auto written = std::to_chars(std::begin(digits), std::end(digits), number.AsInt64());
-        std::string text;
-        text.reserve(kCast.size() + static_cast<std::size_t>(written.ptr - digits) + kSigned.size());
-        return text.append(kCast).append(digits, written.ptr).append(kSigned);
+        char* at = std::copy(kCast.begin(), kCast.end(), room.written.begin());
+        at = std::to_chars(at, room.written.end() - kSigned.size(), number.AsInt64()).ptr;
+        at = std::copy(kSigned.begin(), kSigned.end(), at);
+        return {room.written.data(), static_cast<std::size_t>(at - room.written.data())};
     }
     const std::string literal = value->AsSQL();
     const std::size_t digits = literal.starts_with('-') ? 1 : 0;
     if (literal.size() == digits || literal.find_first_not_of("0123456789", digits) != std::string::npos)
         return {};
     // An unsigned number's literal is cast already.
-    return isUnsigned ? ValueLiteral(value) : std::string(kCast).append(literal).append(kSigned);
+    room.other = isUnsigned ? ValueLiteral(value) : std::string(kCast).append(literal).append(kSigned);
+    return room.other;
 }
 
 // Whether the whole name stands in the text once only.
@@ -503,25 +510,54 @@ bool NamedOnce(const std::string& text, const std::string& name) {
     return first != std::string::npos && FindWholeName(text, name, first + name.size()) == std::string::npos;
 }
 
-// The text to send, and in `pushed` the locals whose SET goes ahead of it. A target the text only
-// writes needs none while its session variable holds its value, of whatever type: only a target the
-// statement does not reach is read back as it was. Where `asValues`, a changed integer local goes as
-// its value instead (a SET ahead would cost the server a second statement) and stays unmirrored:
-// only for a text whose results name no local, as a result's heading would show the value.
-std::string SentText(std::string text, const TDBAVariables& variables, const TDBAVariables& targets,
-                     bool asValues, TDBAVariables& pushed) {
+// The text with every whole `name` in it replaced, made in one pass.
+std::string WithWholeNameReplaced(const std::string& text, const std::string& name,
+                                  std::string_view replacement) {
+    std::string replaced;
+    replaced.reserve(text.size() + (replacement.size() > name.size() ? replacement.size() - name.size() : 0));
+    std::size_t copied = 0;
+    for (std::size_t position = FindWholeName(text, name); position != std::string::npos;
+         position = FindWholeName(text, name, copied)) {
+        replaced.append(text, copied, position - copied).append(replacement);
+        copied = position + name.size();
+    }
+    replaced.append(text, copied);
+    return replaced;
+}
+
+// Whether the text to send differs from `text`, then in `replaced`; in `pushed` the locals whose
+// SET goes ahead of it. A target the text only writes needs none while its session variable holds
+// its value, of whatever type: only a target the statement does not reach is read back as it was.
+// Where `asValues`, a changed integer local goes as its value instead (a SET ahead would cost the
+// server a second statement) and stays unmirrored: only for a text whose results name no local, as
+// a result's heading would show the value.
+bool ReplacedForSending(const std::string& text, const TDBAVariables& variables, const TDBAVariables& targets,
+                        bool asValues, TDBAVariables& pushed, std::string& replaced) {
+    const std::string* current = &text;
+    TIntegerValueText room;
     for (const auto& variable : variables) {
         const bool target = targets.Contains(variable);
-        if (target && variable->ValueMirrored() && NamedOnce(text, variable->SessionName())) continue;
-        const std::string value = !asValues || variable->Mirrored() || target
-                                      ? std::string()
-                                      : IntegerValueText(variable->GetValue());
-        if (value.empty())
+        if (target && variable->ValueMirrored() && NamedOnce(*current, variable->SessionName())) continue;
+        const std::string_view value = !asValues || variable->Mirrored() || target
+                                           ? std::string_view()
+                                           : IntegerValueText(variable->GetValue(), room);
+        if (value.empty()) {
             pushed.Add(variable);
-        else
-            ReplaceWholeName(text, variable->SessionName(), value);
+        } else {
+            replaced = WithWholeNameReplaced(*current, variable->SessionName(), value);
+            current = &replaced;
+        }
     }
-    return text;
+    return current == &replaced;
+}
+
+// The text to send (see ReplacedForSending): a text made for this run is kept, not copied.
+template <typename TText>
+std::string SentText(TText&& text, const TDBAVariables& variables, const TDBAVariables& targets,
+                     bool asValues, TDBAVariables& pushed) {
+    std::string replaced;
+    if (ReplacedForSending(text, variables, targets, asValues, pushed, replaced)) return replaced;
+    return std::forward<TText>(text);
 }
 
 void SetMirrored(const TDBAVariables& variables) {
@@ -2113,8 +2149,9 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     // Only a counted form marks its run.
     const std::int64_t run = folded && countsTargets ? NextFoldedRun() : 0;
     TDBAVariables pushed(false);
-    std::string sent = SentText(folded ? form.Text(run) : statement->Text(), statement->Variables(), targets,
-                                changesTable, pushed);
+    std::string sent =
+        folded ? SentText(form.Text(run), statement->Variables(), targets, changesTable, pushed)
+               : SentText(statement->Text(), statement->Variables(), targets, changesTable, pushed);
     // What the result's headings name.
     const TDBAVariables& variables = statement->Variables();
     // A statement without rows takes the read-back of what it can write along in its own packet:
@@ -2133,11 +2170,15 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     // A failure of the statement, where it has no result set to report, comes back here rather than
     // through the layers below, and goes to the handlers without any unwinding where it can.
     std::optional<core::EDBAConnectionException> refused;
+    // A lone reply comes without a list of them.
+    std::shared_ptr<core::IQueryResult> lone;
+    std::vector<std::shared_ptr<core::IQueryResult>> results;
     const auto send = [&] {
-        if (!eachReply)
-            return std::vector<std::shared_ptr<core::IQueryResult>>{
-                ExecuteWithPush(connection, pushed, sent, leading, &refused)};
-        return SendWithPush(
+        if (!eachReply) {
+            lone = ExecuteWithPush(connection, pushed, sent, leading, &refused);
+            return;
+        }
+        results = SendWithPush(
             connection, pushed, sent,
             [&](const std::string& sent, int ahead) {
                 auto replies = ExecuteListingHeld(connection, program, sent);
@@ -2171,12 +2212,11 @@ void TDBAStatementInterpreter::RunServerSideStatement(
             throw;
         }
     };
-    std::vector<std::shared_ptr<core::IQueryResult>> results;
     if (!readsAfterFailure) {
-        results = send();
+        send();
     } else {
         try {
-            results = send();
+            send();
         } catch (const core::EDBAConnectionException& error) {
             if (form.GoesAgainAfter(error.ErrorCode())) return RunCheckedForm(statement);
             readAfterFailure(error);
@@ -2193,7 +2233,7 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     std::shared_ptr<core::IQueryResult> listedResult;
     if (!eachReply) {
         const int replyWarningCount =
-            ReportResults(std::move(results.front()), variables, Routine(), Debugger(), asStatement, true,
+            ReportResults(std::move(lone), variables, Routine(), Debugger(), asStatement, true,
                           listsWarnings ? &listedResult : nullptr);
         statement->SetWarned(replyWarningCount > 0);
         KeepAnsweredList(program, std::move(answered), replyWarningCount);

@@ -338,6 +338,21 @@ TEST_F(DBAInterpreterRoundTripTest, ExitHandlerStopsTheWarningPass) {
     EXPECT_EQ(runner.ValueOf("w"), "1");
 }
 
+// Each changed integer local stands as its value wherever it is named, also where another local's
+// name begins with its own.
+TEST_F(DBAInterpreterRoundTripTest, ChangedIntegerLocalsGoAsTheirValuesWhereverNamed) {
+    Compile("BEGIN\nDECLARE a INT DEFAULT 5;\nDECLARE a1 INT DEFAULT -12;\n"
+            "DELETE FROM t WHERE id IN (a, a1, a + a1, a1 - a);\nEND");
+    const std::string statement =
+        "DELETE FROM t WHERE id IN (CAST(5 AS SIGNED), CAST(-12 AS SIGNED), CAST(5 AS SIGNED) + "
+        "CAST(-12 AS SIGNED), CAST(-12 AS SIGNED) - CAST(5 AS SIGNED))";
+    testsupport::FetchedResult reply;
+    reply.warningCount = 0;
+    connection->Answer(statement, {reply});
+    EXPECT_EQ(runner.Run(), "");
+    EXPECT_THAT(Sent(), ElementsAre(statement));
+}
+
 TEST_F(DBAInterpreterRoundTripTest, ServerErrorGoesToTheHandlerWithoutPullOrWarningPass) {
     Compile("BEGIN\nDECLARE a INT DEFAULT 1;\nDECLARE CONTINUE HANDLER FOR SQLSTATE '23000' SET a = 2;\n"
             "INSERT INTO t VALUES (a, 'x');\nEND");
