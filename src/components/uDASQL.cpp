@@ -22,6 +22,11 @@ using dataaccess::TParamDesc;
 
 namespace {
 
+// What trails a text's last printable character (blanks, line breaks, controls) is not sent.
+bool TrailsTheText(char c) {
+    return static_cast<unsigned char>(c) < 33;
+}
+
 bool IsSizedType(TFieldType type) {
     return IsTextParamType(type) || type == ftBytes || type == ftVarBytes;
 }
@@ -270,7 +275,7 @@ const TDataTypesMap& TCustomDASQL::GetDataTypesMap() const {
 }
 
 bool TCustomDASQL::WholeTextIsFinal() const {
-    return hasWholeText_ && (wholeText_.empty() || static_cast<unsigned char>(wholeText_.back()) >= 33) &&
+    return hasWholeText_ && (wholeText_.empty() || !TrailsTheText(wholeText_.back())) &&
            macros_->Count() == 0 && !(dataSet_ && dataSet_->AddsToFinalSQL());
 }
 
@@ -293,7 +298,7 @@ void TCustomDASQL::AssembleSQL() {
 
 std::string TCustomDASQL::GetFinalSQL() const {
     std::string text = SQLText();
-    while (!text.empty() && static_cast<unsigned char>(text.back()) < 33)
+    while (!text.empty() && TrailsTheText(text.back()))
         text.pop_back();
     if (macros_->Count() > 0) macros_->Expand(text);
     return text;
