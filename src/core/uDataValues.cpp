@@ -5,17 +5,31 @@
 
 namespace core {
 
+namespace {
+
+TDatatypeCharacteristics WithResolvedCodePage(const TDatatypeCharacteristics& characteristics,
+                                              TDataConverter* converter) {
+    RTL_ASSERT(converter);
+    TDatatypeCharacteristics resolved = characteristics;
+    resolved.CodePage = converter->ResolveCodePage(resolved.CodePage);
+    return resolved;
+}
+
+// An integer within its own type, as every integer result of an operation is, needs no fitting.
+// Made in place: a value is made for every value read.
+rtl::Variant Fitted(const rtl::Variant& value, const TDatatypeCharacteristics& characteristics,
+                    TDataConverter* converter) {
+    if (FitsIntegerType(value, characteristics, characteristics)) return value;
+    return converter->NormalizeValue(value, characteristics);
+}
+
+} // namespace
+
 TRODataValue::TRODataValue(const rtl::Variant& value, const TDatatypeCharacteristics& characteristics,
                            TDataConverter* converter, bool binaryLiteral)
-    : characteristics_(characteristics), converter_(converter), binaryLiteral_(binaryLiteral) {
-    RTL_ASSERT(converter);
-    characteristics_.CodePage = converter->ResolveCodePage(characteristics_.CodePage);
-    // An integer within its own type, as every integer result of an operation is, needs no fitting.
-    if (FitsIntegerType(value, characteristics_, characteristics_))
-        value_ = value;
-    else
-        value_ = converter->NormalizeValue(value, characteristics_);
-}
+    : characteristics_(WithResolvedCodePage(characteristics, converter)),
+      value_(Fitted(value, characteristics_, converter)), converter_(converter),
+      binaryLiteral_(binaryLiteral) {}
 
 rtl::Variant TRODataValue::AsString() const {
     return converter_->ToStringValue(value_, characteristics_);

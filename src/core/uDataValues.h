@@ -112,8 +112,9 @@ protected:
     // Converts from the source description to the own one, normalises, then stores.
     void Store(const rtl::Variant& value, const TDatatypeCharacteristics& source);
 
-    rtl::Variant value_;
+    // The description first: the value is fitted to it as it is made.
     TDatatypeCharacteristics characteristics_;
+    rtl::Variant value_;
     TDataConverter* converter_;
     bool binaryLiteral_;
 };
