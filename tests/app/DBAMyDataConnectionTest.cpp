@@ -418,6 +418,29 @@ TEST(DBAMyDataConnectionTest, AFirstRowValueIsTheDataSetsField) {
     }
 }
 
+// Results of texts sent one after another each keep the text that gave them, as read off the reply
+// and as opened later: a statement's text repeated or changed, judged as the data set would judge it.
+TEST(DBAMyDataConnectionTest, EachKeptResultKeepsItsOwnText) {
+    const auto& server = VELTRANE_REQUIRE_SERVER();
+    const auto connection = Connected(server);
+    const std::string show = "show count(*) warnings", select = "select 7 as n";
+    const std::string texts[] = {show, select, select, show, show, select};
+    std::vector<std::shared_ptr<core::IQueryResult>> kept;
+    for (const std::string& sql : texts)
+        kept.push_back(connection->ExecuteQueries(sql).back());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        SCOPED_TRACE(texts[i] + " (" + std::to_string(i) + ")");
+        const auto value = connection->FirstRowValue(*kept[i], 0);
+        const auto expected =
+            core::DataSetFirstRowValue(*connection, *connection->ExecuteQueries(texts[i]).back(), 0);
+        EXPECT_EQ(value->AsString().AsString(), expected->AsString().AsString());
+        EXPECT_EQ(value->GetCharacteristics(), expected->GetCharacteristics());
+        auto* opened = dynamic_cast<components::TMyQuery*>(kept[i]->GetDataSet());
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(opened->SQLText(), texts[i]);
+    }
+}
+
 // TryExecute hands back what Execute throws for an error of the server's in the statement or in one
 // without rows ahead of it, monitored alike, and the session goes on; an error after a result set
 // is raised when the next result is read.

@@ -118,11 +118,11 @@ public:
         std::unique_ptr<components::TMyQuery>& reader,
         std::vector<dataaccess::TStatementStatus>* steppedOver)>;
 
-    TStoredQueryResult(std::unique_ptr<dataaccess::TMyStoredResult> stored, std::string sql,
-                       TResultFields fields, int warningCount, std::uint32_t executionTime,
-                       std::weak_ptr<TQueryShelf> shelf)
+    TStoredQueryResult(std::unique_ptr<dataaccess::TMyStoredResult> stored,
+                       std::shared_ptr<const TStoredText> text, TResultFields fields, int warningCount,
+                       std::uint32_t executionTime, std::weak_ptr<TQueryShelf> shelf)
         : TLoneQueryResult(static_cast<std::int64_t>(stored->RowCount()), warningCount, executionTime),
-          stored_(std::move(stored)), text_(std::move(sql)), fields_(fields), shelf_(std::move(shelf)) {}
+          stored_(std::move(stored)), text_(std::move(text)), fields_(fields), shelf_(std::move(shelf)) {}
     ~TStoredQueryResult() override {
         Shelve(shelf_, query_);
         if (!reader_) return;
@@ -143,7 +143,7 @@ public:
         if (last_) return last_->GetDataSet();
         if (query_) return query_.get();
         if (!stored_) throw rtl::Exception("Result contains no data");
-        auto query = ShelvedQuery(shelf_, text_.Sql());
+        auto query = ShelvedQuery(shelf_, text_->Sql());
         SetFields(*query, fields_);
         query->CheckRecordStore();
         query->MyRecordSet()->OpenStoredResult(std::move(stored_));
@@ -180,13 +180,13 @@ public:
     std::optional<TStoredRows> StoredRows() const {
         if (last_) return StoredRowsOf(*last_);
         if (!stored_) return std::nullopt;
-        return TStoredRows{*stored_, text_, fields_};
+        return TStoredRows{*stored_, *text_, fields_};
     }
 
 private:
     std::unique_ptr<dataaccess::TMyStoredResult> stored_;
     std::unique_ptr<components::TMyQuery> query_;
-    TStoredText text_;
+    std::shared_ptr<const TStoredText> text_;
     TResultFields fields_;
     std::weak_ptr<TQueryShelf> shelf_;
     std::unique_ptr<components::TMyQuery> reader_;
@@ -232,13 +232,15 @@ TMyDataQueryResultImp::~TMyDataQueryResultImp() {
 
 std::shared_ptr<core::IQueryResult>
 TMyDataQueryResultImp::ExecuteOn(std::unique_ptr<components::TMyQuery>& query,
+                                 std::shared_ptr<const TStoredText>& text,
                                  const std::shared_ptr<TQueryShelf>& shelf, TResultFields fields,
                                  std::optional<dataaccess::EMyError>* refusal) {
-    return ExecuteSteppingOver(query, shelf, fields, nullptr, refusal);
+    return ExecuteSteppingOver(query, text, shelf, fields, nullptr, refusal);
 }
 
 std::vector<std::shared_ptr<core::IQueryResult>>
 TMyDataQueryResultImp::ExecuteEachOn(std::unique_ptr<components::TMyQuery>& query,
+                                     std::shared_ptr<const TStoredText>& text,
                                      const std::shared_ptr<TQueryShelf>& shelf) {
     std::vector<std::shared_ptr<core::IQueryResult>> results;
     const auto addSteppedOver = [&](const std::vector<dataaccess::TStatementStatus>& steppedOver) {
@@ -250,7 +252,7 @@ TMyDataQueryResultImp::ExecuteEachOn(std::unique_ptr<components::TMyQuery>& quer
     try {
         std::vector<dataaccess::TStatementStatus> steppedOver;
         std::shared_ptr<core::IQueryResult> first =
-            ExecuteSteppingOver(query, shelf, TResultFields::ExactText, &steppedOver);
+            ExecuteSteppingOver(query, text, shelf, TResultFields::ExactText, &steppedOver);
         addSteppedOver(steppedOver);
         results.push_back(std::move(first));
         while (results.back()->HasMoreResults()) {
@@ -282,11 +284,10 @@ TMyDataQueryResultImp::ExecuteEachOn(std::unique_ptr<components::TMyQuery>& quer
     return results;
 }
 
-std::shared_ptr<core::IQueryResult>
-TMyDataQueryResultImp::ExecuteSteppingOver(std::unique_ptr<components::TMyQuery>& query,
-                                           const std::shared_ptr<TQueryShelf>& shelf, TResultFields fields,
-                                           std::vector<dataaccess::TStatementStatus>* steppedOver,
-                                           std::optional<dataaccess::EMyError>* refusal) {
+std::shared_ptr<core::IQueryResult> TMyDataQueryResultImp::ExecuteSteppingOver(
+    std::unique_ptr<components::TMyQuery>& query, std::shared_ptr<const TStoredText>& text,
+    const std::shared_ptr<TQueryShelf>& shelf, TResultFields fields,
+    std::vector<dataaccess::TStatementStatus>* steppedOver, std::optional<dataaccess::EMyError>* refusal) {
     query->CheckRecordStore();
     query->MyRecordSet()->SetStoreLoneResult(true);
     // Each result apart: a result set read before a failing statement is one of them.
@@ -299,11 +300,12 @@ TMyDataQueryResultImp::ExecuteSteppingOver(std::unique_ptr<components::TMyQuery>
     if (ran)
         return RowlessResult(query->MyICommand()->AffectedRowCount(),
                              static_cast<int>(query->MyICommand()->WarningCount()), Since(start));
-    return ReadPending(query, shelf, fields, steppedOver, refusal, start);
+    return ReadPending(query, text, shelf, fields, steppedOver, refusal, start);
 }
 
 std::shared_ptr<core::IQueryResult>
 TMyDataQueryResultImp::ReadPending(std::unique_ptr<components::TMyQuery>& query,
+                                   std::shared_ptr<const TStoredText>& text,
                                    const std::weak_ptr<TQueryShelf>& shelf, TResultFields fields,
                                    std::vector<dataaccess::TStatementStatus>* steppedOver,
                                    std::optional<dataaccess::EMyError>* refusal, std::uint64_t start) {
@@ -322,12 +324,15 @@ TMyDataQueryResultImp::ReadPending(std::unique_ptr<components::TMyQuery>& query,
     const std::uint32_t executionTime = Since(start);
     if (std::unique_ptr<dataaccess::TMyStoredResult> stored = query->MyRecordSet()->TakeStoredResult()) {
         const bool leads = query->MyRecordSet()->StoredLeadsMore();
-        auto result = std::make_shared<TStoredQueryResult>(std::move(stored), query->SQLText(), fields,
+        if (!text) text = std::make_shared<const TStoredText>(query->SQLText());
+        auto result = std::make_shared<TStoredQueryResult>(std::move(stored), text, fields,
                                                            WarningCountOf(*query), executionTime, shelf);
         if (leads)
-            result->ReadOnWith(std::move(query), [shelf, fields](auto& reader, auto* steppedOverAhead) {
-                return ReadPending(reader, shelf, fields, steppedOverAhead, nullptr, rtl::GetTickCount());
-            });
+            result->ReadOnWith(std::move(query),
+                               [text, shelf, fields](auto& reader, auto* steppedOverAhead) mutable {
+                                   return ReadPending(reader, text, shelf, fields, steppedOverAhead, nullptr,
+                                                      rtl::GetTickCount());
+                               });
         return result;
     }
     if (read)
