@@ -7,6 +7,7 @@
 #include <mariadb/mysql.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 
@@ -196,20 +197,57 @@ void TMySQLAPI::Init() {
     if (version != ClientVersion() || Layout() != mlNative) SetClientVersion(std::move(version), mlNative);
 }
 
-void TMySQLAPI::ReadFieldDesc(PMYSQL_RES result, unsigned int index, bool, TMYSQL_FIELD& field) {
-    if (layout_ != mlNative) InvalidClientVersion();
-    const MYSQL_FIELD* source = mysql_fetch_field_direct(result, index);
+namespace {
+
+const MYSQL_FIELD& NativeField(TMySQLAPI& api, PMYSQL_RES result, unsigned int index) {
+    if (api.Layout() != mlNative) InvalidClientVersion();
+    const MYSQL_FIELD* source = api.mysql_fetch_field_direct(result, index);
     RTL_ASSERT(source);
-    field.Name = Text(source->name);
-    field.OrgName = source->org_name && *source->org_name ? std::string(source->org_name) : field.Name;
-    field.Table = Text(source->table);
-    field.OrgTable = Text(source->org_table);
-    field.Database = Text(source->db);
-    field.Flags = source->flags;
-    field.FieldType = static_cast<uint8_t>(source->type);
-    field.Length = static_cast<uint32_t>(std::min<unsigned long>(source->length, kMaxFieldDisplayLength));
-    field.CharsetNr = source->charsetnr;
-    field.Decimals = source->decimals;
+    return *source;
+}
+
+// The names ReadFieldDesc takes of a column, in TMYSQL_FIELD's order; null for none.
+std::array<const char*, 5> NamesOf(const MYSQL_FIELD& source) {
+    return {source.name, source.org_name && *source.org_name ? source.org_name : source.name, source.table,
+            source.org_table, source.db};
+}
+
+uint32_t DisplayLength(const MYSQL_FIELD& source) {
+    return static_cast<uint32_t>(std::min<unsigned long>(source.length, kMaxFieldDisplayLength));
+}
+
+// Whether Text(text) would be `kept`, told without measuring the text first.
+bool IsText(const char* text, const std::string& kept) {
+    if (!text) return kept.empty();
+    return std::strncmp(text, kept.data(), kept.size()) == 0 && text[kept.size()] == '\0';
+}
+
+} // namespace
+
+void TMySQLAPI::ReadFieldDesc(PMYSQL_RES result, unsigned int index, bool, TMYSQL_FIELD& field) {
+    const MYSQL_FIELD& source = NativeField(*this, result, index);
+    const std::array<const char*, 5> names = NamesOf(source);
+    field.Name = Text(names[0]);
+    field.OrgName = Text(names[1]);
+    field.Table = Text(names[2]);
+    field.OrgTable = Text(names[3]);
+    field.Database = Text(names[4]);
+    field.Flags = source.flags;
+    field.FieldType = static_cast<uint8_t>(source.type);
+    field.Length = DisplayLength(source);
+    field.CharsetNr = source.charsetnr;
+    field.Decimals = source.decimals;
+}
+
+bool TMySQLAPI::HasFieldDesc(PMYSQL_RES result, unsigned int index, bool, const TMYSQL_FIELD& field) {
+    const MYSQL_FIELD& source = NativeField(*this, result, index);
+    if (field.Flags != source.flags || field.FieldType != static_cast<uint8_t>(source.type) ||
+        field.Length != DisplayLength(source) || field.CharsetNr != source.charsetnr ||
+        field.Decimals != source.decimals)
+        return false;
+    const std::array<const char*, 5> names = NamesOf(source);
+    return IsText(names[0], field.Name) && IsText(names[1], field.OrgName) && IsText(names[2], field.Table) &&
+           IsText(names[3], field.OrgTable) && IsText(names[4], field.Database);
 }
 
 PMYSQL_ROW TMySQLAPI::FetchRow(PMYSQL_RES result) {
