@@ -395,14 +395,19 @@ std::vector<core::TRowTexts> TDBAMyDataConnection::RowTexts(core::IQueryResult& 
          !std::all_of(stored->Rows.Columns().begin(), stored->Rows.Columns().end(), ReadsAsItsText)))
         return core::DataSetRowTexts(*result.GetDataSet());
     const dataaccess::TMyStoredResult& rows = stored->Rows;
+    const std::size_t columns = rows.Columns().size();
     std::vector<core::TRowTexts> texts(rows.RowCount());
-    for (std::size_t row = 0; row < texts.size(); ++row)
-        for (std::size_t column = 0; column < rows.Columns().size(); ++column) {
+    for (std::size_t row = 0; row < texts.size(); ++row) {
+        core::TRowTexts& values = texts[row];
+        values.reserve(columns);
+        for (std::size_t column = 0; column < columns; ++column) {
             const dataaccess::TMyRowValue value = rows.Value(row, column);
-            texts[row].push_back(value.IsNull
-                                     ? std::nullopt
-                                     : std::optional<std::string>(std::in_place, value.Data, value.Length));
+            if (value.IsNull)
+                values.emplace_back();
+            else
+                values.emplace_back(std::in_place, value.Data, value.Length);
         }
+    }
     return texts;
 }
 

@@ -20,6 +20,7 @@
 #include <cctype>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <utility>
 
 namespace dataaccess {
@@ -124,12 +125,16 @@ TMyStoredResult::TMyStoredResult(PMYSQL_RES result, std::shared_ptr<const TMyCol
     : columns_(std::move(columns)), rowsAffected_(rowsAffected), facts_(std::move(facts)) {
     RTL_ASSERT(result && columns_ && facts_ && facts_->API);
     TMySQLAPI& api = *facts_->API;
+    const size_t columnCount = columns_->size();
+    // Most results are a row: each of its blocks made once.
+    ends_.reserve(columnCount);
     for (;;) {
         if (rowCount_ == maxRows) return;
         PMYSQL_ROW row = api.FetchRow(result);
         if (!row) break;
         const unsigned long* lengths = api.mysql_fetch_lengths(result);
-        for (size_t i = 0; i < columns_->size(); ++i) {
+        text_.reserve(text_.size() + std::accumulate(lengths, lengths + columnCount, columnCount));
+        for (size_t i = 0; i < columnCount; ++i) {
             const bool null = api.FieldIsNull(row, static_cast<int>(i));
             if (!null)
                 text_.append(static_cast<const char*>(api.GetFieldBuf(result, row, static_cast<int>(i))),
