@@ -627,6 +627,8 @@ TEST(DBAMyDataConnectionTest, CopiedRowsOpenAsTheSessionWouldGiveThem) {
         "on o.id = s.id",
         "select 1 as a, 1 as a, null as n, 'x' as x from dual where false",
         "select '' as empty, null as n, x'00' as zero, 2 as two",
+        "select 'a' as a, null as b, '' as c, 'dd' as d, null as e, 'f' as f union all "
+        "select null, 'b', 'c', null, '', 'ff'",
         "show variables like 'version'",
         // Some SHOW columns are sized by the server's version.
         "show engines",

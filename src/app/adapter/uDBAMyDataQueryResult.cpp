@@ -118,10 +118,12 @@ public:
         std::unique_ptr<components::TMyQuery>& reader,
         std::vector<dataaccess::TStatementStatus>* steppedOver)>;
 
-    TStoredQueryResult(std::unique_ptr<dataaccess::TMyStoredResult> stored,
-                       std::shared_ptr<const TStoredText> text, TResultFields fields, int warningCount,
-                       std::uint32_t executionTime, std::weak_ptr<TQueryShelf> shelf)
-        : TLoneQueryResult(static_cast<std::int64_t>(stored->RowCount()), warningCount, executionTime),
+    // Takes the rows out of `stored`, whose block stays on the thread that read them: most results
+    // go to the user interface, and are freed there.
+    TStoredQueryResult(dataaccess::TMyStoredResult&& stored, std::shared_ptr<const TStoredText> text,
+                       TResultFields fields, int warningCount, std::uint32_t executionTime,
+                       std::weak_ptr<TQueryShelf> shelf)
+        : TLoneQueryResult(static_cast<std::int64_t>(stored.RowCount()), warningCount, executionTime),
           stored_(std::move(stored)), text_(std::move(text)), fields_(fields), shelf_(std::move(shelf)) {}
     ~TStoredQueryResult() override {
         Shelve(shelf_, query_);
@@ -146,7 +148,9 @@ public:
         auto query = ShelvedQuery(shelf_, text_->Sql());
         SetFields(*query, fields_);
         query->CheckRecordStore();
-        query->MyRecordSet()->OpenStoredResult(std::move(stored_));
+        auto rows = std::make_unique<dataaccess::TMyStoredResult>(std::move(*stored_));
+        stored_.reset();
+        query->MyRecordSet()->OpenStoredResult(std::move(rows));
         query->Open();
         query_ = std::move(query);
         return query_.get();
@@ -184,7 +188,8 @@ public:
     }
 
 private:
-    std::unique_ptr<dataaccess::TMyStoredResult> stored_;
+    // Until a data set is made over the rows.
+    std::optional<dataaccess::TMyStoredResult> stored_;
     std::unique_ptr<components::TMyQuery> query_;
     std::shared_ptr<const TStoredText> text_;
     TResultFields fields_;
@@ -325,7 +330,7 @@ TMyDataQueryResultImp::ReadPending(std::unique_ptr<components::TMyQuery>& query,
     if (std::unique_ptr<dataaccess::TMyStoredResult> stored = query->MyRecordSet()->TakeStoredResult()) {
         const bool leads = query->MyRecordSet()->StoredLeadsMore();
         if (!text) text = std::make_shared<const TStoredText>(query->SQLText());
-        auto result = std::make_shared<TStoredQueryResult>(std::move(stored), text, fields,
+        auto result = std::make_shared<TStoredQueryResult>(std::move(*stored), text, fields,
                                                            WarningCountOf(*query), executionTime, shelf);
         if (leads)
             result->ReadOnWith(std::move(query),

@@ -126,8 +126,6 @@ TMyStoredResult::TMyStoredResult(PMYSQL_RES result, std::shared_ptr<const TMyCol
     RTL_ASSERT(result && columns_ && facts_ && facts_->API);
     TMySQLAPI& api = *facts_->API;
     const size_t columnCount = columns_->size();
-    // Most results are a row: each of its blocks made once.
-    ends_.reserve(columnCount);
     for (;;) {
         if (rowCount_ == maxRows) return;
         PMYSQL_ROW row = api.FetchRow(result);
@@ -139,7 +137,7 @@ TMyStoredResult::TMyStoredResult(PMYSQL_RES result, std::shared_ptr<const TMyCol
             if (!null)
                 text_.append(static_cast<const char*>(api.GetFieldBuf(result, row, static_cast<int>(i))),
                              lengths[i]);
-            ends_.push_back(text_.size() | (null ? kNull : 0));
+            AddEnd(text_.size() | (null ? kNull : 0));
             text_.push_back('\0');
         }
         ++rowCount_;
@@ -149,9 +147,18 @@ TMyStoredResult::TMyStoredResult(PMYSQL_RES result, std::shared_ptr<const TMyCol
 
 TMyRowValue TMyStoredResult::Value(size_t row, size_t column) const {
     const size_t index = row * columns_->size() + column;
-    if (ends_[index] & kNull) return {};
-    const size_t start = index == 0 ? 0 : (ends_[index - 1] & ~kNull) + 1;
-    return {text_.data() + start, static_cast<unsigned long>(ends_[index] - start), false};
+    const size_t end = End(index);
+    if (end & kNull) return {};
+    const size_t start = index == 0 ? 0 : (End(index - 1) & ~kNull) + 1;
+    return {text_.data() + start, static_cast<unsigned long>(end - start), false};
+}
+
+void TMyStoredResult::AddEnd(size_t end) {
+    if (endCount_ < kEndsInline)
+        endsInline_[endCount_] = end;
+    else
+        moreEnds_.push_back(end);
+    ++endCount_;
 }
 
 // ---- Life cycle

@@ -97,10 +97,20 @@ private:
     // A null value's end carries this bit.
     static constexpr size_t kNull = size_t{1} << (sizeof(size_t) * 8 - 1);
 
+    // Where the value of `index` ends, with kNull.
+    size_t End(size_t index) const {
+        return index < kEndsInline ? endsInline_[index] : moreEnds_[index - kEndsInline];
+    }
+    void AddEnd(size_t end);
+
     // The values row after row, each followed by a zero as the library's are (a null one too, with
-    // no text before it), and where each ends: a value costs its text and nine bytes.
+    // no text before it), and where each ends: a value costs its text and nine bytes. The ends of the
+    // first few values are kept in place: most results are a row of a value or a few.
     std::string text_;
-    std::vector<size_t> ends_;
+    static constexpr size_t kEndsInline = 4;
+    std::array<size_t, kEndsInline> endsInline_{};
+    size_t endCount_ = 0;
+    std::vector<size_t> moreEnds_;
     int32_t rowsAffected_;
     // Shared by the results stored while the facts stay the same.
     std::shared_ptr<const TMySessionFacts> facts_;
