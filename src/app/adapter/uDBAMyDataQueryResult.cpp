@@ -112,11 +112,9 @@ class TStoredQueryResult final : public TLoneQueryResult {
     using Base = TLoneQueryResult;
 
 public:
-    // Reads the reply's next result with the query that holds it, noting the statements without
-    // rows stepped over on the way, also where the next one fails.
-    using TReadOn = std::function<std::shared_ptr<core::IQueryResult>(
-        std::unique_ptr<components::TMyQuery>& reader,
-        std::vector<dataaccess::TStatementStatus>* steppedOver)>;
+    // Reads the reply's next result with the query that holds it.
+    using TReadOn =
+        std::function<std::shared_ptr<core::IQueryResult>(std::unique_ptr<components::TMyQuery>& reader)>;
 
     // Takes the rows out of `stored`, whose block stays on the thread that read them: most results
     // go to the user interface, and are freed there.
@@ -139,6 +137,11 @@ public:
     void ReadOnWith(std::unique_ptr<components::TMyQuery> reader, TReadOn readOn) {
         reader_ = std::move(reader);
         readOn_ = std::move(readOn);
+    }
+    // The query the reply waits on with the next result, for one who reads on with it.
+    std::unique_ptr<components::TMyQuery> TakeReader() {
+        readOn_ = nullptr;
+        return std::move(reader_);
     }
 
     data::TDataSet* GetDataSet() override {
@@ -169,7 +172,7 @@ public:
             reader->DetachFromConnection();
             Shelve(shelf_, reader);
         });
-        return readOn_(reader, &steppedOverAhead_);
+        return readOn_(reader);
     }
     // From here on this result stands for the reply's last.
     void NextResult() override {
@@ -179,8 +182,6 @@ public:
         last_ = std::move(last);
     }
 
-    // The statements without rows that the step to the next result stepped over, in order.
-    const std::vector<dataaccess::TStatementStatus>& SteppedOverAhead() const { return steppedOverAhead_; }
     std::optional<TStoredRows> StoredRows() const {
         if (last_) return StoredRowsOf(*last_);
         if (!stored_) return std::nullopt;
@@ -196,10 +197,15 @@ private:
     std::weak_ptr<TQueryShelf> shelf_;
     std::unique_ptr<components::TMyQuery> reader_;
     TReadOn readOn_;
-    std::vector<dataaccess::TStatementStatus> steppedOverAhead_;
     // The reply's last result, once NextResult stepped to it.
     std::shared_ptr<core::IQueryResult> last_;
 };
+
+// Asked for each value read off a reply: the class is final, so comparing types is enough and costs
+// far less than a dynamic_cast.
+TStoredQueryResult* StoredQueryResultOf(core::IQueryResult& result) {
+    return typeid(result) == typeid(TStoredQueryResult) ? static_cast<TStoredQueryResult*>(&result) : nullptr;
+}
 
 } // namespace
 
@@ -213,10 +219,8 @@ bool TStoredText::SizedItsOwnWay() const {
 }
 
 std::optional<TStoredRows> StoredRowsOf(core::IQueryResult& result) {
-    // Asked for each value read off a reply: the class is final, so comparing types is enough and
-    // costs far less than a dynamic_cast.
-    if (typeid(result) != typeid(TStoredQueryResult)) return std::nullopt;
-    return static_cast<const TStoredQueryResult&>(result).StoredRows();
+    const TStoredQueryResult* stored = StoredQueryResultOf(result);
+    return stored ? stored->StoredRows() : std::nullopt;
 }
 
 TMyDataQueryResultImp::TMyDataQueryResultImp(components::TMyConnection* connection, const std::string& sql,
@@ -262,7 +266,7 @@ TMyDataQueryResultImp::ExecuteEachOn(std::unique_ptr<components::TMyQuery>& quer
         results.push_back(std::move(first));
         while (results.back()->HasMoreResults()) {
             const std::shared_ptr<core::IQueryResult> previous = results.back();
-            auto* stored = dynamic_cast<TStoredQueryResult*>(previous.get());
+            TStoredQueryResult* stored = StoredQueryResultOf(*previous);
             if (!stored) {
                 // A result set over a query knows what it stepped over once its rows are read.
                 addSteppedOver(
@@ -270,15 +274,20 @@ TMyDataQueryResultImp::ExecuteEachOn(std::unique_ptr<components::TMyQuery>& quer
                 results.push_back(previous->GetNextResult());
                 continue;
             }
-            // A stored one knows it once it has stepped, also to a failing statement.
+            // A stored one hands back the query its reply waits on: the next result is read with it
+            // here, and once the reply ends the query stays where it was, as after a lone result. What
+            // the step stepped over is known once it has stepped, also to a failing statement.
+            query = stored->TakeReader();
+            std::vector<dataaccess::TStatementStatus> steppedOverAhead;
             std::shared_ptr<core::IQueryResult> next;
             try {
-                next = previous->GetNextResult();
+                next = ReadPending(query, text, shelf, TResultFields::ExactText, &steppedOverAhead, nullptr,
+                                   rtl::GetTickCount());
             } catch (const core::EDBAConnectionException&) {
-                addSteppedOver(stored->SteppedOverAhead());
+                addSteppedOver(steppedOverAhead);
                 throw;
             }
-            addSteppedOver(stored->SteppedOverAhead());
+            addSteppedOver(steppedOverAhead);
             results.push_back(std::move(next));
         }
     } catch (const core::EDBAConnectionException& error) {
@@ -333,11 +342,9 @@ TMyDataQueryResultImp::ReadPending(std::unique_ptr<components::TMyQuery>& query,
         auto result = std::make_shared<TStoredQueryResult>(std::move(*stored), text, fields,
                                                            WarningCountOf(*query), executionTime, shelf);
         if (leads)
-            result->ReadOnWith(std::move(query),
-                               [text, shelf, fields](auto& reader, auto* steppedOverAhead) mutable {
-                                   return ReadPending(reader, text, shelf, fields, steppedOverAhead, nullptr,
-                                                      rtl::GetTickCount());
-                               });
+            result->ReadOnWith(std::move(query), [text, shelf, fields](auto& reader) mutable {
+                return ReadPending(reader, text, shelf, fields, nullptr, nullptr, rtl::GetTickCount());
+            });
         return result;
     }
     if (read)
