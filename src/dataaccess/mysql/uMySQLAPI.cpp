@@ -206,32 +206,42 @@ const MYSQL_FIELD& NativeField(TMySQLAPI& api, PMYSQL_RES result, unsigned int i
     return *source;
 }
 
-// The names ReadFieldDesc takes of a column, in TMYSQL_FIELD's order; null for none.
-std::array<const char*, 5> NamesOf(const MYSQL_FIELD& source) {
-    return {source.name, source.org_name && *source.org_name ? source.org_name : source.name, source.table,
-            source.org_table, source.db};
+// A name of a column as the library holds it; null for none.
+struct TColumnName {
+    const char* Text;
+    unsigned int Length;
+};
+
+// The names ReadFieldDesc takes of a column, in TMYSQL_FIELD's order.
+std::array<TColumnName, 5> NamesOf(const MYSQL_FIELD& source) {
+    const TColumnName name{source.name, source.name_length};
+    return {name,
+            source.org_name && *source.org_name ? TColumnName{source.org_name, source.org_name_length} : name,
+            TColumnName{source.table, source.table_length},
+            TColumnName{source.org_table, source.org_table_length}, TColumnName{source.db, source.db_length}};
 }
 
 uint32_t DisplayLength(const MYSQL_FIELD& source) {
     return static_cast<uint32_t>(std::min<unsigned long>(source.length, kMaxFieldDisplayLength));
 }
 
-// Whether Text(text) would be `kept`, told without measuring the text first.
-bool IsText(const char* text, const std::string& kept) {
-    if (!text) return kept.empty();
-    return std::strncmp(text, kept.data(), kept.size()) == 0 && text[kept.size()] == '\0';
+// Whether Text(name.Text) would be `kept`, told by the library's length of the name: a name with a
+// zero inside is told apart, and read again.
+bool IsName(const TColumnName& name, const std::string& kept) {
+    if (!name.Text) return kept.empty();
+    return kept.size() == name.Length && std::memcmp(name.Text, kept.data(), name.Length) == 0;
 }
 
 } // namespace
 
 void TMySQLAPI::ReadFieldDesc(PMYSQL_RES result, unsigned int index, bool, TMYSQL_FIELD& field) {
     const MYSQL_FIELD& source = NativeField(*this, result, index);
-    const std::array<const char*, 5> names = NamesOf(source);
-    field.Name = Text(names[0]);
-    field.OrgName = Text(names[1]);
-    field.Table = Text(names[2]);
-    field.OrgTable = Text(names[3]);
-    field.Database = Text(names[4]);
+    const std::array<TColumnName, 5> names = NamesOf(source);
+    field.Name = Text(names[0].Text);
+    field.OrgName = Text(names[1].Text);
+    field.Table = Text(names[2].Text);
+    field.OrgTable = Text(names[3].Text);
+    field.Database = Text(names[4].Text);
     field.Flags = source.flags;
     field.FieldType = static_cast<uint8_t>(source.type);
     field.Length = DisplayLength(source);
@@ -245,9 +255,9 @@ bool TMySQLAPI::HasFieldDesc(PMYSQL_RES result, unsigned int index, bool, const 
         field.Length != DisplayLength(source) || field.CharsetNr != source.charsetnr ||
         field.Decimals != source.decimals)
         return false;
-    const std::array<const char*, 5> names = NamesOf(source);
-    return IsText(names[0], field.Name) && IsText(names[1], field.OrgName) && IsText(names[2], field.Table) &&
-           IsText(names[3], field.OrgTable) && IsText(names[4], field.Database);
+    const std::array<TColumnName, 5> names = NamesOf(source);
+    return IsName(names[0], field.Name) && IsName(names[1], field.OrgName) && IsName(names[2], field.Table) &&
+           IsName(names[3], field.OrgTable) && IsName(names[4], field.Database);
 }
 
 PMYSQL_ROW TMySQLAPI::FetchRow(PMYSQL_RES result) {
