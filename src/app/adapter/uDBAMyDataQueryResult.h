@@ -91,16 +91,18 @@ public:
     // counts alone. A lone one leaves the query where it was, for the next statement: a query costs
     // more to make than to run. Results with more after them (a procedure's, a multi-statement
     // text's), read one after the other, take the query along, and put it on `shelf` when they go,
-    // if the shelf is still there. `text` holds the query's text as stored results keep it, made by the first
-    // of them when empty. Where `refusal` is given, the server's refusal of the text lands there rather than
-    // being raised (see TMySQLCommand::SendAhead), and the result is null.
+    // if the shelf is still there. `text` holds the query's text as stored results keep it, made by
+    // the first of them when empty. Where `refusal` is given, the server's refusal of the text lands
+    // there rather than being raised (see TMySQLCommand::SendAhead), and the result is null.
     static std::shared_ptr<core::IQueryResult>
     ExecuteOn(std::unique_ptr<components::TMyQuery>& query, std::shared_ptr<const TStoredText>& text,
               const std::shared_ptr<TQueryShelf>& shelf, TResultFields fields = TResultFields::WideText,
               std::optional<dataaccess::EMyError>* refusal = nullptr);
     // The same for a multi-statement text: a result for each result of the reply, in order, the
     // statements without rows ahead of the first result set too, fields as the server's exact text.
-    // An error raises EDBAStatementsException with the results before it.
+    // All are read at once: the query goes on from a copied-out result to the next and stays where
+    // it was, unless a longer result set keeps it. An error raises EDBAStatementsException with the
+    // results before it.
     static std::vector<std::shared_ptr<core::IQueryResult>>
     ExecuteEachOn(std::unique_ptr<components::TMyQuery>& query, std::shared_ptr<const TStoredText>& text,
                   const std::shared_ptr<TQueryShelf>& shelf);
