@@ -70,6 +70,8 @@ static_assert(std::is_sorted(kErrnoToSQLState.begin(), kErrnoToSQLState.end(),
 // go unordered with the next store.
 std::mutex sqlMonitorMutex;
 std::shared_ptr<const TSQLMonitorCallback> sqlMonitor; // guarded by sqlMonitorMutex
+// Whether sqlMonitor holds a callback: most statements are sent with none, and need not take the lock.
+std::atomic<bool> sqlMonitorSet{false};
 std::atomic<bool> sqlMonitorEnabled{true};
 std::atomic<std::uint64_t> sentSQLCount{0};
 
@@ -97,6 +99,14 @@ public:
 
 std::shared_ptr<IQueryResult> RowlessResult(std::int64_t rowCount, int warningCount,
                                             std::uint32_t executionTime) {
+    // Most statements of a run count a row or none, without a warning, in no measurable time. Those
+    // results are shared, as nothing changes a result: one made on the debug thread is mostly freed
+    // on the user interface's, which costs the allocator more than the statement's reply takes.
+    if (executionTime == 0 && warningCount == 0 && (rowCount == 0 || rowCount == 1)) {
+        static const std::shared_ptr<IQueryResult> common[] = {
+            std::make_shared<TRowlessQueryResult>(0, 0, 0), std::make_shared<TRowlessQueryResult>(1, 0, 0)};
+        return common[rowCount];
+    }
     return std::make_shared<TRowlessQueryResult>(rowCount, warningCount, executionTime);
 }
 
@@ -133,11 +143,12 @@ void SetSQLMonitor(TSQLMonitorCallback callback) {
         callback ? std::make_shared<const TSQLMonitorCallback>(std::move(callback)) : nullptr;
     std::lock_guard lock(sqlMonitorMutex);
     sqlMonitor.swap(next);
+    sqlMonitorSet.store(sqlMonitor != nullptr);
 }
 
 void MonitorSQL(const std::string& text) {
     sentSQLCount.fetch_add(1, std::memory_order_relaxed);
-    if (!sqlMonitorEnabled.load()) return;
+    if (!sqlMonitorEnabled.load() || !sqlMonitorSet.load()) return;
     std::shared_ptr<const TSQLMonitorCallback> callback;
     {
         std::lock_guard lock(sqlMonitorMutex);

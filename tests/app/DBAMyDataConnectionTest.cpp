@@ -4,6 +4,7 @@
 
 #include "components/uDADataSet.h"
 #include "core/uDataTypes.h"
+#include "dataaccess/mysql/uMySQLRecordset.h"
 #include "engine/debugger/uVeltrane.h"
 #include "engine/DebugThreadTestSupport.h"
 #include "platform/data/FieldClassTable.h"
@@ -418,6 +419,77 @@ TEST(DBAMyDataConnectionTest, AFirstRowValueIsTheDataSetsField) {
     }
 }
 
+// Results of texts sent one after another each keep the text that gave them, as read off the reply
+// and as opened later: a statement's text repeated or changed, judged as the data set would judge it.
+TEST(DBAMyDataConnectionTest, EachKeptResultKeepsItsOwnText) {
+    const auto& server = VELTRANE_REQUIRE_SERVER();
+    const auto connection = Connected(server);
+    const std::string show = "show count(*) warnings", select = "select 7 as n";
+    const std::string texts[] = {show, select, select, show, show, select};
+    std::vector<std::shared_ptr<core::IQueryResult>> kept;
+    for (const std::string& sql : texts)
+        kept.push_back(connection->ExecuteQueries(sql).back());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        SCOPED_TRACE(texts[i] + " (" + std::to_string(i) + ")");
+        const auto value = connection->FirstRowValue(*kept[i], 0);
+        const auto expected =
+            core::DataSetFirstRowValue(*connection, *connection->ExecuteQueries(texts[i]).back(), 0);
+        EXPECT_EQ(value->AsString().AsString(), expected->AsString().AsString());
+        EXPECT_EQ(value->GetCharacteristics(), expected->GetCharacteristics());
+        auto* opened = dynamic_cast<components::TMyQuery*>(kept[i]->GetDataSet());
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(opened->SQLText(), texts[i]);
+    }
+}
+
+// A reply's columns are described as the client library gives them, whatever the results read before
+// it: results alike but for one thing of one column each have their own.
+TEST(DBAMyDataConnectionTest, EachStoredResultHasItsOwnColumns) {
+    const auto& server = VELTRANE_REQUIRE_SERVER();
+    const auto connection = Connected(server);
+    connection->ExecSQL("create database if not exists DBAMyDataConnectionTest_other");
+    for (const char* database : {"", "DBAMyDataConnectionTest_other."})
+        connection->ExecSQL(std::string("create or replace table ") + database +
+                            "DBAMyDataConnectionTest_c (a int not null, b int, c varchar(3))");
+    const std::vector<std::string> texts = {
+        "select 1 as a",
+        "select 2 as a",
+        "select 1 as b",
+        "select 1 as ab",
+        "select 'x' as a",
+        "select 1.5 as a",
+        "select 1.25 as a",
+        "select null as a",
+        "select a from DBAMyDataConnectionTest_c",
+        "select a from DBAMyDataConnectionTest_c as t",
+        "select b as a from DBAMyDataConnectionTest_c",
+        "select a from DBAMyDataConnectionTest_other.DBAMyDataConnectionTest_c",
+        "select c as a from DBAMyDataConnectionTest_c",
+        "select convert(c using latin1) as a from DBAMyDataConnectionTest_c",
+        "select a, a from DBAMyDataConnectionTest_c",
+        "select a from DBAMyDataConnectionTest_c; select 'next' as a",
+    };
+    const auto columnsOf = [](core::IQueryResult& result) {
+        const std::optional<TStoredRows> stored = StoredRowsOf(result);
+        EXPECT_TRUE(stored.has_value());
+        return stored ? stored->Rows.Columns() : dataaccess::TMyColumns();
+    };
+    // Each text on a connection of its own reads its columns afresh.
+    std::vector<dataaccess::TMyColumns> fresh;
+    for (const std::string& sql : texts)
+        fresh.push_back(columnsOf(*Connected(server)->ExecuteQueries(sql).front()));
+    std::vector<std::shared_ptr<core::IQueryResult>> kept;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const std::string& sql : texts)
+            kept.push_back(connection->ExecuteQueries(sql).front());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        SCOPED_TRACE(texts[i % texts.size()]);
+        EXPECT_EQ(columnsOf(*kept[i]), fresh[i % texts.size()]);
+    }
+    connection->ExecSQL("drop database DBAMyDataConnectionTest_other");
+    connection->ExecSQL("drop table DBAMyDataConnectionTest_c");
+}
+
 // TryExecute hands back what Execute throws for an error of the server's in the statement or in one
 // without rows ahead of it, monitored alike, and the session goes on; an error after a result set
 // is raised when the next result is read.
@@ -555,6 +627,8 @@ TEST(DBAMyDataConnectionTest, CopiedRowsOpenAsTheSessionWouldGiveThem) {
         "on o.id = s.id",
         "select 1 as a, 1 as a, null as n, 'x' as x from dual where false",
         "select '' as empty, null as n, x'00' as zero, 2 as two",
+        "select 'a' as a, null as b, '' as c, 'dd' as d, null as e, 'f' as f union all "
+        "select null, 'b', 'c', null, '', 'ff'",
         "show variables like 'version'",
         // Some SHOW columns are sized by the server's version.
         "show engines",

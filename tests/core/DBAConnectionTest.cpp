@@ -131,6 +131,46 @@ TEST(SQLMonitorTest, SwitchAndCallbackMayChangeWhileAnotherThreadSends) {
     EXPECT_GT(seen, 0);
 }
 
+TEST(SQLMonitorTest, CountsEveryTextWithOrWithoutCallback) {
+    const std::uint64_t before = SentSQLCount();
+    MonitorSQL("no callback");
+    {
+        SQLMonitorLog log;
+        MonitorSQL("seen");
+        SetSQLMonitorEnabled(false);
+        MonitorSQL("switched off");
+        SetSQLMonitorEnabled(true);
+        EXPECT_THAT(log.lines, ElementsAre("seen"));
+    }
+    MonitorSQL("callback gone");
+    EXPECT_EQ(SentSQLCount() - before, 4U);
+}
+
+// ---- results without rows ----
+
+// A result without rows tells the counts it was made with, and nothing more.
+TEST(RowlessResultTest, TellsItsCountsAndHoldsNoRows) {
+    const struct {
+        std::int64_t rows;
+        int warnings;
+        std::uint32_t time;
+    } cases[] = {
+        {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {1, 1, 0}, {0, 0, 3}, {-1, 0, 0}, {1, kWarningCountUnknown, 0}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(std::to_string(each.rows) + " " + std::to_string(each.warnings) + " " +
+                     std::to_string(each.time));
+        const auto result = RowlessResult(each.rows, each.warnings, each.time);
+        EXPECT_EQ(result->RowCount(), each.rows);
+        EXPECT_EQ(result->WarningCount(), each.warnings);
+        EXPECT_EQ(result->ExecutionTime(), each.time);
+        EXPECT_FALSE(result->HasResultSet());
+        EXPECT_EQ(result->GetDataSet(), nullptr);
+        EXPECT_FALSE(result->HasMoreResults());
+        EXPECT_THROW(result->GetNextResult(), rtl::Exception);
+        EXPECT_THROW(result->NextResult(), rtl::Exception);
+    }
+}
+
 // ---- QueryColumnToStrings ----
 
 class QueryColumnToStringsTest : public testing::Test {

@@ -395,14 +395,19 @@ std::vector<core::TRowTexts> TDBAMyDataConnection::RowTexts(core::IQueryResult& 
          !std::all_of(stored->Rows.Columns().begin(), stored->Rows.Columns().end(), ReadsAsItsText)))
         return core::DataSetRowTexts(*result.GetDataSet());
     const dataaccess::TMyStoredResult& rows = stored->Rows;
+    const std::size_t columns = rows.Columns().size();
     std::vector<core::TRowTexts> texts(rows.RowCount());
-    for (std::size_t row = 0; row < texts.size(); ++row)
-        for (std::size_t column = 0; column < rows.Columns().size(); ++column) {
+    for (std::size_t row = 0; row < texts.size(); ++row) {
+        core::TRowTexts& values = texts[row];
+        values.reserve(columns);
+        for (std::size_t column = 0; column < columns; ++column) {
             const dataaccess::TMyRowValue value = rows.Value(row, column);
-            texts[row].push_back(value.IsNull
-                                     ? std::nullopt
-                                     : std::optional<std::string>(std::in_place, value.Data, value.Length));
+            if (value.IsNull)
+                values.emplace_back();
+            else
+                values.emplace_back(std::in_place, value.Data, value.Length);
         }
+    }
     return texts;
 }
 
@@ -467,6 +472,9 @@ components::TMyQuery& TDBAMyDataConnection::ReusedQuery(std::unique_ptr<componen
 void TDBAMyDataConnection::ReuseStatementQuery(const std::string& sql) {
     if (!statementQuery_) statementQuery_ = shelf_->Take(connection_.get());
     ReusedQuery(statementQuery_, sql);
+    // Made by the first stored result of the text: most texts that change from one run to the next
+    // answer with a status alone.
+    if (statementText_ && statementText_->Sql() != sql) statementText_.reset();
 }
 
 void TDBAMyDataConnection::DropReusedQueries() {
@@ -517,7 +525,8 @@ TDBAMyDataConnection::ExecuteStatement(const std::string& sql, std::optional<dat
     const auto session = Session();
     core::MonitorSQL(sql);
     ReuseStatementQuery(sql);
-    return TMyDataQueryResultImp::ExecuteOn(statementQuery_, shelf_, TResultFields::WideText, refusal);
+    return TMyDataQueryResultImp::ExecuteOn(statementQuery_, statementText_, shelf_, TResultFields::WideText,
+                                            refusal);
 }
 
 std::shared_ptr<core::IQueryResult> TDBAMyDataConnection::Execute(const std::string& sql) {
@@ -542,7 +551,7 @@ TDBAMyDataConnection::ExecuteQueries(const std::string& sql) {
     core::MonitorSQL(sql);
     ReuseStatementQuery(sql);
     std::vector<std::shared_ptr<core::IQueryResult>> results = {
-        TMyDataQueryResultImp::ExecuteOn(statementQuery_, shelf_, TResultFields::ExactText)};
+        TMyDataQueryResultImp::ExecuteOn(statementQuery_, statementText_, shelf_, TResultFields::ExactText)};
     while (results.back()->HasMoreResults())
         results.push_back(results.back()->GetNextResult());
     return results;
@@ -553,7 +562,7 @@ TDBAMyDataConnection::ExecuteStatements(const std::string& sql) {
     const auto session = Session();
     core::MonitorSQL(sql);
     ReuseStatementQuery(sql);
-    return TMyDataQueryResultImp::ExecuteEachOn(statementQuery_, shelf_);
+    return TMyDataQueryResultImp::ExecuteEachOn(statementQuery_, statementText_, shelf_);
 }
 
 bool TDBAMyDataConnection::IsSystemVariable(const std::string& name) {

@@ -28,6 +28,7 @@ class TMySQLFieldDesc;
 namespace app {
 
 class TQueryShelf;
+class TStoredText;
 
 class TDBAMyDataConnection;
 
@@ -113,7 +114,8 @@ private:
     std::shared_ptr<core::IRODataValue> ReplyValue(core::IQueryResult& result, int column);
     // The query kept for reuse with its text set; made on first use.
     components::TMyQuery& ReusedQuery(std::unique_ptr<components::TMyQuery>& query, const std::string& sql);
-    // ReusedQuery for the statements' query, off the shelf when a result took the last one along.
+    // ReusedQuery for the statements' query, off the shelf when a result took the last one along;
+    // statementText_ holds its text.
     void ReuseStatementQuery(const std::string& sql);
     // Execute and TryExecute: `refusal` as TMyDataQueryResultImp::ExecuteOn takes it.
     std::shared_ptr<core::IQueryResult> ExecuteStatement(const std::string& sql,
@@ -133,6 +135,8 @@ private:
     std::unique_ptr<components::TMyConnection> connection_;
     std::unique_ptr<core::TMultiNotifier> databaseNotifier_;
     std::unique_ptr<components::TMyQuery> statementQuery_;
+    // The statements' query's text as the results read off its replies keep it; empty until one does.
+    std::shared_ptr<const TStoredText> statementText_;
     // Shared with the results, which may outlive the connection.
     std::shared_ptr<TQueryShelf> shelf_;
     std::unique_ptr<components::TMyQuery> evaluationQuery_;

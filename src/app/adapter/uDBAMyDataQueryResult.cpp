@@ -112,17 +112,17 @@ class TStoredQueryResult final : public TLoneQueryResult {
     using Base = TLoneQueryResult;
 
 public:
-    // Reads the reply's next result with the query that holds it, noting the statements without
-    // rows stepped over on the way, also where the next one fails.
-    using TReadOn = std::function<std::shared_ptr<core::IQueryResult>(
-        std::unique_ptr<components::TMyQuery>& reader,
-        std::vector<dataaccess::TStatementStatus>* steppedOver)>;
+    // Reads the reply's next result with the query that holds it.
+    using TReadOn =
+        std::function<std::shared_ptr<core::IQueryResult>(std::unique_ptr<components::TMyQuery>& reader)>;
 
-    TStoredQueryResult(std::unique_ptr<dataaccess::TMyStoredResult> stored, std::string sql,
+    // Takes the rows out of `stored`, whose block stays on the thread that read them: most results
+    // go to the user interface, and are freed there.
+    TStoredQueryResult(dataaccess::TMyStoredResult&& stored, std::shared_ptr<const TStoredText> text,
                        TResultFields fields, int warningCount, std::uint32_t executionTime,
                        std::weak_ptr<TQueryShelf> shelf)
-        : TLoneQueryResult(static_cast<std::int64_t>(stored->RowCount()), warningCount, executionTime),
-          stored_(std::move(stored)), text_(std::move(sql)), fields_(fields), shelf_(std::move(shelf)) {}
+        : TLoneQueryResult(static_cast<std::int64_t>(stored.RowCount()), warningCount, executionTime),
+          stored_(std::move(stored)), text_(std::move(text)), fields_(fields), shelf_(std::move(shelf)) {}
     ~TStoredQueryResult() override {
         Shelve(shelf_, query_);
         if (!reader_) return;
@@ -138,15 +138,22 @@ public:
         reader_ = std::move(reader);
         readOn_ = std::move(readOn);
     }
+    // The query the reply waits on with the next result, for one who reads on with it.
+    std::unique_ptr<components::TMyQuery> TakeReader() {
+        readOn_ = nullptr;
+        return std::move(reader_);
+    }
 
     data::TDataSet* GetDataSet() override {
         if (last_) return last_->GetDataSet();
         if (query_) return query_.get();
         if (!stored_) throw rtl::Exception("Result contains no data");
-        auto query = ShelvedQuery(shelf_, text_.Sql());
+        auto query = ShelvedQuery(shelf_, text_->Sql());
         SetFields(*query, fields_);
         query->CheckRecordStore();
-        query->MyRecordSet()->OpenStoredResult(std::move(stored_));
+        auto rows = std::make_unique<dataaccess::TMyStoredResult>(std::move(*stored_));
+        stored_.reset();
+        query->MyRecordSet()->OpenStoredResult(std::move(rows));
         query->Open();
         query_ = std::move(query);
         return query_.get();
@@ -165,7 +172,7 @@ public:
             reader->DetachFromConnection();
             Shelve(shelf_, reader);
         });
-        return readOn_(reader, &steppedOverAhead_);
+        return readOn_(reader);
     }
     // From here on this result stands for the reply's last.
     void NextResult() override {
@@ -175,26 +182,30 @@ public:
         last_ = std::move(last);
     }
 
-    // The statements without rows that the step to the next result stepped over, in order.
-    const std::vector<dataaccess::TStatementStatus>& SteppedOverAhead() const { return steppedOverAhead_; }
     std::optional<TStoredRows> StoredRows() const {
         if (last_) return StoredRowsOf(*last_);
         if (!stored_) return std::nullopt;
-        return TStoredRows{*stored_, text_, fields_};
+        return TStoredRows{*stored_, *text_, fields_};
     }
 
 private:
-    std::unique_ptr<dataaccess::TMyStoredResult> stored_;
+    // Until a data set is made over the rows.
+    std::optional<dataaccess::TMyStoredResult> stored_;
     std::unique_ptr<components::TMyQuery> query_;
-    TStoredText text_;
+    std::shared_ptr<const TStoredText> text_;
     TResultFields fields_;
     std::weak_ptr<TQueryShelf> shelf_;
     std::unique_ptr<components::TMyQuery> reader_;
     TReadOn readOn_;
-    std::vector<dataaccess::TStatementStatus> steppedOverAhead_;
     // The reply's last result, once NextResult stepped to it.
     std::shared_ptr<core::IQueryResult> last_;
 };
+
+// Asked for each value read off a reply: the class is final, so comparing types is enough and costs
+// far less than a dynamic_cast.
+TStoredQueryResult* StoredQueryResultOf(core::IQueryResult& result) {
+    return typeid(result) == typeid(TStoredQueryResult) ? static_cast<TStoredQueryResult*>(&result) : nullptr;
+}
 
 } // namespace
 
@@ -208,10 +219,8 @@ bool TStoredText::SizedItsOwnWay() const {
 }
 
 std::optional<TStoredRows> StoredRowsOf(core::IQueryResult& result) {
-    // Asked for each value read off a reply: the class is final, so comparing types is enough and
-    // costs far less than a dynamic_cast.
-    if (typeid(result) != typeid(TStoredQueryResult)) return std::nullopt;
-    return static_cast<const TStoredQueryResult&>(result).StoredRows();
+    const TStoredQueryResult* stored = StoredQueryResultOf(result);
+    return stored ? stored->StoredRows() : std::nullopt;
 }
 
 TMyDataQueryResultImp::TMyDataQueryResultImp(components::TMyConnection* connection, const std::string& sql,
@@ -232,13 +241,15 @@ TMyDataQueryResultImp::~TMyDataQueryResultImp() {
 
 std::shared_ptr<core::IQueryResult>
 TMyDataQueryResultImp::ExecuteOn(std::unique_ptr<components::TMyQuery>& query,
+                                 std::shared_ptr<const TStoredText>& text,
                                  const std::shared_ptr<TQueryShelf>& shelf, TResultFields fields,
                                  std::optional<dataaccess::EMyError>* refusal) {
-    return ExecuteSteppingOver(query, shelf, fields, nullptr, refusal);
+    return ExecuteSteppingOver(query, text, shelf, fields, nullptr, refusal);
 }
 
 std::vector<std::shared_ptr<core::IQueryResult>>
 TMyDataQueryResultImp::ExecuteEachOn(std::unique_ptr<components::TMyQuery>& query,
+                                     std::shared_ptr<const TStoredText>& text,
                                      const std::shared_ptr<TQueryShelf>& shelf) {
     std::vector<std::shared_ptr<core::IQueryResult>> results;
     const auto addSteppedOver = [&](const std::vector<dataaccess::TStatementStatus>& steppedOver) {
@@ -250,12 +261,12 @@ TMyDataQueryResultImp::ExecuteEachOn(std::unique_ptr<components::TMyQuery>& quer
     try {
         std::vector<dataaccess::TStatementStatus> steppedOver;
         std::shared_ptr<core::IQueryResult> first =
-            ExecuteSteppingOver(query, shelf, TResultFields::ExactText, &steppedOver);
+            ExecuteSteppingOver(query, text, shelf, TResultFields::ExactText, &steppedOver);
         addSteppedOver(steppedOver);
         results.push_back(std::move(first));
         while (results.back()->HasMoreResults()) {
             const std::shared_ptr<core::IQueryResult> previous = results.back();
-            auto* stored = dynamic_cast<TStoredQueryResult*>(previous.get());
+            TStoredQueryResult* stored = StoredQueryResultOf(*previous);
             if (!stored) {
                 // A result set over a query knows what it stepped over once its rows are read.
                 addSteppedOver(
@@ -263,15 +274,20 @@ TMyDataQueryResultImp::ExecuteEachOn(std::unique_ptr<components::TMyQuery>& quer
                 results.push_back(previous->GetNextResult());
                 continue;
             }
-            // A stored one knows it once it has stepped, also to a failing statement.
+            // A stored one hands back the query its reply waits on: the next result is read with it
+            // here, and once the reply ends the query stays where it was, as after a lone result. What
+            // the step stepped over is known once it has stepped, also to a failing statement.
+            query = stored->TakeReader();
+            std::vector<dataaccess::TStatementStatus> steppedOverAhead;
             std::shared_ptr<core::IQueryResult> next;
             try {
-                next = previous->GetNextResult();
+                next = ReadPending(query, text, shelf, TResultFields::ExactText, &steppedOverAhead, nullptr,
+                                   rtl::GetTickCount());
             } catch (const core::EDBAConnectionException&) {
-                addSteppedOver(stored->SteppedOverAhead());
+                addSteppedOver(steppedOverAhead);
                 throw;
             }
-            addSteppedOver(stored->SteppedOverAhead());
+            addSteppedOver(steppedOverAhead);
             results.push_back(std::move(next));
         }
     } catch (const core::EDBAConnectionException& error) {
@@ -282,11 +298,10 @@ TMyDataQueryResultImp::ExecuteEachOn(std::unique_ptr<components::TMyQuery>& quer
     return results;
 }
 
-std::shared_ptr<core::IQueryResult>
-TMyDataQueryResultImp::ExecuteSteppingOver(std::unique_ptr<components::TMyQuery>& query,
-                                           const std::shared_ptr<TQueryShelf>& shelf, TResultFields fields,
-                                           std::vector<dataaccess::TStatementStatus>* steppedOver,
-                                           std::optional<dataaccess::EMyError>* refusal) {
+std::shared_ptr<core::IQueryResult> TMyDataQueryResultImp::ExecuteSteppingOver(
+    std::unique_ptr<components::TMyQuery>& query, std::shared_ptr<const TStoredText>& text,
+    const std::shared_ptr<TQueryShelf>& shelf, TResultFields fields,
+    std::vector<dataaccess::TStatementStatus>* steppedOver, std::optional<dataaccess::EMyError>* refusal) {
     query->CheckRecordStore();
     query->MyRecordSet()->SetStoreLoneResult(true);
     // Each result apart: a result set read before a failing statement is one of them.
@@ -299,11 +314,12 @@ TMyDataQueryResultImp::ExecuteSteppingOver(std::unique_ptr<components::TMyQuery>
     if (ran)
         return RowlessResult(query->MyICommand()->AffectedRowCount(),
                              static_cast<int>(query->MyICommand()->WarningCount()), Since(start));
-    return ReadPending(query, shelf, fields, steppedOver, refusal, start);
+    return ReadPending(query, text, shelf, fields, steppedOver, refusal, start);
 }
 
 std::shared_ptr<core::IQueryResult>
 TMyDataQueryResultImp::ReadPending(std::unique_ptr<components::TMyQuery>& query,
+                                   std::shared_ptr<const TStoredText>& text,
                                    const std::weak_ptr<TQueryShelf>& shelf, TResultFields fields,
                                    std::vector<dataaccess::TStatementStatus>* steppedOver,
                                    std::optional<dataaccess::EMyError>* refusal, std::uint64_t start) {
@@ -322,11 +338,12 @@ TMyDataQueryResultImp::ReadPending(std::unique_ptr<components::TMyQuery>& query,
     const std::uint32_t executionTime = Since(start);
     if (std::unique_ptr<dataaccess::TMyStoredResult> stored = query->MyRecordSet()->TakeStoredResult()) {
         const bool leads = query->MyRecordSet()->StoredLeadsMore();
-        auto result = std::make_shared<TStoredQueryResult>(std::move(stored), query->SQLText(), fields,
+        if (!text) text = std::make_shared<const TStoredText>(query->SQLText());
+        auto result = std::make_shared<TStoredQueryResult>(std::move(*stored), text, fields,
                                                            WarningCountOf(*query), executionTime, shelf);
         if (leads)
-            result->ReadOnWith(std::move(query), [shelf, fields](auto& reader, auto* steppedOverAhead) {
-                return ReadPending(reader, shelf, fields, steppedOverAhead, nullptr, rtl::GetTickCount());
+            result->ReadOnWith(std::move(query), [text, shelf, fields](auto& reader) mutable {
+                return ReadPending(reader, text, shelf, fields, nullptr, nullptr, rtl::GetTickCount());
             });
         return result;
     }

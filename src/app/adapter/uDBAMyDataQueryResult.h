@@ -51,7 +51,8 @@ private:
 // column as the server's exact text, as the connection's queries give them.
 enum class TResultFields { WideText, ExactText };
 
-// The text that gave a stored result.
+// The text that gave a stored result, shared by the results of every reply to it: a statement run
+// in a loop sends one text, copied and judged once.
 class TStoredText {
 public:
     explicit TStoredText(std::string sql) : sql_(std::move(sql)) {}
@@ -90,18 +91,21 @@ public:
     // counts alone. A lone one leaves the query where it was, for the next statement: a query costs
     // more to make than to run. Results with more after them (a procedure's, a multi-statement
     // text's), read one after the other, take the query along, and put it on `shelf` when they go,
-    // if the shelf is still there. Where `refusal`
-    // is given, the server's refusal of the text lands there rather than being raised (see
-    // TMySQLCommand::SendAhead), and the result is null.
+    // if the shelf is still there. `text` holds the query's text as stored results keep it, made by
+    // the first of them when empty. Where `refusal` is given, the server's refusal of the text lands
+    // there rather than being raised (see TMySQLCommand::SendAhead), and the result is null.
     static std::shared_ptr<core::IQueryResult>
-    ExecuteOn(std::unique_ptr<components::TMyQuery>& query, const std::shared_ptr<TQueryShelf>& shelf,
-              TResultFields fields = TResultFields::WideText,
+    ExecuteOn(std::unique_ptr<components::TMyQuery>& query, std::shared_ptr<const TStoredText>& text,
+              const std::shared_ptr<TQueryShelf>& shelf, TResultFields fields = TResultFields::WideText,
               std::optional<dataaccess::EMyError>* refusal = nullptr);
     // The same for a multi-statement text: a result for each result of the reply, in order, the
     // statements without rows ahead of the first result set too, fields as the server's exact text.
-    // An error raises EDBAStatementsException with the results before it.
+    // All are read at once: the query goes on from a copied-out result to the next and stays where
+    // it was, unless a longer result set keeps it. An error raises EDBAStatementsException with the
+    // results before it.
     static std::vector<std::shared_ptr<core::IQueryResult>>
-    ExecuteEachOn(std::unique_ptr<components::TMyQuery>& query, const std::shared_ptr<TQueryShelf>& shelf);
+    ExecuteEachOn(std::unique_ptr<components::TMyQuery>& query, std::shared_ptr<const TStoredText>& text,
+                  const std::shared_ptr<TQueryShelf>& shelf);
     ~TMyDataQueryResultImp() override;
 
     data::TDataSet* GetDataSet() override { return query_.get(); }
@@ -117,15 +121,16 @@ private:
     // ExecuteOn, noting the statements without rows stepped over on the way to the result.
     static std::shared_ptr<core::IQueryResult>
     ExecuteSteppingOver(std::unique_ptr<components::TMyQuery>& query,
-                        const std::shared_ptr<TQueryShelf>& shelf, TResultFields fields,
-                        std::vector<dataaccess::TStatementStatus>* steppedOver,
+                        std::shared_ptr<const TStoredText>& text, const std::shared_ptr<TQueryShelf>& shelf,
+                        TResultFields fields, std::vector<dataaccess::TStatementStatus>* steppedOver,
                         std::optional<dataaccess::EMyError>* refusal = nullptr);
     // Reads the reply `query` waits on, sent since `start`: a short result set is copied out (the
     // query taken along where further results follow it, else left where it was), a longer one
     // opens the data set over it; refusal and stepped-over statuses as ExecuteSteppingOver.
     static std::shared_ptr<core::IQueryResult>
-    ReadPending(std::unique_ptr<components::TMyQuery>& query, const std::weak_ptr<TQueryShelf>& shelf,
-                TResultFields fields, std::vector<dataaccess::TStatementStatus>* steppedOver,
+    ReadPending(std::unique_ptr<components::TMyQuery>& query, std::shared_ptr<const TStoredText>& text,
+                const std::weak_ptr<TQueryShelf>& shelf, TResultFields fields,
+                std::vector<dataaccess::TStatementStatus>* steppedOver,
                 std::optional<dataaccess::EMyError>* refusal, std::uint64_t start);
     // Opens the result the previous one leaves pending; throws the error that result is.
     explicit TMyDataQueryResultImp(TMyDataQueryResultImp& previous);

@@ -7,6 +7,7 @@
 #include <mariadb/mysql.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 
@@ -196,20 +197,67 @@ void TMySQLAPI::Init() {
     if (version != ClientVersion() || Layout() != mlNative) SetClientVersion(std::move(version), mlNative);
 }
 
-void TMySQLAPI::ReadFieldDesc(PMYSQL_RES result, unsigned int index, bool, TMYSQL_FIELD& field) {
-    if (layout_ != mlNative) InvalidClientVersion();
-    const MYSQL_FIELD* source = mysql_fetch_field_direct(result, index);
+namespace {
+
+const MYSQL_FIELD& NativeField(TMySQLAPI& api, PMYSQL_RES result, unsigned int index) {
+    if (api.Layout() != mlNative) InvalidClientVersion();
+    const MYSQL_FIELD* source = api.mysql_fetch_field_direct(result, index);
     RTL_ASSERT(source);
-    field.Name = Text(source->name);
-    field.OrgName = source->org_name && *source->org_name ? std::string(source->org_name) : field.Name;
-    field.Table = Text(source->table);
-    field.OrgTable = Text(source->org_table);
-    field.Database = Text(source->db);
-    field.Flags = source->flags;
-    field.FieldType = static_cast<uint8_t>(source->type);
-    field.Length = static_cast<uint32_t>(std::min<unsigned long>(source->length, kMaxFieldDisplayLength));
-    field.CharsetNr = source->charsetnr;
-    field.Decimals = source->decimals;
+    return *source;
+}
+
+// A name of a column as the library holds it; null for none.
+struct TColumnName {
+    const char* Text;
+    unsigned int Length;
+};
+
+// The names ReadFieldDesc takes of a column, in TMYSQL_FIELD's order.
+std::array<TColumnName, 5> NamesOf(const MYSQL_FIELD& source) {
+    const TColumnName name{source.name, source.name_length};
+    return {name,
+            source.org_name && *source.org_name ? TColumnName{source.org_name, source.org_name_length} : name,
+            TColumnName{source.table, source.table_length},
+            TColumnName{source.org_table, source.org_table_length}, TColumnName{source.db, source.db_length}};
+}
+
+uint32_t DisplayLength(const MYSQL_FIELD& source) {
+    return static_cast<uint32_t>(std::min<unsigned long>(source.length, kMaxFieldDisplayLength));
+}
+
+// Whether Text(name.Text) would be `kept`, told by the library's length of the name: a name with a
+// zero inside is told apart, and read again.
+bool IsName(const TColumnName& name, const std::string& kept) {
+    if (!name.Text) return kept.empty();
+    return kept.size() == name.Length && std::memcmp(name.Text, kept.data(), name.Length) == 0;
+}
+
+} // namespace
+
+void TMySQLAPI::ReadFieldDesc(PMYSQL_RES result, unsigned int index, bool, TMYSQL_FIELD& field) {
+    const MYSQL_FIELD& source = NativeField(*this, result, index);
+    const std::array<TColumnName, 5> names = NamesOf(source);
+    field.Name = Text(names[0].Text);
+    field.OrgName = Text(names[1].Text);
+    field.Table = Text(names[2].Text);
+    field.OrgTable = Text(names[3].Text);
+    field.Database = Text(names[4].Text);
+    field.Flags = source.flags;
+    field.FieldType = static_cast<uint8_t>(source.type);
+    field.Length = DisplayLength(source);
+    field.CharsetNr = source.charsetnr;
+    field.Decimals = source.decimals;
+}
+
+bool TMySQLAPI::HasFieldDesc(PMYSQL_RES result, unsigned int index, bool, const TMYSQL_FIELD& field) {
+    const MYSQL_FIELD& source = NativeField(*this, result, index);
+    if (field.Flags != source.flags || field.FieldType != static_cast<uint8_t>(source.type) ||
+        field.Length != DisplayLength(source) || field.CharsetNr != source.charsetnr ||
+        field.Decimals != source.decimals)
+        return false;
+    const std::array<TColumnName, 5> names = NamesOf(source);
+    return IsName(names[0], field.Name) && IsName(names[1], field.OrgName) && IsName(names[2], field.Table) &&
+           IsName(names[3], field.OrgTable) && IsName(names[4], field.Database);
 }
 
 PMYSQL_ROW TMySQLAPI::FetchRow(PMYSQL_RES result) {

@@ -49,6 +49,8 @@ struct TMYSQL_FIELD {
     uint32_t Length = 0; // capped at kMaxFieldDisplayLength
     uint32_t CharsetNr = 0;
     uint32_t Decimals = 0;
+
+    bool operator==(const TMYSQL_FIELD&) const = default;
 };
 
 inline constexpr uint32_t kMaxFieldDisplayLength = 65535;
@@ -151,6 +153,9 @@ public:
     virtual void Init();
     // `utf8` matters only to the wire protocol.
     virtual void ReadFieldDesc(PMYSQL_RES result, unsigned int index, bool utf8, TMYSQL_FIELD& field);
+    // Whether ReadFieldDesc would give `field`, told without copying the column's names; false also
+    // where it may not tell (a name with a zero inside), so that the column is read again.
+    virtual bool HasFieldDesc(PMYSQL_RES result, unsigned int index, bool utf8, const TMYSQL_FIELD& field);
     virtual PMYSQL_ROW FetchRow(PMYSQL_RES result);
     virtual int StmtFetch(PMYSQL_STMT stmt, PMYSQL_BINDSET& binds);
     virtual void GetFieldLengths(PMYSQL_RES result, TLenArr& lengths);

@@ -20,6 +20,7 @@
 #include <cctype>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <utility>
 
 namespace dataaccess {
@@ -119,23 +120,24 @@ std::vector<TMYSQL_FIELD> ReadColumns(TMySQLAPI& api, PMYSQL_RES result, bool us
 
 // ---- Stored results
 
-TMyStoredResult::TMyStoredResult(PMYSQL_RES result, size_t maxRows, int32_t rowsAffected,
-                                 std::shared_ptr<const TMySessionFacts> facts)
-    : rowsAffected_(rowsAffected), facts_(std::move(facts)) {
-    RTL_ASSERT(result && facts_ && facts_->API);
+TMyStoredResult::TMyStoredResult(PMYSQL_RES result, std::shared_ptr<const TMyColumns> columns, size_t maxRows,
+                                 int32_t rowsAffected, std::shared_ptr<const TMySessionFacts> facts)
+    : columns_(std::move(columns)), rowsAffected_(rowsAffected), facts_(std::move(facts)) {
+    RTL_ASSERT(result && columns_ && facts_ && facts_->API);
     TMySQLAPI& api = *facts_->API;
-    columns_ = ReadColumns(api, result, facts_->UseUnicode);
+    const size_t columnCount = columns_->size();
     for (;;) {
         if (rowCount_ == maxRows) return;
         PMYSQL_ROW row = api.FetchRow(result);
         if (!row) break;
         const unsigned long* lengths = api.mysql_fetch_lengths(result);
-        for (size_t i = 0; i < columns_.size(); ++i) {
+        text_.reserve(text_.size() + std::accumulate(lengths, lengths + columnCount, columnCount));
+        for (size_t i = 0; i < columnCount; ++i) {
             const bool null = api.FieldIsNull(row, static_cast<int>(i));
             if (!null)
                 text_.append(static_cast<const char*>(api.GetFieldBuf(result, row, static_cast<int>(i))),
                              lengths[i]);
-            ends_.push_back(text_.size() | (null ? kNull : 0));
+            AddEnd(text_.size() | (null ? kNull : 0));
             text_.push_back('\0');
         }
         ++rowCount_;
@@ -144,10 +146,19 @@ TMyStoredResult::TMyStoredResult(PMYSQL_RES result, size_t maxRows, int32_t rows
 }
 
 TMyRowValue TMyStoredResult::Value(size_t row, size_t column) const {
-    const size_t index = row * columns_.size() + column;
-    if (ends_[index] & kNull) return {};
-    const size_t start = index == 0 ? 0 : (ends_[index - 1] & ~kNull) + 1;
-    return {text_.data() + start, static_cast<unsigned long>(ends_[index] - start), false};
+    const size_t index = row * columns_->size() + column;
+    const size_t end = End(index);
+    if (end & kNull) return {};
+    const size_t start = index == 0 ? 0 : (End(index - 1) & ~kNull) + 1;
+    return {text_.data() + start, static_cast<unsigned long>(end - start), false};
+}
+
+void TMyStoredResult::AddEnd(size_t end) {
+    if (endCount_ < kEndsInline)
+        endsInline_[endCount_] = end;
+    else
+        moreEnds_.push_back(end);
+    ++endCount_;
 }
 
 // ---- Life cycle
@@ -332,13 +343,13 @@ std::unique_ptr<TMyStoredResult> TMySQLRecordset::ReadFirstRows() {
     const PMYSQL_CON handle = Connection().Handle();
     if (!storedFacts_ || *storedFacts_ != facts_)
         storedFacts_ = std::make_shared<const TMySessionFacts>(facts_);
-    auto rows = std::make_unique<TMyStoredResult>(command.SQLResult(), kStoredRowsAtMost,
-                                                  command.RowsAffected(), storedFacts_);
+    auto rows = std::make_unique<TMyStoredResult>(command.SQLResult(), StoredColumns(command.SQLResult()),
+                                                  kStoredRowsAtMost, command.RowsAffected(), storedFacts_);
     // The rows end early on an error (a lost session, a failure while computing them): it is the
     // statement's, and names the result's columns, which the server had sent.
     if (rows->Complete() && API().mysql_errno(handle) != 0) {
         std::vector<std::string> headings;
-        for (const TMYSQL_FIELD& column : ReadColumns(API(), command.SQLResult(), facts_.UseUnicode))
+        for (const TMYSQL_FIELD& column : rows->Columns())
             headings.push_back(column.Name);
         rtl::UndoGuard close([&] {
             CloseResult(false, false);
@@ -347,6 +358,26 @@ std::unique_ptr<TMyStoredResult> TMySQLRecordset::ReadFirstRows() {
         command.MyConnection()->RaiseError(command.Component(), std::move(headings));
     }
     return rows;
+}
+
+std::shared_ptr<const TMyColumns> TMySQLRecordset::StoredColumns(PMYSQL_RES result) {
+    TMySQLAPI& api = API();
+    const unsigned int count = api.mysql_num_fields(result);
+    const auto same = [&](const TMyColumns& columns) {
+        if (columns.size() != count) return false;
+        for (unsigned int i = 0; i < count; ++i)
+            if (!api.HasFieldDesc(result, i, facts_.UseUnicode, columns[i])) return false;
+        return true;
+    };
+    // The latest first: a loop's statements come round in the same order.
+    auto kept = std::find_if(storedColumns_.begin(), storedColumns_.end(),
+                             [&](const auto& columns) { return columns && same(*columns); });
+    if (kept == storedColumns_.end()) {
+        kept = storedColumns_.end() - 1;
+        *kept = std::make_shared<const TMyColumns>(ReadColumns(api, result, facts_.UseUnicode));
+    }
+    std::rotate(storedColumns_.begin(), kept, kept + 1);
+    return storedColumns_.front();
 }
 
 bool TMySQLRecordset::KeepLoneResult(std::unique_ptr<TMyStoredResult>& rows, bool leading) {

@@ -7,6 +7,7 @@
 #include "dataaccess/mysql/uMySQLFieldDesc.h"
 #include "dataaccess/server/uCRRecordSet.h"
 
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -66,18 +67,21 @@ struct TMySessionFacts {
     bool operator==(const TMySessionFacts&) const = default;
 };
 
+// A result set's columns as the client library describes them.
+using TMyColumns = std::vector<TMYSQL_FIELD>;
+
 // A result set's columns and rows, all of them or the first, copied out of the client library with
 // the facts of the session that produced it: it needs neither the session nor the library's result
 // any more, so it may be opened or freed on any thread, and it holds no more memory than its values
 // take.
 class TMyStoredResult {
 public:
-    // Reads the columns of `result` and up to `maxRows` of its rows (up to an error, which the caller
-    // checks); the caller still frees it.
-    TMyStoredResult(PMYSQL_RES result, size_t maxRows, int32_t rowsAffected,
-                    std::shared_ptr<const TMySessionFacts> facts);
+    // Reads up to `maxRows` rows of `result`, whose columns are `columns` (up to an error, which the
+    // caller checks); the caller still frees it.
+    TMyStoredResult(PMYSQL_RES result, std::shared_ptr<const TMyColumns> columns, size_t maxRows,
+                    int32_t rowsAffected, std::shared_ptr<const TMySessionFacts> facts);
 
-    const std::vector<TMYSQL_FIELD>& Columns() const { return columns_; }
+    const TMyColumns& Columns() const { return *columns_; }
     size_t RowCount() const { return rowCount_; }
     // The result had no more rows than these.
     bool Complete() const { return complete_; }
@@ -86,16 +90,27 @@ public:
     const TMySessionFacts& Facts() const { return *facts_; }
 
 private:
-    std::vector<TMYSQL_FIELD> columns_;
+    // Shared by the results stored with the same columns.
+    std::shared_ptr<const TMyColumns> columns_;
     size_t rowCount_ = 0;
     bool complete_ = false;
     // A null value's end carries this bit.
     static constexpr size_t kNull = size_t{1} << (sizeof(size_t) * 8 - 1);
 
+    // Where the value of `index` ends, with kNull.
+    size_t End(size_t index) const {
+        return index < kEndsInline ? endsInline_[index] : moreEnds_[index - kEndsInline];
+    }
+    void AddEnd(size_t end);
+
     // The values row after row, each followed by a zero as the library's are (a null one too, with
-    // no text before it), and where each ends: a value costs its text and nine bytes.
+    // no text before it), and where each ends: a value costs its text and nine bytes. The ends of the
+    // first few values are kept in place: most results are a row of a value or a few.
     std::string text_;
-    std::vector<size_t> ends_;
+    static constexpr size_t kEndsInline = 4;
+    std::array<size_t, kEndsInline> endsInline_{};
+    size_t endCount_ = 0;
+    std::vector<size_t> moreEnds_;
     int32_t rowsAffected_;
     // Shared by the results stored while the facts stay the same.
     std::shared_ptr<const TMySessionFacts> facts_;
@@ -222,6 +237,9 @@ private:
     void StoreFirstRows(std::unique_ptr<TMyStoredResult> read = nullptr);
     // The first rows of the command's open result; raises the error that ended them early.
     std::unique_ptr<TMyStoredResult> ReadFirstRows();
+    // The columns of `result`, those of a result stored lately where they are the same: a statement
+    // run in a loop has its columns described once.
+    std::shared_ptr<const TMyColumns> StoredColumns(PMYSQL_RES result);
     // Keeps `rows` as the lone result when they are all the reply holds, the command's result freed;
     // with `leading`, also when further results follow, which the reply then waits on with.
     bool KeepLoneResult(std::unique_ptr<TMyStoredResult>& rows, bool leading = false);
@@ -267,6 +285,8 @@ private:
     TMySessionFacts facts_;
     // The facts as the last stored result took them; a new copy only once they change.
     std::shared_ptr<const TMySessionFacts> storedFacts_;
+    // The columns of the last few stored results, the latest used first, for StoredColumns.
+    std::array<std::shared_ptr<const TMyColumns>, 4> storedColumns_;
     // Longer results are read into the store directly.
     static constexpr uint64_t kStoredRowsAtMost = 1000;
     bool storeLoneResult_ = false;

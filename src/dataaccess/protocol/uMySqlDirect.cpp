@@ -405,6 +405,13 @@ void TMySQLAPIDirect::ReadFieldDesc(PMYSQL_RES result, unsigned int index, bool 
         field.Length = std::min(field.Length * 3, kMaxFieldDisplayLength);
 }
 
+bool TMySQLAPIDirect::HasFieldDesc(PMYSQL_RES result, unsigned int index, bool utf8,
+                                   const TMYSQL_FIELD& field) {
+    TMYSQL_FIELD read;
+    ReadFieldDesc(result, index, utf8, read);
+    return read == field;
+}
+
 int TMySQLAPIDirect::StmtFetch(PMYSQL_STMT stmt, PMYSQL_BINDSET& binds) {
     TMySqlStmt& statement = Stmt(stmt);
     TMySqlResultSet* rs = statement.Result();

@@ -71,6 +71,7 @@ public:
 
     void Init() override;
     void ReadFieldDesc(PMYSQL_RES result, unsigned int index, bool utf8, TMYSQL_FIELD& field) override;
+    bool HasFieldDesc(PMYSQL_RES result, unsigned int index, bool utf8, const TMYSQL_FIELD& field) override;
     // A statement's rows are binary: without bound results its own bind set is made first.
     int StmtFetch(PMYSQL_STMT stmt, PMYSQL_BINDSET& binds) override;
     void GetFieldLengths(PMYSQL_RES result, TLenArr& lengths) override;
