@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,8 @@ public:
     void Output(TDebugMessageKind kind, const std::u16string& text,
                 const std::shared_ptr<core::IQueryResult>& result,
                 const std::shared_ptr<IStatement>& statement, TRoutine& routine) override;
+    void OutputRowless(const TRowlessReply& reply, const std::shared_ptr<IStatement>& statement,
+                       TRoutine& routine) override;
 
     // From the user-interface thread: go on (rmRun) or end the session (rmTerminate).
     void RequestResume(TResumeMode mode);
@@ -132,7 +135,11 @@ private:
         std::shared_ptr<core::IQueryResult> result;
         std::shared_ptr<IStatement> statement;
         TRoutine* routine;
+        // A result without rows to make on delivery, where `result` is none.
+        std::optional<TRowlessReply> rowless;
     };
+    // Queues a message, and its delivery unless one is queued already.
+    void Post(TPendingOutput message);
     std::mutex outputMutex_;
     std::vector<TPendingOutput> pendingOutput_;
     // A delivered batch's storage, emptied, for the next messages: growing a fresh vector for every

@@ -2264,9 +2264,11 @@ void TDBAStatementInterpreter::RunServerSideStatement(
                    "the read-back or the warnings are missing");
     std::optional<std::vector<TStoreProblem>> listed;
     if (listedResult) listed = WarningsOf(connection.RowTexts(*listedResult));
+    int replyWarningCount = kWarningCountUnknown;
     if (folded) {
         RTL_ASSERT_MSG(results.size() == 1 && results.front()->HasResultSet(), "the folded row is missing");
-        const std::shared_ptr<core::IQueryResult> row = std::exchange(results.front(), nullptr);
+        const std::shared_ptr<core::IQueryResult> row = std::move(results.front());
+        results.pop_back();
         const std::int64_t rowCount = row->RowCount();
         int rowWarningCount = row->WarningCount();
         if (rowCount > 1 && checksAgain) return RunCheckedForm(statement);
@@ -2296,9 +2298,9 @@ void TDBAStatementInterpreter::RunServerSideStatement(
             rowWarningCount = static_cast<int>(listed->size());
         }
         // What the statement's own reply would have said.
-        results.front() = core::RowlessResult(rowCount, rowWarningCount, row->ExecutionTime());
+        Debugger()->OutputRowless({rowCount, rowWarningCount, row->ExecutionTime()}, asStatement, Routine());
+        replyWarningCount = rowWarningCount;
     }
-    int replyWarningCount = kWarningCountUnknown;
     bool first = true;
     for (std::shared_ptr<core::IQueryResult>& result : results) {
         replyWarningCount =

@@ -12,6 +12,7 @@
 #include "engine/model/uMetadataImp.h"
 #include "engine/model/uStatements.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Utf.h"
 #include "support/ErrorText.h"
 
 namespace engine {
@@ -204,6 +205,34 @@ TEST_F(DebugThreadScriptedTest, OutputReachesItsHandlerOnTheUserInterfaceThread)
         texts.push_back(text);
     });
     EXPECT_EQ(texts, (std::vector<std::u16string>{u"warned", u"told"}));
+}
+
+// A reply without rows is posted as its counts: its result, made on the user-interface thread,
+// holds them, in its place among the other messages.
+TEST_F(DebugThreadScriptedTest, ARowlessReplyReachesItsHandlerAsAResultWithItsCounts) {
+    const auto statement = std::make_shared<TCompositeStatement>();
+    program.run = [&](IDebugger& debugger) {
+        debugger.Output(mkInformation, u"before", nullptr, nullptr, program.MainRoutine());
+        debugger.OutputRowless({7, 2, 15}, statement, program.MainRoutine());
+        debugger.Output(mkInformation, u"after", nullptr, nullptr, program.MainRoutine());
+    };
+    std::vector<std::string> seen;
+    RunToEnd([&](TDebugMessageKind kind, const std::u16string& text,
+                 const std::shared_ptr<core::IQueryResult>& result, const std::shared_ptr<IStatement>& from,
+                 TRoutine& routine) {
+        EXPECT_TRUE(rtl::IsMainThread());
+        EXPECT_EQ(&routine, &program.MainRoutine());
+        if (!result) return seen.push_back(rtl::Utf16ToUtf8(text));
+        EXPECT_EQ(kind, mkQueryResult);
+        EXPECT_EQ(from, statement);
+        seen.push_back("rows " + std::to_string(result->RowCount()) + ", warnings " +
+                       std::to_string(result->WarningCount()) + ", " +
+                       std::to_string(result->ExecutionTime()) + " ms, result set " +
+                       std::to_string(result->HasResultSet()) + ", more " +
+                       std::to_string(result->HasMoreResults()));
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"before", "rows 7, warnings 2, 15 ms, result set 0, more 0",
+                                              "after"}));
 }
 
 // Messages wait for the user-interface thread together, yet keep their places around the stops; a
