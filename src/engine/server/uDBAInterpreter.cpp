@@ -551,13 +551,15 @@ bool ReplacedForSending(const std::string& text, const TDBAVariables& variables,
     return current == &replaced;
 }
 
-// The text to send (see ReplacedForSending): a text made for this run is kept, not copied.
-template <typename TText>
-std::string SentText(TText&& text, const TDBAVariables& variables, const TDBAVariables& targets,
-                     bool asValues, TDBAVariables& pushed) {
+// The text to send (see ReplacedForSending): `text` itself, not copied, or the text made in `room`,
+// where `text` may lie.
+const std::string& SentText(const std::string& text, const TDBAVariables& variables,
+                            const TDBAVariables& targets, bool asValues, TDBAVariables& pushed,
+                            std::string& room) {
     std::string replaced;
-    if (ReplacedForSending(text, variables, targets, asValues, pushed, replaced)) return replaced;
-    return std::forward<TText>(text);
+    if (!ReplacedForSending(text, variables, targets, asValues, pushed, replaced)) return text;
+    room = std::move(replaced);
+    return room;
 }
 
 void SetMirrored(const TDBAVariables& variables) {
@@ -1652,7 +1654,9 @@ void TDBAExpressionInterpreter::VisitServerSideExpression(
         ForgetKeptWarnings(connection, program);
     // A changed integer local goes as its value, as in a change of a table.
     TDBAVariables pushed(false);
-    const std::string sent = SentText(text, expression->Variables(), TDBAVariables(false), true, pushed);
+    std::string room;
+    const std::string& sent =
+        SentText(text, expression->Variables(), TDBAVariables(false), true, pushed, room);
     const bool workingDigits = (limited ? MayHoldWorkingDigits(text) : expression->HoldsWorkingDigits()) &&
                                AssignsInQueriesQuietly(connection.ServerVersion());
     const std::string query =
@@ -2149,9 +2153,10 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     // Only a counted form marks its run.
     const std::int64_t run = folded && countsTargets ? NextFoldedRun() : 0;
     TDBAVariables pushed(false);
-    std::string sent =
-        folded ? SentText(form.Text(run), statement->Variables(), targets, changesTable, pushed)
-               : SentText(statement->Text(), statement->Variables(), targets, changesTable, pushed);
+    // The statement's own text goes as it is where nothing in it changes: most statements.
+    std::string room;
+    const std::string* sent = &SentText(folded ? form.Text(run, room) : statement->Text(),
+                                        statement->Variables(), targets, changesTable, pushed, room);
     // What the result's headings name.
     const TDBAVariables& variables = statement->Variables();
     // A statement without rows takes the read-back of what it can write along in its own packet:
@@ -2165,8 +2170,12 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     // Each reply apart: a statement without rows would otherwise be stepped over, and the read-back
     // reads the server's exact text. A result set stays the statement's, fields as it always has.
     const bool eachReply = folded || readsBack || (listsWarnings && !statement->ReturnsRows()) || listsHeld;
-    if (readsBack) sent += ";" + ReadBackText(targets, CountColumns(true, counts));
-    if (listsWarnings) sent += std::string(";") + kShowWarnings;
+    if (readsBack || listsWarnings) {
+        if (sent != &room) room = *sent;
+        if (readsBack) room += ";" + ReadBackText(targets, CountColumns(true, counts));
+        if (listsWarnings) room.append(";").append(kShowWarnings);
+        sent = &room;
+    }
     // A failure of the statement, where it has no result set to report, comes back here rather than
     // through the layers below, and goes to the handlers without any unwinding where it can.
     std::optional<core::EDBAConnectionException> refused;
@@ -2175,11 +2184,11 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     std::vector<std::shared_ptr<core::IQueryResult>> results;
     const auto send = [&] {
         if (!eachReply) {
-            lone = ExecuteWithPush(connection, pushed, sent, leading, &refused);
+            lone = ExecuteWithPush(connection, pushed, *sent, leading, &refused);
             return;
         }
         results = SendWithPush(
-            connection, pushed, sent,
+            connection, pushed, *sent,
             [&](const std::string& sent, int ahead) {
                 auto replies = ExecuteListingHeld(connection, program, sent);
                 replies.erase(replies.begin(), replies.begin() + ahead);
