@@ -488,7 +488,9 @@ std::string_view IntegerValueText(const std::shared_ptr<core::IRODataValue>& val
     if (value->IsNull() || value->GetCharacteristics().DataType != core::dtInteger) return {};
     const bool isUnsigned = core::IsUnsignedIntegerType(value->GetCharacteristics());
     constexpr std::string_view kCast = "CAST(", kSigned = " AS SIGNED)";
-    if (const rtl::Variant number = value->AsInteger(); !isUnsigned && number.Type() == rtl::varInt64) {
+    rtl::Variant converted;
+    if (const rtl::Variant& number = core::IntegerOf(*value, converted);
+        !isUnsigned && number.Type() == rtl::varInt64) {
         // Written straight from the number: a loop's counter goes this way in every statement.
         char* at = std::copy(kCast.begin(), kCast.end(), room.written.begin());
         at = std::to_chars(at, room.written.end() - kSigned.size(), number.AsInt64()).ptr;
@@ -712,8 +714,10 @@ bool HoldsAsRead(const core::IRODataValue& read, const core::IRODataValue& store
     const core::TDatatypeCharacteristics& storedType = stored.GetCharacteristics();
     if (readType.DataType != core::dtInteger || storedType.DataType != core::dtInteger) return false;
     if (read.IsNull() || stored.IsNull()) return false;
+    rtl::Variant readRoom, storedRoom;
     return core::IsUnsignedIntegerType(readType) == core::IsUnsignedIntegerType(storedType) &&
-           core::VariantToInt64(read.AsInteger()) == core::VariantToInt64(stored.AsInteger());
+           core::VariantToInt64(core::IntegerOf(read, readRoom)) ==
+               core::VariantToInt64(core::IntegerOf(stored, storedRoom));
 }
 
 // Whether a local holds the value it was read back as, whatever its type: NULL, or the same text.
@@ -2135,7 +2139,7 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     // A change of a table empties the server's list itself before it runs, and reads changed
     // integer locals as their values. One that returns rows names them in its headings.
     const bool changesTable = statement->ChangesTableWithoutRows();
-    if (leading == kClearWarnings && changesTable) leading.clear();
+    if (changesTable && !leading.empty() && leading == kClearWarnings) leading.clear();
     // A query without counts that failed or returned a second row goes again in the checked form,
     // whose row tells where the server's INTO stops.
     const bool countsTargets = form.CountsTargets();
