@@ -117,7 +117,7 @@ void TDebugThread::OutputRowless(const TRowlessReply& reply, const std::shared_p
     if (onOutput_) Post({mkQueryResult, {}, nullptr, statement, &routine, reply});
 }
 
-void TDebugThread::Post(TPendingOutput message) {
+void TDebugThread::Post(TMessage message) {
     {
         // The routine belongs to the program, which outlives the thread and so every queued message.
         std::lock_guard lock(outputMutex_);
@@ -130,7 +130,7 @@ void TDebugThread::Post(TPendingOutput message) {
 
 void TDebugThread::DeliverOutput() {
     // A handler may serve queued calls, this one among them: the batch is this call's alone.
-    std::vector<TPendingOutput> batch;
+    std::vector<TMessage> batch;
     {
         std::lock_guard lock(outputMutex_);
         batch.swap(pendingOutput_);
@@ -145,12 +145,9 @@ void TDebugThread::DeliverOutput() {
     });
     // A handler that fails does not keep the later messages from the others.
     std::exception_ptr failure;
-    for (TPendingOutput& message : batch) {
+    for (const TMessage& message : batch) {
         try {
-            if (message.rowless)
-                message.result = core::RowlessResult(message.rowless->RowCount, message.rowless->WarningCount,
-                                                     message.rowless->ExecutionTime);
-            onOutput_(message.kind, message.text, message.result, message.statement, *message.routine);
+            onOutput_(message);
         } catch (...) {
             if (!failure) failure = std::current_exception();
         }

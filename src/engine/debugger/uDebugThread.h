@@ -38,9 +38,17 @@ struct TExceptionInfo {
 // all in one call.
 class TDebugThread : public TInterfacedThread, public IDebugger {
 public:
-    using TOutputEvent = std::function<void(TDebugMessageKind kind, const std::u16string& text,
-                                            const std::shared_ptr<core::IQueryResult>& result,
-                                            const std::shared_ptr<IStatement>& statement, TRoutine& routine)>;
+    // One output message: its result, if any, or the counts of a reply without rows, whose result
+    // the receiver makes on its own thread.
+    struct TMessage {
+        TDebugMessageKind kind;
+        std::u16string text;
+        std::shared_ptr<core::IQueryResult> result;
+        std::shared_ptr<IStatement> statement;
+        TRoutine* routine;
+        std::optional<TRowlessReply> rowless;
+    };
+    using TOutputEvent = std::function<void(const TMessage& message)>;
     using TStopEvent = std::function<void(TDebugThread& sender)>;
     // Called on the debug thread: false when the hook at the line of the routine cannot be a stop.
     using TStopFilter = std::function<bool(const TRoutine& routine, int line)>;
@@ -128,23 +136,15 @@ private:
     TExceptionInfo error_;
     std::string handledError_;
 
-    // Output messages not yet delivered; `outputQueued_` once a delivery is queued for them.
-    struct TPendingOutput {
-        TDebugMessageKind kind;
-        std::u16string text;
-        std::shared_ptr<core::IQueryResult> result;
-        std::shared_ptr<IStatement> statement;
-        TRoutine* routine;
-        // A result without rows to make on delivery, where `result` is none.
-        std::optional<TRowlessReply> rowless;
-    };
     // Queues a message, and its delivery unless one is queued already.
-    void Post(TPendingOutput message);
+    void Post(TMessage message);
+
+    // Output messages not yet delivered; `outputQueued_` once a delivery is queued for them.
     std::mutex outputMutex_;
-    std::vector<TPendingOutput> pendingOutput_;
+    std::vector<TMessage> pendingOutput_;
     // A delivered batch's storage, emptied, for the next messages: growing a fresh vector for every
     // batch cost the debug thread an allocation and moves per message or two.
-    std::vector<TPendingOutput> spareOutput_;
+    std::vector<TMessage> spareOutput_;
     bool outputQueued_ = false;
 
     // The error last stopped at, kept alive so that its address cannot be taken by a later error

@@ -823,6 +823,26 @@ TEST_F(VeltraneTest, StatementResultsReachTheHandlersOnTheUserInterfaceThread) {
     EXPECT_EQ(results[1]->RowCount(), 1);
 }
 
+// A SELECT ... INTO's reply has no rows: its result, made on this thread, tells the rows it read and
+// the warnings it raised, and outlives its message.
+TEST_F(VeltraneTest, ASelectIntoReplyReachesTheHandlersWithItsCounts) {
+    CompileMain("BEGIN\n"
+                "  DECLARE b INT DEFAULT 0;\n"
+                "  SELECT 5 INTO b;\n"
+                "  SELECT 6 INTO b FROM DUAL WHERE 1 = 0;\n"
+                "END");
+    veltrane->Start(false);
+    ASSERT_EQ(results.size(), 2u);
+    // The facade and its messages go; the results stay.
+    TearDown();
+    std::vector<std::string> shown;
+    for (const auto& result : results)
+        shown.push_back(std::to_string(result->RowCount()) + " rows, " +
+                        std::to_string(result->WarningCount()) + " warnings, result set " +
+                        std::to_string(result->HasResultSet()));
+    EXPECT_THAT(shown, ElementsAre("1 rows, 0 warnings, result set 0", "0 rows, 1 warnings, result set 0"));
+}
+
 // Messages of a fast run come in bursts that share a wake of this thread; still every one of them
 // arrives before the stop that follows it, and before the end.
 TEST_F(VeltraneTest, EveryMessageArrivesBeforeTheStopAndTheEndThatFollowIt) {
