@@ -1533,7 +1533,14 @@ int ReportResults(std::shared_ptr<core::IQueryResult> result, const TDBAVariable
         const bool report = reportRowless || result->HasResultSet();
         if (report) RestoreVariableLabels(*result, variables);
         const auto handOver = [&] {
-            if (report) debugger->Output(mkQueryResult, u"", result, statement, routine);
+            if (!report) return;
+            // A lone reply without rows is all counts: they go, and it is freed here, on its own
+            // thread, which costs the allocator far less.
+            if (!result->HasResultSet() && !result->HasMoreResults())
+                debugger->OutputRowless({result->RowCount(), result->WarningCount(), result->ExecutionTime()},
+                                        statement, routine);
+            else
+                debugger->Output(mkQueryResult, u"", result, statement, routine);
         };
         std::shared_ptr<core::IQueryResult> next;
         try {
