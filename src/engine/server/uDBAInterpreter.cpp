@@ -150,16 +150,6 @@ std::int64_t SignalErrorNumber(const core::IRODataValue& value, const std::strin
     return number;
 }
 
-// The first occurrence of `name` from `from` on that no further digit continues; npos for none.
-std::size_t FindWholeName(const std::string& text, const std::string& name, std::size_t from = 0) {
-    for (std::size_t position = text.find(name, from); position != std::string::npos;
-         position = text.find(name, position + name.size())) {
-        const std::size_t end = position + name.size();
-        if (end == text.size() || !std::isdigit(static_cast<unsigned char>(text[end]))) return position;
-    }
-    return std::string::npos;
-}
-
 // Replaces every occurrence of `name` that no further digit continues.
 void ReplaceWholeName(std::string& text, const std::string& name, const std::string& replacement) {
     for (std::size_t position = FindWholeName(text, name); position != std::string::npos;
@@ -506,60 +496,64 @@ std::string_view IntegerValueText(const std::shared_ptr<core::IRODataValue>& val
     return room.other;
 }
 
-// Whether the whole name stands in the text once only.
-bool NamedOnce(const std::string& text, const std::string& name) {
-    const std::size_t first = FindWholeName(text, name);
-    return first != std::string::npos && FindWholeName(text, name, first + name.size()) == std::string::npos;
-}
-
-// The text with every whole `name` in it replaced, made in one pass.
-std::string WithWholeNameReplaced(const std::string& text, const std::string& name,
-                                  std::string_view replacement) {
-    std::string replaced;
-    replaced.reserve(text.size() + (replacement.size() > name.size() ? replacement.size() - name.size() : 0));
-    std::size_t copied = 0;
-    for (std::size_t position = FindWholeName(text, name); position != std::string::npos;
-         position = FindWholeName(text, name, copied)) {
-        replaced.append(text, copied, position - copied).append(replacement);
-        copied = position + name.size();
-    }
-    replaced.append(text, copied);
-    return replaced;
-}
-
 // Whether the text to send differs from `text`, then in `replaced`; in `pushed` the locals whose
-// SET goes ahead of it. A target the text only writes needs none while its session variable holds
-// its value, of whatever type: only a target the statement does not reach is read back as it was.
-// Where `asValues`, a changed integer local goes as its value instead (a SET ahead would cost the
-// server a second statement) and stays unmirrored: only for a text whose results name no local, as
-// a result's heading would show the value.
-bool ReplacedForSending(const std::string& text, const TDBAVariables& variables, const TDBAVariables& targets,
-                        bool asValues, TDBAVariables& pushed, std::string& replaced) {
-    const std::string* current = &text;
+// SET goes ahead of it. `places` tells where the locals of `variables` stand in the text. A target
+// the text only writes needs none while its session variable holds its value, of whatever type:
+// only a target the statement does not reach is read back as it was. Where `asValues`, a changed
+// integer local goes as its value instead (a SET ahead would cost the server a second statement)
+// and stays unmirrored: only for a text whose results name no local, as a result's heading would
+// show the value.
+bool ReplacedForSending(const std::string& text, const std::vector<TNamePlace>& places,
+                        const TDBAVariables& variables, const TDBAVariables& targets, bool asValues,
+                        TDBAVariables& pushed, std::string& replaced) {
+    // The value text of the local at an index, written again only for another local: mostly one
+    // local changes, and its value cannot change while the text is made.
     TIntegerValueText room;
-    for (const auto& variable : variables) {
-        const bool target = targets.Contains(variable);
-        if (target && variable->ValueMirrored() && NamedOnce(*current, variable->SessionName())) continue;
-        const std::string_view value = !asValues || variable->Mirrored() || target
-                                           ? std::string_view()
-                                           : IntegerValueText(variable->GetValue(), room);
-        if (value.empty()) {
+    int roomHolds = -1;
+    std::string_view held;
+    const auto valueText = [&](int i) {
+        if (i == roomHolds) return held;
+        const std::shared_ptr<TDBAVariable>& variable = variables.Items(i);
+        held = !asValues || variable->Mirrored() || targets.Contains(variable)
+                   ? std::string_view()
+                   : IntegerValueText(variable->GetValue(), room);
+        roomHolds = i;
+        return held;
+    };
+    bool anyValue = false;
+    for (int i = 0; i < variables.Count(); ++i) {
+        const std::shared_ptr<TDBAVariable>& variable = variables.Items(i);
+        const auto named = [&](const TNamePlace& place) { return place.Variable == i; };
+        if (targets.Contains(variable) && variable->ValueMirrored() &&
+            std::ranges::count_if(places, named) == 1)
+            continue;
+        if (valueText(i).empty())
             pushed.Add(variable);
-        } else {
-            replaced = WithWholeNameReplaced(*current, variable->SessionName(), value);
-            current = &replaced;
-        }
+        else
+            anyValue = true;
     }
-    return current == &replaced;
+    if (!anyValue) return false;
+    // Made in one pass: the values hold no name. Room for the usual values, which are no longer
+    // than the names they stand for.
+    replaced.reserve(text.size() + 16);
+    std::size_t copied = 0;
+    for (const TNamePlace& place : places) {
+        const std::string_view value = valueText(place.Variable);
+        if (value.empty()) continue;
+        replaced.append(text.data() + copied, place.Position - copied).append(value);
+        copied = place.Position + variables.Items(place.Variable)->SessionName().size();
+    }
+    replaced.append(text.data() + copied, text.size() - copied);
+    return true;
 }
 
 // The text to send (see ReplacedForSending): `text` itself, not copied, or the text made in `room`,
 // where `text` may lie.
-const std::string& SentText(const std::string& text, const TDBAVariables& variables,
-                            const TDBAVariables& targets, bool asValues, TDBAVariables& pushed,
-                            std::string& room) {
+const std::string& SentText(const std::string& text, const std::vector<TNamePlace>& places,
+                            const TDBAVariables& variables, const TDBAVariables& targets, bool asValues,
+                            TDBAVariables& pushed, std::string& room) {
     std::string replaced;
-    if (!ReplacedForSending(text, variables, targets, asValues, pushed, replaced)) return text;
+    if (!ReplacedForSending(text, places, variables, targets, asValues, pushed, replaced)) return text;
     room = std::move(replaced);
     return room;
 }
@@ -1667,7 +1661,8 @@ void TDBAExpressionInterpreter::VisitServerSideExpression(
     TDBAVariables pushed(false);
     std::string room;
     const std::string& sent =
-        SentText(text, expression->Variables(), TDBAVariables(false), true, pushed, room);
+        SentText(text, limited ? NamePlaces(text, expression->Variables()) : expression->SentPlaces(),
+                 expression->Variables(), TDBAVariables(false), true, pushed, room);
     const bool workingDigits = (limited ? MayHoldWorkingDigits(text) : expression->HoldsWorkingDigits()) &&
                                AssignsInQueriesQuietly(connection.ServerVersion());
     const std::string query =
@@ -2166,8 +2161,14 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     TDBAVariables pushed(false);
     // The statement's own text goes as it is where nothing in it changes: most statements.
     std::string room;
-    const std::string* sent = &SentText(folded ? form.Text(run, room) : statement->Text(),
-                                        statement->Variables(), targets, changesTable, pushed, room);
+    const std::string& text = folded ? form.Text() : statement->Text();
+    const std::string* sent = &SentText(text, statement->PlacesIn(text), statement->Variables(), targets,
+                                        changesTable, pushed, room);
+    // The mark goes last: it stands for no name.
+    if (run != 0) {
+        room = FoldedRunText(*sent, run);
+        sent = &room;
+    }
     // What the result's headings name.
     const TDBAVariables& variables = statement->Variables();
     // A statement without rows takes the read-back of what it can write along in its own packet:
