@@ -12,4 +12,16 @@ TDebuggMessageEvent::TDebuggMessageEvent(void* sender, std::shared_ptr<core::IQu
     RTL_ASSERT_MSG(kind_ != mkQueryResult || queryResult_, "A query-result message needs its result");
 }
 
+TDebuggMessageEvent::TDebuggMessageEvent(void* sender, const TRowlessReply& reply, int line,
+                                         std::uint8_t routineKind, std::string routineName)
+    : core::TEvent(sender), routineName_(std::move(routineName)),
+      rowless_(std::in_place, reply.RowCount, reply.WarningCount, reply.ExecutionTime), line_(line),
+      routineKind_(routineKind), kind_(mkQueryResult) {}
+
+std::shared_ptr<core::IQueryResult> TDebuggMessageEvent::GetQueryResult() const {
+    if (!rowless_) return queryResult_;
+    // The result lives as long as the event: whoever keeps it keeps the event.
+    return {shared_from_this(), const_cast<TRowlessResult*>(&*rowless_)};
+}
+
 } // namespace engine

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/uDBAConnection.h"
@@ -12,24 +13,39 @@
 namespace engine {
 
 // One output message of a run, sent by the debugger facade.
-class TDebuggMessageEvent : public core::TEvent, public IDebuggMessageEvent {
+class TDebuggMessageEvent : public core::TEvent,
+                            public IDebuggMessageEvent,
+                            public std::enable_shared_from_this<TDebuggMessageEvent> {
 public:
     // A query-result message without its result is an internal error.
     TDebuggMessageEvent(void* sender, std::shared_ptr<core::IQueryResult> queryResult, int line,
                         std::uint8_t routineKind, std::string routineName, std::u16string text,
                         TDebugMessageKind kind);
+    // The query-result message of a reply without rows, whose result the event holds itself: one
+    // block where a message of every statement took two. Made shared, as its result shares it.
+    TDebuggMessageEvent(void* sender, const TRowlessReply& reply, int line, std::uint8_t routineKind,
+                        std::string routineName);
 
     std::u16string GetText() const override { return text_; }
     std::string GetRoutineName() const override { return routineName_; }
     std::uint8_t GetRoutineKind() const override { return routineKind_; }
     int GetLine() const override { return line_; }
-    std::shared_ptr<core::IQueryResult> GetQueryResult() const override { return queryResult_; }
+    std::shared_ptr<core::IQueryResult> GetQueryResult() const override;
     TDebugMessageKind GetKind() const override { return kind_; }
 
 private:
+    class TRowlessResult final : public core::TLoneQueryResult {
+    public:
+        using TLoneQueryResult::TLoneQueryResult;
+
+        data::TDataSet* GetDataSet() override { return nullptr; }
+        bool HasResultSet() override { return false; }
+    };
+
     std::u16string text_;
     std::string routineName_;
     std::shared_ptr<core::IQueryResult> queryResult_;
+    std::optional<TRowlessResult> rowless_;
     int line_;
     std::uint8_t routineKind_;
     TDebugMessageKind kind_;

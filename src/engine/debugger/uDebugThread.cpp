@@ -109,11 +109,19 @@ void TDebugThread::LeaveBlock(TRoutine& routine, const std::shared_ptr<IBlock>& 
 void TDebugThread::Output(TDebugMessageKind kind, const std::u16string& text,
                           const std::shared_ptr<core::IQueryResult>& result,
                           const std::shared_ptr<IStatement>& statement, TRoutine& routine) {
-    if (!onOutput_) return;
+    if (onOutput_) Post({kind, text, result, statement, &routine, std::nullopt});
+}
+
+void TDebugThread::OutputRowless(const TRowlessReply& reply, const std::shared_ptr<IStatement>& statement,
+                                 TRoutine& routine) {
+    if (onOutput_) Post({mkQueryResult, {}, nullptr, statement, &routine, reply});
+}
+
+void TDebugThread::Post(TMessage message) {
     {
         // The routine belongs to the program, which outlives the thread and so every queued message.
         std::lock_guard lock(outputMutex_);
-        pendingOutput_.push_back({kind, text, result, statement, &routine});
+        pendingOutput_.push_back(std::move(message));
         if (std::exchange(outputQueued_, true)) return;
     }
     // Queued before any later stop of this thread, so the messages still come first.
@@ -122,7 +130,7 @@ void TDebugThread::Output(TDebugMessageKind kind, const std::u16string& text,
 
 void TDebugThread::DeliverOutput() {
     // A handler may serve queued calls, this one among them: the batch is this call's alone.
-    std::vector<TPendingOutput> batch;
+    std::vector<TMessage> batch;
     {
         std::lock_guard lock(outputMutex_);
         batch.swap(pendingOutput_);
@@ -137,9 +145,9 @@ void TDebugThread::DeliverOutput() {
     });
     // A handler that fails does not keep the later messages from the others.
     std::exception_ptr failure;
-    for (const TPendingOutput& message : batch) {
+    for (const TMessage& message : batch) {
         try {
-            onOutput_(message.kind, message.text, message.result, message.statement, *message.routine);
+            onOutput_(message);
         } catch (...) {
             if (!failure) failure = std::current_exception();
         }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,17 @@ struct TExceptionInfo {
 // all in one call.
 class TDebugThread : public TInterfacedThread, public IDebugger {
 public:
-    using TOutputEvent = std::function<void(TDebugMessageKind kind, const std::u16string& text,
-                                            const std::shared_ptr<core::IQueryResult>& result,
-                                            const std::shared_ptr<IStatement>& statement, TRoutine& routine)>;
+    // One output message: its result, if any, or the counts of a reply without rows, whose result
+    // the receiver makes on its own thread.
+    struct TMessage {
+        TDebugMessageKind kind;
+        std::u16string text;
+        std::shared_ptr<core::IQueryResult> result;
+        std::shared_ptr<IStatement> statement;
+        TRoutine* routine;
+        std::optional<TRowlessReply> rowless;
+    };
+    using TOutputEvent = std::function<void(const TMessage& message)>;
     using TStopEvent = std::function<void(TDebugThread& sender)>;
     // Called on the debug thread: false when the hook at the line of the routine cannot be a stop.
     using TStopFilter = std::function<bool(const TRoutine& routine, int line)>;
@@ -61,6 +70,8 @@ public:
     void Output(TDebugMessageKind kind, const std::u16string& text,
                 const std::shared_ptr<core::IQueryResult>& result,
                 const std::shared_ptr<IStatement>& statement, TRoutine& routine) override;
+    void OutputRowless(const TRowlessReply& reply, const std::shared_ptr<IStatement>& statement,
+                       TRoutine& routine) override;
 
     // From the user-interface thread: go on (rmRun) or end the session (rmTerminate).
     void RequestResume(TResumeMode mode);
@@ -125,19 +136,15 @@ private:
     TExceptionInfo error_;
     std::string handledError_;
 
+    // Queues a message, and its delivery unless one is queued already.
+    void Post(TMessage message);
+
     // Output messages not yet delivered; `outputQueued_` once a delivery is queued for them.
-    struct TPendingOutput {
-        TDebugMessageKind kind;
-        std::u16string text;
-        std::shared_ptr<core::IQueryResult> result;
-        std::shared_ptr<IStatement> statement;
-        TRoutine* routine;
-    };
     std::mutex outputMutex_;
-    std::vector<TPendingOutput> pendingOutput_;
+    std::vector<TMessage> pendingOutput_;
     // A delivered batch's storage, emptied, for the next messages: growing a fresh vector for every
     // batch cost the debug thread an allocation and moves per message or two.
-    std::vector<TPendingOutput> spareOutput_;
+    std::vector<TMessage> spareOutput_;
     bool outputQueued_ = false;
 
     // The error last stopped at, kept alive so that its address cannot be taken by a later error

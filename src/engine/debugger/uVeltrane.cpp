@@ -130,11 +130,7 @@ void TVeltrane::Start(bool step) {
     program_->HeldWarnings().reset();
     routineStops_.clear();
     thread_ = std::make_unique<TDebugThread>(
-        *program_,
-        [this](TDebugMessageKind kind, const std::u16string& text,
-               const std::shared_ptr<core::IQueryResult>& result,
-               const std::shared_ptr<IStatement>& statement,
-               TRoutine& routine) { OutputMessage(kind, text, result, statement, routine); },
+        *program_, [this](const TDebugThread::TMessage& message) { OutputMessage(message); },
         [this](TDebugThread& thread) { OnBreak(thread); },
         [this](const TRoutine& routine, int line) { return MayStop(routine, line); });
     thread_->OnTerminate = [this](rtl::TThread&) { OnThreadTerminate(); };
@@ -486,13 +482,16 @@ void TVeltrane::NoteServerCalls(const std::vector<std::string>& functions, TRout
     }
 }
 
-void TVeltrane::OutputMessage(TDebugMessageKind kind, const std::u16string& text,
-                              const std::shared_ptr<core::IQueryResult>& result,
-                              const std::shared_ptr<IStatement>& statement, TRoutine& routine) {
+void TVeltrane::OutputMessage(const TDebugThread::TMessage& message) {
     static const std::shared_ptr<IDebugInfo> kNoInfo;
-    const std::shared_ptr<IDebugInfo>& info = statement ? statement->GetDebugInfo() : kNoInfo;
-    messages_.NotifyEvent(std::make_shared<TDebuggMessageEvent>(
-        this, result, info ? info->GetBeginLine() : -1, routine.Kind(), routine.Name(), text, kind));
+    const std::shared_ptr<IDebugInfo>& info = message.statement ? message.statement->GetDebugInfo() : kNoInfo;
+    const int line = info ? info->GetBeginLine() : -1;
+    TRoutine& routine = *message.routine;
+    messages_.NotifyEvent(
+        message.rowless ? std::make_shared<TDebuggMessageEvent>(this, *message.rowless, line, routine.Kind(),
+                                                                routine.Name())
+                        : std::make_shared<TDebuggMessageEvent>(this, message.result, line, routine.Kind(),
+                                                                routine.Name(), message.text, message.kind));
 }
 
 void TVeltrane::OutputMainMessage(TDebugMessageKind kind, const std::u16string& text, bool atEnd) {

@@ -30,6 +30,13 @@ enum TDebugMessageKind : std::uint8_t {
     mkNote = 5,
 };
 
+// The counts of a statement's reply without rows: all its result holds.
+struct TRowlessReply {
+    std::int64_t RowCount = 0;
+    int WarningCount = 0;
+    std::uint32_t ExecutionTime = 0;
+};
+
 // The hooks through which the interpreters meet the debugger. Every hook may block until the user
 // resumes the run.
 class IDebugger {
@@ -52,6 +59,14 @@ public:
     virtual void Output(TDebugMessageKind kind, const std::u16string& text,
                         const std::shared_ptr<core::IQueryResult>& result,
                         const std::shared_ptr<IStatement>& statement, TRoutine& routine) = 0;
+    // Posts the result of a reply without rows. A debugger that delivers on another thread makes it
+    // there: a block made on one thread and freed on another costs the allocator far more.
+    virtual void OutputRowless(const TRowlessReply& reply, const std::shared_ptr<IStatement>& statement,
+                               TRoutine& routine) {
+        Output(mkQueryResult, u"",
+               core::RowlessResult(reply.RowCount, reply.WarningCount, reply.ExecutionTime), statement,
+               routine);
+    }
 };
 
 // A debugger that never stops and prints nothing: for compile-time evaluation, watches and
@@ -66,6 +81,7 @@ public:
     void LeaveBlock(TRoutine&, const std::shared_ptr<IBlock>&) override {}
     void Output(TDebugMessageKind, const std::u16string&, const std::shared_ptr<core::IQueryResult>&,
                 const std::shared_ptr<IStatement>&, TRoutine&) override {}
+    void OutputRowless(const TRowlessReply&, const std::shared_ptr<IStatement>&, TRoutine&) override {}
 };
 
 std::shared_ptr<IDebugger> CreateNullDebugger();

@@ -184,11 +184,33 @@ bool MayHoldWorkingDigits(std::string_view text) {
     return false;
 }
 
+std::size_t FindWholeName(const std::string& text, const std::string& name, std::size_t from) {
+    for (std::size_t position = text.find(name, from); position != std::string::npos;
+         position = text.find(name, position + name.size())) {
+        const std::size_t end = position + name.size();
+        if (end == text.size() || !std::isdigit(static_cast<unsigned char>(text[end]))) return position;
+    }
+    return std::string::npos;
+}
+
+std::vector<TNamePlace> NamePlaces(const std::string& text, const TDBAVariables& variables) {
+    std::vector<TNamePlace> places;
+    for (int i = 0; i < variables.Count(); ++i) {
+        const std::string& name = variables.Items(i)->SessionName();
+        for (std::size_t at = FindWholeName(text, name); at != std::string::npos;
+             at = FindWholeName(text, name, at + name.size()))
+            places.push_back({at, i});
+    }
+    std::ranges::sort(places, {}, &TNamePlace::Position);
+    return places;
+}
+
 TDBAServerSideExpression::TDBAServerSideExpression(std::u16string text) : text_(std::move(text)) {}
 
 void TDBAServerSideExpression::MakeSentText() const {
     if (sentTextMade_) return;
     sentText_ = rtl::Utf16ToUtf8(text_);
+    sentPlaces_ = NamePlaces(sentText_, variables_);
     readsCounts_ = ReadsConditionCounts(sentText_);
     holdsWorkingDigits_ = MayHoldWorkingDigits(sentText_);
     sentTextMade_ = true;

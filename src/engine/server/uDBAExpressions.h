@@ -118,6 +118,18 @@ private:
     std::vector<std::shared_ptr<TDBAVariable>> items_;
 };
 
+// The first occurrence of `name` from `from` on that no further digit continues; npos for none.
+std::size_t FindWholeName(const std::string& text, const std::string& name, std::size_t from = 0);
+
+// Where a variable's session name stands whole in a text, and the variable's index in its list.
+struct TNamePlace {
+    std::size_t Position;
+    int Variable;
+};
+// The places of the variables' names in the text, in the text's order: found once for a text that
+// goes often, rather than at every send.
+std::vector<TNamePlace> NamePlaces(const std::string& text, const TDBAVariables& variables);
+
 // The value's SQL literal; an unsigned number's keeps its type, which a bare number would lose (200
 // - 300 is out of range for an unsigned 200).
 std::string ValueLiteral(const std::shared_ptr<core::IRODataValue>& value);
@@ -183,6 +195,11 @@ public:
         MakeSentText();
         return sentText_;
     }
+    // Where its variables stand in the text as it is sent.
+    const std::vector<TNamePlace>& SentPlaces() const {
+        MakeSentText();
+        return sentPlaces_;
+    }
     bool ReadsCounts() const {
         MakeSentText();
         return readsCounts_;
@@ -205,6 +222,7 @@ private:
     std::u16string text_;
     std::vector<std::string> calledFunctions_;
     mutable std::string sentText_;
+    mutable std::vector<TNamePlace> sentPlaces_;
     mutable bool readsCounts_ = false;
     mutable bool holdsWorkingDigits_ = false;
     mutable bool sentTextMade_ = false;

@@ -150,16 +150,6 @@ std::int64_t SignalErrorNumber(const core::IRODataValue& value, const std::strin
     return number;
 }
 
-// The first occurrence of `name` from `from` on that no further digit continues; npos for none.
-std::size_t FindWholeName(const std::string& text, const std::string& name, std::size_t from = 0) {
-    for (std::size_t position = text.find(name, from); position != std::string::npos;
-         position = text.find(name, position + name.size())) {
-        const std::size_t end = position + name.size();
-        if (end == text.size() || !std::isdigit(static_cast<unsigned char>(text[end]))) return position;
-    }
-    return std::string::npos;
-}
-
 // Replaces every occurrence of `name` that no further digit continues.
 void ReplaceWholeName(std::string& text, const std::string& name, const std::string& replacement) {
     for (std::size_t position = FindWholeName(text, name); position != std::string::npos;
@@ -488,7 +478,9 @@ std::string_view IntegerValueText(const std::shared_ptr<core::IRODataValue>& val
     if (value->IsNull() || value->GetCharacteristics().DataType != core::dtInteger) return {};
     const bool isUnsigned = core::IsUnsignedIntegerType(value->GetCharacteristics());
     constexpr std::string_view kCast = "CAST(", kSigned = " AS SIGNED)";
-    if (const rtl::Variant number = value->AsInteger(); !isUnsigned && number.Type() == rtl::varInt64) {
+    rtl::Variant converted;
+    if (const rtl::Variant& number = core::IntegerOf(*value, converted);
+        !isUnsigned && number.Type() == rtl::varInt64) {
         // Written straight from the number: a loop's counter goes this way in every statement.
         char* at = std::copy(kCast.begin(), kCast.end(), room.written.begin());
         at = std::to_chars(at, room.written.end() - kSigned.size(), number.AsInt64()).ptr;
@@ -504,60 +496,66 @@ std::string_view IntegerValueText(const std::shared_ptr<core::IRODataValue>& val
     return room.other;
 }
 
-// Whether the whole name stands in the text once only.
-bool NamedOnce(const std::string& text, const std::string& name) {
-    const std::size_t first = FindWholeName(text, name);
-    return first != std::string::npos && FindWholeName(text, name, first + name.size()) == std::string::npos;
-}
-
-// The text with every whole `name` in it replaced, made in one pass.
-std::string WithWholeNameReplaced(const std::string& text, const std::string& name,
-                                  std::string_view replacement) {
-    std::string replaced;
-    replaced.reserve(text.size() + (replacement.size() > name.size() ? replacement.size() - name.size() : 0));
-    std::size_t copied = 0;
-    for (std::size_t position = FindWholeName(text, name); position != std::string::npos;
-         position = FindWholeName(text, name, copied)) {
-        replaced.append(text, copied, position - copied).append(replacement);
-        copied = position + name.size();
-    }
-    replaced.append(text, copied);
-    return replaced;
-}
-
 // Whether the text to send differs from `text`, then in `replaced`; in `pushed` the locals whose
-// SET goes ahead of it. A target the text only writes needs none while its session variable holds
-// its value, of whatever type: only a target the statement does not reach is read back as it was.
-// Where `asValues`, a changed integer local goes as its value instead (a SET ahead would cost the
-// server a second statement) and stays unmirrored: only for a text whose results name no local, as
-// a result's heading would show the value.
-bool ReplacedForSending(const std::string& text, const TDBAVariables& variables, const TDBAVariables& targets,
-                        bool asValues, TDBAVariables& pushed, std::string& replaced) {
-    const std::string* current = &text;
+// SET goes ahead of it. `places` tells where the locals of `variables` stand in the text. A target
+// the text only writes needs none while its session variable holds its value, of whatever type:
+// only a target the statement does not reach is read back as it was. Where `asValues`, a changed
+// integer local goes as its value instead (a SET ahead would cost the server a second statement)
+// and stays unmirrored: only for a text whose results name no local, as a result's heading would
+// show the value.
+bool ReplacedForSending(const std::string& text, const std::vector<TNamePlace>& places,
+                        const TDBAVariables& variables, const TDBAVariables& targets, bool asValues,
+                        TDBAVariables& pushed, std::string& replaced) {
+    // The value text of the local at an index, written again only for another local: mostly one
+    // local changes, and its value cannot change while the text is made.
     TIntegerValueText room;
-    for (const auto& variable : variables) {
-        const bool target = targets.Contains(variable);
-        if (target && variable->ValueMirrored() && NamedOnce(*current, variable->SessionName())) continue;
-        const std::string_view value = !asValues || variable->Mirrored() || target
-                                           ? std::string_view()
-                                           : IntegerValueText(variable->GetValue(), room);
-        if (value.empty()) {
+    int roomHolds = -1;
+    std::string_view held;
+    const auto valueText = [&](int i) {
+        if (i == roomHolds) return held;
+        const std::shared_ptr<TDBAVariable>& variable = variables.Items(i);
+        held = !asValues || variable->Mirrored() || targets.Contains(variable)
+                   ? std::string_view()
+                   : IntegerValueText(variable->GetValue(), room);
+        roomHolds = i;
+        return held;
+    };
+    bool anyValue = false;
+    for (int i = 0; i < variables.Count(); ++i) {
+        const std::shared_ptr<TDBAVariable>& variable = variables.Items(i);
+        const auto named = [&](const TNamePlace& place) { return place.Variable == i; };
+        if (targets.Contains(variable) && variable->ValueMirrored() &&
+            std::ranges::count_if(places, named) == 1)
+            continue;
+        if (valueText(i).empty())
             pushed.Add(variable);
-        } else {
-            replaced = WithWholeNameReplaced(*current, variable->SessionName(), value);
-            current = &replaced;
-        }
+        else
+            anyValue = true;
     }
-    return current == &replaced;
+    if (!anyValue) return false;
+    // Made in one pass: the values hold no name. Room for the usual values, which are no longer
+    // than the names they stand for.
+    replaced.reserve(text.size() + 16);
+    std::size_t copied = 0;
+    for (const TNamePlace& place : places) {
+        const std::string_view value = valueText(place.Variable);
+        if (value.empty()) continue;
+        replaced.append(text.data() + copied, place.Position - copied).append(value);
+        copied = place.Position + variables.Items(place.Variable)->SessionName().size();
+    }
+    replaced.append(text.data() + copied, text.size() - copied);
+    return true;
 }
 
-// The text to send (see ReplacedForSending): a text made for this run is kept, not copied.
-template <typename TText>
-std::string SentText(TText&& text, const TDBAVariables& variables, const TDBAVariables& targets,
-                     bool asValues, TDBAVariables& pushed) {
+// The text to send (see ReplacedForSending): `text` itself, not copied, or the text made in `room`,
+// where `text` may lie.
+const std::string& SentText(const std::string& text, const std::vector<TNamePlace>& places,
+                            const TDBAVariables& variables, const TDBAVariables& targets, bool asValues,
+                            TDBAVariables& pushed, std::string& room) {
     std::string replaced;
-    if (ReplacedForSending(text, variables, targets, asValues, pushed, replaced)) return replaced;
-    return std::forward<TText>(text);
+    if (!ReplacedForSending(text, places, variables, targets, asValues, pushed, replaced)) return text;
+    room = std::move(replaced);
+    return room;
 }
 
 void SetMirrored(const TDBAVariables& variables) {
@@ -710,8 +708,10 @@ bool HoldsAsRead(const core::IRODataValue& read, const core::IRODataValue& store
     const core::TDatatypeCharacteristics& storedType = stored.GetCharacteristics();
     if (readType.DataType != core::dtInteger || storedType.DataType != core::dtInteger) return false;
     if (read.IsNull() || stored.IsNull()) return false;
+    rtl::Variant readRoom, storedRoom;
     return core::IsUnsignedIntegerType(readType) == core::IsUnsignedIntegerType(storedType) &&
-           core::VariantToInt64(read.AsInteger()) == core::VariantToInt64(stored.AsInteger());
+           core::VariantToInt64(core::IntegerOf(read, readRoom)) ==
+               core::VariantToInt64(core::IntegerOf(stored, storedRoom));
 }
 
 // Whether a local holds the value it was read back as, whatever its type: NULL, or the same text.
@@ -1527,7 +1527,14 @@ int ReportResults(std::shared_ptr<core::IQueryResult> result, const TDBAVariable
         const bool report = reportRowless || result->HasResultSet();
         if (report) RestoreVariableLabels(*result, variables);
         const auto handOver = [&] {
-            if (report) debugger->Output(mkQueryResult, u"", result, statement, routine);
+            if (!report) return;
+            // A lone reply without rows is all counts: they go, and it is freed here, on its own
+            // thread, which costs the allocator far less.
+            if (!result->HasResultSet() && !result->HasMoreResults())
+                debugger->OutputRowless({result->RowCount(), result->WarningCount(), result->ExecutionTime()},
+                                        statement, routine);
+            else
+                debugger->Output(mkQueryResult, u"", result, statement, routine);
         };
         std::shared_ptr<core::IQueryResult> next;
         try {
@@ -1652,7 +1659,10 @@ void TDBAExpressionInterpreter::VisitServerSideExpression(
         ForgetKeptWarnings(connection, program);
     // A changed integer local goes as its value, as in a change of a table.
     TDBAVariables pushed(false);
-    const std::string sent = SentText(text, expression->Variables(), TDBAVariables(false), true, pushed);
+    std::string room;
+    const std::string& sent =
+        SentText(text, limited ? NamePlaces(text, expression->Variables()) : expression->SentPlaces(),
+                 expression->Variables(), TDBAVariables(false), true, pushed, room);
     const bool workingDigits = (limited ? MayHoldWorkingDigits(text) : expression->HoldsWorkingDigits()) &&
                                AssignsInQueriesQuietly(connection.ServerVersion());
     const std::string query =
@@ -2131,7 +2141,7 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     // A change of a table empties the server's list itself before it runs, and reads changed
     // integer locals as their values. One that returns rows names them in its headings.
     const bool changesTable = statement->ChangesTableWithoutRows();
-    if (leading == kClearWarnings && changesTable) leading.clear();
+    if (changesTable && !leading.empty() && leading == kClearWarnings) leading.clear();
     // A query without counts that failed or returned a second row goes again in the checked form,
     // whose row tells where the server's INTO stops.
     const bool countsTargets = form.CountsTargets();
@@ -2149,9 +2159,16 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     // Only a counted form marks its run.
     const std::int64_t run = folded && countsTargets ? NextFoldedRun() : 0;
     TDBAVariables pushed(false);
-    std::string sent =
-        folded ? SentText(form.Text(run), statement->Variables(), targets, changesTable, pushed)
-               : SentText(statement->Text(), statement->Variables(), targets, changesTable, pushed);
+    // The statement's own text goes as it is where nothing in it changes: most statements.
+    std::string room;
+    const std::string& text = folded ? form.Text() : statement->Text();
+    const std::string* sent = &SentText(text, statement->PlacesIn(text), statement->Variables(), targets,
+                                        changesTable, pushed, room);
+    // The mark goes last: it stands for no name.
+    if (run != 0) {
+        room = FoldedRunText(*sent, run);
+        sent = &room;
+    }
     // What the result's headings name.
     const TDBAVariables& variables = statement->Variables();
     // A statement without rows takes the read-back of what it can write along in its own packet:
@@ -2165,8 +2182,12 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     // Each reply apart: a statement without rows would otherwise be stepped over, and the read-back
     // reads the server's exact text. A result set stays the statement's, fields as it always has.
     const bool eachReply = folded || readsBack || (listsWarnings && !statement->ReturnsRows()) || listsHeld;
-    if (readsBack) sent += ";" + ReadBackText(targets, CountColumns(true, counts));
-    if (listsWarnings) sent += std::string(";") + kShowWarnings;
+    if (readsBack || listsWarnings) {
+        if (sent != &room) room = *sent;
+        if (readsBack) room += ";" + ReadBackText(targets, CountColumns(true, counts));
+        if (listsWarnings) room.append(";").append(kShowWarnings);
+        sent = &room;
+    }
     // A failure of the statement, where it has no result set to report, comes back here rather than
     // through the layers below, and goes to the handlers without any unwinding where it can.
     std::optional<core::EDBAConnectionException> refused;
@@ -2175,11 +2196,11 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     std::vector<std::shared_ptr<core::IQueryResult>> results;
     const auto send = [&] {
         if (!eachReply) {
-            lone = ExecuteWithPush(connection, pushed, sent, leading, &refused);
+            lone = ExecuteWithPush(connection, pushed, *sent, leading, &refused);
             return;
         }
         results = SendWithPush(
-            connection, pushed, sent,
+            connection, pushed, *sent,
             [&](const std::string& sent, int ahead) {
                 auto replies = ExecuteListingHeld(connection, program, sent);
                 replies.erase(replies.begin(), replies.begin() + ahead);
@@ -2264,9 +2285,11 @@ void TDBAStatementInterpreter::RunServerSideStatement(
                    "the read-back or the warnings are missing");
     std::optional<std::vector<TStoreProblem>> listed;
     if (listedResult) listed = WarningsOf(connection.RowTexts(*listedResult));
+    int replyWarningCount = kWarningCountUnknown;
     if (folded) {
         RTL_ASSERT_MSG(results.size() == 1 && results.front()->HasResultSet(), "the folded row is missing");
-        const std::shared_ptr<core::IQueryResult> row = std::exchange(results.front(), nullptr);
+        const std::shared_ptr<core::IQueryResult> row = std::move(results.front());
+        results.pop_back();
         const std::int64_t rowCount = row->RowCount();
         int rowWarningCount = row->WarningCount();
         if (rowCount > 1 && checksAgain) return RunCheckedForm(statement);
@@ -2296,9 +2319,9 @@ void TDBAStatementInterpreter::RunServerSideStatement(
             rowWarningCount = static_cast<int>(listed->size());
         }
         // What the statement's own reply would have said.
-        results.front() = core::RowlessResult(rowCount, rowWarningCount, row->ExecutionTime());
+        Debugger()->OutputRowless({rowCount, rowWarningCount, row->ExecutionTime()}, asStatement, Routine());
+        replyWarningCount = rowWarningCount;
     }
-    int replyWarningCount = kWarningCountUnknown;
     bool first = true;
     for (std::shared_ptr<core::IQueryResult>& result : results) {
         replyWarningCount =

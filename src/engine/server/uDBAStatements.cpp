@@ -43,6 +43,20 @@ unsigned TDBAServerSideStatement::FollowedSettings() const {
     return *followedSettings_;
 }
 
+void TDBAServerSideStatement::SetFolded(TFoldedInto folded) {
+    folded_ = std::move(folded);
+    places_[1].reset();
+    places_[2].reset();
+}
+
+const std::vector<TNamePlace>& TDBAServerSideStatement::PlacesIn(const std::string& text) const {
+    const std::size_t which = &text == &text_ ? 0 : &text == &folded_.Text ? 1 : 2;
+    RTL_ASSERT_MSG(which < 2 || &text == &folded_.CheckedText, "not a text of the statement");
+    std::optional<std::vector<TNamePlace>>& places = places_[which];
+    if (!places) places = NamePlaces(text, variables_);
+    return *places;
+}
+
 bool TDBAServerSideStatement::MayRenameObjects() const {
     if (!mayRenameObjects_) mayRenameObjects_ = engine::MayRenameObjects(text_);
     return *mayRenameObjects_;

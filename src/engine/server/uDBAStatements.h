@@ -1,6 +1,7 @@
 // Statements of the server-side layer: server-side SQL, routine calls and cursors.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -73,7 +74,10 @@ public:
     // whose counted form each run marks as its own (see FoldedRunText); its text is empty where the
     // statement has none.
     const TFoldedInto& Folded() const { return folded_; }
-    void SetFolded(TFoldedInto folded) { folded_ = std::move(folded); }
+    void SetFolded(TFoldedInto folded);
+    // Where its variables stand in one of its own texts: Text(), or its fold's Text or CheckedText.
+    // Told at the first run, as above.
+    const std::vector<TNamePlace>& PlacesIn(const std::string& text) const;
     // The stored functions it calls, which run on the server with it (see ServerCalledFunctions).
     const std::vector<std::string>& CalledFunctions() const { return calledFunctions_; }
     void SetCalledFunctions(std::vector<std::string> names) { calledFunctions_ = std::move(names); }
@@ -89,6 +93,8 @@ private:
     mutable std::optional<bool> changesTableWithoutRows_;
     mutable std::optional<unsigned> followedSettings_;
     mutable std::optional<bool> mayRenameObjects_;
+    // PlacesIn of Text(), the fold's Text and its CheckedText.
+    mutable std::array<std::optional<std::vector<TNamePlace>>, 3> places_;
     int refusedInFunction_;
     bool warned_ = false;
 };

@@ -478,9 +478,8 @@ TFoldedIntoSend::TFoldedIntoSend(const TFoldedInto& fold, bool checkedForm, bool
     : fold_(fold), goesAgain_(!fold.CountsTargets && !checkedForm && runsAgainAlike),
       countsTargets_(!goesAgain_), checksRows_(fold.CountsTargets ? fold.ChecksRows : !goesAgain_) {}
 
-std::string TFoldedIntoSend::Text(std::int64_t run) const {
-    if (goesAgain_) return fold_.Text;
-    return FoldedRunText(fold_.CountsTargets ? fold_.Text : fold_.CheckedText, run);
+const std::string& TFoldedIntoSend::Text() const {
+    return goesAgain_ || fold_.CountsTargets ? fold_.Text : fold_.CheckedText;
 }
 
 bool TFoldedIntoSend::GoesAgainAfter(int errorCode) const {

@@ -161,8 +161,8 @@ public:
     bool CountsTargets() const { return countsTargets_; }
     // Whether the form checks its rows, which needs the count as a variable of the session.
     bool ChecksRows() const { return checksRows_; }
-    // The text of the form; a counted one marked by `run`.
-    std::string Text(std::int64_t run) const;
+    // The text of the form; a counted one is sent marked by its run (see FoldedRunText).
+    const std::string& Text() const;
     // Whether the form without counts goes again in the checked form after that error, which tells
     // where the server's INTO stopped: not after an end of the statement as a whole (a sort aborted,
     // a shutdown, a lock wait, a deadlock that rolled the transaction back, a kill, a time limit),

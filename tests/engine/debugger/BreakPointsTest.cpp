@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,27 @@ TEST(DebuggMessageEventTest, KeepsWhatItCarries) {
     EXPECT_EQ(event.GetLine(), 6);
     EXPECT_EQ(event.GetKind(), mkInformation);
     EXPECT_FALSE(event.GetQueryResult());
+}
+
+// The result of a reply without rows lives in its event, and as long as anyone keeps either.
+TEST(DebuggMessageEventTest, ARowlessReplyHoldsItsResultWithItsCounts) {
+    int sender = 0;
+    auto event = std::make_shared<TDebuggMessageEvent>(&sender, TRowlessReply{7, 2, 15}, 6, 1, "`dbg`.`p`");
+    EXPECT_EQ(event->GetKind(), mkQueryResult);
+    EXPECT_EQ(event->GetText(), u"");
+    EXPECT_EQ(event->GetRoutineName(), "`dbg`.`p`");
+    EXPECT_EQ(event->GetLine(), 6);
+    const std::shared_ptr<core::IQueryResult> result = event->GetQueryResult();
+    event.reset();
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->HasResultSet());
+    EXPECT_EQ(result->GetDataSet(), nullptr);
+    EXPECT_FALSE(result->HasMoreResults());
+    EXPECT_EQ(result->RowCount(), 7);
+    EXPECT_EQ(result->WarningCount(), 2);
+    EXPECT_EQ(result->ExecutionTime(), 15u);
+    EXPECT_THAT(testsupport::ErrorOf([&] { result->GetNextResult(); }),
+                ::testing::HasSubstr("No more results"));
 }
 
 TEST(DebuggMessageEventTest, AQueryResultMessageNeedsItsResult) {

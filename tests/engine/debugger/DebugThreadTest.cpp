@@ -12,6 +12,7 @@
 #include "engine/model/uMetadataImp.h"
 #include "engine/model/uStatements.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Utf.h"
 #include "support/ErrorText.h"
 
 namespace engine {
@@ -198,12 +199,35 @@ TEST_F(DebugThreadScriptedTest, OutputReachesItsHandlerOnTheUserInterfaceThread)
         debugger.Output(mkInformation, u"told", nullptr, nullptr, program.MainRoutine());
     };
     std::vector<std::u16string> texts;
-    RunToEnd([&](TDebugMessageKind, const std::u16string& text, const std::shared_ptr<core::IQueryResult>&,
-                 const std::shared_ptr<IStatement>&, TRoutine&) {
+    RunToEnd([&](const TDebugThread::TMessage& message) {
         EXPECT_TRUE(rtl::IsMainThread());
-        texts.push_back(text);
+        texts.push_back(message.text);
     });
     EXPECT_EQ(texts, (std::vector<std::u16string>{u"warned", u"told"}));
+}
+
+// A reply without rows goes as its counts, in its place among the other messages: the receiver
+// makes its result on its own thread.
+TEST_F(DebugThreadScriptedTest, ARowlessReplyReachesItsHandlerAsItsCounts) {
+    const auto statement = std::make_shared<TCompositeStatement>();
+    program.run = [&](IDebugger& debugger) {
+        debugger.Output(mkInformation, u"before", nullptr, nullptr, program.MainRoutine());
+        debugger.OutputRowless({7, 2, 15}, statement, program.MainRoutine());
+        debugger.Output(mkInformation, u"after", nullptr, nullptr, program.MainRoutine());
+    };
+    std::vector<std::string> seen;
+    RunToEnd([&](const TDebugThread::TMessage& message) {
+        EXPECT_TRUE(rtl::IsMainThread());
+        EXPECT_EQ(message.routine, &program.MainRoutine());
+        EXPECT_FALSE(message.result);
+        if (!message.rowless) return seen.push_back(rtl::Utf16ToUtf8(message.text));
+        EXPECT_EQ(message.kind, mkQueryResult);
+        EXPECT_EQ(message.statement, statement);
+        seen.push_back("rows " + std::to_string(message.rowless->RowCount) + ", warnings " +
+                       std::to_string(message.rowless->WarningCount) + ", " +
+                       std::to_string(message.rowless->ExecutionTime) + " ms");
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"before", "rows 7, warnings 2, 15 ms", "after"}));
 }
 
 // Messages wait for the user-interface thread together, yet keep their places around the stops; a
@@ -224,10 +248,9 @@ TEST_F(DebugThreadScriptedTest, MessagesComeInOrderWithTheStopsAndPastAFailingHa
     const rtl::ScopeExit noHandler([] { rtl::SetQueuedErrorHandler({}); });
     thread = std::make_unique<TDebugThread>(
         program,
-        [&](TDebugMessageKind, const std::u16string& text, const std::shared_ptr<core::IQueryResult>&,
-            const std::shared_ptr<IStatement>&, TRoutine&) {
-            seen.push_back(text);
-            if (text == u"fails") throw rtl::Exception("handler failed");
+        [&](const TDebugThread::TMessage& message) {
+            seen.push_back(message.text);
+            if (message.text == u"fails") throw rtl::Exception("handler failed");
         },
         [&](TDebugThread& sender) {
             seen.push_back(u"stop");

@@ -823,6 +823,30 @@ TEST_F(VeltraneTest, StatementResultsReachTheHandlersOnTheUserInterfaceThread) {
     EXPECT_EQ(results[1]->RowCount(), 1);
 }
 
+// A reply without rows, a change's or a SELECT ... INTO's, reaches this thread as its counts: its
+// result, made here, tells the rows the statement changed or read and the warnings it raised, and
+// outlives its message.
+TEST_F(VeltraneTest, ARowlessReplyReachesTheHandlersWithItsCounts) {
+    CompileMain("BEGIN\n"
+                "  DECLARE b INT DEFAULT 0;\n"
+                "  CREATE TEMPORARY TABLE veltranetest_rowless (id INT);\n"
+                "  INSERT INTO veltranetest_rowless VALUES (1), (2);\n"
+                "  SELECT 5 INTO b;\n"
+                "  SELECT 6 INTO b FROM DUAL WHERE 1 = 0;\n"
+                "END");
+    veltrane->Start(false);
+    ASSERT_EQ(results.size(), 4u);
+    // The facade and its messages go; the results stay.
+    TearDown();
+    std::vector<std::string> shown;
+    for (const auto& result : results)
+        shown.push_back(std::to_string(result->RowCount()) + " rows, " +
+                        std::to_string(result->WarningCount()) + " warnings, result set " +
+                        std::to_string(result->HasResultSet()));
+    EXPECT_THAT(shown, ElementsAre("0 rows, 0 warnings, result set 0", "2 rows, 0 warnings, result set 0",
+                                   "1 rows, 0 warnings, result set 0", "0 rows, 1 warnings, result set 0"));
+}
+
 // Messages of a fast run come in bursts that share a wake of this thread; still every one of them
 // arrives before the stop that follows it, and before the end.
 TEST_F(VeltraneTest, EveryMessageArrivesBeforeTheStopAndTheEndThatFollowIt) {

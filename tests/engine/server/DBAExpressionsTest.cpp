@@ -123,6 +123,24 @@ TEST_F(DBAExpressionsTest, AsDBAVariableFindsMirroredLocalsAndParameters) {
     EXPECT_EQ(found.use_count(), local.use_count());
 }
 
+// A name goes whole only: one that a digit continues is another local's.
+TEST_F(DBAExpressionsTest, NamePlacesListEachWholeNameInTheTextsOrder) {
+    const auto a = Variable("a");
+    const auto b = Variable("b");
+    TDBAVariables variables(false);
+    variables.Add(a);
+    variables.Add(b);
+    const std::string text = "SET " + b->SessionName() + " = " + a->SessionName() + " + " + a->SessionName() +
+                             "0 + " + b->SessionName();
+    std::vector<std::pair<std::size_t, int>> places;
+    for (const TNamePlace& place : NamePlaces(text, variables))
+        places.emplace_back(place.Position, place.Variable);
+    const std::size_t second = text.find(a->SessionName());
+    EXPECT_THAT(places, testing::ElementsAre(testing::Pair(4, 1), testing::Pair(second, 0),
+                                             testing::Pair(text.rfind(b->SessionName()), 1)));
+    EXPECT_TRUE(NamePlaces("SELECT 1", variables).empty());
+}
+
 TEST_F(DBAExpressionsTest, AVariableListKeepsOrderAndRefusesDuplicatesUnlessAllowed) {
     const auto a = Variable("a");
     const auto b = Variable("b");
