@@ -1,6 +1,7 @@
 #include "engine/local/uCompiler.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/local/uExpressionBuilder.h"
 #include "engine/local/uStatementBuilder.h"
@@ -12,6 +13,16 @@
 namespace engine {
 
 namespace {
+
+// Whether the text holds a backslash. Asked of every routine compiled: its bytes are searched, many
+// times faster than a loop over its characters, and a byte found checked as a whole character.
+bool HoldsBackslash(std::u16string_view text) {
+    const char* const bytes = reinterpret_cast<const char*>(text.data());
+    const char* const end = bytes + text.size() * sizeof(char16_t);
+    for (const char* at = bytes; (at = static_cast<const char*>(std::memchr(at, '\\', end - at))); ++at)
+        if (text[static_cast<std::size_t>(at - bytes) / sizeof(char16_t)] == u'\\') return true;
+    return false;
+}
 
 const parser::TToken& EdgeToken(const parser::TSymbol& symbol, bool last) {
     const parser::TToken* token = last ? LastTokenOf(symbol) : parser::ParserFactory().FirstToken(&symbol);
@@ -176,7 +187,8 @@ void CompileStatements(std::u16string_view text, const parser::TGrammarClass& gr
                        TStatementBuilder& builder, const TLineBreaks* lineBreaks) {
     const auto grammar = Parse(text, grammarClass, parser::pmStatements);
     if (lineBreaks) RestoreLineBreaks(grammar->Tokens(), *lineBreaks);
-    builder.PrepareTokens(grammar->Tokens());
+    // Most routines have no escape: the text is searched faster than its tokens are walked.
+    if (HoldsBackslash(text)) builder.PrepareEscapedLiterals(grammar->Tokens());
     builder.Build(*grammar);
 }
 

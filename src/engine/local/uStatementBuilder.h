@@ -59,8 +59,9 @@ public:
                                                            const parser::TSymbol& symbol);
     virtual std::shared_ptr<IExpression> ResolveAssignable(const std::string& name,
                                                            const parser::TSymbol& symbol);
-    // The routine's tokens, before it is built from them: a builder may write some otherwise.
-    virtual void PrepareTokens(parser::TCompositeToken&) {}
+    // The tokens of a routine whose text holds a backslash, before it is built from them: a builder
+    // may write its escaped literals otherwise.
+    virtual void PrepareEscapedLiterals(parser::TCompositeToken&) {}
 
     void VisitAssignationStatement(parser::TSQLProduction* production) override;
     void VisitVariableDeclaration(parser::TSQLProduction* production) override;

@@ -158,22 +158,27 @@ bool GroupsRows(const parser::TSymbol& item) {
 
 } // namespace
 
-void TDBAStatementBuilder::PrepareTokens(parser::TCompositeToken& tokens) {
+void TDBAStatementBuilder::PrepareEscapedLiterals(parser::TCompositeToken& tokens) {
     // The server reads a routine's literals once, under the mode the routine starts with: after a SET
     // of sql_mode that brings NO_BACKSLASH_ESCAPES they still hold what their escapes wrote. A
     // literal the escapes wrote without a backslash goes as those bytes, read alike in either mode.
+    // The literals with a backslash first: a routine that sets sql_mode is rarer still.
     std::vector<parser::TCustomTextToken*> escaped;
-    bool setsMode = false;
     for (int i = 0; i < tokens.Count(); ++i) {
-        auto* token = tokens.At(i)->As<parser::TCustomTextToken>();
+        auto* token = tokens.At(i)->As<parser::TQuotedStringToken>();
         if (!token) continue;
         const std::string_view text = token->Text();
-        if (!token->Is<parser::TQuotedStringToken>())
-            setsMode = setsMode || core::ContainsText(text, "sql_mode");
-        else if (text.size() >= 2 && text.front() == '\'' && text.find('\\') != std::string::npos)
+        if (text.size() >= 2 && text.front() == '\'' && text.find('\\') != std::string::npos)
             escaped.push_back(token);
     }
-    if (escaped.empty() || !setsMode) return;
+    if (escaped.empty()) return;
+    bool setsMode = false;
+    for (int i = 0; i < tokens.Count() && !setsMode; ++i) {
+        const auto* token = tokens.At(i)->As<parser::TCustomTextToken>();
+        setsMode = token && !token->Is<parser::TQuotedStringToken>() &&
+                   core::ContainsText(token->Text(), "sql_mode");
+    }
+    if (!setsMode) return;
     std::string mode;
     if (Routine().CreatedSqlMode())
         mode = *Routine().CreatedSqlMode();

@@ -41,7 +41,7 @@ public:
     std::shared_ptr<IExpression> ResolveAssignable(const std::string& name,
                                                    const parser::TSymbol& symbol) override;
 
-    void PrepareTokens(parser::TCompositeToken& tokens) override;
+    void PrepareEscapedLiterals(parser::TCompositeToken& tokens) override;
     void VisitSQLStatement(parser::TSQLProduction* production) override;
     void VisitGrmSimpleServerSideStatement(parser::TSQLProduction* production) override;
     void VisitGrmDishonestStatement(parser::TSQLProduction* production) override;
