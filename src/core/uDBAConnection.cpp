@@ -85,18 +85,6 @@ std::shared_ptr<IQueryResult> TLoneQueryResult::GetNextResult() {
     throw rtl::Exception("No more results");
 }
 
-namespace {
-
-class TRowlessQueryResult : public TLoneQueryResult {
-public:
-    using TLoneQueryResult::TLoneQueryResult;
-
-    data::TDataSet* GetDataSet() override { return nullptr; }
-    bool HasResultSet() override { return false; }
-};
-
-} // namespace
-
 std::shared_ptr<IQueryResult> RowlessResult(std::int64_t rowCount, int warningCount,
                                             std::uint32_t executionTime) {
     // Most statements of a run count a row or none, without a warning, in no measurable time. Those

@@ -124,6 +124,14 @@ private:
 };
 
 // The result of a statement that returned no rows: its counts are all there is to it.
+class TRowlessQueryResult final : public TLoneQueryResult {
+public:
+    using TLoneQueryResult::TLoneQueryResult;
+
+    data::TDataSet* GetDataSet() override { return nullptr; }
+    bool HasResultSet() override { return false; }
+};
+
 std::shared_ptr<IQueryResult> RowlessResult(std::int64_t rowCount, int warningCount,
                                             std::uint32_t executionTime);
 

@@ -21,7 +21,7 @@ TDebuggMessageEvent::TDebuggMessageEvent(void* sender, const TRowlessReply& repl
 std::shared_ptr<core::IQueryResult> TDebuggMessageEvent::GetQueryResult() const {
     if (!rowless_) return queryResult_;
     // The result lives as long as the event: whoever keeps it keeps the event.
-    return {shared_from_this(), const_cast<TRowlessResult*>(&*rowless_)};
+    return {shared_from_this(), const_cast<core::TRowlessQueryResult*>(&*rowless_)};
 }
 
 } // namespace engine

@@ -34,18 +34,10 @@ public:
     TDebugMessageKind GetKind() const override { return kind_; }
 
 private:
-    class TRowlessResult final : public core::TLoneQueryResult {
-    public:
-        using TLoneQueryResult::TLoneQueryResult;
-
-        data::TDataSet* GetDataSet() override { return nullptr; }
-        bool HasResultSet() override { return false; }
-    };
-
     std::u16string text_;
     std::string routineName_;
     std::shared_ptr<core::IQueryResult> queryResult_;
-    std::optional<TRowlessResult> rowless_;
+    std::optional<core::TRowlessQueryResult> rowless_;
     int line_;
     std::uint8_t routineKind_;
     TDebugMessageKind kind_;
