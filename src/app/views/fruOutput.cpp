@@ -164,18 +164,17 @@ int TfrmOutput::CaptionWidth(const std::string& caption) {
 
 void TfrmOutput::EndLines() {
     linesOpen_ = false;
-    lvItems->Items().EndUpdate();
-    ShowNewest();
-}
-
-void TfrmOutput::ShowNewest() {
-    FitColumn();
+    // The newest line is focused and selected inside the update: the list shows both with the new
+    // lines, in one pass over its rows.
     const int count = lvItems->Items().Count();
-    if (count == 0) return;
-    ui::TListItem* item = lvItems->Items()[count - 1];
-    lvItems->SetItemFocused(item);
-    lvItems->SetSelected(item);
-    item->MakeVisible();
+    ui::TListItem* newest = count > 0 ? lvItems->Items()[count - 1] : nullptr;
+    if (newest) {
+        lvItems->SetItemFocused(newest);
+        lvItems->SetSelected(newest);
+    }
+    lvItems->Items().EndUpdate();
+    FitColumn();
+    if (newest) newest->MakeVisible();
 }
 
 const engine::IDebuggMessageEvent* TfrmOutput::SelectedMessage() const {

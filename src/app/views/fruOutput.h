@@ -74,10 +74,8 @@ private:
     void AddMessage(const std::shared_ptr<engine::IDebuggMessageEvent>& message);
     // In pixels of the list's font.
     int CaptionWidth(const std::string& caption);
-    // Shows the lines added since the update of the list began.
+    // Shows the lines added since the update of the list began, the newest selected and in view.
     void EndLines();
-    // Selects the newest line and scrolls to it.
-    void ShowNewest();
     const engine::IDebuggMessageEvent* SelectedMessage() const;
     void alFrameUpdate();
     void aGoToCodeExecute();

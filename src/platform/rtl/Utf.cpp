@@ -1,6 +1,7 @@
 #include "platform/rtl/Utf.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace rtl {
 
@@ -96,15 +97,40 @@ char32_t NextUtf16(std::u16string_view text, size_t& i) {
     return c;
 }
 
+// The length of the run of ASCII at the start of `text`.
+template <typename TChar>
+size_t AsciiPrefix(std::basic_string_view<TChar> text) {
+    using TUnit = std::make_unsigned_t<TChar>;
+    // A block at a time: one test a block instead of one a unit.
+    constexpr size_t kBlock = 16;
+    size_t pos = 0;
+    for (; pos + kBlock <= text.size(); pos += kBlock) {
+        TUnit any = 0;
+        for (size_t k = 0; k < kBlock; ++k)
+            any |= static_cast<TUnit>(text[pos + k]);
+        if (any >= 0x80) break;
+    }
+    while (pos < text.size() && static_cast<TUnit>(text[pos]) < 0x80)
+        ++pos;
+    return pos;
+}
+
+// `out` made of the first `count` units of `text`, each one ASCII, in one go.
+template <typename TOut, typename TChar>
+TOut Ascii(std::basic_string_view<TChar> text, size_t count) {
+    TOut out(count, typename TOut::value_type());
+    for (size_t k = 0; k < count; ++k)
+        out[k] = static_cast<typename TOut::value_type>(text[k]);
+    return out;
+}
+
 } // namespace
 
+// ASCII, nearly all of an SQL text or a message, needs no decoding: its run at the start is converted
+// in one go.
 std::u16string Utf8ToUtf16(std::string_view text) {
-    // ASCII, nearly all of an SQL text or a message, needs no decoding: its run at the start is
-    // widened in one go.
-    size_t pos = 0;
-    while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80)
-        ++pos;
-    std::u16string out(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(pos));
+    size_t pos = AsciiPrefix(text);
+    std::u16string out = Ascii<std::u16string>(text, pos);
     if (pos == text.size()) return out;
     out.reserve(text.size());
     while (pos < text.size()) {
@@ -120,9 +146,11 @@ std::u16string Utf8ToUtf16(std::string_view text) {
 }
 
 std::string Utf16ToUtf8(std::u16string_view text) {
-    std::string out;
+    size_t i = AsciiPrefix(text);
+    std::string out = Ascii<std::string>(text, i);
+    if (i == text.size()) return out;
     out.reserve(text.size() * 3 / 2);
-    for (size_t i = 0; i < text.size();) {
+    while (i < text.size()) {
         if (text[i] < 0x80)
             out.push_back(static_cast<char>(text[i++]));
         else

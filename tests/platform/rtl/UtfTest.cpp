@@ -19,6 +19,20 @@ TEST(UtfTest, RoundTripOfEveryEncodedLength) {
     EXPECT_EQ(rtl::Utf8PrefixBytes(utf8, 10), utf8.size());
 }
 
+TEST(UtfTest, ACharacterAnywhereInALongAsciiRunIsConverted) {
+    // The ASCII run is taken in blocks: an e acute at every place around a block's edges, and none.
+    for (std::size_t at = 0; at <= 40; ++at) {
+        std::string utf8(40, 'q');
+        std::u16string utf16(40, u'q');
+        if (at < 40) {
+            utf8.replace(at, 1, "\xC3\xA9");
+            utf16[at] = u'\u00E9';
+        }
+        EXPECT_EQ(Utf8ToUtf16(utf8), utf16) << at;
+        EXPECT_EQ(Utf16ToUtf8(utf16), utf8) << at;
+    }
+}
+
 TEST(UtfTest, LoneSurrogatesBecomeReplacementCharacters) {
     const std::u16string lone = {u'x', char16_t(0xD83D), u'y', char16_t(0xDE00)};
     EXPECT_EQ(Utf16ToUtf8(lone), "x\xEF\xBF\xBDy\xEF\xBF\xBD");

@@ -145,6 +145,26 @@ TEST_F(ListViewsTest, TheSelectedItemStaysSelectedWhereverItMoves) {
     EXPECT_EQ(view.SelCount(), 0);
 }
 
+// Lines added, focused and selected in one update show at its end, the newest chosen in the widget.
+TEST_F(ListViewsTest, AFocusAndSelectionMadeInAnUpdateShowAtItsEnd) {
+    Add("first", "");
+    form.Show();
+    view.Items()[0]->SetSelected(true);
+    view.Items().BeginUpdate();
+    for (const char* name : {"second", "third"})
+        Add(name, "");
+    TListItem* newest = view.Items()[2];
+    view.SetItemFocused(newest);
+    view.SetSelected(newest);
+    view.Items().EndUpdate();
+    EXPECT_EQ(view.ItemIndex(), 2);
+    EXPECT_EQ(view.SelCount(), 1);
+    EXPECT_FALSE(Tree()->selectionModel()->isRowSelected(0, {}));
+    EXPECT_TRUE(Tree()->selectionModel()->isRowSelected(2, {}));
+    EXPECT_EQ(Tree()->selectionModel()->currentIndex().row(), 2);
+    EXPECT_EQ(Shown(2, 0), "third");
+}
+
 TEST_F(ListViewsTest, CheckBoxesFollowTheUserAndTheCode) {
     view.SetCheckboxes(true);
     TListItem* item = Add("check me", "");

@@ -533,7 +533,8 @@ void TListView::SetRowSelected(int row, bool selected) {
 
 void TListView::ShowSelection() {
     QTreeView* tree = TreeOf(Widget());
-    if (!tree) return;
+    // An update's end shows the rows again, and the selection with them.
+    if (!tree || items_.updating_ > 0) return;
     applying_ = true;
     const rtl::ScopeExit done([this] { applying_ = false; });
     QItemSelection selection;
