@@ -1,7 +1,6 @@
 #include "app/adapter/uDBAMyDataQueryResult.h"
 
 #include <algorithm>
-#include <functional>
 #include <string_view>
 #include <typeinfo>
 
@@ -112,9 +111,12 @@ class TStoredQueryResult final : public TLoneQueryResult {
     using Base = TLoneQueryResult;
 
 public:
-    // Reads the reply's next result with the query that holds it.
-    using TReadOn =
-        std::function<std::shared_ptr<core::IQueryResult>(std::unique_ptr<components::TMyQuery>& reader)>;
+    // Reads the reply's next result with the query that holds it, as this result's text, shelf and
+    // fields say. A plain function: the result holds what it needs already.
+    using TReadOn = std::shared_ptr<core::IQueryResult> (*)(std::unique_ptr<components::TMyQuery>& reader,
+                                                            std::shared_ptr<const TStoredText>& text,
+                                                            const std::weak_ptr<TQueryShelf>& shelf,
+                                                            TResultFields fields);
 
     // Takes the rows out of `stored`, whose block stays on the thread that read them: most results
     // go to the user interface, and are freed there.
@@ -172,7 +174,7 @@ public:
             reader->DetachFromConnection();
             Shelve(shelf_, reader);
         });
-        return readOn_(reader);
+        return readOn_(reader, text_, shelf_, fields_);
     }
     // From here on this result stands for the reply's last.
     void NextResult() override {
@@ -196,7 +198,7 @@ private:
     TResultFields fields_;
     std::weak_ptr<TQueryShelf> shelf_;
     std::unique_ptr<components::TMyQuery> reader_;
-    TReadOn readOn_;
+    TReadOn readOn_ = nullptr;
     // The reply's last result, once NextResult stepped to it.
     std::shared_ptr<core::IQueryResult> last_;
 };
@@ -342,9 +344,13 @@ TMyDataQueryResultImp::ReadPending(std::unique_ptr<components::TMyQuery>& query,
         auto result = std::make_shared<TStoredQueryResult>(std::move(*stored), text, fields,
                                                            WarningCountOf(*query), executionTime, shelf);
         if (leads)
-            result->ReadOnWith(std::move(query), [text, shelf, fields](auto& reader) mutable {
-                return ReadPending(reader, text, shelf, fields, nullptr, nullptr, rtl::GetTickCount());
-            });
+            result->ReadOnWith(std::move(query),
+                               [](std::unique_ptr<components::TMyQuery>& reader,
+                                  std::shared_ptr<const TStoredText>& readText,
+                                  const std::weak_ptr<TQueryShelf>& readShelf, TResultFields readFields) {
+                                   return ReadPending(reader, readText, readShelf, readFields, nullptr,
+                                                      nullptr, rtl::GetTickCount());
+                               });
         return result;
     }
     if (read)
