@@ -169,9 +169,11 @@ void TDBAMyDataConnection::RefuseWhileOpeningAside() const {
 }
 
 void TDBAMyDataConnection::CheckSessionAccess() const {
+    // Every statement of a run passes here, off the user-interface thread: nothing to check there.
+    if (!rtl::IsMainThread()) return;
     RefuseWhileOpeningAside();
     // Only the user-interface thread sets and reads the predicate.
-    if (rtl::IsMainThread() && runBusy_ && runBusy_())
+    if (runBusy_ && runBusy_())
         throw rtl::Exception("The connection is in use by the running debugger: pause or stop it first");
 }
 

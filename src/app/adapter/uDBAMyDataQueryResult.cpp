@@ -61,8 +61,10 @@ std::unique_ptr<components::TMyQuery> ShelvedQuery(const std::weak_ptr<TQueryShe
 // Puts a query the result is done with back on the shelf: only one out of the connection and out
 // of every view.
 void Shelve(const std::weak_ptr<TQueryShelf>& shelf, std::unique_ptr<components::TMyQuery>& query) {
+    // Most results hold none: the shelf is not locked for them.
+    if (!query || query->Connection() || query->HasDataSources()) return;
     const std::shared_ptr<TQueryShelf> kept = shelf.lock();
-    if (!kept || !query || query->Connection() || query->HasDataSources()) return;
+    if (!kept) return;
     try {
         query->Close();
     } catch (const std::exception&) {
@@ -254,6 +256,8 @@ TMyDataQueryResultImp::ExecuteEachOn(std::unique_ptr<components::TMyQuery>& quer
                                      std::shared_ptr<const TStoredText>& text,
                                      const std::shared_ptr<TQueryShelf>& shelf) {
     std::vector<std::shared_ptr<core::IQueryResult>> results;
+    // Most replies are a result or two (a statement and the warnings listed after it): one block.
+    results.reserve(2);
     const auto addSteppedOver = [&](const std::vector<dataaccess::TStatementStatus>& steppedOver) {
         // Counted as AffectedRowCount counts them: no -1.
         for (const dataaccess::TStatementStatus& status : steppedOver)

@@ -71,7 +71,7 @@ std::string TMySQLAPI::mysql_info(PMYSQL_CON) {
 unsigned long TMySQLAPI::mysql_thread_id(PMYSQL_CON) {
     AbstractError();
 }
-std::string TMySQLAPI::mysql_character_set_name(PMYSQL_CON) {
+std::string_view TMySQLAPI::mysql_character_set_name(PMYSQL_CON) {
     AbstractError();
 }
 PMYSQL_CON TMySQLAPI::mysql_init(PMYSQL_CON) {
