@@ -120,12 +120,11 @@ public:
                                                             const std::weak_ptr<TQueryShelf>& shelf,
                                                             TResultFields fields);
 
-    // Takes the rows out of `stored`, whose block stays on the thread that read them: most results
-    // go to the user interface, and are freed there.
-    TStoredQueryResult(dataaccess::TMyStoredResult&& stored, std::shared_ptr<const TStoredText> text,
-                       TResultFields fields, int warningCount, std::uint32_t executionTime,
-                       std::weak_ptr<TQueryShelf> shelf)
-        : TLoneQueryResult(static_cast<std::int64_t>(stored.RowCount()), warningCount, executionTime),
+    // Keeps the rows `stored` read, in the block they were read into: no copy is made of them.
+    TStoredQueryResult(std::unique_ptr<dataaccess::TMyStoredResult> stored,
+                       std::shared_ptr<const TStoredText> text, TResultFields fields, int warningCount,
+                       std::uint32_t executionTime, std::weak_ptr<TQueryShelf> shelf)
+        : TLoneQueryResult(static_cast<std::int64_t>(stored->RowCount()), warningCount, executionTime),
           stored_(std::move(stored)), text_(std::move(text)), fields_(fields), shelf_(std::move(shelf)) {}
     ~TStoredQueryResult() override {
         Shelve(shelf_, query_);
@@ -155,9 +154,7 @@ public:
         auto query = ShelvedQuery(shelf_, text_->Sql());
         SetFields(*query, fields_);
         query->CheckRecordStore();
-        auto rows = std::make_unique<dataaccess::TMyStoredResult>(std::move(*stored_));
-        stored_.reset();
-        query->MyRecordSet()->OpenStoredResult(std::move(rows));
+        query->MyRecordSet()->OpenStoredResult(std::move(stored_));
         query->Open();
         query_ = std::move(query);
         return query_.get();
@@ -194,7 +191,7 @@ public:
 
 private:
     // Until a data set is made over the rows.
-    std::optional<dataaccess::TMyStoredResult> stored_;
+    std::unique_ptr<dataaccess::TMyStoredResult> stored_;
     std::unique_ptr<components::TMyQuery> query_;
     std::shared_ptr<const TStoredText> text_;
     TResultFields fields_;
@@ -345,7 +342,7 @@ TMyDataQueryResultImp::ReadPending(std::unique_ptr<components::TMyQuery>& query,
     if (std::unique_ptr<dataaccess::TMyStoredResult> stored = query->MyRecordSet()->TakeStoredResult()) {
         const bool leads = query->MyRecordSet()->StoredLeadsMore();
         if (!text) text = std::make_shared<const TStoredText>(query->SQLText());
-        auto result = std::make_shared<TStoredQueryResult>(std::move(*stored), text, fields,
+        auto result = std::make_shared<TStoredQueryResult>(std::move(stored), text, fields,
                                                            WarningCountOf(*query), executionTime, shelf);
         if (leads)
             result->ReadOnWith(std::move(query),
