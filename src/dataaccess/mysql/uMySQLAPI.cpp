@@ -229,7 +229,9 @@ uint32_t DisplayLength(const MYSQL_FIELD& source) {
 // zero inside is told apart, and read again.
 bool IsName(const TColumnName& name, const std::string& kept) {
     if (!name.Text) return kept.empty();
-    return kept.size() == name.Length && std::memcmp(name.Text, kept.data(), name.Length) == 0;
+    // Most columns of a computed result have no table and no database: empty names, nothing to read.
+    return kept.size() == name.Length &&
+           (name.Length == 0 || std::memcmp(name.Text, kept.data(), name.Length) == 0);
 }
 
 } // namespace
