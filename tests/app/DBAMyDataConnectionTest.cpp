@@ -377,12 +377,23 @@ TEST(DBAMyDataConnectionTest, RowTextsAreTheDataSetsFields) {
 TEST(DBAMyDataConnectionTest, AFirstRowValueIsTheDataSetsField) {
     const auto& server = VELTRANE_REQUIRE_SERVER();
     const auto connection = Connected(server);
+    // A column of each integer type, signed and not.
+    connection->ExecSQL("create temporary table first_row_integers (t tinyint, s smallint unsigned, "
+                        "m mediumint, i int unsigned, b bigint, tu tinyint unsigned, mu mediumint unsigned)");
+    connection->ExecSQL("insert into first_row_integers values (-1, 2, -3, 4, -5, 6, 7)");
     const struct {
         const char* sql;
         int column;
         bool fromReply;
     } cases[] = {
         {"select 7", 0, true},
+        {"select * from first_row_integers", 0, true},
+        {"select * from first_row_integers", 1, true},
+        {"select * from first_row_integers", 2, true},
+        {"select * from first_row_integers", 3, true},
+        {"select * from first_row_integers", 4, true},
+        {"select * from first_row_integers", 5, true},
+        {"select * from first_row_integers", 6, true},
         {"select -9223372036854775808", 0, true},
         {"select cast(18446744073709551615 as unsigned)", 0, false},
         {"select cast(5 as unsigned)", 0, true},

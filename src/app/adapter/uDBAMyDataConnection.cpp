@@ -1,6 +1,8 @@
 #include "app/adapter/uDBAMyDataConnection.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -46,9 +48,17 @@ constexpr int kCancelTimeoutSeconds = 5;
 // A field of the server's exact text holds a number as a string of 100 characters: this data size.
 constexpr std::int64_t kExactTextNumberSize = 101;
 
+constexpr std::uint8_t kIntegerTypes[] = {kTiny, kShort, kLong, kInt24, kLongLong};
+
 bool IsIntegerType(std::uint8_t typeCode) {
-    return typeCode == kTiny || typeCode == kShort || typeCode == kLong || typeCode == kInt24 ||
-           typeCode == kLongLong;
+    return std::find(std::begin(kIntegerTypes), std::end(kIntegerTypes), typeCode) != std::end(kIntegerTypes);
+}
+
+// Where the connection keeps the description of a reply's integer of this type, sign and character set.
+std::size_t ReplyIntegerIndex(std::uint8_t typeCode, bool isUnsigned, bool binary) {
+    const auto type = std::find(std::begin(kIntegerTypes), std::end(kIntegerTypes), typeCode);
+    return static_cast<std::size_t>(type - std::begin(kIntegerTypes)) * 4 + (isUnsigned ? 2 : 0) +
+           (binary ? 1 : 0);
 }
 
 // Whether a column's values read off a data set of wide fields as the server's text says them: text
@@ -97,6 +107,14 @@ TDBAMyDataConnection::TDBAMyDataConnection(const std::string& server, const std:
       connection_(std::make_unique<components::TMyConnection>()),
       databaseNotifier_(std::make_unique<core::TMultiNotifier>(static_cast<core::IDBAConnection*>(this))),
       shelf_(std::make_shared<TQueryShelf>()) {
+    replyIntegerTypes_.resize(std::size(kIntegerTypes) * 4);
+    for (const std::uint8_t typeCode : kIntegerTypes)
+        for (const bool isUnsigned : {false, true})
+            for (const bool binary : {false, true})
+                replyIntegerTypes_[ReplyIntegerIndex(typeCode, isUnsigned, binary)] =
+                    core::MySQLTypeCharacteristics(typeCode, {""}, isUnsigned,
+                                                   binary ? rtl::kCodePageBinary : rtl::kCodePageUtf8,
+                                                   kExactTextNumberSize, 0, "");
     connection_->SetServer(server);
     connection_->SetUsername(user);
     connection_->SetPassword(password);
@@ -169,9 +187,11 @@ void TDBAMyDataConnection::RefuseWhileOpeningAside() const {
 }
 
 void TDBAMyDataConnection::CheckSessionAccess() const {
+    // Every statement of a run passes here, off the user-interface thread: nothing to check there.
+    if (!rtl::IsMainThread()) return;
     RefuseWhileOpeningAside();
     // Only the user-interface thread sets and reads the predicate.
-    if (rtl::IsMainThread() && runBusy_ && runBusy_())
+    if (runBusy_ && runBusy_())
         throw rtl::Exception("The connection is in use by the running debugger: pause or stop it first");
 }
 
@@ -423,12 +443,11 @@ std::shared_ptr<core::IRODataValue> TDBAMyDataConnection::ReplyValue(core::IQuer
     if (!IsIntegerType(column.FieldType) || reply->Text.SizedItsOwnWay()) return nullptr;
     const std::optional<std::int64_t> number = IntegerOf({text.Data, text.Length});
     if (!number) return nullptr;
-    std::lock_guard guard(lock_);
-    const bool binary = dataaccess::IsBinaryColumn(column.Flags, column.CharsetNr);
-    const TColumnTypeKey key{column.FieldType, (column.Flags & dataaccess::kMyUnsignedFlag) != 0,
-                             binary ? rtl::kCodePageBinary : rtl::kCodePageUtf8, kExactTextNumberSize, 0};
-    return std::make_shared<core::TRODataValue>(rtl::Variant(*number), ColumnType(key), converter_.get(),
-                                                false);
+    const std::size_t type =
+        ReplyIntegerIndex(column.FieldType, (column.Flags & dataaccess::kMyUnsignedFlag) != 0,
+                          dataaccess::IsBinaryColumn(column.Flags, column.CharsetNr));
+    return std::make_shared<core::TRODataValue>(rtl::Variant(*number), replyIntegerTypes_[type],
+                                                converter_.get(), false);
 }
 
 const core::TDatatypeCharacteristics&

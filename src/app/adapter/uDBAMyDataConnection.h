@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace components {
 class TMyConnection;
@@ -143,6 +144,9 @@ private:
     rtl::TStringList systemVariables_;
     static constexpr std::size_t kColumnTypesKept = 256;
     std::map<TColumnTypeKey, core::TDatatypeCharacteristics> columnTypes_;
+    // The descriptions of the integers ReplyValue reads, by type, sign and binary character set: made
+    // up front, read without the lock.
+    std::vector<core::TDatatypeCharacteristics> replyIntegerTypes_;
     core::TConnectionLostEvent onConnectionLost_;
     std::function<bool()> runBusy_;
     bool connecting_ = false;

@@ -1,7 +1,6 @@
 #include "app/adapter/uDBAMyDataQueryResult.h"
 
 #include <algorithm>
-#include <functional>
 #include <string_view>
 #include <typeinfo>
 
@@ -62,8 +61,10 @@ std::unique_ptr<components::TMyQuery> ShelvedQuery(const std::weak_ptr<TQueryShe
 // Puts a query the result is done with back on the shelf: only one out of the connection and out
 // of every view.
 void Shelve(const std::weak_ptr<TQueryShelf>& shelf, std::unique_ptr<components::TMyQuery>& query) {
+    // Most results hold none: the shelf is not locked for them.
+    if (!query || query->Connection() || query->HasDataSources()) return;
     const std::shared_ptr<TQueryShelf> kept = shelf.lock();
-    if (!kept || !query || query->Connection() || query->HasDataSources()) return;
+    if (!kept) return;
     try {
         query->Close();
     } catch (const std::exception&) {
@@ -112,16 +113,18 @@ class TStoredQueryResult final : public TLoneQueryResult {
     using Base = TLoneQueryResult;
 
 public:
-    // Reads the reply's next result with the query that holds it.
-    using TReadOn =
-        std::function<std::shared_ptr<core::IQueryResult>(std::unique_ptr<components::TMyQuery>& reader)>;
+    // Reads the reply's next result with the query that holds it, as this result's text, shelf and
+    // fields say. A plain function: the result holds what it needs already.
+    using TReadOn = std::shared_ptr<core::IQueryResult> (*)(std::unique_ptr<components::TMyQuery>& reader,
+                                                            std::shared_ptr<const TStoredText>& text,
+                                                            const std::weak_ptr<TQueryShelf>& shelf,
+                                                            TResultFields fields);
 
-    // Takes the rows out of `stored`, whose block stays on the thread that read them: most results
-    // go to the user interface, and are freed there.
-    TStoredQueryResult(dataaccess::TMyStoredResult&& stored, std::shared_ptr<const TStoredText> text,
-                       TResultFields fields, int warningCount, std::uint32_t executionTime,
-                       std::weak_ptr<TQueryShelf> shelf)
-        : TLoneQueryResult(static_cast<std::int64_t>(stored.RowCount()), warningCount, executionTime),
+    // Keeps the rows `stored` read, in the block they were read into: no copy is made of them.
+    TStoredQueryResult(std::unique_ptr<dataaccess::TMyStoredResult> stored,
+                       std::shared_ptr<const TStoredText> text, TResultFields fields, int warningCount,
+                       std::uint32_t executionTime, std::weak_ptr<TQueryShelf> shelf)
+        : TLoneQueryResult(static_cast<std::int64_t>(stored->RowCount()), warningCount, executionTime),
           stored_(std::move(stored)), text_(std::move(text)), fields_(fields), shelf_(std::move(shelf)) {}
     ~TStoredQueryResult() override {
         Shelve(shelf_, query_);
@@ -151,9 +154,7 @@ public:
         auto query = ShelvedQuery(shelf_, text_->Sql());
         SetFields(*query, fields_);
         query->CheckRecordStore();
-        auto rows = std::make_unique<dataaccess::TMyStoredResult>(std::move(*stored_));
-        stored_.reset();
-        query->MyRecordSet()->OpenStoredResult(std::move(rows));
+        query->MyRecordSet()->OpenStoredResult(std::move(stored_));
         query->Open();
         query_ = std::move(query);
         return query_.get();
@@ -172,7 +173,7 @@ public:
             reader->DetachFromConnection();
             Shelve(shelf_, reader);
         });
-        return readOn_(reader);
+        return readOn_(reader, text_, shelf_, fields_);
     }
     // From here on this result stands for the reply's last.
     void NextResult() override {
@@ -190,13 +191,13 @@ public:
 
 private:
     // Until a data set is made over the rows.
-    std::optional<dataaccess::TMyStoredResult> stored_;
+    std::unique_ptr<dataaccess::TMyStoredResult> stored_;
     std::unique_ptr<components::TMyQuery> query_;
     std::shared_ptr<const TStoredText> text_;
     TResultFields fields_;
     std::weak_ptr<TQueryShelf> shelf_;
     std::unique_ptr<components::TMyQuery> reader_;
-    TReadOn readOn_;
+    TReadOn readOn_ = nullptr;
     // The reply's last result, once NextResult stepped to it.
     std::shared_ptr<core::IQueryResult> last_;
 };
@@ -252,6 +253,8 @@ TMyDataQueryResultImp::ExecuteEachOn(std::unique_ptr<components::TMyQuery>& quer
                                      std::shared_ptr<const TStoredText>& text,
                                      const std::shared_ptr<TQueryShelf>& shelf) {
     std::vector<std::shared_ptr<core::IQueryResult>> results;
+    // Most replies are a result or two (a statement and the warnings listed after it): one block.
+    results.reserve(2);
     const auto addSteppedOver = [&](const std::vector<dataaccess::TStatementStatus>& steppedOver) {
         // Counted as AffectedRowCount counts them: no -1.
         for (const dataaccess::TStatementStatus& status : steppedOver)
@@ -339,12 +342,16 @@ TMyDataQueryResultImp::ReadPending(std::unique_ptr<components::TMyQuery>& query,
     if (std::unique_ptr<dataaccess::TMyStoredResult> stored = query->MyRecordSet()->TakeStoredResult()) {
         const bool leads = query->MyRecordSet()->StoredLeadsMore();
         if (!text) text = std::make_shared<const TStoredText>(query->SQLText());
-        auto result = std::make_shared<TStoredQueryResult>(std::move(*stored), text, fields,
+        auto result = std::make_shared<TStoredQueryResult>(std::move(stored), text, fields,
                                                            WarningCountOf(*query), executionTime, shelf);
         if (leads)
-            result->ReadOnWith(std::move(query), [text, shelf, fields](auto& reader) mutable {
-                return ReadPending(reader, text, shelf, fields, nullptr, nullptr, rtl::GetTickCount());
-            });
+            result->ReadOnWith(std::move(query),
+                               [](std::unique_ptr<components::TMyQuery>& reader,
+                                  std::shared_ptr<const TStoredText>& readText,
+                                  const std::weak_ptr<TQueryShelf>& readShelf, TResultFields readFields) {
+                                   return ReadPending(reader, readText, readShelf, readFields, nullptr,
+                                                      nullptr, rtl::GetTickCount());
+                               });
         return result;
     }
     if (read)

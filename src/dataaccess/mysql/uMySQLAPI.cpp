@@ -71,7 +71,7 @@ std::string TMySQLAPI::mysql_info(PMYSQL_CON) {
 unsigned long TMySQLAPI::mysql_thread_id(PMYSQL_CON) {
     AbstractError();
 }
-std::string TMySQLAPI::mysql_character_set_name(PMYSQL_CON) {
+std::string_view TMySQLAPI::mysql_character_set_name(PMYSQL_CON) {
     AbstractError();
 }
 PMYSQL_CON TMySQLAPI::mysql_init(PMYSQL_CON) {
@@ -229,7 +229,9 @@ uint32_t DisplayLength(const MYSQL_FIELD& source) {
 // zero inside is told apart, and read again.
 bool IsName(const TColumnName& name, const std::string& kept) {
     if (!name.Text) return kept.empty();
-    return kept.size() == name.Length && std::memcmp(name.Text, kept.data(), name.Length) == 0;
+    // Most columns of a computed result have no table and no database: empty names, nothing to read.
+    return kept.size() == name.Length &&
+           (name.Length == 0 || std::memcmp(name.Text, kept.data(), name.Length) == 0);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The client library's records, laid out by its own header (included where they are read).
@@ -97,7 +98,8 @@ public:
     virtual std::string mysql_sqlstate(PMYSQL_CON mysql);
     virtual std::string mysql_info(PMYSQL_CON mysql);
     virtual unsigned long mysql_thread_id(PMYSQL_CON mysql);
-    virtual std::string mysql_character_set_name(PMYSQL_CON mysql);
+    // The session's character set name; good until the session changes it.
+    virtual std::string_view mysql_character_set_name(PMYSQL_CON mysql);
     virtual PMYSQL_CON mysql_init(PMYSQL_CON mysql);
     // Null texts are "not given"; the connection passes its settings' texts.
     virtual int mysql_ssl_set(PMYSQL_CON mysql, const char* key, const char* cert, const char* ca,

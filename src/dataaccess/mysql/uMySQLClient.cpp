@@ -251,8 +251,9 @@ std::string TMySQLAPIClient::mysql_info(PMYSQL_CON mysql) {
 unsigned long TMySQLAPIClient::mysql_thread_id(PMYSQL_CON mysql) {
     return Bound(entries_->mysql_thread_id)(My(mysql));
 }
-std::string TMySQLAPIClient::mysql_character_set_name(PMYSQL_CON mysql) {
-    return Text(Bound(entries_->mysql_character_set_name)(My(mysql)));
+std::string_view TMySQLAPIClient::mysql_character_set_name(PMYSQL_CON mysql) {
+    const char* name = Bound(entries_->mysql_character_set_name)(My(mysql));
+    return name ? std::string_view(name) : std::string_view();
 }
 PMYSQL_CON TMySQLAPIClient::mysql_init(PMYSQL_CON mysql) {
     return reinterpret_cast<PMYSQL_CON>(Bound(entries_->mysql_init)(My(mysql)));

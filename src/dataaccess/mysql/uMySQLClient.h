@@ -35,7 +35,7 @@ public:
     std::string mysql_sqlstate(PMYSQL_CON mysql) override;
     std::string mysql_info(PMYSQL_CON mysql) override;
     unsigned long mysql_thread_id(PMYSQL_CON mysql) override;
-    std::string mysql_character_set_name(PMYSQL_CON mysql) override;
+    std::string_view mysql_character_set_name(PMYSQL_CON mysql) override;
     PMYSQL_CON mysql_init(PMYSQL_CON mysql) override;
     int mysql_ssl_set(PMYSQL_CON mysql, const char* key, const char* cert, const char* ca, const char* caPath,
                       const char* cipher) override;

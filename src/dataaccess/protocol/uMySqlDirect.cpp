@@ -130,7 +130,7 @@ unsigned long TMySQLAPIDirect::mysql_thread_id(PMYSQL_CON mysql) {
     return Session(mysql).ThreadId();
 }
 
-std::string TMySQLAPIDirect::mysql_character_set_name(PMYSQL_CON mysql) {
+std::string_view TMySQLAPIDirect::mysql_character_set_name(PMYSQL_CON mysql) {
     return Session(mysql).CharsetName();
 }
 
