@@ -254,17 +254,57 @@ TDebugMessageKind WarningKind(const TStoreProblem& warning) {
     return warning.Error ? mkError : warning.Note ? mkNote : mkWarning;
 }
 
+namespace {
+
+// A warning or note as the output shows it, made in place in the characters of `TChar`: every
+// warning of a statement that warns on each run takes one. Only ASCII widens as it is.
+template <typename TChar>
+std::basic_string<TChar> LevelText(const TStoreProblem& warning) {
+    std::array<char, std::numeric_limits<int>::digits10 + 2> digits;
+    const std::string_view code(
+        digits.data(),
+        std::to_chars(digits.data(), digits.data() + digits.size(), warning.ErrorCode).ptr - digits.data());
+    const std::string_view pieces[] = {warning.Note ? "Note" : "Warning",
+                                       " code: ",
+                                       code,
+                                       ", SQLState: ",
+                                       warning.SQLState,
+                                       ", Message: ",
+                                       warning.Message};
+    std::size_t length = 0;
+    for (const std::string_view piece : pieces)
+        length += piece.size();
+    std::basic_string<TChar> text(length, TChar());
+    TChar* at = text.data();
+    for (const std::string_view piece : pieces)
+        at = std::copy(piece.begin(), piece.end(), at);
+    return text;
+}
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+} // namespace
+
 std::string WarningText(const TStoreProblem& warning) {
     if (warning.Error) return ConditionText(warning.ErrorCode, warning.SQLState, warning.Message);
-    // Made in place: every warning of a statement that warns on each run takes one.
-    const std::string_view level = warning.Note ? "Note" : "Warning";
-    const std::string code = std::to_string(warning.ErrorCode);
-    constexpr std::string_view kCode = " code: ", kState = ", SQLState: ", kMessage = ", Message: ";
-    std::string text;
-    text.reserve(level.size() + kCode.size() + code.size() + kState.size() + warning.SQLState.size() +
-                 kMessage.size() + warning.Message.size());
-    text.append(level).append(kCode).append(code).append(kState).append(warning.SQLState);
-    return text.append(kMessage).append(warning.Message);
+    return LevelText<char>(warning);
+}
+
+std::u16string WideWarningText(const TStoreProblem& warning) {
+    if (warning.Error) return rtl::Utf8ToUtf16(WarningText(warning));
+    // A statement that warns on each pass of a loop warns alike: the thread's last text is kept.
+    thread_local std::optional<TStoreProblem> last;
+    thread_local std::u16string lastText;
+    if (last && warning.ErrorCode == last->ErrorCode && warning.Note == last->Note &&
+        warning.SQLState == last->SQLState && warning.Message == last->Message)
+        return lastText;
+    if (!IsAscii(warning.Message) || !IsAscii(warning.SQLState))
+        return rtl::Utf8ToUtf16(WarningText(warning));
+    lastText = LevelText<char16_t>(warning);
+    last = warning;
+    return lastText;
 }
 
 // ---- round trips
@@ -826,8 +866,8 @@ void OutputHeldWarnings(TDBAProgram& program, std::optional<std::vector<TStorePr
     const auto held = std::exchange(program.HeldWarnings(), std::nullopt);
     if (!held) return;
     for (const TStoreProblem& warning : ReplyWarnings(*program.Connection(), held->Count, std::move(listed)))
-        held->Debugger->Output(WarningKind(warning), rtl::Utf8ToUtf16(WarningText(warning)), nullptr,
-                               held->Statement, *held->Routine);
+        held->Debugger->Output(WarningKind(warning), WideWarningText(warning), nullptr, held->Statement,
+                               *held->Routine);
 }
 
 // Runs the statements of one text, led by "show warnings" where a statement's warnings are held: they
@@ -1381,8 +1421,7 @@ bool DispatchWarnings(TRoutine& routine, const std::shared_ptr<IBlock>& block,
     }
     for (const TStoreProblem& warning : warnings)
         if (!warning.Reported)
-            debugger->Output(WarningKind(warning), rtl::Utf8ToUtf16(WarningText(warning)), nullptr, statement,
-                             routine);
+            debugger->Output(WarningKind(warning), WideWarningText(warning), nullptr, statement, routine);
     return false;
 }
 
@@ -1921,8 +1960,8 @@ bool TDBAStatementInterpreter::HandleServerError(core::EDBAConnectionException& 
         for (const TStoreProblem& condition : trail) {
             if (IsTheError(condition, error)) break;
             if (!condition.Reported)
-                Debugger()->Output(WarningKind(condition), rtl::Utf8ToUtf16(WarningText(condition)), nullptr,
-                                   statement, Routine());
+                Debugger()->Output(WarningKind(condition), WideWarningText(condition), nullptr, statement,
+                                   Routine());
         }
     }
     if (&Routine() != &program.MainRoutine()) {
