@@ -754,6 +754,15 @@ bool HoldsAsRead(const core::IRODataValue& read, const core::IRODataValue& store
                core::VariantToInt64(core::IntegerOf(stored, storedRoom));
 }
 
+// Whether the local's integer type holds the integer read as it came, of the same signedness: the
+// usual read-back, which the local then holds as read (see HoldsAsRead).
+bool HoldsAsItCame(const core::IRODataValue& read, const TDBAVariable& variable) {
+    const core::TDatatypeCharacteristics& readType = read.GetCharacteristics();
+    const core::TDatatypeCharacteristics& declared = variable.DeclaredType();
+    return core::FitsIntegerType(read.Payload(), readType, declared) &&
+           core::IsUnsignedIntegerType(readType) == core::IsUnsignedIntegerType(declared);
+}
+
 // Whether a local holds the value it was read back as, whatever its type: NULL, or the same text.
 bool HoldsReadValue(const core::IRODataValue& read, const core::IRODataValue& stored) {
     if (read.IsNull() || stored.IsNull()) return read.IsNull() && stored.IsNull();
@@ -780,6 +789,12 @@ void StoreReadBack(core::IDBAConnection& connection, core::IQueryResult& readBac
                                : FoldedTargetColumn(i, columns == TReadBackColumns::CountedFolded);
         const auto value = connection.FirstRowValue(readBack, column);
         TDBAVariable& variable = *variables.Items(i);
+        if (HoldsAsItCame(*value, variable)) {
+            // Nothing to fit or warn of, however strict the routine.
+            variable.SetValue(value);
+            if (lastRow) variable.SetMirrored();
+            continue;
+        }
         if (targets.Routine)
             StoreStatementTarget(variable, value, *targets.Routine, targets.Row);
         else

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,80 @@ TEST_F(DBAInterpreterRoundTripTest, StatementIsPushedRunPulledAndChecked) {
     EXPECT_EQ(runner.ValueOf("a"), "6");
     EXPECT_THAT(Outputs(), ElementsAre(Result(3)));
 }
+
+// What a local holds after its SELECT ... INTO read it back, and whether its session variable holds
+// it too: the next statement that reads it names the variable, or sends its value, or sets it first.
+struct TReadBackCase {
+    const char* name;
+    const char* type;     // of the local
+    FetchedColumn column; // of the value read back
+    std::optional<std::string> value;
+    std::string held; // the local's value after the read-back, or the statement's error
+    std::string next; // what reads it next: {a} stands for a's session variable
+};
+
+class DBAInterpreterReadBackTest : public DBAInterpreterRoundTripTest,
+                                   public testing::WithParamInterface<TReadBackCase> {};
+
+TEST_P(DBAInterpreterReadBackTest, TheLocalHoldsWhatWasReadAndItsVariableTooWhereTheyAgree) {
+    const TReadBackCase& c = GetParam();
+    Compile(std::string("BEGIN\nDECLARE a ") + c.type +
+            " DEFAULT 5;\nSELECT v INTO a FROM t WHERE id = 3;\nDELETE FROM t WHERE id = a;\nEND");
+    const std::string a = Session("a");
+    testsupport::FetchedResult row;
+    row.hasResultSet = true;
+    row.columns = {c.column};
+    row.columns[0].name = a + " := v";
+    row.rows = {{c.value}};
+    row.warningCount = 0;
+    connection->Answer(WithNextRun("SET " + a + "=5;" + FoldedSelect(a, "3")),
+                       {testsupport::FetchedResult{}, row});
+    const std::string error = runner.Run();
+    EXPECT_EQ(error.empty() ? runner.ValueOf("a") : error, c.held);
+    std::string next = c.next;
+    for (std::size_t at; (at = next.find("{a}")) != std::string::npos;)
+        next.replace(at, 3, a);
+    const auto deleted = std::find_if(Sent().begin(), Sent().end(), [](const std::string& sql) {
+        return sql.find("DELETE") != std::string::npos;
+    });
+    EXPECT_EQ(deleted == Sent().end() ? "" : *deleted, next);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, DBAInterpreterReadBackTest,
+    testing::Values(
+        TReadBackCase{"IntoItsOwnType", "INT", {"", 3}, "6", "6", "DELETE FROM t WHERE id = {a}"},
+        TReadBackCase{
+            "IntoAWiderType", "BIGINT", {"", 3}, "-6", "-6", "DELETE FROM t WHERE id = CAST({a} AS SIGNED)"},
+        TReadBackCase{"UnsignedIntoSigned",
+                      "BIGINT",
+                      {"", 8, true},
+                      "6",
+                      "6",
+                      "DELETE FROM t WHERE id = CAST(CAST(6 AS SIGNED) AS SIGNED)"},
+        TReadBackCase{
+            "UnsignedBeyondSigned",
+            "BIGINT",
+            {"", 8, true},
+            "18446744073709551615",
+            "Error code: 1264, SQLState: 22003, Message: Out of range value for column 'a' at row 1",
+            ""},
+        TReadBackCase{
+            "BeyondItsType",
+            "TINYINT",
+            {"", 3},
+            "300",
+            "Error code: 1264, SQLState: 22003, Message: Out of range value for column 'a' at row 1",
+            ""},
+        TReadBackCase{"Null",
+                      "INT",
+                      {"", 3},
+                      std::nullopt,
+                      "NULL",
+                      "SET {a}=CAST(NULL AS SIGNED);DELETE FROM t WHERE id = {a}"},
+        TReadBackCase{
+            "TextIntoAnInteger", "INT", {"", 253}, "6", "6", "DELETE FROM t WHERE id = CAST(6 AS SIGNED)"}),
+    [](const testing::TestParamInfo<TReadBackCase>& info) { return std::string(info.param.name); });
 
 // A built-in function goes without counts where the server has no stored function of its name,
 // and with them where it has one, which the server would run once a row.
