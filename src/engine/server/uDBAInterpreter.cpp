@@ -237,6 +237,8 @@ namespace {
 core::IDBAConnection& ConnectionKeepingAnswered(const TRoutine& routine, std::string& leading) {
     TDBAProgram& program = DBAProgramOf(routine);
     const bool leavesList = program.PendingCondition() || program.PendingServerConditions();
+    // Mostly nothing is held or left: the answered list stays as it is.
+    if (!leavesList && !program.HeldWarnings()) return *program.Connection();
     auto answered = std::exchange(program.AnsweredList(), std::nullopt);
     core::IDBAConnection& connection = RoutineConnection(routine, leading);
     if (!leavesList && leading.empty()) program.AnsweredList() = std::move(answered);
@@ -514,25 +516,26 @@ struct TIntegerValueText {
 // What a SET would give the session variable of an integer local, as an expression the statement
 // can read instead: the same number cast to the same signedness (a bare number in ORDER BY would
 // name a column). Empty for any other value; the text lies in `room`.
-std::string_view IntegerValueText(const std::shared_ptr<core::IRODataValue>& value, TIntegerValueText& room) {
-    if (value->IsNull() || value->GetCharacteristics().DataType != core::dtInteger) return {};
-    const bool isUnsigned = core::IsUnsignedIntegerType(value->GetCharacteristics());
+std::string_view IntegerValueText(const TDBAVariable& variable, TIntegerValueText& room) {
+    const core::IRODataValue& value = variable.HeldValue();
+    const core::TDatatypeCharacteristics& type = value.GetCharacteristics();
+    if (type.DataType != core::dtInteger || value.IsNull()) return {};
+    const bool isUnsigned = core::IsUnsignedIntegerType(type);
     constexpr std::string_view kCast = "CAST(", kSigned = " AS SIGNED)";
-    rtl::Variant converted;
-    if (const rtl::Variant& number = core::IntegerOf(*value, converted);
-        !isUnsigned && number.Type() == rtl::varInt64) {
+    if (const rtl::Variant& number = value.Payload(); !isUnsigned && number.Type() == rtl::varInt64) {
         // Written straight from the number: a loop's counter goes this way in every statement.
         char* at = std::copy(kCast.begin(), kCast.end(), room.written.begin());
         at = std::to_chars(at, room.written.end() - kSigned.size(), number.AsInt64()).ptr;
         at = std::copy(kSigned.begin(), kSigned.end(), at);
         return {room.written.data(), static_cast<std::size_t>(at - room.written.data())};
     }
-    const std::string literal = value->AsSQL();
+    const std::string literal = value.AsSQL();
     const std::size_t digits = literal.starts_with('-') ? 1 : 0;
     if (literal.size() == digits || literal.find_first_not_of("0123456789", digits) != std::string::npos)
         return {};
     // An unsigned number's literal is cast already.
-    room.other = isUnsigned ? ValueLiteral(value) : std::string(kCast).append(literal).append(kSigned);
+    room.other =
+        isUnsigned ? ValueLiteral(variable.GetValue()) : std::string(kCast).append(literal).append(kSigned);
     return room.other;
 }
 
@@ -556,7 +559,7 @@ bool ReplacedForSending(const std::string& text, const std::vector<TNamePlace>& 
         const std::shared_ptr<TDBAVariable>& variable = variables.Items(i);
         held = !asValues || variable->Mirrored() || targets.Contains(variable)
                    ? std::string_view()
-                   : IntegerValueText(variable->GetValue(), room);
+                   : IntegerValueText(*variable, room);
         roomHolds = i;
         return held;
     };
@@ -575,6 +578,7 @@ bool ReplacedForSending(const std::string& text, const std::vector<TNamePlace>& 
     if (!anyValue) return false;
     // Made in one pass: the values hold no name. Room for the usual values, which are no longer
     // than the names they stand for.
+    replaced.clear();
     replaced.reserve(text.size() + 16);
     std::size_t copied = 0;
     for (const TNamePlace& place : places) {
@@ -588,14 +592,12 @@ bool ReplacedForSending(const std::string& text, const std::vector<TNamePlace>& 
 }
 
 // The text to send (see ReplacedForSending): `text` itself, not copied, or the text made in `room`,
-// where `text` may lie.
+// another string, whose storage it reuses.
 const std::string& SentText(const std::string& text, const std::vector<TNamePlace>& places,
                             const TDBAVariables& variables, const TDBAVariables& targets, bool asValues,
                             TDBAVariables& pushed, std::string& room) {
-    std::string replaced;
-    if (!ReplacedForSending(text, places, variables, targets, asValues, pushed, replaced)) return text;
-    room = std::move(replaced);
-    return room;
+    RTL_ASSERT(&room != &text);
+    return ReplacedForSending(text, places, variables, targets, asValues, pushed, room) ? room : text;
 }
 
 void SetMirrored(const TDBAVariables& variables) {
@@ -2213,8 +2215,9 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     // Only a counted form marks its run.
     const std::int64_t run = folded && countsTargets ? NextFoldedRun() : 0;
     TDBAVariables pushed(false);
-    // The statement's own text goes as it is where nothing in it changes: most statements.
-    std::string room;
+    // The statement's own text goes as it is where nothing in it changes: most statements. Its
+    // storage outlives the statement, for the next one of a loop.
+    std::string& room = sendRoom_;
     const std::string& text = folded ? form.Text() : statement->Text();
     const std::string* sent = &SentText(text, statement->PlacesIn(text), statement->Variables(), targets,
                                         changesTable, pushed, room);
@@ -2318,7 +2321,9 @@ void TDBAStatementInterpreter::RunServerSideStatement(
             ProcessReplyWarnings(connection, Routine(), Block(), Debugger(), asStatement, replyWarningCount,
                                  replyWarningCount, WarningsOf(connection.RowTexts(*listedResult)));
         } else if (targets.Count() > 0 || counts ||
-                   !HoldReplyWarnings(Routine(), Block(), Debugger(), asStatement, replyWarningCount)) {
+                   // Without warnings there is nothing to hold, read back or dispatch.
+                   (replyWarningCount != 0 &&
+                    !HoldReplyWarnings(Routine(), Block(), Debugger(), asStatement, replyWarningCount))) {
             PullTargetsWithWarnings(connection, Routine(), Block(), Debugger(), asStatement, targets,
                                     statement->IsQuery(), replyWarningCount, 1);
         }

@@ -116,6 +116,9 @@ private:
     std::optional<TDBAExpressionInterpreter> evaluator_;
     // Set while an assignment runs: its value's warnings wait for its store's.
     bool storing_ = false;
+    // Where a server statement's text is made where it differs from the statement's own: used only
+    // until it is sent.
+    std::string sendRoom_;
 };
 
 class TDBAProgram;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -426,6 +427,22 @@ TEST_F(DBAInterpreterRoundTripTest, ChangedIntegerLocalsGoAsTheirValuesWhereverN
     connection->Answer(statement, {reply});
     EXPECT_EQ(runner.Run(), "");
     EXPECT_THAT(Sent(), ElementsAre(statement));
+}
+
+// Each pass of a loop makes its statements' texts again, longer or shorter as the values change.
+TEST_F(DBAInterpreterRoundTripTest, ALoopsTextsFollowItsChangedLocals) {
+    Compile("BEGIN\nDECLARE a INT DEFAULT 8;\nWHILE a < 11 DO\nDELETE FROM t WHERE id IN (a, a * 100);\n"
+            "SET a = a + 1;\nUPDATE t SET v = a WHERE id > 0;\nEND WHILE;\nEND");
+    EXPECT_EQ(runner.Run(), "");
+    std::vector<std::string> sent;
+    std::copy_if(Sent().begin(), Sent().end(), std::back_inserter(sent),
+                 [](const std::string& sql) { return sql != "show warnings"; });
+    EXPECT_THAT(sent, ElementsAre("DELETE FROM t WHERE id IN (CAST(8 AS SIGNED), CAST(8 AS SIGNED) * 100)",
+                                  "UPDATE t SET v = CAST(9 AS SIGNED) WHERE id > 0",
+                                  "DELETE FROM t WHERE id IN (CAST(9 AS SIGNED), CAST(9 AS SIGNED) * 100)",
+                                  "UPDATE t SET v = CAST(10 AS SIGNED) WHERE id > 0",
+                                  "DELETE FROM t WHERE id IN (CAST(10 AS SIGNED), CAST(10 AS SIGNED) * 100)",
+                                  "UPDATE t SET v = CAST(11 AS SIGNED) WHERE id > 0"));
 }
 
 TEST_F(DBAInterpreterRoundTripTest, ServerErrorGoesToTheHandlerWithoutPullOrWarningPass) {
