@@ -849,7 +849,8 @@ std::vector<TStoreProblem> WarningsOf(std::vector<core::TRowTexts> rows) {
     std::vector<TStoreProblem> warnings;
     warnings.reserve(rows.size());
     for (core::TRowTexts& row : rows) {
-        const int errorCode = row[1] ? std::atoi(row[1]->c_str()) : 0;
+        int errorCode = 0;
+        if (row[1]) std::from_chars(row[1]->data(), row[1]->data() + row[1]->size(), errorCode);
         const std::string_view level = row[0] ? std::string_view(*row[0]) : std::string_view();
         warnings.push_back({errorCode, core::MySQLErrorSQLState(errorCode),
                             row[2] ? std::move(*row[2]) : std::string(), level == "Note", level == "Error"});
@@ -2395,7 +2396,9 @@ void TDBAStatementInterpreter::RunServerSideStatement(
                                           statement->IsQuery(), true, replyWarningCount);
     }
     statement->SetWarned(warningCount > 0);
-    if (listed || !HoldReplyWarnings(Routine(), Block(), Debugger(), asStatement, replyWarningCount))
+    // A reply that counted no warnings has none to hold or list.
+    if (listed || (replyWarningCount != 0 &&
+                   !HoldReplyWarnings(Routine(), Block(), Debugger(), asStatement, replyWarningCount)))
         ProcessReplyWarnings(connection, Routine(), Block(), Debugger(), asStatement, replyWarningCount,
                              warningCount, std::move(listed));
     DispatchStoreWarnings(Routine(), Block(), Debugger(), asStatement);
