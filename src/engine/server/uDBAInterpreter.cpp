@@ -554,23 +554,21 @@ bool ReplacedForSending(const std::string& text, const std::vector<TNamePlace>& 
     TIntegerValueText room;
     int roomHolds = -1;
     std::string_view held;
-    const auto valueText = [&](int i) {
+    const auto valueText = [&](int i, const TDBAVariable& variable, bool target) {
         if (i == roomHolds) return held;
-        const std::shared_ptr<TDBAVariable>& variable = variables.Items(i);
-        held = !asValues || variable->Mirrored() || targets.Contains(variable)
-                   ? std::string_view()
-                   : IntegerValueText(*variable, room);
+        held = !asValues || target || variable.Mirrored() ? std::string_view()
+                                                          : IntegerValueText(variable, room);
         roomHolds = i;
         return held;
     };
     bool anyValue = false;
-    for (int i = 0; i < variables.Count(); ++i) {
-        const std::shared_ptr<TDBAVariable>& variable = variables.Items(i);
-        const auto named = [&](const TNamePlace& place) { return place.Variable == i; };
-        if (targets.Contains(variable) && variable->ValueMirrored() &&
-            std::ranges::count_if(places, named) == 1)
-            continue;
-        if (valueText(i).empty())
+    int i = 0;
+    for (const std::shared_ptr<TDBAVariable>& variable : variables) {
+        const int index = i++;
+        const bool target = targets.Count() > 0 && targets.Contains(variable);
+        const auto named = [index](const TNamePlace& place) { return place.Variable == index; };
+        if (target && variable->ValueMirrored() && std::ranges::count_if(places, named) == 1) continue;
+        if (valueText(index, *variable, target).empty())
             pushed.Add(variable);
         else
             anyValue = true;
@@ -582,10 +580,11 @@ bool ReplacedForSending(const std::string& text, const std::vector<TNamePlace>& 
     replaced.reserve(text.size() + 16);
     std::size_t copied = 0;
     for (const TNamePlace& place : places) {
-        const std::string_view value = valueText(place.Variable);
+        const std::shared_ptr<TDBAVariable>& variable = variables.Items(place.Variable);
+        const std::string_view value = valueText(place.Variable, *variable, targets.Contains(variable));
         if (value.empty()) continue;
         replaced.append(text.data() + copied, place.Position - copied).append(value);
-        copied = place.Position + variables.Items(place.Variable)->SessionName().size();
+        copied = place.Position + variable->SessionName().size();
     }
     replaced.append(text.data() + copied, text.size() - copied);
     return true;
