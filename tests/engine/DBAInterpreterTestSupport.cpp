@@ -74,7 +74,7 @@ std::string ColumnTypes(data::TDataSet& dataSet) {
     return types;
 }
 
-void TRecordingDebugger::Output(TDebugMessageKind kind, const std::u16string& text,
+void TRecordingDebugger::Output(TDebugMessageKind kind, std::u16string text,
                                 const std::shared_ptr<core::IQueryResult>& result,
                                 const std::shared_ptr<IStatement>& statement, TRoutine&) {
     TOutputMessage message{kind, rtl::Utf16ToUtf8(text), LineOf(statement), {}, {}};

@@ -71,7 +71,7 @@ public:
                          const std::shared_ptr<IStatement>& statement) override;
     void EnterBlock(TRoutine&, const std::shared_ptr<IBlock>&) override {}
     void LeaveBlock(TRoutine&, const std::shared_ptr<IBlock>&) override {}
-    void Output(TDebugMessageKind kind, const std::u16string& text,
+    void Output(TDebugMessageKind kind, std::u16string text,
                 const std::shared_ptr<core::IQueryResult>& result,
                 const std::shared_ptr<IStatement>& statement, TRoutine& routine) override;
 

@@ -106,22 +106,26 @@ void TDebugThread::LeaveBlock(TRoutine& routine, const std::shared_ptr<IBlock>& 
     Hook(routine, block, block, EndLine(*block), block->GetParent() != nullptr);
 }
 
-void TDebugThread::Output(TDebugMessageKind kind, const std::u16string& text,
+void TDebugThread::Output(TDebugMessageKind kind, std::u16string text,
                           const std::shared_ptr<core::IQueryResult>& result,
                           const std::shared_ptr<IStatement>& statement, TRoutine& routine) {
-    if (onOutput_) Post({kind, text, result, statement, &routine, std::nullopt});
+    if (onOutput_) Post(kind, std::move(text), result, statement, routine, std::nullopt);
 }
 
 void TDebugThread::OutputRowless(const TRowlessReply& reply, const std::shared_ptr<IStatement>& statement,
                                  TRoutine& routine) {
-    if (onOutput_) Post({mkQueryResult, {}, nullptr, statement, &routine, reply});
+    if (onOutput_) Post(mkQueryResult, {}, nullptr, statement, routine, reply);
 }
 
-void TDebugThread::Post(TMessage message) {
+void TDebugThread::Post(TDebugMessageKind kind, std::u16string&& text,
+                        const std::shared_ptr<core::IQueryResult>& result,
+                        const std::shared_ptr<IStatement>& statement, TRoutine& routine,
+                        const std::optional<TRowlessReply>& rowless) {
     {
         // The routine belongs to the program, which outlives the thread and so every queued message.
+        // Made in its place in the queue: one per statement.
         std::lock_guard lock(outputMutex_);
-        pendingOutput_.push_back(std::move(message));
+        pendingOutput_.emplace_back(kind, std::move(text), result, statement, &routine, rowless);
         if (std::exchange(outputQueued_, true)) return;
     }
     // Queued before any later stop of this thread, so the messages still come first.

@@ -67,7 +67,7 @@ public:
     // A routine's outermost block is recorded but never waits.
     void EnterBlock(TRoutine& routine, const std::shared_ptr<IBlock>& block) override;
     void LeaveBlock(TRoutine& routine, const std::shared_ptr<IBlock>& block) override;
-    void Output(TDebugMessageKind kind, const std::u16string& text,
+    void Output(TDebugMessageKind kind, std::u16string text,
                 const std::shared_ptr<core::IQueryResult>& result,
                 const std::shared_ptr<IStatement>& statement, TRoutine& routine) override;
     void OutputRowless(const TRowlessReply& reply, const std::shared_ptr<IStatement>& statement,
@@ -137,7 +137,9 @@ private:
     std::string handledError_;
 
     // Queues a message, and its delivery unless one is queued already.
-    void Post(TMessage message);
+    void Post(TDebugMessageKind kind, std::u16string&& text,
+              const std::shared_ptr<core::IQueryResult>& result, const std::shared_ptr<IStatement>& statement,
+              TRoutine& routine, const std::optional<TRowlessReply>& rowless);
 
     // Output messages not yet delivered; `outputQueued_` once a delivery is queued for them.
     std::mutex outputMutex_;

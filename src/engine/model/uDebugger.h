@@ -56,7 +56,7 @@ public:
     virtual void EnterBlock(TRoutine& routine, const std::shared_ptr<IBlock>& block) = 0;
     virtual void LeaveBlock(TRoutine& routine, const std::shared_ptr<IBlock>& block) = 0;
     // Posts an output message.
-    virtual void Output(TDebugMessageKind kind, const std::u16string& text,
+    virtual void Output(TDebugMessageKind kind, std::u16string text,
                         const std::shared_ptr<core::IQueryResult>& result,
                         const std::shared_ptr<IStatement>& statement, TRoutine& routine) = 0;
     // Posts the result of a reply without rows. A debugger that delivers on another thread makes it
@@ -79,7 +79,7 @@ public:
                          const std::shared_ptr<IStatement>&) override {}
     void EnterBlock(TRoutine&, const std::shared_ptr<IBlock>&) override {}
     void LeaveBlock(TRoutine&, const std::shared_ptr<IBlock>&) override {}
-    void Output(TDebugMessageKind, const std::u16string&, const std::shared_ptr<core::IQueryResult>&,
+    void Output(TDebugMessageKind, std::u16string, const std::shared_ptr<core::IQueryResult>&,
                 const std::shared_ptr<IStatement>&, TRoutine&) override {}
     void OutputRowless(const TRowlessReply&, const std::shared_ptr<IStatement>&, TRoutine&) override {}
 };

@@ -295,6 +295,8 @@ public:
 
     // The holder itself, so the result follows later assignments.
     std::shared_ptr<core::IRODataValue> GetValue() const override { return value_; }
+    // The value read in place, without a reference to the holder.
+    const core::IRODataValue& HeldValue() const { return *value_; }
     // A holder of its own from now on: what was read before keeps the value it read, as where a
     // function's OUT argument changes a local that its caller's expression has read already.
     void Detach() { value_ = value_->CloneRW(); }

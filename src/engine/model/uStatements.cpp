@@ -198,8 +198,7 @@ const std::shared_ptr<ISymbol> kNoSymbol;
 const std::shared_ptr<ISymbol>& TBlock::FindSymbol(std::string_view name) const {
     std::string buffer;
     const std::string_view unquoted = identifierManager_->Unquoted(name, buffer);
-    for (const TBlock* block = this; block;
-         block = block->parent_.expired() ? nullptr : block->parentBlock_) {
+    for (const TBlock* block = this; block; block = block->LiveParent()) {
         if (const auto* symbol = block->FindUnquoted(unquoted)) return *symbol;
     }
     return kNoSymbol;

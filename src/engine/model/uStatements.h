@@ -375,6 +375,9 @@ public:
     void Clear() override;
     int SymbolCount() const override { return static_cast<int>(symbols_.size()); }
     TBlock* AsBlock() override { return this; }
+    // The parent while it lives, without a reference taken: lookups walk up the blocks on every
+    // statement.
+    const TBlock* LiveParent() const { return parent_.expired() ? nullptr : parentBlock_; }
 
 protected:
     const core::TIdentifierManager& IdentifierManager() const { return *identifierManager_; }

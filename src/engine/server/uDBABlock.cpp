@@ -139,6 +139,8 @@ TDBAHandler& TDBABlock::AddHandler(THandlerKind kind, std::unique_ptr<TCondition
 
 TDBAHandler* TDBABlock::FindLocalHandler(int errorCode, std::string_view sqlState,
                                          TConditionLevel level) const {
+    // Most blocks declare none: every warning of a statement asks each block up to the routine's.
+    if (handlers_.empty()) return nullptr;
     for (int priority = 0; priority <= kLowestPriority; ++priority) {
         for (const auto& handler : handlers_) {
             if (handler->Matches(priority, errorCode, sqlState, level)) return handler.get();
@@ -148,9 +150,14 @@ TDBAHandler* TDBABlock::FindLocalHandler(int errorCode, std::string_view sqlStat
 }
 
 TDBAHandler* TDBABlock::FindHandler(int errorCode, std::string_view sqlState, TConditionLevel level) const {
-    if (auto* handler = FindLocalHandler(errorCode, sqlState, level)) return handler;
-    const auto parent = Parent();
-    return parent ? parent->FindHandler(errorCode, sqlState, level) : nullptr;
+    // Every warning asks each block up to the routine's: no reference is taken to any.
+    for (const TBlock* block = this; block; block = block->LiveParent()) {
+        const auto* dbaBlock = typeid(*block) == typeid(TDBABlock) ? static_cast<const TDBABlock*>(block)
+                                                                   : dynamic_cast<const TDBABlock*>(block);
+        RTL_ASSERT(dbaBlock);
+        if (auto* handler = dbaBlock->FindLocalHandler(errorCode, sqlState, level)) return handler;
+    }
+    return nullptr;
 }
 
 } // namespace engine

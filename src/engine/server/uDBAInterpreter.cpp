@@ -237,6 +237,8 @@ namespace {
 core::IDBAConnection& ConnectionKeepingAnswered(const TRoutine& routine, std::string& leading) {
     TDBAProgram& program = DBAProgramOf(routine);
     const bool leavesList = program.PendingCondition() || program.PendingServerConditions();
+    // Mostly nothing is held or left: the answered list stays as it is.
+    if (!leavesList && !program.HeldWarnings()) return *program.Connection();
     auto answered = std::exchange(program.AnsweredList(), std::nullopt);
     core::IDBAConnection& connection = RoutineConnection(routine, leading);
     if (!leavesList && leading.empty()) program.AnsweredList() = std::move(answered);
@@ -254,17 +256,57 @@ TDebugMessageKind WarningKind(const TStoreProblem& warning) {
     return warning.Error ? mkError : warning.Note ? mkNote : mkWarning;
 }
 
+namespace {
+
+// A warning or note as the output shows it, made in place in the characters of `TChar`: every
+// warning of a statement that warns on each run takes one. Only ASCII widens as it is.
+template <typename TChar>
+std::basic_string<TChar> LevelText(const TStoreProblem& warning) {
+    std::array<char, std::numeric_limits<int>::digits10 + 2> digits;
+    const std::string_view code(
+        digits.data(),
+        std::to_chars(digits.data(), digits.data() + digits.size(), warning.ErrorCode).ptr - digits.data());
+    const std::string_view pieces[] = {warning.Note ? "Note" : "Warning",
+                                       " code: ",
+                                       code,
+                                       ", SQLState: ",
+                                       warning.SQLState,
+                                       ", Message: ",
+                                       warning.Message};
+    std::size_t length = 0;
+    for (const std::string_view piece : pieces)
+        length += piece.size();
+    std::basic_string<TChar> text(length, TChar());
+    TChar* at = text.data();
+    for (const std::string_view piece : pieces)
+        at = std::copy(piece.begin(), piece.end(), at);
+    return text;
+}
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+} // namespace
+
 std::string WarningText(const TStoreProblem& warning) {
     if (warning.Error) return ConditionText(warning.ErrorCode, warning.SQLState, warning.Message);
-    // Made in place: every warning of a statement that warns on each run takes one.
-    const std::string_view level = warning.Note ? "Note" : "Warning";
-    const std::string code = std::to_string(warning.ErrorCode);
-    constexpr std::string_view kCode = " code: ", kState = ", SQLState: ", kMessage = ", Message: ";
-    std::string text;
-    text.reserve(level.size() + kCode.size() + code.size() + kState.size() + warning.SQLState.size() +
-                 kMessage.size() + warning.Message.size());
-    text.append(level).append(kCode).append(code).append(kState).append(warning.SQLState);
-    return text.append(kMessage).append(warning.Message);
+    return LevelText<char>(warning);
+}
+
+std::u16string WideWarningText(const TStoreProblem& warning) {
+    if (warning.Error) return rtl::Utf8ToUtf16(WarningText(warning));
+    // A statement that warns on each pass of a loop warns alike: the thread's last text is kept.
+    thread_local std::optional<TStoreProblem> last;
+    thread_local std::u16string lastText;
+    if (last && warning.ErrorCode == last->ErrorCode && warning.Note == last->Note &&
+        warning.SQLState == last->SQLState && warning.Message == last->Message)
+        return lastText;
+    if (!IsAscii(warning.Message) || !IsAscii(warning.SQLState))
+        return rtl::Utf8ToUtf16(WarningText(warning));
+    lastText = LevelText<char16_t>(warning);
+    last = warning;
+    return lastText;
 }
 
 // ---- round trips
@@ -474,25 +516,26 @@ struct TIntegerValueText {
 // What a SET would give the session variable of an integer local, as an expression the statement
 // can read instead: the same number cast to the same signedness (a bare number in ORDER BY would
 // name a column). Empty for any other value; the text lies in `room`.
-std::string_view IntegerValueText(const std::shared_ptr<core::IRODataValue>& value, TIntegerValueText& room) {
-    if (value->IsNull() || value->GetCharacteristics().DataType != core::dtInteger) return {};
-    const bool isUnsigned = core::IsUnsignedIntegerType(value->GetCharacteristics());
+std::string_view IntegerValueText(const TDBAVariable& variable, TIntegerValueText& room) {
+    const core::IRODataValue& value = variable.HeldValue();
+    const core::TDatatypeCharacteristics& type = value.GetCharacteristics();
+    if (type.DataType != core::dtInteger || value.IsNull()) return {};
+    const bool isUnsigned = core::IsUnsignedIntegerType(type);
     constexpr std::string_view kCast = "CAST(", kSigned = " AS SIGNED)";
-    rtl::Variant converted;
-    if (const rtl::Variant& number = core::IntegerOf(*value, converted);
-        !isUnsigned && number.Type() == rtl::varInt64) {
+    if (const rtl::Variant& number = value.Payload(); !isUnsigned && number.Type() == rtl::varInt64) {
         // Written straight from the number: a loop's counter goes this way in every statement.
         char* at = std::copy(kCast.begin(), kCast.end(), room.written.begin());
         at = std::to_chars(at, room.written.end() - kSigned.size(), number.AsInt64()).ptr;
         at = std::copy(kSigned.begin(), kSigned.end(), at);
         return {room.written.data(), static_cast<std::size_t>(at - room.written.data())};
     }
-    const std::string literal = value->AsSQL();
+    const std::string literal = value.AsSQL();
     const std::size_t digits = literal.starts_with('-') ? 1 : 0;
     if (literal.size() == digits || literal.find_first_not_of("0123456789", digits) != std::string::npos)
         return {};
     // An unsigned number's literal is cast already.
-    room.other = isUnsigned ? ValueLiteral(value) : std::string(kCast).append(literal).append(kSigned);
+    room.other =
+        isUnsigned ? ValueLiteral(variable.GetValue()) : std::string(kCast).append(literal).append(kSigned);
     return room.other;
 }
 
@@ -511,23 +554,21 @@ bool ReplacedForSending(const std::string& text, const std::vector<TNamePlace>& 
     TIntegerValueText room;
     int roomHolds = -1;
     std::string_view held;
-    const auto valueText = [&](int i) {
+    const auto valueText = [&](int i, const TDBAVariable& variable, bool target) {
         if (i == roomHolds) return held;
-        const std::shared_ptr<TDBAVariable>& variable = variables.Items(i);
-        held = !asValues || variable->Mirrored() || targets.Contains(variable)
-                   ? std::string_view()
-                   : IntegerValueText(variable->GetValue(), room);
+        held = !asValues || target || variable.Mirrored() ? std::string_view()
+                                                          : IntegerValueText(variable, room);
         roomHolds = i;
         return held;
     };
     bool anyValue = false;
-    for (int i = 0; i < variables.Count(); ++i) {
-        const std::shared_ptr<TDBAVariable>& variable = variables.Items(i);
-        const auto named = [&](const TNamePlace& place) { return place.Variable == i; };
-        if (targets.Contains(variable) && variable->ValueMirrored() &&
-            std::ranges::count_if(places, named) == 1)
-            continue;
-        if (valueText(i).empty())
+    int i = 0;
+    for (const std::shared_ptr<TDBAVariable>& variable : variables) {
+        const int index = i++;
+        const bool target = targets.Count() > 0 && targets.Contains(variable);
+        const auto named = [index](const TNamePlace& place) { return place.Variable == index; };
+        if (target && variable->ValueMirrored() && std::ranges::count_if(places, named) == 1) continue;
+        if (valueText(index, *variable, target).empty())
             pushed.Add(variable);
         else
             anyValue = true;
@@ -535,27 +576,27 @@ bool ReplacedForSending(const std::string& text, const std::vector<TNamePlace>& 
     if (!anyValue) return false;
     // Made in one pass: the values hold no name. Room for the usual values, which are no longer
     // than the names they stand for.
+    replaced.clear();
     replaced.reserve(text.size() + 16);
     std::size_t copied = 0;
     for (const TNamePlace& place : places) {
-        const std::string_view value = valueText(place.Variable);
+        const std::shared_ptr<TDBAVariable>& variable = variables.Items(place.Variable);
+        const std::string_view value = valueText(place.Variable, *variable, targets.Contains(variable));
         if (value.empty()) continue;
         replaced.append(text.data() + copied, place.Position - copied).append(value);
-        copied = place.Position + variables.Items(place.Variable)->SessionName().size();
+        copied = place.Position + variable->SessionName().size();
     }
     replaced.append(text.data() + copied, text.size() - copied);
     return true;
 }
 
 // The text to send (see ReplacedForSending): `text` itself, not copied, or the text made in `room`,
-// where `text` may lie.
+// another string, whose storage it reuses.
 const std::string& SentText(const std::string& text, const std::vector<TNamePlace>& places,
                             const TDBAVariables& variables, const TDBAVariables& targets, bool asValues,
                             TDBAVariables& pushed, std::string& room) {
-    std::string replaced;
-    if (!ReplacedForSending(text, places, variables, targets, asValues, pushed, replaced)) return text;
-    room = std::move(replaced);
-    return room;
+    RTL_ASSERT(&room != &text);
+    return ReplacedForSending(text, places, variables, targets, asValues, pushed, room) ? room : text;
 }
 
 void SetMirrored(const TDBAVariables& variables) {
@@ -714,6 +755,15 @@ bool HoldsAsRead(const core::IRODataValue& read, const core::IRODataValue& store
                core::VariantToInt64(core::IntegerOf(stored, storedRoom));
 }
 
+// Whether the local's integer type holds the integer read as it came, of the same signedness: the
+// usual read-back, which the local then holds as read (see HoldsAsRead).
+bool HoldsAsItCame(const core::IRODataValue& read, const TDBAVariable& variable) {
+    const core::TDatatypeCharacteristics& readType = read.GetCharacteristics();
+    const core::TDatatypeCharacteristics& declared = variable.DeclaredType();
+    return core::FitsIntegerType(read.Payload(), readType, declared) &&
+           core::IsUnsignedIntegerType(readType) == core::IsUnsignedIntegerType(declared);
+}
+
 // Whether a local holds the value it was read back as, whatever its type: NULL, or the same text.
 bool HoldsReadValue(const core::IRODataValue& read, const core::IRODataValue& stored) {
     if (read.IsNull() || stored.IsNull()) return read.IsNull() && stored.IsNull();
@@ -740,6 +790,12 @@ void StoreReadBack(core::IDBAConnection& connection, core::IQueryResult& readBac
                                : FoldedTargetColumn(i, columns == TReadBackColumns::CountedFolded);
         const auto value = connection.FirstRowValue(readBack, column);
         TDBAVariable& variable = *variables.Items(i);
+        if (HoldsAsItCame(*value, variable)) {
+            // Nothing to fit or warn of, however strict the routine.
+            variable.SetValue(value);
+            if (lastRow) variable.SetMirrored();
+            continue;
+        }
         if (targets.Routine)
             StoreStatementTarget(variable, value, *targets.Routine, targets.Row);
         else
@@ -792,7 +848,8 @@ std::vector<TStoreProblem> WarningsOf(std::vector<core::TRowTexts> rows) {
     std::vector<TStoreProblem> warnings;
     warnings.reserve(rows.size());
     for (core::TRowTexts& row : rows) {
-        const int errorCode = row[1] ? std::atoi(row[1]->c_str()) : 0;
+        int errorCode = 0;
+        if (row[1]) std::from_chars(row[1]->data(), row[1]->data() + row[1]->size(), errorCode);
         const std::string_view level = row[0] ? std::string_view(*row[0]) : std::string_view();
         warnings.push_back({errorCode, core::MySQLErrorSQLState(errorCode),
                             row[2] ? std::move(*row[2]) : std::string(), level == "Note", level == "Error"});
@@ -826,8 +883,8 @@ void OutputHeldWarnings(TDBAProgram& program, std::optional<std::vector<TStorePr
     const auto held = std::exchange(program.HeldWarnings(), std::nullopt);
     if (!held) return;
     for (const TStoreProblem& warning : ReplyWarnings(*program.Connection(), held->Count, std::move(listed)))
-        held->Debugger->Output(WarningKind(warning), rtl::Utf8ToUtf16(WarningText(warning)), nullptr,
-                               held->Statement, *held->Routine);
+        held->Debugger->Output(WarningKind(warning), WideWarningText(warning), nullptr, held->Statement,
+                               *held->Routine);
 }
 
 // Runs the statements of one text, led by "show warnings" where a statement's warnings are held: they
@@ -1381,8 +1438,7 @@ bool DispatchWarnings(TRoutine& routine, const std::shared_ptr<IBlock>& block,
     }
     for (const TStoreProblem& warning : warnings)
         if (!warning.Reported)
-            debugger->Output(WarningKind(warning), rtl::Utf8ToUtf16(WarningText(warning)), nullptr, statement,
-                             routine);
+            debugger->Output(WarningKind(warning), WideWarningText(warning), nullptr, statement, routine);
     return false;
 }
 
@@ -1921,8 +1977,8 @@ bool TDBAStatementInterpreter::HandleServerError(core::EDBAConnectionException& 
         for (const TStoreProblem& condition : trail) {
             if (IsTheError(condition, error)) break;
             if (!condition.Reported)
-                Debugger()->Output(WarningKind(condition), rtl::Utf8ToUtf16(WarningText(condition)), nullptr,
-                                   statement, Routine());
+                Debugger()->Output(WarningKind(condition), WideWarningText(condition), nullptr, statement,
+                                   Routine());
         }
     }
     if (&Routine() != &program.MainRoutine()) {
@@ -2159,8 +2215,9 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     // Only a counted form marks its run.
     const std::int64_t run = folded && countsTargets ? NextFoldedRun() : 0;
     TDBAVariables pushed(false);
-    // The statement's own text goes as it is where nothing in it changes: most statements.
-    std::string room;
+    // The statement's own text goes as it is where nothing in it changes: most statements. Its
+    // storage outlives the statement, for the next one of a loop.
+    std::string& room = sendRoom_;
     const std::string& text = folded ? form.Text() : statement->Text();
     const std::string* sent = &SentText(text, statement->PlacesIn(text), statement->Variables(), targets,
                                         changesTable, pushed, room);
@@ -2264,7 +2321,9 @@ void TDBAStatementInterpreter::RunServerSideStatement(
             ProcessReplyWarnings(connection, Routine(), Block(), Debugger(), asStatement, replyWarningCount,
                                  replyWarningCount, WarningsOf(connection.RowTexts(*listedResult)));
         } else if (targets.Count() > 0 || counts ||
-                   !HoldReplyWarnings(Routine(), Block(), Debugger(), asStatement, replyWarningCount)) {
+                   // Without warnings there is nothing to hold, read back or dispatch.
+                   (replyWarningCount != 0 &&
+                    !HoldReplyWarnings(Routine(), Block(), Debugger(), asStatement, replyWarningCount))) {
             PullTargetsWithWarnings(connection, Routine(), Block(), Debugger(), asStatement, targets,
                                     statement->IsQuery(), replyWarningCount, 1);
         }
@@ -2336,7 +2395,9 @@ void TDBAStatementInterpreter::RunServerSideStatement(
                                           statement->IsQuery(), true, replyWarningCount);
     }
     statement->SetWarned(warningCount > 0);
-    if (listed || !HoldReplyWarnings(Routine(), Block(), Debugger(), asStatement, replyWarningCount))
+    // A reply that counted no warnings has none to hold or list.
+    if (listed || (replyWarningCount != 0 &&
+                   !HoldReplyWarnings(Routine(), Block(), Debugger(), asStatement, replyWarningCount)))
         ProcessReplyWarnings(connection, Routine(), Block(), Debugger(), asStatement, replyWarningCount,
                              warningCount, std::move(listed));
     DispatchStoreWarnings(Routine(), Block(), Debugger(), asStatement);

@@ -116,6 +116,9 @@ private:
     std::optional<TDBAExpressionInterpreter> evaluator_;
     // Set while an assignment runs: its value's warnings wait for its store's.
     bool storing_ = false;
+    // Where a server statement's text is made where it differs from the statement's own: used only
+    // until it is sent.
+    std::string sendRoom_;
 };
 
 class TDBAProgram;
@@ -298,6 +301,8 @@ std::string ConditionText(int errorCode, const std::string& sqlState, const std:
 // in the same form led by the server's level word ("Warning code: %d, ...").
 TDebugMessageKind WarningKind(const TStoreProblem& warning);
 std::string WarningText(const TStoreProblem& warning);
+// WarningText in UTF-16, as the output takes it.
+std::u16string WideWarningText(const TStoreProblem& warning);
 
 std::shared_ptr<core::IRODataValue> EvaluateInContext(TRoutine& routine, const std::shared_ptr<IBlock>& block,
                                                       const std::shared_ptr<IDebugger>& debugger,

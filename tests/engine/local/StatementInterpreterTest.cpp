@@ -43,7 +43,7 @@ public:
     void LeaveBlock(TRoutine&, const std::shared_ptr<IBlock>& block) override {
         Record("Leave(" + std::to_string(block->GetDebugInfo()->GetEndLine()) + ")");
     }
-    void Output(TDebugMessageKind, const std::u16string&, const std::shared_ptr<core::IQueryResult>&,
+    void Output(TDebugMessageKind, std::u16string, const std::shared_ptr<core::IQueryResult>&,
                 const std::shared_ptr<IStatement>&, TRoutine&) override {}
 
     std::vector<std::string> events;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,80 @@ TEST_F(DBAInterpreterRoundTripTest, StatementIsPushedRunPulledAndChecked) {
     EXPECT_EQ(runner.ValueOf("a"), "6");
     EXPECT_THAT(Outputs(), ElementsAre(Result(3)));
 }
+
+// What a local holds after its SELECT ... INTO read it back, and whether its session variable holds
+// it too: the next statement that reads it names the variable, or sends its value, or sets it first.
+struct TReadBackCase {
+    const char* name;
+    const char* type;     // of the local
+    FetchedColumn column; // of the value read back
+    std::optional<std::string> value;
+    std::string held; // the local's value after the read-back, or the statement's error
+    std::string next; // what reads it next: {a} stands for a's session variable
+};
+
+class DBAInterpreterReadBackTest : public DBAInterpreterRoundTripTest,
+                                   public testing::WithParamInterface<TReadBackCase> {};
+
+TEST_P(DBAInterpreterReadBackTest, TheLocalHoldsWhatWasReadAndItsVariableTooWhereTheyAgree) {
+    const TReadBackCase& c = GetParam();
+    Compile(std::string("BEGIN\nDECLARE a ") + c.type +
+            " DEFAULT 5;\nSELECT v INTO a FROM t WHERE id = 3;\nDELETE FROM t WHERE id = a;\nEND");
+    const std::string a = Session("a");
+    testsupport::FetchedResult row;
+    row.hasResultSet = true;
+    row.columns = {c.column};
+    row.columns[0].name = a + " := v";
+    row.rows = {{c.value}};
+    row.warningCount = 0;
+    connection->Answer(WithNextRun("SET " + a + "=5;" + FoldedSelect(a, "3")),
+                       {testsupport::FetchedResult{}, row});
+    const std::string error = runner.Run();
+    EXPECT_EQ(error.empty() ? runner.ValueOf("a") : error, c.held);
+    std::string next = c.next;
+    for (std::size_t at; (at = next.find("{a}")) != std::string::npos;)
+        next.replace(at, 3, a);
+    const auto deleted = std::find_if(Sent().begin(), Sent().end(), [](const std::string& sql) {
+        return sql.find("DELETE") != std::string::npos;
+    });
+    EXPECT_EQ(deleted == Sent().end() ? "" : *deleted, next);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, DBAInterpreterReadBackTest,
+    testing::Values(
+        TReadBackCase{"IntoItsOwnType", "INT", {"", 3}, "6", "6", "DELETE FROM t WHERE id = {a}"},
+        TReadBackCase{
+            "IntoAWiderType", "BIGINT", {"", 3}, "-6", "-6", "DELETE FROM t WHERE id = CAST({a} AS SIGNED)"},
+        TReadBackCase{"UnsignedIntoSigned",
+                      "BIGINT",
+                      {"", 8, true},
+                      "6",
+                      "6",
+                      "DELETE FROM t WHERE id = CAST(CAST(6 AS SIGNED) AS SIGNED)"},
+        TReadBackCase{
+            "UnsignedBeyondSigned",
+            "BIGINT",
+            {"", 8, true},
+            "18446744073709551615",
+            "Error code: 1264, SQLState: 22003, Message: Out of range value for column 'a' at row 1",
+            ""},
+        TReadBackCase{
+            "BeyondItsType",
+            "TINYINT",
+            {"", 3},
+            "300",
+            "Error code: 1264, SQLState: 22003, Message: Out of range value for column 'a' at row 1",
+            ""},
+        TReadBackCase{"Null",
+                      "INT",
+                      {"", 3},
+                      std::nullopt,
+                      "NULL",
+                      "SET {a}=CAST(NULL AS SIGNED);DELETE FROM t WHERE id = {a}"},
+        TReadBackCase{
+            "TextIntoAnInteger", "INT", {"", 253}, "6", "6", "DELETE FROM t WHERE id = CAST(6 AS SIGNED)"}),
+    [](const testing::TestParamInfo<TReadBackCase>& info) { return std::string(info.param.name); });
 
 // A built-in function goes without counts where the server has no stored function of its name,
 // and with them where it has one, which the server would run once a row.
@@ -351,6 +427,22 @@ TEST_F(DBAInterpreterRoundTripTest, ChangedIntegerLocalsGoAsTheirValuesWhereverN
     connection->Answer(statement, {reply});
     EXPECT_EQ(runner.Run(), "");
     EXPECT_THAT(Sent(), ElementsAre(statement));
+}
+
+// Each pass of a loop makes its statements' texts again, longer or shorter as the values change.
+TEST_F(DBAInterpreterRoundTripTest, ALoopsTextsFollowItsChangedLocals) {
+    Compile("BEGIN\nDECLARE a INT DEFAULT 8;\nWHILE a < 11 DO\nDELETE FROM t WHERE id IN (a, a * 100);\n"
+            "SET a = a + 1;\nUPDATE t SET v = a WHERE id > 0;\nEND WHILE;\nEND");
+    EXPECT_EQ(runner.Run(), "");
+    std::vector<std::string> sent;
+    std::copy_if(Sent().begin(), Sent().end(), std::back_inserter(sent),
+                 [](const std::string& sql) { return sql != "show warnings"; });
+    EXPECT_THAT(sent, ElementsAre("DELETE FROM t WHERE id IN (CAST(8 AS SIGNED), CAST(8 AS SIGNED) * 100)",
+                                  "UPDATE t SET v = CAST(9 AS SIGNED) WHERE id > 0",
+                                  "DELETE FROM t WHERE id IN (CAST(9 AS SIGNED), CAST(9 AS SIGNED) * 100)",
+                                  "UPDATE t SET v = CAST(10 AS SIGNED) WHERE id > 0",
+                                  "DELETE FROM t WHERE id IN (CAST(10 AS SIGNED), CAST(10 AS SIGNED) * 100)",
+                                  "UPDATE t SET v = CAST(11 AS SIGNED) WHERE id > 0"));
 }
 
 TEST_F(DBAInterpreterRoundTripTest, ServerErrorGoesToTheHandlerWithoutPullOrWarningPass) {
