@@ -123,9 +123,8 @@ void TDebugThread::Post(TDebugMessageKind kind, std::u16string&& text,
                         const std::optional<TRowlessReply>& rowless) {
     {
         // The routine belongs to the program, which outlives the thread and so every queued message.
-        // Made in its place in the queue: one per statement.
         std::lock_guard lock(outputMutex_);
-        pendingOutput_.emplace_back(kind, std::move(text), result, statement, &routine, rowless);
+        pendingOutput_.push_back({kind, std::move(text), result, statement, &routine, rowless});
         if (std::exchange(outputQueued_, true)) return;
     }
     // Queued before any later stop of this thread, so the messages still come first.
