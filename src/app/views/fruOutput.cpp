@@ -15,6 +15,7 @@
 
 #include "core/uDBAConnection.h"
 #include "core/uStringUtils.h"
+#include "engine/debugger/uDebugMessages.h"
 #include "engine/debugger/uVeltrane.h"
 #include "engine/model/uDebugger.h"
 #include "imaging/uPngImageList.h"
@@ -126,7 +127,11 @@ void TfrmOutput::FitColumn() {
 }
 
 void TfrmOutput::DebugMessage(const std::shared_ptr<core::IEvent>& event) {
-    auto message = std::dynamic_pointer_cast<engine::IDebuggMessageEvent>(event);
+    // The debugger's own messages, a line each, are known by their class at once; only another kind
+    // of event takes the search through the interfaces.
+    std::shared_ptr<engine::IDebuggMessageEvent> message =
+        std::dynamic_pointer_cast<engine::TDebuggMessageEvent>(event);
+    if (!message) message = std::dynamic_pointer_cast<engine::IDebuggMessageEvent>(event);
     if (!message) return;
     if (rtl::IsMainThread()) {
         AddMessage(message);
