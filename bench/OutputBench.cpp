@@ -85,7 +85,7 @@ struct TSession {
     }
 
     void Keep(const std::shared_ptr<core::IEvent>& event) {
-        const auto message = std::dynamic_pointer_cast<engine::IDebuggMessageEvent>(event);
+        const auto message = engine::AsDebuggMessage(event);
         if (message && message->GetKind() == engine::mkNote) ++notes;
         if (!pumping) kept.push_back(event);
     }

@@ -86,13 +86,12 @@ protected:
     };
 };
 
-// A message of a kind the window does not know.
-// A message of any kind with text and no statement.
+// A message of any kind with text and no statement, of another class than the debugger's own.
 class TTextMessage : public engine::IDebuggMessageEvent {
 public:
     explicit TTextMessage(int kind, std::u16string text = u"strange") : kind_(kind), text_(std::move(text)) {}
     void* GetSender() const override { return nullptr; }
-    std::u16string GetText() const override { return text_; }
+    const std::u16string& GetText() const override { return text_; }
     std::string GetRoutineName() const override { return ""; }
     std::uint8_t GetRoutineKind() const override { return 0; }
     int GetLine() const override { return 0; }

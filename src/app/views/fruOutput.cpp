@@ -127,11 +127,7 @@ void TfrmOutput::FitColumn() {
 }
 
 void TfrmOutput::DebugMessage(const std::shared_ptr<core::IEvent>& event) {
-    // The debugger's own messages, a line each, are known by their class at once; only another kind
-    // of event takes the search through the interfaces.
-    std::shared_ptr<engine::IDebuggMessageEvent> message =
-        std::dynamic_pointer_cast<engine::TDebuggMessageEvent>(event);
-    if (!message) message = std::dynamic_pointer_cast<engine::IDebuggMessageEvent>(event);
+    std::shared_ptr<engine::IDebuggMessageEvent> message = engine::AsDebuggMessage(event);
     if (!message) return;
     if (rtl::IsMainThread()) {
         AddMessage(message);
@@ -151,10 +147,10 @@ void TfrmOutput::AddMessage(const std::shared_ptr<engine::IDebuggMessageEvent>& 
     messages_.push_back(message);
     ui::TListItem* item = lvItems->Items().Add();
     // The line stays even when its kind is unknown; the error comes after it.
-    const TOutputLine line = OutputLine(*message);
-    item->SetCaption(line.caption);
+    TOutputLine line = OutputLine(*message);
+    item->SetCaption(std::move(line.caption));
     item->SetImageIndex(line.imageIndex);
-    widestCaption_ = std::max(widestCaption_, CaptionWidth(line.caption));
+    widestCaption_ = std::max(widestCaption_, CaptionWidth(item->Caption()));
 }
 
 int TfrmOutput::CaptionWidth(const std::string& caption) {

@@ -24,4 +24,9 @@ std::shared_ptr<core::IQueryResult> TDebuggMessageEvent::GetQueryResult() const 
     return {shared_from_this(), const_cast<core::TRowlessQueryResult*>(&*rowless_)};
 }
 
+std::shared_ptr<IDebuggMessageEvent> AsDebuggMessage(const std::shared_ptr<core::IEvent>& event) {
+    if (auto message = std::dynamic_pointer_cast<TDebuggMessageEvent>(event)) return message;
+    return std::dynamic_pointer_cast<IDebuggMessageEvent>(event);
+}
+
 } // namespace engine

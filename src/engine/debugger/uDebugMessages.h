@@ -26,7 +26,7 @@ public:
     TDebuggMessageEvent(void* sender, const TRowlessReply& reply, int line, std::uint8_t routineKind,
                         std::string routineName);
 
-    std::u16string GetText() const override { return text_; }
+    const std::u16string& GetText() const override { return text_; }
     std::string GetRoutineName() const override { return routineName_; }
     std::uint8_t GetRoutineKind() const override { return routineKind_; }
     int GetLine() const override { return line_; }
@@ -42,5 +42,10 @@ private:
     std::uint8_t routineKind_;
     TDebugMessageKind kind_;
 };
+
+// The event as a debugger message, or null. The debugger's own messages are known by their class at
+// once; only another kind of event takes the search through the interfaces, which a listener of a
+// run that notes on every pass would otherwise pay per line.
+std::shared_ptr<IDebuggMessageEvent> AsDebuggMessage(const std::shared_ptr<core::IEvent>& event);
 
 } // namespace engine

@@ -124,7 +124,8 @@ void TDebugThread::Post(TDebugMessageKind kind, std::u16string&& text,
     {
         // The routine belongs to the program, which outlives the thread and so every queued message.
         std::lock_guard lock(outputMutex_);
-        pendingOutput_.push_back({kind, std::move(text), result, statement, &routine, rowless});
+        pendingOutput_.push_back(
+            {kind, std::move(text), result, statement ? BeginLine(*statement) : -1, &routine, rowless});
         if (std::exchange(outputQueued_, true)) return;
     }
     // Queued before any later stop of this thread, so the messages still come first.
@@ -148,7 +149,7 @@ void TDebugThread::DeliverOutput() {
     });
     // A handler that fails does not keep the later messages from the others.
     std::exception_ptr failure;
-    for (const TMessage& message : batch) {
+    for (TMessage& message : batch) {
         try {
             onOutput_(message);
         } catch (...) {

@@ -39,16 +39,20 @@ struct TExceptionInfo {
 class TDebugThread : public TInterfacedThread, public IDebugger {
 public:
     // One output message: its result, if any, or the counts of a reply without rows, whose result
-    // the receiver makes on its own thread.
+    // the receiver makes on its own thread. It holds the statement's line, not the statement: a
+    // count the receiver's thread dropped would bounce between the two threads' caches with every
+    // visit of a statement that outputs on every pass.
     struct TMessage {
         TDebugMessageKind kind;
         std::u16string text;
         std::shared_ptr<core::IQueryResult> result;
-        std::shared_ptr<IStatement> statement;
+        // -1 without a statement.
+        int line;
         TRoutine* routine;
         std::optional<TRowlessReply> rowless;
     };
-    using TOutputEvent = std::function<void(const TMessage& message)>;
+    // The receiver may take the message's parts: it is its last user.
+    using TOutputEvent = std::function<void(TMessage& message)>;
     using TStopEvent = std::function<void(TDebugThread& sender)>;
     // Called on the debug thread: false when the hook at the line of the routine cannot be a stop.
     using TStopFilter = std::function<bool(const TRoutine& routine, int line)>;

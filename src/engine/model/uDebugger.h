@@ -89,7 +89,7 @@ std::shared_ptr<IDebugger> CreateNullDebugger();
 // One message of a run for the output window.
 class IDebuggMessageEvent : public virtual core::IEvent {
 public:
-    virtual std::u16string GetText() const = 0;
+    virtual const std::u16string& GetText() const = 0;
     virtual std::string GetRoutineName() const = 0;
     virtual std::uint8_t GetRoutineKind() const = 0;
     virtual int GetLine() const = 0;

@@ -13,6 +13,7 @@
 #include "core/uDataConverter.h"
 #include "core/uMultiNotifier.h"
 #include "core/uMySQLTypes.h"
+#include "engine/debugger/uDebugMessages.h"
 #include "platform/rtl/Exception.h"
 
 namespace engine {
@@ -406,17 +407,20 @@ TEST(DebuggerTest, MessageEventsTravelThroughANotifier) {
     class TMessage : public core::TEvent, public IDebuggMessageEvent {
     public:
         explicit TMessage(void* sender) : core::TEvent(sender) {}
-        std::u16string GetText() const override { return u"Debugging started"; }
+        const std::u16string& GetText() const override { return text_; }
         std::string GetRoutineName() const override { return ""; }
         std::uint8_t GetRoutineKind() const override { return rkAnonymousBlock; }
         int GetLine() const override { return -1; }
         std::shared_ptr<core::IQueryResult> GetQueryResult() const override { return nullptr; }
         TDebugMessageKind GetKind() const override { return mkInformation; }
+
+    private:
+        std::u16string text_ = u"Debugging started";
     };
     struct TListener {
         void Handle(const std::shared_ptr<core::IEvent>& event) {
-            if (auto message = std::dynamic_pointer_cast<IDebuggMessageEvent>(event))
-                texts.push_back(message->GetText());
+            // A message of another class than the debugger's own is known by its interface.
+            if (auto message = AsDebuggMessage(event)) texts.push_back(message->GetText());
         }
         std::vector<std::u16string> texts;
     };

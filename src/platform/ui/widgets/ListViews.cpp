@@ -66,7 +66,8 @@ public:
     }
 
     Qt::ItemFlags flags(const QModelIndex& index) const override {
-        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        // A flat list: the tree view then lays its rows out without asking each for children.
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
         if (index.column() == 0 && view_->checkboxes_) flags |= Qt::ItemIsUserCheckable;
         if (index.column() == 0 && !view_->readOnly_) flags |= Qt::ItemIsEditable;
         return flags;
@@ -153,9 +154,9 @@ void TListItem::Reset(int index) {
     subItems_.OnChange = keep;
 }
 
-void TListItem::SetCaption(const std::string& caption) {
+void TListItem::SetCaption(std::string caption) {
     if (caption == caption_) return;
-    caption_ = caption;
+    caption_ = std::move(caption);
     Changed();
 }
 

@@ -28,7 +28,7 @@ public:
     TListItem& operator=(const TListItem&) = delete;
 
     const std::string& Caption() const { return caption_; }
-    void SetCaption(const std::string& caption);
+    void SetCaption(std::string caption);
     // The texts of the second and later columns.
     rtl::TStringList& SubItems() { return subItems_; }
     const rtl::TStringList& SubItems() const { return subItems_; }
