@@ -315,6 +315,8 @@ void TCustomDASQL::SQLChanged() {
 }
 
 void TCustomDASQL::ScanMacros() {
+    // Scanned at every new text: a query that takes none has none to forget.
+    if (!macroCheck_ && macros_->Count() == 0) return;
     rtl::FlagScope scanning(scanningMacros_);
     macros_->Scan(macroCheck_ ? SQLText() : std::string());
 }

@@ -430,6 +430,33 @@ TEST(DBAMyDataConnectionTest, AFirstRowValueIsTheDataSetsField) {
     }
 }
 
+// Integers of several types read one after another, let go at once and then held: each gives the
+// data set's value and type, and a held one keeps them while later reads give theirs.
+TEST(DBAMyDataConnectionTest, AHeldFirstRowValueKeepsWhatItRead) {
+    const auto& server = VELTRANE_REQUIRE_SERVER();
+    const auto connection = Connected(server);
+    const char* const texts[] = {"select 1",  "select 2",          "select cast(3 as unsigned)",
+                                 "select -4", "select b'101' + 0", "select 6 as n"};
+    const auto expectedOf = [&](const std::string& sql) {
+        return core::DataSetFirstRowValue(*connection, *connection->ExecuteQueries(sql).back(), 0);
+    };
+    const auto same = [](const core::IRODataValue& value, const core::IRODataValue& expected) {
+        EXPECT_EQ(value.AsString().AsString(), expected.AsString().AsString());
+        EXPECT_EQ(value.GetCharacteristics(), expected.GetCharacteristics());
+    };
+    for (const std::string sql : texts) {
+        SCOPED_TRACE(sql + " (let go)");
+        same(*connection->FirstRowValue(*connection->ExecuteQueries(sql).back(), 0), *expectedOf(sql));
+    }
+    std::vector<std::pair<std::string, std::shared_ptr<core::IRODataValue>>> held;
+    for (const std::string sql : texts)
+        held.emplace_back(sql, connection->FirstRowValue(*connection->ExecuteQueries(sql).back(), 0));
+    for (const auto& [sql, value] : held) {
+        SCOPED_TRACE(sql);
+        same(*value, *expectedOf(sql));
+    }
+}
+
 // Results of texts sent one after another each keep the text that gave them, as read off the reply
 // and as opened later: a statement's text repeated or changed, judged as the data set would judge it.
 TEST(DBAMyDataConnectionTest, EachKeptResultKeepsItsOwnText) {

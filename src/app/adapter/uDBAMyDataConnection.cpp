@@ -94,6 +94,26 @@ std::uint8_t TypeCodeOf(const dataaccess::TMySQLFieldDesc& column) {
 
 } // namespace
 
+// An integer read off a reply, which takes the next such integer in place once its readers let it go.
+class TReplyInteger final : public core::TRODataValue {
+public:
+    TReplyInteger(std::int64_t number, std::size_t type,
+                  const core::TDatatypeCharacteristics& characteristics, core::TDataConverter* converter)
+        : core::TRODataValue(rtl::Variant(number), characteristics, converter), type_(type) {}
+
+    // Takes the number where it is of this value's type and fits it as it is, as a new value would.
+    bool Retake(std::int64_t number, std::size_t type) {
+        const rtl::Variant payload(number);
+        if (type != type_ || !core::FitsIntegerType(payload, characteristics_, characteristics_))
+            return false;
+        value_ = payload;
+        return true;
+    }
+
+private:
+    std::size_t type_;
+};
+
 // ---- TMyDataConverter ----
 
 TMyDataConverter::TMyDataConverter(TDBAMyDataConnection& connection)
@@ -443,11 +463,24 @@ std::shared_ptr<core::IRODataValue> TDBAMyDataConnection::ReplyValue(core::IQuer
     if (!IsIntegerType(column.FieldType) || reply->Text.SizedItsOwnWay()) return nullptr;
     const std::optional<std::int64_t> number = IntegerOf({text.Data, text.Length});
     if (!number) return nullptr;
-    const std::size_t type =
-        ReplyIntegerIndex(column.FieldType, (column.Flags & dataaccess::kMyUnsignedFlag) != 0,
-                          dataaccess::IsBinaryColumn(column.Flags, column.CharsetNr));
-    return std::make_shared<core::TRODataValue>(rtl::Variant(*number), replyIntegerTypes_[type],
-                                                converter_.get(), false);
+    return ReplyInteger(*number,
+                        ReplyIntegerIndex(column.FieldType, (column.Flags & dataaccess::kMyUnsignedFlag) != 0,
+                                          dataaccess::IsBinaryColumn(column.Flags, column.CharsetNr)));
+}
+
+std::shared_ptr<core::IRODataValue> TDBAMyDataConnection::ReplyInteger(std::int64_t number,
+                                                                       std::size_t type) {
+    const auto made = [&] {
+        return std::make_shared<TReplyInteger>(number, type, replyIntegerTypes_[type], converter_.get());
+    };
+    if (replyIntegerTaken_.exchange(true, std::memory_order_acquire)) return made();
+    const rtl::ScopeExit give([this] { replyIntegerTaken_.store(false, std::memory_order_release); });
+    // Held by the connection alone: its last reader let it go, maybe on another thread, and what
+    // that thread read of it comes before the change.
+    const bool alone = replyInteger_ && replyInteger_.use_count() == 1;
+    if (alone) std::atomic_thread_fence(std::memory_order_acquire);
+    if (!alone || !replyInteger_->Retake(number, type)) replyInteger_ = made();
+    return replyInteger_;
 }
 
 const core::TDatatypeCharacteristics&

@@ -29,6 +29,7 @@ class TMySQLFieldDesc;
 namespace app {
 
 class TQueryShelf;
+class TReplyInteger;
 class TStoredText;
 
 class TDBAMyDataConnection;
@@ -113,6 +114,9 @@ private:
     // reply's text, as FieldDataValue gives them off a data set of exact text, none made. nullptr
     // for any other value.
     std::shared_ptr<core::IRODataValue> ReplyValue(core::IQueryResult& result, int column);
+    // The integer of the reply type at `type` in replyIntegerTypes_, made in the block of the last one
+    // where nobody holds that any more.
+    std::shared_ptr<core::IRODataValue> ReplyInteger(std::int64_t number, std::size_t type);
     // The query kept for reuse with its text set; made on first use.
     components::TMyQuery& ReusedQuery(std::unique_ptr<components::TMyQuery>& query, const std::string& sql);
     // ReusedQuery for the statements' query, off the shelf when a result took the last one along;
@@ -147,6 +151,10 @@ private:
     // The descriptions of the integers ReplyValue reads, by type, sign and binary character set: made
     // up front, read without the lock.
     std::vector<core::TDatatypeCharacteristics> replyIntegerTypes_;
+    // The last integer ReplyInteger made: most are stored into a local and let go at once, and the
+    // next is made over it. One thread at a time takes it; another makes its own.
+    std::shared_ptr<TReplyInteger> replyInteger_;
+    std::atomic<bool> replyIntegerTaken_ = false;
     core::TConnectionLostEvent onConnectionLost_;
     std::function<bool()> runBusy_;
     bool connecting_ = false;
