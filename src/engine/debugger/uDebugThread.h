@@ -39,12 +39,13 @@ struct TExceptionInfo {
 class TDebugThread : public TInterfacedThread, public IDebugger {
 public:
     // One output message: its result, if any, or the counts of a reply without rows, whose result
-    // the receiver makes on its own thread.
+    // the receiver makes on its own thread. Its statement is known by its line (-1: none), read on
+    // this thread: a message holds no reference to the statement.
     struct TMessage {
         TDebugMessageKind kind;
         std::u16string text;
         std::shared_ptr<core::IQueryResult> result;
-        std::shared_ptr<IStatement> statement;
+        int line;
         TRoutine* routine;
         std::optional<TRowlessReply> rowless;
     };

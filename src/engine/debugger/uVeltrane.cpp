@@ -483,15 +483,13 @@ void TVeltrane::NoteServerCalls(const std::vector<std::string>& functions, TRout
 }
 
 void TVeltrane::OutputMessage(const TDebugThread::TMessage& message) {
-    static const std::shared_ptr<IDebugInfo> kNoInfo;
-    const std::shared_ptr<IDebugInfo>& info = message.statement ? message.statement->GetDebugInfo() : kNoInfo;
-    const int line = info ? info->GetBeginLine() : -1;
     TRoutine& routine = *message.routine;
-    messages_.NotifyEvent(
-        message.rowless ? std::make_shared<TDebuggMessageEvent>(this, *message.rowless, line, routine.Kind(),
-                                                                routine.Name())
-                        : std::make_shared<TDebuggMessageEvent>(this, message.result, line, routine.Kind(),
-                                                                routine.Name(), message.text, message.kind));
+    messages_.NotifyEvent(message.rowless
+                              ? std::make_shared<TDebuggMessageEvent>(this, *message.rowless, message.line,
+                                                                      routine.Kind(), routine.Name())
+                              : std::make_shared<TDebuggMessageEvent>(this, message.result, message.line,
+                                                                      routine.Kind(), routine.Name(),
+                                                                      message.text, message.kind));
 }
 
 void TVeltrane::OutputMainMessage(TDebugMessageKind kind, const std::u16string& text, bool atEnd) {

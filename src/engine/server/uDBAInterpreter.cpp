@@ -2306,8 +2306,11 @@ void TDBAStatementInterpreter::RunServerSideStatement(
         if (readsAfterFailure) readAfterFailure(*refused);
         return FailStatement(statement, AsTheServerRecurses(std::move(*refused), Routine()));
     }
-    // Converted once for the calls below, not once for each.
-    const std::shared_ptr<IStatement> asStatement = statement;
+    // As the calls below take it: the reference this interpreter runs, where it is the statement, not
+    // a converted copy, whose reference count would change twice.
+    std::shared_ptr<IStatement> converted;
+    const std::shared_ptr<IStatement>& asStatement =
+        CurrentStatement().get() == statement.get() ? CurrentStatement() : (converted = statement);
     std::shared_ptr<core::IQueryResult> listedResult;
     if (!eachReply) {
         const int replyWarningCount =

@@ -206,10 +206,11 @@ TEST_F(DebugThreadScriptedTest, OutputReachesItsHandlerOnTheUserInterfaceThread)
     EXPECT_EQ(texts, (std::vector<std::u16string>{u"warned", u"told"}));
 }
 
-// A reply without rows goes as its counts, in its place among the other messages: the receiver
-// makes its result on its own thread.
+// A reply without rows goes as its counts and its statement's line, in its place among the other
+// messages: the receiver makes its result on its own thread.
 TEST_F(DebugThreadScriptedTest, ARowlessReplyReachesItsHandlerAsItsCounts) {
-    const auto statement = std::make_shared<TCompositeStatement>();
+    const auto statement = std::make_shared<TDOStatement>(std::make_shared<TDebugInfo>(12, 13),
+                                                          std::make_shared<TLiteral>(core::NullDataValue()));
     program.run = [&](IDebugger& debugger) {
         debugger.Output(mkInformation, u"before", nullptr, nullptr, program.MainRoutine());
         debugger.OutputRowless({7, 2, 15}, statement, program.MainRoutine());
@@ -222,7 +223,7 @@ TEST_F(DebugThreadScriptedTest, ARowlessReplyReachesItsHandlerAsItsCounts) {
         EXPECT_FALSE(message.result);
         if (!message.rowless) return seen.push_back(rtl::Utf16ToUtf8(message.text));
         EXPECT_EQ(message.kind, mkQueryResult);
-        EXPECT_EQ(message.statement, statement);
+        EXPECT_EQ(message.line, 12);
         seen.push_back("rows " + std::to_string(message.rowless->RowCount) + ", warnings " +
                        std::to_string(message.rowless->WarningCount) + ", " +
                        std::to_string(message.rowless->ExecutionTime) + " ms");
