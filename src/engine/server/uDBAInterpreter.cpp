@@ -2172,7 +2172,12 @@ void TDBAStatementInterpreter::RunCheckedForm(const std::shared_ptr<TDBAServerSi
 void TDBAStatementInterpreter::RunServerSideStatement(
     const std::shared_ptr<TDBAServerSideStatement>& statement, bool checkedForm) {
     TDBAProgram& program = DBAProgramOf(Routine());
-    program.ServerCalls(statement->CalledFunctions(), Routine(), *Debugger(), statement);
+    // As the calls below take it: the reference this interpreter runs, where it is the statement, not
+    // a converted copy, whose reference count would change twice.
+    std::shared_ptr<IStatement> converted;
+    const std::shared_ptr<IStatement>& asStatement =
+        CurrentStatement().get() == statement.get() ? CurrentStatement() : (converted = statement);
+    program.ServerCalls(statement->CalledFunctions(), Routine(), *Debugger(), asStatement);
     if (statement->MayRenameObjects()) program.FoldedIntoObjects().Forget();
     const bool counts = program.RowCount() || program.FoundRows();
     // A SELECT ... INTO whose server assigns its targets on the rows it returns reads them back in
@@ -2196,7 +2201,7 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     if (read && !StillAnswered(connection, *answered)) answered.reset();
     if (read && answered) {
         ReportResults(connection.Execute(AnswerText(*read, answered->Conditions)), statement->Variables(),
-                      Routine(), Debugger(), statement, true);
+                      Routine(), Debugger(), asStatement, true);
         answered->Checked = true;
         program.AnsweredList() = std::move(answered);
         return;
@@ -2312,13 +2317,8 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     if (refused) {
         if (form.GoesAgainAfter(refused->ErrorCode())) return RunCheckedForm(statement);
         if (readsAfterFailure) readAfterFailure(*refused);
-        return FailStatement(statement, AsTheServerRecurses(std::move(*refused), Routine()));
+        return FailStatement(asStatement, AsTheServerRecurses(std::move(*refused), Routine()));
     }
-    // As the calls below take it: the reference this interpreter runs, where it is the statement, not
-    // a converted copy, whose reference count would change twice.
-    std::shared_ptr<IStatement> converted;
-    const std::shared_ptr<IStatement>& asStatement =
-        CurrentStatement().get() == statement.get() ? CurrentStatement() : (converted = statement);
     std::shared_ptr<core::IQueryResult> listedResult;
     if (!eachReply) {
         const int replyWarningCount =
@@ -2382,7 +2382,7 @@ void TDBAStatementInterpreter::RunServerSideStatement(
                 Routine().CreatedSqlMode()) {
                 listed = ReplyWarnings(connection, rowWarningCount, std::move(listed));
                 if (const TStoreProblem* failure = StrictStoreFailure(Routine(), *listed))
-                    return FailStatement(statement, core::MySQLError(failure->Message, failure->ErrorCode));
+                    return FailStatement(asStatement, core::MySQLError(failure->Message, failure->ErrorCode));
             }
         } else {
             listed = ListedWithNoData(connection, rowWarningCount, std::move(listed));
