@@ -157,7 +157,7 @@ void TDebugThread::DeliverOutput() {
     });
     // A handler that fails does not keep the later messages from the others.
     std::exception_ptr failure;
-    for (const TMessage& message : batch) {
+    for (TMessage& message : batch) {
         try {
             onOutput_(message);
         } catch (...) {

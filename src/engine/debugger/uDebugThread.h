@@ -49,7 +49,8 @@ public:
         TRoutine* routine;
         std::optional<TRowlessReply> rowless;
     };
-    using TOutputEvent = std::function<void(const TMessage& message)>;
+    // The message is dropped once its handler returns: the handler may take its text and result.
+    using TOutputEvent = std::function<void(TMessage& message)>;
     using TStopEvent = std::function<void(TDebugThread& sender)>;
     // Called on the debug thread: false when the hook at the line of the routine cannot be a stop.
     using TStopFilter = std::function<bool(const TRoutine& routine, int line)>;

@@ -130,7 +130,7 @@ void TVeltrane::Start(bool step) {
     program_->HeldWarnings().reset();
     routineStops_.clear();
     thread_ = std::make_unique<TDebugThread>(
-        *program_, [this](const TDebugThread::TMessage& message) { OutputMessage(message); },
+        *program_, [this](TDebugThread::TMessage& message) { OutputMessage(message); },
         [this](TDebugThread& thread) { OnBreak(thread); },
         [this](const TRoutine& routine, int line) { return MayStop(routine, line); });
     thread_->OnTerminate = [this](rtl::TThread&) { OnThreadTerminate(); };
@@ -482,14 +482,15 @@ void TVeltrane::NoteServerCalls(const std::vector<std::string>& functions, TRout
     }
 }
 
-void TVeltrane::OutputMessage(const TDebugThread::TMessage& message) {
+void TVeltrane::OutputMessage(TDebugThread::TMessage& message) {
     TRoutine& routine = *message.routine;
-    messages_.NotifyEvent(message.rowless
-                              ? std::make_shared<TDebuggMessageEvent>(this, *message.rowless, message.line,
-                                                                      routine.Kind(), routine.Name())
-                              : std::make_shared<TDebuggMessageEvent>(this, message.result, message.line,
-                                                                      routine.Kind(), routine.Name(),
-                                                                      message.text, message.kind));
+    // The text and the result move into the event: the message is dropped after it.
+    messages_.NotifyEvent(
+        message.rowless ? std::make_shared<TDebuggMessageEvent>(this, *message.rowless, message.line,
+                                                                routine.Kind(), routine.Name())
+                        : std::make_shared<TDebuggMessageEvent>(this, std::move(message.result), message.line,
+                                                                routine.Kind(), routine.Name(),
+                                                                std::move(message.text), message.kind));
 }
 
 void TVeltrane::OutputMainMessage(TDebugMessageKind kind, const std::u16string& text, bool atEnd) {
