@@ -121,11 +121,19 @@ void TDebugThread::Post(TDebugMessageKind kind, std::u16string&& text,
                         const std::shared_ptr<core::IQueryResult>& result,
                         const std::shared_ptr<IStatement>& statement, TRoutine& routine,
                         const std::optional<TRowlessReply>& rowless) {
+    const int line = statement ? BeginLine(*statement) : -1;
     {
         // The routine belongs to the program, which outlives the thread and so every queued message.
         std::lock_guard lock(outputMutex_);
-        pendingOutput_.push_back(
-            {kind, std::move(text), result, statement ? BeginLine(*statement) : -1, &routine, rowless});
+        // Filled in place: a message made first and moved in would copy its text's short storage
+        // twice, and most messages are a rowless reply's, without text or result.
+        TMessage& message = pendingOutput_.emplace_back();
+        message.kind = kind;
+        if (!text.empty()) message.text = std::move(text);
+        if (result) message.result = result;
+        message.line = line;
+        message.routine = &routine;
+        message.rowless = rowless;
         if (std::exchange(outputQueued_, true)) return;
     }
     // Queued before any later stop of this thread, so the messages still come first.

@@ -39,19 +39,17 @@ struct TExceptionInfo {
 class TDebugThread : public TInterfacedThread, public IDebugger {
 public:
     // One output message: its result, if any, or the counts of a reply without rows, whose result
-    // the receiver makes on its own thread. It holds the statement's line, not the statement: a
-    // count the receiver's thread dropped would bounce between the two threads' caches with every
-    // visit of a statement that outputs on every pass.
+    // the receiver makes on its own thread. Its statement is known by its line (-1: none), read on
+    // this thread: a message holds no reference to the statement.
     struct TMessage {
         TDebugMessageKind kind;
         std::u16string text;
         std::shared_ptr<core::IQueryResult> result;
-        // -1 without a statement.
         int line;
         TRoutine* routine;
         std::optional<TRowlessReply> rowless;
     };
-    // The receiver may take the message's parts: it is its last user.
+    // The message is dropped once its handler returns: the handler may take its text and result.
     using TOutputEvent = std::function<void(TMessage& message)>;
     using TStopEvent = std::function<void(TDebugThread& sender)>;
     // Called on the debug thread: false when the hook at the line of the routine cannot be a stop.

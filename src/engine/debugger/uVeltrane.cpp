@@ -484,6 +484,7 @@ void TVeltrane::NoteServerCalls(const std::vector<std::string>& functions, TRout
 
 void TVeltrane::OutputMessage(TDebugThread::TMessage& message) {
     TRoutine& routine = *message.routine;
+    // The text and the result move into the event: the message is dropped after it.
     messages_.NotifyEvent(
         message.rowless ? std::make_shared<TDebuggMessageEvent>(this, *message.rowless, message.line,
                                                                 routine.Kind(), routine.Name())

@@ -739,6 +739,8 @@ std::shared_ptr<core::IRODataValue> StoredValue(const std::shared_ptr<core::IROD
                 .CreateInteger((std::int64_t{1} << type.Length) - 1)
                 ->ConvertTo(type);
         }
+    // A NULL fits any type as it is, and has no problem whose message would name the column.
+    if (value->IsNull()) return value;
     // The column name goes into a problem's message only, but a second look for the problem costs
     // more than the name: a loop whose store notes on every pass.
     const std::string column = ColumnName(variable, routine);

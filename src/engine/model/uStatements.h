@@ -16,6 +16,7 @@ namespace engine {
 
 class TStatementVisitor;
 class TBlock;
+class IDBAStatementVisitor;
 
 // ---- Interfaces of the statement tree. Like expressions, statements never execute themselves.
 
@@ -459,10 +460,15 @@ private:
 
 // ---- The base of every statement visitor. Whoever creates a visitor frees it. The defaults fall
 // back to VisitStatement, which each visitor must supply. Statements of the server-side layer reach
-// their visitors through an extension interface found with dynamic_cast.
+// their visitors through an extension interface that a visitor may implement and hand out through
+// ServerSideExtension.
 class TStatementVisitor {
 public:
     virtual ~TStatementVisitor() = default;
+
+    // This visitor as IDBAStatementVisitor when it implements it. Asked at every visit of a server
+    // statement, where a cast would cost a tenth of what the debugger adds to its round trip.
+    virtual IDBAStatementVisitor* ServerSideExtension() { return nullptr; }
 
     virtual void VisitStatement(const std::shared_ptr<IStatement>& statement) = 0;
     virtual void VisitCompositeStatement(const std::shared_ptr<ICompositeStatement>& statement);

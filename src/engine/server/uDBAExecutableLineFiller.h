@@ -15,6 +15,8 @@ class TDBAExecutableLineFiller : public TExecutableLineFiller, public IDBAStatem
 public:
     using TExecutableLineFiller::TExecutableLineFiller;
 
+    IDBAStatementVisitor* ServerSideExtension() override { return this; }
+
     void VisitBlock(const std::shared_ptr<IBlock>& statement) override;
 
     void VisitServerSideStatement(const std::shared_ptr<TDBAServerSideStatement>& statement) override;

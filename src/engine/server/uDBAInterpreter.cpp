@@ -858,6 +858,8 @@ std::vector<TStoreProblem> WarningsOf(std::vector<core::TRowTexts> rows) {
 }
 
 constexpr const char* kShowWarnings = "show warnings";
+// "show warnings" after the statements ahead of it in one text.
+constexpr std::string_view kListingWarnings = ";show warnings";
 
 // "show warnings", without the trace of ClearServerWarnings.
 std::vector<TStoreProblem> ServerWarnings(core::IDBAConnection& connection) {
@@ -933,7 +935,7 @@ int PullVariablesWithWarningCount(core::IDBAConnection& connection, const TDBAVa
     std::shared_ptr<core::IQueryResult> readBack;
     if (warnings && replyWarningCount > 0) {
         const auto results =
-            connection.ExecuteQueries(ReadBackText(variables, columns) + ";" + kShowWarnings);
+            connection.ExecuteQueries(ReadBackText(variables, columns).append(kListingWarnings));
         readBack = results.front();
         *warnings = WarningsOf(connection.RowTexts(*results.back()));
         StoreReadBack(connection, *readBack, variables, targets);
@@ -1299,17 +1301,20 @@ bool IsDeclaring(TRoutine& routine, const IDBABlock& block) {
 // (the running one's unless told), leaving out the blocks whose handler is running; null for none.
 // As on the server, the handler the routine's text chooses decides: one not declared yet takes
 // nothing, and no handler further out is asked instead.
-TDBAHandler* HandlerFor(TRoutine& routine, std::shared_ptr<IBlock> block, bool warning,
+TDBAHandler* HandlerFor(TRoutine& routine, const std::shared_ptr<IBlock>& block, bool warning,
                         const TStoreProblem& condition, std::optional<int> frame = std::nullopt) {
-    const THandlerCallStack& handlers = ActiveHandlers(routine);
-    const int depth = frame.value_or(DBAProgramOf(routine).CallDepth());
-    while (IDBABlock* dbaBlock = block ? AsDBABlock(*block) : nullptr) {
+    // Held only where the search goes on past a running handler's block.
+    std::shared_ptr<IBlock> parent;
+    for (IBlock* current = block.get(); IDBABlock* dbaBlock = current ? AsDBABlock(*current) : nullptr;) {
         TDBAHandler* handler =
             dbaBlock->FindHandler(condition.ErrorCode, condition.SQLState, LevelOf(warning, condition));
+        // Mostly no block declares one: the running handlers are asked only where one does.
         if (!handler) return nullptr;
-        if (!IsHandlerBlockActive(handlers, *handler->Block(), depth))
+        const int depth = frame ? *frame : DBAProgramOf(routine).CallDepth();
+        if (!IsHandlerBlockActive(ActiveHandlers(routine), *handler->Block(), depth))
             return IsDeclaring(routine, *handler->Block()) ? nullptr : handler;
-        block = handler->Block()->GetParent();
+        parent = handler->Block()->GetParent();
+        current = parent.get();
     }
     return nullptr;
 }
@@ -1580,13 +1585,16 @@ int ReportResults(std::shared_ptr<core::IQueryResult> result, const TDBAVariable
     // A result is handed over only when this thread is done with it, the next one taken: the
     // receiver may read or free it at once, on its own thread.
     for (;;) {
-        const bool report = reportRowless || result->HasResultSet();
-        if (report) RestoreVariableLabels(*result, variables);
+        // Asked once: most replies are one result without rows. Whether more follow is asked where
+        // it is needed: taking the next result changes the answer.
+        const bool hasRows = result->HasResultSet();
+        const bool report = reportRowless || hasRows;
+        if (hasRows) RestoreVariableLabels(*result, variables);
         const auto handOver = [&] {
             if (!report) return;
             // A lone reply without rows is all counts: they go, and it is freed here, on its own
             // thread, which costs the allocator far less.
-            if (!result->HasResultSet() && !result->HasMoreResults())
+            if (!hasRows && !result->HasMoreResults())
                 debugger->OutputRowless({result->RowCount(), result->WarningCount(), result->ExecutionTime()},
                                         statement, routine);
             else
@@ -2164,7 +2172,12 @@ void TDBAStatementInterpreter::RunCheckedForm(const std::shared_ptr<TDBAServerSi
 void TDBAStatementInterpreter::RunServerSideStatement(
     const std::shared_ptr<TDBAServerSideStatement>& statement, bool checkedForm) {
     TDBAProgram& program = DBAProgramOf(Routine());
-    program.ServerCalls(statement->CalledFunctions(), Routine(), *Debugger(), statement);
+    // As the calls below take it: the reference this interpreter runs, where it is the statement, not
+    // a converted copy, whose reference count would change twice.
+    std::shared_ptr<IStatement> converted;
+    const std::shared_ptr<IStatement>& asStatement =
+        CurrentStatement().get() == statement.get() ? CurrentStatement() : (converted = statement);
+    program.ServerCalls(statement->CalledFunctions(), Routine(), *Debugger(), asStatement);
     if (statement->MayRenameObjects()) program.FoldedIntoObjects().Forget();
     const bool counts = program.RowCount() || program.FoundRows();
     // A SELECT ... INTO whose server assigns its targets on the rows it returns reads them back in
@@ -2188,7 +2201,7 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     if (read && !StillAnswered(connection, *answered)) answered.reset();
     if (read && answered) {
         ReportResults(connection.Execute(AnswerText(*read, answered->Conditions)), statement->Variables(),
-                      Routine(), Debugger(), statement, true);
+                      Routine(), Debugger(), asStatement, true);
         answered->Checked = true;
         program.AnsweredList() = std::move(answered);
         return;
@@ -2241,8 +2254,8 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     const bool eachReply = folded || readsBack || (listsWarnings && !statement->ReturnsRows()) || listsHeld;
     if (readsBack || listsWarnings) {
         if (sent != &room) room = *sent;
-        if (readsBack) room += ";" + ReadBackText(targets, CountColumns(true, counts));
-        if (listsWarnings) room.append(";").append(kShowWarnings);
+        if (readsBack) room.append(";").append(ReadBackText(targets, CountColumns(true, counts)));
+        if (listsWarnings) room.append(kListingWarnings);
         sent = &room;
     }
     // A failure of the statement, where it has no result set to report, comes back here rather than
@@ -2304,10 +2317,8 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     if (refused) {
         if (form.GoesAgainAfter(refused->ErrorCode())) return RunCheckedForm(statement);
         if (readsAfterFailure) readAfterFailure(*refused);
-        return FailStatement(statement, AsTheServerRecurses(std::move(*refused), Routine()));
+        return FailStatement(asStatement, AsTheServerRecurses(std::move(*refused), Routine()));
     }
-    // Converted once for the calls below, not once for each.
-    const std::shared_ptr<IStatement> asStatement = statement;
     std::shared_ptr<core::IQueryResult> listedResult;
     if (!eachReply) {
         const int replyWarningCount =
@@ -2371,7 +2382,7 @@ void TDBAStatementInterpreter::RunServerSideStatement(
                 Routine().CreatedSqlMode()) {
                 listed = ReplyWarnings(connection, rowWarningCount, std::move(listed));
                 if (const TStoreProblem* failure = StrictStoreFailure(Routine(), *listed))
-                    return FailStatement(statement, core::MySQLError(failure->Message, failure->ErrorCode));
+                    return FailStatement(asStatement, core::MySQLError(failure->Message, failure->ErrorCode));
             }
         } else {
             listed = ListedWithNoData(connection, rowWarningCount, std::move(listed));

@@ -53,6 +53,7 @@ class TDBAStatementInterpreter : public TStatementInterpreter, public IDBAStatem
 public:
     using TStatementInterpreter::TStatementInterpreter;
 
+    IDBAStatementVisitor* ServerSideExtension() override { return this; }
     void VisitRoutineCall(const std::shared_ptr<IRoutineCall>& statement) override;
     // Also raises what a non-strict store cut or clamped.
     void VisitAssignation(const std::shared_ptr<IAssignation>& statement) override;

@@ -15,7 +15,7 @@ namespace {
 template <class Statement>
 void AcceptExtension(TStatementVisitor& visitor, const std::shared_ptr<Statement>& statement,
                      void (IDBAStatementVisitor::*operation)(const std::shared_ptr<Statement>&)) {
-    if (auto* extension = dynamic_cast<IDBAStatementVisitor*>(&visitor))
+    if (IDBAStatementVisitor* extension = visitor.ServerSideExtension())
         (extension->*operation)(statement);
     else
         visitor.VisitStatement(statement);

@@ -206,12 +206,11 @@ TEST_F(DebugThreadScriptedTest, OutputReachesItsHandlerOnTheUserInterfaceThread)
     EXPECT_EQ(texts, (std::vector<std::u16string>{u"warned", u"told"}));
 }
 
-// A reply without rows goes as its counts, in its place among the other messages: the receiver
-// makes its result on its own thread.
+// A reply without rows goes as its counts and its statement's line, in its place among the other
+// messages: the receiver makes its result on its own thread.
 TEST_F(DebugThreadScriptedTest, ARowlessReplyReachesItsHandlerAsItsCounts) {
-    const auto statement =
-        std::make_shared<TDOStatement>(std::make_shared<TDebugInfo>(12, 13),
-                                       std::make_shared<TLiteral>(program.ValueFactory().CreateInteger(1)));
+    const auto statement = std::make_shared<TDOStatement>(std::make_shared<TDebugInfo>(12, 13),
+                                                          std::make_shared<TLiteral>(core::NullDataValue()));
     program.run = [&](IDebugger& debugger) {
         debugger.Output(mkInformation, u"before", nullptr, nullptr, program.MainRoutine());
         debugger.OutputRowless({7, 2, 15}, statement, program.MainRoutine());

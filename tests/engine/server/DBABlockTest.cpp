@@ -563,6 +563,7 @@ public:
 
 class TExtendedStatementVisitor : public TPlainStatementVisitor, public IDBAStatementVisitor {
 public:
+    IDBAStatementVisitor* ServerSideExtension() override { return this; }
     void VisitServerSideStatement(const std::shared_ptr<TDBAServerSideStatement>&) override {
         visited = "ServerSide";
     }
