@@ -19,6 +19,9 @@ namespace engine {
 namespace {
 
 struct TPlace {
+    // Not an aggregate: GCC's optimizer warns of uninitialized strings in the cases' table otherwise.
+    TPlace(std::string routine = {}, int line = 0) : routine(std::move(routine)), line(line) {}
+
     std::string routine;
     int line;
 
