@@ -411,6 +411,11 @@ void TCustomDADataSet::CommandSQLChanged() {
     recordSet_->SetCommandType(dataaccess::ctUnknown);
 }
 
+bool TCustomDADataSet::HoldsNothingOfItsText() const {
+    return !Active() && !Prepared() && !prepareHeld_ && !FieldDefs().Updated() && recordSet_ &&
+           recordSet_->HoldsNothingOfItsText();
+}
+
 // ---- Connection use
 
 void TCustomDADataSet::BeginConnection(bool noConnectCheck) {
@@ -1069,7 +1074,8 @@ std::string TCustomDADataSet::MasterDetailCondition() const {
 }
 
 bool TCustomDADataSet::AddsToFinalSQL() const {
-    return !filterSQL_.empty() || !MasterDetailCondition().empty();
+    // Asked at every text set: most data sets have no master to make a condition for.
+    return !filterSQL_.empty() || (MasterSource() && !MasterDetailCondition().empty());
 }
 
 std::string TCustomDADataSet::FinalSQL() const {

@@ -365,6 +365,7 @@ public:
 
     // The command component's text changed: close, unprepare, forget the command type.
     void CommandSQLChanged() override;
+    bool HoldsNothingOfItsText() const override;
 
     // The command's stored properties, against the ancestor's command.
     void DefineProperties(data::TFiler& filer) override;

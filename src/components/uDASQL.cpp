@@ -141,7 +141,19 @@ void TCustomDASQL::SetSQL(const std::string& text) {
     wholeText_ = text;
     hasWholeText_ = true;
     linesStale_ = true;
+    // Most texts of a debugging run follow one answered by its status alone, which left nothing to
+    // reset: the reset and the scans would change nothing.
+    if (TakesTextAsItStands()) {
+        iCommand_->SetSQL(wholeText_);
+        return;
+    }
     SQLChanged();
+}
+
+bool TCustomDASQL::TakesTextAsItStands() const {
+    return dataSet_ && iCommand_ && !paramCheck_ && !macroCheck_ && !assembleLock_ && !paramScanLock_ &&
+           params_->Count() == 0 && storedProcName_.empty() && WholeTextIsFinal() &&
+           dataSet_->HoldsNothingOfItsText();
 }
 
 const rtl::TStringList& TCustomDASQL::SQL() const {

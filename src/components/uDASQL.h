@@ -49,6 +49,8 @@ public:
     virtual bool AddsToFinalSQL() const = 0;
     // The command's text changed.
     virtual void CommandSQLChanged() = 0;
+    // Whether CommandSQLChanged would find nothing to close, unprepare or forget.
+    virtual bool HoldsNothingOfItsText() const = 0;
 
 protected:
     ~TDACommandOwner() = default;
@@ -215,6 +217,9 @@ private:
     bool HasText() const { return hasWholeText_ ? !wholeText_.empty() : sql_.Count() > 0; }
     // Whether the whole text set is what goes to the server command as it stands.
     bool WholeTextIsFinal() const;
+    // Whether a new text needs only handing on to the server command: nothing scanned for, nothing
+    // of the last text held.
+    bool TakesTextAsItStands() const;
     bool TraceWanted() const;
 
     TDACommandClient client_{*this, [this](data::TCustomConnection* sender, bool connecting) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -122,6 +123,95 @@ TEST_F(DADataSetTest, PrepareHoldsOneUseUntilUnPrepare) {
     query->UnPrepare();
     EXPECT_FALSE(query->Prepared());
     EXPECT_EQ(connection->ConnectCount(), base);
+}
+
+// A new text drops whatever the query held of the last one, however little that was, and is what
+// runs next: a query that scans for nothing and was answered by a status alone keeps nothing.
+TEST_F(DADataSetTest, ANewTextDropsWhatTheLastOneLeft) {
+    const std::string rows = "SELECT id FROM " + table + " WHERE id < 3 ORDER BY id";
+    struct TCase {
+        const char* name;
+        std::function<void(TMyQuery&)> leave;
+    };
+    const TCase cases[] = {
+        {"answered by its status",
+         [](TMyQuery& q) {
+             q.SetSQL("DO 1");
+             EXPECT_TRUE(q.SendAhead());
+         }},
+        {"open on its rows",
+         [&](TMyQuery& q) {
+             q.SetSQL(rows);
+             q.Open();
+         }},
+        {"its rows read and closed",
+         [&](TMyQuery& q) {
+             q.SetSQL(rows);
+             q.Open();
+             q.Close();
+         }},
+        {"its fields described",
+         [&](TMyQuery& q) {
+             q.SetSQL(rows);
+             q.FieldDefs().Update();
+         }},
+        {"prepared",
+         [&](TMyQuery& q) {
+             q.SetSQL(rows);
+             q.Prepare();
+         }},
+        {"its reply waiting",
+         [&](TMyQuery& q) {
+             q.SetSQL(rows);
+             EXPECT_FALSE(q.SendAhead());
+         }},
+        {"further results waiting",
+         [&](TMyQuery& q) {
+             q.SetSQL(rows + ";" + rows);
+             q.Open();
+         }},
+    };
+    connection->Connect();
+    const int base = connection->ConnectCount();
+    const std::string next = "SELECT id FROM " + table + " WHERE id = 5";
+    for (const TCase& c : cases) {
+        TMyQuery query;
+        query.SetConnection(connection.get());
+        query.SetParamCheck(false);
+        query.SetMacroCheck(false);
+        query.Options().SetCreateConnection(false);
+        c.leave(query);
+        query.SetSQL(next);
+        EXPECT_FALSE(query.Active()) << c.name;
+        EXPECT_FALSE(query.Prepared()) << c.name;
+        EXPECT_FALSE(query.FieldDefs().Updated()) << c.name;
+        EXPECT_EQ(connection->ConnectCount(), base) << c.name;
+        EXPECT_EQ(query.Command().ICommand()->SQL(), next) << c.name;
+        query.Open();
+        EXPECT_EQ(query.RecordCount(), 1) << c.name;
+        EXPECT_EQ(query.Fields()[0]->AsInteger(), 5) << c.name;
+    }
+}
+
+// A query that scans its text scans each new one, after a statement answered by its status too.
+TEST_F(DADataSetTest, ANewTextIsScannedForParametersAndMacros) {
+    query->SetSQL("DO 1");
+    query->Execute();
+    query->SetSQL("SELECT id FROM " + table + " WHERE id = :id &more");
+    ASSERT_EQ(query->Params().Count(), 1);
+    EXPECT_EQ(query->Params()[0]->Name(), "id");
+    ASSERT_EQ(query->Macros().Count(), 1);
+    query->Params()[0]->SetAsInteger(7);
+    query->Open();
+    EXPECT_EQ(query->Fields()[0]->AsInteger(), 7);
+    query->Close();
+    query->SetMacroCheck(false);
+    query->SetParamCheck(false);
+    query->SetSQL("DO 2");
+    query->Execute();
+    query->SetSQL("DO 3");
+    EXPECT_EQ(query->Macros().Count(), 0);
+    EXPECT_EQ(query->Command().ICommand()->SQL(), "DO 3");
 }
 
 TEST_F(DADataSetTest, OpenOptionsAreRefusedWhileOpen) {

@@ -442,10 +442,24 @@ void TMySQLRecordset::ResetForNewSQL() {
     // debugging run's) needs none.
     if (!MyCommand().GetPrepared()) {
         CloseResult(false, true);
-        // Results of the old text still pending would put the session out of step.
+        // Results of the old text still pending would put the session out of step, and a reply sent
+        // ahead would be read as the new text's.
         DropPendingResults();
+        pendingRows_.reset();
+        MyCommand().DropPendingReply();
     }
     TCRRecordSet::ResetForNewSQL();
+}
+
+bool TMySQLRecordset::HoldsNothingOfItsText() const {
+    const TMySQLCommand& command = MyCommand();
+    if (!TCRRecordSet::HoldsNothingOfItsText() || command.SQLResult() || command.ReplyPending() ||
+        mainConnection_ || nextResult_ || rowlessResultPending_ || nextError_ ||
+        openNextState_ == onNotChecked)
+        return false;
+    const TMySQLConnection* connection = command.MyConnection();
+    return !connection || !connection->API() || !connection->Handle() ||
+           !connection->API()->mysql_more_results(connection->Handle());
 }
 
 bool TMySQLRecordset::HandPendingResultsTo(TMySQLRecordset& next) {

@@ -140,6 +140,8 @@ public:
     bool HandPendingResultsTo(TMySQLRecordset& next);
     void ExecCommand() override;
     void ResetForNewSQL() override;
+    // Nor a reply, a fetch session or a further result of the last text waiting.
+    bool HoldsNothingOfItsText() const override;
     // A new connection's facts are read at once; binding the one in use keeps the fetch session.
     void SetConnection(TCRConnection* connection) override;
     // With `store`, a text whose only result is a result set of up to kStoredRowsAtMost rows is

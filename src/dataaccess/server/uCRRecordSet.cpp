@@ -134,6 +134,11 @@ void TCRRecordSet::ResetForNewSQL() {
         InternalUnprepare();
 }
 
+bool TCRRecordSet::HoldsNothingOfItsText() const {
+    return !Prepared() && !command_->GetPrepared() && command_->GetCursorState() == csInactive &&
+           commandType_ == ctUnknown && tablesInfo_->Count() == 0;
+}
+
 void TCRRecordSet::ExecCommand() {
     command_->Execute(1);
     waitForFetchBreak_ = false;

@@ -74,6 +74,9 @@ public:
     virtual void DoAfterFetch();
     // The SQL of a closed record set changed: its command is unprepared.
     virtual void ResetForNewSQL();
+    // Whether ResetForNewSQL would find nothing to drop: closed and unprepared, no cursor, result or
+    // table of the last text left.
+    virtual bool HoldsNothingOfItsText() const;
     virtual void ExecCommand();
     void FetchAll();
     // The next fetch is cancelled (the before-fetch event may still decide otherwise).
