@@ -117,6 +117,14 @@ public:
     std::shared_ptr<IQueryResult> GetNextResult() override;
     int WarningCount() override { return warningCount_; }
 
+protected:
+    // For a result that takes another statement's result in place.
+    void Recount(std::int64_t rowCount, int warningCount, std::uint32_t executionTime) {
+        rowCount_ = rowCount;
+        warningCount_ = warningCount;
+        executionTime_ = executionTime;
+    }
+
 private:
     std::int64_t rowCount_;
     int warningCount_;

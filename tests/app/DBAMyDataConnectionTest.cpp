@@ -457,6 +457,71 @@ TEST(DBAMyDataConnectionTest, AHeldFirstRowValueKeepsWhatItRead) {
     }
 }
 
+// A lone result is read into the blocks of the last one once nobody holds that any more: each reply
+// let go gives what a result of its own would, whatever the shape of the one before; a held one keeps
+// its rows, columns and counts while later replies, and a failing one, are read.
+TEST(DBAMyDataConnectionTest, AHeldResultKeepsItsRowsWhileLaterOnesTakeTheBlocksLetGo) {
+    const auto& server = VELTRANE_REQUIRE_SERVER();
+    const auto connection = Connected(server);
+    using Row = core::TRowTexts;
+    struct TCase {
+        const char* sql;
+        std::vector<Row> rows;
+        const char* column;
+        int warnings;
+    };
+    const std::string text(40, 't');
+    const TCase cases[] = {
+        {"select 1 as a", {{"1"}}, "a", 0},
+        {"select 'x' as b, null as c", {{"x", std::nullopt}}, "b", 0},
+        {"select 1 / 0 as q", {{std::nullopt}}, "q", 1},
+        {"select 2 as d union select 3", {{"2"}, {"3"}}, "d", 0},
+        {"select 4 as e from dual where false", {}, "e", 0},
+    };
+    const auto check = [&](core::IQueryResult& result, const TCase& c, bool open) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(connection->RowTexts(result), c.rows);
+        EXPECT_EQ(result.RowCount(), static_cast<std::int64_t>(c.rows.size()));
+        EXPECT_EQ(result.WarningCount(), c.warnings);
+        if (open) {
+            EXPECT_EQ(result.GetDataSet()->Fields()[0]->FieldName(), c.column);
+        }
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const TCase& c : cases)
+            check(*connection->ExecuteStatements(c.sql).front(), c, round == 1);
+    for (const TCase& heldCase : cases) {
+        const std::shared_ptr<core::IQueryResult> held = connection->ExecuteStatements(heldCase.sql).front();
+        for (const TCase& c : cases)
+            check(*connection->ExecuteStatements(c.sql).front(), c, false);
+        EXPECT_THROW(connection->ExecuteStatements("selec 1"), core::EDBAConnectionException);
+        check(*held, heldCase, true);
+    }
+    // A long text in the blocks of a short one, and the other way round.
+    const TCase longer = {"select repeat('t', 40) as f", {{text}}, "f", 0};
+    check(*connection->ExecuteStatements(longer.sql).front(), longer, false);
+    check(*connection->ExecuteStatements(cases[0].sql).front(), cases[0], false);
+
+    // The results of a reply of several take the blocks of the last reply's by their place.
+    const std::string texts[] = {std::string(cases[0].sql) + ";" + cases[1].sql + ";do 1;" + cases[3].sql,
+                                 std::string(cases[3].sql) + ";" + cases[2].sql + ";" + cases[4].sql};
+    const std::vector<const TCase*> expected[] = {{&cases[0], &cases[1], nullptr, &cases[3]},
+                                                  {&cases[3], &cases[2], &cases[4]}};
+    const auto checkAll = [&](const std::vector<std::shared_ptr<core::IQueryResult>>& results, int text) {
+        ASSERT_EQ(results.size(), expected[text].size());
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            if (expected[text][i])
+                check(*results[i], *expected[text][i], false);
+            else
+                EXPECT_FALSE(results[i]->HasResultSet());
+        }
+    };
+    const auto heldResults = connection->ExecuteStatements(texts[0]);
+    for (int text : {1, 0, 1, 0})
+        checkAll(connection->ExecuteStatements(texts[text]), text);
+    checkAll(heldResults, 0);
+}
+
 // Results of texts sent one after another each keep the text that gave them, as read off the reply
 // and as opened later: a statement's text repeated or changed, judged as the data set would judge it.
 TEST(DBAMyDataConnectionTest, EachKeptResultKeepsItsOwnText) {

@@ -532,6 +532,7 @@ void TDBAMyDataConnection::ReuseStatementQuery(const std::string& sql) {
 void TDBAMyDataConnection::DropReusedQueries() {
     evaluationQuery_.reset();
     statementQuery_.reset();
+    storedRooms_.clear();
 }
 
 void TDBAMyDataConnection::SetOnConnectionLost(core::TConnectionLostEvent handler) {
@@ -577,8 +578,8 @@ TDBAMyDataConnection::ExecuteStatement(const std::string& sql, std::optional<dat
     const auto session = Session();
     core::MonitorSQL(sql);
     ReuseStatementQuery(sql);
-    return TMyDataQueryResultImp::ExecuteOn(statementQuery_, statementText_, shelf_, TResultFields::WideText,
-                                            refusal);
+    return TMyDataQueryResultImp::ExecuteOn(statementQuery_, statementText_, shelf_, storedRooms_,
+                                            TResultFields::WideText, refusal);
 }
 
 std::shared_ptr<core::IQueryResult> TDBAMyDataConnection::Execute(const std::string& sql) {
@@ -602,8 +603,8 @@ TDBAMyDataConnection::ExecuteQueries(const std::string& sql) {
     const auto session = Session();
     core::MonitorSQL(sql);
     ReuseStatementQuery(sql);
-    std::vector<std::shared_ptr<core::IQueryResult>> results = {
-        TMyDataQueryResultImp::ExecuteOn(statementQuery_, statementText_, shelf_, TResultFields::ExactText)};
+    std::vector<std::shared_ptr<core::IQueryResult>> results = {TMyDataQueryResultImp::ExecuteOn(
+        statementQuery_, statementText_, shelf_, storedRooms_, TResultFields::ExactText)};
     while (results.back()->HasMoreResults())
         results.push_back(results.back()->GetNextResult());
     return results;
@@ -614,7 +615,7 @@ TDBAMyDataConnection::ExecuteStatements(const std::string& sql) {
     const auto session = Session();
     core::MonitorSQL(sql);
     ReuseStatementQuery(sql);
-    return TMyDataQueryResultImp::ExecuteEachOn(statementQuery_, statementText_, shelf_);
+    return TMyDataQueryResultImp::ExecuteEachOn(statementQuery_, statementText_, shelf_, storedRooms_);
 }
 
 bool TDBAMyDataConnection::IsSystemVariable(const std::string& name) {

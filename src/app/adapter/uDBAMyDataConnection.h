@@ -142,6 +142,9 @@ private:
     std::unique_ptr<components::TMyQuery> statementQuery_;
     // The statements' query's text as the results read off its replies keep it; empty until one does.
     std::shared_ptr<const TStoredText> statementText_;
+    // The stored results of the statements' query's last reply, for the next to be read into
+    // (TStoredRooms).
+    std::vector<std::shared_ptr<core::IQueryResult>> storedRooms_;
     // Shared with the results, which may outlive the connection.
     std::shared_ptr<TQueryShelf> shelf_;
     std::unique_ptr<components::TMyQuery> evaluationQuery_;

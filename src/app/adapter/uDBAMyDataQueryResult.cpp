@@ -183,6 +183,19 @@ public:
         last_ = std::move(last);
     }
 
+    // Whether its blocks may take another result: nothing made over its rows or read on from it.
+    bool Untouched() const { return !query_ && !reader_ && !last_; }
+    std::unique_ptr<dataaccess::TMyStoredResult> TakeRows() { return std::move(stored_); }
+    // Stands for `stored` from here on, as a result made of it would.
+    void Retake(std::unique_ptr<dataaccess::TMyStoredResult> stored,
+                const std::shared_ptr<const TStoredText>& text, TResultFields fields, int warningCount,
+                std::uint32_t executionTime) {
+        Recount(static_cast<std::int64_t>(stored->RowCount()), warningCount, executionTime);
+        stored_ = std::move(stored);
+        if (text_ != text) text_ = text;
+        fields_ = fields;
+    }
+
     std::optional<TStoredRows> StoredRows() const {
         if (last_) return StoredRowsOf(*last_);
         if (!stored_) return std::nullopt;
@@ -206,6 +219,24 @@ private:
 // far less than a dynamic_cast.
 TStoredQueryResult* StoredQueryResultOf(core::IQueryResult& result) {
     return typeid(result) == typeid(TStoredQueryResult) ? static_cast<TStoredQueryResult*>(&result) : nullptr;
+}
+
+// The room of the reply's stored result at `place`, made where missing: a few are kept, the stored
+// results of a longer reply after them are made anew.
+std::shared_ptr<core::IQueryResult>* RoomAt(TStoredRooms& rooms, std::size_t place) {
+    constexpr std::size_t kKept = 4;
+    if (place >= kKept) return nullptr;
+    if (rooms.size() <= place) rooms.resize(place + 1);
+    return &rooms[place];
+}
+
+// The stored result `room` holds, where nobody else holds it any more and it is untouched.
+TStoredQueryResult* SpareOf(const std::shared_ptr<core::IQueryResult>& room) {
+    if (!room || room.use_count() != 1) return nullptr;
+    // Its last reader let it go, maybe on another thread: what that thread read of it comes first.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    TStoredQueryResult* stored = StoredQueryResultOf(*room);
+    return stored && stored->Untouched() ? stored : nullptr;
 }
 
 } // namespace
@@ -243,16 +274,24 @@ TMyDataQueryResultImp::~TMyDataQueryResultImp() {
 std::shared_ptr<core::IQueryResult>
 TMyDataQueryResultImp::ExecuteOn(std::unique_ptr<components::TMyQuery>& query,
                                  std::shared_ptr<const TStoredText>& text,
-                                 const std::shared_ptr<TQueryShelf>& shelf, TResultFields fields,
-                                 std::optional<dataaccess::EMyError>* refusal) {
-    return ExecuteSteppingOver(query, text, shelf, fields, nullptr, refusal);
+                                 const std::shared_ptr<TQueryShelf>& shelf, TStoredRooms& rooms,
+                                 TResultFields fields, std::optional<dataaccess::EMyError>* refusal) {
+    std::shared_ptr<core::IQueryResult>* const room = RoomAt(rooms, 0);
+    std::shared_ptr<core::IQueryResult> result =
+        ExecuteSteppingOver(query, text, shelf, room, fields, nullptr, refusal);
+    // One that further results follow holds the query their reply waits on: once its caller lets go of
+    // it, it goes, and the session is told.
+    if (result && *room == result && result->HasMoreResults()) room->reset();
+    return result;
 }
 
 std::vector<std::shared_ptr<core::IQueryResult>>
 TMyDataQueryResultImp::ExecuteEachOn(std::unique_ptr<components::TMyQuery>& query,
                                      std::shared_ptr<const TStoredText>& text,
-                                     const std::shared_ptr<TQueryShelf>& shelf) {
+                                     const std::shared_ptr<TQueryShelf>& shelf, TStoredRooms& rooms) {
     std::vector<std::shared_ptr<core::IQueryResult>> results;
+    // Each stored result read here is read on from before this returns: its room may keep it.
+    std::size_t storedRead = 0;
     // Most replies are a result or two (a statement and the warnings listed after it): one block.
     results.reserve(2);
     const auto addSteppedOver = [&](const std::vector<dataaccess::TStatementStatus>& steppedOver) {
@@ -263,8 +302,8 @@ TMyDataQueryResultImp::ExecuteEachOn(std::unique_ptr<components::TMyQuery>& quer
     };
     try {
         std::vector<dataaccess::TStatementStatus> steppedOver;
-        std::shared_ptr<core::IQueryResult> first =
-            ExecuteSteppingOver(query, text, shelf, TResultFields::ExactText, &steppedOver);
+        std::shared_ptr<core::IQueryResult> first = ExecuteSteppingOver(
+            query, text, shelf, RoomAt(rooms, storedRead++), TResultFields::ExactText, &steppedOver);
         addSteppedOver(steppedOver);
         results.push_back(std::move(first));
         while (results.back()->HasMoreResults()) {
@@ -284,8 +323,8 @@ TMyDataQueryResultImp::ExecuteEachOn(std::unique_ptr<components::TMyQuery>& quer
             std::vector<dataaccess::TStatementStatus> steppedOverAhead;
             std::shared_ptr<core::IQueryResult> next;
             try {
-                next = ReadPending(query, text, shelf, TResultFields::ExactText, &steppedOverAhead, nullptr,
-                                   rtl::GetTickCount());
+                next = ReadPending(query, text, shelf, RoomAt(rooms, storedRead++), TResultFields::ExactText,
+                                   &steppedOverAhead, nullptr, rtl::GetTickCount());
             } catch (const core::EDBAConnectionException&) {
                 addSteppedOver(steppedOverAhead);
                 throw;
@@ -303,8 +342,9 @@ TMyDataQueryResultImp::ExecuteEachOn(std::unique_ptr<components::TMyQuery>& quer
 
 std::shared_ptr<core::IQueryResult> TMyDataQueryResultImp::ExecuteSteppingOver(
     std::unique_ptr<components::TMyQuery>& query, std::shared_ptr<const TStoredText>& text,
-    const std::shared_ptr<TQueryShelf>& shelf, TResultFields fields,
-    std::vector<dataaccess::TStatementStatus>* steppedOver, std::optional<dataaccess::EMyError>* refusal) {
+    const std::shared_ptr<TQueryShelf>& shelf, std::shared_ptr<core::IQueryResult>* room,
+    TResultFields fields, std::vector<dataaccess::TStatementStatus>* steppedOver,
+    std::optional<dataaccess::EMyError>* refusal) {
     query->CheckRecordStore();
     query->MyRecordSet()->SetStoreLoneResult(true);
     // Each result apart: a result set read before a failing statement is one of them.
@@ -317,15 +357,16 @@ std::shared_ptr<core::IQueryResult> TMyDataQueryResultImp::ExecuteSteppingOver(
     if (ran)
         return RowlessResult(query->MyICommand()->AffectedRowCount(),
                              static_cast<int>(query->MyICommand()->WarningCount()), Since(start));
-    return ReadPending(query, text, shelf, fields, steppedOver, refusal, start);
+    return ReadPending(query, text, shelf, room, fields, steppedOver, refusal, start);
 }
 
-std::shared_ptr<core::IQueryResult>
-TMyDataQueryResultImp::ReadPending(std::unique_ptr<components::TMyQuery>& query,
-                                   std::shared_ptr<const TStoredText>& text,
-                                   const std::weak_ptr<TQueryShelf>& shelf, TResultFields fields,
-                                   std::vector<dataaccess::TStatementStatus>* steppedOver,
-                                   std::optional<dataaccess::EMyError>* refusal, std::uint64_t start) {
+std::shared_ptr<core::IQueryResult> TMyDataQueryResultImp::ReadPending(
+    std::unique_ptr<components::TMyQuery>& query, std::shared_ptr<const TStoredText>& text,
+    const std::weak_ptr<TQueryShelf>& shelf, std::shared_ptr<core::IQueryResult>* room, TResultFields fields,
+    std::vector<dataaccess::TStatementStatus>* steppedOver, std::optional<dataaccess::EMyError>* refusal,
+    std::uint64_t start) {
+    TStoredQueryResult* const spare = room ? SpareOf(*room) : nullptr;
+    if (spare) query->MyRecordSet()->GiveStoredRoom(spare->TakeRows());
     // Most of the rest answer with short result sets, or with statuses alone: read as they are,
     // they need no execution of the data set either.
     bool read = false;
@@ -342,15 +383,22 @@ TMyDataQueryResultImp::ReadPending(std::unique_ptr<components::TMyQuery>& query,
     if (std::unique_ptr<dataaccess::TMyStoredResult> stored = query->MyRecordSet()->TakeStoredResult()) {
         const bool leads = query->MyRecordSet()->StoredLeadsMore();
         if (!text) text = std::make_shared<const TStoredText>(query->SQLText());
-        auto result = std::make_shared<TStoredQueryResult>(std::move(stored), text, fields,
-                                                           WarningCountOf(*query), executionTime, shelf);
+        std::shared_ptr<TStoredQueryResult> result;
+        if (spare) {
+            spare->Retake(std::move(stored), text, fields, WarningCountOf(*query), executionTime);
+            result = std::static_pointer_cast<TStoredQueryResult>(*room);
+        } else {
+            result = std::make_shared<TStoredQueryResult>(std::move(stored), text, fields,
+                                                          WarningCountOf(*query), executionTime, shelf);
+            if (room) *room = result;
+        }
         if (leads)
             result->ReadOnWith(std::move(query),
                                [](std::unique_ptr<components::TMyQuery>& reader,
                                   std::shared_ptr<const TStoredText>& readText,
                                   const std::weak_ptr<TQueryShelf>& readShelf, TResultFields readFields) {
-                                   return ReadPending(reader, readText, readShelf, readFields, nullptr,
-                                                      nullptr, rtl::GetTickCount());
+                                   return ReadPending(reader, readText, readShelf, nullptr, readFields,
+                                                      nullptr, nullptr, rtl::GetTickCount());
                                });
         return result;
     }

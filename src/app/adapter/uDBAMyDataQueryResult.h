@@ -68,6 +68,10 @@ private:
     mutable std::atomic<std::int8_t> sizedItsOwnWay_ = -1;
 };
 
+// The lone stored results of the last reply read with a query, by their place among the reply's
+// stored results: the next reply's are read into their blocks where nobody else holds them.
+using TStoredRooms = std::vector<std::shared_ptr<core::IQueryResult>>;
+
 // A result read whole from the reply while no data set is made over its rows: the rows, the text
 // that gave them and the fields a data set over them would have.
 struct TStoredRows {
@@ -92,11 +96,14 @@ public:
     // more to make than to run. Results with more after them (a procedure's, a multi-statement
     // text's), read one after the other, take the query along, and put it on `shelf` when they go,
     // if the shelf is still there. `text` holds the query's text as stored results keep it, made by
-    // the first of them when empty. Where `refusal` is given, the server's refusal of the text lands
-    // there rather than being raised (see TMySQLCommand::SendAhead), and the result is null.
+    // the first of them when empty; `rooms` the stored results of the query's last reply, which
+    // keep the new ones, one that further results follow aside. Where `refusal` is given, the
+    // server's refusal of the text lands there rather than being raised (see
+    // TMySQLCommand::SendAhead), and the result is null.
     static std::shared_ptr<core::IQueryResult>
     ExecuteOn(std::unique_ptr<components::TMyQuery>& query, std::shared_ptr<const TStoredText>& text,
-              const std::shared_ptr<TQueryShelf>& shelf, TResultFields fields = TResultFields::WideText,
+              const std::shared_ptr<TQueryShelf>& shelf, TStoredRooms& rooms,
+              TResultFields fields = TResultFields::WideText,
               std::optional<dataaccess::EMyError>* refusal = nullptr);
     // The same for a multi-statement text: a result for each result of the reply, in order, the
     // statements without rows ahead of the first result set too, fields as the server's exact text.
@@ -105,7 +112,7 @@ public:
     // results before it.
     static std::vector<std::shared_ptr<core::IQueryResult>>
     ExecuteEachOn(std::unique_ptr<components::TMyQuery>& query, std::shared_ptr<const TStoredText>& text,
-                  const std::shared_ptr<TQueryShelf>& shelf);
+                  const std::shared_ptr<TQueryShelf>& shelf, TStoredRooms& rooms);
     ~TMyDataQueryResultImp() override;
 
     data::TDataSet* GetDataSet() override { return query_.get(); }
@@ -122,15 +129,18 @@ private:
     static std::shared_ptr<core::IQueryResult>
     ExecuteSteppingOver(std::unique_ptr<components::TMyQuery>& query,
                         std::shared_ptr<const TStoredText>& text, const std::shared_ptr<TQueryShelf>& shelf,
-                        TResultFields fields, std::vector<dataaccess::TStatementStatus>* steppedOver,
+                        std::shared_ptr<core::IQueryResult>* room, TResultFields fields,
+                        std::vector<dataaccess::TStatementStatus>* steppedOver,
                         std::optional<dataaccess::EMyError>* refusal = nullptr);
     // Reads the reply `query` waits on, sent since `start`: a short result set is copied out (the
     // query taken along where further results follow it, else left where it was), a longer one
-    // opens the data set over it; refusal and stepped-over statuses as ExecuteSteppingOver.
+    // opens the data set over it; refusal and stepped-over statuses as ExecuteSteppingOver. A stored
+    // one is read into the blocks of the one `room` holds where nobody else holds that, and `room`
+    // holds it from then on.
     static std::shared_ptr<core::IQueryResult>
     ReadPending(std::unique_ptr<components::TMyQuery>& query, std::shared_ptr<const TStoredText>& text,
-                const std::weak_ptr<TQueryShelf>& shelf, TResultFields fields,
-                std::vector<dataaccess::TStatementStatus>* steppedOver,
+                const std::weak_ptr<TQueryShelf>& shelf, std::shared_ptr<core::IQueryResult>* room,
+                TResultFields fields, std::vector<dataaccess::TStatementStatus>* steppedOver,
                 std::optional<dataaccess::EMyError>* refusal, std::uint64_t start);
     // Opens the result the previous one leaves pending; throws the error that result is.
     explicit TMyDataQueryResultImp(TMyDataQueryResultImp& previous);

@@ -123,6 +123,25 @@ std::vector<TMYSQL_FIELD> ReadColumns(TMySQLAPI& api, PMYSQL_RES result, bool us
 TMyStoredResult::TMyStoredResult(PMYSQL_RES result, std::shared_ptr<const TMyColumns> columns, size_t maxRows,
                                  int32_t rowsAffected, std::shared_ptr<const TMySessionFacts> facts)
     : columns_(std::move(columns)), rowsAffected_(rowsAffected), facts_(std::move(facts)) {
+    ReadRows(result, maxRows);
+}
+
+void TMyStoredResult::Read(PMYSQL_RES result, const std::shared_ptr<const TMyColumns>& columns,
+                           size_t maxRows, int32_t rowsAffected,
+                           const std::shared_ptr<const TMySessionFacts>& facts) {
+    // Most are of the columns and facts before.
+    if (columns_ != columns) columns_ = columns;
+    if (facts_ != facts) facts_ = facts;
+    rowsAffected_ = rowsAffected;
+    rowCount_ = 0;
+    complete_ = false;
+    text_.clear();
+    endCount_ = 0;
+    moreEnds_.clear();
+    ReadRows(result, maxRows);
+}
+
+void TMyStoredResult::ReadRows(PMYSQL_RES result, size_t maxRows) {
     RTL_ASSERT(result && columns_ && facts_ && facts_->API);
     TMySQLAPI& api = *facts_->API;
     const size_t columnCount = columns_->size();
@@ -343,8 +362,13 @@ std::unique_ptr<TMyStoredResult> TMySQLRecordset::ReadFirstRows() {
     const PMYSQL_CON handle = Connection().Handle();
     if (!storedFacts_ || *storedFacts_ != facts_)
         storedFacts_ = std::make_shared<const TMySessionFacts>(facts_);
-    auto rows = std::make_unique<TMyStoredResult>(command.SQLResult(), StoredColumns(command.SQLResult()),
-                                                  kStoredRowsAtMost, command.RowsAffected(), storedFacts_);
+    std::unique_ptr<TMyStoredResult> rows = std::move(storedRoom_);
+    if (rows)
+        rows->Read(command.SQLResult(), StoredColumns(command.SQLResult()), kStoredRowsAtMost,
+                   command.RowsAffected(), storedFacts_);
+    else
+        rows = std::make_unique<TMyStoredResult>(command.SQLResult(), StoredColumns(command.SQLResult()),
+                                                 kStoredRowsAtMost, command.RowsAffected(), storedFacts_);
     // The rows end early on an error (a lost session, a failure while computing them): it is the
     // statement's, and names the result's columns, which the server had sent.
     if (rows->Complete() && API().mysql_errno(handle) != 0) {
@@ -360,7 +384,7 @@ std::unique_ptr<TMyStoredResult> TMySQLRecordset::ReadFirstRows() {
     return rows;
 }
 
-std::shared_ptr<const TMyColumns> TMySQLRecordset::StoredColumns(PMYSQL_RES result) {
+const std::shared_ptr<const TMyColumns>& TMySQLRecordset::StoredColumns(PMYSQL_RES result) {
     TMySQLAPI& api = API();
     const unsigned int count = api.mysql_num_fields(result);
     const auto same = [&](const TMyColumns& columns) {

@@ -80,6 +80,9 @@ public:
     // caller checks); the caller still frees it.
     TMyStoredResult(PMYSQL_RES result, std::shared_ptr<const TMyColumns> columns, size_t maxRows,
                     int32_t rowsAffected, std::shared_ptr<const TMySessionFacts> facts);
+    // Reads as the constructor does, over what this one held, in its blocks.
+    void Read(PMYSQL_RES result, const std::shared_ptr<const TMyColumns>& columns, size_t maxRows,
+              int32_t rowsAffected, const std::shared_ptr<const TMySessionFacts>& facts);
 
     const TMyColumns& Columns() const { return *columns_; }
     size_t RowCount() const { return rowCount_; }
@@ -94,6 +97,9 @@ private:
     std::shared_ptr<const TMyColumns> columns_;
     size_t rowCount_ = 0;
     bool complete_ = false;
+    // Reads the rows into the emptied blocks.
+    void ReadRows(PMYSQL_RES result, size_t maxRows);
+
     // A null value's end carries this bit.
     static constexpr size_t kNull = size_t{1} << (sizeof(size_t) * 8 - 1);
 
@@ -111,7 +117,7 @@ private:
     std::array<size_t, kEndsInline> endsInline_{};
     size_t endCount_ = 0;
     std::vector<size_t> moreEnds_;
-    int32_t rowsAffected_;
+    int32_t rowsAffected_ = 0;
     // Shared by the results stored while the facts stay the same.
     std::shared_ptr<const TMySessionFacts> facts_;
 };
@@ -152,6 +158,8 @@ public:
     // With `asText`, a DATETIME or TIMESTAMP column with a fraction of a second keeps the server's text,
     // all of whose microseconds a date-time number cannot hold. For a result as it is shown.
     void SetFractionalDateTimesAsText(bool asText) { fractionalDateTimesAsText_ = asText; }
+    // A stored result nobody needs any more: the next rows copied out are read into it.
+    void GiveStoredRoom(std::unique_ptr<TMyStoredResult> room) { storedRoom_ = std::move(room); }
     // With `defer`, the error of a statement after a result set is raised when the next result is
     // opened, not while the result set's rows are read: the rows stay readable. Handed on with the
     // pending results.
@@ -241,7 +249,7 @@ private:
     std::unique_ptr<TMyStoredResult> ReadFirstRows();
     // The columns of `result`, those of a result stored lately where they are the same: a statement
     // run in a loop has its columns described once.
-    std::shared_ptr<const TMyColumns> StoredColumns(PMYSQL_RES result);
+    const std::shared_ptr<const TMyColumns>& StoredColumns(PMYSQL_RES result);
     // Keeps `rows` as the lone result when they are all the reply holds, the command's result freed;
     // with `leading`, also when further results follow, which the reply then waits on with.
     bool KeepLoneResult(std::unique_ptr<TMyStoredResult>& rows, bool leading = false);
@@ -293,6 +301,8 @@ private:
     static constexpr uint64_t kStoredRowsAtMost = 1000;
     bool storeLoneResult_ = false;
     bool fractionalDateTimesAsText_ = false;
+    // What GiveStoredRoom gave, until rows are read into it.
+    std::unique_ptr<TMyStoredResult> storedRoom_;
     // A lone result copied out by the last execution, for TakeStoredResult.
     std::unique_ptr<TMyStoredResult> stored_;
     bool storedLeadsMore_ = false;
