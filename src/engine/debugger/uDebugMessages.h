@@ -26,6 +26,15 @@ public:
     TDebuggMessageEvent(void* sender, const TRowlessReply& reply, int line, std::uint8_t routineKind,
                         std::string routineName);
 
+    // Made as the constructors make them, in a block that many events share: a run's events are
+    // kept by their listeners, so the allocator could not reuse freed blocks and served each from
+    // the top of its heap. A block shared goes once every event in it is gone.
+    static std::shared_ptr<TDebuggMessageEvent>
+    Make(void* sender, std::shared_ptr<core::IQueryResult> queryResult, int line, std::uint8_t routineKind,
+         std::string routineName, std::u16string text, TDebugMessageKind kind);
+    static std::shared_ptr<TDebuggMessageEvent> Make(void* sender, const TRowlessReply& reply, int line,
+                                                     std::uint8_t routineKind, std::string routineName);
+
     const std::u16string& GetText() const override { return text_; }
     std::string GetRoutineName() const override { return routineName_; }
     std::uint8_t GetRoutineKind() const override { return routineKind_; }

@@ -486,17 +486,16 @@ void TVeltrane::OutputMessage(TDebugThread::TMessage& message) {
     TRoutine& routine = *message.routine;
     // The text and the result move into the event: the message is dropped after it.
     messages_.NotifyEvent(
-        message.rowless ? std::make_shared<TDebuggMessageEvent>(this, *message.rowless, message.line,
-                                                                routine.Kind(), routine.Name())
-                        : std::make_shared<TDebuggMessageEvent>(this, std::move(message.result), message.line,
-                                                                routine.Kind(), routine.Name(),
-                                                                std::move(message.text), message.kind));
+        message.rowless
+            ? TDebuggMessageEvent::Make(this, *message.rowless, message.line, routine.Kind(), routine.Name())
+            : TDebuggMessageEvent::Make(this, std::move(message.result), message.line, routine.Kind(),
+                                        routine.Name(), std::move(message.text), message.kind));
 }
 
 void TVeltrane::OutputMainMessage(TDebugMessageKind kind, const std::u16string& text, bool atEnd) {
     TRoutine& main = MainRoutine();
-    messages_.NotifyEvent(std::make_shared<TDebuggMessageEvent>(
-        this, nullptr, FirstStatementLine(main, atEnd), main.Kind(), main.Name(), text, kind));
+    messages_.NotifyEvent(TDebuggMessageEvent::Make(this, nullptr, FirstStatementLine(main, atEnd),
+                                                    main.Kind(), main.Name(), text, kind));
 }
 
 TRoutine* TVeltrane::CurrentRoutine() const {
