@@ -92,6 +92,14 @@ TDebuggMessageEvent::TDebuggMessageEvent(void* sender, const TRowlessReply& repl
       rowless_(std::in_place, reply.RowCount, reply.WarningCount, reply.ExecutionTime), line_(line),
       routineKind_(routineKind), kind_(mkQueryResult) {}
 
+TDebuggMessageEvent::TDebuggMessageEvent(void* sender, std::shared_ptr<const std::u16string> text, int line,
+                                         std::uint8_t routineKind, std::string routineName,
+                                         TDebugMessageKind kind)
+    : core::TEvent(sender), sharedText_(std::move(text)), routineName_(std::move(routineName)), line_(line),
+      routineKind_(routineKind), kind_(kind) {
+    RTL_ASSERT_MSG(kind_ != mkQueryResult, "A query-result message needs its result");
+}
+
 std::shared_ptr<TDebuggMessageEvent>
 TDebuggMessageEvent::Make(void* sender, std::shared_ptr<core::IQueryResult> queryResult, int line,
                           std::uint8_t routineKind, std::string routineName, std::u16string text,
@@ -106,6 +114,14 @@ std::shared_ptr<TDebuggMessageEvent> TDebuggMessageEvent::Make(void* sender, con
                                                                std::string routineName) {
     return std::allocate_shared<TDebuggMessageEvent>(TEventSlabAllocator<TDebuggMessageEvent>(), sender,
                                                      reply, line, routineKind, std::move(routineName));
+}
+
+std::shared_ptr<TDebuggMessageEvent>
+TDebuggMessageEvent::Make(void* sender, std::shared_ptr<const std::u16string> text, int line,
+                          std::uint8_t routineKind, std::string routineName, TDebugMessageKind kind) {
+    return std::allocate_shared<TDebuggMessageEvent>(TEventSlabAllocator<TDebuggMessageEvent>(), sender,
+                                                     std::move(text), line, routineKind,
+                                                     std::move(routineName), kind);
 }
 
 std::shared_ptr<core::IQueryResult> TDebuggMessageEvent::GetQueryResult() const {

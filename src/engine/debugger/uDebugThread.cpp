@@ -123,6 +123,13 @@ void TDebugThread::Output(TDebugMessageKind kind, std::u16string text,
                                        routine.Name(), std::move(text), kind));
 }
 
+void TDebugThread::OutputShared(TDebugMessageKind kind, std::shared_ptr<const std::u16string> text,
+                                const std::shared_ptr<IStatement>& statement, TRoutine& routine) {
+    if (onOutput_)
+        Post(TDebuggMessageEvent::Make(messageSender_, std::move(text), LineOf(statement), routine.Kind(),
+                                       routine.Name(), kind));
+}
+
 void TDebugThread::OutputRowless(const TRowlessReply& reply, const std::shared_ptr<IStatement>& statement,
                                  TRoutine& routine) {
     if (onOutput_)

@@ -64,6 +64,8 @@ public:
     void Output(TDebugMessageKind kind, std::u16string text,
                 const std::shared_ptr<core::IQueryResult>& result,
                 const std::shared_ptr<IStatement>& statement, TRoutine& routine) override;
+    void OutputShared(TDebugMessageKind kind, std::shared_ptr<const std::u16string> text,
+                      const std::shared_ptr<IStatement>& statement, TRoutine& routine) override;
     void OutputRowless(const TRowlessReply& reply, const std::shared_ptr<IStatement>& statement,
                        TRoutine& routine) override;
 

@@ -294,17 +294,18 @@ std::string WarningText(const TStoreProblem& warning) {
     return LevelText<char>(warning);
 }
 
-std::u16string WideWarningText(const TStoreProblem& warning) {
-    if (warning.Error) return rtl::Utf8ToUtf16(WarningText(warning));
-    // A statement that warns on each pass of a loop warns alike: the thread's last text is kept.
+std::shared_ptr<const std::u16string> WideWarningText(const TStoreProblem& warning) {
+    if (warning.Error) return std::make_shared<const std::u16string>(rtl::Utf8ToUtf16(WarningText(warning)));
+    // A statement that warns on each pass of a loop warns alike: the thread's last text is kept, and
+    // its messages share it.
     thread_local std::optional<TStoreProblem> last;
-    thread_local std::u16string lastText;
+    thread_local std::shared_ptr<const std::u16string> lastText;
     if (last && warning.ErrorCode == last->ErrorCode && warning.Note == last->Note &&
         warning.SQLState == last->SQLState && warning.Message == last->Message)
         return lastText;
     if (!IsAscii(warning.Message) || !IsAscii(warning.SQLState))
-        return rtl::Utf8ToUtf16(WarningText(warning));
-    lastText = LevelText<char16_t>(warning);
+        return std::make_shared<const std::u16string>(rtl::Utf8ToUtf16(WarningText(warning)));
+    lastText = std::make_shared<const std::u16string>(LevelText<char16_t>(warning));
     last = warning;
     return lastText;
 }
@@ -897,8 +898,8 @@ void OutputHeldWarnings(TDBAProgram& program, std::optional<std::vector<TStorePr
     const auto held = std::exchange(program.HeldWarnings(), std::nullopt);
     if (!held) return;
     for (const TStoreProblem& warning : ReplyWarnings(*program.Connection(), held->Count, std::move(listed)))
-        held->Debugger->Output(WarningKind(warning), WideWarningText(warning), nullptr, held->Statement,
-                               *held->Routine);
+        held->Debugger->OutputShared(WarningKind(warning), WideWarningText(warning), held->Statement,
+                                     *held->Routine);
 }
 
 // Runs the statements of one text, led by "show warnings" where a statement's warnings are held: they
@@ -1455,7 +1456,7 @@ bool DispatchWarnings(TRoutine& routine, const std::shared_ptr<IBlock>& block,
     }
     for (const TStoreProblem& warning : warnings)
         if (!warning.Reported)
-            debugger->Output(WarningKind(warning), WideWarningText(warning), nullptr, statement, routine);
+            debugger->OutputShared(WarningKind(warning), WideWarningText(warning), statement, routine);
     return false;
 }
 
@@ -1997,8 +1998,8 @@ bool TDBAStatementInterpreter::HandleServerError(core::EDBAConnectionException& 
         for (const TStoreProblem& condition : trail) {
             if (IsTheError(condition, error)) break;
             if (!condition.Reported)
-                Debugger()->Output(WarningKind(condition), WideWarningText(condition), nullptr, statement,
-                                   Routine());
+                Debugger()->OutputShared(WarningKind(condition), WideWarningText(condition), statement,
+                                         Routine());
         }
     }
     if (&Routine() != &program.MainRoutine()) {

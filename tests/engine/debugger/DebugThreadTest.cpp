@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/uDBAConnection.h"
@@ -195,17 +196,29 @@ TEST_F(DebugThreadScriptedTest, AReturnEndingTheRunIsNoError) {
 }
 
 TEST_F(DebugThreadScriptedTest, OutputReachesItsHandlerOnTheUserInterfaceThread) {
-    program.run = [this](IDebugger& debugger) {
+    const auto alike = std::make_shared<const std::u16string>(u"alike");
+    program.run = [&](IDebugger& debugger) {
         debugger.Output(mkError, u"warned", nullptr, nullptr, program.MainRoutine());
+        debugger.OutputShared(mkWarning, alike, nullptr, program.MainRoutine());
         debugger.Output(mkInformation, u"told", nullptr, nullptr, program.MainRoutine());
+        debugger.OutputShared(mkNote, alike, nullptr, program.MainRoutine());
     };
-    std::vector<std::u16string> texts;
+    std::vector<std::shared_ptr<TDebuggMessageEvent>> messages;
     RunToEnd([&](std::shared_ptr<TDebuggMessageEvent> message) {
         EXPECT_TRUE(rtl::IsMainThread());
         EXPECT_EQ(message->GetSender(), &sender);
-        texts.push_back(message->GetText());
+        messages.push_back(std::move(message));
     });
-    EXPECT_EQ(texts, (std::vector<std::u16string>{u"warned", u"told"}));
+    std::vector<std::pair<std::string, TDebugMessageKind>> seen;
+    for (const auto& message : messages)
+        seen.emplace_back(rtl::Utf16ToUtf8(message->GetText()), message->GetKind());
+    EXPECT_EQ(seen,
+              (std::vector<std::pair<std::string, TDebugMessageKind>>{
+                  {"warned", mkError}, {"alike", mkWarning}, {"told", mkInformation}, {"alike", mkNote}}));
+    // A text posted alike is kept once.
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(&messages[1]->GetText(), alike.get());
+    EXPECT_EQ(&messages[3]->GetText(), alike.get());
 }
 
 // A reply without rows goes as its counts and its statement's line, in its place among the other
