@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <new>
+#include <utility>
 
 #include "platform/rtl/Exception.h"
 
@@ -76,6 +77,12 @@ struct TEventSlabAllocator {
     friend bool operator==(const TEventSlabAllocator&, const TEventSlabAllocator&) = default;
 };
 
+template <typename... TArgs>
+std::shared_ptr<TDebuggMessageEvent> Slabbed(TArgs&&... args) {
+    return std::allocate_shared<TDebuggMessageEvent>(TEventSlabAllocator<TDebuggMessageEvent>(),
+                                                     std::forward<TArgs>(args)...);
+}
+
 } // namespace
 
 TDebuggMessageEvent::TDebuggMessageEvent(void* sender, std::shared_ptr<core::IQueryResult> queryResult,
@@ -104,24 +111,20 @@ std::shared_ptr<TDebuggMessageEvent>
 TDebuggMessageEvent::Make(void* sender, std::shared_ptr<core::IQueryResult> queryResult, int line,
                           std::uint8_t routineKind, std::string routineName, std::u16string text,
                           TDebugMessageKind kind) {
-    return std::allocate_shared<TDebuggMessageEvent>(TEventSlabAllocator<TDebuggMessageEvent>(), sender,
-                                                     std::move(queryResult), line, routineKind,
-                                                     std::move(routineName), std::move(text), kind);
+    return Slabbed(sender, std::move(queryResult), line, routineKind, std::move(routineName), std::move(text),
+                   kind);
 }
 
 std::shared_ptr<TDebuggMessageEvent> TDebuggMessageEvent::Make(void* sender, const TRowlessReply& reply,
                                                                int line, std::uint8_t routineKind,
                                                                std::string routineName) {
-    return std::allocate_shared<TDebuggMessageEvent>(TEventSlabAllocator<TDebuggMessageEvent>(), sender,
-                                                     reply, line, routineKind, std::move(routineName));
+    return Slabbed(sender, reply, line, routineKind, std::move(routineName));
 }
 
 std::shared_ptr<TDebuggMessageEvent>
 TDebuggMessageEvent::Make(void* sender, std::shared_ptr<const std::u16string> text, int line,
                           std::uint8_t routineKind, std::string routineName, TDebugMessageKind kind) {
-    return std::allocate_shared<TDebuggMessageEvent>(TEventSlabAllocator<TDebuggMessageEvent>(), sender,
-                                                     std::move(text), line, routineKind,
-                                                     std::move(routineName), kind);
+    return Slabbed(sender, std::move(text), line, routineKind, std::move(routineName), kind);
 }
 
 std::shared_ptr<core::IQueryResult> TDebuggMessageEvent::GetQueryResult() const {
