@@ -65,8 +65,7 @@ public:
                               const std::shared_ptr<IStatement>& statement, TRoutine& routine) {
         Output(kind, *text, nullptr, statement, routine);
     }
-    // Posts the result of a reply without rows. A debugger that delivers on another thread makes it
-    // there: a block made on one thread and freed on another costs the allocator far more.
+    // Posts the result of a reply without rows, which a debugger may keep as its counts alone.
     virtual void OutputRowless(const TRowlessReply& reply, const std::shared_ptr<IStatement>& statement,
                                TRoutine& routine) {
         Output(mkQueryResult, u"",
