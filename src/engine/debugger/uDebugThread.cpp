@@ -8,9 +8,10 @@
 
 namespace engine {
 
-TDebugThread::TDebugThread(TProgram& program, TOutputEvent onOutput, TStopEvent onStop, TStopFilter mayStop)
-    : program_(program), onOutput_(std::move(onOutput)), onStop_(std::move(onStop)),
-      mayStop_(std::move(mayStop)) {
+TDebugThread::TDebugThread(TProgram& program, void* messageSender, TOutputEvent onOutput, TStopEvent onStop,
+                           TStopFilter mayStop)
+    : program_(program), messageSender_(messageSender), onOutput_(std::move(onOutput)),
+      onStop_(std::move(onStop)), mayStop_(std::move(mayStop)) {
     // Room for the messages of a few milliseconds of statements, so that a run does not grow it.
     constexpr std::size_t kOutputRoom = 256;
     pendingOutput_.reserve(kOutputRoom);
@@ -106,34 +107,40 @@ void TDebugThread::LeaveBlock(TRoutine& routine, const std::shared_ptr<IBlock>& 
     Hook(routine, block, block, EndLine(*block), block->GetParent() != nullptr);
 }
 
+namespace {
+
+int LineOf(const std::shared_ptr<IStatement>& statement) {
+    return statement ? BeginLine(*statement) : -1;
+}
+
+} // namespace
+
 void TDebugThread::Output(TDebugMessageKind kind, std::u16string text,
                           const std::shared_ptr<core::IQueryResult>& result,
                           const std::shared_ptr<IStatement>& statement, TRoutine& routine) {
-    if (onOutput_) Post(kind, std::move(text), result, statement, routine, std::nullopt);
+    if (onOutput_)
+        Post(TDebuggMessageEvent::Make(messageSender_, result, LineOf(statement), routine.Kind(),
+                                       routine.Name(), std::move(text), kind));
+}
+
+void TDebugThread::OutputShared(TDebugMessageKind kind, std::shared_ptr<const std::u16string> text,
+                                const std::shared_ptr<IStatement>& statement, TRoutine& routine) {
+    if (onOutput_)
+        Post(TDebuggMessageEvent::Make(messageSender_, std::move(text), LineOf(statement), routine.Kind(),
+                                       routine.Name(), kind));
 }
 
 void TDebugThread::OutputRowless(const TRowlessReply& reply, const std::shared_ptr<IStatement>& statement,
                                  TRoutine& routine) {
-    if (onOutput_) Post(mkQueryResult, {}, nullptr, statement, routine, reply);
+    if (onOutput_)
+        Post(TDebuggMessageEvent::Make(messageSender_, reply, LineOf(statement), routine.Kind(),
+                                       routine.Name()));
 }
 
-void TDebugThread::Post(TDebugMessageKind kind, std::u16string&& text,
-                        const std::shared_ptr<core::IQueryResult>& result,
-                        const std::shared_ptr<IStatement>& statement, TRoutine& routine,
-                        const std::optional<TRowlessReply>& rowless) {
-    const int line = statement ? BeginLine(*statement) : -1;
+void TDebugThread::Post(std::shared_ptr<TDebuggMessageEvent> message) {
     {
-        // The routine belongs to the program, which outlives the thread and so every queued message.
         std::lock_guard lock(outputMutex_);
-        // Filled in place: a message made first and moved in would copy its text's short storage
-        // twice, and most messages are a rowless reply's, without text or result.
-        TMessage& message = pendingOutput_.emplace_back();
-        message.kind = kind;
-        if (!text.empty()) message.text = std::move(text);
-        if (result) message.result = result;
-        message.line = line;
-        message.routine = &routine;
-        message.rowless = rowless;
+        pendingOutput_.push_back(std::move(message));
         if (std::exchange(outputQueued_, true)) return;
     }
     // Queued before any later stop of this thread, so the messages still come first.
@@ -142,7 +149,7 @@ void TDebugThread::Post(TDebugMessageKind kind, std::u16string&& text,
 
 void TDebugThread::DeliverOutput() {
     // A handler may serve queued calls, this one among them: the batch is this call's alone.
-    std::vector<TMessage> batch;
+    std::vector<std::shared_ptr<TDebuggMessageEvent>> batch;
     {
         std::lock_guard lock(outputMutex_);
         batch.swap(pendingOutput_);
@@ -157,9 +164,9 @@ void TDebugThread::DeliverOutput() {
     });
     // A handler that fails does not keep the later messages from the others.
     std::exception_ptr failure;
-    for (TMessage& message : batch) {
+    for (std::shared_ptr<TDebuggMessageEvent>& message : batch) {
         try {
-            onOutput_(message);
+            onOutput_(std::move(message));
         } catch (...) {
             if (!failure) failure = std::current_exception();
         }

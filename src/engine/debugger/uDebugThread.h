@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/uDBAConnection.h"
+#include "engine/debugger/uDebugMessages.h"
 #include "engine/local/uProgram.h"
 #include "engine/model/uDebugger.h"
 #include "engine/model/uStatements.h"
@@ -35,29 +36,20 @@ struct TExceptionInfo {
 // Its output messages reach the output callback on the user-interface thread as well, so handlers
 // may touch widgets; they are queued, in order with the stops, so that a statement does not wait.
 // Messages that come while earlier ones still wait join them: the user-interface thread takes them
-// all in one call.
+// all in one call. Each is made here, as the event its listeners keep, named by its statement's
+// line (-1: none): a message holds no reference to the statement.
 class TDebugThread : public TInterfacedThread, public IDebugger {
 public:
-    // One output message: its result, if any, or the counts of a reply without rows, whose result
-    // the receiver makes on its own thread. Its statement is known by its line (-1: none), read on
-    // this thread: a message holds no reference to the statement.
-    struct TMessage {
-        TDebugMessageKind kind;
-        std::u16string text;
-        std::shared_ptr<core::IQueryResult> result;
-        int line;
-        TRoutine* routine;
-        std::optional<TRowlessReply> rowless;
-    };
-    // The message is dropped once its handler returns: the handler may take its text and result.
-    using TOutputEvent = std::function<void(TMessage& message)>;
+    // The handler takes the message.
+    using TOutputEvent = std::function<void(std::shared_ptr<TDebuggMessageEvent> message)>;
     using TStopEvent = std::function<void(TDebugThread& sender)>;
     // Called on the debug thread: false when the hook at the line of the routine cannot be a stop.
     using TStopFilter = std::function<bool(const TRoutine& routine, int line)>;
 
     // The program must outlive the thread. Created suspended: Start runs it. Without a filter every
-    // hook is handed over.
-    TDebugThread(TProgram& program, TOutputEvent onOutput, TStopEvent onStop, TStopFilter mayStop = nullptr);
+    // hook is handed over. The messages name `messageSender` as their sender.
+    TDebugThread(TProgram& program, void* messageSender, TOutputEvent onOutput, TStopEvent onStop,
+                 TStopFilter mayStop = nullptr);
     // Ends a run that still waits or runs, and waits for the thread.
     ~TDebugThread() override;
 
@@ -72,6 +64,8 @@ public:
     void Output(TDebugMessageKind kind, std::u16string text,
                 const std::shared_ptr<core::IQueryResult>& result,
                 const std::shared_ptr<IStatement>& statement, TRoutine& routine) override;
+    void OutputShared(TDebugMessageKind kind, std::shared_ptr<const std::u16string> text,
+                      const std::shared_ptr<IStatement>& statement, TRoutine& routine) override;
     void OutputRowless(const TRowlessReply& reply, const std::shared_ptr<IStatement>& statement,
                        TRoutine& routine) override;
 
@@ -115,6 +109,7 @@ private:
                         const std::shared_ptr<IStatement>& statement, bool listedAtItsStop);
 
     TProgram& program_;
+    void* messageSender_;
     TOutputEvent onOutput_;
     TStopEvent onStop_;
     TStopFilter mayStop_;
@@ -139,16 +134,14 @@ private:
     std::string handledError_;
 
     // Queues a message, and its delivery unless one is queued already.
-    void Post(TDebugMessageKind kind, std::u16string&& text,
-              const std::shared_ptr<core::IQueryResult>& result, const std::shared_ptr<IStatement>& statement,
-              TRoutine& routine, const std::optional<TRowlessReply>& rowless);
+    void Post(std::shared_ptr<TDebuggMessageEvent> message);
 
     // Output messages not yet delivered; `outputQueued_` once a delivery is queued for them.
     std::mutex outputMutex_;
-    std::vector<TMessage> pendingOutput_;
+    std::vector<std::shared_ptr<TDebuggMessageEvent>> pendingOutput_;
     // A delivered batch's storage, emptied, for the next messages: growing a fresh vector for every
     // batch cost the debug thread an allocation and moves per message or two.
-    std::vector<TMessage> spareOutput_;
+    std::vector<std::shared_ptr<TDebuggMessageEvent>> spareOutput_;
     bool outputQueued_ = false;
 
     // The error last stopped at, kept alive so that its address cannot be taken by a later error

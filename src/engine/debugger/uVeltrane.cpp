@@ -130,7 +130,8 @@ void TVeltrane::Start(bool step) {
     program_->HeldWarnings().reset();
     routineStops_.clear();
     thread_ = std::make_unique<TDebugThread>(
-        *program_, [this](TDebugThread::TMessage& message) { OutputMessage(message); },
+        *program_, this,
+        [this](std::shared_ptr<TDebuggMessageEvent> message) { messages_.NotifyEvent(std::move(message)); },
         [this](TDebugThread& thread) { OnBreak(thread); },
         [this](const TRoutine& routine, int line) { return MayStop(routine, line); });
     thread_->OnTerminate = [this](rtl::TThread&) { OnThreadTerminate(); };
@@ -482,21 +483,10 @@ void TVeltrane::NoteServerCalls(const std::vector<std::string>& functions, TRout
     }
 }
 
-void TVeltrane::OutputMessage(TDebugThread::TMessage& message) {
-    TRoutine& routine = *message.routine;
-    // The text and the result move into the event: the message is dropped after it.
-    messages_.NotifyEvent(
-        message.rowless ? std::make_shared<TDebuggMessageEvent>(this, *message.rowless, message.line,
-                                                                routine.Kind(), routine.Name())
-                        : std::make_shared<TDebuggMessageEvent>(this, std::move(message.result), message.line,
-                                                                routine.Kind(), routine.Name(),
-                                                                std::move(message.text), message.kind));
-}
-
 void TVeltrane::OutputMainMessage(TDebugMessageKind kind, const std::u16string& text, bool atEnd) {
     TRoutine& main = MainRoutine();
-    messages_.NotifyEvent(std::make_shared<TDebuggMessageEvent>(
-        this, nullptr, FirstStatementLine(main, atEnd), main.Kind(), main.Name(), text, kind));
+    messages_.NotifyEvent(TDebuggMessageEvent::Make(this, nullptr, FirstStatementLine(main, atEnd),
+                                                    main.Kind(), main.Name(), text, kind));
 }
 
 TRoutine* TVeltrane::CurrentRoutine() const {

@@ -160,7 +160,6 @@ private:
     // it inside a statement, where its breakpoints cannot stop.
     void NoteServerCalls(const std::vector<std::string>& functions, TRoutine& caller, IDebugger& debugger,
                          const std::shared_ptr<IStatement>& statement);
-    void OutputMessage(TDebugThread::TMessage& message);
     // A message of the facade itself, for the main routine at a line of its first statement.
     void OutputMainMessage(TDebugMessageKind kind, const std::u16string& text, bool atEnd);
     void Notify(const TVeltraneEvent& event);

@@ -59,8 +59,13 @@ public:
     virtual void Output(TDebugMessageKind kind, std::u16string text,
                         const std::shared_ptr<core::IQueryResult>& result,
                         const std::shared_ptr<IStatement>& statement, TRoutine& routine) = 0;
-    // Posts the result of a reply without rows. A debugger that delivers on another thread makes it
-    // there: a block made on one thread and freed on another costs the allocator far more.
+    // Posts a message without a result whose text may be shared: a warning that every pass of a
+    // loop raises alike keeps one text for all its messages.
+    virtual void OutputShared(TDebugMessageKind kind, std::shared_ptr<const std::u16string> text,
+                              const std::shared_ptr<IStatement>& statement, TRoutine& routine) {
+        Output(kind, *text, nullptr, statement, routine);
+    }
+    // Posts the result of a reply without rows, which a debugger may keep as its counts alone.
     virtual void OutputRowless(const TRowlessReply& reply, const std::shared_ptr<IStatement>& statement,
                                TRoutine& routine) {
         Output(mkQueryResult, u"",
@@ -81,6 +86,8 @@ public:
     void LeaveBlock(TRoutine&, const std::shared_ptr<IBlock>&) override {}
     void Output(TDebugMessageKind, std::u16string, const std::shared_ptr<core::IQueryResult>&,
                 const std::shared_ptr<IStatement>&, TRoutine&) override {}
+    void OutputShared(TDebugMessageKind, std::shared_ptr<const std::u16string>,
+                      const std::shared_ptr<IStatement>&, TRoutine&) override {}
     void OutputRowless(const TRowlessReply&, const std::shared_ptr<IStatement>&, TRoutine&) override {}
 };
 

@@ -294,17 +294,18 @@ std::string WarningText(const TStoreProblem& warning) {
     return LevelText<char>(warning);
 }
 
-std::u16string WideWarningText(const TStoreProblem& warning) {
-    if (warning.Error) return rtl::Utf8ToUtf16(WarningText(warning));
-    // A statement that warns on each pass of a loop warns alike: the thread's last text is kept.
+std::shared_ptr<const std::u16string> WideWarningText(const TStoreProblem& warning) {
+    if (warning.Error) return std::make_shared<const std::u16string>(rtl::Utf8ToUtf16(WarningText(warning)));
+    // A statement that warns on each pass of a loop warns alike: the thread's last text is kept, and
+    // its messages share it.
     thread_local std::optional<TStoreProblem> last;
-    thread_local std::u16string lastText;
+    thread_local std::shared_ptr<const std::u16string> lastText;
     if (last && warning.ErrorCode == last->ErrorCode && warning.Note == last->Note &&
         warning.SQLState == last->SQLState && warning.Message == last->Message)
         return lastText;
     if (!IsAscii(warning.Message) || !IsAscii(warning.SQLState))
-        return rtl::Utf8ToUtf16(WarningText(warning));
-    lastText = LevelText<char16_t>(warning);
+        return std::make_shared<const std::u16string>(rtl::Utf8ToUtf16(WarningText(warning)));
+    lastText = std::make_shared<const std::u16string>(LevelText<char16_t>(warning));
     last = warning;
     return lastText;
 }
@@ -843,6 +844,18 @@ std::shared_ptr<core::IQueryResult> ReadBack(core::IDBAConnection& connection, c
     return readBack;
 }
 
+// The SQLSTATE of a warning's code. A statement that warns on each pass of a loop warns alike: the
+// thread's last one is kept rather than searched for again.
+const std::string& WarningSQLState(int errorCode) {
+    thread_local int lastCode = -1;
+    thread_local std::string lastState;
+    if (errorCode != lastCode) {
+        lastState = core::MySQLErrorSQLState(errorCode);
+        lastCode = errorCode;
+    }
+    return lastState;
+}
+
 // The rows of "show warnings".
 std::vector<TStoreProblem> WarningsOf(std::vector<core::TRowTexts> rows) {
     std::vector<TStoreProblem> warnings;
@@ -851,7 +864,7 @@ std::vector<TStoreProblem> WarningsOf(std::vector<core::TRowTexts> rows) {
         int errorCode = 0;
         if (row[1]) std::from_chars(row[1]->data(), row[1]->data() + row[1]->size(), errorCode);
         const std::string_view level = row[0] ? std::string_view(*row[0]) : std::string_view();
-        warnings.push_back({errorCode, core::MySQLErrorSQLState(errorCode),
+        warnings.push_back({errorCode, WarningSQLState(errorCode),
                             row[2] ? std::move(*row[2]) : std::string(), level == "Note", level == "Error"});
     }
     return warnings;
@@ -885,8 +898,8 @@ void OutputHeldWarnings(TDBAProgram& program, std::optional<std::vector<TStorePr
     const auto held = std::exchange(program.HeldWarnings(), std::nullopt);
     if (!held) return;
     for (const TStoreProblem& warning : ReplyWarnings(*program.Connection(), held->Count, std::move(listed)))
-        held->Debugger->Output(WarningKind(warning), WideWarningText(warning), nullptr, held->Statement,
-                               *held->Routine);
+        held->Debugger->OutputShared(WarningKind(warning), WideWarningText(warning), held->Statement,
+                                     *held->Routine);
 }
 
 // Runs the statements of one text, led by "show warnings" where a statement's warnings are held: they
@@ -1443,7 +1456,7 @@ bool DispatchWarnings(TRoutine& routine, const std::shared_ptr<IBlock>& block,
     }
     for (const TStoreProblem& warning : warnings)
         if (!warning.Reported)
-            debugger->Output(WarningKind(warning), WideWarningText(warning), nullptr, statement, routine);
+            debugger->OutputShared(WarningKind(warning), WideWarningText(warning), statement, routine);
     return false;
 }
 
@@ -1985,8 +1998,8 @@ bool TDBAStatementInterpreter::HandleServerError(core::EDBAConnectionException& 
         for (const TStoreProblem& condition : trail) {
             if (IsTheError(condition, error)) break;
             if (!condition.Reported)
-                Debugger()->Output(WarningKind(condition), WideWarningText(condition), nullptr, statement,
-                                   Routine());
+                Debugger()->OutputShared(WarningKind(condition), WideWarningText(condition), statement,
+                                         Routine());
         }
     }
     if (&Routine() != &program.MainRoutine()) {

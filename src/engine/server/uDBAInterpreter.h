@@ -302,8 +302,8 @@ std::string ConditionText(int errorCode, const std::string& sqlState, const std:
 // in the same form led by the server's level word ("Warning code: %d, ...").
 TDebugMessageKind WarningKind(const TStoreProblem& warning);
 std::string WarningText(const TStoreProblem& warning);
-// WarningText in UTF-16, as the output takes it.
-std::u16string WideWarningText(const TStoreProblem& warning);
+// WarningText in UTF-16, as the output takes it: one text for a warning that comes again alike.
+std::shared_ptr<const std::u16string> WideWarningText(const TStoreProblem& warning);
 
 std::shared_ptr<core::IRODataValue> EvaluateInContext(TRoutine& routine, const std::shared_ptr<IBlock>& block,
                                                       const std::shared_ptr<IDebugger>& debugger,

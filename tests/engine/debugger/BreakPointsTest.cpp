@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/uMultiNotifier.h"
@@ -156,6 +157,47 @@ TEST(DebuggMessageEventTest, ARowlessReplyHoldsItsResultWithItsCounts) {
     EXPECT_EQ(result->ExecutionTime(), 15u);
     EXPECT_THAT(testsupport::ErrorOf([&] { result->GetNextResult(); }),
                 ::testing::HasSubstr("No more results"));
+}
+
+// Events made together share their storage: each stays whole while others go, in any order and on
+// any thread, also after the thread that made them has ended.
+TEST(DebuggMessageEventTest, EventsMadeTogetherLiveAndGoEachOnItsOwn) {
+    int sender = 0;
+    std::vector<std::shared_ptr<TDebuggMessageEvent>> events;
+    std::thread([&] {
+        for (int i = 0; i < 300; ++i)
+            events.push_back(
+                i % 2 ? TDebuggMessageEvent::Make(&sender, TRowlessReply{i, 1, 2}, i, 1, "`dbg`.`p`")
+                      : TDebuggMessageEvent::Make(&sender, nullptr, i, 2, "`dbg`.`f`",
+                                                  std::u16string(40, u'a' + i % 26), mkNote));
+    }).join();
+    std::vector<std::shared_ptr<core::IQueryResult>> results;
+    for (std::size_t i = 0; i < events.size(); i += 3) {
+        if (i % 2) results.push_back(events[i]->GetQueryResult());
+        events[i].reset();
+    }
+    std::thread([&] {
+        for (std::size_t i = 1; i < events.size(); i += 3)
+            events[i].reset();
+    }).join();
+    for (std::size_t i = 2; i < events.size(); i += 3) {
+        const TDebuggMessageEvent& event = *events[i];
+        const int line = static_cast<int>(i);
+        EXPECT_EQ(event.GetLine(), line);
+        EXPECT_EQ(event.GetSender(), &sender);
+        if (i % 2) {
+            EXPECT_EQ(event.GetRoutineName(), "`dbg`.`p`");
+            EXPECT_EQ(event.GetQueryResult()->RowCount(), line);
+        } else {
+            EXPECT_EQ(event.GetRoutineName(), "`dbg`.`f`");
+            EXPECT_EQ(event.GetText(), std::u16string(40, u'a' + line % 26));
+            EXPECT_EQ(event.GetKind(), mkNote);
+        }
+    }
+    events.clear();
+    ASSERT_EQ(results.size(), 50u);
+    for (std::size_t i = 0; i < results.size(); ++i)
+        EXPECT_EQ(results[i]->RowCount(), static_cast<std::int64_t>(6 * i + 3)) << i;
 }
 
 TEST(DebuggMessageEventTest, AQueryResultMessageNeedsItsResult) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/uDBAConnection.h"
@@ -48,7 +49,7 @@ protected:
     std::function<bool(TDebugThread&)> isStop = [](TDebugThread& thread) { return !thread.Error().Empty(); };
 
     void Start() {
-        thread = std::make_unique<TDebugThread>(program, nullptr, [this](TDebugThread& sender) {
+        thread = std::make_unique<TDebugThread>(program, nullptr, nullptr, [this](TDebugThread& sender) {
             EXPECT_TRUE(rtl::IsMainThread());
             const TExceptionInfo error = sender.Error();
             stops.push_back(
@@ -167,7 +168,7 @@ public:
 class DebugThreadScriptedTest : public ::testing::Test {
 protected:
     void RunToEnd(const TDebugThread::TOutputEvent& onOutput = {}) {
-        thread = std::make_unique<TDebugThread>(program, onOutput,
+        thread = std::make_unique<TDebugThread>(program, &sender, onOutput,
                                                 [](TDebugThread& sender) { sender.RequestResume(rmRun); });
         thread->OnTerminate = [this](rtl::TThread&) { ended = true; };
         thread->Start();
@@ -176,6 +177,7 @@ protected:
 
     core::TDataConverter converter;
     TScriptedProgram program{std::make_shared<TSchema>(), &converter};
+    int sender = 0;
     std::unique_ptr<TDebugThread> thread;
     bool ended = false;
 };
@@ -194,20 +196,33 @@ TEST_F(DebugThreadScriptedTest, AReturnEndingTheRunIsNoError) {
 }
 
 TEST_F(DebugThreadScriptedTest, OutputReachesItsHandlerOnTheUserInterfaceThread) {
-    program.run = [this](IDebugger& debugger) {
+    const auto alike = std::make_shared<const std::u16string>(u"alike");
+    program.run = [&](IDebugger& debugger) {
         debugger.Output(mkError, u"warned", nullptr, nullptr, program.MainRoutine());
+        debugger.OutputShared(mkWarning, alike, nullptr, program.MainRoutine());
         debugger.Output(mkInformation, u"told", nullptr, nullptr, program.MainRoutine());
+        debugger.OutputShared(mkNote, alike, nullptr, program.MainRoutine());
     };
-    std::vector<std::u16string> texts;
-    RunToEnd([&](const TDebugThread::TMessage& message) {
+    std::vector<std::shared_ptr<TDebuggMessageEvent>> messages;
+    RunToEnd([&](std::shared_ptr<TDebuggMessageEvent> message) {
         EXPECT_TRUE(rtl::IsMainThread());
-        texts.push_back(message.text);
+        EXPECT_EQ(message->GetSender(), &sender);
+        messages.push_back(std::move(message));
     });
-    EXPECT_EQ(texts, (std::vector<std::u16string>{u"warned", u"told"}));
+    std::vector<std::pair<std::string, TDebugMessageKind>> seen;
+    for (const auto& message : messages)
+        seen.emplace_back(rtl::Utf16ToUtf8(message->GetText()), message->GetKind());
+    EXPECT_EQ(seen,
+              (std::vector<std::pair<std::string, TDebugMessageKind>>{
+                  {"warned", mkError}, {"alike", mkWarning}, {"told", mkInformation}, {"alike", mkNote}}));
+    // A text posted alike is kept once.
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(&messages[1]->GetText(), alike.get());
+    EXPECT_EQ(&messages[3]->GetText(), alike.get());
 }
 
 // A reply without rows goes as its counts and its statement's line, in its place among the other
-// messages: the receiver makes its result on its own thread.
+// messages.
 TEST_F(DebugThreadScriptedTest, ARowlessReplyReachesItsHandlerAsItsCounts) {
     const auto statement = std::make_shared<TDOStatement>(std::make_shared<TDebugInfo>(12, 13),
                                                           std::make_shared<TLiteral>(core::NullDataValue()));
@@ -217,16 +232,17 @@ TEST_F(DebugThreadScriptedTest, ARowlessReplyReachesItsHandlerAsItsCounts) {
         debugger.Output(mkInformation, u"after", nullptr, nullptr, program.MainRoutine());
     };
     std::vector<std::string> seen;
-    RunToEnd([&](const TDebugThread::TMessage& message) {
+    RunToEnd([&](std::shared_ptr<TDebuggMessageEvent> message) {
         EXPECT_TRUE(rtl::IsMainThread());
-        EXPECT_EQ(message.routine, &program.MainRoutine());
-        EXPECT_FALSE(message.result);
-        if (!message.rowless) return seen.push_back(rtl::Utf16ToUtf8(message.text));
-        EXPECT_EQ(message.kind, mkQueryResult);
-        EXPECT_EQ(message.line, 12);
-        seen.push_back("rows " + std::to_string(message.rowless->RowCount) + ", warnings " +
-                       std::to_string(message.rowless->WarningCount) + ", " +
-                       std::to_string(message.rowless->ExecutionTime) + " ms");
+        EXPECT_EQ(message->GetRoutineName(), program.MainRoutine().Name());
+        const std::shared_ptr<core::IQueryResult> result = message->GetQueryResult();
+        if (!result) return seen.push_back(rtl::Utf16ToUtf8(message->GetText()));
+        EXPECT_EQ(message->GetKind(), mkQueryResult);
+        EXPECT_EQ(message->GetLine(), 12);
+        EXPECT_FALSE(result->HasResultSet());
+        seen.push_back("rows " + std::to_string(result->RowCount()) + ", warnings " +
+                       std::to_string(result->WarningCount()) + ", " +
+                       std::to_string(result->ExecutionTime()) + " ms");
     });
     EXPECT_EQ(seen, (std::vector<std::string>{"before", "rows 7, warnings 2, 15 ms", "after"}));
 }
@@ -248,10 +264,10 @@ TEST_F(DebugThreadScriptedTest, MessagesComeInOrderWithTheStopsAndPastAFailingHa
     });
     const rtl::ScopeExit noHandler([] { rtl::SetQueuedErrorHandler({}); });
     thread = std::make_unique<TDebugThread>(
-        program,
-        [&](const TDebugThread::TMessage& message) {
-            seen.push_back(message.text);
-            if (message.text == u"fails") throw rtl::Exception("handler failed");
+        program, nullptr,
+        [&](std::shared_ptr<TDebuggMessageEvent> message) {
+            seen.push_back(message->GetText());
+            if (message->GetText() == u"fails") throw rtl::Exception("handler failed");
         },
         [&](TDebugThread& sender) {
             seen.push_back(u"stop");
@@ -280,7 +296,7 @@ TEST_F(DebugThreadScriptedTest, EachNewErrorIsReported) {
             }
         }
     };
-    thread = std::make_unique<TDebugThread>(program, nullptr, [&](TDebugThread& sender) {
+    thread = std::make_unique<TDebugThread>(program, nullptr, nullptr, [&](TDebugThread& sender) {
         if (!sender.Error().Empty()) ++reported;
         sender.RequestResume(rmRun);
     });

@@ -53,7 +53,7 @@ TEST(WarningTextTest, TheOutputsTextIsTheWarningsTextInUtf16) {
     for (const TWarningTextCase& c : kWarningTexts) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(WarningText(c.warning), c.text);
-        EXPECT_EQ(WideWarningText(c.warning), rtl::Utf8ToUtf16(c.text));
+        EXPECT_EQ(*WideWarningText(c.warning), rtl::Utf8ToUtf16(c.text));
     }
 }
 
