@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -154,12 +155,18 @@ TEST_F(DBAInterpreterRoundTripTest, StatementIsPushedRunPulledAndChecked) {
     EXPECT_THAT(Outputs(), ElementsAre(Result(3)));
 }
 
+// The type of the column a value is read back from.
+struct TReadBackColumn {
+    std::uint8_t typeCode;
+    bool isUnsigned = false;
+};
+
 // What a local holds after its SELECT ... INTO read it back, and whether its session variable holds
 // it too: the next statement that reads it names the variable, or sends its value, or sets it first.
 struct TReadBackCase {
     const char* name;
-    const char* type;     // of the local
-    FetchedColumn column; // of the value read back
+    const char* type;       // of the local
+    TReadBackColumn column; // of the value read back
     std::optional<std::string> value;
     std::string held; // the local's value after the read-back, or the statement's error
     std::string next; // what reads it next: {a} stands for a's session variable
@@ -175,8 +182,7 @@ TEST_P(DBAInterpreterReadBackTest, TheLocalHoldsWhatWasReadAndItsVariableTooWher
     const std::string a = Session("a");
     testsupport::FetchedResult row;
     row.hasResultSet = true;
-    row.columns = {c.column};
-    row.columns[0].name = a + " := v";
+    row.columns = {FetchedColumn{a + " := v", c.column.typeCode, c.column.isUnsigned}};
     row.rows = {{c.value}};
     row.warningCount = 0;
     connection->Answer(WithNextRun("SET " + a + "=5;" + FoldedSelect(a, "3")),
@@ -195,37 +201,37 @@ TEST_P(DBAInterpreterReadBackTest, TheLocalHoldsWhatWasReadAndItsVariableTooWher
 INSTANTIATE_TEST_SUITE_P(
     Types, DBAInterpreterReadBackTest,
     testing::Values(
-        TReadBackCase{"IntoItsOwnType", "INT", {"", 3}, "6", "6", "DELETE FROM t WHERE id = {a}"},
+        TReadBackCase{"IntoItsOwnType", "INT", {3}, "6", "6", "DELETE FROM t WHERE id = {a}"},
         TReadBackCase{
-            "IntoAWiderType", "BIGINT", {"", 3}, "-6", "-6", "DELETE FROM t WHERE id = CAST({a} AS SIGNED)"},
+            "IntoAWiderType", "BIGINT", {3}, "-6", "-6", "DELETE FROM t WHERE id = CAST({a} AS SIGNED)"},
         TReadBackCase{"UnsignedIntoSigned",
                       "BIGINT",
-                      {"", 8, true},
+                      {8, true},
                       "6",
                       "6",
                       "DELETE FROM t WHERE id = CAST(CAST(6 AS SIGNED) AS SIGNED)"},
         TReadBackCase{
             "UnsignedBeyondSigned",
             "BIGINT",
-            {"", 8, true},
+            {8, true},
             "18446744073709551615",
             "Error code: 1264, SQLState: 22003, Message: Out of range value for column 'a' at row 1",
             ""},
         TReadBackCase{
             "BeyondItsType",
             "TINYINT",
-            {"", 3},
+            {3},
             "300",
             "Error code: 1264, SQLState: 22003, Message: Out of range value for column 'a' at row 1",
             ""},
         TReadBackCase{"Null",
                       "INT",
-                      {"", 3},
+                      {3},
                       std::nullopt,
                       "NULL",
                       "SET {a}=CAST(NULL AS SIGNED);DELETE FROM t WHERE id = {a}"},
         TReadBackCase{
-            "TextIntoAnInteger", "INT", {"", 253}, "6", "6", "DELETE FROM t WHERE id = CAST(6 AS SIGNED)"}),
+            "TextIntoAnInteger", "INT", {253}, "6", "6", "DELETE FROM t WHERE id = CAST(6 AS SIGNED)"}),
     [](const testing::TestParamInfo<TReadBackCase>& info) { return std::string(info.param.name); });
 
 // A built-in function goes without counts where the server has no stored function of its name,
