@@ -844,18 +844,6 @@ std::shared_ptr<core::IQueryResult> ReadBack(core::IDBAConnection& connection, c
     return readBack;
 }
 
-// The SQLSTATE of a warning's code. A statement that warns on each pass of a loop warns alike: the
-// thread's last one is kept rather than searched for again.
-const std::string& WarningSQLState(int errorCode) {
-    thread_local int lastCode = -1;
-    thread_local std::string lastState;
-    if (errorCode != lastCode) {
-        lastState = core::MySQLErrorSQLState(errorCode);
-        lastCode = errorCode;
-    }
-    return lastState;
-}
-
 // The rows of "show warnings".
 std::vector<TStoreProblem> WarningsOf(std::vector<core::TRowTexts> rows) {
     std::vector<TStoreProblem> warnings;
@@ -864,7 +852,7 @@ std::vector<TStoreProblem> WarningsOf(std::vector<core::TRowTexts> rows) {
         int errorCode = 0;
         if (row[1]) std::from_chars(row[1]->data(), row[1]->data() + row[1]->size(), errorCode);
         const std::string_view level = row[0] ? std::string_view(*row[0]) : std::string_view();
-        warnings.push_back({errorCode, WarningSQLState(errorCode),
+        warnings.push_back({errorCode, core::MySQLErrorSQLState(errorCode),
                             row[2] ? std::move(*row[2]) : std::string(), level == "Note", level == "Error"});
     }
     return warnings;
