@@ -1232,10 +1232,26 @@ TEST_F(FoldedIntoTest, ATableMadeAViewBetweenRunsOrAtAStopIsAskedAgain) {
     EXPECT_EQ(atAStop, NativeLog("  SELECT v INTO x FROM veltranetest_fold;\n")) << "made a view at a stop";
 }
 
+// A table of its own: the tests of FoldedIntoTest, run in another process beside it, drop and make
+// theirs.
+class FoldedIntoAskTest : public VeltraneTest {
+protected:
+    void SetUp() override {
+        VeltraneTest::SetUp();
+        session->Execute("DROP TABLE IF EXISTS veltranetest_fold_asked");
+        session->Execute("CREATE TABLE veltranetest_fold_asked (id INT PRIMARY KEY, v INT)");
+        session->Execute("INSERT INTO veltranetest_fold_asked VALUES (1, 10), (2, 20), (3, 30)");
+    }
+    void TearDown() override {
+        session->Execute("DROP TABLE IF EXISTS veltranetest_fold_asked");
+        VeltraneTest::TearDown();
+    }
+};
+
 // The run's start asks what its folded queries read in the round trip that clears the server's
 // warnings: no round trip of its own.
-TEST_F(FoldedIntoTest, TheRunsStartAsksWhatItsFoldedQueriesReadAlongWithItsClear) {
-    CompileMain("BEGIN\n  DECLARE x INT;\n  SELECT v INTO x FROM veltranetest_fold WHERE id = 2;\nEND");
+TEST_F(FoldedIntoAskTest, TheRunsStartAsksWhatItsFoldedQueriesReadAlongWithItsClear) {
+    CompileMain("BEGIN\n  DECLARE x INT;\n  SELECT v INTO x FROM veltranetest_fold_asked WHERE id = 2;\nEND");
     connection->sent.clear();
     veltrane->Start(false);
     ASSERT_FALSE(veltrane->IsRunning());
@@ -1244,7 +1260,7 @@ TEST_F(FoldedIntoTest, TheRunsStartAsksWhatItsFoldedQueriesReadAlongWithItsClear
         ElementsAre(testing::StartsWith("use "),
                     "SELECT 0,TABLE_NAME,TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA='" +
                         settings.database +
-                        "' AND TABLE_NAME='veltranetest_fold';"
+                        "' AND TABLE_NAME='veltranetest_fold_asked';"
                         "DO (SELECT 0 FROM (SELECT 0) AS debugger_internal_clear)",
                     testing::HasSubstr(":= v")));
 }
