@@ -478,10 +478,14 @@ TDATransaction* TCustomDAConnection::UsedTransaction() const {
 }
 
 TDATransaction* TCustomDAConnection::CurrentTransaction() const {
-    if (!IsMultipleTransactionsSupported())
-        for (TDATransaction* transaction : transactions_)
-            if (transaction->Active()) return transaction;
-    return UsedTransaction();
+    TDATransaction* const used = UsedTransaction();
+    // Most connections keep the one transaction they use alone: it is the current one, active or
+    // not, and every statement asks.
+    if (IsMultipleTransactionsSupported() || (transactions_.size() == 1 && transactions_.front() == used))
+        return used;
+    for (TDATransaction* transaction : transactions_)
+        if (transaction->Active()) return transaction;
+    return used;
 }
 
 bool TCustomDAConnection::InTransaction() const {
