@@ -10,6 +10,8 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
 
+#include <atomic>
+
 #include <mariadb/mysql.h>
 
 #include <algorithm>
@@ -60,6 +62,12 @@ TMySQLConnection::TMySQLConnection() {
     SelectAPI();
 }
 
+void TMySQLConnection::FactsChanged() {
+    // Counted for the whole process: a connection made where a freed one was is not taken for it.
+    static std::atomic<uint64_t> generations{0};
+    factsGeneration_ = ++generations;
+}
+
 TMySQLConnection::~TMySQLConnection() {
     Disconnect();
 }
@@ -84,6 +92,7 @@ void TMySQLConnection::SelectAPI() {
         api_ = &MySQLAPIDirect();
     else
         api_ = &MySQLAPIClient();
+    FactsChanged();
 }
 
 bool TMySQLConnection::IsClient41() const {
@@ -124,6 +133,7 @@ void TMySQLConnection::Connect(const std::string& connectString) {
     } catch (const EFailOver&) {
         // A reconnect inside the error handling has connected already.
     }
+    FactsChanged();
     disconnect.Dismiss();
 }
 
@@ -167,6 +177,7 @@ void TMySQLConnection::Disconnect() {
     handle_ = nullptr;
     handleTimeouts_.reset();
     connected_ = false;
+    FactsChanged();
     // The shared embedded server stops with its last client.
     if (embeddedServer_) std::exchange(embeddedServer_, nullptr)->FreeLib();
 }
@@ -184,6 +195,7 @@ void TMySQLConnection::AssignConnect(TCRConnection* source) {
     serverVersion_ = other->serverVersion_;
     connected_ = true;
     ownsHandle_ = false;
+    FactsChanged();
 }
 
 void TMySQLConnection::CopySettings(const TMySQLConnection& source) {
@@ -205,6 +217,7 @@ void TMySQLConnection::CopySettings(const TMySQLConnection& source) {
     decimalPrecision_ = source.decimalPrecision_;
     enableBCD_ = source.enableBCD_;
     enableFMTBCD_ = source.enableFMTBCD_;
+    FactsChanged();
 }
 
 void TMySQLConnection::CheckIsValid() {
@@ -278,6 +291,7 @@ void TMySQLConnection::RaiseStmtError(PMYSQL_STMT stmt, data::TComponent* compon
 void TMySQLConnection::SetDatabase(const std::string& value) {
     if (value == database_) return;
     database_ = value;
+    FactsChanged();
     if (connected_ && !value.empty()) CheckStatus(api_->mysql_select_db(handle_, value.c_str()), Component());
 }
 
@@ -320,6 +334,8 @@ bool TMySQLConnection::BackslashEscapes() const {
 }
 
 bool TMySQLConnection::SetProp(int prop, const rtl::Variant& value) {
+    // Its own and TCRConnection's (EnableBCD, EnableFMTBCD) alike.
+    FactsChanged();
     switch (prop) {
     case prDatabase:
         SetDatabase(value.AsString());

@@ -104,6 +104,9 @@ public:
     bool OptimizedBigInt() const { return optimizedBigInt_; }
     bool DecimalPrecision() const { return decimalPrecision_; }
     const std::vector<std::string>& EmbeddedParams() const { return embParams_; }
+    // Changes, to a value no connection had before, whenever the API, the session, the database or
+    // a property may have changed: what a record set read of the connection holds until then.
+    uint64_t FactsGeneration() const { return factsGeneration_; }
     // Set on the extra connections record sets open for fetching.
     void SetErrorsToHandler(bool value) { errorsToHandler_ = value; }
 
@@ -113,14 +116,19 @@ public:
     std::function<void(TMySQLConnection*)> OnReleaseFetchConnection;
 
 protected:
-    void SetAPI(TMySQLAPI* api) { api_ = api; }
+    void SetAPI(TMySQLAPI* api) {
+        api_ = api;
+        FactsChanged();
+    }
 
 private:
+    void FactsChanged();
     void SetConnectionOptions();
     unsigned long ClientFlags() const;
 
     TMySQLAPI* api_ = nullptr;
     PMYSQL_CON handle_ = nullptr;
+    uint64_t factsGeneration_ = 0;
     std::string database_;
     unsigned int port_ = 0;
     bool compress_ = false;

@@ -217,21 +217,36 @@ TMySQLConnection& TMySQLRecordset::Connection() const {
 void TMySQLRecordset::RefreshConnectionFacts() {
     TMySQLConnection* connection = MyCommand().MyConnection();
     if (!connection || !connection->API()) return;
-    facts_.API = connection->API();
-    facts_.Database = connection->Database();
-    facts_.IsClient41 = connection->IsClient41();
-    facts_.UseUnicode = connection->UseUnicode();
-    facts_.EnableBCD = connection->EnableBCD();
-    facts_.EnableFMTBCD = connection->EnableFMTBCD();
-    facts_.ServerMajor = connection->ServerMajor();
-    facts_.ServerMinor = connection->ServerMinor();
-    facts_.ServerRelease = connection->ServerRelease();
-    facts_.OptimizedBigInt = connection->OptimizedBigInt();
-    facts_.DecimalPrecision = connection->DecimalPrecision();
-    facts_.CharsetMaxBytes = connection->IsConnected() && connection->API()->mysql_character_set_name(
-                                                              connection->Handle()) == "utf8mb4"
-                                 ? 4
-                                 : 3;
+    const uint32_t charsetMaxBytes = connection->IsConnected() && connection->API()->mysql_character_set_name(
+                                                                      connection->Handle()) == "utf8mb4"
+                                         ? 4
+                                         : 3;
+    // Most replies come on the connection of the last one, none of its settings changed since: only
+    // the session's character set, which a statement may change, is asked again.
+    if (connection == factsOf_ && connection->FactsGeneration() == factsGeneration_) {
+        if (charsetMaxBytes == facts_.CharsetMaxBytes) return;
+        facts_.CharsetMaxBytes = charsetMaxBytes;
+        storedFacts_.reset();
+        return;
+    }
+    TMySessionFacts facts;
+    facts.API = connection->API();
+    facts.Database = connection->Database();
+    facts.IsClient41 = connection->IsClient41();
+    facts.UseUnicode = connection->UseUnicode();
+    facts.EnableBCD = connection->EnableBCD();
+    facts.EnableFMTBCD = connection->EnableFMTBCD();
+    facts.ServerMajor = connection->ServerMajor();
+    facts.ServerMinor = connection->ServerMinor();
+    facts.ServerRelease = connection->ServerRelease();
+    facts.OptimizedBigInt = connection->OptimizedBigInt();
+    facts.DecimalPrecision = connection->DecimalPrecision();
+    facts.CharsetMaxBytes = charsetMaxBytes;
+    factsOf_ = connection;
+    factsGeneration_ = connection->FactsGeneration();
+    if (facts == facts_) return;
+    facts_ = std::move(facts);
+    storedFacts_.reset();
 }
 
 TMySQLAPI& TMySQLRecordset::API() const {
@@ -360,8 +375,7 @@ void TMySQLRecordset::StoreFirstRows(std::unique_ptr<TMyStoredResult> read) {
 std::unique_ptr<TMyStoredResult> TMySQLRecordset::ReadFirstRows() {
     TMySQLCommand& command = MyCommand();
     const PMYSQL_CON handle = Connection().Handle();
-    if (!storedFacts_ || *storedFacts_ != facts_)
-        storedFacts_ = std::make_shared<const TMySessionFacts>(facts_);
+    if (!storedFacts_) storedFacts_ = std::make_shared<const TMySessionFacts>(facts_);
     std::unique_ptr<TMyStoredResult> rows = std::move(storedRoom_);
     if (rows)
         rows->Read(command.SQLResult(), StoredColumns(command.SQLResult()), kStoredRowsAtMost,
@@ -451,6 +465,9 @@ void TMySQLRecordset::OpenStoredResult(std::unique_ptr<TMyStoredResult> stored) 
     TMySQLCommand& command = MyCommand();
     RTL_ASSERT(stored && stored->Complete() && !command.MyConnection() && !command.SQLResult());
     facts_ = stored->Facts();
+    // Read from the connection again at its next reply.
+    factsOf_ = nullptr;
+    storedFacts_.reset();
     command.TakeResult(nullptr, stored->RowsAffected());
     command.SetCursorState(csExecuted);
     firstRows_ = std::move(stored);

@@ -293,7 +293,10 @@ private:
     void FreeItems(std::vector<PItemHeader>& items);
 
     TMySessionFacts facts_;
-    // The facts as the last stored result took them; a new copy only once they change.
+    // The connection facts_ was read from, as of its facts generation.
+    const TMySQLConnection* factsOf_ = nullptr;
+    uint64_t factsGeneration_ = 0;
+    // facts_ as the stored results take them; made again once they change.
     std::shared_ptr<const TMySessionFacts> storedFacts_;
     // The columns of the last few stored results, the latest used first, for StoredColumns.
     std::array<std::shared_ptr<const TMyColumns>, 4> storedColumns_;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -499,6 +500,77 @@ TEST(MySQLRecordsetTest, AFreedRecordSetLeavesItsSessionInStep) {
     f.recordSet->SetProp(prCreateConnection, false);
     f.Open("SELECT 4");
     EXPECT_THAT(f.FirstColumn(), ElementsAre("4"));
+}
+
+// ---- Stored results
+
+// The result a record set stores of a reply, read by a record set of its own.
+std::unique_ptr<TMyStoredResult> StoredReply(TMySQLRecordset& recordSet, const std::string& sql) {
+    recordSet.SetStoreLoneResult(true);
+    recordSet.SetSQL(sql);
+    recordSet.ResetForNewSQL();
+    EXPECT_FALSE(recordSet.MyCommand().SendAhead());
+    EXPECT_TRUE(recordSet.StorePendingResult());
+    std::unique_ptr<TMyStoredResult> stored = recordSet.TakeStoredResult();
+    EXPECT_TRUE(stored);
+    return stored;
+}
+
+// A stored result carries the session's facts as they stood at its reply: a change of the
+// connection's settings, its database, the session or its character set between two replies is
+// seen by the next one as a record set new to the connection sees it, and a result held from before
+// keeps its own. Results are stored through the client library only.
+TEST(MySQLRecordsetTest, StoredResultsTakeTheSessionFactsOfTheirReply) {
+    const auto settings = VELTRANE_REQUIRE_SERVER();
+    const std::unique_ptr<TMySQLConnection> client = ConnectTestConnection(settings, false, false);
+    TMySQLConnection& connection = *client;
+    const auto newRecordSet = [&] {
+        auto recordSet = std::make_unique<TMySQLRecordset>();
+        recordSet->SetConnection(&connection);
+        recordSet->SetProp(prCreateConnection, false);
+        return recordSet;
+    };
+    const std::unique_ptr<TMySQLRecordset> recordSet = newRecordSet();
+    connection.ExecSQL("CREATE DATABASE IF NOT EXISTS MySQLRecordsetTest_facts");
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::function<bool(const TMySessionFacts&)> seen;
+    } changes[] = {
+        {"EnableBCD", [&] { connection.SetProp(prEnableBCD, true); },
+         [](const TMySessionFacts& facts) { return facts.EnableBCD; }},
+        {"EnableFMTBCD", [&] { connection.SetProp(prEnableFMTBCD, true); },
+         [](const TMySessionFacts& facts) { return facts.EnableFMTBCD; }},
+        {"OptimizedBigInt", [&] { connection.SetProp(prOptimizedBigInt, true); },
+         [](const TMySessionFacts& facts) { return facts.OptimizedBigInt; }},
+        {"DecimalPrecision", [&] { connection.SetProp(prDecimalPrecision, true); },
+         [](const TMySessionFacts& facts) { return facts.DecimalPrecision; }},
+        {"Database", [&] { connection.SetDatabase("MySQLRecordsetTest_facts"); },
+         [](const TMySessionFacts& facts) { return facts.Database == "MySQLRecordsetTest_facts"; }},
+        {"UseUnicode", [&] { connection.SetProp(prUseUnicode, true); },
+         [](const TMySessionFacts& facts) { return facts.UseUnicode && facts.CharsetMaxBytes == 4; }},
+        {"a statement's SET NAMES", [&] { connection.ExecSQL("SET NAMES latin1"); },
+         [](const TMySessionFacts& facts) { return facts.CharsetMaxBytes == 3; }},
+        {"a new session, unicode again",
+         [&] {
+             connection.Disconnect();
+             connection.Connect("");
+         },
+         [](const TMySessionFacts& facts) { return facts.CharsetMaxBytes == 4; }},
+    };
+    std::unique_ptr<TMyStoredResult> before = StoredReply(*recordSet, "SELECT 1.5 AS a");
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        const TMySessionFacts held = before->Facts();
+        EXPECT_FALSE(change.seen(held));
+        change.change();
+        std::unique_ptr<TMyStoredResult> after = StoredReply(*recordSet, "SELECT 1.5 AS a");
+        EXPECT_TRUE(change.seen(after->Facts()));
+        EXPECT_EQ(after->Facts(), StoredReply(*newRecordSet(), "SELECT 1.5 AS a")->Facts());
+        EXPECT_EQ(before->Facts(), held);
+        before = std::move(after);
+    }
+    connection.ExecSQL("DROP DATABASE MySQLRecordsetTest_facts");
 }
 
 } // namespace
