@@ -254,6 +254,12 @@ public:
     // count; result sets have the fields of CreateQuery. An error in any statement raises
     // EDBAStatementsException with the results before it, and leaves nothing pending on the session.
     virtual std::vector<std::shared_ptr<IQueryResult>> ExecuteStatements(const std::string& sql) = 0;
+    // ExecuteStatements into `results`, which comes empty: a caller that runs statement after
+    // statement keeps one vector's storage rather than taking a new one each time.
+    virtual void ExecuteStatementsInto(const std::string& sql,
+                                       std::vector<std::shared_ptr<IQueryResult>>& results) {
+        results = ExecuteStatements(sql);
+    }
 };
 
 // FirstRowValue as the result's data set answers it: FieldDataValue of the first row's field, the

@@ -303,38 +303,50 @@ TEST(DBAMyDataConnectionTest, ResultsLeaveTheConnectionOnceRead) {
 
 // Each result of a multi-statement reply in order, copied out or not: those without rows between
 // result sets, each with its own counts, and the failure of a later statement after the results
-// before it.
+// before it. Alike into a vector kept from one text to the next.
 TEST(DBAMyDataConnectionTest, EachResultOfAReplyKeepsItsOwnCounts) {
     const auto& server = VELTRANE_REQUIRE_SERVER();
     const auto connection = Connected(server);
     connection->ExecSQL("create temporary table dba_each (n int)");
-    const auto results = connection->ExecuteStatements(
-        "select 1/0 as a; insert into dba_each values (1), (2); do 1/0; select seq from seq_1_to_1200; "
-        "select 'b'; show warnings");
-    ASSERT_EQ(results.size(), 6U);
-    const struct {
-        bool rows;
-        std::int64_t rowCount;
-        int warningCount;
-    } expected[] = {{true, 1, 1}, {false, 2, 0}, {false, 0, 1}, {true, 1200, 0}, {true, 1, 0}, {true, 0, 0}};
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(results[i]->HasResultSet(), expected[i].rows);
-        EXPECT_EQ(results[i]->RowCount(), expected[i].rowCount);
-        EXPECT_EQ(results[i]->WarningCount(), expected[i].warningCount);
-    }
+    std::vector<std::shared_ptr<core::IQueryResult>> kept;
+    for (const bool into : {false, true, true}) {
+        SCOPED_TRACE(into ? "into a kept vector" : "returned");
+        const auto run = [&](const std::string& sql) {
+            if (!into) return connection->ExecuteStatements(sql);
+            kept.clear();
+            connection->ExecuteStatementsInto(sql, kept);
+            return kept;
+        };
+        const auto results = run(
+            "select 1/0 as a; insert into dba_each values (1), (2); do 1/0; select seq from seq_1_to_1200; "
+            "select 'b'; show warnings");
+        ASSERT_EQ(results.size(), 6U);
+        const struct {
+            bool rows;
+            std::int64_t rowCount;
+            int warningCount;
+        } expected[] = {{true, 1, 1},    {false, 2, 0}, {false, 0, 1},
+                        {true, 1200, 0}, {true, 1, 0},  {true, 0, 0}};
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(results[i]->HasResultSet(), expected[i].rows);
+            EXPECT_EQ(results[i]->RowCount(), expected[i].rowCount);
+            EXPECT_EQ(results[i]->WarningCount(), expected[i].warningCount);
+        }
+        EXPECT_EQ(connection->RowTexts(*results[4]), (std::vector<core::TRowTexts>{{std::string("b")}}));
 
-    try {
-        connection->ExecuteStatements("select 'before'; do 1; selec 1; select 'never'");
-        FAIL() << "no error";
-    } catch (core::EDBAStatementsException& error) {
-        EXPECT_EQ(error.ErrorCode(), 1064);
-        ASSERT_EQ(error.FailedIndex(), 2U);
-        EXPECT_EQ(connection->RowTexts(*error.Before().front()),
-                  (std::vector<core::TRowTexts>{{std::string("before")}}));
-        EXPECT_FALSE(error.Before().back()->HasResultSet());
+        try {
+            run("select 'before'; do 1; selec 1; select 'never'");
+            FAIL() << "no error";
+        } catch (core::EDBAStatementsException& error) {
+            EXPECT_EQ(error.ErrorCode(), 1064);
+            ASSERT_EQ(error.FailedIndex(), 2U);
+            EXPECT_EQ(connection->RowTexts(*error.Before().front()),
+                      (std::vector<core::TRowTexts>{{std::string("before")}}));
+            EXPECT_FALSE(error.Before().back()->HasResultSet());
+        }
+        EXPECT_EQ(connection->Execute("select 5 as e")->GetDataSet()->Fields()[0]->AsString(), "5");
     }
-    EXPECT_EQ(connection->Execute("select 5 as e")->GetDataSet()->Fields()[0]->AsString(), "5");
 }
 
 // RowTexts reads rows copied out of the reply as the data set's fields give them, each result of a

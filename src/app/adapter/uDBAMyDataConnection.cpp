@@ -612,10 +612,17 @@ TDBAMyDataConnection::ExecuteQueries(const std::string& sql) {
 
 std::vector<std::shared_ptr<core::IQueryResult>>
 TDBAMyDataConnection::ExecuteStatements(const std::string& sql) {
+    std::vector<std::shared_ptr<core::IQueryResult>> results;
+    ExecuteStatementsInto(sql, results);
+    return results;
+}
+
+void TDBAMyDataConnection::ExecuteStatementsInto(const std::string& sql,
+                                                 std::vector<std::shared_ptr<core::IQueryResult>>& results) {
     const auto session = Session();
     core::MonitorSQL(sql);
     ReuseStatementQuery(sql);
-    return TMyDataQueryResultImp::ExecuteEachOn(statementQuery_, statementText_, shelf_, storedRooms_);
+    TMyDataQueryResultImp::ExecuteEachOn(statementQuery_, statementText_, shelf_, storedRooms_, results);
 }
 
 bool TDBAMyDataConnection::IsSystemVariable(const std::string& name) {

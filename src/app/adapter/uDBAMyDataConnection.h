@@ -80,6 +80,8 @@ public:
     TryExecute(const std::string& sql, std::optional<core::EDBAConnectionException>& failure) override;
     std::vector<std::shared_ptr<core::IQueryResult>> ExecuteQueries(const std::string& sql) override;
     std::vector<std::shared_ptr<core::IQueryResult>> ExecuteStatements(const std::string& sql) override;
+    void ExecuteStatementsInto(const std::string& sql,
+                               std::vector<std::shared_ptr<core::IQueryResult>>& results) override;
 
     bool IsSystemVariable(const std::string& name) override;
 

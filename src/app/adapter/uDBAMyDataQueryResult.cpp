@@ -285,11 +285,10 @@ TMyDataQueryResultImp::ExecuteOn(std::unique_ptr<components::TMyQuery>& query,
     return result;
 }
 
-std::vector<std::shared_ptr<core::IQueryResult>>
-TMyDataQueryResultImp::ExecuteEachOn(std::unique_ptr<components::TMyQuery>& query,
-                                     std::shared_ptr<const TStoredText>& text,
-                                     const std::shared_ptr<TQueryShelf>& shelf, TStoredRooms& rooms) {
-    std::vector<std::shared_ptr<core::IQueryResult>> results;
+void TMyDataQueryResultImp::ExecuteEachOn(std::unique_ptr<components::TMyQuery>& query,
+                                          std::shared_ptr<const TStoredText>& text,
+                                          const std::shared_ptr<TQueryShelf>& shelf, TStoredRooms& rooms,
+                                          std::vector<std::shared_ptr<core::IQueryResult>>& results) {
     // Each stored result read here is read on from before this returns: its room may keep it.
     std::size_t storedRead = 0;
     // Most replies are a result or two (a statement and the warnings listed after it): one block.
@@ -337,7 +336,6 @@ TMyDataQueryResultImp::ExecuteEachOn(std::unique_ptr<components::TMyQuery>& quer
         if (results.empty() && query) addSteppedOver(query->MyICommand()->SteppedOver());
         throw core::EDBAStatementsException(error, std::move(results));
     }
-    return results;
 }
 
 std::shared_ptr<core::IQueryResult> TMyDataQueryResultImp::ExecuteSteppingOver(

@@ -109,10 +109,11 @@ public:
     // statements without rows ahead of the first result set too, fields as the server's exact text.
     // All are read at once: the query goes on from a copied-out result to the next and stays where
     // it was, unless a longer result set keeps it. An error raises EDBAStatementsException with the
-    // results before it.
-    static std::vector<std::shared_ptr<core::IQueryResult>>
-    ExecuteEachOn(std::unique_ptr<components::TMyQuery>& query, std::shared_ptr<const TStoredText>& text,
-                  const std::shared_ptr<TQueryShelf>& shelf, TStoredRooms& rooms);
+    // results before it. `results` comes empty.
+    static void ExecuteEachOn(std::unique_ptr<components::TMyQuery>& query,
+                              std::shared_ptr<const TStoredText>& text,
+                              const std::shared_ptr<TQueryShelf>& shelf, TStoredRooms& rooms,
+                              std::vector<std::shared_ptr<core::IQueryResult>>& results);
     ~TMyDataQueryResultImp() override;
 
     data::TDataSet* GetDataSet() override { return query_.get(); }

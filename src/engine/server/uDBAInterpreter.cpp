@@ -10,6 +10,7 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -665,17 +666,27 @@ auto SendWithPush(core::IDBAConnection& connection, const TDBAVariables& variabl
             text += *statement + ";";
             ++ahead;
         }
-    auto reply = [&] {
+    const auto sendAll = [&] {
         try {
             return ahead == 0 ? send(sql, 0) : send(text + sql, ahead);
         } catch (const core::EDBAConnectionException& error) {
             if (auto renamed = WithLocalNames(error, variables)) throw *renamed;
             throw;
         }
-    }();
+    };
     // Not after an error, whether the SET or the statement failed: the SET goes again.
-    if (!failure || !*failure) SetMirrored(variables);
-    return reply;
+    const auto mirror = [&] {
+        if (!failure || !*failure) SetMirrored(variables);
+    };
+    // A send that fills its caller's room returns nothing.
+    if constexpr (std::is_void_v<decltype(sendAll())>) {
+        sendAll();
+        mirror();
+    } else {
+        auto reply = sendAll();
+        mirror();
+        return reply;
+    }
 }
 
 } // namespace
@@ -890,14 +901,17 @@ void OutputHeldWarnings(TDBAProgram& program, std::optional<std::vector<TStorePr
                                      *held->Routine);
 }
 
-// Runs the statements of one text, led by "show warnings" where a statement's warnings are held: they
-// are output from its listing first, also where a statement of the text fails.
-std::vector<std::shared_ptr<core::IQueryResult>>
-ExecuteListingHeld(core::IDBAConnection& connection, TDBAProgram& program, const std::string& sql) {
-    if (!program.HeldWarnings()) return connection.ExecuteStatements(sql);
-    std::vector<std::shared_ptr<core::IQueryResult>> replies;
+// Runs the statements of one text into `replies`, which comes empty, led by "show warnings" where a
+// statement's warnings are held: they are output from its listing first, also where a statement of
+// the text fails.
+void ExecuteListingHeld(core::IDBAConnection& connection, TDBAProgram& program, const std::string& sql,
+                        std::vector<std::shared_ptr<core::IQueryResult>>& replies) {
+    if (!program.HeldWarnings()) {
+        connection.ExecuteStatementsInto(sql, replies);
+        return;
+    }
     try {
-        replies = connection.ExecuteStatements(std::string(kShowWarnings) + ";" + sql);
+        connection.ExecuteStatementsInto(std::string(kShowWarnings) + ";" + sql, replies);
     } catch (core::EDBAStatementsException& error) {
         if (!error.Before().empty())
             OutputHeldWarnings(program, WarningsOf(connection.RowTexts(*error.Before().front())));
@@ -910,7 +924,6 @@ ExecuteListingHeld(core::IDBAConnection& connection, TDBAProgram& program, const
     }
     OutputHeldWarnings(program, WarningsOf(connection.RowTexts(*replies.front())));
     replies.erase(replies.begin());
-    return replies;
 }
 
 } // namespace
@@ -2264,18 +2277,21 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     std::optional<core::EDBAConnectionException> refused;
     // A lone reply comes without a list of them.
     std::shared_ptr<core::IQueryResult> lone;
-    std::vector<std::shared_ptr<core::IQueryResult>> results;
+    // The replies in the interpreter's room, emptied once the statement is done and its storage kept
+    // for the next. A checked form that runs instead takes the room over: nothing here reads it after.
+    std::vector<std::shared_ptr<core::IQueryResult>>& results = repliesRoom_;
+    const rtl::ScopeExit release([&results] { results.clear(); });
     const auto send = [&] {
         if (!eachReply) {
             lone = ExecuteWithPush(connection, pushed, *sent, leading, &refused);
             return;
         }
-        results = SendWithPush(
+        SendWithPush(
             connection, pushed, *sent,
             [&](const std::string& sent, int ahead) {
-                auto replies = ExecuteListingHeld(connection, program, sent);
-                replies.erase(replies.begin(), replies.begin() + ahead);
-                return replies;
+                results.clear();
+                ExecuteListingHeld(connection, program, sent, results);
+                results.erase(results.begin(), results.begin() + ahead);
             },
             leading);
     };
