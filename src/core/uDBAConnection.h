@@ -166,6 +166,14 @@ using TRowTexts = std::vector<std::optional<std::string>>;
 // The rows of a data set from its current one on, each field as AsString gives it.
 std::vector<TRowTexts> DataSetRowTexts(data::TDataSet& rows);
 
+// An integer read off a result's row, and the type of its column, which the connection owns; a NULL
+// has no type.
+struct TRowInteger {
+    std::int64_t Number;
+    const TDatatypeCharacteristics* Type;
+    bool IsNull() const { return Type == nullptr; }
+};
+
 class IDBAConnection;
 
 // Called on a lost connection with the connection as sender.
@@ -259,6 +267,17 @@ public:
     virtual void ExecuteStatementsInto(const std::string& sql,
                                        std::vector<std::shared_ptr<IQueryResult>>& results) {
         results = ExecuteStatements(sql);
+    }
+
+    // ---- Integers read without a value ----
+    // The 0-based column of the result's first row as FirstRowValue would give it, where that is the
+    // shared NULL or an integer of a signed 64-bit payload that the connection reads off the reply,
+    // no value made. nullopt for any other value (another type, a number beyond the range):
+    // FirstRowValue reads it then.
+    virtual std::optional<TRowInteger> FirstRowInteger(IQueryResult& result, int column) {
+        (void)result;
+        (void)column;
+        return std::nullopt;
     }
 };
 

@@ -426,11 +426,28 @@ TEST(DBAMyDataConnectionTest, AFirstRowValueIsTheDataSetsField) {
         {"  EXPLAIN select 1", 0, false},
         {"/* after a comment */ show count(*) warnings", 0, false},
         {"select 4 as n order by n desc", 0, true},
+        {"select cast(9223372036854775807 as signed), 0", 0, true},
+        {"select cast(9223372036854775807 as signed), 0", 1, true},
+        {"select cast(9223372036854775808 as unsigned)", 0, false},
+        {"select cast(-12 as decimal)", 0, false},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.sql);
         const auto read = connection->ExecuteQueries(each.sql);
+        // Asked first: a value read off a data set takes the rows over.
+        const std::optional<core::TRowInteger> integer =
+            connection->FirstRowInteger(*read.back(), each.column);
         const auto value = connection->FirstRowValue(*read.back(), each.column);
+        // The integer read without a value is the value's own, wherever the value is read off the reply.
+        const bool readsInteger =
+            each.fromReply && (value->IsNull() || (value->GetCharacteristics().DataType == core::dtInteger &&
+                                                   value->Payload().Type() == rtl::varInt64));
+        ASSERT_EQ(integer.has_value(), readsInteger);
+        if (integer) ASSERT_EQ(integer->IsNull(), value->IsNull());
+        if (integer && !integer->IsNull()) {
+            EXPECT_EQ(integer->Number, value->Payload().AsInt64());
+            EXPECT_EQ(*integer->Type, value->GetCharacteristics());
+        }
         EXPECT_EQ(StoredRowsOf(*read.back()).has_value(), each.fromReply);
         const auto expected = core::DataSetFirstRowValue(
             *connection, *connection->ExecuteQueries(each.sql).back(), each.column);
@@ -463,6 +480,9 @@ TEST(DBAMyDataConnectionTest, AHeldFirstRowValueKeepsWhatItRead) {
     std::vector<std::pair<std::string, std::shared_ptr<core::IRODataValue>>> held;
     for (const std::string sql : texts)
         held.emplace_back(sql, connection->FirstRowValue(*connection->ExecuteQueries(sql).back(), 0));
+    // Integers read without a value leave the held ones as they are.
+    for (const std::string sql : texts)
+        EXPECT_TRUE(connection->FirstRowInteger(*connection->ExecuteQueries(sql).back(), 0));
     for (const auto& [sql, value] : held) {
         SCOPED_TRACE(sql);
         same(*value, *expectedOf(sql));

@@ -428,6 +428,14 @@ std::shared_ptr<core::IRODataValue> TDBAMyDataConnection::FirstRowValue(core::IQ
     return core::DataSetFirstRowValue(*this, result, column);
 }
 
+std::optional<core::TRowInteger> TDBAMyDataConnection::FirstRowInteger(core::IQueryResult& result,
+                                                                       int column) {
+    const std::optional<TReplyNumber> number = ReplyNumber(result, column);
+    if (!number) return std::nullopt;
+    if (number->IsNull) return core::TRowInteger{0, nullptr};
+    return core::TRowInteger{number->Number, &replyIntegerTypes_[number->Type]};
+}
+
 std::vector<core::TRowTexts> TDBAMyDataConnection::RowTexts(core::IQueryResult& result) {
     const std::optional<TStoredRows> stored = StoredRowsOf(result);
     if (!stored ||
@@ -451,21 +459,29 @@ std::vector<core::TRowTexts> TDBAMyDataConnection::RowTexts(core::IQueryResult& 
     return texts;
 }
 
-std::shared_ptr<core::IRODataValue> TDBAMyDataConnection::ReplyValue(core::IQueryResult& result,
-                                                                     int columnIndex) {
+std::optional<TDBAMyDataConnection::TReplyNumber>
+TDBAMyDataConnection::ReplyNumber(core::IQueryResult& result, int columnIndex) {
     const std::optional<TStoredRows> reply = StoredRowsOf(result);
-    if (!reply || reply->Fields != TResultFields::ExactText) return nullptr;
-    if (reply->Rows.RowCount() == 0) return core::NullDataValue();
+    if (!reply || reply->Fields != TResultFields::ExactText) return std::nullopt;
+    if (reply->Rows.RowCount() == 0) return TReplyNumber{};
     const dataaccess::TMYSQL_FIELD& column = reply->Rows.Columns().at(static_cast<std::size_t>(columnIndex));
     const dataaccess::TMyRowValue text = reply->Rows.Value(0, static_cast<std::size_t>(columnIndex));
-    // A NULL of any column type is the shared one.
-    if (text.IsNull) return core::NullDataValue();
-    if (!IsIntegerType(column.FieldType) || reply->Text.SizedItsOwnWay()) return nullptr;
+    if (text.IsNull) return TReplyNumber{};
+    if (!IsIntegerType(column.FieldType) || reply->Text.SizedItsOwnWay()) return std::nullopt;
     const std::optional<std::int64_t> number = IntegerOf({text.Data, text.Length});
-    if (!number) return nullptr;
-    return ReplyInteger(*number,
+    if (!number) return std::nullopt;
+    return TReplyNumber{false, *number,
                         ReplyIntegerIndex(column.FieldType, (column.Flags & dataaccess::kMyUnsignedFlag) != 0,
-                                          dataaccess::IsBinaryColumn(column.Flags, column.CharsetNr)));
+                                          dataaccess::IsBinaryColumn(column.Flags, column.CharsetNr))};
+}
+
+std::shared_ptr<core::IRODataValue> TDBAMyDataConnection::ReplyValue(core::IQueryResult& result,
+                                                                     int columnIndex) {
+    const std::optional<TReplyNumber> number = ReplyNumber(result, columnIndex);
+    if (!number) return nullptr;
+    // A NULL of any column type is the shared one.
+    if (number->IsNull) return core::NullDataValue();
+    return ReplyInteger(number->Number, number->Type);
 }
 
 std::shared_ptr<core::IRODataValue> TDBAMyDataConnection::ReplyInteger(std::int64_t number,

@@ -69,6 +69,7 @@ public:
     std::shared_ptr<core::IRODataValue> FieldDataValue(data::TField* field) override;
     core::TDatatypeCharacteristics FieldDataType(data::TField* field) override;
     std::shared_ptr<core::IRODataValue> FirstRowValue(core::IQueryResult& result, int column) override;
+    std::optional<core::TRowInteger> FirstRowInteger(core::IQueryResult& result, int column) override;
     std::vector<core::TRowTexts> RowTexts(core::IQueryResult& result) override;
     std::string ServerVersion() override;
     void SetOnConnectionLost(core::TConnectionLostEvent handler) override;
@@ -112,6 +113,14 @@ private:
     using TColumnTypeKey = std::tuple<std::uint8_t, bool, std::int32_t, std::int64_t, std::uint8_t>;
     // The description of `key`, made once; under the lock.
     const core::TDatatypeCharacteristics& ColumnType(const TColumnTypeKey& key);
+    // A reply's first-row value where it is NULL (no row too) or an integer of the exact text that
+    // fits a signed 64-bit number, with its type's place in replyIntegerTypes_; nullopt for any other.
+    struct TReplyNumber {
+        bool IsNull = true;
+        std::int64_t Number = 0;
+        std::size_t Type = 0;
+    };
+    std::optional<TReplyNumber> ReplyNumber(core::IQueryResult& result, int column);
     // Most values the engine reads off a row are integers or NULL: their value and type read off the
     // reply's text, as FieldDataValue gives them off a data set of exact text, none made. nullptr
     // for any other value.

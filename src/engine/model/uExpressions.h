@@ -303,6 +303,9 @@ public:
 
 protected:
     void StoreValue(const std::shared_ptr<core::IRODataValue>& value) override;
+    // What StoreValue stores of an integer that the declared integer type holds as it is, in the
+    // holder as every store, without a value made for it.
+    void StoreFittingInteger(std::int64_t number) { value_->SetAsInteger(rtl::Variant(number)); }
 
 private:
     std::shared_ptr<core::IRWDataValue> value_;

@@ -776,6 +776,13 @@ bool HoldsAsItCame(const core::IRODataValue& read, const TDBAVariable& variable)
            core::IsUnsignedIntegerType(readType) == core::IsUnsignedIntegerType(declared);
 }
 
+// HoldsAsItCame of an integer, not NULL, read off the reply without a value.
+bool HoldsAsItCame(const core::TRowInteger& read, const TDBAVariable& variable) {
+    const core::TDatatypeCharacteristics& declared = variable.DeclaredType();
+    return core::FitsIntegerType(rtl::Variant(read.Number), *read.Type, declared) &&
+           core::IsUnsignedIntegerType(*read.Type) == core::IsUnsignedIntegerType(declared);
+}
+
 // Whether a local holds the value it was read back as, whatever its type: NULL, or the same text.
 bool HoldsReadValue(const core::IRODataValue& read, const core::IRODataValue& stored) {
     if (read.IsNull() || stored.IsNull()) return read.IsNull() && stored.IsNull();
@@ -800,8 +807,16 @@ void StoreReadBack(core::IDBAConnection& connection, core::IQueryResult& readBac
         const int column = columns == TReadBackColumns::First
                                ? i
                                : FoldedTargetColumn(i, columns == TReadBackColumns::CountedFolded);
-        const auto value = connection.FirstRowValue(readBack, column);
         TDBAVariable& variable = *variables.Items(i);
+        // The usual read-back, stored with no value made for it.
+        const std::optional<core::TRowInteger> integer = connection.FirstRowInteger(readBack, column);
+        if (integer && !integer->IsNull() && HoldsAsItCame(*integer, variable)) {
+            variable.StoreInteger(integer->Number);
+            if (lastRow) variable.SetMirrored();
+            continue;
+        }
+        const auto value =
+            integer && integer->IsNull() ? core::NullDataValue() : connection.FirstRowValue(readBack, column);
         if (HoldsAsItCame(*value, variable)) {
             // Nothing to fit or warn of, however strict the routine.
             variable.SetValue(value);

@@ -495,6 +495,40 @@ const TAgreementCase kCases[] = {
      "END",
      {"r"},
      "a- b7 b7 b7 zz7"},
+    // Integers read back as the targets' types store them, at the ends of their ranges, NULL, from
+    // and into other types; the session variables hold what the locals do.
+    {"IntegersReadBackAsTheServerStoresThem",
+     {},
+     "BEGIN DECLARE r VARCHAR(500) DEFAULT ''; DECLARE i INT DEFAULT 1; DECLARE b BIGINT; "
+     "DECLARE u BIGINT UNSIGNED; DECLARE n TINYINT; DECLARE d DECIMAL(8,2); DECLARE s VARCHAR(20); "
+     "DECLARE k INT DEFAULT 0; WHILE k < 2 DO SET k = k + 1; "
+     "SELECT IF(k = 1, CAST(NULL AS SIGNED), -k), CAST(-9223372036854775808 AS SIGNED) + k - 1, "
+     "CAST(18446744073709551615 AS UNSIGNED) - k + 1, k - 1 INTO i, b, u, n; "
+     "SET r = CONCAT(r, IFNULL(i, 'N'), ',', b, ',', u, ',', n, ';', "
+     "(SELECT CONCAT(IFNULL(i + 0, 'N'), '/', b - 0, '/', u - 0, '/', n + 0)), ' '); "
+     "SELECT id * 2.5, id - 4, id - 10, CAST(9223372036854775807 AS SIGNED) - k + 1, CAST(k AS UNSIGNED) "
+     "INTO i, d, s, b, u FROM t WHERE id = k; "
+     "SET r = CONCAT(r, i, ',', d, ',', s, ',', b, ',', u, ';', "
+     "(SELECT CONCAT(i + 0, '/', d, '/', s, '/', b - 0, '/', u - 0)), ' '); END WHILE; END",
+     {"r"},
+     "N,-9223372036854775808,18446744073709551615,0;N/-9223372036854775808/18446744073709551615/0 "
+     "3,-3.00,-9,9223372036854775807,1;3/-3.00/-9/9223372036854775807/1 "
+     "-2,-9223372036854775807,18446744073709551614,1;-2/-9223372036854775807/18446744073709551614/1 "
+     "5,-2.00,-8,9223372036854775806,2;5/-2.00/-8/9223372036854775806/2 "},
+    // An integer beyond a TINYINT target: refused in a strict mode, cut to the range with a warning
+    // in a routine made in another.
+    {"AnIntegerBeyondItsTargetReadBackStrictlyOrNot",
+     {"SET SESSION sql_mode = ''",
+      "CREATE PROCEDURE p_loose(OUT r VARCHAR(100)) BEGIN DECLARE n TINYINT DEFAULT 2; SELECT 300 INTO n; "
+      "SET r = CONCAT(n, @@warning_count, ' '); SELECT id - 131 INTO n FROM t WHERE id = 2; "
+      "SET r = CONCAT(r, n, @@warning_count, ' ', (SELECT n + 0)); END",
+      "SET SESSION sql_mode = DEFAULT"},
+     "BEGIN DECLARE r VARCHAR(100) DEFAULT ''; DECLARE s VARCHAR(100); DECLARE n TINYINT DEFAULT 1; "
+     "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SET r = CONCAT(r, 'E', IFNULL(n, 'N'), ' '); "
+     "SELECT 300 INTO n; SELECT id + 124 INTO n FROM t WHERE id = 3; "
+     "SET r = CONCAT(r, n, ' ', (SELECT n + 0), ' '); CALL p_loose(s); SET r = CONCAT(r, s); END",
+     {"r"},
+     "EN 127 127 1271 -1281 -128"},
     // An error code written with a fraction, an exponent, a plus sign or in hexadecimal names what the
     // server reads of it: the digits before the point or the exponent, or the hexadecimal value.
     {"HandlerErrorCodesReadAsTheServerReadsThem",
