@@ -325,6 +325,9 @@ PMYSQL_RES TMySQLCommand::UsePendingResult(std::optional<EMyError>* refusal) {
     previousRowsAffected_ = rowsAffected_;
     rowsAffected_ = GetRowsAffected();
     sqlResult_ = connection_->API()->mysql_use_result(connection_->Handle());
+    // Most replies open on their rows: a result taken leaves no error to look for and no statements
+    // without rows to step over.
+    if (sqlResult_) return sqlResult_;
     CheckLastError();
     StepOverRowlessResults(refusal);
     if (!sqlResult_) cursorState_ = csInactive;
