@@ -190,7 +190,8 @@ public:
 
     // ---- Text, parameters, macros
     rtl::TStringList& SQL() const { return command_->SQL(); }
-    void SetSQL(const std::string& text) { command_->SetSQL(text); }
+    // Whether the text changed.
+    bool SetSQL(const std::string& text) { return command_->SetSQL(text); }
     std::string SQLText() const { return command_->SQLText(); }
     TDAParams& Params() const { return command_->Params(); }
     TMacros& Macros() const { return command_->Macros(); }

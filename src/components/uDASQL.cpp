@@ -135,19 +135,20 @@ void TCustomDASQL::HandleDisconnect() {
 
 // ---- Text and options
 
-void TCustomDASQL::SetSQL(const std::string& text) {
+bool TCustomDASQL::SetSQL(const std::string& text) {
     // Compared in place: a statement run again in a loop sets its own text each time.
-    if (hasWholeText_ ? text == wholeText_ : text == sql_.Text()) return;
+    if (hasWholeText_ ? text == wholeText_ : text == sql_.Text()) return false;
     wholeText_ = text;
     hasWholeText_ = true;
     linesStale_ = true;
     // Most texts of a debugging run follow one answered by its status alone, which left nothing to
-    // reset: the reset and the scans would change nothing.
-    if (TakesTextAsItStands()) {
-        iCommand_->SetSQL(wholeText_);
-        return;
-    }
-    SQLChanged();
+    // reset: the reset and the scans would change nothing. The command takes a text new here
+    // without comparing it again.
+    if (TakesTextAsItStands())
+        iCommand_->TakeSQL(wholeText_);
+    else
+        SQLChanged();
+    return true;
 }
 
 bool TCustomDASQL::TakesTextAsItStands() const {

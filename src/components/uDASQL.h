@@ -93,7 +93,8 @@ public:
     const rtl::TStringList& SQL() const;
     // The same text changes nothing; another text unprepares and scans macros and parameters again.
     // The text is kept whole, byte for byte, line breaks included: it is what goes to the server.
-    void SetSQL(const std::string& text);
+    // Whether the text changed.
+    bool SetSQL(const std::string& text);
     // The text set whole, or the list's lines joined with its line break.
     std::string SQLText() const;
     TDAParams& Params() const { return *params_; }

@@ -577,6 +577,22 @@ TEST(DBAMyDataConnectionTest, EachKeptResultKeepsItsOwnText) {
     }
 }
 
+// The statement before may have been run with ExecSQL, which leaves no result: the next result of
+// that text is still its own.
+TEST(DBAMyDataConnectionTest, AKeptResultsTextIsItsOwnAfterExecSQL) {
+    const auto& server = VELTRANE_REQUIRE_SERVER();
+    const auto connection = Connected(server);
+    const std::string select = "select 7 as n", show = "show count(*) warnings";
+    const auto first = connection->ExecuteQueries(select).back();
+    connection->ExecSQL(show);
+    const auto second = connection->ExecuteQueries(show).back();
+    for (const auto& [result, text] : {std::pair{first, select}, std::pair{second, show}}) {
+        auto* opened = dynamic_cast<components::TMyQuery*>(result->GetDataSet());
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(opened->SQLText(), text);
+    }
+}
+
 // A reply's columns are described as the client library gives them, whatever the results read before
 // it: results alike but for one thing of one column each have their own.
 TEST(DBAMyDataConnectionTest, EachStoredResultHasItsOwnColumns) {

@@ -181,7 +181,7 @@ TEST_F(DADataSetTest, ANewTextDropsWhatTheLastOneLeft) {
         query.SetMacroCheck(false);
         query.Options().SetCreateConnection(false);
         c.leave(query);
-        query.SetSQL(next);
+        EXPECT_TRUE(query.SetSQL(next)) << c.name;
         EXPECT_FALSE(query.Active()) << c.name;
         EXPECT_FALSE(query.Prepared()) << c.name;
         EXPECT_FALSE(query.FieldDefs().Updated()) << c.name;
@@ -190,6 +190,8 @@ TEST_F(DADataSetTest, ANewTextDropsWhatTheLastOneLeft) {
         query.Open();
         EXPECT_EQ(query.RecordCount(), 1) << c.name;
         EXPECT_EQ(query.Fields()[0]->AsInteger(), 5) << c.name;
+        // The same text again is no change.
+        EXPECT_FALSE(query.SetSQL(next)) << c.name;
     }
 }
 

@@ -538,11 +538,18 @@ components::TMyQuery& TDBAMyDataConnection::ReusedQuery(std::unique_ptr<componen
 }
 
 void TDBAMyDataConnection::ReuseStatementQuery(const std::string& sql) {
-    if (!statementQuery_) statementQuery_ = shelf_->Take(connection_.get());
-    ReusedQuery(statementQuery_, sql);
     // Made by the first stored result of the text: most texts that change from one run to the next
     // answer with a status alone.
-    if (statementText_ && statementText_->Sql() != sql) statementText_.reset();
+    bool otherText = false;
+    if (statementQuery_) {
+        // The text was made of this query's: its own comparison tells.
+        otherText = statementQuery_->SetSQL(sql);
+    } else {
+        statementQuery_ = shelf_->Take(connection_.get());
+        ReusedQuery(statementQuery_, sql);
+        otherText = statementText_ && statementText_->Sql() != sql;
+    }
+    if (otherText) statementText_.reset();
 }
 
 void TDBAMyDataConnection::DropReusedQueries() {
@@ -559,7 +566,8 @@ void TDBAMyDataConnection::SetOnConnectionLost(core::TConnectionLostEvent handle
 std::int64_t TDBAMyDataConnection::ExecSQL(const std::string& sql) {
     const auto session = Session();
     core::MonitorSQL(sql);
-    components::TMyQuery& query = ReusedQuery(statementQuery_, sql);
+    ReuseStatementQuery(sql);
+    components::TMyQuery& query = *statementQuery_;
     // Most statements answer with a status alone, whose count is all they leave: they need none of
     // the data set's execution.
     if (query.SendAhead()) return query.MyICommand()->AffectedRowCount();

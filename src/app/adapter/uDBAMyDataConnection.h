@@ -131,7 +131,7 @@ private:
     // The query kept for reuse with its text set; made on first use.
     components::TMyQuery& ReusedQuery(std::unique_ptr<components::TMyQuery>& query, const std::string& sql);
     // ReusedQuery for the statements' query, off the shelf when a result took the last one along;
-    // statementText_ holds its text.
+    // statementText_ goes when the text is another.
     void ReuseStatementQuery(const std::string& sql);
     // Execute and TryExecute: `refusal` as TMyDataQueryResultImp::ExecuteOn takes it.
     std::shared_ptr<core::IQueryResult> ExecuteStatement(const std::string& sql,

@@ -163,8 +163,8 @@ TSQLParserClass TMySQLCommand::GetParserClass() const {
     return &NewMyParser;
 }
 
-void TMySQLCommand::SetSQL(const std::string& value) {
-    TCRCommand::SetSQL(value);
+void TMySQLCommand::TakeSQL(const std::string& value) {
+    TCRCommand::TakeSQL(value);
     if (!fillParamPosition_) paramPositions_.clear();
     cachedSQL_.clear();
 }
@@ -300,7 +300,7 @@ bool TMySQLCommand::SendAhead(std::optional<EMyError>* refusal) {
     canReadParams_ = false;
     isSelectParams_ = false;
     SetStatementTimeouts();
-    SendText(sql_, refusal);
+    SendText(SQL(), refusal);
     if (refusal && *refusal) return false;
     TMySQLAPI& api = *connection_->API();
     const PMYSQL_CON handle = connection_->Handle();
@@ -325,6 +325,9 @@ PMYSQL_RES TMySQLCommand::UsePendingResult(std::optional<EMyError>* refusal) {
     previousRowsAffected_ = rowsAffected_;
     rowsAffected_ = GetRowsAffected();
     sqlResult_ = connection_->API()->mysql_use_result(connection_->Handle());
+    // Most replies open on their rows: a result taken leaves no error to look for and no statements
+    // without rows to step over.
+    if (sqlResult_) return sqlResult_;
     CheckLastError();
     StepOverRowlessResults(refusal);
     if (!sqlResult_) cursorState_ = csInactive;
@@ -381,9 +384,9 @@ void TMySQLCommand::ExecuteText() {
             steppedOver_.clear();
             // The text goes as it stands unless parameters are substituted: no copy of it per
             // execution.
-            const bool substitute = ParamCount() > 0 && sql_.find('?') != std::string::npos;
+            const bool substitute = ParamCount() > 0 && SQL().find('?') != std::string::npos;
             const std::string built = substitute ? BuildFinalText() : std::string();
-            SendText(substitute ? built : sql_);
+            SendText(substitute ? built : SQL());
         }
         previousRowsAffected_ = rowsAffected_;
         rowsAffected_ = GetRowsAffected();
@@ -449,7 +452,7 @@ void TMySQLCommand::AppendParamValue(AnsiStringBuilder& sql, const TParamDesc* p
 }
 
 std::string TMySQLCommand::BuildFinalText() {
-    int capacity = static_cast<int>(sql_.size());
+    int capacity = static_cast<int>(SQL().size());
     for (int i = 0; i < ParamCount(); ++i)
         capacity += 2 * std::max(GetParam(i)->GetSize(), 0);
     AnsiStringBuilder text(capacity);
@@ -460,16 +463,16 @@ std::string TMySQLCommand::BuildFinalText() {
         int next = 0;
         for (int32_t position : paramPositions_) {
             const size_t marker = static_cast<size_t>(position - 1);
-            text.Append(std::string_view(sql_).substr(from, marker - from));
+            text.Append(std::string_view(SQL()).substr(from, marker - from));
             AppendParamValue(text, TextParam(next++));
             from = marker + 1;
         }
-        text.Append(std::string_view(sql_).substr(from));
+        text.Append(std::string_view(SQL()).substr(from));
         return text.AsString();
     }
 
     if (cachedSQL_.empty()) {
-        TMyParser parser(sql_);
+        TMyParser parser(SQL());
         parser.SetSkipBlanks(false);
         parser.SetSkipComments(true);
         parser.SetKeepQuotes(true);
@@ -530,7 +533,7 @@ void TMySQLCommand::Prepare() {
     });
     CheckHandle(stmt_);
     SetStatementTimeouts();
-    CheckStmtStatus(api.mysql_stmt_prepare(stmt_, sql_.data(), static_cast<unsigned long>(sql_.size())));
+    CheckStmtStatus(api.mysql_stmt_prepare(stmt_, SQL().data(), static_cast<unsigned long>(SQL().size())));
     prepared_ = true;
     TCRCommand::Prepare();
     close.Dismiss();
@@ -583,13 +586,13 @@ void TMySQLCommand::TakeResult(PMYSQL_RES result, int32_t rowsAffected) {
 }
 
 void TMySQLCommand::RestoreSQLState(TSQLState state) {
-    sql_ = std::move(state.SQL);
+    SetFinalSQL(std::move(state.SQL));
     cachedSQL_ = std::move(state.CachedSQL);
     paramPositions_ = std::move(state.ParamPositions);
 }
 
 void TMySQLCommand::SetProbeSQL(std::string sql) {
-    sql_ = std::move(sql);
+    SetFinalSQL(std::move(sql));
     cachedSQL_.clear();
     paramPositions_.clear();
 }
@@ -818,8 +821,8 @@ std::string TMySQLCommand::CreateProcCall(const std::string& name, bool needDesc
         sql += "; SELECT " + selectList;
         userSql += "; SELECT " + selectList;
     }
-    sql_ = sql;
-    userSQL_ = userSql;
+    SetFinalSQL(sql);
+    SetUserSQL(userSql);
     paramPositions_.clear();
     cachedSQL_.clear();
     return sql;

@@ -88,7 +88,7 @@ public:
     void SetCursorState(TCursorState value) override { cursorState_ = value; }
     const TTableInfoClass& GetTableInfoClass() const override;
     TSQLParserClass GetParserClass() const override;
-    void SetSQL(const std::string& value) override;
+    void TakeSQL(const std::string& value) override;
     std::string ParseSQL(const std::string& sql, TParamDescs* params,
                          const std::string& renamePrefix) override;
     // "CALL name(...)" or "SELECT name(...)" with a SET of the INOUT values before and a SELECT of
@@ -130,7 +130,7 @@ public:
         std::vector<std::string> CachedSQL;
         std::vector<int32_t> ParamPositions;
     };
-    TSQLState SaveSQLState() const { return {sql_, cachedSQL_, paramPositions_}; }
+    TSQLState SaveSQLState() const { return {SQL(), cachedSQL_, paramPositions_}; }
     void RestoreSQLState(TSQLState state);
     // Replaces the final SQL; its markers are found again.
     void SetProbeSQL(std::string sql);

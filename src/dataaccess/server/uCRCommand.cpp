@@ -104,14 +104,17 @@ TSQLParserClass TCRCommand::GetParserClass() const {
 }
 
 void TCRCommand::SetSQL(const std::string& value) {
-    if (value == userSQL_) return;
+    if (value != userSQL_) TakeSQL(value);
+}
+
+void TCRCommand::TakeSQL(const std::string& value) {
     userSQL_ = value;
     // Without a scan for parameters the parse would give the text back as it is: a text sent once
     // (a debugged statement with its run's mark) pays no parse.
     if (disableParamScan_ || !scanParams_)
-        sql_ = value;
+        ownSQL_ = false;
     else
-        sql_ = ParseSQL(value, &params_, std::string());
+        SetFinalSQL(ParseSQL(value, &params_, std::string()));
 }
 
 std::string TCRCommand::ParseSQL(const std::string& sql, TParamDescs* params,
@@ -203,7 +206,7 @@ bool TCRCommand::GetProp(int prop, rtl::Variant& value) {
 }
 
 void TCRCommand::ReparseSQL(const std::string& renamePrefix) {
-    sql_ = ParseSQL(userSQL_, &params_, renamePrefix);
+    SetFinalSQL(ParseSQL(userSQL_, &params_, renamePrefix));
 }
 
 } // namespace dataaccess

@@ -140,7 +140,10 @@ public:
     virtual TSQLParserClass GetParserClass() const;
     // Nothing happens for the current user SQL. Otherwise the text becomes the user SQL and,
     // unless parameter scanning is disabled (property 32), is scanned for parameters into the SQL.
-    virtual void SetSQL(const std::string& value);
+    void SetSQL(const std::string& value);
+    // SetSQL without the comparison, for a caller that knows the text is new: what was derived from
+    // the user SQL is derived again.
+    virtual void TakeSQL(const std::string& value);
     // The text with its parameters replaced; `params` (cleared first) receives their descriptors.
     // Strings, quoted identifiers and comments are never scanned.
     virtual std::string ParseSQL(const std::string& sql, TParamDescs* params,
@@ -163,7 +166,7 @@ public:
     // The user SQL scanned again into the SQL, the parameters rebuilt.
     void ReparseSQL(const std::string& renamePrefix);
 
-    const std::string& SQL() const { return sql_; }
+    const std::string& SQL() const { return ownSQL_ ? sql_ : userSQL_; }
     const std::string& UserSQL() const { return userSQL_; }
     TCRConnection* Connection() const { return connection_; }
     TCRTransaction* Transaction() const { return transaction_; }
@@ -185,12 +188,22 @@ public:
     std::function<void()> OnReadParams;
 
 protected:
-    std::string sql_;
-    std::string userSQL_;
+    // Replaces the SQL with a text of its own; the user SQL stays.
+    void SetFinalSQL(std::string sql) {
+        sql_ = std::move(sql);
+        ownSQL_ = true;
+    }
+    void SetUserSQL(std::string userSql) { userSQL_ = std::move(userSql); }
+
     // Read by other threads (BreakExec, the components' Executing) while a statement runs.
     std::atomic<bool> executing_ = false;
 
 private:
+    // The SQL when it differs from the user SQL (parameters scanned, a text put in its place);
+    // otherwise the user SQL is the SQL: most texts are sent as they were set, without a copy.
+    std::string sql_;
+    bool ownSQL_ = false;
+    std::string userSQL_;
     data::TComponent* component_ = nullptr;
     TCRConnection* connection_ = nullptr;
     TCRTransaction* transaction_ = nullptr;

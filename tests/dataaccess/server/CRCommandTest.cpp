@@ -134,6 +134,12 @@ TEST(CRCommandTest, ScanningOffKeepsTheTextUntilSwitchedOnAgain) {
     const int parsed = command.parseCount;
     command.SetProp(prScanParams, true); // already on: no reparse
     EXPECT_EQ(command.parseCount, parsed);
+
+    // Off again, the next text goes as it stands, not the scanned text of the last.
+    command.SetProp(prScanParams, false);
+    command.SetSQL("select :c");
+    EXPECT_EQ(command.SQL(), "select :c");
+    EXPECT_EQ(command.parseCount, parsed);
 }
 
 TEST(CRCommandTest, DisabledScanTakesTheTextAsItIs) {
