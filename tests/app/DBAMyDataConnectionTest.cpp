@@ -443,7 +443,9 @@ TEST(DBAMyDataConnectionTest, AFirstRowValueIsTheDataSetsField) {
             each.fromReply && (value->IsNull() || (value->GetCharacteristics().DataType == core::dtInteger &&
                                                    value->Payload().Type() == rtl::varInt64));
         ASSERT_EQ(integer.has_value(), readsInteger);
-        if (integer) ASSERT_EQ(integer->IsNull(), value->IsNull());
+        if (integer) {
+            ASSERT_EQ(integer->IsNull(), value->IsNull());
+        }
         if (integer && !integer->IsNull()) {
             EXPECT_EQ(integer->Number, value->Payload().AsInt64());
             EXPECT_EQ(*integer->Type, value->GetCharacteristics());
