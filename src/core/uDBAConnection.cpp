@@ -110,6 +110,14 @@ std::vector<TRowTexts> DataSetRowTexts(data::TDataSet& rows) {
     return texts;
 }
 
+void VisitDataSetRowTexts(data::TDataSet& rows, const TRowTextsVisitor& visit) {
+    std::vector<std::optional<std::string_view>> views;
+    for (const TRowTexts& row : DataSetRowTexts(rows)) {
+        views.assign(row.begin(), row.end());
+        visit(views);
+    }
+}
+
 std::shared_ptr<IRODataValue> DataSetFirstRowValue(IDBAConnection& connection, IQueryResult& result,
                                                    int column) {
     data::TDataSet& rows = *result.GetDataSet();
@@ -158,7 +166,8 @@ std::string MySQLErrorSQLState(int errorCode) {
     const auto row =
         std::lower_bound(kErrnoToSQLState.begin(), kErrnoToSQLState.end(), number,
                          [](const auto& entry, std::uint16_t n) { return entry.mysqlErrno < n; });
-    if (row != kErrnoToSQLState.end() && row->mysqlErrno == number) return row->sqlState;
+    if (row != kErrnoToSQLState.end() && row->mysqlErrno == number)
+        return std::string(row->sqlState, sizeof row->sqlState - 1);
     return "HY000";
 }
 
