@@ -65,6 +65,19 @@ constexpr std::array<TMap_errno_to_sqlstate, 209> kErrnoToSQLState = {{
 static_assert(std::is_sorted(kErrnoToSQLState.begin(), kErrnoToSQLState.end(),
                              [](const auto& a, const auto& b) { return a.mysqlErrno < b.mysqlErrno; }));
 
+constexpr std::uint16_t kFirstMappedErrno = kErrnoToSQLState.front().mysqlErrno;
+constexpr std::uint16_t kLastMappedErrno = kErrnoToSQLState.back().mysqlErrno;
+
+// Each number's row in the table, plus one; 0 for a number without one. Every warning of a listing
+// asks: an index read where a binary search took eight steps.
+constexpr auto kSQLStateRows = [] {
+    std::array<std::uint8_t, kLastMappedErrno - kFirstMappedErrno + 1> rows{};
+    static_assert(kErrnoToSQLState.size() < 0xFF);
+    for (std::size_t row = 0; row < kErrnoToSQLState.size(); ++row)
+        rows[kErrnoToSQLState[row].mysqlErrno - kFirstMappedErrno] = static_cast<std::uint8_t>(row + 1);
+    return rows;
+}();
+
 // Read on whichever thread sends SQL while the user interface thread may replace them. A lock, not
 // the standard library's atomic shared_ptr: this compiler's one lets a load's read of the pointer
 // go unordered with the next store.
@@ -108,6 +121,14 @@ std::vector<TRowTexts> DataSetRowTexts(data::TDataSet& rows) {
         }
     }
     return texts;
+}
+
+void VisitDataSetRowTexts(data::TDataSet& rows, const TRowTextsVisitor& visit) {
+    std::vector<std::optional<std::string_view>> views;
+    for (const TRowTexts& row : DataSetRowTexts(rows)) {
+        views.assign(row.begin(), row.end());
+        visit(views);
+    }
 }
 
 std::shared_ptr<IRODataValue> DataSetFirstRowValue(IDBAConnection& connection, IQueryResult& result,
@@ -155,11 +176,11 @@ std::uint64_t SentSQLCount() {
 
 std::string MySQLErrorSQLState(int errorCode) {
     const auto number = static_cast<std::uint16_t>(errorCode);
-    const auto row =
-        std::lower_bound(kErrnoToSQLState.begin(), kErrnoToSQLState.end(), number,
-                         [](const auto& entry, std::uint16_t n) { return entry.mysqlErrno < n; });
-    if (row != kErrnoToSQLState.end() && row->mysqlErrno == number) return row->sqlState;
-    return "HY000";
+    if (number < kFirstMappedErrno || number > kLastMappedErrno) return "HY000";
+    const std::uint8_t row = kSQLStateRows[number - kFirstMappedErrno];
+    if (row == 0) return "HY000";
+    const auto& sqlState = kErrnoToSQLState[row - 1].sqlState;
+    return std::string(sqlState, sizeof sqlState - 1);
 }
 
 void RaiseDBAError(const std::string& message, int errorCode, const std::string& sqlState) {

@@ -13,7 +13,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rtl {
@@ -165,6 +167,11 @@ private:
 using TRowTexts = std::vector<std::optional<std::string>>;
 // The rows of a data set from its current one on, each field as AsString gives it.
 std::vector<TRowTexts> DataSetRowTexts(data::TDataSet& rows);
+// One row of a result set as its reader holds it, valid only for the call it is handed to.
+using TRowTextViews = std::span<const std::optional<std::string_view>>;
+using TRowTextsVisitor = std::function<void(TRowTextViews row)>;
+// Hands each of DataSetRowTexts's rows to `visit`, in order.
+void VisitDataSetRowTexts(data::TDataSet& rows, const TRowTextsVisitor& visit);
 
 // An integer read off a result's row, and the type of its column, which the connection owns; a NULL
 // has no type.
@@ -228,6 +235,11 @@ public:
     // result's data set where the connection can.
     virtual std::vector<TRowTexts> RowTexts(IQueryResult& result) {
         return DataSetRowTexts(*result.GetDataSet());
+    }
+    // RowTexts, each row handed to `visit` where the connection holds it: a reader that keeps a few
+    // columns of a row copies only those.
+    virtual void VisitRowTexts(IQueryResult& result, const TRowTextsVisitor& visit) {
+        VisitDataSetRowTexts(*result.GetDataSet(), visit);
     }
     // The server's version as it states it ("10.11.6-MariaDB", "8.0.36"); empty where unknown.
     virtual std::string ServerVersion() { return {}; }

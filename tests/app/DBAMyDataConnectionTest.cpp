@@ -384,6 +384,34 @@ TEST(DBAMyDataConnectionTest, RowTextsAreTheDataSetsFields) {
     }
 }
 
+// "show warnings" read in place gives the rows its data set gives: a message of non-ASCII text, a code
+// of no known SQLSTATE, each level, and an empty listing. (The server lists no NUL byte: it writes one
+// as \x00, and a SIGNAL's text ends at one.)
+TEST(DBAMyDataConnectionTest, WarningRowsReadInPlaceAreTheDataSetsRows) {
+    const auto& server = VELTRANE_REQUIRE_SERVER();
+    const auto connection = Connected(server);
+    const auto listing = [&] {
+        const auto reply = connection->ExecuteStatements("show warnings").front();
+        EXPECT_TRUE(StoredRowsOf(*reply).has_value());
+        std::vector<core::TRowTexts> rows;
+        connection->VisitRowTexts(
+            *reply, [&rows](core::TRowTextViews row) { rows.emplace_back(row.begin(), row.end()); });
+        const auto query = connection->CreateQuery("show warnings", false);
+        query->Open();
+        EXPECT_EQ(rows, core::DataSetRowTexts(*query));
+        return rows;
+    };
+    EXPECT_THAT(listing(), testing::IsEmpty());
+    EXPECT_THROW(
+        connection->ExecSQL("BEGIN NOT ATOMIC DECLARE EXIT HANDLER FOR SQLWARNING RESIGNAL SQLSTATE "
+                            "'22012' SET MYSQL_ERRNO = 1365, MESSAGE_TEXT = 'x'; SIGNAL SQLSTATE '01000' "
+                            "SET MYSQL_ERRNO = 9999, MESSAGE_TEXT = X'6772c3bcc39f65'; END"),
+        core::EDBAConnectionException);
+    EXPECT_EQ(listing(), (std::vector<core::TRowTexts>{{"Warning", "9999", "gr\xc3\xbc\xc3\x9f\x65"},
+                                                       {"Error", "1365", "x"},
+                                                       {"Note", "4094", "At line 1 in anonymous block"}}));
+}
+
 // FirstRowValue reads an integer off the reply without a data set: the value and type it gives are
 // those of the data set's field, whatever the column; other values are read off a data set.
 TEST(DBAMyDataConnectionTest, AFirstRowValueIsTheDataSetsField) {

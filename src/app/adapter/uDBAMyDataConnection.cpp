@@ -1,8 +1,11 @@
 #include "app/adapter/uDBAMyDataConnection.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstddef>
 #include <iterator>
+#include <memory_resource>
 #include <optional>
 #include <string_view>
 
@@ -437,26 +440,31 @@ std::optional<core::TRowInteger> TDBAMyDataConnection::FirstRowInteger(core::IQu
 }
 
 std::vector<core::TRowTexts> TDBAMyDataConnection::RowTexts(core::IQueryResult& result) {
+    std::vector<core::TRowTexts> texts;
+    VisitRowTexts(result, [&texts](core::TRowTextViews row) { texts.emplace_back(row.begin(), row.end()); });
+    return texts;
+}
+
+void TDBAMyDataConnection::VisitRowTexts(core::IQueryResult& result, const core::TRowTextsVisitor& visit) {
     const std::optional<TStoredRows> stored = StoredRowsOf(result);
     if (!stored ||
         (stored->Fields != TResultFields::ExactText &&
          !std::all_of(stored->Rows.Columns().begin(), stored->Rows.Columns().end(), ReadsAsItsText)))
-        return core::DataSetRowTexts(*result.GetDataSet());
+        return core::VisitDataSetRowTexts(*result.GetDataSet(), visit);
     const dataaccess::TMyStoredResult& rows = stored->Rows;
-    const std::size_t columns = rows.Columns().size();
-    std::vector<core::TRowTexts> texts(rows.RowCount());
-    for (std::size_t row = 0; row < texts.size(); ++row) {
-        core::TRowTexts& values = texts[row];
-        values.reserve(columns);
-        for (std::size_t column = 0; column < columns; ++column) {
+    // The row's views on the stack, as a reader takes a row at a time: no block of the heap for them.
+    std::array<std::byte, 512> room;
+    std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
+    std::pmr::vector<std::optional<std::string_view>> values(rows.Columns().size(), &arena);
+    for (std::size_t row = 0; row < rows.RowCount(); ++row) {
+        for (std::size_t column = 0; column < values.size(); ++column) {
             const dataaccess::TMyRowValue value = rows.Value(row, column);
-            if (value.IsNull)
-                values.emplace_back();
-            else
-                values.emplace_back(std::in_place, value.Data, value.Length);
+            values[column] = value.IsNull
+                                 ? std::nullopt
+                                 : std::optional<std::string_view>(std::in_place, value.Data, value.Length);
         }
+        visit(values);
     }
-    return texts;
 }
 
 std::optional<TDBAMyDataConnection::TReplyNumber>

@@ -71,6 +71,7 @@ public:
     std::shared_ptr<core::IRODataValue> FirstRowValue(core::IQueryResult& result, int column) override;
     std::optional<core::TRowInteger> FirstRowInteger(core::IQueryResult& result, int column) override;
     std::vector<core::TRowTexts> RowTexts(core::IQueryResult& result) override;
+    void VisitRowTexts(core::IQueryResult& result, const core::TRowTextsVisitor& visit) override;
     std::string ServerVersion() override;
     void SetOnConnectionLost(core::TConnectionLostEvent handler) override;
     std::int64_t ExecSQL(const std::string& sql) override;

@@ -86,45 +86,44 @@ std::shared_ptr<TDebuggMessageEvent> Slabbed(TArgs&&... args) {
 } // namespace
 
 TDebuggMessageEvent::TDebuggMessageEvent(void* sender, std::shared_ptr<core::IQueryResult> queryResult,
-                                         int line, std::uint8_t routineKind, std::string routineName,
+                                         int line, std::uint8_t routineKind, const std::string& routineName,
                                          std::u16string text, TDebugMessageKind kind)
-    : core::TEvent(sender), text_(std::move(text)), routineName_(std::move(routineName)),
+    : core::TEvent(sender), text_(std::move(text)), routineName_(routineName),
       queryResult_(std::move(queryResult)), line_(line), routineKind_(routineKind), kind_(kind) {
     RTL_ASSERT_MSG(kind_ != mkQueryResult || queryResult_, "A query-result message needs its result");
 }
 
 TDebuggMessageEvent::TDebuggMessageEvent(void* sender, const TRowlessReply& reply, int line,
-                                         std::uint8_t routineKind, std::string routineName)
-    : core::TEvent(sender), routineName_(std::move(routineName)),
+                                         std::uint8_t routineKind, const std::string& routineName)
+    : core::TEvent(sender), routineName_(routineName),
       rowless_(std::in_place, reply.RowCount, reply.WarningCount, reply.ExecutionTime), line_(line),
       routineKind_(routineKind), kind_(mkQueryResult) {}
 
 TDebuggMessageEvent::TDebuggMessageEvent(void* sender, std::shared_ptr<const std::u16string> text, int line,
-                                         std::uint8_t routineKind, std::string routineName,
+                                         std::uint8_t routineKind, const std::string& routineName,
                                          TDebugMessageKind kind)
-    : core::TEvent(sender), sharedText_(std::move(text)), routineName_(std::move(routineName)), line_(line),
+    : core::TEvent(sender), sharedText_(std::move(text)), routineName_(routineName), line_(line),
       routineKind_(routineKind), kind_(kind) {
     RTL_ASSERT_MSG(kind_ != mkQueryResult, "A query-result message needs its result");
 }
 
 std::shared_ptr<TDebuggMessageEvent>
 TDebuggMessageEvent::Make(void* sender, std::shared_ptr<core::IQueryResult> queryResult, int line,
-                          std::uint8_t routineKind, std::string routineName, std::u16string text,
+                          std::uint8_t routineKind, const std::string& routineName, std::u16string text,
                           TDebugMessageKind kind) {
-    return Slabbed(sender, std::move(queryResult), line, routineKind, std::move(routineName), std::move(text),
-                   kind);
+    return Slabbed(sender, std::move(queryResult), line, routineKind, routineName, std::move(text), kind);
 }
 
 std::shared_ptr<TDebuggMessageEvent> TDebuggMessageEvent::Make(void* sender, const TRowlessReply& reply,
                                                                int line, std::uint8_t routineKind,
-                                                               std::string routineName) {
-    return Slabbed(sender, reply, line, routineKind, std::move(routineName));
+                                                               const std::string& routineName) {
+    return Slabbed(sender, reply, line, routineKind, routineName);
 }
 
 std::shared_ptr<TDebuggMessageEvent>
 TDebuggMessageEvent::Make(void* sender, std::shared_ptr<const std::u16string> text, int line,
-                          std::uint8_t routineKind, std::string routineName, TDebugMessageKind kind) {
-    return Slabbed(sender, std::move(text), line, routineKind, std::move(routineName), kind);
+                          std::uint8_t routineKind, const std::string& routineName, TDebugMessageKind kind) {
+    return Slabbed(sender, std::move(text), line, routineKind, routineName, kind);
 }
 
 std::shared_ptr<core::IQueryResult> TDebuggMessageEvent::GetQueryResult() const {

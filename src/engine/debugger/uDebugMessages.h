@@ -19,27 +19,28 @@ class TDebuggMessageEvent : public core::TEvent,
 public:
     // A query-result message without its result is an internal error.
     TDebuggMessageEvent(void* sender, std::shared_ptr<core::IQueryResult> queryResult, int line,
-                        std::uint8_t routineKind, std::string routineName, std::u16string text,
+                        std::uint8_t routineKind, const std::string& routineName, std::u16string text,
                         TDebugMessageKind kind);
     // The query-result message of a reply without rows, whose result the event holds itself: one
     // block where a message of every statement took two. Made shared, as its result shares it.
     TDebuggMessageEvent(void* sender, const TRowlessReply& reply, int line, std::uint8_t routineKind,
-                        std::string routineName);
+                        const std::string& routineName);
     // A message without a result whose text other messages may share.
     TDebuggMessageEvent(void* sender, std::shared_ptr<const std::u16string> text, int line,
-                        std::uint8_t routineKind, std::string routineName, TDebugMessageKind kind);
+                        std::uint8_t routineKind, const std::string& routineName, TDebugMessageKind kind);
 
     // Made as the constructors make them, in a block that many events share: a run's events are
     // kept by their listeners, so the allocator could not reuse freed blocks and served each from
     // the top of its heap. A block shared goes once every event in it is gone.
     static std::shared_ptr<TDebuggMessageEvent>
     Make(void* sender, std::shared_ptr<core::IQueryResult> queryResult, int line, std::uint8_t routineKind,
-         std::string routineName, std::u16string text, TDebugMessageKind kind);
+         const std::string& routineName, std::u16string text, TDebugMessageKind kind);
     static std::shared_ptr<TDebuggMessageEvent> Make(void* sender, const TRowlessReply& reply, int line,
-                                                     std::uint8_t routineKind, std::string routineName);
+                                                     std::uint8_t routineKind,
+                                                     const std::string& routineName);
     static std::shared_ptr<TDebuggMessageEvent> Make(void* sender, std::shared_ptr<const std::u16string> text,
                                                      int line, std::uint8_t routineKind,
-                                                     std::string routineName, TDebugMessageKind kind);
+                                                     const std::string& routineName, TDebugMessageKind kind);
 
     const std::u16string& GetText() const override { return sharedText_ ? *sharedText_ : text_; }
     std::string GetRoutineName() const override { return routineName_; }

@@ -870,17 +870,22 @@ std::shared_ptr<core::IQueryResult> ReadBack(core::IDBAConnection& connection, c
     return readBack;
 }
 
-// The rows of "show warnings".
-std::vector<TStoreProblem> WarningsOf(std::vector<core::TRowTexts> rows) {
-    std::vector<TStoreProblem> warnings;
-    warnings.reserve(rows.size());
-    for (core::TRowTexts& row : rows) {
+// Takes each row of "show warnings" (level, code, message) into `warnings`, made in place.
+auto WarningsInto(std::vector<TStoreProblem>& warnings) {
+    return [&warnings](core::TRowTextViews row) {
         int errorCode = 0;
         if (row[1]) std::from_chars(row[1]->data(), row[1]->data() + row[1]->size(), errorCode);
-        const std::string_view level = row[0] ? std::string_view(*row[0]) : std::string_view();
-        warnings.push_back({errorCode, core::MySQLErrorSQLState(errorCode),
-                            row[2] ? std::move(*row[2]) : std::string(), level == "Note", level == "Error"});
-    }
+        const std::string_view level = row[0].value_or(std::string_view());
+        warnings.emplace_back(errorCode, core::MySQLErrorSQLState(errorCode),
+                              std::string(row[2].value_or(std::string_view())), level == "Note",
+                              level == "Error");
+    };
+}
+
+// The rows of a reply of "show warnings", read in place.
+std::vector<TStoreProblem> WarningsOf(core::IDBAConnection& connection, core::IQueryResult& reply) {
+    std::vector<TStoreProblem> warnings;
+    connection.VisitRowTexts(reply, WarningsInto(warnings));
     return warnings;
 }
 
@@ -892,7 +897,9 @@ constexpr std::string_view kListingWarnings = ";show warnings";
 std::vector<TStoreProblem> ServerWarnings(core::IDBAConnection& connection) {
     const auto query = connection.CreateQuery(kShowWarnings, false);
     query->Open();
-    return WarningsOf(core::DataSetRowTexts(*query));
+    std::vector<TStoreProblem> warnings;
+    core::VisitDataSetRowTexts(*query, WarningsInto(warnings));
+    return warnings;
 }
 
 // The warnings of a reply that counted `replyWarningCount` of its own; `listed` holds "show
@@ -929,7 +936,7 @@ void ExecuteListingHeld(core::IDBAConnection& connection, TDBAProgram& program, 
         connection.ExecuteStatementsInto(std::string(kShowWarnings) + ";" + sql, replies);
     } catch (core::EDBAStatementsException& error) {
         if (!error.Before().empty())
-            OutputHeldWarnings(program, WarningsOf(connection.RowTexts(*error.Before().front())));
+            OutputHeldWarnings(program, WarningsOf(connection, *error.Before().front()));
         program.HeldWarnings().reset();
         throw;
     } catch (...) {
@@ -937,7 +944,7 @@ void ExecuteListingHeld(core::IDBAConnection& connection, TDBAProgram& program, 
         program.HeldWarnings().reset();
         throw;
     }
-    OutputHeldWarnings(program, WarningsOf(connection.RowTexts(*replies.front())));
+    OutputHeldWarnings(program, WarningsOf(connection, *replies.front()));
     replies.erase(replies.begin());
 }
 
@@ -966,7 +973,7 @@ int PullVariablesWithWarningCount(core::IDBAConnection& connection, const TDBAVa
         const auto results =
             connection.ExecuteQueries(ReadBackText(variables, columns).append(kListingWarnings));
         readBack = results.front();
-        *warnings = WarningsOf(connection.RowTexts(*results.back()));
+        *warnings = WarningsOf(connection, *results.back());
         StoreReadBack(connection, *readBack, variables, targets);
     } else {
         readBack = ReadBack(connection, variables, columns, targets);
@@ -1055,7 +1062,7 @@ std::vector<TStoreProblem> ServerWarningsThenClear(core::IDBAConnection& connect
     try {
         const auto results = connection.ExecuteQueries(std::string(kShowWarnings) + ";" + kClearWarnings);
         if (!results.empty() && results.front()->HasResultSet())
-            return WarningsOf(connection.RowTexts(*results.front()));
+            return WarningsOf(connection, *results.front());
     } catch (const rtl::Exception&) {
         // As ClearServerWarnings: the run's next round trip meets a failed session.
     }
@@ -2362,7 +2369,7 @@ void TDBAStatementInterpreter::RunServerSideStatement(
             // Nothing to read back: it writes no local, and no count is mirrored.
             RTL_ASSERT_MSG(listedResult && listedResult->HasResultSet(), "the warnings are missing");
             ProcessReplyWarnings(connection, Routine(), Block(), Debugger(), asStatement, replyWarningCount,
-                                 replyWarningCount, WarningsOf(connection.RowTexts(*listedResult)));
+                                 replyWarningCount, WarningsOf(connection, *listedResult));
         } else if (targets.Count() > 0 || counts ||
                    // Without warnings there is nothing to hold, read back or dispatch.
                    (replyWarningCount != 0 &&
@@ -2386,7 +2393,7 @@ void TDBAStatementInterpreter::RunServerSideStatement(
                        (!listedResult || listedResult->HasResultSet()),
                    "the read-back or the warnings are missing");
     std::optional<std::vector<TStoreProblem>> listed;
-    if (listedResult) listed = WarningsOf(connection.RowTexts(*listedResult));
+    if (listedResult) listed = WarningsOf(connection, *listedResult);
     int replyWarningCount = kWarningCountUnknown;
     if (folded) {
         RTL_ASSERT_MSG(results.size() == 1 && results.front()->HasResultSet(), "the folded row is missing");
