@@ -876,9 +876,9 @@ auto WarningsInto(std::vector<TStoreProblem>& warnings) {
         int errorCode = 0;
         if (row[1]) std::from_chars(row[1]->data(), row[1]->data() + row[1]->size(), errorCode);
         const std::string_view level = row[0].value_or(std::string_view());
-        warnings.emplace_back(errorCode, core::MySQLErrorSQLState(errorCode),
-                              std::string(row[2].value_or(std::string_view())), level == "Note",
-                              level == "Error");
+        warnings.push_back({errorCode, core::MySQLErrorSQLState(errorCode),
+                            std::string(row[2].value_or(std::string_view())), level == "Note",
+                            level == "Error"});
     };
 }
 
