@@ -769,18 +769,20 @@ bool HoldsAsRead(const core::IRODataValue& read, const core::IRODataValue& store
 
 // Whether the local's integer type holds the integer read as it came, of the same signedness: the
 // usual read-back, which the local then holds as read (see HoldsAsRead).
-bool HoldsAsItCame(const core::IRODataValue& read, const TDBAVariable& variable) {
-    const core::TDatatypeCharacteristics& readType = read.GetCharacteristics();
+bool HoldsAsItCame(const rtl::Variant& payload, const core::TDatatypeCharacteristics& readType,
+                   const TDBAVariable& variable) {
     const core::TDatatypeCharacteristics& declared = variable.DeclaredType();
-    return core::FitsIntegerType(read.Payload(), readType, declared) &&
+    return core::FitsIntegerType(payload, readType, declared) &&
            core::IsUnsignedIntegerType(readType) == core::IsUnsignedIntegerType(declared);
 }
 
-// HoldsAsItCame of an integer, not NULL, read off the reply without a value.
+bool HoldsAsItCame(const core::IRODataValue& read, const TDBAVariable& variable) {
+    return HoldsAsItCame(read.Payload(), read.GetCharacteristics(), variable);
+}
+
+// Of an integer, not NULL, read off the reply without a value.
 bool HoldsAsItCame(const core::TRowInteger& read, const TDBAVariable& variable) {
-    const core::TDatatypeCharacteristics& declared = variable.DeclaredType();
-    return core::FitsIntegerType(rtl::Variant(read.Number), *read.Type, declared) &&
-           core::IsUnsignedIntegerType(*read.Type) == core::IsUnsignedIntegerType(declared);
+    return HoldsAsItCame(rtl::Variant(read.Number), *read.Type, variable);
 }
 
 // Whether a local holds the value it was read back as, whatever its type: NULL, or the same text.
