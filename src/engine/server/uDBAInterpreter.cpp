@@ -2207,6 +2207,45 @@ void TDBAStatementInterpreter::RunCheckedForm(const std::shared_ptr<TDBAServerSi
     RunServerSideStatement(statement, true);
 }
 
+// What a run of a server statement decided before it went, for the steps that finish it.
+struct TDBAStatementInterpreter::TServerRun {
+    const std::shared_ptr<TDBAServerSideStatement>& Statement;
+    // As the calls below take it (see RunServerSideStatement).
+    const std::shared_ptr<IStatement>& AsStatement;
+    TDBAProgram& Program;
+    core::IDBAConnection& Connection;
+    const TFoldedIntoSend& Form;
+    bool Folded;
+    // Whether ROW_COUNT() or FOUND_ROWS() is mirrored.
+    bool Counts;
+    // The list of the statement before that a read of the diagnostics may be answered from.
+    std::optional<TDBAProgram::TAnsweredList> Answered;
+    // The mark of a counted form's run, 0 for none.
+    std::int64_t Run = 0;
+    bool ListsWarnings = false;
+};
+
+namespace {
+
+// The run's first folded query makes its count a variable of the session, ahead of it in its packet
+// unless another statement leads there already.
+[[gnu::cold]] void DefineStoredCount(TDBAProgram& program, core::IDBAConnection& connection,
+                                     std::string& leading) {
+    const std::string define = std::string("SET ") + kFoldedStoredCount + " = NULL";
+    if (leading.empty())
+        leading = define;
+    else
+        ExecUnmonitored(connection, define, true);
+    program.SetStoredCountDefined();
+}
+
+// Where a folded query's row holds the values of its targets.
+TReadBackColumns FoldedColumns(const TFoldedIntoSend& form) {
+    return form.CountsTargets() ? TReadBackColumns::CountedFolded : TReadBackColumns::Folded;
+}
+
+} // namespace
+
 void TDBAStatementInterpreter::RunServerSideStatement(
     const std::shared_ptr<TDBAServerSideStatement>& statement, bool checkedForm) {
     TDBAProgram& program = DBAProgramOf(Routine());
@@ -2232,18 +2271,11 @@ void TDBAStatementInterpreter::RunServerSideStatement(
                            !program.PendingCondition() && (!pendingList || pendingList->empty());
     auto held = listsHeld ? std::exchange(program.HeldWarnings(), std::nullopt) : std::nullopt;
     std::string leading;
-    core::IDBAConnection& connection = ConnectionKeepingAnswered(Routine(), leading);
-    auto answered = std::exchange(program.AnsweredList(), std::nullopt);
+    TServerRun run{statement, asStatement, program, ConnectionKeepingAnswered(Routine(), leading),
+                   form,      folded,      counts,  std::exchange(program.AnsweredList(), std::nullopt)};
+    core::IDBAConnection& connection = run.Connection;
     if (held) program.HeldWarnings() = std::move(held);
-    const auto read = answered ? DiagnosticsReadOf(statement->Text()) : std::nullopt;
-    if (read && !StillAnswered(connection, *answered)) answered.reset();
-    if (read && answered) {
-        ReportResults(connection.Execute(AnswerText(*read, answered->Conditions)), statement->Variables(),
-                      Routine(), Debugger(), asStatement, true);
-        answered->Checked = true;
-        program.AnsweredList() = std::move(answered);
-        return;
-    }
+    if (run.Answered && AnswerFromList(run)) return;
     const TDBAVariables& targets = statement->Targets();
     // A change of a table empties the server's list itself before it runs, and reads changed
     // integer locals as their values. One that returns rows names them in its headings.
@@ -2251,20 +2283,10 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     if (changesTable && !leading.empty() && leading == kClearWarnings) leading.clear();
     // A query without counts that failed or returned a second row goes again in the checked form,
     // whose row tells where the server's INTO stops.
-    const bool countsTargets = form.CountsTargets();
-    const bool checksAgain = folded && form.GoesAgain();
-    if (folded && form.ChecksRows() && !program.StoredCountDefined()) {
-        // The run's first folded query makes its count a variable of the session, ahead of it in
-        // its packet unless another statement leads there already.
-        const std::string define = std::string("SET ") + kFoldedStoredCount + " = NULL";
-        if (leading.empty())
-            leading = define;
-        else
-            ExecUnmonitored(connection, define, true);
-        program.SetStoredCountDefined();
-    }
+    if (folded && form.ChecksRows() && !program.StoredCountDefined())
+        DefineStoredCount(program, connection, leading);
     // Only a counted form marks its run.
-    const std::int64_t run = folded && countsTargets ? NextFoldedRun() : 0;
+    if (folded && form.CountsTargets()) run.Run = NextFoldedRun();
     TDBAVariables pushed(false);
     // The statement's own text goes as it is where nothing in it changes: most statements. Its
     // storage outlives the statement, for the next one of a loop.
@@ -2273,12 +2295,10 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     const std::string* sent = &SentText(text, statement->PlacesIn(text), statement->Variables(), targets,
                                         changesTable, pushed, room);
     // The mark goes last: it stands for no name.
-    if (run != 0) {
-        room = FoldedRunText(*sent, run);
+    if (run.Run != 0) {
+        room = FoldedRunText(*sent, run.Run);
         sent = &room;
     }
-    // What the result's headings name.
-    const TDBAVariables& variables = statement->Variables();
     // A statement without rows takes the read-back of what it can write along in its own packet:
     // reading variables uses no table, so the server's list stays the statement's, and ROW_COUNT()
     // and FOUND_ROWS() read what it left. Its reply tells the warning count of a real connection;
@@ -2286,14 +2306,15 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     const bool readsBack = (targets.Count() > 0 || counts) && !statement->ReturnsRows() && !folded;
     // A statement that warned last time takes "show warnings" along: last, after the read-back has
     // read the counts; a query's counts read back later would read those of the list instead.
-    const bool listsWarnings = statement->Warned() && (readsBack || !counts);
+    run.ListsWarnings = statement->Warned() && (readsBack || !counts);
     // Each reply apart: a statement without rows would otherwise be stepped over, and the read-back
     // reads the server's exact text. A result set stays the statement's, fields as it always has.
-    const bool eachReply = folded || readsBack || (listsWarnings && !statement->ReturnsRows()) || listsHeld;
-    if (readsBack || listsWarnings) {
+    const bool eachReply =
+        folded || readsBack || (run.ListsWarnings && !statement->ReturnsRows()) || listsHeld;
+    if (readsBack || run.ListsWarnings) {
         if (sent != &room) room = *sent;
         if (readsBack) room.append(";").append(ReadBackText(targets, CountColumns(true, counts)));
-        if (listsWarnings) room.append(kListingWarnings);
+        if (run.ListsWarnings) room.append(kListingWarnings);
         sent = &room;
     }
     // A failure of the statement, where it has no result set to report, comes back here rather than
@@ -2319,31 +2340,7 @@ void TDBAStatementInterpreter::RunServerSideStatement(
             },
             leading);
     };
-    // The server stores a SELECT ... INTO's values as it computes them: one that failed leaves its
-    // target NULL and those before it stored, a row too many the first row stored, as strictly as a
-    // store of the routine's. The targets went with the statement, so those it did not reach read
-    // back as they were. FOUND_ROWS() counts what a query that failed while it ran had produced. A
-    // failure with nothing to read back passes uncaught: a handled one costs a rethrow less.
-    const bool readsAfterFailure = targets.Count() > 0 || (statement->IsQuery() && program.FoundRows());
-    const auto readAfterFailure = [&](const core::EDBAConnectionException& error) {
-        if (IsClientError(error.ErrorCode())) return;
-        if (folded) return form.StoreAfterFailure(connection, targets, Routine(), run, error);
-        const bool counted =
-            statement->IsQuery() && program.FoundRows() && FailsWhileRunning(error.ErrorCode());
-        if (targets.Count() == 0 && !counted) return;
-        const bool into = statement->IsQuery() && targets.Count() > 0;
-        try {
-            PullVariablesWithWarningCount(connection, targets, counted ? &program : nullptr, counted, 0,
-                                          into ? TStatementTargets{&Routine(), 1} : TStatementTargets{});
-            if (into)
-                FailAfterTheStores(connection, Routine(), error, error.ErrorCode() == kErrorTooManyRows);
-        } catch (const core::EDBAConnectionException& failure) {
-            // The first row's store failed: the server sent no row.
-            if (counted && failure.ErrorCode() != error.ErrorCode())
-                program.FoundRows()->SetValue(Routine().Program().ValueFactory().CreateInteger(0));
-            throw;
-        }
-    };
+    const bool readsAfterFailure = ReadsAfterFailure(run);
     if (!readsAfterFailure) {
         send();
     } else {
@@ -2351,38 +2348,14 @@ void TDBAStatementInterpreter::RunServerSideStatement(
             send();
         } catch (const core::EDBAConnectionException& error) {
             if (form.GoesAgainAfter(error.ErrorCode())) return RunCheckedForm(statement);
-            readAfterFailure(error);
+            ReadAfterFailure(run, error);
             throw;
         }
     }
-    if (refused) {
-        if (form.GoesAgainAfter(refused->ErrorCode())) return RunCheckedForm(statement);
-        if (readsAfterFailure) readAfterFailure(*refused);
-        return FailStatement(asStatement, AsTheServerRecurses(std::move(*refused), Routine()));
-    }
+    if (refused) return FailRefused(run, std::move(*refused));
+    if (!eachReply) return FinishLoneReply(run, std::move(lone));
     std::shared_ptr<core::IQueryResult> listedResult;
-    if (!eachReply) {
-        const int replyWarningCount =
-            ReportResults(std::move(lone), variables, Routine(), Debugger(), asStatement, true,
-                          listsWarnings ? &listedResult : nullptr);
-        statement->SetWarned(replyWarningCount > 0);
-        KeepAnsweredList(program, std::move(answered), replyWarningCount);
-        if (listsWarnings) {
-            // Nothing to read back: it writes no local, and no count is mirrored.
-            RTL_ASSERT_MSG(listedResult && listedResult->HasResultSet(), "the warnings are missing");
-            ProcessReplyWarnings(connection, Routine(), Block(), Debugger(), asStatement, replyWarningCount,
-                                 replyWarningCount, WarningsOf(connection, *listedResult));
-        } else if (targets.Count() > 0 || counts ||
-                   // Without warnings there is nothing to hold, read back or dispatch.
-                   (replyWarningCount != 0 &&
-                    !HoldReplyWarnings(Routine(), Block(), Debugger(), asStatement, replyWarningCount))) {
-            PullTargetsWithWarnings(connection, Routine(), Block(), Debugger(), asStatement, targets,
-                                    statement->IsQuery(), replyWarningCount, 1);
-        }
-        DispatchStoreWarnings(Routine(), Block(), Debugger(), asStatement);
-        return;
-    }
-    if (listsWarnings) {
+    if (run.ListsWarnings) {
         listedResult = std::move(results.back());
         results.pop_back();
     }
@@ -2401,45 +2374,17 @@ void TDBAStatementInterpreter::RunServerSideStatement(
         RTL_ASSERT_MSG(results.size() == 1 && results.front()->HasResultSet(), "the folded row is missing");
         const std::shared_ptr<core::IQueryResult> row = std::move(results.front());
         results.pop_back();
-        const std::int64_t rowCount = row->RowCount();
-        int rowWarningCount = row->WarningCount();
-        if (rowCount > 1 && checksAgain) return RunCheckedForm(statement);
-        const TReadBackColumns columns =
-            countsTargets ? TReadBackColumns::CountedFolded : TReadBackColumns::Folded;
-        // A second row comes back where the server does not raise the check's overflow (MySQL
-        // before 5.5.5): its values, computed, are what the session variables hold. It fails as the
-        // check's does.
-        if (rowCount > 1) {
-            StoreReadBack(connection, *row, targets, {&Routine(), 1}, columns, false);
-            FailAfterTheStores(connection, Routine(),
-                               core::MySQLError(kTooManyRowsMessage, kErrorTooManyRows), true);
-            RTL_ASSERT_MSG(false, "an error of the debugger's own is always raised");
-        }
-        if (rowCount == 1) {
-            StoreReadBack(connection, *row, targets, {&Routine(), 1}, columns);
-            // A stored routine's strict store of the values fails with the first warning their
-            // reading raised.
-            if (StoreEvaluationMode(Routine()) != emDefault && rowWarningCount > 0 &&
-                Routine().CreatedSqlMode()) {
-                listed = ReplyWarnings(connection, rowWarningCount, std::move(listed));
-                if (const TStoreProblem* failure = StrictStoreFailure(Routine(), *listed))
-                    return FailStatement(asStatement, core::MySQLError(failure->Message, failure->ErrorCode));
-            }
-        } else {
-            listed = ListedWithNoData(connection, rowWarningCount, std::move(listed));
-            rowWarningCount = static_cast<int>(listed->size());
-        }
-        // What the statement's own reply would have said.
-        Debugger()->OutputRowless({rowCount, rowWarningCount, row->ExecutionTime()}, asStatement, Routine());
-        replyWarningCount = rowWarningCount;
+        const std::optional<int> rowWarningCount = TakeFoldedRow(run, *row, listed);
+        if (!rowWarningCount) return;
+        replyWarningCount = *rowWarningCount;
     }
     bool first = true;
     for (std::shared_ptr<core::IQueryResult>& result : results) {
-        replyWarningCount =
-            ReportResults(std::move(result), variables, Routine(), Debugger(), asStatement, first);
+        replyWarningCount = ReportResults(std::move(result), statement->Variables(), Routine(), Debugger(),
+                                          asStatement, first);
         first = false;
     }
-    KeepAnsweredList(program, std::move(answered), replyWarningCount);
+    KeepAnsweredList(program, std::move(run.Answered), replyWarningCount);
     int warningCount = replyWarningCount;
     if (readBack) {
         StoreReadBack(connection, *readBack, targets, {&Routine(), 1});
@@ -2453,6 +2398,128 @@ void TDBAStatementInterpreter::RunServerSideStatement(
         ProcessReplyWarnings(connection, Routine(), Block(), Debugger(), asStatement, replyWarningCount,
                              warningCount, std::move(listed));
     DispatchStoreWarnings(Routine(), Block(), Debugger(), asStatement);
+}
+
+bool TDBAStatementInterpreter::AnswerFromList(TServerRun& run) {
+    const auto read = DiagnosticsReadOf(run.Statement->Text());
+    if (!read) return false;
+    if (!StillAnswered(run.Connection, *run.Answered)) {
+        run.Answered.reset();
+        return false;
+    }
+    ReportResults(run.Connection.Execute(AnswerText(*read, run.Answered->Conditions)),
+                  run.Statement->Variables(), Routine(), Debugger(), run.AsStatement, true);
+    run.Answered->Checked = true;
+    run.Program.AnsweredList() = std::move(run.Answered);
+    return true;
+}
+
+// The server stores a SELECT ... INTO's values as it computes them: one that failed leaves its
+// target NULL and those before it stored, a row too many the first row stored, as strictly as a
+// store of the routine's. The targets went with the statement, so those it did not reach read back
+// as they were. FOUND_ROWS() counts what a query that failed while it ran had produced. A failure
+// with nothing to read back passes uncaught: a handled one costs a rethrow less.
+bool TDBAStatementInterpreter::ReadsAfterFailure(const TServerRun& run) {
+    return run.Statement->Targets().Count() > 0 || (run.Statement->IsQuery() && run.Program.FoundRows());
+}
+
+[[gnu::cold]] void TDBAStatementInterpreter::ReadAfterFailure(const TServerRun& run,
+                                                              const core::EDBAConnectionException& error) {
+    if (IsClientError(error.ErrorCode())) return;
+    const TDBAServerSideStatement& statement = *run.Statement;
+    const TDBAVariables& targets = statement.Targets();
+    if (run.Folded) return run.Form.StoreAfterFailure(run.Connection, targets, Routine(), run.Run, error);
+    TDBAProgram& program = run.Program;
+    const bool counted = statement.IsQuery() && program.FoundRows() && FailsWhileRunning(error.ErrorCode());
+    if (targets.Count() == 0 && !counted) return;
+    const bool into = statement.IsQuery() && targets.Count() > 0;
+    try {
+        PullVariablesWithWarningCount(run.Connection, targets, counted ? &program : nullptr, counted, 0,
+                                      into ? TStatementTargets{&Routine(), 1} : TStatementTargets{});
+        if (into)
+            FailAfterTheStores(run.Connection, Routine(), error, error.ErrorCode() == kErrorTooManyRows);
+    } catch (const core::EDBAConnectionException& failure) {
+        // The first row's store failed: the server sent no row.
+        if (counted && failure.ErrorCode() != error.ErrorCode())
+            program.FoundRows()->SetValue(Routine().Program().ValueFactory().CreateInteger(0));
+        throw;
+    }
+}
+
+[[gnu::cold]] void TDBAStatementInterpreter::FailRefused(const TServerRun& run,
+                                                         core::EDBAConnectionException refused) {
+    if (run.Form.GoesAgainAfter(refused.ErrorCode())) return RunCheckedForm(run.Statement);
+    if (ReadsAfterFailure(run)) ReadAfterFailure(run, refused);
+    return FailStatement(run.AsStatement, AsTheServerRecurses(std::move(refused), Routine()));
+}
+
+void TDBAStatementInterpreter::FinishLoneReply(TServerRun& run, std::shared_ptr<core::IQueryResult> lone) {
+    TDBAServerSideStatement& statement = *run.Statement;
+    const std::shared_ptr<IStatement>& asStatement = run.AsStatement;
+    std::shared_ptr<core::IQueryResult> listedResult;
+    const int replyWarningCount =
+        ReportResults(std::move(lone), statement.Variables(), Routine(), Debugger(), asStatement, true,
+                      run.ListsWarnings ? &listedResult : nullptr);
+    statement.SetWarned(replyWarningCount > 0);
+    KeepAnsweredList(run.Program, std::move(run.Answered), replyWarningCount);
+    const TDBAVariables& targets = statement.Targets();
+    if (run.ListsWarnings) {
+        // Nothing to read back: it writes no local, and no count is mirrored.
+        RTL_ASSERT_MSG(listedResult && listedResult->HasResultSet(), "the warnings are missing");
+        ProcessReplyWarnings(run.Connection, Routine(), Block(), Debugger(), asStatement, replyWarningCount,
+                             replyWarningCount, WarningsOf(run.Connection, *listedResult));
+    } else if (targets.Count() > 0 || run.Counts ||
+               // Without warnings there is nothing to hold, read back or dispatch.
+               (replyWarningCount != 0 &&
+                !HoldReplyWarnings(Routine(), Block(), Debugger(), asStatement, replyWarningCount))) {
+        PullTargetsWithWarnings(run.Connection, Routine(), Block(), Debugger(), asStatement, targets,
+                                statement.IsQuery(), replyWarningCount, 1);
+    }
+    DispatchStoreWarnings(Routine(), Block(), Debugger(), asStatement);
+}
+
+std::optional<int>
+TDBAStatementInterpreter::TakeFoldedRow(const TServerRun& run, core::IQueryResult& row,
+                                        std::optional<std::vector<TStoreProblem>>& listed) {
+    const TDBAVariables& targets = run.Statement->Targets();
+    const std::int64_t rowCount = row.RowCount();
+    int rowWarningCount = row.WarningCount();
+    if (rowCount > 1) {
+        if (run.Form.GoesAgain())
+            RunCheckedForm(run.Statement);
+        else
+            FailOnSecondRow(run, row);
+        return std::nullopt;
+    }
+    if (rowCount == 1) {
+        StoreReadBack(run.Connection, row, targets, {&Routine(), 1}, FoldedColumns(run.Form));
+        // A stored routine's strict store of the values fails with the first warning their reading
+        // raised.
+        if (StoreEvaluationMode(Routine()) != emDefault && rowWarningCount > 0 &&
+            Routine().CreatedSqlMode()) {
+            listed = ReplyWarnings(run.Connection, rowWarningCount, std::move(listed));
+            if (const TStoreProblem* failure = StrictStoreFailure(Routine(), *listed)) {
+                FailStatement(run.AsStatement, core::MySQLError(failure->Message, failure->ErrorCode));
+                return std::nullopt;
+            }
+        }
+    } else {
+        listed = ListedWithNoData(run.Connection, rowWarningCount, std::move(listed));
+        rowWarningCount = static_cast<int>(listed->size());
+    }
+    // What the statement's own reply would have said.
+    Debugger()->OutputRowless({rowCount, rowWarningCount, row.ExecutionTime()}, run.AsStatement, Routine());
+    return rowWarningCount;
+}
+
+// A second row comes back where the server does not raise the check's overflow (MySQL before
+// 5.5.5): its values, computed, are what the session variables hold. It fails as the check's does.
+[[gnu::cold]] void TDBAStatementInterpreter::FailOnSecondRow(const TServerRun& run, core::IQueryResult& row) {
+    StoreReadBack(run.Connection, row, run.Statement->Targets(), {&Routine(), 1}, FoldedColumns(run.Form),
+                  false);
+    FailAfterTheStores(run.Connection, Routine(), core::MySQLError(kTooManyRowsMessage, kErrorTooManyRows),
+                       true);
+    RTL_ASSERT_MSG(false, "an error of the debugger's own is always raised");
 }
 
 void TDBAStatementInterpreter::VisitOpenCursor(const std::shared_ptr<TDBAOpenCursor>& statement) {

@@ -100,6 +100,25 @@ private:
     // A folded SELECT ... INTO without counts that failed or returned a second row, again in the
     // checked form.
     void RunCheckedForm(const std::shared_ptr<TDBAServerSideStatement>& statement);
+    // The steps of RunServerSideStatement apart from its common road.
+    struct TServerRun;
+    // A read of the diagnostics that the list kept from the statement before still answers is
+    // answered from it; false where the statement goes to the server.
+    bool AnswerFromList(TServerRun& run);
+    // Whether a failure of the statement leaves values to read back.
+    static bool ReadsAfterFailure(const TServerRun& run);
+    // Reads back what the statement's failure left in its targets and counts.
+    void ReadAfterFailure(const TServerRun& run, const core::EDBAConnectionException& error);
+    // A failure returned rather than thrown: the checked form goes instead, or the statement fails.
+    void FailRefused(const TServerRun& run, core::EDBAConnectionException refused);
+    // The reply of a statement sent alone, without the replies split.
+    void FinishLoneReply(TServerRun& run, std::shared_ptr<core::IQueryResult> lone);
+    // A folded query's row stored into its targets and output as the statement's own reply: its
+    // warning count, none where the statement is done (failed, or gone again in the checked form).
+    std::optional<int> TakeFoldedRow(const TServerRun& run, core::IQueryResult& row,
+                                     std::optional<std::vector<TStoreProblem>>& listed);
+    // A folded query without the check that returned a second row fails after storing it.
+    void FailOnSecondRow(const TServerRun& run, core::IQueryResult& row);
     // The client follows a SET of the session's settings (see TFollowedSetting): its stores the
     // sql_mode for the rest of the routine's call, its quotients the div_precision_increment, which
     // a routine's return leaves as set.
