@@ -246,6 +246,16 @@ core::IDBAConnection& ConnectionKeepingAnswered(const TRoutine& routine, std::st
     return connection;
 }
 
+// ConnectionKeepingAnswered for a statement that lists the held warnings in its own packet: they
+// leave the server's list as it is.
+[[gnu::noinline]] core::IDBAConnection& ConnectionListingHeld(const TRoutine& routine, std::string& leading) {
+    TDBAProgram& program = DBAProgramOf(routine);
+    auto held = std::exchange(program.HeldWarnings(), std::nullopt);
+    core::IDBAConnection& connection = ConnectionKeepingAnswered(routine, leading);
+    program.HeldWarnings() = std::move(held);
+    return connection;
+}
+
 } // namespace
 
 std::string ConditionText(int errorCode, const std::string& sqlState, const std::string& message) {
@@ -791,6 +801,28 @@ bool HoldsReadValue(const core::IRODataValue& read, const core::IRODataValue& st
     return read.AsString().AsString() == stored.AsString().AsString();
 }
 
+// A value of a read-back other than an integer held as it came, into its variable (see StoreReadBack);
+// out of line, so that the usual integer's store stays a short run of code.
+[[gnu::noinline]] void StoreReadValue(const std::shared_ptr<core::IRODataValue>& value,
+                                      TDBAVariable& variable, const TStatementTargets& targets,
+                                      bool lastRow) {
+    if (HoldsAsItCame(*value, variable)) {
+        // Nothing to fit or warn of, however strict the routine.
+        variable.SetValue(value);
+        if (lastRow) variable.SetMirrored();
+        return;
+    }
+    if (targets.Routine)
+        StoreStatementTarget(variable, value, *targets.Routine, targets.Row);
+    else
+        variable.SetValue(value);
+    if (!lastRow) return;
+    if (HoldsAsRead(*value, *variable.GetValue()))
+        variable.SetMirrored();
+    else if (HoldsReadValue(*value, *variable.GetValue()))
+        variable.SetValueMirrored();
+}
+
 // Where a read-back holds the values of its variables: its first columns, or a folded query's target
 // columns, with or without the counts ahead of them.
 enum class TReadBackColumns { First, Folded, CountedFolded };
@@ -817,23 +849,9 @@ void StoreReadBack(core::IDBAConnection& connection, core::IQueryResult& readBac
             if (lastRow) variable.SetMirrored();
             continue;
         }
-        const auto value =
-            integer && integer->IsNull() ? core::NullDataValue() : connection.FirstRowValue(readBack, column);
-        if (HoldsAsItCame(*value, variable)) {
-            // Nothing to fit or warn of, however strict the routine.
-            variable.SetValue(value);
-            if (lastRow) variable.SetMirrored();
-            continue;
-        }
-        if (targets.Routine)
-            StoreStatementTarget(variable, value, *targets.Routine, targets.Row);
-        else
-            variable.SetValue(value);
-        if (!lastRow) continue;
-        if (HoldsAsRead(*value, *variable.GetValue()))
-            variable.SetMirrored();
-        else if (HoldsReadValue(*value, *variable.GetValue()))
-            variable.SetValueMirrored();
+        StoreReadValue(integer && integer->IsNull() ? core::NullDataValue()
+                                                    : connection.FirstRowValue(readBack, column),
+                       variable, targets, lastRow);
     }
 }
 
@@ -1918,7 +1936,7 @@ std::string AnswerText(const TDiagnosticsRead& read, const std::vector<TStorePro
 // The answered list stays after a statement that raised nothing, unchecked: one that reads a table
 // empties the server's list, which the next diagnostics statement finds by its count, rather than a
 // round trip after each statement.
-void KeepAnsweredList(TDBAProgram& program, std::optional<TDBAProgram::TAnsweredList> answered,
+void KeepAnsweredList(TDBAProgram& program, std::optional<TDBAProgram::TAnsweredList>&& answered,
                       int replyWarningCount) {
     if (!answered || replyWarningCount != 0) return;
     answered->Checked = false;
@@ -2175,8 +2193,8 @@ namespace {
 // Whether the server runs the fold's statement again alike (see TFoldedIntoObjects). Its lookup
 // empties the server's list: what the statements before held is output first, and what they left
 // for the routine to read goes back.
-bool RunsAgainAlike(TDBAProgram& program, TRoutine& routine, const TFoldedInto& fold) {
-    if (const auto known = program.FoldedIntoObjects().Known(fold)) return *known;
+[[gnu::cold, gnu::noinline]] bool AskRunsAgainAlike(TDBAProgram& program, TRoutine& routine,
+                                                    const TFoldedInto& fold) {
     core::IDBAConnection& connection = *program.Connection();
     std::vector<TStoreProblem> kept;
     const bool alike =
@@ -2186,6 +2204,12 @@ bool RunsAgainAlike(TDBAProgram& program, TRoutine& routine, const TFoldedInto& 
         });
     RestoreKeptWarnings(connection, program, kept, 0);
     return alike;
+}
+
+// Asked once a fold: the answer is kept.
+bool RunsAgainAlike(TDBAProgram& program, TRoutine& routine, const TFoldedInto& fold) {
+    if (const auto known = program.FoldedIntoObjects().Known(fold)) return *known;
+    return AskRunsAgainAlike(program, routine, fold);
 }
 
 } // namespace
@@ -2229,8 +2253,8 @@ namespace {
 
 // The run's first folded query makes its count a variable of the session, ahead of it in its packet
 // unless another statement leads there already.
-[[gnu::cold]] void DefineStoredCount(TDBAProgram& program, core::IDBAConnection& connection,
-                                     std::string& leading) {
+[[gnu::cold, gnu::noinline]] void DefineStoredCount(TDBAProgram& program, core::IDBAConnection& connection,
+                                                    std::string& leading) {
     const std::string define = std::string("SET ") + kFoldedStoredCount + " = NULL";
     if (leading.empty())
         leading = define;
@@ -2269,12 +2293,11 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     const auto& pendingList = program.PendingServerConditions();
     const bool listsHeld = program.HeldWarnings() && !statement->ReturnsRows() &&
                            !program.PendingCondition() && (!pendingList || pendingList->empty());
-    auto held = listsHeld ? std::exchange(program.HeldWarnings(), std::nullopt) : std::nullopt;
     std::string leading;
-    TServerRun run{statement, asStatement, program, ConnectionKeepingAnswered(Routine(), leading),
+    core::IDBAConnection& connection =
+        listsHeld ? ConnectionListingHeld(Routine(), leading) : ConnectionKeepingAnswered(Routine(), leading);
+    TServerRun run{statement, asStatement, program, connection,
                    form,      folded,      counts,  std::exchange(program.AnsweredList(), std::nullopt)};
-    core::IDBAConnection& connection = run.Connection;
-    if (held) program.HeldWarnings() = std::move(held);
     if (run.Answered && AnswerFromList(run)) return;
     const TDBAVariables& targets = statement->Targets();
     // A change of a table empties the server's list itself before it runs, and reads changed
