@@ -235,15 +235,21 @@ namespace {
 
 // RoutineConnection for a round trip that may keep the list the routine reads: the answered list
 // stays, unless one left now replaces it.
+// Where something is held or left (see ConnectionKeepingAnswered).
+[[gnu::noinline]] core::IDBAConnection& ConnectionLeavingList(const TRoutine& routine, TDBAProgram& program,
+                                                              bool leavesList, std::string& leading) {
+    auto answered = std::exchange(program.AnsweredList(), std::nullopt);
+    core::IDBAConnection& connection = RoutineConnection(routine, leading);
+    if (!leavesList && leading.empty()) program.AnsweredList() = std::move(answered);
+    return connection;
+}
+
 core::IDBAConnection& ConnectionKeepingAnswered(const TRoutine& routine, std::string& leading) {
     TDBAProgram& program = DBAProgramOf(routine);
     const bool leavesList = program.PendingCondition() || program.PendingServerConditions();
     // Mostly nothing is held or left: the answered list stays as it is.
     if (!leavesList && !program.HeldWarnings()) return *program.Connection();
-    auto answered = std::exchange(program.AnsweredList(), std::nullopt);
-    core::IDBAConnection& connection = RoutineConnection(routine, leading);
-    if (!leavesList && leading.empty()) program.AnsweredList() = std::move(answered);
-    return connection;
+    return ConnectionLeavingList(routine, program, leavesList, leading);
 }
 
 // ConnectionKeepingAnswered for a statement that lists the held warnings in its own packet: they
@@ -658,16 +664,11 @@ std::optional<core::EDBAConnectionException> WithLocalNames(const core::EDBAConn
     return renamed;
 }
 
-// Sends the statement with `leading` (see RoutineConnection) and the SET of changed locals ahead of
-// it, in one packet: the connection steps over their replies, which have no rows, to the
-// statement's. `send` is told how many statements went ahead; a failure it returns in `failure`
-// rather than throws counts as a thrown one.
+// SendWithPush where a SET or `leading` goes ahead of the statement.
 template <typename TSend>
-auto SendWithPush(core::IDBAConnection& connection, const TDBAVariables& variables, const std::string& sql,
-                  TSend send, const std::string& leading = {},
-                  const std::optional<core::EDBAConnectionException>* failure = nullptr) {
-    // Most statements read no local and follow no handler.
-    if (variables.Count() == 0 && leading.empty()) return send(sql, 0);
+[[gnu::noinline]] auto SendPushed(core::IDBAConnection& connection, const TDBAVariables& variables,
+                                  const std::string& sql, TSend& send, const std::string& leading,
+                                  const std::optional<core::EDBAConnectionException>* failure) {
     const std::string push = PushFittingPacket(connection, variables, leading.size() + sql.size() + 2);
     std::string text;
     int ahead = 0;
@@ -697,6 +698,19 @@ auto SendWithPush(core::IDBAConnection& connection, const TDBAVariables& variabl
         mirror();
         return reply;
     }
+}
+
+// Sends the statement with `leading` (see RoutineConnection) and the SET of changed locals ahead of
+// it, in one packet: the connection steps over their replies, which have no rows, to the
+// statement's. `send` is told how many statements went ahead; a failure it returns in `failure`
+// rather than throws counts as a thrown one.
+template <typename TSend>
+auto SendWithPush(core::IDBAConnection& connection, const TDBAVariables& variables, const std::string& sql,
+                  TSend send, const std::string& leading = {},
+                  const std::optional<core::EDBAConnectionException>* failure = nullptr) {
+    // Most statements read no local and follow no handler.
+    if (variables.Count() == 0 && leading.empty()) return send(sql, 0);
+    return SendPushed(connection, variables, sql, send, leading, failure);
 }
 
 } // namespace

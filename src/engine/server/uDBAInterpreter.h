@@ -100,7 +100,8 @@ private:
     // A folded SELECT ... INTO without counts that failed or returned a second row, again in the
     // checked form.
     void RunCheckedForm(const std::shared_ptr<TDBAServerSideStatement>& statement);
-    // The steps of RunServerSideStatement apart from its common road.
+    // What a run of a server statement decided, for its steps below: the rare ones, and those of one
+    // kind of reply, apart from its common road.
     struct TServerRun;
     // A read of the diagnostics that the list kept from the statement before still answers is
     // answered from it; false where the statement goes to the server.
