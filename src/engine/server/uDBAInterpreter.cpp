@@ -2390,8 +2390,28 @@ void TDBAStatementInterpreter::RunServerSideStatement(
         }
     }
     if (refused) return FailRefused(run, std::move(*refused));
-    if (!eachReply) return FinishLoneReply(run, std::move(lone));
     std::shared_ptr<core::IQueryResult> listedResult;
+    if (!eachReply) {
+        const int replyWarningCount =
+            ReportResults(std::move(lone), statement->Variables(), Routine(), Debugger(), asStatement, true,
+                          run.ListsWarnings ? &listedResult : nullptr);
+        statement->SetWarned(replyWarningCount > 0);
+        KeepAnsweredList(program, std::move(run.Answered), replyWarningCount);
+        if (run.ListsWarnings) {
+            // Nothing to read back: it writes no local, and no count is mirrored.
+            RTL_ASSERT_MSG(listedResult && listedResult->HasResultSet(), "the warnings are missing");
+            ProcessReplyWarnings(connection, Routine(), Block(), Debugger(), asStatement, replyWarningCount,
+                                 replyWarningCount, WarningsOf(connection, *listedResult));
+        } else if (targets.Count() > 0 || counts ||
+                   // Without warnings there is nothing to hold, read back or dispatch.
+                   (replyWarningCount != 0 &&
+                    !HoldReplyWarnings(Routine(), Block(), Debugger(), asStatement, replyWarningCount))) {
+            PullTargetsWithWarnings(connection, Routine(), Block(), Debugger(), asStatement, targets,
+                                    statement->IsQuery(), replyWarningCount, 1);
+        }
+        DispatchStoreWarnings(Routine(), Block(), Debugger(), asStatement);
+        return;
+    }
     if (run.ListsWarnings) {
         listedResult = std::move(results.back());
         results.pop_back();
@@ -2488,31 +2508,6 @@ bool TDBAStatementInterpreter::ReadsAfterFailure(const TServerRun& run) {
     if (run.Form.GoesAgainAfter(refused.ErrorCode())) return RunCheckedForm(run.Statement);
     if (ReadsAfterFailure(run)) ReadAfterFailure(run, refused);
     return FailStatement(run.AsStatement, AsTheServerRecurses(std::move(refused), Routine()));
-}
-
-void TDBAStatementInterpreter::FinishLoneReply(TServerRun& run, std::shared_ptr<core::IQueryResult> lone) {
-    TDBAServerSideStatement& statement = *run.Statement;
-    const std::shared_ptr<IStatement>& asStatement = run.AsStatement;
-    std::shared_ptr<core::IQueryResult> listedResult;
-    const int replyWarningCount =
-        ReportResults(std::move(lone), statement.Variables(), Routine(), Debugger(), asStatement, true,
-                      run.ListsWarnings ? &listedResult : nullptr);
-    statement.SetWarned(replyWarningCount > 0);
-    KeepAnsweredList(run.Program, std::move(run.Answered), replyWarningCount);
-    const TDBAVariables& targets = statement.Targets();
-    if (run.ListsWarnings) {
-        // Nothing to read back: it writes no local, and no count is mirrored.
-        RTL_ASSERT_MSG(listedResult && listedResult->HasResultSet(), "the warnings are missing");
-        ProcessReplyWarnings(run.Connection, Routine(), Block(), Debugger(), asStatement, replyWarningCount,
-                             replyWarningCount, WarningsOf(run.Connection, *listedResult));
-    } else if (targets.Count() > 0 || run.Counts ||
-               // Without warnings there is nothing to hold, read back or dispatch.
-               (replyWarningCount != 0 &&
-                !HoldReplyWarnings(Routine(), Block(), Debugger(), asStatement, replyWarningCount))) {
-        PullTargetsWithWarnings(run.Connection, Routine(), Block(), Debugger(), asStatement, targets,
-                                statement.IsQuery(), replyWarningCount, 1);
-    }
-    DispatchStoreWarnings(Routine(), Block(), Debugger(), asStatement);
 }
 
 std::optional<int>

@@ -112,8 +112,6 @@ private:
     void ReadAfterFailure(const TServerRun& run, const core::EDBAConnectionException& error);
     // A failure returned rather than thrown: the checked form goes instead, or the statement fails.
     void FailRefused(const TServerRun& run, core::EDBAConnectionException refused);
-    // The reply of a statement sent alone, without the replies split.
-    void FinishLoneReply(TServerRun& run, std::shared_ptr<core::IQueryResult> lone);
     // A folded query's row stored into its targets and output as the statement's own reply: its
     // warning count, none where the statement is done (failed, or gone again in the checked form).
     std::optional<int> TakeFoldedRow(const TServerRun& run, core::IQueryResult& row,
