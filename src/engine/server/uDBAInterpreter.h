@@ -100,8 +100,8 @@ private:
     // A folded SELECT ... INTO without counts that failed or returned a second row, again in the
     // checked form.
     void RunCheckedForm(const std::shared_ptr<TDBAServerSideStatement>& statement);
-    // What a run of a server statement decided, for its steps below: the rare ones, and those of one
-    // kind of reply, apart from its common road.
+    // What a run of a server statement decided, for the steps of it kept apart from its common road:
+    // the rare ones, and a folded query's row.
     struct TServerRun;
     // A read of the diagnostics that the list kept from the statement before still answers is
     // answered from it; false where the statement goes to the server.
