@@ -713,11 +713,13 @@ TEvaluationMode StoreEvaluationMode(const TRoutine& routine) {
     return HasSqlModeFlag(*routine.SqlMode(), "ERROR_FOR_DIVISION_BY_ZERO") ? emStrict : emStrictStore;
 }
 
-std::shared_ptr<core::IRODataValue> StoredValue(const std::shared_ptr<core::IRODataValue>& given,
-                                                const core::TDatatypeCharacteristics& type,
-                                                const TVariable* variable, const TRoutine& routine) {
-    // Nothing to check or fit: the usual store of an integer into an integer local.
-    if (core::FitsIntegerType(given->Payload(), given->GetCharacteristics(), type)) return given;
+namespace {
+
+// Out of StoredValue's line: its usual store is one test.
+[[gnu::noinline]] std::shared_ptr<core::IRODataValue>
+CheckedStoredValue(const std::shared_ptr<core::IRODataValue>& given,
+                   const core::TDatatypeCharacteristics& type, const TVariable* variable,
+                   const TRoutine& routine) {
     // A hexadecimal or bit literal stores into a number as the number of its bytes.
     const bool number = type.DataType == core::dtInteger || type.DataType == core::dtFloat ||
                         type.DataType == core::dtYear || type.DataType == core::dtBoolean;
@@ -752,6 +754,16 @@ std::shared_ptr<core::IRODataValue> StoredValue(const std::shared_ptr<core::IROD
     if (problem->ErrorCode == kErrorDataTooLong) *problem = DataTruncated(column);
     routine.Program().StoreWarnings().push_back(std::move(*problem));
     return FittedValue(value, type, routine);
+}
+
+} // namespace
+
+std::shared_ptr<core::IRODataValue> StoredValue(const std::shared_ptr<core::IRODataValue>& given,
+                                                const core::TDatatypeCharacteristics& type,
+                                                const TVariable* variable, const TRoutine& routine) {
+    // Nothing to check or fit: the usual store of an integer into an integer local.
+    if (core::FitsIntegerType(given->Payload(), given->GetCharacteristics(), type)) return given;
+    return CheckedStoredValue(given, type, variable, routine);
 }
 
 std::shared_ptr<core::IRODataValue> CastToDecimal(const std::shared_ptr<core::IRODataValue>& value,
