@@ -99,7 +99,9 @@ void TStatementInterpreter::CheckTerminate() {
     if (debugger_->GetResumeMode() == rmTerminate) throw EReset();
 }
 
-void TStatementInterpreter::CallBeforeStatement(const std::shared_ptr<IStatement>& statement) {
+// One copy for every statement list and loop: a pass touches its lines once.
+[[gnu::noinline]] void
+TStatementInterpreter::CallBeforeStatement(const std::shared_ptr<IStatement>& statement) {
     debugger_->BeforeStatement(routine_, block_, statement);
     CheckTerminate();
 }
@@ -192,7 +194,7 @@ void TStatementInterpreter::VisitAssignation(const std::shared_ptr<IAssignation>
         }
         // SET x = DEFAULT gives x what its declaration gives it.
         if (value == core::DefaultDataValue())
-            if (const auto variable = std::dynamic_pointer_cast<ICustomVariable>(target))
+            if (auto* variable = dynamic_cast<ICustomVariable*>(target.get()))
                 return ResetVariable(*variable, block_);
         AssignStrictly(*target, value, routine_);
     } catch (rtl::Exception& exception) {
@@ -249,10 +251,11 @@ TStatementInterpreter::TBodyEnd TStatementInterpreter::RunBody(const std::shared
 }
 
 void TStatementInterpreter::VisitWhile(const std::shared_ptr<IWhile>& statement) {
-    // The statement list stopped before the first test; each further test stops on the WHILE.
+    // The statement list stopped before the first test; each further test stops on the WHILE, the
+    // statement in progress (held as a statement: no reference count to change per pass).
     while (Holds(statement->GetCondition())) {
         if (RunBody(statement->GetStatements(), statement->GetLabel()) == TBodyEnd::Left) return;
-        CallBeforeStatement(statement);
+        CallBeforeStatement(CurrentStatement());
     }
 }
 
@@ -273,7 +276,7 @@ void TStatementInterpreter::VisitRepeat(const std::shared_ptr<IRepeat>& statemen
             break;
         }
         // The REPEAT's position is its UNTIL line.
-        CallBeforeStatement(statement);
+        CallBeforeStatement(CurrentStatement());
         if (Holds(statement->GetCondition())) return;
     }
 }
