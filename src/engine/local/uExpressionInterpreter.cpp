@@ -186,7 +186,10 @@ TExpressionInterpreter::Evaluate(const std::shared_ptr<IExpression>& expression)
         core::RaiseMySQLError("Thread stack overrun", kErrorStackOverrun);
     const TEvaluationLevel level(depth_);
     result_.reset();
-    expression->Accept(*this);
+    if (const IOperation* operation = expression->AsOperation())
+        Operate(*operation);
+    else
+        expression->Accept(*this);
     return result_ ? std::move(result_) : core::NullDataValue();
 }
 
@@ -328,13 +331,17 @@ std::optional<bool> TExpressionInterpreter::Or(const IOperation& operation) {
 }
 
 void TExpressionInterpreter::VisitOperation(const std::shared_ptr<IOperation>& operation) {
-    const std::uint8_t op = operation->GetOperator();
-    if (op > boShiftRight && op != boNullSafeEqual) throw rtl::Exception("Unsupported operation");
-    if (op == boAnd) return SetTruth(And(*operation));
-    if (op == boOr) return SetTruth(Or(*operation));
+    Operate(*operation);
+}
 
-    const auto left = EvaluateOperand(operation->GetLeft());
-    const auto right = EvaluateOperand(operation->GetRight());
+void TExpressionInterpreter::Operate(const IOperation& operation) {
+    const std::uint8_t op = operation.GetOperator();
+    if (op > boShiftRight && op != boNullSafeEqual) throw rtl::Exception("Unsupported operation");
+    if (op == boAnd) return SetTruth(And(operation));
+    if (op == boOr) return SetTruth(Or(operation));
+
+    const auto left = EvaluateOperand(operation.GetLeft());
+    const auto right = EvaluateOperand(operation.GetRight());
     const rtl::Variant& a = left->Payload();
     const rtl::Variant& b = right->Payload();
     if (a.Type() == rtl::varInt64 && b.Type() == rtl::varInt64 &&

@@ -48,7 +48,8 @@ public:
 
     void VisitBrackets(const std::shared_ptr<IBrackets>& brackets) override;
     void VisitReadable(const std::shared_ptr<IReadable>& readable) override;
-    void VisitOperation(const std::shared_ptr<IOperation>& operation) override;
+    // Final: Evaluate computes an operation without this visit.
+    void VisitOperation(const std::shared_ptr<IOperation>& operation) final;
     void VisitUnaryOperation(const std::shared_ptr<IUnaryOperation>& operation) override;
     void VisitTernaryOperation(const std::shared_ptr<ITernaryOperation>& operation) override;
     void VisitCaseExpression(const std::shared_ptr<ICaseExpression>& expression) override;
@@ -68,6 +69,7 @@ protected:
     void SetBoolean(bool value);
 
 private:
+    void Operate(const IOperation& operation);
     void SetNull();
     // NULL for an unknown truth value.
     void SetTruth(std::optional<bool> value);

@@ -715,6 +715,11 @@ TEvaluationMode StoreEvaluationMode(const TRoutine& routine) {
 
 namespace {
 
+// Nothing to check or fit: the usual store of an integer into an integer local.
+bool StoredAsItIs(const core::IRODataValue& value, const core::TDatatypeCharacteristics& type) {
+    return core::FitsIntegerType(value.Payload(), value.GetCharacteristics(), type);
+}
+
 // Out of StoredValue's line: its usual store is one test.
 [[gnu::noinline]] std::shared_ptr<core::IRODataValue>
 CheckedStoredValue(const std::shared_ptr<core::IRODataValue>& given,
@@ -761,8 +766,7 @@ CheckedStoredValue(const std::shared_ptr<core::IRODataValue>& given,
 std::shared_ptr<core::IRODataValue> StoredValue(const std::shared_ptr<core::IRODataValue>& given,
                                                 const core::TDatatypeCharacteristics& type,
                                                 const TVariable* variable, const TRoutine& routine) {
-    // Nothing to check or fit: the usual store of an integer into an integer local.
-    if (core::FitsIntegerType(given->Payload(), given->GetCharacteristics(), type)) return given;
+    if (StoredAsItIs(*given, type)) return given;
     return CheckedStoredValue(given, type, variable, routine);
 }
 
@@ -779,7 +783,8 @@ std::shared_ptr<core::IRODataValue> CastToDecimal(const std::shared_ptr<core::IR
 void AssignStrictly(IAssignable& target, const std::shared_ptr<core::IRODataValue>& value,
                     const TRoutine& routine) {
     const TVariable* variable = target.TypedVariable();
-    if (value == core::DefaultDataValue() || !variable) return target.SetValue(value);
+    if (!variable || value == core::DefaultDataValue() || StoredAsItIs(*value, variable->DeclaredType()))
+        return target.SetValue(value);
     std::shared_ptr<core::IRODataValue> stored;
     try {
         stored = StoredValue(value, variable->DeclaredType(), variable, routine);
