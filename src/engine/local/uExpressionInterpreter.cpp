@@ -304,7 +304,8 @@ std::optional<bool> TExpressionInterpreter::TruthOf(const std::shared_ptr<core::
     return TruthOfAny(*value);
 }
 
-std::optional<bool> TExpressionInterpreter::TruthOfAny(const core::IRODataValue& value) {
+// Out of TruthOf's line: its usual condition is one test.
+[[gnu::noinline]] std::optional<bool> TExpressionInterpreter::TruthOfAny(const core::IRODataValue& value) {
     CheckTextNumber(value, nrDouble);
     return Truth(value);
 }

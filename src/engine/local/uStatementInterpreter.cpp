@@ -179,19 +179,23 @@ void TStatementInterpreter::OfferLeftFailure(const std::shared_ptr<IStatement>& 
     }
 }
 
+std::shared_ptr<core::IRODataValue> TStatementInterpreter::EvaluateAssigned(const IAssignation& statement) {
+    IAssignable& target = *statement.GetTarget();
+    const bool typed = IsTypedVariable(target);
+    try {
+        return EvaluateExpression(statement.GetExpression(),
+                                  typed ? StoreEvaluationMode(routine_) : emDefault);
+    } catch (const core::EDBAConnectionException&) {
+        // As on the server, a local whose new value failed is NULL, as after a refused store.
+        if (typed) target.SetValue(core::NullDataValue());
+        throw;
+    }
+}
+
 void TStatementInterpreter::VisitAssignation(const std::shared_ptr<IAssignation>& statement) {
     try {
         const auto& target = statement->GetTarget();
-        const bool typed = IsTypedVariable(*target);
-        std::shared_ptr<core::IRODataValue> value;
-        try {
-            value = EvaluateExpression(statement->GetExpression(),
-                                       typed ? StoreEvaluationMode(routine_) : emDefault);
-        } catch (const core::EDBAConnectionException&) {
-            // As on the server, a local whose new value failed is NULL, as after a refused store.
-            if (typed) target->SetValue(core::NullDataValue());
-            throw;
-        }
+        const auto value = EvaluateAssigned(*statement);
         // SET x = DEFAULT gives x what its declaration gives it.
         if (value == core::DefaultDataValue())
             if (auto* variable = dynamic_cast<ICustomVariable*>(target.get()))
