@@ -85,6 +85,24 @@ bool IsComparison(std::uint8_t op) {
     }
 }
 
+// A comparison of two integers.
+bool IntegerComparison(std::uint8_t op, std::int64_t a, std::int64_t b) {
+    switch (op) {
+    case boGreater:
+        return a > b;
+    case boLess:
+        return a < b;
+    case boLessOrEqual:
+        return a <= b;
+    case boGreaterOrEqual:
+        return a >= b;
+    case boNotEqual:
+        return a != b;
+    default:
+        return a == b;
+    }
+}
+
 // How a comparison reads text against the other operand: against an integer as a DECIMAL, against
 // another number as a DOUBLE; none against text, dates and times.
 std::optional<TNumberReading> ComparedReading(const core::IRODataValue& other) {
@@ -168,7 +186,10 @@ TExpressionInterpreter::Evaluate(const std::shared_ptr<IExpression>& expression)
         core::RaiseMySQLError("Thread stack overrun", kErrorStackOverrun);
     const TEvaluationLevel level(depth_);
     result_.reset();
-    expression->Accept(*this);
+    if (const IOperation* operation = expression->AsOperation())
+        Operate(*operation);
+    else
+        expression->Accept(*this);
     return result_ ? std::move(result_) : core::NullDataValue();
 }
 
@@ -276,8 +297,17 @@ bool TExpressionInterpreter::Holds(const std::shared_ptr<IExpression>& condition
 }
 
 std::optional<bool> TExpressionInterpreter::TruthOf(const std::shared_ptr<core::IRODataValue>& value) {
-    CheckTextNumber(*value, nrDouble);
-    return Truth(*value);
+    // A comparison's result, the usual condition, is read in place.
+    const rtl::Variant& payload = value->Payload();
+    if (payload.Type() == rtl::varBoolean && value->GetCharacteristics().DataType == core::dtBoolean)
+        return payload.AsBoolean();
+    return TruthOfAny(*value);
+}
+
+// Out of TruthOf's line: its usual condition is one test.
+[[gnu::noinline]] std::optional<bool> TExpressionInterpreter::TruthOfAny(const core::IRODataValue& value) {
+    CheckTextNumber(value, nrDouble);
+    return Truth(value);
 }
 
 void TExpressionInterpreter::VisitBrackets(const std::shared_ptr<IBrackets>& brackets) {
@@ -302,13 +332,53 @@ std::optional<bool> TExpressionInterpreter::Or(const IOperation& operation) {
 }
 
 void TExpressionInterpreter::VisitOperation(const std::shared_ptr<IOperation>& operation) {
-    const std::uint8_t op = operation->GetOperator();
-    if (op > boShiftRight && op != boNullSafeEqual) throw rtl::Exception("Unsupported operation");
-    if (op == boAnd) return SetTruth(And(*operation));
-    if (op == boOr) return SetTruth(Or(*operation));
+    Operate(*operation);
+}
 
-    const auto left = EvaluateOperand(operation->GetLeft());
-    const auto right = EvaluateOperand(operation->GetRight());
+void TExpressionInterpreter::Operate(const IOperation& operation) {
+    const std::uint8_t op = operation.GetOperator();
+    if (op > boShiftRight && op != boNullSafeEqual) throw rtl::Exception("Unsupported operation");
+    if (op == boAnd) return SetTruth(And(operation));
+    if (op == boOr) return SetTruth(Or(operation));
+
+    const auto left = EvaluateOperand(operation.GetLeft());
+    const auto right = EvaluateOperand(operation.GetRight());
+    const rtl::Variant& a = left->Payload();
+    const rtl::Variant& b = right->Payload();
+    if (a.Type() == rtl::varInt64 && b.Type() == rtl::varInt64 &&
+        SetIntegerOperation(op, *left, *right, a.AsInt64(), b.AsInt64()))
+        return;
+    SetMixedOperation(op, left, right);
+}
+
+bool TExpressionInterpreter::SetIntegerOperation(std::uint8_t op, const core::IRODataValue& left,
+                                                 const core::IRODataValue& right, std::int64_t a,
+                                                 std::int64_t b) {
+    const core::TDatatypeCharacteristics& l = left.GetCharacteristics();
+    const core::TDatatypeCharacteristics& r = right.GetCharacteristics();
+    if (l.DataType != core::dtInteger || r.DataType != core::dtInteger) return false;
+    if (IsComparison(op)) {
+        SetBoolean(IntegerComparison(op, a, b));
+        return true;
+    }
+    // An unsigned operand makes an unsigned result, and an overflow an error: the general road's.
+    if (l.MinValue >= 0 || r.MinValue >= 0) return false;
+    std::int64_t result = 0;
+    bool overflow = true;
+    if (op == boAdd)
+        overflow = __builtin_add_overflow(a, b, &result);
+    else if (op == boSubtract)
+        overflow = __builtin_sub_overflow(a, b, &result);
+    else if (op == boMultiply)
+        overflow = __builtin_mul_overflow(a, b, &result);
+    if (overflow) return false;
+    SetResult(ValueFactory().CreateInteger(result));
+    return true;
+}
+
+void TExpressionInterpreter::SetMixedOperation(std::uint8_t op,
+                                               const std::shared_ptr<core::IRODataValue>& left,
+                                               const std::shared_ptr<core::IRODataValue>& right) {
     // Only text is read as a number by its characters: two numbers need no check.
     const bool leftText = IsText(*left);
     const bool rightText = IsText(*right);

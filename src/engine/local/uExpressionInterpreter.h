@@ -48,7 +48,8 @@ public:
 
     void VisitBrackets(const std::shared_ptr<IBrackets>& brackets) override;
     void VisitReadable(const std::shared_ptr<IReadable>& readable) override;
-    void VisitOperation(const std::shared_ptr<IOperation>& operation) override;
+    // Final: Evaluate computes an operation without this visit.
+    void VisitOperation(const std::shared_ptr<IOperation>& operation) final;
     void VisitUnaryOperation(const std::shared_ptr<IUnaryOperation>& operation) override;
     void VisitTernaryOperation(const std::shared_ptr<ITernaryOperation>& operation) override;
     void VisitCaseExpression(const std::shared_ptr<ICaseExpression>& expression) override;
@@ -68,6 +69,7 @@ protected:
     void SetBoolean(bool value);
 
 private:
+    void Operate(const IOperation& operation);
     void SetNull();
     // NULL for an unknown truth value.
     void SetTruth(std::optional<bool> value);
@@ -85,6 +87,7 @@ private:
     void CheckComparedText(const core::IRODataValue& value, const core::IRODataValue& other);
     // The truth value, NULL for NULL, of a value read as a DOUBLE.
     std::optional<bool> TruthOf(const std::shared_ptr<core::IRODataValue>& value);
+    std::optional<bool> TruthOfAny(const core::IRODataValue& value);
     // The server's `=`, `<` and the like compare a DECIMAL with an exact number as it shows: its
     // working digits (a quotient's) rounded half away from zero to its scale. BETWEEN, an IN list
     // and a CASE expression read every digit. The value itself, or its shown value kept in `shown`.
@@ -93,6 +96,14 @@ private:
                                                        std::shared_ptr<core::IRODataValue>& shown) const;
     bool EqualsAsShown(const std::shared_ptr<core::IRODataValue>& left,
                        const std::shared_ptr<core::IRODataValue>& right) const;
+    // Two integers held as signed payloads, the usual operands of a loop's counting and tests, are
+    // computed in place: no text, NULL or decimal digits to consider. False where the general road
+    // decides: an operator of its own, an unsigned operand, an overflow and its error.
+    bool SetIntegerOperation(std::uint8_t op, const core::IRODataValue& left, const core::IRODataValue& right,
+                             std::int64_t a, std::int64_t b);
+    // Any other binary operation but AND and OR.
+    void SetMixedOperation(std::uint8_t op, const std::shared_ptr<core::IRODataValue>& left,
+                           const std::shared_ptr<core::IRODataValue>& right);
     // The result of `>`, `<`, `<=`, `>=`, `=` or `<>` (any other code) on two values that are not NULL.
     void SetComparison(std::uint8_t op, const std::shared_ptr<core::IRODataValue>& left,
                        const std::shared_ptr<core::IRODataValue>& right);

@@ -99,7 +99,9 @@ void TStatementInterpreter::CheckTerminate() {
     if (debugger_->GetResumeMode() == rmTerminate) throw EReset();
 }
 
-void TStatementInterpreter::CallBeforeStatement(const std::shared_ptr<IStatement>& statement) {
+// One copy for every statement list and loop: a pass touches its lines once.
+[[gnu::noinline]] void
+TStatementInterpreter::CallBeforeStatement(const std::shared_ptr<IStatement>& statement) {
     debugger_->BeforeStatement(routine_, block_, statement);
     CheckTerminate();
 }
@@ -177,22 +179,26 @@ void TStatementInterpreter::OfferLeftFailure(const std::shared_ptr<IStatement>& 
     }
 }
 
+std::shared_ptr<core::IRODataValue> TStatementInterpreter::EvaluateAssigned(const IAssignation& statement) {
+    IAssignable& target = *statement.GetTarget();
+    const bool typed = IsTypedVariable(target);
+    try {
+        return EvaluateExpression(statement.GetExpression(),
+                                  typed ? StoreEvaluationMode(routine_) : emDefault);
+    } catch (const core::EDBAConnectionException&) {
+        // As on the server, a local whose new value failed is NULL, as after a refused store.
+        if (typed) target.SetValue(core::NullDataValue());
+        throw;
+    }
+}
+
 void TStatementInterpreter::VisitAssignation(const std::shared_ptr<IAssignation>& statement) {
     try {
         const auto& target = statement->GetTarget();
-        const bool typed = IsTypedVariable(*target);
-        std::shared_ptr<core::IRODataValue> value;
-        try {
-            value = EvaluateExpression(statement->GetExpression(),
-                                       typed ? StoreEvaluationMode(routine_) : emDefault);
-        } catch (const core::EDBAConnectionException&) {
-            // As on the server, a local whose new value failed is NULL, as after a refused store.
-            if (typed) target->SetValue(core::NullDataValue());
-            throw;
-        }
+        const auto value = EvaluateAssigned(*statement);
         // SET x = DEFAULT gives x what its declaration gives it.
         if (value == core::DefaultDataValue())
-            if (const auto variable = std::dynamic_pointer_cast<ICustomVariable>(target))
+            if (auto* variable = dynamic_cast<ICustomVariable*>(target.get()))
                 return ResetVariable(*variable, block_);
         AssignStrictly(*target, value, routine_);
     } catch (rtl::Exception& exception) {
@@ -249,10 +255,11 @@ TStatementInterpreter::TBodyEnd TStatementInterpreter::RunBody(const std::shared
 }
 
 void TStatementInterpreter::VisitWhile(const std::shared_ptr<IWhile>& statement) {
-    // The statement list stopped before the first test; each further test stops on the WHILE.
+    // The statement list stopped before the first test; each further test stops on the WHILE, the
+    // statement in progress (held as a statement: no reference count to change per pass).
     while (Holds(statement->GetCondition())) {
         if (RunBody(statement->GetStatements(), statement->GetLabel()) == TBodyEnd::Left) return;
-        CallBeforeStatement(statement);
+        CallBeforeStatement(CurrentStatement());
     }
 }
 
@@ -273,7 +280,7 @@ void TStatementInterpreter::VisitRepeat(const std::shared_ptr<IRepeat>& statemen
             break;
         }
         // The REPEAT's position is its UNTIL line.
-        CallBeforeStatement(statement);
+        CallBeforeStatement(CurrentStatement());
         if (Holds(statement->GetCondition())) return;
     }
 }

@@ -104,6 +104,8 @@ private:
     // How a loop's body ended.
     enum class TBodyEnd { Completed, Iterated, Left };
 
+    // The value of the assignation's expression, evaluated as a store into its target evaluates it.
+    std::shared_ptr<core::IRODataValue> EvaluateAssigned(const IAssignation& statement);
     TBodyEnd RunBody(const std::shared_ptr<IStatement>& body, const std::string& label);
     void CheckTerminate();
     // TryHandle's two offers: the routine's handlers, then the debugger.

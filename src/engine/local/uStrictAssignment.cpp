@@ -713,11 +713,18 @@ TEvaluationMode StoreEvaluationMode(const TRoutine& routine) {
     return HasSqlModeFlag(*routine.SqlMode(), "ERROR_FOR_DIVISION_BY_ZERO") ? emStrict : emStrictStore;
 }
 
-std::shared_ptr<core::IRODataValue> StoredValue(const std::shared_ptr<core::IRODataValue>& given,
-                                                const core::TDatatypeCharacteristics& type,
-                                                const TVariable* variable, const TRoutine& routine) {
-    // Nothing to check or fit: the usual store of an integer into an integer local.
-    if (core::FitsIntegerType(given->Payload(), given->GetCharacteristics(), type)) return given;
+namespace {
+
+// Nothing to check or fit: the usual store of an integer into an integer local.
+bool StoredAsItIs(const core::IRODataValue& value, const core::TDatatypeCharacteristics& type) {
+    return core::FitsIntegerType(value.Payload(), value.GetCharacteristics(), type);
+}
+
+// Out of StoredValue's line: its usual store is one test.
+[[gnu::noinline]] std::shared_ptr<core::IRODataValue>
+CheckedStoredValue(const std::shared_ptr<core::IRODataValue>& given,
+                   const core::TDatatypeCharacteristics& type, const TVariable* variable,
+                   const TRoutine& routine) {
     // A hexadecimal or bit literal stores into a number as the number of its bytes.
     const bool number = type.DataType == core::dtInteger || type.DataType == core::dtFloat ||
                         type.DataType == core::dtYear || type.DataType == core::dtBoolean;
@@ -754,6 +761,15 @@ std::shared_ptr<core::IRODataValue> StoredValue(const std::shared_ptr<core::IROD
     return FittedValue(value, type, routine);
 }
 
+} // namespace
+
+std::shared_ptr<core::IRODataValue> StoredValue(const std::shared_ptr<core::IRODataValue>& given,
+                                                const core::TDatatypeCharacteristics& type,
+                                                const TVariable* variable, const TRoutine& routine) {
+    if (StoredAsItIs(*given, type)) return given;
+    return CheckedStoredValue(given, type, variable, routine);
+}
+
 std::shared_ptr<core::IRODataValue> CastToDecimal(const std::shared_ptr<core::IRODataValue>& value,
                                                   const core::TDatatypeCharacteristics& type,
                                                   const TRoutine& routine,
@@ -767,7 +783,8 @@ std::shared_ptr<core::IRODataValue> CastToDecimal(const std::shared_ptr<core::IR
 void AssignStrictly(IAssignable& target, const std::shared_ptr<core::IRODataValue>& value,
                     const TRoutine& routine) {
     const TVariable* variable = target.TypedVariable();
-    if (value == core::DefaultDataValue() || !variable) return target.SetValue(value);
+    if (!variable || value == core::DefaultDataValue() || StoredAsItIs(*value, variable->DeclaredType()))
+        return target.SetValue(value);
     std::shared_ptr<core::IRODataValue> stored;
     try {
         stored = StoredValue(value, variable->DeclaredType(), variable, routine);

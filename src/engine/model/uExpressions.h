@@ -47,6 +47,7 @@ class IDBAExpressionVisitor;
 // interface to the one visitor operation of its kind.
 
 class IAssignable;
+class IOperation;
 class IReadable;
 
 class IExpression {
@@ -58,6 +59,9 @@ public:
     // The expression as a literal or a variable, whose value is read as it is; null for any other.
     // Asked of every operand an interpreter evaluates, so no cast.
     virtual const IReadable* AsReadable() const { return nullptr; }
+    // The expression as an operation of two operands; null for any other. Asked of every expression
+    // an interpreter computes: the usual node takes no visit and no shared reference to itself.
+    virtual const IOperation* AsOperation() const { return nullptr; }
 };
 
 class IReadable : public virtual IExpression {
@@ -120,6 +124,7 @@ public:
     virtual std::uint8_t GetOperator() const = 0;
     virtual const std::shared_ptr<IExpression>& GetLeft() const = 0;
     virtual const std::shared_ptr<IExpression>& GetRight() const = 0;
+    const IOperation* AsOperation() const override { return this; }
 };
 
 class IUnaryOperation : public virtual IExpression {

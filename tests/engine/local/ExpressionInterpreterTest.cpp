@@ -169,6 +169,27 @@ protected:
             {op(str("1abc"), boEqual, i(1)), Text("1")},
             {op(i(2), boNotEqual, dec("2.0")), Text("0")},
             {op(u(18446744073709551615ULL), boGreater, i(-1)), Text("1")},
+            // Two integers, a loop's usual operands: each comparison both ways.
+            {op(i(2), boGreater, i(1)), Text("1")},
+            {op(i(1), boGreater, i(1)), Text("0")},
+            {op(i(-3), boLess, i(2)), Text("1")},
+            {op(i(2), boLess, i(2)), Text("0")},
+            {op(i(2), boLessOrEqual, i(2)), Text("1")},
+            {op(i(3), boLessOrEqual, i(2)), Text("0")},
+            {op(i(1), boGreaterOrEqual, i(2)), Text("0")},
+            {op(i(2), boGreaterOrEqual, i(2)), Text("1")},
+            {op(i(2), boEqual, i(2)), Text("1")},
+            {op(i(2), boEqual, i(-2)), Text("0")},
+            {op(i(2), boNotEqual, i(2)), Text("0")},
+            {op(i(2), boNotEqual, i(3)), Text("1")},
+            {op(i(2), boNullSafeEqual, i(2)), Text("1")},
+            {op(i(2), boNullSafeEqual, i(3)), Text("0")},
+            {op(int64Min, boLess, i(9223372036854775807)), Text("1")},
+            {op(i(3), boSubtract, i(10)), Text("-7")},
+            {op(i(-3), boMultiply, i(4)), Text("-12")},
+            {op(i(9223372036854775807), boAdd, i(-9223372036854775807)), Text("0")},
+            {op(int64Min, boAdd, i(-1)), Error(1690)},
+            {op(int64Min, boMultiply, i(-1)), Error(1690)},
             // BETWEEN is (x >= low) AND (x <= high).
             {sql.Between(i(2), i(1), i(3)), Text("1")},
             {sql.Between(str("b"), str("a"), str("c")), Text("1")},
@@ -307,6 +328,7 @@ TEST_F(ExpressionInterpreterTest, ResultsHaveTheServersTypes) {
         {TSqlBuilder::Op(sql.Int(7), boModulo, sql.Int(2)), core::dtInteger, 0},
         {TSqlBuilder::Unary(uoMinus, sql.Int(1)), core::dtInteger, 0},
         {TSqlBuilder::Op(sql.Int(1), boLess, sql.Int(2)), core::dtBoolean, 0},
+        {TSqlBuilder::Op(sql.Int(1), boAdd, sql.Int(2)), core::dtInteger, 0},
     };
     for (const auto& row : rows) {
         const auto characteristics = Value(row.expression)->GetCharacteristics();
