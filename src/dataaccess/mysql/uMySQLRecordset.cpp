@@ -137,7 +137,7 @@ void TMyStoredResult::Read(PMYSQL_RES result, const std::shared_ptr<const TMyCol
     rowsAffected_ = rowsAffected;
     rowCount_ = 0;
     complete_ = false;
-    text_.clear();
+    textSize_ = 0;
     endCount_ = 0;
     moreEnds_.clear();
     ReadRows(result, maxRows);
@@ -153,7 +153,7 @@ void TMyStoredResult::ReadRows(PMYSQL_RES result, size_t maxRows) {
         if (!row) break;
         const unsigned long* lengths = api.mysql_fetch_lengths(result);
         // The row's text grows once, and is written in place: a null value's length is 0.
-        size_t end = text_.size();
+        size_t end = textSize_;
         char* const text = Extend(std::accumulate(lengths, lengths + columnCount, columnCount));
         for (size_t i = 0; i < columnCount; ++i) {
             const bool null = api.FieldIsNull(row, static_cast<int>(i));
@@ -174,12 +174,15 @@ TMyRowValue TMyStoredResult::Value(size_t row, size_t column) const {
     const size_t end = End(index);
     if (end & kNull) return {};
     const size_t start = index == 0 ? 0 : (End(index - 1) & ~kNull) + 1;
-    return {text_.data() + start, static_cast<unsigned long>(end - start), false};
+    return {text_.get() + start, static_cast<unsigned long>(end - start), false};
 }
 
-char* TMyStoredResult::Extend(size_t count) {
-    text_.resize(text_.size() + count);
-    return text_.data();
+void TMyStoredResult::Grow(size_t count) {
+    const size_t room = std::max(textSize_ + count, std::max<size_t>(2 * textRoom_, 64));
+    auto grown = std::make_unique_for_overwrite<char[]>(room);
+    if (textSize_ > 0) std::memcpy(grown.get(), text_.get(), textSize_);
+    text_ = std::move(grown);
+    textRoom_ = room;
 }
 
 void TMyStoredResult::AddMoreEnd(size_t end) {

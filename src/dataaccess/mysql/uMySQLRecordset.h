@@ -118,14 +118,23 @@ private:
     }
     // Past the first few: out of line, as most results never get there.
     void AddMoreEnd(size_t end);
-    // Lengthens the text by `count` bytes; its start, which may have moved. Out of line: the growth
-    // of the text is no part of the loop over the values.
-    [[gnu::noinline]] char* Extend(size_t count);
+    // Lengthens the text by `count` bytes; its start, which may have moved.
+    char* Extend(size_t count) {
+        if (textRoom_ - textSize_ < count) Grow(count);
+        textSize_ += count;
+        return text_.get();
+    }
+    // Makes room for `count` more bytes: out of line, as a block taken again mostly has it.
+    void Grow(size_t count);
 
     // The values row after row, each followed by a zero as the library's are (a null one too, with
     // no text before it), and where each ends: a value costs its text and nine bytes. The ends of the
     // first few values are kept in place: most results are a row of a value or a few.
-    std::string text_;
+    // A block of its own rather than a string: a row grows it once, with no code of a string's
+    // growth on the way of every value.
+    std::unique_ptr<char[]> text_;
+    size_t textSize_ = 0;
+    size_t textRoom_ = 0;
     static constexpr size_t kEndsInline = 4;
     std::array<size_t, kEndsInline> endsInline_{};
     size_t endCount_ = 0;
