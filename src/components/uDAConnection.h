@@ -326,20 +326,23 @@ private:
 };
 
 // Pushes an operation on a connection for the length of a scope and pops it however the scope
-// ends; without a connection it does nothing.
+// ends; without a connection, or without local failover (which alone keeps the stack), it does
+// nothing and calls nothing: it wraps every statement sent.
 class OperationScope {
 public:
     OperationScope(TCustomDAConnection* connection, TConnLostCause operation, bool allowFailOver)
         : connection_(connection) {
-        if (connection_) connection_->PushOperation(operation, allowFailOver);
+        if (Stacked()) connection_->PushOperation(operation, allowFailOver);
     }
     ~OperationScope() {
-        if (connection_) connection_->PopOperation();
+        if (Stacked()) connection_->PopOperation();
     }
     OperationScope(const OperationScope&) = delete;
     OperationScope& operator=(const OperationScope&) = delete;
 
 private:
+    bool Stacked() const { return connection_ && connection_->Options().LocalFailover(); }
+
     TCustomDAConnection* connection_;
 };
 

@@ -239,6 +239,46 @@ TStoredQueryResult* SpareOf(const std::shared_ptr<core::IQueryResult>& room) {
     return stored && stored->Untouched() ? stored : nullptr;
 }
 
+// A result without rows for each status stepped over, counted as AffectedRowCount counts them: no -1.
+void AddSteppedOver(std::vector<std::shared_ptr<core::IQueryResult>>& results,
+                    const std::vector<dataaccess::TStatementStatus>& steppedOver) {
+    for (const dataaccess::TStatementStatus& status : steppedOver)
+        results.push_back(
+            RowlessResult(std::max(status.RowsAffected, 0), static_cast<int>(status.WarningCount), 0));
+}
+
+// Out of line, as is the text made below: the common way of reading a reply stays short.
+[[gnu::noinline]] void CopyStatuses(const std::vector<dataaccess::TStatementStatus>& from,
+                                    std::vector<dataaccess::TStatementStatus>& to) {
+    to = from;
+}
+
+// The statuses `query` stepped over on its way to its result, into `steppedOver`.
+void NoteSteppedOver(components::TMyQuery& query, std::vector<dataaccess::TStatementStatus>& steppedOver) {
+    const std::vector<dataaccess::TStatementStatus>& noted = query.MyICommand()->SteppedOver();
+    // Most statements step over none, and are given an empty list.
+    if (!noted.empty() || !steppedOver.empty()) CopyStatuses(noted, steppedOver);
+}
+
+// The text of `query` as stored results keep it: made once for the statement.
+[[gnu::noinline]] std::shared_ptr<const TStoredText> NewStoredText(components::TMyQuery& query) {
+    return std::make_shared<const TStoredText>(query.SQLText());
+}
+
+// A stored result in an object of its own, which `room` holds where given, where there is no spare
+// room to read into (the one before is still held, or there is none).
+std::shared_ptr<TStoredQueryResult> NewStoredResult(components::TMyQuery& query,
+                                                    std::unique_ptr<dataaccess::TMyStoredResult> stored,
+                                                    const std::shared_ptr<const TStoredText>& text,
+                                                    TResultFields fields, std::uint32_t executionTime,
+                                                    const std::weak_ptr<TQueryShelf>& shelf,
+                                                    std::shared_ptr<core::IQueryResult>* room) {
+    auto result = std::make_shared<TStoredQueryResult>(std::move(stored), text, fields, WarningCountOf(query),
+                                                       executionTime, shelf);
+    if (room) *room = result;
+    return result;
+}
+
 } // namespace
 
 bool TStoredText::SizedItsOwnWay() const {
@@ -289,52 +329,55 @@ void TMyDataQueryResultImp::ExecuteEachOn(std::unique_ptr<components::TMyQuery>&
                                           std::shared_ptr<const TStoredText>& text,
                                           const std::shared_ptr<TQueryShelf>& shelf, TStoredRooms& rooms,
                                           std::vector<std::shared_ptr<core::IQueryResult>>& results) {
-    // Each stored result read here is read on from before this returns: its room may keep it.
-    std::size_t storedRead = 0;
     // Most replies are a result or two (a statement and the warnings listed after it): one block.
     results.reserve(2);
-    const auto addSteppedOver = [&](const std::vector<dataaccess::TStatementStatus>& steppedOver) {
-        // Counted as AffectedRowCount counts them: no -1.
-        for (const dataaccess::TStatementStatus& status : steppedOver)
-            results.push_back(
-                RowlessResult(std::max(status.RowsAffected, 0), static_cast<int>(status.WarningCount), 0));
-    };
     try {
         std::vector<dataaccess::TStatementStatus> steppedOver;
-        std::shared_ptr<core::IQueryResult> first = ExecuteSteppingOver(
-            query, text, shelf, RoomAt(rooms, storedRead++), TResultFields::ExactText, &steppedOver);
-        addSteppedOver(steppedOver);
+        std::shared_ptr<core::IQueryResult> first =
+            ExecuteSteppingOver(query, text, shelf, RoomAt(rooms, 0), TResultFields::ExactText, &steppedOver);
+        AddSteppedOver(results, steppedOver);
         results.push_back(std::move(first));
-        while (results.back()->HasMoreResults()) {
-            const std::shared_ptr<core::IQueryResult> previous = results.back();
-            TStoredQueryResult* stored = StoredQueryResultOf(*previous);
-            if (!stored) {
-                // A result set over a query knows what it stepped over once its rows are read.
-                addSteppedOver(
-                    static_cast<TMyDataQueryResultImp&>(*previous).query_->MyRecordSet()->SteppedOverAhead());
-                results.push_back(previous->GetNextResult());
-                continue;
-            }
-            // A stored one hands back the query its reply waits on: the next result is read with it
-            // here, and once the reply ends the query stays where it was, as after a lone result. What
-            // the step stepped over is known once it has stepped, also to a failing statement.
-            query = stored->TakeReader();
-            std::vector<dataaccess::TStatementStatus> steppedOverAhead;
-            std::shared_ptr<core::IQueryResult> next;
-            try {
-                next = ReadPending(query, text, shelf, RoomAt(rooms, storedRead++), TResultFields::ExactText,
-                                   &steppedOverAhead, nullptr, rtl::GetTickCount());
-            } catch (const core::EDBAConnectionException&) {
-                addSteppedOver(steppedOverAhead);
-                throw;
-            }
-            addSteppedOver(steppedOverAhead);
-            results.push_back(std::move(next));
-        }
+        if (results.back()->HasMoreResults()) ReadFurtherResults(query, text, shelf, rooms, results);
     } catch (const core::EDBAConnectionException& error) {
         // A failure on the way to the first result leaves the query here, with what it stepped over.
-        if (results.empty() && query) addSteppedOver(query->MyICommand()->SteppedOver());
+        if (results.empty() && query) AddSteppedOver(results, query->MyICommand()->SteppedOver());
         throw core::EDBAStatementsException(error, std::move(results));
+    }
+}
+
+void TMyDataQueryResultImp::ReadFurtherResults(std::unique_ptr<components::TMyQuery>& query,
+                                               std::shared_ptr<const TStoredText>& text,
+                                               const std::shared_ptr<TQueryShelf>& shelf, TStoredRooms& rooms,
+                                               std::vector<std::shared_ptr<core::IQueryResult>>& results) {
+    // Each stored result read here is read on from before this returns: its room may keep it. The
+    // first took the first room.
+    std::size_t storedRead = 1;
+    while (results.back()->HasMoreResults()) {
+        const std::shared_ptr<core::IQueryResult> previous = results.back();
+        TStoredQueryResult* stored = StoredQueryResultOf(*previous);
+        if (!stored) {
+            // A result set over a query knows what it stepped over once its rows are read.
+            AddSteppedOver(
+                results,
+                static_cast<TMyDataQueryResultImp&>(*previous).query_->MyRecordSet()->SteppedOverAhead());
+            results.push_back(previous->GetNextResult());
+            continue;
+        }
+        // A stored one hands back the query its reply waits on: the next result is read with it
+        // here, and once the reply ends the query stays where it was, as after a lone result. What
+        // the step stepped over is known once it has stepped, also to a failing statement.
+        query = stored->TakeReader();
+        std::vector<dataaccess::TStatementStatus> steppedOverAhead;
+        std::shared_ptr<core::IQueryResult> next;
+        try {
+            next = ReadPending(query, text, shelf, RoomAt(rooms, storedRead++), TResultFields::ExactText,
+                               &steppedOverAhead, nullptr, rtl::GetTickCount());
+        } catch (const core::EDBAConnectionException&) {
+            AddSteppedOver(results, steppedOverAhead);
+            throw;
+        }
+        AddSteppedOver(results, steppedOverAhead);
+        results.push_back(std::move(next));
     }
 }
 
@@ -373,33 +416,36 @@ std::shared_ptr<core::IQueryResult> TMyDataQueryResultImp::ReadPending(
         if (refusal && *refusal) return nullptr;
         if (!read) RunQuery(*query, fields);
     } catch (...) {
-        if (steppedOver) *steppedOver = query->MyICommand()->SteppedOver();
+        if (steppedOver) NoteSteppedOver(*query, *steppedOver);
         throw;
     }
-    if (steppedOver) *steppedOver = query->MyICommand()->SteppedOver();
+    if (steppedOver) NoteSteppedOver(*query, *steppedOver);
     const std::uint32_t executionTime = Since(start);
-    if (std::unique_ptr<dataaccess::TMyStoredResult> stored = query->MyRecordSet()->TakeStoredResult()) {
-        const bool leads = query->MyRecordSet()->StoredLeadsMore();
-        if (!text) text = std::make_shared<const TStoredText>(query->SQLText());
-        std::shared_ptr<TStoredQueryResult> result;
-        if (spare) {
-            spare->Retake(std::move(stored), text, fields, WarningCountOf(*query), executionTime);
-            result = std::static_pointer_cast<TStoredQueryResult>(*room);
-        } else {
-            result = std::make_shared<TStoredQueryResult>(std::move(stored), text, fields,
-                                                          WarningCountOf(*query), executionTime, shelf);
-            if (room) *room = result;
-        }
-        if (leads)
-            result->ReadOnWith(std::move(query),
-                               [](std::unique_ptr<components::TMyQuery>& reader,
-                                  std::shared_ptr<const TStoredText>& readText,
-                                  const std::weak_ptr<TQueryShelf>& readShelf, TResultFields readFields) {
-                                   return ReadPending(reader, readText, readShelf, nullptr, readFields,
-                                                      nullptr, nullptr, rtl::GetTickCount());
-                               });
-        return result;
+    std::unique_ptr<dataaccess::TMyStoredResult> stored = query->MyRecordSet()->TakeStoredResult();
+    if (!stored) return UnstoredResult(query, read, fields, executionTime, shelf);
+    if (!text) text = NewStoredText(*query);
+    std::shared_ptr<TStoredQueryResult> result;
+    if (spare) {
+        spare->Retake(std::move(stored), text, fields, WarningCountOf(*query), executionTime);
+        result = std::static_pointer_cast<TStoredQueryResult>(*room);
+    } else {
+        result = NewStoredResult(*query, std::move(stored), text, fields, executionTime, shelf, room);
     }
+    if (query->MyRecordSet()->StoredLeadsMore()) result->ReadOnWith(std::move(query), &ReadOn);
+    return result;
+}
+
+std::shared_ptr<core::IQueryResult>
+TMyDataQueryResultImp::ReadOn(std::unique_ptr<components::TMyQuery>& reader,
+                              std::shared_ptr<const TStoredText>& text,
+                              const std::weak_ptr<TQueryShelf>& shelf, TResultFields fields) {
+    return ReadPending(reader, text, shelf, nullptr, fields, nullptr, nullptr, rtl::GetTickCount());
+}
+
+std::shared_ptr<core::IQueryResult>
+TMyDataQueryResultImp::UnstoredResult(std::unique_ptr<components::TMyQuery>& query, bool read,
+                                      TResultFields fields, std::uint32_t executionTime,
+                                      const std::weak_ptr<TQueryShelf>& shelf) {
     if (read)
         return RowlessResult(query->MyICommand()->AffectedRowCount(),
                              static_cast<int>(query->MyICommand()->WarningCount()), executionTime);

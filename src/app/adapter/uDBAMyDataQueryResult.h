@@ -143,6 +143,22 @@ private:
                 const std::weak_ptr<TQueryShelf>& shelf, std::shared_ptr<core::IQueryResult>* room,
                 TResultFields fields, std::vector<dataaccess::TStatementStatus>* steppedOver,
                 std::optional<dataaccess::EMyError>* refusal, std::uint64_t start);
+    // ExecuteEachOn's results after the first, which has more after it: out of the way of a lone one.
+    static void ReadFurtherResults(std::unique_ptr<components::TMyQuery>& query,
+                                   std::shared_ptr<const TStoredText>& text,
+                                   const std::shared_ptr<TQueryShelf>& shelf, TStoredRooms& rooms,
+                                   std::vector<std::shared_ptr<core::IQueryResult>>& results);
+    // Reads on after a stored result with the query that holds the rest of its reply.
+    static std::shared_ptr<core::IQueryResult> ReadOn(std::unique_ptr<components::TMyQuery>& reader,
+                                                      std::shared_ptr<const TStoredText>& text,
+                                                      const std::weak_ptr<TQueryShelf>& shelf,
+                                                      TResultFields fields);
+    // The end of ReadPending for a reply not stored, out of the way of the common one: counts alone
+    // where it was `read` or left no rows, else the data set over it.
+    static std::shared_ptr<core::IQueryResult> UnstoredResult(std::unique_ptr<components::TMyQuery>& query,
+                                                              bool read, TResultFields fields,
+                                                              std::uint32_t executionTime,
+                                                              const std::weak_ptr<TQueryShelf>& shelf);
     // Opens the result the previous one leaves pending; throws the error that result is.
     explicit TMyDataQueryResultImp(TMyDataQueryResultImp& previous);
     // Takes a query that has run.

@@ -126,6 +126,8 @@ TMyStoredResult::TMyStoredResult(PMYSQL_RES result, std::shared_ptr<const TMyCol
     ReadRows(result, maxRows);
 }
 
+TMyStoredResult::~TMyStoredResult() = default;
+
 void TMyStoredResult::Read(PMYSQL_RES result, const std::shared_ptr<const TMyColumns>& columns,
                            size_t maxRows, int32_t rowsAffected,
                            const std::shared_ptr<const TMySessionFacts>& facts) {
@@ -135,7 +137,7 @@ void TMyStoredResult::Read(PMYSQL_RES result, const std::shared_ptr<const TMyCol
     rowsAffected_ = rowsAffected;
     rowCount_ = 0;
     complete_ = false;
-    text_.clear();
+    textSize_ = 0;
     endCount_ = 0;
     moreEnds_.clear();
     ReadRows(result, maxRows);
@@ -150,14 +152,17 @@ void TMyStoredResult::ReadRows(PMYSQL_RES result, size_t maxRows) {
         PMYSQL_ROW row = api.FetchRow(result);
         if (!row) break;
         const unsigned long* lengths = api.mysql_fetch_lengths(result);
-        text_.reserve(text_.size() + std::accumulate(lengths, lengths + columnCount, columnCount));
+        // The row's text grows once, and is written in place: a null value's length is 0.
+        size_t end = textSize_;
+        char* const text = Extend(std::accumulate(lengths, lengths + columnCount, columnCount));
         for (size_t i = 0; i < columnCount; ++i) {
             const bool null = api.FieldIsNull(row, static_cast<int>(i));
-            if (!null)
-                text_.append(static_cast<const char*>(api.GetFieldBuf(result, row, static_cast<int>(i))),
-                             lengths[i]);
-            AddEnd(text_.size() | (null ? kNull : 0));
-            text_.push_back('\0');
+            if (!null) {
+                std::memcpy(text + end, api.GetFieldBuf(result, row, static_cast<int>(i)), lengths[i]);
+                end += lengths[i];
+            }
+            AddEnd(end | (null ? kNull : 0));
+            text[end++] = '\0';
         }
         ++rowCount_;
     }
@@ -169,14 +174,19 @@ TMyRowValue TMyStoredResult::Value(size_t row, size_t column) const {
     const size_t end = End(index);
     if (end & kNull) return {};
     const size_t start = index == 0 ? 0 : (End(index - 1) & ~kNull) + 1;
-    return {text_.data() + start, static_cast<unsigned long>(end - start), false};
+    return {text_.get() + start, static_cast<unsigned long>(end - start), false};
 }
 
-void TMyStoredResult::AddEnd(size_t end) {
-    if (endCount_ < kEndsInline)
-        endsInline_[endCount_] = end;
-    else
-        moreEnds_.push_back(end);
+void TMyStoredResult::Grow(size_t count) {
+    const size_t room = std::max(textSize_ + count, std::max<size_t>(2 * textRoom_, 64));
+    auto grown = std::make_unique_for_overwrite<char[]>(room);
+    if (textSize_ > 0) std::memcpy(grown.get(), text_.get(), textSize_);
+    text_ = std::move(grown);
+    textRoom_ = room;
+}
+
+void TMyStoredResult::AddMoreEnd(size_t end) {
+    moreEnds_.push_back(end);
     ++endCount_;
 }
 
@@ -384,32 +394,50 @@ std::unique_ptr<TMyStoredResult> TMySQLRecordset::ReadFirstRows() {
         rows = std::make_unique<TMyStoredResult>(command.SQLResult(), StoredColumns(command.SQLResult()),
                                                  kStoredRowsAtMost, command.RowsAffected(), storedFacts_);
     // The rows end early on an error (a lost session, a failure while computing them): it is the
-    // statement's, and names the result's columns, which the server had sent.
-    if (rows->Complete() && API().mysql_errno(handle) != 0) {
-        std::vector<std::string> headings;
-        for (const TMYSQL_FIELD& column : rows->Columns())
-            headings.push_back(column.Name);
-        rtl::UndoGuard close([&] {
-            CloseResult(false, false);
-            command.SetCursorState(csInactive);
-        });
-        command.MyConnection()->RaiseError(command.Component(), std::move(headings));
-    }
+    // statement's.
+    if (rows->Complete() && API().mysql_errno(handle) != 0) RaiseRowsError(rows->Columns());
     return rows;
 }
 
-const std::shared_ptr<const TMyColumns>& TMySQLRecordset::StoredColumns(PMYSQL_RES result) {
-    TMySQLAPI& api = API();
+void TMySQLRecordset::RaiseRowsError(const TMyColumns& columns) {
+    TMySQLCommand& command = MyCommand();
+    // The error names the result's columns, which the server had sent.
+    std::vector<std::string> headings;
+    for (const TMYSQL_FIELD& column : columns)
+        headings.push_back(column.Name);
+    rtl::UndoGuard close([&] {
+        CloseResult(false, false);
+        command.SetCursorState(csInactive);
+    });
+    command.MyConnection()->RaiseError(command.Component(), std::move(headings));
+}
+
+namespace {
+
+// Whether `columns` describe `result`'s columns.
+bool Describe(TMySQLAPI& api, PMYSQL_RES result, bool useUnicode, const TMyColumns& columns) {
     const unsigned int count = api.mysql_num_fields(result);
-    const auto same = [&](const TMyColumns& columns) {
-        if (columns.size() != count) return false;
-        for (unsigned int i = 0; i < count; ++i)
-            if (!api.HasFieldDesc(result, i, facts_.UseUnicode, columns[i])) return false;
-        return true;
-    };
-    // The latest first: a loop's statements come round in the same order.
-    auto kept = std::find_if(storedColumns_.begin(), storedColumns_.end(),
-                             [&](const auto& columns) { return columns && same(*columns); });
+    if (columns.size() != count) return false;
+    for (unsigned int i = 0; i < count; ++i)
+        if (!api.HasFieldDesc(result, i, useUnicode, columns[i])) return false;
+    return true;
+}
+
+} // namespace
+
+const std::shared_ptr<const TMyColumns>& TMySQLRecordset::StoredColumns(PMYSQL_RES result) {
+    // A loop's statement finds its own latest: the others are looked through out of its way.
+    const std::shared_ptr<const TMyColumns>& latest = storedColumns_.front();
+    if (latest && Describe(API(), result, facts_.UseUnicode, *latest)) return latest;
+    return OlderStoredColumns(result);
+}
+
+const std::shared_ptr<const TMyColumns>& TMySQLRecordset::OlderStoredColumns(PMYSQL_RES result) {
+    TMySQLAPI& api = API();
+    // The later first: a loop's statements come round in the same order.
+    auto kept = std::find_if(storedColumns_.begin() + 1, storedColumns_.end(), [&](const auto& columns) {
+        return columns && Describe(api, result, facts_.UseUnicode, *columns);
+    });
     if (kept == storedColumns_.end()) {
         kept = storedColumns_.end() - 1;
         *kept = std::make_shared<const TMyColumns>(ReadColumns(api, result, facts_.UseUnicode));

@@ -83,6 +83,9 @@ public:
     // Reads as the constructor does, over what this one held, in its blocks.
     void Read(PMYSQL_RES result, const std::shared_ptr<const TMyColumns>& columns, size_t maxRows,
               int32_t rowsAffected, const std::shared_ptr<const TMySessionFacts>& facts);
+    // Out of line: the record set drops its stored results on the way of every reply, which seldom
+    // holds one.
+    [[gnu::noinline]] ~TMyStoredResult();
 
     const TMyColumns& Columns() const { return *columns_; }
     size_t RowCount() const { return rowCount_; }
@@ -107,12 +110,31 @@ private:
     size_t End(size_t index) const {
         return index < kEndsInline ? endsInline_[index] : moreEnds_[index - kEndsInline];
     }
-    void AddEnd(size_t end);
+    void AddEnd(size_t end) {
+        if (endCount_ < kEndsInline)
+            endsInline_[endCount_++] = end;
+        else
+            AddMoreEnd(end);
+    }
+    // Past the first few: out of line, as most results never get there.
+    void AddMoreEnd(size_t end);
+    // Lengthens the text by `count` bytes; its start, which may have moved.
+    char* Extend(size_t count) {
+        if (textRoom_ - textSize_ < count) Grow(count);
+        textSize_ += count;
+        return text_.get();
+    }
+    // Makes room for `count` more bytes: out of line, as a block taken again mostly has it.
+    void Grow(size_t count);
 
     // The values row after row, each followed by a zero as the library's are (a null one too, with
     // no text before it), and where each ends: a value costs its text and nine bytes. The ends of the
     // first few values are kept in place: most results are a row of a value or a few.
-    std::string text_;
+    // A block of its own rather than a string: a row grows it once, with no code of a string's
+    // growth on the way of every value.
+    std::unique_ptr<char[]> text_;
+    size_t textSize_ = 0;
+    size_t textRoom_ = 0;
     static constexpr size_t kEndsInline = 4;
     std::array<size_t, kEndsInline> endsInline_{};
     size_t endCount_ = 0;
@@ -247,9 +269,13 @@ private:
     void StoreFirstRows(std::unique_ptr<TMyStoredResult> read = nullptr);
     // The first rows of the command's open result; raises the error that ended them early.
     std::unique_ptr<TMyStoredResult> ReadFirstRows();
+    // Raises the error that ended the rows of a result whose columns are `columns`, the result closed.
+    [[noreturn, gnu::cold]] void RaiseRowsError(const TMyColumns& columns);
     // The columns of `result`, those of a result stored lately where they are the same: a statement
     // run in a loop has its columns described once.
     const std::shared_ptr<const TMyColumns>& StoredColumns(PMYSQL_RES result);
+    // StoredColumns past the latest, made anew where none is kept.
+    const std::shared_ptr<const TMyColumns>& OlderStoredColumns(PMYSQL_RES result);
     // Keeps `rows` as the lone result when they are all the reply holds, the command's result freed;
     // with `leading`, also when further results follow, which the reply then waits on with.
     bool KeepLoneResult(std::unique_ptr<TMyStoredResult>& rows, bool leading = false);
