@@ -331,18 +331,17 @@ private:
 class OperationScope {
 public:
     OperationScope(TCustomDAConnection* connection, TConnLostCause operation, bool allowFailOver)
-        : connection_(connection) {
-        if (Stacked()) connection_->PushOperation(operation, allowFailOver);
+        : connection_(connection && connection->Options().LocalFailover() ? connection : nullptr) {
+        if (connection_) connection_->PushOperation(operation, allowFailOver);
     }
     ~OperationScope() {
-        if (Stacked()) connection_->PopOperation();
+        if (connection_) connection_->PopOperation();
     }
     OperationScope(const OperationScope&) = delete;
     OperationScope& operator=(const OperationScope&) = delete;
 
 private:
-    bool Stacked() const { return connection_ && connection_->Options().LocalFailover(); }
-
+    // The connection it pushed on, null where it pushed nothing: it pops only what it pushed.
     TCustomDAConnection* connection_;
 };
 

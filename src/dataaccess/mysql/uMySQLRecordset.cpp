@@ -137,7 +137,7 @@ void TMyStoredResult::Read(PMYSQL_RES result, const std::shared_ptr<const TMyCol
     rowsAffected_ = rowsAffected;
     rowCount_ = 0;
     complete_ = false;
-    textSize_ = 0;
+    text_.clear();
     endCount_ = 0;
     moreEnds_.clear();
     ReadRows(result, maxRows);
@@ -153,7 +153,7 @@ void TMyStoredResult::ReadRows(PMYSQL_RES result, size_t maxRows) {
         if (!row) break;
         const unsigned long* lengths = api.mysql_fetch_lengths(result);
         // The row's text grows once, and is written in place: a null value's length is 0.
-        size_t end = textSize_;
+        size_t end = text_.size();
         char* const text = Extend(std::accumulate(lengths, lengths + columnCount, columnCount));
         for (size_t i = 0; i < columnCount; ++i) {
             const bool null = api.FieldIsNull(row, static_cast<int>(i));
@@ -174,15 +174,7 @@ TMyRowValue TMyStoredResult::Value(size_t row, size_t column) const {
     const size_t end = End(index);
     if (end & kNull) return {};
     const size_t start = index == 0 ? 0 : (End(index - 1) & ~kNull) + 1;
-    return {text_.get() + start, static_cast<unsigned long>(end - start), false};
-}
-
-void TMyStoredResult::Grow(size_t count) {
-    const size_t room = std::max(textSize_ + count, std::max<size_t>(2 * textRoom_, 64));
-    auto grown = std::make_unique_for_overwrite<char[]>(room);
-    if (textSize_ > 0) std::memcpy(grown.get(), text_.get(), textSize_);
-    text_ = std::move(grown);
-    textRoom_ = room;
+    return {text_.data() + start, static_cast<unsigned long>(end - start), false};
 }
 
 void TMyStoredResult::AddMoreEnd(size_t end) {

@@ -118,23 +118,18 @@ private:
     }
     // Past the first few: out of line, as most results never get there.
     void AddMoreEnd(size_t end);
-    // Lengthens the text by `count` bytes; its start, which may have moved.
+    // Lengthens the text by `count` bytes, to be written in place; its start, which may have moved.
     char* Extend(size_t count) {
-        if (textRoom_ - textSize_ < count) Grow(count);
-        textSize_ += count;
-        return text_.get();
+        text_.resize(text_.size() + count);
+        return text_.data();
     }
-    // Makes room for `count` more bytes: out of line, as a block taken again mostly has it.
-    void Grow(size_t count);
 
     // The values row after row, each followed by a zero as the library's are (a null one too, with
     // no text before it), and where each ends: a value costs its text and nine bytes. The ends of the
     // first few values are kept in place: most results are a row of a value or a few.
-    // A block of its own rather than a string: a row grows it once, with no code of a string's
-    // growth on the way of every value.
-    std::unique_ptr<char[]> text_;
-    size_t textSize_ = 0;
-    size_t textRoom_ = 0;
+    // A row grows it once and is written in place; a short row stays inside the string, with no
+    // block of its own.
+    std::string text_;
     static constexpr size_t kEndsInline = 4;
     std::array<size_t, kEndsInline> endsInline_{};
     size_t endCount_ = 0;
