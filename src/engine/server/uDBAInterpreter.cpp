@@ -233,9 +233,7 @@ core::IDBAConnection& RoutineConnection(const TRoutine& routine, std::string& le
 
 namespace {
 
-// RoutineConnection for a round trip that may keep the list the routine reads: the answered list
-// stays, unless one left now replaces it.
-// Where something is held or left (see ConnectionKeepingAnswered).
+// ConnectionKeepingAnswered where something is held or left: out of its usual line.
 [[gnu::noinline]] core::IDBAConnection& ConnectionLeavingList(const TRoutine& routine, TDBAProgram& program,
                                                               bool leavesList, std::string& leading) {
     auto answered = std::exchange(program.AnsweredList(), std::nullopt);
@@ -244,6 +242,8 @@ namespace {
     return connection;
 }
 
+// RoutineConnection for a round trip that may keep the list the routine reads: the answered list
+// stays, unless one left now replaces it.
 core::IDBAConnection& ConnectionKeepingAnswered(const TRoutine& routine, std::string& leading) {
     TDBAProgram& program = DBAProgramOf(routine);
     const bool leavesList = program.PendingCondition() || program.PendingServerConditions();
