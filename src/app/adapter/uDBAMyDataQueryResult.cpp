@@ -247,20 +247,15 @@ void AddSteppedOver(std::vector<std::shared_ptr<core::IQueryResult>>& results,
             RowlessResult(std::max(status.RowsAffected, 0), static_cast<int>(status.WarningCount), 0));
 }
 
-// Out of line, as is the text made below: the common way of reading a reply stays short.
-[[gnu::noinline]] void CopyStatuses(const std::vector<dataaccess::TStatementStatus>& from,
-                                    std::vector<dataaccess::TStatementStatus>& to) {
-    to = from;
-}
-
 // The statuses `query` stepped over on its way to its result, into `steppedOver`.
 void NoteSteppedOver(components::TMyQuery& query, std::vector<dataaccess::TStatementStatus>& steppedOver) {
     const std::vector<dataaccess::TStatementStatus>& noted = query.MyICommand()->SteppedOver();
     // Most statements step over none, and are given an empty list.
-    if (!noted.empty() || !steppedOver.empty()) CopyStatuses(noted, steppedOver);
+    if (!noted.empty() || !steppedOver.empty()) steppedOver = noted;
 }
 
-// The text of `query` as stored results keep it: made once for the statement.
+// The text of `query` as stored results keep it, made once for the statement: out of line, so
+// that the common way of reading a reply stays short.
 [[gnu::noinline]] std::shared_ptr<const TStoredText> NewStoredText(components::TMyQuery& query) {
     return std::make_shared<const TStoredText>(query.SQLText());
 }
