@@ -143,9 +143,12 @@ TEST(RecordLayoutTest, ChildFieldsAreFoundAfterTopLevelOnes) {
 
 // ---- Values
 
+// The field's type and length, not a whole definition: a static table of strings here trips a
+// false warning of the optimizer.
 struct RoundTrip {
     const char* name;
-    FieldDef field;
+    uint16_t type;
+    uint32_t length;
     rtl::Variant value;
 };
 
@@ -159,41 +162,41 @@ rtl::Variant Bytes(std::initializer_list<int> bytes) {
 const rtl::TDateTime kStamp = rtl::EncodeDate(2024, 2, 29) + rtl::EncodeTime(13, 45, 30, 250);
 
 const RoundTrip kRoundTrips[] = {
-    {"String", {"F", dtString, 10}, rtl::Variant("abc")},
-    {"Int8", {"F", dtInt8, 1}, rtl::Variant(-5)},
-    {"Int8InTwoBytes", {"F", dtInt8, 2}, rtl::Variant(200)},
-    {"Int16", {"F", dtInt16}, rtl::Variant(-300)},
-    {"Int32", {"F", dtInt32}, rtl::Variant(-123456)},
-    {"Float", {"F", dtFloat}, rtl::Variant(1.25)},
-    {"Date", {"F", dtDate}, rtl::Variant::FromDateTime(rtl::EncodeDate(2024, 2, 29))},
-    {"Time", {"F", dtTime}, rtl::Variant::FromDateTime(rtl::EncodeTime(13, 45, 30, 500))},
-    {"DateTime", {"F", dtDateTime}, rtl::Variant::FromDateTime(kStamp)},
-    {"UInt16", {"F", dtUInt16}, rtl::Variant(65535)},
-    {"Boolean", {"F", dtBoolean}, rtl::Variant(true)},
-    {"Int64", {"F", dtInt64}, rtl::Variant(int64_t{-9007199254740993})},
-    {"Currency", {"F", dtCurrency}, rtl::Variant(2.5)},
-    {"Blob", {"F", dtBlob}, rtl::Variant(std::string("bin\0ary", 7))},
-    {"Memo", {"F", dtMemo}, rtl::Variant("memo text")},
-    {"Variant", {"F", dtVariant}, rtl::Variant(u"any")},
-    {"ExtString", {"F", dtExtString}, rtl::Variant("on the heap")},
-    {"Bytes", {"F", dtBytes, 3}, Bytes({1, 2, 255})},
-    {"VarBytes", {"F", dtVarBytes, 5}, Bytes({4, 5})},
-    {"ExtVarBytes", {"F", dtExtVarBytes}, Bytes({6, 7, 8, 9})},
-    {"UInt32", {"F", dtUInt32}, rtl::Variant(uint32_t{4000000000u})},
-    {"WideString", {"F", dtWideString, 10}, rtl::Variant(u"wide é")},
-    {"ExtWideString", {"F", dtExtWideString}, rtl::Variant(u"heap 😀")},
-    {"BCD", {"F", dtBCD}, rtl::Variant(12.3456)},
-    {"FMTBCD", {"F", dtFMTBCD}, rtl::Variant("-123.4500")},
-    {"Guid", {"F", dtGuid, 38}, rtl::Variant("{6F9619FF-8B86-D011-B42D-00C04FC964FF}")},
-    {"WideMemo", {"F", dtWideMemo}, rtl::Variant(u"wide memo 😀")},
-    {"SQLTimeStamp", {"F", dtSQLTimeStamp}, rtl::Variant::FromDateTime(kStamp)},
+    {"String", dtString, 10, rtl::Variant("abc")},
+    {"Int8", dtInt8, 1, rtl::Variant(-5)},
+    {"Int8InTwoBytes", dtInt8, 2, rtl::Variant(200)},
+    {"Int16", dtInt16, 0, rtl::Variant(-300)},
+    {"Int32", dtInt32, 0, rtl::Variant(-123456)},
+    {"Float", dtFloat, 0, rtl::Variant(1.25)},
+    {"Date", dtDate, 0, rtl::Variant::FromDateTime(rtl::EncodeDate(2024, 2, 29))},
+    {"Time", dtTime, 0, rtl::Variant::FromDateTime(rtl::EncodeTime(13, 45, 30, 500))},
+    {"DateTime", dtDateTime, 0, rtl::Variant::FromDateTime(kStamp)},
+    {"UInt16", dtUInt16, 0, rtl::Variant(65535)},
+    {"Boolean", dtBoolean, 0, rtl::Variant(true)},
+    {"Int64", dtInt64, 0, rtl::Variant(int64_t{-9007199254740993})},
+    {"Currency", dtCurrency, 0, rtl::Variant(2.5)},
+    {"Blob", dtBlob, 0, rtl::Variant(std::string("bin\0ary", 7))},
+    {"Memo", dtMemo, 0, rtl::Variant("memo text")},
+    {"Variant", dtVariant, 0, rtl::Variant(u"any")},
+    {"ExtString", dtExtString, 0, rtl::Variant("on the heap")},
+    {"Bytes", dtBytes, 3, Bytes({1, 2, 255})},
+    {"VarBytes", dtVarBytes, 5, Bytes({4, 5})},
+    {"ExtVarBytes", dtExtVarBytes, 0, Bytes({6, 7, 8, 9})},
+    {"UInt32", dtUInt32, 0, rtl::Variant(uint32_t{4000000000u})},
+    {"WideString", dtWideString, 10, rtl::Variant(u"wide é")},
+    {"ExtWideString", dtExtWideString, 0, rtl::Variant(u"heap 😀")},
+    {"BCD", dtBCD, 0, rtl::Variant(12.3456)},
+    {"FMTBCD", dtFMTBCD, 0, rtl::Variant("-123.4500")},
+    {"Guid", dtGuid, 38, rtl::Variant("{6F9619FF-8B86-D011-B42D-00C04FC964FF}")},
+    {"WideMemo", dtWideMemo, 0, rtl::Variant(u"wide memo 😀")},
+    {"SQLTimeStamp", dtSQLTimeStamp, 0, rtl::Variant::FromDateTime(kStamp)},
 };
 
 class ValueRoundTripTest : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(ValueRoundTripTest, WritesAndReadsBack) {
     const RoundTrip& c = GetParam();
-    TestStore store({{"ID", dtInt32}, c.field});
+    TestStore store({{"ID", dtInt32}, {"F", c.type, c.length}});
     Buffer record(store);
     store.CreateComplexFields(record, true);
     EXPECT_TRUE(store.IsFieldNull(2, record));
