@@ -80,10 +80,6 @@ void TDBAVariable::StoreValue(const std::shared_ptr<core::IRODataValue>& value) 
 TDBAParameter::TDBAParameter(std::string name, std::shared_ptr<core::IRWDataValue> value)
     : TDBAVariable(std::move(name), core::NullDataValue(), std::move(value)) {}
 
-const std::shared_ptr<TDBAVariable>& TDBAVariables::Items(int index) const {
-    return ItemAt(items_, index);
-}
-
 std::shared_ptr<TDBAVariable> AsDBAVariable(const std::shared_ptr<ISymbol>& symbol) {
     IAssignable* assignable = symbol ? symbol->AsAssignable() : nullptr;
     const TVariable* variable = assignable ? assignable->TypedVariable() : nullptr;
@@ -92,10 +88,6 @@ std::shared_ptr<TDBAVariable> AsDBAVariable(const std::shared_ptr<ISymbol>& symb
     if (typeid(*variable) != typeid(TDBAVariable)) return std::dynamic_pointer_cast<TDBAVariable>(symbol);
     // The variable is the symbol itself, read-only only as a store target's type.
     return {symbol, const_cast<TDBAVariable*>(static_cast<const TDBAVariable*>(variable))};
-}
-
-bool TDBAVariables::Contains(const std::shared_ptr<TDBAVariable>& variable) const {
-    return std::find(items_.begin(), items_.end(), variable) != items_.end();
 }
 
 void TDBAVariables::Add(const std::shared_ptr<TDBAVariable>& variable) {

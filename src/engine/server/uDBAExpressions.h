@@ -1,6 +1,7 @@
 // Expressions and variables of the server-side layer: session, user and system variables.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -106,9 +107,11 @@ public:
     explicit TDBAVariables(bool allowDuplicates) : allowDuplicates_(allowDuplicates) {}
 
     int Count() const { return static_cast<int>(items_.size()); }
-    const std::shared_ptr<TDBAVariable>& Items(int index) const;
-    // By identity.
-    bool Contains(const std::shared_ptr<TDBAVariable>& variable) const;
+    const std::shared_ptr<TDBAVariable>& Items(int index) const { return ItemAt(items_, index); }
+    // By identity. A plain search: a statement names a few locals.
+    bool Contains(const std::shared_ptr<TDBAVariable>& variable) const {
+        return std::ranges::find(items_, variable) != items_.end();
+    }
     // A second entry of one variable only where duplicates are allowed.
     void Add(const std::shared_ptr<TDBAVariable>& variable);
     // Replaces the items with the source's, in order; the duplicates rule stays this list's own.

@@ -244,12 +244,17 @@ namespace {
 
 // RoutineConnection for a round trip that may keep the list the routine reads: the answered list
 // stays, unless one left now replaces it.
-core::IDBAConnection& ConnectionKeepingAnswered(const TRoutine& routine, std::string& leading) {
-    TDBAProgram& program = DBAProgramOf(routine);
+core::IDBAConnection& ConnectionKeepingAnswered(const TRoutine& routine, TDBAProgram& program,
+                                                std::string& leading) {
     const bool leavesList = program.PendingCondition() || program.PendingServerConditions();
     // Mostly nothing is held or left: the answered list stays as it is.
-    if (!leavesList && !program.HeldWarnings()) return *program.Connection();
+    if (!leavesList && !program.HeldWarnings()) [[likely]]
+        return *program.Connection();
     return ConnectionLeavingList(routine, program, leavesList, leading);
+}
+
+core::IDBAConnection& ConnectionKeepingAnswered(const TRoutine& routine, std::string& leading) {
+    return ConnectionKeepingAnswered(routine, DBAProgramOf(routine), leading);
 }
 
 // ConnectionKeepingAnswered for a statement that lists the held warnings in its own packet: they
@@ -957,15 +962,10 @@ void OutputHeldWarnings(TDBAProgram& program, std::optional<std::vector<TStorePr
                                      *held->Routine);
 }
 
-// Runs the statements of one text into `replies`, which comes empty, led by "show warnings" where a
-// statement's warnings are held: they are output from its listing first, also where a statement of
-// the text fails.
-void ExecuteListingHeld(core::IDBAConnection& connection, TDBAProgram& program, const std::string& sql,
-                        std::vector<std::shared_ptr<core::IQueryResult>>& replies) {
-    if (!program.HeldWarnings()) {
-        connection.ExecuteStatementsInto(sql, replies);
-        return;
-    }
+// ExecuteListingHeld where warnings are held, out of the line of the usual statement.
+[[gnu::noinline]] void ExecuteAfterHeldListing(core::IDBAConnection& connection, TDBAProgram& program,
+                                               const std::string& sql,
+                                               std::vector<std::shared_ptr<core::IQueryResult>>& replies) {
     try {
         connection.ExecuteStatementsInto(std::string(kShowWarnings) + ";" + sql, replies);
     } catch (core::EDBAStatementsException& error) {
@@ -980,6 +980,15 @@ void ExecuteListingHeld(core::IDBAConnection& connection, TDBAProgram& program, 
     }
     OutputHeldWarnings(program, WarningsOf(connection, *replies.front()));
     replies.erase(replies.begin());
+}
+
+// Runs the statements of one text into `replies`, which comes empty, led by "show warnings" where a
+// statement's warnings are held: they are output from its listing first, also where a statement of
+// the text fails.
+void ExecuteListingHeld(core::IDBAConnection& connection, TDBAProgram& program, const std::string& sql,
+                        std::vector<std::shared_ptr<core::IQueryResult>>& replies) {
+    if (program.HeldWarnings()) return ExecuteAfterHeldListing(connection, program, sql, replies);
+    connection.ExecuteStatementsInto(sql, replies);
 }
 
 } // namespace
@@ -2277,6 +2286,17 @@ namespace {
     program.SetStoredCountDefined();
 }
 
+// The statement's text in `room`, followed by the read-back of `readBack` and the counts, and by
+// "show warnings" where `listsWarnings`.
+[[gnu::noinline]] const std::string& WithReadBackListing(const std::string& sent, std::string& room,
+                                                         const TDBAVariables* readBack, bool counts,
+                                                         bool listsWarnings) {
+    if (&sent != &room) room = sent;
+    if (readBack) room.append(";").append(ReadBackText(*readBack, CountColumns(true, counts)));
+    if (listsWarnings) room.append(kListingWarnings);
+    return room;
+}
+
 // Where a folded query's row holds the values of its targets.
 TReadBackColumns FoldedColumns(const TFoldedIntoSend& form) {
     return form.CountsTargets() ? TReadBackColumns::CountedFolded : TReadBackColumns::Folded;
@@ -2294,7 +2314,8 @@ void TDBAStatementInterpreter::RunServerSideStatement(
         CurrentStatement().get() == statement.get() ? CurrentStatement() : (converted = statement);
     program.ServerCalls(statement->CalledFunctions(), Routine(), *Debugger(), asStatement);
     if (statement->MayRenameObjects()) program.FoldedIntoObjects().Forget();
-    const bool counts = program.RowCount() || program.FoundRows();
+    // Mostly neither: one test for both.
+    const bool counts = (program.RowCount() != nullptr) | (program.FoundRows() != nullptr);
     // A SELECT ... INTO whose server assigns its targets on the rows it returns reads them back in
     // its own row, which stands for its reply; mirrored counts need the read-back's columns.
     const TFoldedInto& fold = statement->Folded();
@@ -2308,8 +2329,8 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     const bool listsHeld = program.HeldWarnings() && !statement->ReturnsRows() &&
                            !program.PendingCondition() && (!pendingList || pendingList->empty());
     std::string leading;
-    core::IDBAConnection& connection =
-        listsHeld ? ConnectionListingHeld(Routine(), leading) : ConnectionKeepingAnswered(Routine(), leading);
+    core::IDBAConnection& connection = listsHeld ? ConnectionListingHeld(Routine(), leading)
+                                                 : ConnectionKeepingAnswered(Routine(), program, leading);
     TServerRun run{statement, asStatement, program, connection,
                    form,      folded,      counts,  std::exchange(program.AnsweredList(), std::nullopt)};
     if (run.Answered && AnswerFromList(run)) return;
@@ -2317,13 +2338,15 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     // A change of a table empties the server's list itself before it runs, and reads changed
     // integer locals as their values. One that returns rows names them in its headings.
     const bool changesTable = statement->ChangesTableWithoutRows();
-    if (changesTable && !leading.empty() && leading == kClearWarnings) leading.clear();
+    if (changesTable && !leading.empty() && leading == kClearWarnings) [[unlikely]]
+        leading.clear();
     // A query without counts that failed or returned a second row goes again in the checked form,
     // whose row tells where the server's INTO stops.
-    if (folded && form.ChecksRows() && !program.StoredCountDefined())
+    if (folded && form.ChecksRows() && !program.StoredCountDefined()) [[unlikely]]
         DefineStoredCount(program, connection, leading);
-    // Only a counted form marks its run.
-    if (folded && form.CountsTargets()) run.Run = NextFoldedRun();
+    // Only a counted form marks its run: a fold that may not run again alike.
+    if (folded && form.CountsTargets()) [[unlikely]]
+        run.Run = NextFoldedRun();
     TDBAVariables pushed(false);
     // The statement's own text goes as it is where nothing in it changes: most statements. Its
     // storage outlives the statement, for the next one of a loop.
@@ -2332,7 +2355,7 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     const std::string* sent = &SentText(text, statement->PlacesIn(text), statement->Variables(), targets,
                                         changesTable, pushed, room);
     // The mark goes last: it stands for no name.
-    if (run.Run != 0) {
+    if (run.Run != 0) [[unlikely]] {
         room = FoldedRunText(*sent, run.Run);
         sent = &room;
     }
@@ -2348,70 +2371,80 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     // reads the server's exact text. A result set stays the statement's, fields as it always has.
     const bool eachReply =
         folded || readsBack || (run.ListsWarnings && !statement->ReturnsRows()) || listsHeld;
-    if (readsBack || run.ListsWarnings) {
-        if (sent != &room) room = *sent;
-        if (readsBack) room.append(";").append(ReadBackText(targets, CountColumns(true, counts)));
-        if (run.ListsWarnings) room.append(kListingWarnings);
-        sent = &room;
+    if (readsBack || run.ListsWarnings)
+        sent = &WithReadBackListing(*sent, room, readsBack ? &targets : nullptr, counts, run.ListsWarnings);
+    if (!eachReply) return RunLoneReply(run, pushed, *sent, leading);
+    RunEachReply(run, pushed, *sent, leading, readsBack);
+}
+
+template <typename TSend>
+bool TDBAStatementInterpreter::SendCatching(const TServerRun& run, const TSend& send) {
+    if (!ReadsAfterFailure(run)) {
+        send();
+        return true;
     }
+    try {
+        send();
+    } catch (const core::EDBAConnectionException& error) {
+        if (run.Form.GoesAgainAfter(error.ErrorCode())) {
+            RunCheckedForm(run.Statement);
+            return false;
+        }
+        ReadAfterFailure(run, error);
+        throw;
+    }
+    return true;
+}
+
+void TDBAStatementInterpreter::RunLoneReply(TServerRun& run, const TDBAVariables& pushed,
+                                            const std::string& sent, const std::string& leading) {
+    core::IDBAConnection& connection = run.Connection;
     // A failure of the statement, where it has no result set to report, comes back here rather than
     // through the layers below, and goes to the handlers without any unwinding where it can.
     std::optional<core::EDBAConnectionException> refused;
-    // A lone reply comes without a list of them.
     std::shared_ptr<core::IQueryResult> lone;
+    if (!SendCatching(run, [&] { lone = ExecuteWithPush(connection, pushed, sent, leading, &refused); }))
+        return;
+    if (refused) return FailRefused(run, std::move(*refused));
+    TDBAServerSideStatement& statement = *run.Statement;
+    const TDBAVariables& targets = statement.Targets();
+    std::shared_ptr<core::IQueryResult> listedResult;
+    const int replyWarningCount =
+        ReportResults(std::move(lone), statement.Variables(), Routine(), Debugger(), run.AsStatement, true,
+                      run.ListsWarnings ? &listedResult : nullptr);
+    statement.SetWarned(replyWarningCount > 0);
+    KeepAnsweredList(run.Program, std::move(run.Answered), replyWarningCount);
+    if (run.ListsWarnings) {
+        // Nothing to read back: it writes no local, and no count is mirrored.
+        RTL_ASSERT_MSG(listedResult && listedResult->HasResultSet(), "the warnings are missing");
+        ProcessReplyWarnings(connection, Routine(), Block(), Debugger(), run.AsStatement, replyWarningCount,
+                             replyWarningCount, WarningsOf(connection, *listedResult));
+    } else if (targets.Count() > 0 || run.Counts ||
+               // Without warnings there is nothing to hold, read back or dispatch.
+               (replyWarningCount != 0 &&
+                !HoldReplyWarnings(Routine(), Block(), Debugger(), run.AsStatement, replyWarningCount))) {
+        PullTargetsWithWarnings(connection, Routine(), Block(), Debugger(), run.AsStatement, targets,
+                                statement.IsQuery(), replyWarningCount, 1);
+    }
+    DispatchStoreWarnings(Routine(), Block(), Debugger(), run.AsStatement);
+}
+
+void TDBAStatementInterpreter::RunEachReply(TServerRun& run, const TDBAVariables& pushed,
+                                            const std::string& sent, const std::string& leading,
+                                            bool readsBack) {
+    core::IDBAConnection& connection = run.Connection;
+    TDBAProgram& program = run.Program;
     // The replies in the interpreter's room, emptied once the statement is done and its storage kept
     // for the next. A checked form that runs instead takes the room over: nothing here reads it after.
     std::vector<std::shared_ptr<core::IQueryResult>>& results = repliesRoom_;
     const rtl::ScopeExit release([&results] { results.clear(); });
-    const auto send = [&] {
-        if (!eachReply) {
-            lone = ExecuteWithPush(connection, pushed, *sent, leading, &refused);
-            return;
-        }
-        SendWithPush(
-            connection, pushed, *sent,
-            [&](const std::string& sent, int ahead) {
-                results.clear();
-                ExecuteListingHeld(connection, program, sent, results);
-                results.erase(results.begin(), results.begin() + ahead);
-            },
-            leading);
+    const auto execute = [&](const std::string& text, int ahead) {
+        results.clear();
+        ExecuteListingHeld(connection, program, text, results);
+        results.erase(results.begin(), results.begin() + ahead);
     };
-    const bool readsAfterFailure = ReadsAfterFailure(run);
-    if (!readsAfterFailure) {
-        send();
-    } else {
-        try {
-            send();
-        } catch (const core::EDBAConnectionException& error) {
-            if (form.GoesAgainAfter(error.ErrorCode())) return RunCheckedForm(statement);
-            ReadAfterFailure(run, error);
-            throw;
-        }
-    }
-    if (refused) return FailRefused(run, std::move(*refused));
+    if (!SendCatching(run, [&] { SendWithPush(connection, pushed, sent, execute, leading); })) return;
     std::shared_ptr<core::IQueryResult> listedResult;
-    if (!eachReply) {
-        const int replyWarningCount =
-            ReportResults(std::move(lone), statement->Variables(), Routine(), Debugger(), asStatement, true,
-                          run.ListsWarnings ? &listedResult : nullptr);
-        statement->SetWarned(replyWarningCount > 0);
-        KeepAnsweredList(program, std::move(run.Answered), replyWarningCount);
-        if (run.ListsWarnings) {
-            // Nothing to read back: it writes no local, and no count is mirrored.
-            RTL_ASSERT_MSG(listedResult && listedResult->HasResultSet(), "the warnings are missing");
-            ProcessReplyWarnings(connection, Routine(), Block(), Debugger(), asStatement, replyWarningCount,
-                                 replyWarningCount, WarningsOf(connection, *listedResult));
-        } else if (targets.Count() > 0 || counts ||
-                   // Without warnings there is nothing to hold, read back or dispatch.
-                   (replyWarningCount != 0 &&
-                    !HoldReplyWarnings(Routine(), Block(), Debugger(), asStatement, replyWarningCount))) {
-            PullTargetsWithWarnings(connection, Routine(), Block(), Debugger(), asStatement, targets,
-                                    statement->IsQuery(), replyWarningCount, 1);
-        }
-        DispatchStoreWarnings(Routine(), Block(), Debugger(), asStatement);
-        return;
-    }
     if (run.ListsWarnings) {
         listedResult = std::move(results.back());
         results.pop_back();
@@ -2427,7 +2460,7 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     std::optional<std::vector<TStoreProblem>> listed;
     if (listedResult) listed = WarningsOf(connection, *listedResult);
     int replyWarningCount = kWarningCountUnknown;
-    if (folded) {
+    if (run.Folded) {
         RTL_ASSERT_MSG(results.size() == 1 && results.front()->HasResultSet(), "the folded row is missing");
         const std::shared_ptr<core::IQueryResult> row = std::move(results.front());
         results.pop_back();
@@ -2435,26 +2468,28 @@ void TDBAStatementInterpreter::RunServerSideStatement(
         if (!rowWarningCount) return;
         replyWarningCount = *rowWarningCount;
     }
+    TDBAServerSideStatement& statement = *run.Statement;
     bool first = true;
     for (std::shared_ptr<core::IQueryResult>& result : results) {
-        replyWarningCount = ReportResults(std::move(result), statement->Variables(), Routine(), Debugger(),
-                                          asStatement, first);
+        replyWarningCount = ReportResults(std::move(result), statement.Variables(), Routine(), Debugger(),
+                                          run.AsStatement, first);
         first = false;
     }
     KeepAnsweredList(program, std::move(run.Answered), replyWarningCount);
     int warningCount = replyWarningCount;
     if (readBack) {
+        const TDBAVariables& targets = statement.Targets();
         StoreReadBack(connection, *readBack, targets, {&Routine(), 1});
         warningCount = TakeReadBackCounts(connection, *readBack, targets.Count(), &program,
-                                          statement->IsQuery(), true, replyWarningCount);
+                                          statement.IsQuery(), true, replyWarningCount);
     }
-    statement->SetWarned(warningCount > 0);
+    statement.SetWarned(warningCount > 0);
     // A reply that counted no warnings has none to hold or list.
     if (listed || (replyWarningCount != 0 &&
-                   !HoldReplyWarnings(Routine(), Block(), Debugger(), asStatement, replyWarningCount)))
-        ProcessReplyWarnings(connection, Routine(), Block(), Debugger(), asStatement, replyWarningCount,
+                   !HoldReplyWarnings(Routine(), Block(), Debugger(), run.AsStatement, replyWarningCount)))
+        ProcessReplyWarnings(connection, Routine(), Block(), Debugger(), run.AsStatement, replyWarningCount,
                              warningCount, std::move(listed));
-    DispatchStoreWarnings(Routine(), Block(), Debugger(), asStatement);
+    DispatchStoreWarnings(Routine(), Block(), Debugger(), run.AsStatement);
 }
 
 bool TDBAStatementInterpreter::AnswerFromList(TServerRun& run) {

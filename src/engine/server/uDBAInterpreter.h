@@ -112,6 +112,16 @@ private:
     void ReadAfterFailure(const TServerRun& run, const core::EDBAConnectionException& error);
     // A failure returned rather than thrown: the checked form goes instead, or the statement fails.
     void FailRefused(const TServerRun& run, core::EDBAConnectionException refused);
+    // Sends the statement by `send`. Where a failure leaves values to read back, one thrown goes
+    // again in the checked form (false: done) or reads them before it passes on.
+    template <typename TSend>
+    bool SendCatching(const TServerRun& run, const TSend& send);
+    // The rest of a statement whose reply comes alone, and of one whose replies are read each apart,
+    // out of line: each kind's road is short.
+    [[gnu::noinline]] void RunLoneReply(TServerRun& run, const TDBAVariables& pushed, const std::string& sent,
+                                        const std::string& leading);
+    [[gnu::noinline]] void RunEachReply(TServerRun& run, const TDBAVariables& pushed, const std::string& sent,
+                                        const std::string& leading, bool readsBack);
     // A folded query's row stored into its targets and output as the statement's own reply: its
     // warning count, none where the statement is done (failed, or gone again in the checked form).
     std::optional<int> TakeFoldedRow(const TServerRun& run, core::IQueryResult& row,

@@ -32,14 +32,13 @@ TDBAServerSideStatement::TDBAServerSideStatement(std::shared_ptr<IDebugInfo> deb
     targets_.Assign(std::move(targets));
 }
 
-bool TDBAServerSideStatement::ChangesTableWithoutRows() const {
-    if (!changesTableWithoutRows_)
-        changesTableWithoutRows_ = !returnsRows_ && IsRowlessTableChangeText(text_);
+bool TDBAServerSideStatement::TellChangesTableWithoutRows() const {
+    changesTableWithoutRows_ = !returnsRows_ && IsRowlessTableChangeText(text_);
     return *changesTableWithoutRows_;
 }
 
-unsigned TDBAServerSideStatement::FollowedSettings() const {
-    if (!followedSettings_) followedSettings_ = returnsRows_ ? 0 : FollowedSettingsSetBy(text_);
+unsigned TDBAServerSideStatement::TellFollowedSettings() const {
+    followedSettings_ = returnsRows_ ? 0 : FollowedSettingsSetBy(text_);
     return *followedSettings_;
 }
 
@@ -49,16 +48,15 @@ void TDBAServerSideStatement::SetFolded(TFoldedInto folded) {
     places_[2].reset();
 }
 
-const std::vector<TNamePlace>& TDBAServerSideStatement::PlacesIn(const std::string& text) const {
-    const std::size_t which = &text == &text_ ? 0 : &text == &folded_.Text ? 1 : 2;
-    RTL_ASSERT_MSG(which < 2 || &text == &folded_.CheckedText, "not a text of the statement");
+const std::vector<TNamePlace>& TDBAServerSideStatement::TellPlaces(const std::string& text,
+                                                                   std::size_t which) const {
     std::optional<std::vector<TNamePlace>>& places = places_[which];
-    if (!places) places = NamePlaces(text, variables_);
+    places = NamePlaces(text, variables_);
     return *places;
 }
 
-bool TDBAServerSideStatement::MayRenameObjects() const {
-    if (!mayRenameObjects_) mayRenameObjects_ = engine::MayRenameObjects(text_);
+bool TDBAServerSideStatement::TellMayRenameObjects() const {
+    mayRenameObjects_ = engine::MayRenameObjects(text_);
     return *mayRenameObjects_;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/server/uDBAExpressions.h"
 #include "engine/server/uFoldedInto.h"
 #include "platform/data/DataSet.h"
+#include "platform/rtl/Exception.h"
 
 namespace engine {
 
@@ -56,12 +57,16 @@ public:
     bool ReturnsRows() const { return returnsRows_; }
     // An INSERT, REPLACE, UPDATE or DELETE that returns no rows (see IsRowlessTableChangeText). Told
     // at the first run: a compile makes many statements that never run.
-    bool ChangesTableWithoutRows() const;
+    bool ChangesTableWithoutRows() const {
+        return changesTableWithoutRows_ ? *changesTableWithoutRows_ : TellChangesTableWithoutRows();
+    }
     // The followed settings (see TFollowedSetting) a SET may change. Told at the first run, as above.
-    unsigned FollowedSettings() const;
+    unsigned FollowedSettings() const {
+        return followedSettings_ ? *followedSettings_ : TellFollowedSettings();
+    }
     // Whether it may make a table a view, or create a function (see MayRenameObjects). Told at the
     // first run, as above.
-    bool MayRenameObjects() const;
+    bool MayRenameObjects() const { return mayRenameObjects_ ? *mayRenameObjects_ : TellMayRenameObjects(); }
     int RefusedInFunction() const { return refusedInFunction_; }
     const TDBAVariables& Variables() const { return variables_; }
     // The variables the statement can write (INTO and SET targets), which alone are read back.
@@ -77,12 +82,23 @@ public:
     void SetFolded(TFoldedInto folded);
     // Where its variables stand in one of its own texts: Text(), or its fold's Text or CheckedText.
     // Told at the first run, as above.
-    const std::vector<TNamePlace>& PlacesIn(const std::string& text) const;
+    const std::vector<TNamePlace>& PlacesIn(const std::string& text) const {
+        const std::size_t which = &text == &text_ ? 0 : &text == &folded_.Text ? 1 : 2;
+        RTL_ASSERT_MSG(which < 2 || &text == &folded_.CheckedText, "not a text of the statement");
+        const std::optional<std::vector<TNamePlace>>& places = places_[which];
+        return places ? *places : TellPlaces(text, which);
+    }
     // The stored functions it calls, which run on the server with it (see ServerCalledFunctions).
     const std::vector<std::string>& CalledFunctions() const { return calledFunctions_; }
     void SetCalledFunctions(std::vector<std::string> names) { calledFunctions_ = std::move(names); }
 
 private:
+    // The facts above at the first run, out of the line of every later one.
+    [[gnu::cold]] bool TellChangesTableWithoutRows() const;
+    [[gnu::cold]] unsigned TellFollowedSettings() const;
+    [[gnu::cold]] bool TellMayRenameObjects() const;
+    [[gnu::cold]] const std::vector<TNamePlace>& TellPlaces(const std::string& text, std::size_t which) const;
+
     std::string text_;
     std::vector<std::string> calledFunctions_;
     TFoldedInto folded_;

@@ -474,14 +474,6 @@ bool MayRenameObjects(std::string_view text) {
     return false;
 }
 
-TFoldedIntoSend::TFoldedIntoSend(const TFoldedInto& fold, bool checkedForm, bool runsAgainAlike)
-    : fold_(fold), goesAgain_(!fold.CountsTargets && !checkedForm && runsAgainAlike),
-      countsTargets_(!goesAgain_), checksRows_(fold.CountsTargets ? fold.ChecksRows : !goesAgain_) {}
-
-const std::string& TFoldedIntoSend::Text() const {
-    return goesAgain_ || fold_.CountsTargets ? fold_.Text : fold_.CheckedText;
-}
-
 bool TFoldedIntoSend::GoesAgainAfter(int errorCode) const {
     constexpr int kEndsTheStatement[] = {1028, 1053, 1205, 1213, 1317, 1927, 1969, 3024};
     return goesAgain_ && !IsClientError(errorCode) &&

@@ -154,7 +154,9 @@ class TFoldedIntoSend {
 public:
     // `checkedForm`: the form without counts failed or found a second row. `runsAgainAlike`: what
     // TFoldedIntoObjects tells of the fold, asked only where the form without counts would go.
-    TFoldedIntoSend(const TFoldedInto& fold, bool checkedForm, bool runsAgainAlike);
+    TFoldedIntoSend(const TFoldedInto& fold, bool checkedForm, bool runsAgainAlike)
+        : fold_(fold), goesAgain_(!fold.CountsTargets && !checkedForm && runsAgainAlike),
+          countsTargets_(!goesAgain_), checksRows_(fold.CountsTargets ? fold.ChecksRows : !goesAgain_) {}
 
     // The form without counts, which goes again in the checked form.
     bool GoesAgain() const { return goesAgain_; }
@@ -162,7 +164,9 @@ public:
     // Whether the form checks its rows, which needs the count as a variable of the session.
     bool ChecksRows() const { return checksRows_; }
     // The text of the form; a counted one is sent marked by its run (see FoldedRunText).
-    const std::string& Text() const;
+    const std::string& Text() const {
+        return goesAgain_ || fold_.CountsTargets ? fold_.Text : fold_.CheckedText;
+    }
     // Whether the form without counts goes again in the checked form after that error, which tells
     // where the server's INTO stopped: not after an end of the statement as a whole (a sort aborted,
     // a shutdown, a lock wait, a deadlock that rolled the transaction back, a kill, a time limit),
