@@ -114,6 +114,9 @@ public:
     }
     // A second entry of one variable only where duplicates are allowed.
     void Add(const std::shared_ptr<TDBAVariable>& variable);
+    void Clear() {
+        if (!items_.empty()) items_.clear();
+    }
     // Replaces the items with the source's, in order; the duplicates rule stays this list's own.
     void Assign(const TDBAVariables& source);
     // The same, taking the source's items without a copy; the source allows duplicates only if this does.

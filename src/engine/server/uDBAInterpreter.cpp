@@ -2347,7 +2347,10 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     // Only a counted form marks its run: a fold that may not run again alike.
     if (folded && form.CountsTargets()) [[unlikely]]
         run.Run = NextFoldedRun();
-    TDBAVariables pushed(false);
+    // The locals whose SET goes ahead, in the interpreter's room: mostly none. What a statement that
+    // failed or went again in the checked form left there goes now.
+    TDBAVariables& pushed = pushRoom_;
+    pushed.Clear();
     // The statement's own text goes as it is where nothing in it changes: most statements. Its
     // storage outlives the statement, for the next one of a loop.
     std::string& room = sendRoom_;

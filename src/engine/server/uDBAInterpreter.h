@@ -148,6 +148,8 @@ private:
     // Where a server statement's text is made where it differs from the statement's own: used only
     // until it is sent.
     std::string sendRoom_;
+    // The locals a server statement pushes, used only until it is sent.
+    TDBAVariables pushRoom_{false};
     // The storage of a server statement's replies, kept empty between statements.
     std::vector<std::shared_ptr<core::IQueryResult>> repliesRoom_;
 };
