@@ -319,11 +319,6 @@ bool TMySQLRecordset::SetProp(int prop, const rtl::Variant& value) {
     return true;
 }
 
-int TMySQLRecordset::WarningCount() {
-    return warningCountBeforeNext_ >= 0 ? warningCountBeforeNext_
-                                        : static_cast<int>(MyCommand().WarningCount());
-}
-
 bool TMySQLRecordset::GetProp(int prop, rtl::Variant& value) {
     switch (prop) {
     case prRecordCount:

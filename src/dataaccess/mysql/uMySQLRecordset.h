@@ -220,7 +220,10 @@ public:
     bool SetProp(int prop, const rtl::Variant& value) override;
     bool GetProp(int prop, rtl::Variant& value) override;
     // The warnings of the result's statement, as prWarningCount gives them, without a variant.
-    int WarningCount();
+    int WarningCount() {
+        return warningCountBeforeNext_ >= 0 ? warningCountBeforeNext_
+                                            : static_cast<int>(MyCommand().WarningCount());
+    }
     bool ExactStringMatch() const override { return false; }
     void SetToEnd() override;
 
