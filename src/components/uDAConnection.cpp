@@ -422,14 +422,7 @@ void TCustomDAConnection::FreeServerConnection() {
 
 // ---- counted use
 
-void TCustomDAConnection::AcquireConnection() {
-    // What the connect below leaves when the connection is open already, without its round of
-    // prompt settings: every statement acquires the connection.
-    if (GetConnected()) {
-        ++connectCount_;
-        promptFlag_ = false;
-        return;
-    }
+void TCustomDAConnection::AcquireConnecting() {
     int count = ++connectCount_;
     const bool loginPrompt = LoginPrompt();
     // The login prompt shows only for the first connect after an explicit disconnect.
@@ -449,7 +442,7 @@ void TCustomDAConnection::AcquireConnection() {
     }
 }
 
-void TCustomDAConnection::ReleaseConnection() {
+void TCustomDAConnection::ReleaseLastUse() {
     connectCount_ = std::max(0, connectCount_ - 1);
     if (connectCount_ == 0 && options_->DisconnectedMode() && !InTransaction()) Disconnect();
     promptFlag_ = false;

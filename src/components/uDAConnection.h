@@ -155,9 +155,18 @@ public:
     void SetIOHandler(dataaccess::TCRIOHandler* value);
 
     // Counted use around an operation of a client: connects when needed; the release disconnects at
-    // the last user in the disconnected mode outside a transaction.
-    virtual void AcquireConnection();
-    virtual void ReleaseConnection();
+    // the last user in the disconnected mode outside a transaction. Every statement acquires and
+    // releases: most find the session open and in use already.
+    void AcquireConnection() {
+        if (!GetConnected()) return AcquireConnecting();
+        ++connectCount_;
+        promptFlag_ = false;
+    }
+    void ReleaseConnection() {
+        if (connectCount_ <= 1) return ReleaseLastUse();
+        --connectCount_;
+        promptFlag_ = false;
+    }
     int ConnectCount() const { return connectCount_; }
 
     // The server connection, or none before the first connect.
@@ -308,6 +317,9 @@ private:
     rtl::TCriticalSection clientLock_;
     TDATransaction* defaultTransaction_ = nullptr;
     std::unique_ptr<TDATransaction> internalTransaction_;
+    // AcquireConnection's connect, and ReleaseConnection's last release.
+    void AcquireConnecting();
+    void ReleaseLastUse();
     int connectCount_ = 0;
     // The links of the clients in the order they joined; sqlClients_ holds the commands among them.
     std::vector<TDAConnectionClient*> clients_;

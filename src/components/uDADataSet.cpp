@@ -427,14 +427,28 @@ void TCustomDADataSet::BeginConnection(bool noConnectCheck) {
         connection->AcquireConnection();
     else if (!connection->Connected())
         connection->Connect();
+    // Most uses are a query sent again, bound by its last use to the session just acquired.
+    if (!IsBoundTo(*connection)) BindTo(*connection, noConnectCheck);
+}
+
+bool TCustomDADataSet::IsBoundTo(const TCustomDAConnection& connection) const {
+    if (!recordSet_ || RecordStore() != checkedStore_ || !client_.RegisteredWith()) return false;
+    const dataaccess::TCRCommand& command = *recordSet_->Command();
+    if (command.Connection() != connection.IConnection()) return false;
+    // The transaction the connection runs may have been replaced since.
+    const TDATransaction* transaction = UsedTransaction();
+    return transaction && command.Transaction() == transaction->ITransaction();
+}
+
+void TCustomDADataSet::BindTo(TCustomDAConnection& connection, bool noConnectCheck) {
     rtl::UndoGuard release([&] {
-        if (noConnectCheck) connection->ReleaseConnection();
+        if (noConnectCheck) connection.ReleaseConnection();
     });
     TDATransaction* transaction = UsedTransaction();
     if (!transaction) DatabaseError("Transaction not assigned", this);
-    if (!client_.RegisteredWith()) client_.RegisterWith(connection);
+    if (!client_.RegisteredWith()) client_.RegisterWith(&connection);
     CheckRecordStore();
-    recordSet_->SetConnection(connection->IConnection());
+    recordSet_->SetConnection(connection.IConnection());
     recordSet_->SetTransaction(transaction->ITransaction());
     release.Dismiss();
 }

@@ -477,6 +477,12 @@ private:
     bool LeftItsMaster();
     // Puts the cursor back on the record with these key values, else before the first record.
     void RelocateRecord(const std::vector<data::TField*>& fields, const rtl::Variant& values);
+    // Whether the record set's command runs over `connection`'s session in the transaction it uses
+    // now, its store checked: binding it again would change nothing.
+    bool IsBoundTo(const TCustomDAConnection& connection) const;
+    // Out of line: a new store, connection or transaction since the last use. Gives the use
+    // BeginConnection counted back when it fails.
+    [[gnu::noinline]] void BindTo(TCustomDAConnection& connection, bool noConnectCheck);
 
     TDADataSetClient client_{*this, [this](data::TCustomConnection* sender, bool connecting) {
                                  ConnectChange(sender, connecting);

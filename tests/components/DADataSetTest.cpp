@@ -1,6 +1,8 @@
 #include "components/uMyConnection.h"
 #include "components/uMyQuery.h"
 #include "ComponentsTestSupport.h"
+#include "dataaccess/server/uCRCommand.h"
+#include "dataaccess/server/uCRRecordSet.h"
 #include "platform/data/DataLink.h"
 #include "support/ErrorText.h"
 #include "support/TestServer.h"
@@ -243,6 +245,36 @@ TEST_F(DADataSetTest, SecondSession) {
     query->SetUniDirectional(true);
     query->Open();
     EXPECT_NE(query->Fields()[0]->AsLargeInt(), own);
+}
+
+// A query sent again runs in the transaction its connection uses at that send, not in the one it
+// was bound to before, and each send gives back the use of the connection it took.
+TEST_F(DADataSetTest, AQuerySentAgainRunsInTheTransactionUsedNow) {
+    connection->Connect();
+    const int base = connection->ConnectCount();
+    query->SetSQL("DO 1");
+    const auto sendsIn = [&](const TDATransaction* transaction) {
+        ASSERT_NE(transaction, nullptr);
+        EXPECT_TRUE(query->SendAhead());
+        const dataaccess::TCRCommand& command = *query->RecordSet()->Command();
+        EXPECT_EQ(command.Connection(), connection->IConnection());
+        EXPECT_EQ(command.Transaction(), transaction->ITransaction());
+        EXPECT_EQ(connection->ConnectCount(), base);
+    };
+    sendsIn(connection->InternalTransaction());
+    sendsIn(connection->InternalTransaction());
+
+    auto other = std::make_unique<TMyTransaction>(nullptr);
+    connection->SetDefaultTransaction(other.get());
+    connection->StartTransaction();
+    ASSERT_NE(other->ITransaction(), nullptr);
+    ASSERT_NE(other->ITransaction(), connection->InternalTransaction()->ITransaction());
+    sendsIn(other.get());
+    sendsIn(other.get());
+    connection->Rollback();
+
+    connection->SetDefaultTransaction(nullptr);
+    sendsIn(connection->InternalTransaction());
 }
 
 TEST_F(DADataSetTest, ConnectionGoingFirstLeavesTheQueryUsable) {

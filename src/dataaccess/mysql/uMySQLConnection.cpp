@@ -95,11 +95,6 @@ void TMySQLConnection::SelectAPI() {
     FactsChanged();
 }
 
-bool TMySQLConnection::IsClient41() const {
-    RTL_ASSERT(api_);
-    return api_->IsProtocol41();
-}
-
 bool TMySQLConnection::IsServer41() const {
     RTL_ASSERT(api_);
     return serverVersion_.Major > 4 || (serverVersion_.Major == 4 && serverVersion_.Minor > 0);
@@ -305,9 +300,7 @@ void TMySQLConnection::ApplyCharset() {
     }
 }
 
-void TMySQLConnection::SetTimeouts(unsigned int seconds) {
-    RTL_ASSERT(handle_);
-    if (handleTimeouts_ && *handleTimeouts_ == seconds) return;
+void TMySQLConnection::SetTimeoutsAnew(unsigned int seconds) {
     SetMySQLTimeouts(*api_, handle_, seconds);
     if (handleTimeouts_) *handleTimeouts_ = seconds;
 }

@@ -4,6 +4,7 @@
 #include "dataaccess/mysql/uMySQLAPI.h"
 #include "dataaccess/server/uCRConnection.h"
 #include "dataaccess/server/uCRTransaction.h"
+#include "platform/rtl/Exception.h"
 
 #include <cstdint>
 #include <memory>
@@ -83,11 +84,17 @@ public:
     void ExecSQL(const std::string& sql);
     // Sets the handle's read and write timeouts (0: none), unless it holds them already: most
     // statements run with the timeouts of the one before.
-    void SetTimeouts(unsigned int seconds);
+    void SetTimeouts(unsigned int seconds) {
+        RTL_ASSERT(handle_);
+        if (!handleTimeouts_ || *handleTimeouts_ != seconds) SetTimeoutsAnew(seconds);
+    }
     // The client library, the embedded server or the library's own wire protocol, by the Embedded
     // and Direct properties.
     virtual void SelectAPI();
-    bool IsClient41() const;
+    bool IsClient41() const {
+        RTL_ASSERT(api_);
+        return api_->IsProtocol41();
+    }
     bool IsServer41() const;
     // Whether string literals may use backslash escapes: false while the session's sql_mode holds
     // NO_BACKSLASH_ESCAPES. Read from the server's last reply, so a change of sql_mode in the
@@ -151,6 +158,8 @@ private:
     // The timeouts the handle holds, once SetTimeouts has set them; one per handle, shared with the
     // connections that borrow it (AssignConnect), which set them too.
     std::shared_ptr<std::optional<unsigned int>> handleTimeouts_;
+    // SetTimeouts' change of them.
+    void SetTimeoutsAnew(unsigned int seconds);
 };
 
 // A transaction on exactly one MySQL connection, with SQL statements.

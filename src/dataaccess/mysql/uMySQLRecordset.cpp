@@ -20,7 +20,6 @@
 #include <cctype>
 #include <cstring>
 #include <limits>
-#include <numeric>
 #include <utility>
 
 namespace dataaccess {
@@ -131,42 +130,52 @@ TMyStoredResult::~TMyStoredResult() = default;
 void TMyStoredResult::Read(PMYSQL_RES result, const std::shared_ptr<const TMyColumns>& columns,
                            size_t maxRows, int32_t rowsAffected,
                            const std::shared_ptr<const TMySessionFacts>& facts) {
-    // Most are of the columns and facts before.
-    if (columns_ != columns) columns_ = columns;
-    if (facts_ != facts) facts_ = facts;
+    if (columns_ != columns || facts_ != facts) Share(columns, facts);
     rowsAffected_ = rowsAffected;
     rowCount_ = 0;
     complete_ = false;
-    text_.clear();
+    textSize_ = 0;
     endCount_ = 0;
     moreEnds_.clear();
     ReadRows(result, maxRows);
+}
+
+void TMyStoredResult::Share(const std::shared_ptr<const TMyColumns>& columns,
+                            const std::shared_ptr<const TMySessionFacts>& facts) {
+    columns_ = columns;
+    facts_ = facts;
 }
 
 void TMyStoredResult::ReadRows(PMYSQL_RES result, size_t maxRows) {
     RTL_ASSERT(result && columns_ && facts_ && facts_->API);
     TMySQLAPI& api = *facts_->API;
     const size_t columnCount = columns_->size();
-    for (;;) {
-        if (rowCount_ == maxRows) return;
+    for (; rowCount_ != maxRows; ++rowCount_) {
         PMYSQL_ROW row = api.FetchRow(result);
-        if (!row) break;
+        if (!row) {
+            complete_ = true;
+            return;
+        }
         const unsigned long* lengths = api.mysql_fetch_lengths(result);
-        // The row's text grows once, and is written in place: a null value's length is 0.
-        size_t end = text_.size();
-        char* const text = Extend(std::accumulate(lengths, lengths + columnCount, columnCount));
         for (size_t i = 0; i < columnCount; ++i) {
             const bool null = api.FieldIsNull(row, static_cast<int>(i));
-            if (!null) {
-                std::memcpy(text + end, api.GetFieldBuf(result, row, static_cast<int>(i)), lengths[i]);
-                end += lengths[i];
-            }
-            AddEnd(end | (null ? kNull : 0));
-            text[end++] = '\0';
+            const size_t length = null ? 0 : lengths[i];
+            const size_t start = textSize_;
+            char* const text = Extend(length + 1);
+            if (!null) std::memcpy(text + start, api.GetFieldBuf(result, row, static_cast<int>(i)), length);
+            text[start + length] = '\0';
+            AddEnd((start + length) | (null ? kNull : 0));
         }
-        ++rowCount_;
     }
-    complete_ = true;
+}
+
+void TMyStoredResult::GrowText(size_t count) {
+    const size_t capacity = std::max(textSize_ + count, textCapacity_ * 2);
+    auto block = std::make_unique_for_overwrite<char[]>(capacity);
+    std::memcpy(block.get(), text_, textSize_);
+    textBlock_ = std::move(block);
+    text_ = textBlock_.get();
+    textCapacity_ = capacity;
 }
 
 TMyRowValue TMyStoredResult::Value(size_t row, size_t column) const {
@@ -174,7 +183,7 @@ TMyRowValue TMyStoredResult::Value(size_t row, size_t column) const {
     const size_t end = End(index);
     if (end & kNull) return {};
     const size_t start = index == 0 ? 0 : (End(index - 1) & ~kNull) + 1;
-    return {text_.data() + start, static_cast<unsigned long>(end - start), false};
+    return {text_ + start, static_cast<unsigned long>(end - start), false};
 }
 
 void TMyStoredResult::AddMoreEnd(size_t end) {
@@ -225,27 +234,33 @@ void TMySQLRecordset::RefreshConnectionFacts() {
                                          : 3;
     // Most replies come on the connection of the last one, none of its settings changed since: only
     // the session's character set, which a statement may change, is asked again.
-    if (connection == factsOf_ && connection->FactsGeneration() == factsGeneration_) {
-        if (charsetMaxBytes == facts_.CharsetMaxBytes) return;
+    if (connection == factsOf_ && connection->FactsGeneration() == factsGeneration_ &&
+        charsetMaxBytes == facts_.CharsetMaxBytes)
+        return;
+    ReadConnectionFacts(*connection, charsetMaxBytes);
+}
+
+void TMySQLRecordset::ReadConnectionFacts(TMySQLConnection& connection, uint32_t charsetMaxBytes) {
+    if (&connection == factsOf_ && connection.FactsGeneration() == factsGeneration_) {
         facts_.CharsetMaxBytes = charsetMaxBytes;
         storedFacts_.reset();
         return;
     }
     TMySessionFacts facts;
-    facts.API = connection->API();
-    facts.Database = connection->Database();
-    facts.IsClient41 = connection->IsClient41();
-    facts.UseUnicode = connection->UseUnicode();
-    facts.EnableBCD = connection->EnableBCD();
-    facts.EnableFMTBCD = connection->EnableFMTBCD();
-    facts.ServerMajor = connection->ServerMajor();
-    facts.ServerMinor = connection->ServerMinor();
-    facts.ServerRelease = connection->ServerRelease();
-    facts.OptimizedBigInt = connection->OptimizedBigInt();
-    facts.DecimalPrecision = connection->DecimalPrecision();
+    facts.API = connection.API();
+    facts.Database = connection.Database();
+    facts.IsClient41 = connection.IsClient41();
+    facts.UseUnicode = connection.UseUnicode();
+    facts.EnableBCD = connection.EnableBCD();
+    facts.EnableFMTBCD = connection.EnableFMTBCD();
+    facts.ServerMajor = connection.ServerMajor();
+    facts.ServerMinor = connection.ServerMinor();
+    facts.ServerRelease = connection.ServerRelease();
+    facts.OptimizedBigInt = connection.OptimizedBigInt();
+    facts.DecimalPrecision = connection.DecimalPrecision();
     facts.CharsetMaxBytes = charsetMaxBytes;
-    factsOf_ = connection;
-    factsGeneration_ = connection->FactsGeneration();
+    factsOf_ = &connection;
+    factsGeneration_ = connection.FactsGeneration();
     if (facts == facts_) return;
     facts_ = std::move(facts);
     storedFacts_.reset();
@@ -302,11 +317,6 @@ bool TMySQLRecordset::SetProp(int prop, const rtl::Variant& value) {
         return TCRRecordSet::SetProp(prop, value);
     }
     return true;
-}
-
-int TMySQLRecordset::WarningCount() {
-    return warningCountBeforeNext_ >= 0 ? warningCountBeforeNext_
-                                        : static_cast<int>(MyCommand().WarningCount());
 }
 
 bool TMySQLRecordset::GetProp(int prop, rtl::Variant& value) {

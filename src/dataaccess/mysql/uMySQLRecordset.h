@@ -80,6 +80,9 @@ public:
     // caller checks); the caller still frees it.
     TMyStoredResult(PMYSQL_RES result, std::shared_ptr<const TMyColumns> columns, size_t maxRows,
                     int32_t rowsAffected, std::shared_ptr<const TMySessionFacts> facts);
+    // Its text may lie inside it.
+    TMyStoredResult(const TMyStoredResult&) = delete;
+    TMyStoredResult& operator=(const TMyStoredResult&) = delete;
     // Reads as the constructor does, over what this one held, in its blocks.
     void Read(PMYSQL_RES result, const std::shared_ptr<const TMyColumns>& columns, size_t maxRows,
               int32_t rowsAffected, const std::shared_ptr<const TMySessionFacts>& facts);
@@ -99,9 +102,13 @@ private:
     // Shared by the results stored with the same columns.
     std::shared_ptr<const TMyColumns> columns_;
     size_t rowCount_ = 0;
+    int32_t rowsAffected_ = 0;
     bool complete_ = false;
     // Reads the rows into the emptied blocks.
     void ReadRows(PMYSQL_RES result, size_t maxRows);
+    // Out of line: a result read over another is most often of the same columns and facts.
+    [[gnu::noinline]] void Share(const std::shared_ptr<const TMyColumns>& columns,
+                                 const std::shared_ptr<const TMySessionFacts>& facts);
 
     // A null value's end carries this bit.
     static constexpr size_t kNull = size_t{1} << (sizeof(size_t) * 8 - 1);
@@ -117,24 +124,32 @@ private:
             AddMoreEnd(end);
     }
     // Past the first few: out of line, as most results never get there.
-    void AddMoreEnd(size_t end);
-    // Lengthens the text by `count` bytes, to be written in place; its start, which may have moved.
+    [[gnu::noinline]] void AddMoreEnd(size_t end);
+    // Lengthens the text by `count` bytes, left unset to be written in place; its start, which may
+    // have moved.
     char* Extend(size_t count) {
-        text_.resize(text_.size() + count);
-        return text_.data();
+        if (count > textCapacity_ - textSize_) GrowText(count);
+        textSize_ += count;
+        return text_;
     }
+    // Out of line: a room read over again has the room it needs already.
+    [[gnu::noinline]] void GrowText(size_t count);
 
     // The values row after row, each followed by a zero as the library's are (a null one too, with
     // no text before it), and where each ends: a value costs its text and nine bytes. The ends of the
     // first few values are kept in place: most results are a row of a value or a few.
-    // A row grows it once and is written in place; a short row stays inside the string, with no
+    // It is written in place, never filled before; a short row stays inside the result, with no
     // block of its own.
-    std::string text_;
+    static constexpr size_t kTextInline = 8;
+    char* text_ = textInline_;
+    size_t textSize_ = 0;
+    size_t textCapacity_ = kTextInline;
+    std::unique_ptr<char[]> textBlock_;
+    char textInline_[kTextInline];
     static constexpr size_t kEndsInline = 4;
     std::array<size_t, kEndsInline> endsInline_{};
     size_t endCount_ = 0;
     std::vector<size_t> moreEnds_;
-    int32_t rowsAffected_ = 0;
     // Shared by the results stored while the facts stay the same.
     std::shared_ptr<const TMySessionFacts> facts_;
 };
@@ -205,7 +220,10 @@ public:
     bool SetProp(int prop, const rtl::Variant& value) override;
     bool GetProp(int prop, rtl::Variant& value) override;
     // The warnings of the result's statement, as prWarningCount gives them, without a variant.
-    int WarningCount();
+    int WarningCount() {
+        return warningCountBeforeNext_ >= 0 ? warningCountBeforeNext_
+                                            : static_cast<int>(MyCommand().WarningCount());
+    }
     bool ExactStringMatch() const override { return false; }
     void SetToEnd() override;
 
@@ -290,6 +308,8 @@ private:
     // names both walk them.
     const TMyLexemes& Lexemes() const;
     void RefreshConnectionFacts();
+    // Out of line: the connection or its character set changed since the last reply.
+    [[gnu::noinline]] void ReadConnectionFacts(TMySQLConnection& connection, uint32_t charsetMaxBytes);
     // Runs the statement with no rows to learn its columns, when that has no side effects.
     void DescribeByProbe();
     void TakeNextResult();
