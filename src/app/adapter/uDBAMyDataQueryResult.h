@@ -60,9 +60,15 @@ public:
     const std::string& Sql() const { return sql_; }
     // Whether it may be a SHOW, EXPLAIN or DESCRIBE, whose fields are sized their own way (only a
     // data set tells their sizes). Asked for each value read off the reply: judged at the first ask.
-    bool SizedItsOwnWay() const;
+    bool SizedItsOwnWay() const {
+        const std::int8_t judged = sizedItsOwnWay_.load(std::memory_order_relaxed);
+        return judged < 0 ? Judge() : judged == 1;
+    }
 
 private:
+    // SizedItsOwnWay's first answer, kept.
+    bool Judge() const;
+
     std::string sql_;
     // -1 until judged; a judgement made twice on two threads comes out the same.
     mutable std::atomic<std::int8_t> sizedItsOwnWay_ = -1;
@@ -102,7 +108,7 @@ public:
     // TMySQLCommand::SendAhead), and the result is null.
     static std::shared_ptr<core::IQueryResult>
     ExecuteOn(std::unique_ptr<components::TMyQuery>& query, std::shared_ptr<const TStoredText>& text,
-              const std::shared_ptr<TQueryShelf>& shelf, TStoredRooms& rooms,
+              const std::weak_ptr<TQueryShelf>& shelf, TStoredRooms& rooms,
               TResultFields fields = TResultFields::WideText,
               std::optional<dataaccess::EMyError>* refusal = nullptr);
     // The same for a multi-statement text: a result for each result of the reply, in order, the
@@ -112,7 +118,7 @@ public:
     // results before it. `results` comes empty.
     static void ExecuteEachOn(std::unique_ptr<components::TMyQuery>& query,
                               std::shared_ptr<const TStoredText>& text,
-                              const std::shared_ptr<TQueryShelf>& shelf, TStoredRooms& rooms,
+                              const std::weak_ptr<TQueryShelf>& shelf, TStoredRooms& rooms,
                               std::vector<std::shared_ptr<core::IQueryResult>>& results);
     ~TMyDataQueryResultImp() override;
 
@@ -129,7 +135,7 @@ private:
     // ExecuteOn, noting the statements without rows stepped over on the way to the result.
     static std::shared_ptr<core::IQueryResult>
     ExecuteSteppingOver(std::unique_ptr<components::TMyQuery>& query,
-                        std::shared_ptr<const TStoredText>& text, const std::shared_ptr<TQueryShelf>& shelf,
+                        std::shared_ptr<const TStoredText>& text, const std::weak_ptr<TQueryShelf>& shelf,
                         std::shared_ptr<core::IQueryResult>* room, TResultFields fields,
                         std::vector<dataaccess::TStatementStatus>* steppedOver,
                         std::optional<dataaccess::EMyError>* refusal = nullptr);
@@ -143,10 +149,25 @@ private:
                 const std::weak_ptr<TQueryShelf>& shelf, std::shared_ptr<core::IQueryResult>* room,
                 TResultFields fields, std::vector<dataaccess::TStatementStatus>* steppedOver,
                 std::optional<dataaccess::EMyError>* refusal, std::uint64_t start);
+    // ReadPending past the store of the reply, for all but a lone result read into the blocks of the
+    // one `room` holds (`spare`: they were given) with nothing stepped over: the execution the reply
+    // may still need, and the result.
+    static std::shared_ptr<core::IQueryResult>
+    ReadRest(std::unique_ptr<components::TMyQuery>& query, std::shared_ptr<const TStoredText>& text,
+             const std::weak_ptr<TQueryShelf>& shelf, std::shared_ptr<core::IQueryResult>* room, bool spare,
+             bool read, TResultFields fields, std::vector<dataaccess::TStatementStatus>* steppedOver,
+             std::optional<dataaccess::EMyError>* refusal, std::uint64_t start);
+    // The result of the reply read, `stored` where its rows were copied out: in the one `room` holds
+    // where `spare`, else in an object of its own that `room` holds where given.
+    static std::shared_ptr<core::IQueryResult>
+    KeepResult(std::unique_ptr<components::TMyQuery>& query,
+               std::unique_ptr<dataaccess::TMyStoredResult> stored, std::shared_ptr<const TStoredText>& text,
+               const std::weak_ptr<TQueryShelf>& shelf, std::shared_ptr<core::IQueryResult>* room, bool spare,
+               bool read, TResultFields fields, std::uint32_t executionTime);
     // ExecuteEachOn's results after the first, which has more after it: out of the way of a lone one.
     static void ReadFurtherResults(std::unique_ptr<components::TMyQuery>& query,
                                    std::shared_ptr<const TStoredText>& text,
-                                   const std::shared_ptr<TQueryShelf>& shelf, TStoredRooms& rooms,
+                                   const std::weak_ptr<TQueryShelf>& shelf, TStoredRooms& rooms,
                                    std::vector<std::shared_ptr<core::IQueryResult>>& results);
     // Reads on after a stored result with the query that holds the rest of its reply.
     static std::shared_ptr<core::IQueryResult> ReadOn(std::unique_ptr<components::TMyQuery>& reader,
