@@ -205,10 +205,6 @@ void TDBAMyDataConnection::RefuseWhileOpeningAside() const {
         throw rtl::Exception("The connection is being restored: try again once it is");
 }
 
-void TDBAMyDataConnection::CheckSessionAccess() const {
-    if (rtl::IsMainThread()) CheckUserInterfaceAccess();
-}
-
 void TDBAMyDataConnection::CheckUserInterfaceAccess() const {
     RefuseWhileOpeningAside();
     // Only the user-interface thread sets and reads the predicate.
@@ -538,18 +534,17 @@ components::TMyQuery& TDBAMyDataConnection::ReusedQuery(std::unique_ptr<componen
 }
 
 void TDBAMyDataConnection::ReuseStatementQuery(const std::string& sql) {
-    // Made by the first stored result of the text: most texts that change from one run to the next
-    // answer with a status alone.
-    bool otherText = false;
-    if (statementQuery_) {
-        // The text was made of this query's: its own comparison tells.
-        otherText = statementQuery_->SetSQL(sql);
-    } else {
-        statementQuery_ = shelf_->Take(connection_.get());
-        ReusedQuery(statementQuery_, sql);
-        otherText = statementText_ && statementText_->Sql() != sql;
-    }
-    if (otherText) statementText_.reset();
+    if (!statementQuery_) return TakeStatementQuery(sql);
+    // statementText_ was made of this query's text: its own comparison tells. Made by the first
+    // stored result of the text: most texts that change from one run to the next answer with a
+    // status alone.
+    if (statementQuery_->SetSQL(sql)) statementText_.reset();
+}
+
+void TDBAMyDataConnection::TakeStatementQuery(const std::string& sql) {
+    statementQuery_ = shelf_->Take(connection_.get());
+    ReusedQuery(statementQuery_, sql);
+    if (statementText_ && statementText_->Sql() != sql) statementText_.reset();
 }
 
 void TDBAMyDataConnection::DropReusedQueries() {

@@ -4,6 +4,7 @@
 #include "core/uDBAConnection.h"
 #include "dataaccess/mysql/uMyError.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/Threads.h"
 
 #include <atomic>
 #include <functional>
@@ -103,7 +104,9 @@ private:
     void RefuseWhileOpeningAside() const;
     // Raises when the calling thread may not use the session now: the user-interface thread while a
     // run is busy or a session opens on another thread.
-    void CheckSessionAccess() const;
+    void CheckSessionAccess() const {
+        if (rtl::IsMainThread()) CheckUserInterfaceAccess();
+    }
     // CheckSessionAccess on the user-interface thread: every statement of a run comes from another.
     void CheckUserInterfaceAccess() const;
     // CheckSessionAccess and the lock, for work on the session; opens a new one when allowed.
@@ -131,6 +134,8 @@ private:
     // ReusedQuery for the statements' query, off the shelf when a result took the last one along;
     // statementText_ goes when the text is another.
     void ReuseStatementQuery(const std::string& sql);
+    // ReuseStatementQuery where a result took the last query along.
+    [[gnu::noinline]] void TakeStatementQuery(const std::string& sql);
     // Execute and TryExecute: `refusal` as TMyDataQueryResultImp::ExecuteOn takes it.
     std::shared_ptr<core::IQueryResult> ExecuteStatement(const std::string& sql,
                                                          std::optional<dataaccess::EMyError>* refusal);

@@ -404,8 +404,8 @@ std::shared_ptr<core::IQueryResult> TMyDataQueryResultImp::ReadPending(
     std::vector<dataaccess::TStatementStatus>* steppedOver, std::optional<dataaccess::EMyError>* refusal,
     std::uint64_t start) {
     TStoredQueryResult* const spare = room ? SpareOf(*room) : nullptr;
-    dataaccess::TMySQLRecordset& recordSet = *query->MyRecordSet();
-    if (spare) recordSet.GiveStoredRoom(spare->TakeRows());
+    dataaccess::TMySQLRecordset* recordSet = query->MyRecordSet();
+    if (spare) recordSet->GiveStoredRoom(spare->TakeRows());
     // Most of the rest answer with short result sets, or with statuses alone: read as they are,
     // they need no execution of the data set either.
     bool read = false;
@@ -415,56 +415,39 @@ std::shared_ptr<core::IQueryResult> TMyDataQueryResultImp::ReadPending(
         if (steppedOver) NoteSteppedOver(*query, *steppedOver);
         throw;
     }
-    const bool plain = read && (!refusal || !*refusal) && recordSet.MyCommand().SteppedOver().empty() &&
+    const bool plain = read && (!refusal || !*refusal) && recordSet->MyCommand().SteppedOver().empty() &&
                        (!steppedOver || steppedOver->empty());
-    if (!plain)
-        return ReadRest(query, text, shelf, room, spare != nullptr, read, fields, steppedOver, refusal,
-                        start);
-    const std::uint32_t executionTime = Since(start);
-    std::unique_ptr<dataaccess::TMyStoredResult> stored = recordSet.TakeStoredResult();
-    // The usual reply of a loop: a few rows read into the blocks of the last ones.
-    if (stored && spare && text && !recordSet.StoredLeadsMore()) {
-        spare->Retake(std::move(stored), text, fields, recordSet.WarningCount(), executionTime);
-        return *room;
+    if (!plain) {
+        if (!FinishPending(*query, read, fields, steppedOver, refusal)) return nullptr;
+        recordSet = query->MyRecordSet();
     }
-    return KeepResult(query, std::move(stored), text, shelf, room, spare != nullptr, read, fields,
-                      executionTime);
-}
-
-std::shared_ptr<core::IQueryResult> TMyDataQueryResultImp::ReadRest(
-    std::unique_ptr<components::TMyQuery>& query, std::shared_ptr<const TStoredText>& text,
-    const std::weak_ptr<TQueryShelf>& shelf, std::shared_ptr<core::IQueryResult>* room, bool spare, bool read,
-    TResultFields fields, std::vector<dataaccess::TStatementStatus>* steppedOver,
-    std::optional<dataaccess::EMyError>* refusal, std::uint64_t start) {
-    if (refusal && *refusal) return nullptr;
-    try {
-        if (!read) RunQuery(*query, fields);
-    } catch (...) {
-        if (steppedOver) NoteSteppedOver(*query, *steppedOver);
-        throw;
-    }
-    if (steppedOver) NoteSteppedOver(*query, *steppedOver);
     const std::uint32_t executionTime = Since(start);
-    return KeepResult(query, query->MyRecordSet()->TakeStoredResult(), text, shelf, room, spare, read, fields,
-                      executionTime);
-}
-
-std::shared_ptr<core::IQueryResult> TMyDataQueryResultImp::KeepResult(
-    std::unique_ptr<components::TMyQuery>& query, std::unique_ptr<dataaccess::TMyStoredResult> stored,
-    std::shared_ptr<const TStoredText>& text, const std::weak_ptr<TQueryShelf>& shelf,
-    std::shared_ptr<core::IQueryResult>* room, bool spare, bool read, TResultFields fields,
-    std::uint32_t executionTime) {
+    std::unique_ptr<dataaccess::TMyStoredResult> stored = recordSet->TakeStoredResult();
     if (!stored) return UnstoredResult(query, read, fields, executionTime, shelf);
     if (!text) text = NewStoredText(*query);
     std::shared_ptr<TStoredQueryResult> result;
     if (spare) {
+        spare->Retake(std::move(stored), text, fields, recordSet->WarningCount(), executionTime);
         result = std::static_pointer_cast<TStoredQueryResult>(*room);
-        result->Retake(std::move(stored), text, fields, WarningCountOf(*query), executionTime);
     } else {
         result = NewStoredResult(*query, std::move(stored), text, fields, executionTime, shelf, room);
     }
-    if (query->MyRecordSet()->StoredLeadsMore()) result->ReadOnWith(std::move(query), &ReadOn);
+    if (recordSet->StoredLeadsMore()) result->ReadOnWith(std::move(query), &ReadOn);
     return result;
+}
+
+bool TMyDataQueryResultImp::FinishPending(components::TMyQuery& query, bool read, TResultFields fields,
+                                          std::vector<dataaccess::TStatementStatus>* steppedOver,
+                                          std::optional<dataaccess::EMyError>* refusal) {
+    if (refusal && *refusal) return false;
+    try {
+        if (!read) RunQuery(query, fields);
+    } catch (...) {
+        if (steppedOver) NoteSteppedOver(query, *steppedOver);
+        throw;
+    }
+    if (steppedOver) NoteSteppedOver(query, *steppedOver);
+    return true;
 }
 
 std::shared_ptr<core::IQueryResult>

@@ -149,21 +149,12 @@ private:
                 const std::weak_ptr<TQueryShelf>& shelf, std::shared_ptr<core::IQueryResult>* room,
                 TResultFields fields, std::vector<dataaccess::TStatementStatus>* steppedOver,
                 std::optional<dataaccess::EMyError>* refusal, std::uint64_t start);
-    // ReadPending past the store of the reply, for all but a lone result read into the blocks of the
-    // one `room` holds (`spare`: they were given) with nothing stepped over: the execution the reply
-    // may still need, and the result.
-    static std::shared_ptr<core::IQueryResult>
-    ReadRest(std::unique_ptr<components::TMyQuery>& query, std::shared_ptr<const TStoredText>& text,
-             const std::weak_ptr<TQueryShelf>& shelf, std::shared_ptr<core::IQueryResult>* room, bool spare,
-             bool read, TResultFields fields, std::vector<dataaccess::TStatementStatus>* steppedOver,
-             std::optional<dataaccess::EMyError>* refusal, std::uint64_t start);
-    // The result of the reply read, `stored` where its rows were copied out: in the one `room` holds
-    // where `spare`, else in an object of its own that `room` holds where given.
-    static std::shared_ptr<core::IQueryResult>
-    KeepResult(std::unique_ptr<components::TMyQuery>& query,
-               std::unique_ptr<dataaccess::TMyStoredResult> stored, std::shared_ptr<const TStoredText>& text,
-               const std::weak_ptr<TQueryShelf>& shelf, std::shared_ptr<core::IQueryResult>* room, bool spare,
-               bool read, TResultFields fields, std::uint32_t executionTime);
+    // ReadPending's steps for all but a reply read plainly with nothing stepped over: the refusal,
+    // the data set's execution where the reply was not read, the statuses stepped over. False when
+    // the text was refused.
+    static bool FinishPending(components::TMyQuery& query, bool read, TResultFields fields,
+                              std::vector<dataaccess::TStatementStatus>* steppedOver,
+                              std::optional<dataaccess::EMyError>* refusal);
     // ExecuteEachOn's results after the first, which has more after it: out of the way of a lone one.
     static void ReadFurtherResults(std::unique_ptr<components::TMyQuery>& query,
                                    std::shared_ptr<const TStoredText>& text,
