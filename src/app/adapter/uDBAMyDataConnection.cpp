@@ -53,15 +53,10 @@ constexpr std::int64_t kExactTextNumberSize = 101;
 
 constexpr std::uint8_t kIntegerTypes[] = {kTiny, kShort, kLong, kInt24, kLongLong};
 
-bool IsIntegerType(std::uint8_t typeCode) {
-    return std::find(std::begin(kIntegerTypes), std::end(kIntegerTypes), typeCode) != std::end(kIntegerTypes);
-}
-
-// Where the connection keeps the description of a reply's integer of this type, sign and character set.
-std::size_t ReplyIntegerIndex(std::uint8_t typeCode, bool isUnsigned, bool binary) {
-    const auto type = std::find(std::begin(kIntegerTypes), std::end(kIntegerTypes), typeCode);
-    return static_cast<std::size_t>(type - std::begin(kIntegerTypes)) * 4 + (isUnsigned ? 2 : 0) +
-           (binary ? 1 : 0);
+// Where the connection keeps the description of a reply's integer of the type at `typePlace` in
+// kIntegerTypes, of this sign and character set.
+std::size_t ReplyIntegerIndex(std::size_t typePlace, bool isUnsigned, bool binary) {
+    return typePlace * 4 + (isUnsigned ? 2 : 0) + (binary ? 1 : 0);
 }
 
 // Whether a column's values read off a data set of wide fields as the server's text says them: text
@@ -100,21 +95,22 @@ std::uint8_t TypeCodeOf(const dataaccess::TMySQLFieldDesc& column) {
 // An integer read off a reply, which takes the next such integer in place once its readers let it go.
 class TReplyInteger final : public core::TRODataValue {
 public:
-    TReplyInteger(std::int64_t number, std::size_t type,
-                  const core::TDatatypeCharacteristics& characteristics, core::TDataConverter* converter)
-        : core::TRODataValue(rtl::Variant(number), characteristics, converter), type_(type) {}
+    TReplyInteger(std::int64_t number, const core::TDatatypeCharacteristics& type,
+                  core::TDataConverter* converter)
+        : core::TRODataValue(rtl::Variant(number), type, converter), type_(&type) {}
 
     // Takes the number where it is of this value's type and fits it as it is, as a new value would.
-    bool Retake(std::int64_t number, std::size_t type) {
+    bool Retake(std::int64_t number, const core::TDatatypeCharacteristics& type) {
         const rtl::Variant payload(number);
-        if (type != type_ || !core::FitsIntegerType(payload, characteristics_, characteristics_))
+        if (&type != type_ || !core::FitsIntegerType(payload, characteristics_, characteristics_))
             return false;
         value_ = payload;
         return true;
     }
 
 private:
-    std::size_t type_;
+    // One of the connection's descriptions of reply integers.
+    const core::TDatatypeCharacteristics* type_;
 };
 
 // ---- TMyDataConverter ----
@@ -129,13 +125,13 @@ TDBAMyDataConnection::TDBAMyDataConnection(const std::string& server, const std:
     : server_(server), database_(database), converter_(std::make_unique<TMyDataConverter>(*this)),
       connection_(std::make_unique<components::TMyConnection>()),
       databaseNotifier_(std::make_unique<core::TMultiNotifier>(static_cast<core::IDBAConnection*>(this))),
-      shelf_(std::make_shared<TQueryShelf>()) {
+      shelf_(std::make_shared<TQueryShelf>()), resultsShelf_(shelf_) {
     replyIntegerTypes_.resize(std::size(kIntegerTypes) * 4);
-    for (const std::uint8_t typeCode : kIntegerTypes)
+    for (std::size_t place = 0; place < std::size(kIntegerTypes); ++place)
         for (const bool isUnsigned : {false, true})
             for (const bool binary : {false, true})
-                replyIntegerTypes_[ReplyIntegerIndex(typeCode, isUnsigned, binary)] =
-                    core::MySQLTypeCharacteristics(typeCode, {""}, isUnsigned,
+                replyIntegerTypes_[ReplyIntegerIndex(place, isUnsigned, binary)] =
+                    core::MySQLTypeCharacteristics(kIntegerTypes[place], {""}, isUnsigned,
                                                    binary ? rtl::kCodePageBinary : rtl::kCodePageUtf8,
                                                    kExactTextNumberSize, 0, "");
     connection_->SetServer(server);
@@ -209,9 +205,7 @@ void TDBAMyDataConnection::RefuseWhileOpeningAside() const {
         throw rtl::Exception("The connection is being restored: try again once it is");
 }
 
-void TDBAMyDataConnection::CheckSessionAccess() const {
-    // Every statement of a run passes here, off the user-interface thread: nothing to check there.
-    if (!rtl::IsMainThread()) return;
+void TDBAMyDataConnection::CheckUserInterfaceAccess() const {
     RefuseWhileOpeningAside();
     // Only the user-interface thread sets and reads the predicate.
     if (runBusy_ && runBusy_())
@@ -432,11 +426,22 @@ std::shared_ptr<core::IRODataValue> TDBAMyDataConnection::FirstRowValue(core::IQ
 }
 
 std::optional<core::TRowInteger> TDBAMyDataConnection::FirstRowInteger(core::IQueryResult& result,
-                                                                       int column) {
-    const std::optional<TReplyNumber> number = ReplyNumber(result, column);
+                                                                       int columnIndex) {
+    const std::optional<TStoredRows> reply = StoredRowsOf(result);
+    if (!reply || reply->Fields != TResultFields::ExactText) return std::nullopt;
+    constexpr core::TRowInteger kNull{0, nullptr};
+    if (reply->Rows.RowCount() == 0) return kNull;
+    const dataaccess::TMYSQL_FIELD& column = reply->Rows.Columns().at(static_cast<std::size_t>(columnIndex));
+    const dataaccess::TMyRowValue text = reply->Rows.Value(0, static_cast<std::size_t>(columnIndex));
+    if (text.IsNull) return kNull;
+    const auto type = std::find(std::begin(kIntegerTypes), std::end(kIntegerTypes), column.FieldType);
+    if (type == std::end(kIntegerTypes) || reply->Text.SizedItsOwnWay()) return std::nullopt;
+    const std::optional<std::int64_t> number = IntegerOf({text.Data, text.Length});
     if (!number) return std::nullopt;
-    if (number->IsNull) return core::TRowInteger{0, nullptr};
-    return core::TRowInteger{number->Number, &replyIntegerTypes_[number->Type]};
+    const std::size_t index = ReplyIntegerIndex(static_cast<std::size_t>(type - std::begin(kIntegerTypes)),
+                                                (column.Flags & dataaccess::kMyUnsignedFlag) != 0,
+                                                dataaccess::IsBinaryColumn(column.Flags, column.CharsetNr));
+    return core::TRowInteger{*number, &replyIntegerTypes_[index]};
 }
 
 std::vector<core::TRowTexts> TDBAMyDataConnection::RowTexts(core::IQueryResult& result) {
@@ -467,36 +472,19 @@ void TDBAMyDataConnection::VisitRowTexts(core::IQueryResult& result, const core:
     }
 }
 
-std::optional<TDBAMyDataConnection::TReplyNumber>
-TDBAMyDataConnection::ReplyNumber(core::IQueryResult& result, int columnIndex) {
-    const std::optional<TStoredRows> reply = StoredRowsOf(result);
-    if (!reply || reply->Fields != TResultFields::ExactText) return std::nullopt;
-    if (reply->Rows.RowCount() == 0) return TReplyNumber{};
-    const dataaccess::TMYSQL_FIELD& column = reply->Rows.Columns().at(static_cast<std::size_t>(columnIndex));
-    const dataaccess::TMyRowValue text = reply->Rows.Value(0, static_cast<std::size_t>(columnIndex));
-    if (text.IsNull) return TReplyNumber{};
-    if (!IsIntegerType(column.FieldType) || reply->Text.SizedItsOwnWay()) return std::nullopt;
-    const std::optional<std::int64_t> number = IntegerOf({text.Data, text.Length});
-    if (!number) return std::nullopt;
-    return TReplyNumber{false, *number,
-                        ReplyIntegerIndex(column.FieldType, (column.Flags & dataaccess::kMyUnsignedFlag) != 0,
-                                          dataaccess::IsBinaryColumn(column.Flags, column.CharsetNr))};
-}
-
 std::shared_ptr<core::IRODataValue> TDBAMyDataConnection::ReplyValue(core::IQueryResult& result,
                                                                      int columnIndex) {
-    const std::optional<TReplyNumber> number = ReplyNumber(result, columnIndex);
-    if (!number) return nullptr;
+    const std::optional<core::TRowInteger> integer =
+        TDBAMyDataConnection::FirstRowInteger(result, columnIndex);
+    if (!integer) return nullptr;
     // A NULL of any column type is the shared one.
-    if (number->IsNull) return core::NullDataValue();
-    return ReplyInteger(number->Number, number->Type);
+    if (integer->IsNull()) return core::NullDataValue();
+    return ReplyInteger(integer->Number, *integer->Type);
 }
 
-std::shared_ptr<core::IRODataValue> TDBAMyDataConnection::ReplyInteger(std::int64_t number,
-                                                                       std::size_t type) {
-    const auto made = [&] {
-        return std::make_shared<TReplyInteger>(number, type, replyIntegerTypes_[type], converter_.get());
-    };
+std::shared_ptr<core::IRODataValue>
+TDBAMyDataConnection::ReplyInteger(std::int64_t number, const core::TDatatypeCharacteristics& type) {
+    const auto made = [&] { return std::make_shared<TReplyInteger>(number, type, converter_.get()); };
     if (replyIntegerTaken_.exchange(true, std::memory_order_acquire)) return made();
     const rtl::ScopeExit give([this] { replyIntegerTaken_.store(false, std::memory_order_release); });
     // Held by the connection alone: its last reader let it go, maybe on another thread, and what
@@ -546,18 +534,17 @@ components::TMyQuery& TDBAMyDataConnection::ReusedQuery(std::unique_ptr<componen
 }
 
 void TDBAMyDataConnection::ReuseStatementQuery(const std::string& sql) {
-    // Made by the first stored result of the text: most texts that change from one run to the next
-    // answer with a status alone.
-    bool otherText = false;
-    if (statementQuery_) {
-        // The text was made of this query's: its own comparison tells.
-        otherText = statementQuery_->SetSQL(sql);
-    } else {
-        statementQuery_ = shelf_->Take(connection_.get());
-        ReusedQuery(statementQuery_, sql);
-        otherText = statementText_ && statementText_->Sql() != sql;
-    }
-    if (otherText) statementText_.reset();
+    if (!statementQuery_) return TakeStatementQuery(sql);
+    // statementText_ was made of this query's text: its own comparison tells. Made by the first
+    // stored result of the text: most texts that change from one run to the next answer with a
+    // status alone.
+    if (statementQuery_->SetSQL(sql)) statementText_.reset();
+}
+
+void TDBAMyDataConnection::TakeStatementQuery(const std::string& sql) {
+    statementQuery_ = shelf_->Take(connection_.get());
+    ReusedQuery(statementQuery_, sql);
+    if (statementText_ && statementText_->Sql() != sql) statementText_.reset();
 }
 
 void TDBAMyDataConnection::DropReusedQueries() {
@@ -610,7 +597,7 @@ TDBAMyDataConnection::ExecuteStatement(const std::string& sql, std::optional<dat
     const auto session = Session();
     core::MonitorSQL(sql);
     ReuseStatementQuery(sql);
-    return TMyDataQueryResultImp::ExecuteOn(statementQuery_, statementText_, shelf_, storedRooms_,
+    return TMyDataQueryResultImp::ExecuteOn(statementQuery_, statementText_, resultsShelf_, storedRooms_,
                                             TResultFields::WideText, refusal);
 }
 
@@ -636,7 +623,7 @@ TDBAMyDataConnection::ExecuteQueries(const std::string& sql) {
     core::MonitorSQL(sql);
     ReuseStatementQuery(sql);
     std::vector<std::shared_ptr<core::IQueryResult>> results = {TMyDataQueryResultImp::ExecuteOn(
-        statementQuery_, statementText_, shelf_, storedRooms_, TResultFields::ExactText)};
+        statementQuery_, statementText_, resultsShelf_, storedRooms_, TResultFields::ExactText)};
     while (results.back()->HasMoreResults())
         results.push_back(results.back()->GetNextResult());
     return results;
@@ -654,7 +641,8 @@ void TDBAMyDataConnection::ExecuteStatementsInto(const std::string& sql,
     const auto session = Session();
     core::MonitorSQL(sql);
     ReuseStatementQuery(sql);
-    TMyDataQueryResultImp::ExecuteEachOn(statementQuery_, statementText_, shelf_, storedRooms_, results);
+    TMyDataQueryResultImp::ExecuteEachOn(statementQuery_, statementText_, resultsShelf_, storedRooms_,
+                                         results);
 }
 
 bool TDBAMyDataConnection::IsSystemVariable(const std::string& name) {

@@ -4,6 +4,7 @@
 #include "core/uDBAConnection.h"
 #include "dataaccess/mysql/uMyError.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/Threads.h"
 
 #include <atomic>
 #include <functional>
@@ -69,6 +70,8 @@ public:
     std::shared_ptr<core::IRODataValue> FieldDataValue(data::TField* field) override;
     core::TDatatypeCharacteristics FieldDataType(data::TField* field) override;
     std::shared_ptr<core::IRODataValue> FirstRowValue(core::IQueryResult& result, int column) override;
+    // Where the first row's value is NULL (no row too) or an integer of the exact text that fits a
+    // signed 64-bit number, typed by one of replyIntegerTypes_; nullopt for any other.
     std::optional<core::TRowInteger> FirstRowInteger(core::IQueryResult& result, int column) override;
     std::vector<core::TRowTexts> RowTexts(core::IQueryResult& result) override;
     void VisitRowTexts(core::IQueryResult& result, const core::TRowTextsVisitor& visit) override;
@@ -101,7 +104,11 @@ private:
     void RefuseWhileOpeningAside() const;
     // Raises when the calling thread may not use the session now: the user-interface thread while a
     // run is busy or a session opens on another thread.
-    void CheckSessionAccess() const;
+    void CheckSessionAccess() const {
+        if (rtl::IsMainThread()) CheckUserInterfaceAccess();
+    }
+    // CheckSessionAccess on the user-interface thread: every statement of a run comes from another.
+    void CheckUserInterfaceAccess() const;
     // CheckSessionAccess and the lock, for work on the session; opens a new one when allowed.
     std::unique_lock<std::recursive_mutex> Session();
     void HandleError(dataaccess::EDAError& error, bool& fail);
@@ -114,26 +121,21 @@ private:
     using TColumnTypeKey = std::tuple<std::uint8_t, bool, std::int32_t, std::int64_t, std::uint8_t>;
     // The description of `key`, made once; under the lock.
     const core::TDatatypeCharacteristics& ColumnType(const TColumnTypeKey& key);
-    // A reply's first-row value where it is NULL (no row too) or an integer of the exact text that
-    // fits a signed 64-bit number, with its type's place in replyIntegerTypes_; nullopt for any other.
-    struct TReplyNumber {
-        bool IsNull = true;
-        std::int64_t Number = 0;
-        std::size_t Type = 0;
-    };
-    std::optional<TReplyNumber> ReplyNumber(core::IQueryResult& result, int column);
     // Most values the engine reads off a row are integers or NULL: their value and type read off the
     // reply's text, as FieldDataValue gives them off a data set of exact text, none made. nullptr
     // for any other value.
     std::shared_ptr<core::IRODataValue> ReplyValue(core::IQueryResult& result, int column);
-    // The integer of the reply type at `type` in replyIntegerTypes_, made in the block of the last one
-    // where nobody holds that any more.
-    std::shared_ptr<core::IRODataValue> ReplyInteger(std::int64_t number, std::size_t type);
+    // The integer of `type`, one of replyIntegerTypes_, made in the block of the last one where nobody
+    // holds that any more.
+    std::shared_ptr<core::IRODataValue> ReplyInteger(std::int64_t number,
+                                                     const core::TDatatypeCharacteristics& type);
     // The query kept for reuse with its text set; made on first use.
     components::TMyQuery& ReusedQuery(std::unique_ptr<components::TMyQuery>& query, const std::string& sql);
     // ReusedQuery for the statements' query, off the shelf when a result took the last one along;
     // statementText_ goes when the text is another.
     void ReuseStatementQuery(const std::string& sql);
+    // ReuseStatementQuery where a result took the last query along.
+    [[gnu::noinline]] void TakeStatementQuery(const std::string& sql);
     // Execute and TryExecute: `refusal` as TMyDataQueryResultImp::ExecuteOn takes it.
     std::shared_ptr<core::IQueryResult> ExecuteStatement(const std::string& sql,
                                                          std::optional<dataaccess::EMyError>* refusal);
@@ -157,8 +159,9 @@ private:
     // The stored results of the statements' query's last reply, for the next to be read into
     // (TStoredRooms).
     std::vector<std::shared_ptr<core::IQueryResult>> storedRooms_;
-    // Shared with the results, which may outlive the connection.
+    // Shared with the results, which may outlive the connection, and hold it weakly: made once.
     std::shared_ptr<TQueryShelf> shelf_;
+    std::weak_ptr<TQueryShelf> resultsShelf_;
     std::unique_ptr<components::TMyQuery> evaluationQuery_;
     rtl::TStringList systemVariables_;
     static constexpr std::size_t kColumnTypesKept = 256;

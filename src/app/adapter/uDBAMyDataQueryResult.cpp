@@ -80,6 +80,13 @@ std::uint32_t Since(std::uint64_t start) {
     return static_cast<std::uint32_t>(rtl::GetTickCount() - start);
 }
 
+// The result of a statement that answered with its status, whose counts the command holds.
+std::shared_ptr<core::IQueryResult> StatusResult(dataaccess::TMySQLRecordset& recordSet,
+                                                 std::uint32_t executionTime) {
+    const dataaccess::TMySQLCommand& command = recordSet.MyCommand();
+    return RowlessResult(command.AffectedRowCount(), static_cast<int>(command.WarningCount()), executionTime);
+}
+
 int WarningCountOf(components::TMyQuery& query) {
     return query.MyRecordSet()->WarningCount();
 }
@@ -124,7 +131,7 @@ public:
     TStoredQueryResult(std::unique_ptr<dataaccess::TMyStoredResult> stored,
                        std::shared_ptr<const TStoredText> text, TResultFields fields, int warningCount,
                        std::uint32_t executionTime, std::weak_ptr<TQueryShelf> shelf)
-        : TLoneQueryResult(static_cast<std::int64_t>(stored->RowCount()), warningCount, executionTime),
+        : Base(static_cast<std::int64_t>(stored->RowCount()), warningCount, executionTime),
           stored_(std::move(stored)), text_(std::move(text)), fields_(fields), shelf_(std::move(shelf)) {}
     ~TStoredQueryResult() override {
         Shelve(shelf_, query_);
@@ -276,13 +283,10 @@ std::shared_ptr<TStoredQueryResult> NewStoredResult(components::TMyQuery& query,
 
 } // namespace
 
-bool TStoredText::SizedItsOwnWay() const {
-    std::int8_t judged = sizedItsOwnWay_.load(std::memory_order_relaxed);
-    if (judged < 0) {
-        judged = IsShowExplainOrDescribe(sql_) ? 1 : 0;
-        sizedItsOwnWay_.store(judged, std::memory_order_relaxed);
-    }
-    return judged == 1;
+bool TStoredText::Judge() const {
+    const bool sized = IsShowExplainOrDescribe(sql_);
+    sizedItsOwnWay_.store(sized ? 1 : 0, std::memory_order_relaxed);
+    return sized;
 }
 
 std::optional<TStoredRows> StoredRowsOf(core::IQueryResult& result) {
@@ -309,7 +313,7 @@ TMyDataQueryResultImp::~TMyDataQueryResultImp() {
 std::shared_ptr<core::IQueryResult>
 TMyDataQueryResultImp::ExecuteOn(std::unique_ptr<components::TMyQuery>& query,
                                  std::shared_ptr<const TStoredText>& text,
-                                 const std::shared_ptr<TQueryShelf>& shelf, TStoredRooms& rooms,
+                                 const std::weak_ptr<TQueryShelf>& shelf, TStoredRooms& rooms,
                                  TResultFields fields, std::optional<dataaccess::EMyError>* refusal) {
     std::shared_ptr<core::IQueryResult>* const room = RoomAt(rooms, 0);
     std::shared_ptr<core::IQueryResult> result =
@@ -322,7 +326,7 @@ TMyDataQueryResultImp::ExecuteOn(std::unique_ptr<components::TMyQuery>& query,
 
 void TMyDataQueryResultImp::ExecuteEachOn(std::unique_ptr<components::TMyQuery>& query,
                                           std::shared_ptr<const TStoredText>& text,
-                                          const std::shared_ptr<TQueryShelf>& shelf, TStoredRooms& rooms,
+                                          const std::weak_ptr<TQueryShelf>& shelf, TStoredRooms& rooms,
                                           std::vector<std::shared_ptr<core::IQueryResult>>& results) {
     // Most replies are a result or two (a statement and the warnings listed after it): one block.
     results.reserve(2);
@@ -330,7 +334,7 @@ void TMyDataQueryResultImp::ExecuteEachOn(std::unique_ptr<components::TMyQuery>&
         std::vector<dataaccess::TStatementStatus> steppedOver;
         std::shared_ptr<core::IQueryResult> first =
             ExecuteSteppingOver(query, text, shelf, RoomAt(rooms, 0), TResultFields::ExactText, &steppedOver);
-        AddSteppedOver(results, steppedOver);
+        if (!steppedOver.empty()) AddSteppedOver(results, steppedOver);
         results.push_back(std::move(first));
         if (results.back()->HasMoreResults()) ReadFurtherResults(query, text, shelf, rooms, results);
     } catch (const core::EDBAConnectionException& error) {
@@ -342,7 +346,7 @@ void TMyDataQueryResultImp::ExecuteEachOn(std::unique_ptr<components::TMyQuery>&
 
 void TMyDataQueryResultImp::ReadFurtherResults(std::unique_ptr<components::TMyQuery>& query,
                                                std::shared_ptr<const TStoredText>& text,
-                                               const std::shared_ptr<TQueryShelf>& shelf, TStoredRooms& rooms,
+                                               const std::weak_ptr<TQueryShelf>& shelf, TStoredRooms& rooms,
                                                std::vector<std::shared_ptr<core::IQueryResult>>& results) {
     // Each stored result read here is read on from before this returns: its room may keep it. The
     // first took the first room.
@@ -378,21 +382,19 @@ void TMyDataQueryResultImp::ReadFurtherResults(std::unique_ptr<components::TMyQu
 
 std::shared_ptr<core::IQueryResult> TMyDataQueryResultImp::ExecuteSteppingOver(
     std::unique_ptr<components::TMyQuery>& query, std::shared_ptr<const TStoredText>& text,
-    const std::shared_ptr<TQueryShelf>& shelf, std::shared_ptr<core::IQueryResult>* room,
-    TResultFields fields, std::vector<dataaccess::TStatementStatus>* steppedOver,
-    std::optional<dataaccess::EMyError>* refusal) {
+    const std::weak_ptr<TQueryShelf>& shelf, std::shared_ptr<core::IQueryResult>* room, TResultFields fields,
+    std::vector<dataaccess::TStatementStatus>* steppedOver, std::optional<dataaccess::EMyError>* refusal) {
     query->CheckRecordStore();
-    query->MyRecordSet()->SetStoreLoneResult(true);
+    dataaccess::TMySQLRecordset& recordSet = *query->MyRecordSet();
+    recordSet.SetStoreLoneResult(true);
     // Each result apart: a result set read before a failing statement is one of them.
-    query->MyRecordSet()->SetDeferNextError(steppedOver != nullptr);
+    recordSet.SetDeferNextError(steppedOver != nullptr);
     const std::uint64_t start = rtl::GetTickCount();
     // Most statements of a run answer with a status alone, whose counts are all their result: they
     // need none of the data set's execution.
     const bool ran = query->SendAhead(refusal);
     if (refusal && *refusal) return nullptr;
-    if (ran)
-        return RowlessResult(query->MyICommand()->AffectedRowCount(),
-                             static_cast<int>(query->MyICommand()->WarningCount()), Since(start));
+    if (ran) return StatusResult(recordSet, Since(start));
     return ReadPending(query, text, shelf, room, fields, steppedOver, refusal, start);
 }
 
@@ -402,32 +404,50 @@ std::shared_ptr<core::IQueryResult> TMyDataQueryResultImp::ReadPending(
     std::vector<dataaccess::TStatementStatus>* steppedOver, std::optional<dataaccess::EMyError>* refusal,
     std::uint64_t start) {
     TStoredQueryResult* const spare = room ? SpareOf(*room) : nullptr;
-    if (spare) query->MyRecordSet()->GiveStoredRoom(spare->TakeRows());
+    dataaccess::TMySQLRecordset* recordSet = query->MyRecordSet();
+    if (spare) recordSet->GiveStoredRoom(spare->TakeRows());
     // Most of the rest answer with short result sets, or with statuses alone: read as they are,
     // they need no execution of the data set either.
     bool read = false;
     try {
         read = query->StorePendingResult(refusal);
-        if (refusal && *refusal) return nullptr;
-        if (!read) RunQuery(*query, fields);
     } catch (...) {
         if (steppedOver) NoteSteppedOver(*query, *steppedOver);
         throw;
     }
-    if (steppedOver) NoteSteppedOver(*query, *steppedOver);
+    const bool plain = read && (!refusal || !*refusal) && recordSet->MyCommand().SteppedOver().empty() &&
+                       (!steppedOver || steppedOver->empty());
+    if (!plain) {
+        if (!FinishPending(*query, read, fields, steppedOver, refusal)) return nullptr;
+        recordSet = query->MyRecordSet();
+    }
     const std::uint32_t executionTime = Since(start);
-    std::unique_ptr<dataaccess::TMyStoredResult> stored = query->MyRecordSet()->TakeStoredResult();
+    std::unique_ptr<dataaccess::TMyStoredResult> stored = recordSet->TakeStoredResult();
     if (!stored) return UnstoredResult(query, read, fields, executionTime, shelf);
     if (!text) text = NewStoredText(*query);
     std::shared_ptr<TStoredQueryResult> result;
     if (spare) {
-        spare->Retake(std::move(stored), text, fields, WarningCountOf(*query), executionTime);
+        spare->Retake(std::move(stored), text, fields, recordSet->WarningCount(), executionTime);
         result = std::static_pointer_cast<TStoredQueryResult>(*room);
     } else {
         result = NewStoredResult(*query, std::move(stored), text, fields, executionTime, shelf, room);
     }
-    if (query->MyRecordSet()->StoredLeadsMore()) result->ReadOnWith(std::move(query), &ReadOn);
+    if (recordSet->StoredLeadsMore()) result->ReadOnWith(std::move(query), &ReadOn);
     return result;
+}
+
+bool TMyDataQueryResultImp::FinishPending(components::TMyQuery& query, bool read, TResultFields fields,
+                                          std::vector<dataaccess::TStatementStatus>* steppedOver,
+                                          std::optional<dataaccess::EMyError>* refusal) {
+    if (refusal && *refusal) return false;
+    try {
+        if (!read) RunQuery(query, fields);
+    } catch (...) {
+        if (steppedOver) NoteSteppedOver(query, *steppedOver);
+        throw;
+    }
+    if (steppedOver) NoteSteppedOver(query, *steppedOver);
+    return true;
 }
 
 std::shared_ptr<core::IQueryResult>
@@ -441,9 +461,7 @@ std::shared_ptr<core::IQueryResult>
 TMyDataQueryResultImp::UnstoredResult(std::unique_ptr<components::TMyQuery>& query, bool read,
                                       TResultFields fields, std::uint32_t executionTime,
                                       const std::weak_ptr<TQueryShelf>& shelf) {
-    if (read)
-        return RowlessResult(query->MyICommand()->AffectedRowCount(),
-                             static_cast<int>(query->MyICommand()->WarningCount()), executionTime);
+    if (read) return StatusResult(*query->MyRecordSet(), executionTime);
     if (!query->Active()) return RowlessResult(query->RowsAffected(), WarningCountOf(*query), executionTime);
     return std::shared_ptr<core::IQueryResult>(
         new TMyDataQueryResultImp(std::move(query), fields, executionTime, shelf));

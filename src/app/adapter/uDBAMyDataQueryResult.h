@@ -60,9 +60,15 @@ public:
     const std::string& Sql() const { return sql_; }
     // Whether it may be a SHOW, EXPLAIN or DESCRIBE, whose fields are sized their own way (only a
     // data set tells their sizes). Asked for each value read off the reply: judged at the first ask.
-    bool SizedItsOwnWay() const;
+    bool SizedItsOwnWay() const {
+        const std::int8_t judged = sizedItsOwnWay_.load(std::memory_order_relaxed);
+        return judged < 0 ? Judge() : judged == 1;
+    }
 
 private:
+    // SizedItsOwnWay's first answer, kept.
+    bool Judge() const;
+
     std::string sql_;
     // -1 until judged; a judgement made twice on two threads comes out the same.
     mutable std::atomic<std::int8_t> sizedItsOwnWay_ = -1;
@@ -102,7 +108,7 @@ public:
     // TMySQLCommand::SendAhead), and the result is null.
     static std::shared_ptr<core::IQueryResult>
     ExecuteOn(std::unique_ptr<components::TMyQuery>& query, std::shared_ptr<const TStoredText>& text,
-              const std::shared_ptr<TQueryShelf>& shelf, TStoredRooms& rooms,
+              const std::weak_ptr<TQueryShelf>& shelf, TStoredRooms& rooms,
               TResultFields fields = TResultFields::WideText,
               std::optional<dataaccess::EMyError>* refusal = nullptr);
     // The same for a multi-statement text: a result for each result of the reply, in order, the
@@ -112,7 +118,7 @@ public:
     // results before it. `results` comes empty.
     static void ExecuteEachOn(std::unique_ptr<components::TMyQuery>& query,
                               std::shared_ptr<const TStoredText>& text,
-                              const std::shared_ptr<TQueryShelf>& shelf, TStoredRooms& rooms,
+                              const std::weak_ptr<TQueryShelf>& shelf, TStoredRooms& rooms,
                               std::vector<std::shared_ptr<core::IQueryResult>>& results);
     ~TMyDataQueryResultImp() override;
 
@@ -129,7 +135,7 @@ private:
     // ExecuteOn, noting the statements without rows stepped over on the way to the result.
     static std::shared_ptr<core::IQueryResult>
     ExecuteSteppingOver(std::unique_ptr<components::TMyQuery>& query,
-                        std::shared_ptr<const TStoredText>& text, const std::shared_ptr<TQueryShelf>& shelf,
+                        std::shared_ptr<const TStoredText>& text, const std::weak_ptr<TQueryShelf>& shelf,
                         std::shared_ptr<core::IQueryResult>* room, TResultFields fields,
                         std::vector<dataaccess::TStatementStatus>* steppedOver,
                         std::optional<dataaccess::EMyError>* refusal = nullptr);
@@ -143,10 +149,16 @@ private:
                 const std::weak_ptr<TQueryShelf>& shelf, std::shared_ptr<core::IQueryResult>* room,
                 TResultFields fields, std::vector<dataaccess::TStatementStatus>* steppedOver,
                 std::optional<dataaccess::EMyError>* refusal, std::uint64_t start);
+    // ReadPending's steps for all but a reply read plainly with nothing stepped over: the refusal,
+    // the data set's execution where the reply was not read, the statuses stepped over. False when
+    // the text was refused.
+    static bool FinishPending(components::TMyQuery& query, bool read, TResultFields fields,
+                              std::vector<dataaccess::TStatementStatus>* steppedOver,
+                              std::optional<dataaccess::EMyError>* refusal);
     // ExecuteEachOn's results after the first, which has more after it: out of the way of a lone one.
     static void ReadFurtherResults(std::unique_ptr<components::TMyQuery>& query,
                                    std::shared_ptr<const TStoredText>& text,
-                                   const std::shared_ptr<TQueryShelf>& shelf, TStoredRooms& rooms,
+                                   const std::weak_ptr<TQueryShelf>& shelf, TStoredRooms& rooms,
                                    std::vector<std::shared_ptr<core::IQueryResult>>& results);
     // Reads on after a stored result with the query that holds the rest of its reply.
     static std::shared_ptr<core::IQueryResult> ReadOn(std::unique_ptr<components::TMyQuery>& reader,
