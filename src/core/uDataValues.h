@@ -122,6 +122,11 @@ protected:
     rtl::Variant value_;
     TDataConverter* converter_;
     bool binaryLiteral_;
+
+private:
+    // Any store but of an integer that the own type holds as it is; out of line, so that the usual
+    // store stays a few instructions.
+    [[gnu::noinline]] void StoreConverted(const rtl::Variant& value, const TDatatypeCharacteristics& source);
 };
 
 class TRWDataValue : public TRODataValue, public IRWDataValue {
