@@ -99,16 +99,25 @@ TDatatypeCharacteristics SetCharacteristics(const std::vector<std::string>& valu
     return EnumSetCharacteristics(dtSet, values, codePage);
 }
 
+namespace {
+
+using TBareCharacteristics = std::array<TDatatypeCharacteristics, DataTypeNames.size()>;
+
+// Out of line: made once, while the look-up runs for every value computed on the client and stays a
+// few instructions.
+[[gnu::noinline, gnu::cold]] TBareCharacteristics MakeBareCharacteristics() {
+    TBareCharacteristics result;
+    for (std::size_t i = 0; i < result.size(); ++i)
+        result[i] =
+            MakeDatatypeCharacteristics(static_cast<TDataType>(i), rtl::kCodePageBinary, 0, kUnlimitedLength,
+                                        std::numeric_limits<std::uint64_t>::max(), kInt64Min, {});
+    return result;
+}
+
+} // namespace
+
 const TDatatypeCharacteristics& BareCharacteristics(TDataType dataType) {
-    // Made once: every value computed on the client starts from one of them.
-    static const auto all = [] {
-        std::array<TDatatypeCharacteristics, DataTypeNames.size()> result;
-        for (std::size_t i = 0; i < result.size(); ++i)
-            result[i] = MakeDatatypeCharacteristics(static_cast<TDataType>(i), rtl::kCodePageBinary, 0,
-                                                    kUnlimitedLength,
-                                                    std::numeric_limits<std::uint64_t>::max(), kInt64Min, {});
-        return result;
-    }();
+    static const TBareCharacteristics all = MakeBareCharacteristics();
     RTL_ASSERT(dataType < all.size());
     return all[dataType];
 }

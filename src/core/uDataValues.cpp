@@ -92,10 +92,13 @@ bool TRODataValue::Equals(const std::shared_ptr<IRODataValue>& other) const {
 
 void TRODataValue::Store(const rtl::Variant& value, const TDatatypeCharacteristics& source) {
     // The usual store into a local: an integer that the own integer type holds is taken as it is.
-    if (FitsIntegerType(value, source, characteristics_)) {
+    if (FitsIntegerType(value, source, characteristics_))
         value_ = value;
-        return;
-    }
+    else
+        StoreConverted(value, source);
+}
+
+void TRODataValue::StoreConverted(const rtl::Variant& value, const TDatatypeCharacteristics& source) {
     // An integer stored into an integer converts to itself: only the range remains to fit.
     if (characteristics_.DataType == dtInteger && source.DataType == dtInteger &&
         value.Type() == rtl::varInt64) {

@@ -1,6 +1,7 @@
 // Typed SQL values: read-only and writable values with their type descriptions.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -52,14 +53,18 @@ inline const rtl::Variant& IntegerOf(const IRODataValue& value, rtl::Variant& co
     return converted;
 }
 
-// Whether the payload is a signed integer of the integer kind `source` that the integer type
-// `target` holds as it is: storing it converts and fits nothing. The usual store into a local.
+// Whether the integer type `target` holds the signed integer `n` of the integer kind `source` as it
+// is: storing it converts and fits nothing. The usual store into a local.
+inline bool FitsIntegerType(std::int64_t n, const TDatatypeCharacteristics& source,
+                            const TDatatypeCharacteristics& target) {
+    return target.DataType == dtInteger && source.DataType == dtInteger && n >= target.MinValue &&
+           std::cmp_less_equal(n, target.MaxValue);
+}
+
+// The same of a payload; false for any payload but a signed integer.
 inline bool FitsIntegerType(const rtl::Variant& payload, const TDatatypeCharacteristics& source,
                             const TDatatypeCharacteristics& target) {
-    if (target.DataType != dtInteger || source.DataType != dtInteger || payload.Type() != rtl::varInt64)
-        return false;
-    const std::int64_t n = payload.AsInt64();
-    return n >= target.MinValue && std::cmp_less_equal(n, target.MaxValue);
+    return payload.Type() == rtl::varInt64 && FitsIntegerType(payload.AsInt64(), source, target);
 }
 
 // Whether the value was made from a hexadecimal or bit literal such as 0x41 or b'1': a number
@@ -117,6 +122,11 @@ protected:
     rtl::Variant value_;
     TDataConverter* converter_;
     bool binaryLiteral_;
+
+private:
+    // Any store but of an integer that the own type holds as it is; out of line, so that the usual
+    // store stays a few instructions.
+    [[gnu::noinline]] void StoreConverted(const rtl::Variant& value, const TDatatypeCharacteristics& source);
 };
 
 class TRWDataValue : public TRODataValue, public IRWDataValue {

@@ -223,10 +223,6 @@ bool HasBinaryCollation(const TDatatypeCharacteristics& characteristics) {
            SameText(std::string_view(collation).substr(collation.size() - kBinary.size()), kBinary);
 }
 
-bool IsUnsignedIntegerType(const TDatatypeCharacteristics& characteristics) {
-    return characteristics.DataType == dtInteger && characteristics.MinValue == 0;
-}
-
 bool IsDecimalType(const TDatatypeCharacteristics& characteristics) {
     if (characteristics.DataType != dtFloat || characteristics.Scale == kScaleNotSpecified) return false;
     const std::string_view name = characteristics.TypeName;

@@ -60,7 +60,10 @@ bool IsSinglePrecisionType(const TDatatypeCharacteristics& characteristics);
 // A DECIMAL: a float kind with a scale that is not a FLOAT, DOUBLE or REAL of a given scale. Its
 // values are exact decimals, and so are number literals with a point.
 bool IsDecimalType(const TDatatypeCharacteristics& characteristics);
-// Whether the type is an integer without negative values (INT UNSIGNED and the like).
-bool IsUnsignedIntegerType(const TDatatypeCharacteristics& characteristics);
+// Whether the type is an integer without negative values (INT UNSIGNED and the like). Inline: asked
+// of every integer read back into a local.
+inline bool IsUnsignedIntegerType(const TDatatypeCharacteristics& characteristics) {
+    return characteristics.DataType == dtInteger && characteristics.MinValue == 0;
+}
 
 } // namespace core

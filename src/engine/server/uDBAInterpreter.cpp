@@ -798,7 +798,9 @@ bool HoldsAsRead(const core::IRODataValue& read, const core::IRODataValue& store
 
 // Whether the local's integer type holds the integer read as it came, of the same signedness: the
 // usual read-back, which the local then holds as read (see HoldsAsRead).
-bool HoldsAsItCame(const rtl::Variant& payload, const core::TDatatypeCharacteristics& readType,
+// The payload is a value's or, of an integer read off the reply, the plain number.
+template <typename TPayload>
+bool HoldsAsItCame(const TPayload& payload, const core::TDatatypeCharacteristics& readType,
                    const TDBAVariable& variable) {
     const core::TDatatypeCharacteristics& declared = variable.DeclaredType();
     return core::FitsIntegerType(payload, readType, declared) &&
@@ -811,7 +813,7 @@ bool HoldsAsItCame(const core::IRODataValue& read, const TDBAVariable& variable)
 
 // Of an integer, not NULL, read off the reply without a value.
 bool HoldsAsItCame(const core::TRowInteger& read, const TDBAVariable& variable) {
-    return HoldsAsItCame(rtl::Variant(read.Number), *read.Type, variable);
+    return HoldsAsItCame(read.Number, *read.Type, variable);
 }
 
 // Whether a local holds the value it was read back as, whatever its type: NULL, or the same text.
