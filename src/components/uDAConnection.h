@@ -159,6 +159,10 @@ public:
     // releases: most find the session open and in use already.
     void AcquireConnection() {
         if (!GetConnected()) return AcquireConnecting();
+        AcquireOpenConnection();
+    }
+    // AcquireConnection for a caller that found the connection open just now.
+    void AcquireOpenConnection() {
         ++connectCount_;
         promptFlag_ = false;
     }

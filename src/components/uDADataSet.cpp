@@ -338,9 +338,9 @@ bool TCustomDADataSet::IsServerRecordSet(const dataaccess::TData& store) const {
     return dynamic_cast<const dataaccess::TCRRecordSet*>(&store) != nullptr;
 }
 
-void TCustomDADataSet::CheckRecordStore() {
+void TCustomDADataSet::CheckNewRecordStore() {
     const dataaccess::TData* store = RecordStore();
-    if (store && (store == checkedStore_ || IsServerRecordSet(*store))) {
+    if (store && IsServerRecordSet(*store)) {
         checkedStore_ = store;
         return;
     }
@@ -429,6 +429,11 @@ void TCustomDADataSet::BeginConnection(bool noConnectCheck) {
         connection->Connect();
     // Most uses are a query sent again, bound by its last use to the session just acquired.
     if (!IsBoundTo(*connection)) BindTo(*connection, noConnectCheck);
+}
+
+void TCustomDADataSet::BeginOpenConnection(TCustomDAConnection& connection) {
+    connection.AcquireOpenConnection();
+    if (!IsBoundTo(connection)) BindTo(connection, true);
 }
 
 bool TCustomDADataSet::IsBoundTo(const TCustomDAConnection& connection) const {

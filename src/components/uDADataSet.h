@@ -306,8 +306,11 @@ public:
 
     // ---- Record set
     dataaccess::TCRRecordSet* RecordSet() const { return recordSet_; }
-    // Replaces the record store when it is missing or not of the connection's class.
-    void CheckRecordStore();
+    // Replaces the record store when it is missing or not of the connection's class. Every
+    // execution checks: the store checked last time passes inline.
+    void CheckRecordStore() {
+        if (!RecordStore() || RecordStore() != checkedStore_) CheckNewRecordStore();
+    }
     dataaccess::TFieldDesc* GetFieldDescByNo(int fieldNo) const;
     uint16_t GetFieldDataTypeByName(const std::string& name) const;
     TDADataSetService* DADataSetService() const;
@@ -396,6 +399,15 @@ protected:
     // ---- Connection use: every BeginConnection is matched by one EndConnection.
     virtual void BeginConnection(bool noConnectCheck);
     virtual void EndConnection();
+    // BeginConnection(true) for a caller that found `connection` open just now: a query sent again
+    // is bound already. EndConnection or the connection's ReleaseConnection ends the use.
+    void BeginOpenConnection(TCustomDAConnection& connection);
+    // Whether the record set's command runs over `connection`'s session in the transaction it uses
+    // now, its store checked: binding it again would change nothing.
+    bool IsBoundTo(const TCustomDAConnection& connection) const;
+    // Out of line: a new store, connection or transaction since the last use. Gives the use
+    // BeginConnection counted back when it fails.
+    [[gnu::noinline]] void BindTo(TCustomDAConnection& connection, bool noConnectCheck);
     virtual void Disconnect(bool abort);
     void ConnectChange(data::TCustomConnection* sender, bool connecting);
 
@@ -477,12 +489,8 @@ private:
     bool LeftItsMaster();
     // Puts the cursor back on the record with these key values, else before the first record.
     void RelocateRecord(const std::vector<data::TField*>& fields, const rtl::Variant& values);
-    // Whether the record set's command runs over `connection`'s session in the transaction it uses
-    // now, its store checked: binding it again would change nothing.
-    bool IsBoundTo(const TCustomDAConnection& connection) const;
-    // Out of line: a new store, connection or transaction since the last use. Gives the use
-    // BeginConnection counted back when it fails.
-    [[gnu::noinline]] void BindTo(TCustomDAConnection& connection, bool noConnectCheck);
+    // CheckRecordStore for a store not checked yet.
+    void CheckNewRecordStore();
 
     TDADataSetClient client_{*this, [this](data::TCustomConnection* sender, bool connecting) {
                                  ConnectChange(sender, connecting);

@@ -201,8 +201,8 @@ bool TCustomMyDataSet::SendAhead(std::optional<dataaccess::EMyError>* refusal) {
         Options().AutoPrepare())
         return false;
     OperationScope operation(connection, dataaccess::clExecute, true);
-    BeginConnection(true);
-    const rtl::ScopeExit end([&] { EndConnection(); });
+    BeginOpenConnection(*connection);
+    const rtl::ScopeExit end([connection] { connection->ReleaseConnection(); });
     if (MyICommand()->GetPrepared()) return false;
     const bool ran = MyICommand()->SendAhead(refusal);
     if (refusal && *refusal) TCustomDASQLMonitor::TraceError(**refusal);

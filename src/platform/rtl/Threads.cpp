@@ -95,11 +95,6 @@ std::size_t StackSize() {
     return ThreadStack().size;
 }
 
-uint64_t GetTickCount() {
-    using namespace std::chrono;
-    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
 void Sleep(uint32_t milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }

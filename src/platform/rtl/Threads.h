@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <time.h>
 
 namespace rtl {
 
@@ -19,8 +20,13 @@ RTL_DECLARE_EXCEPTION(EThread, Exception);
 
 inline constexpr uint32_t kInfinite = 0xFFFFFFFF; // a wait without a time limit
 
-// Milliseconds of a steady clock (never goes back); only differences have a meaning.
-uint64_t GetTickCount();
+// Milliseconds of a steady clock (never goes back); only differences have a meaning. Inline: each
+// statement sent reads it twice.
+inline uint64_t GetTickCount() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
+}
 void Sleep(uint32_t milliseconds);
 
 // Bytes of the calling thread's stack between the caller's frame and the stack's end, and the
