@@ -93,7 +93,7 @@ bool TRODataValue::Equals(const std::shared_ptr<IRODataValue>& other) const {
 void TRODataValue::Store(const rtl::Variant& value, const TDatatypeCharacteristics& source) {
     // The usual store into a local: an integer that the own integer type holds is taken as it is.
     if (FitsIntegerType(value, source, characteristics_))
-        value_ = value;
+        value_ = value.AsInt64();
     else
         StoreConverted(value, source);
 }

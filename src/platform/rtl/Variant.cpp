@@ -171,8 +171,7 @@ bool Variant::AsBoolean() const {
 
 // Integers of the other signedness saturate without the rounding path: counts such as rows
 // affected are read this way on every statement.
-int64_t Variant::AsInt64() const {
-    if (const auto* i = std::get_if<int64_t>(&value_)) return *i;
+int64_t Variant::ConvertToInt64() const {
     if (const auto* d = IfDecimal()) return d->ToInt64();
     if (const auto* u = std::get_if<uint64_t>(&value_))
         return static_cast<int64_t>(std::min<uint64_t>(*u, std::numeric_limits<int64_t>::max()));

@@ -75,6 +75,18 @@ public:
     Variant(std::u16string_view v) : value_(std::u16string(v)) {}
     explicit Variant(VariantArray items) : value_(std::move(items)) {}
 
+    // An integer over an integer is written in place, without the visit of a full assignment: the
+    // usual store into a local. Only a signed 64-bit integer takes this road; others convert first.
+    template <class T>
+        requires std::is_same_v<T, int64_t>
+    Variant& operator=(T v) {
+        if (auto* i = std::get_if<int64_t>(&value_))
+            *i = v;
+        else
+            value_.emplace<int64_t>(v);
+        return *this;
+    }
+
     static Variant Null();
     static Variant FromDateTime(TDateTime value);
 
@@ -84,7 +96,11 @@ public:
     bool IsNull() const { return Type() == varNull; }
 
     bool AsBoolean() const;
-    int64_t AsInt64() const;
+    // Inline for an integer, the usual operand.
+    int64_t AsInt64() const {
+        if (const auto* i = std::get_if<int64_t>(&value_)) return *i;
+        return ConvertToInt64();
+    }
     uint64_t AsUInt64() const;
     double AsDouble() const;
     long double AsExtended() const;
@@ -116,6 +132,7 @@ private:
     [[noreturn]] void CannotConvert(VarType target) const;
     [[noreturn]] void CannotConvert(const char* target) const;
     long double ToNumber(const char* target) const;
+    int64_t ConvertToInt64() const;
 
     std::variant<std::monostate, NullValue, bool, int64_t, uint64_t, double, TDecimal, DateValue, std::string,
                  std::u16string, VariantArray>

@@ -56,6 +56,26 @@ TEST(VariantTest, KindsFollowTheConstructorArgument) {
     EXPECT_EQ(Variant(std::string("\x01\x00", 2)).AsString().size(), 2u);
 }
 
+// An integer is written over an integer in place and replaces any other kind whole; other
+// arguments keep the kind their constructor gives.
+TEST(VariantTest, AssigningAnIntegerReplacesAnyKind) {
+    const Variant kinds[] = {Variant(),       Variant::Null(),  Variant(true),
+                             Variant(-3),     Variant(3u),      Variant(1.5),
+                             Variant("text"), Variant(u"text"), Variant(rtl::VariantArray{Variant(1)})};
+    for (Variant value : kinds) {
+        value = int64_t{kInt64Min};
+        EXPECT_EQ(value.Type(), rtl::varInt64);
+        EXPECT_EQ(value.AsInt64(), kInt64Min);
+    }
+    Variant value(7);
+    value = true;
+    EXPECT_EQ(value.Type(), rtl::varBoolean);
+    value = 2.5;
+    EXPECT_EQ(value.Type(), rtl::varDouble);
+    value = int64_t{42};
+    EXPECT_EQ(value, Variant(42));
+}
+
 TEST(VariantTest, FloatToIntegerRoundsHalfToEvenAndSaturates) {
     struct Case {
         Variant value;
