@@ -1,5 +1,7 @@
 #include "engine/local/uExpressionInterpreter.h"
 
+#include <utility>
+
 #include "core/uDataConverter.h"
 #include "core/uDBAConnection.h"
 #include "core/uMySQLTypes.h"
@@ -157,7 +159,23 @@ std::optional<bool> Either(std::optional<bool> a, std::optional<bool> b) {
     return false;
 }
 
+// Two integers held as signed payloads: the usual operands of a loop's counting and tests.
+bool AreIntegers(const core::IRODataValue& left, const core::IRODataValue& right) {
+    return left.Payload().Type() == rtl::varInt64 && right.Payload().Type() == rtl::varInt64 &&
+           left.GetCharacteristics().DataType == core::dtInteger &&
+           right.GetCharacteristics().DataType == core::dtInteger;
+}
+
 } // namespace
+
+// An integer value that its interpreter writes again once nothing else holds it.
+class TExpressionInterpreter::TIntegerResult final : public core::TRODataValue {
+public:
+    TIntegerResult(std::int64_t value, core::TDataConverter* converter)
+        : TRODataValue(rtl::Variant(value), core::BareCharacteristics(core::dtInteger), converter) {}
+
+    void Set(std::int64_t value) { value_ = value; }
+};
 
 bool IsTrue(const core::IRODataValue& value) {
     return core::VariantToBoolean(value.AsBoolean());
@@ -176,14 +194,8 @@ std::shared_ptr<core::IRODataValue>
 TExpressionInterpreter::Evaluate(const std::shared_ptr<IExpression>& expression) {
     RTL_ASSERT(expression);
     // A literal or a variable needs no visit: every interpreter reads its value as it is.
-    if (const IReadable* leaf = expression->AsReadable()) {
-        auto value = leaf->GetValue();
-        RTL_ASSERT(value);
-        return value;
-    }
-    // Deep expressions recurse here: stop with the server's error before the stack runs out.
-    if (depth_ % kLevelsPerStackCheck == 0 && rtl::StackSpaceLeft() < kEvaluationStackReserve)
-        core::RaiseMySQLError("Thread stack overrun", kErrorStackOverrun);
+    if (const IReadable* leaf = expression->AsReadable()) return ValueOf(*leaf);
+    CheckStack();
     const TEvaluationLevel level(depth_);
     result_.reset();
     if (const IOperation* operation = expression->AsOperation())
@@ -195,11 +207,33 @@ TExpressionInterpreter::Evaluate(const std::shared_ptr<IExpression>& expression)
 
 std::shared_ptr<core::IRODataValue>
 TExpressionInterpreter::EvaluateOperand(const std::shared_ptr<IExpression>& expression) {
+    // A leaf is read as Evaluate reads it, with no result to keep aside.
+    if (const IReadable* leaf = expression->AsReadable()) return ValueOf(*leaf);
     // The result that the visit in progress may have set already stays as it was.
     std::shared_ptr<core::IRODataValue> outer = std::move(result_);
     auto value = Evaluate(expression);
     result_ = std::move(outer);
     return value;
+}
+
+std::shared_ptr<core::IRODataValue> TExpressionInterpreter::ValueOf(const IReadable& leaf) {
+    auto value = leaf.GetValue();
+    RTL_ASSERT(value);
+    return value;
+}
+
+void TExpressionInterpreter::CheckStack() const {
+    // Deep expressions recurse here: stop with the server's error before the stack runs out.
+    if (depth_ % kLevelsPerStackCheck == 0 && rtl::StackSpaceLeft() < kEvaluationStackReserve)
+        core::RaiseMySQLError("Thread stack overrun", kErrorStackOverrun);
+}
+
+std::shared_ptr<core::IRODataValue> TExpressionInterpreter::IntegerResult(std::int64_t value) {
+    if (integer_.use_count() != 1)
+        integer_ = std::make_shared<TIntegerResult>(value, ValueFactory().Converter());
+    else
+        integer_->Set(value);
+    return integer_;
 }
 
 void TExpressionInterpreter::SetResult(std::shared_ptr<core::IRODataValue> value) {
@@ -286,8 +320,27 @@ bool TExpressionInterpreter::Matches(const std::shared_ptr<core::IRODataValue>& 
 
 bool TExpressionInterpreter::Holds(const std::shared_ptr<IExpression>& condition,
                                    const std::shared_ptr<core::IRODataValue>& selector) {
+    if (selector) return IsCaseTaken(condition, selector);
+    // The usual loop test compares two leaves: read as Evaluate reads them, and two integers
+    // answered without a value.
+    const IOperation* operation = condition->AsOperation();
+    const IReadable* left = operation ? operation->GetLeft()->AsReadable() : nullptr;
+    const IReadable* right = left ? operation->GetRight()->AsReadable() : nullptr;
+    if (!right || !IsComparison(operation->GetOperator())) return TruthOf(Evaluate(condition)) == true;
+    CheckStack();
+    const auto leftValue = ValueOf(*left);
+    const auto rightValue = ValueOf(*right);
+    if (AreIntegers(*leftValue, *rightValue))
+        return IntegerComparison(operation->GetOperator(), leftValue->Payload().AsInt64(),
+                                 rightValue->Payload().AsInt64());
+    result_.reset();
+    SetMixedOperation(operation->GetOperator(), leftValue, rightValue);
+    return TruthOf(std::exchange(result_, nullptr)) == true;
+}
+
+bool TExpressionInterpreter::IsCaseTaken(const std::shared_ptr<IExpression>& condition,
+                                         const std::shared_ptr<core::IRODataValue>& selector) {
     const auto value = Evaluate(condition);
-    if (!selector) return TruthOf(value) == true;
     // Each WHEN of a CASE statement is a comparison of its own, an `=`. The server's CASE statement
     // keeps a DECIMAL selector as a whole number, rounded: CASE 1.5 WHEN 2 matches, WHEN 1.5 does not.
     unsigned selectorReadings = 0;
@@ -343,10 +396,8 @@ void TExpressionInterpreter::Operate(const IOperation& operation) {
 
     const auto left = EvaluateOperand(operation.GetLeft());
     const auto right = EvaluateOperand(operation.GetRight());
-    const rtl::Variant& a = left->Payload();
-    const rtl::Variant& b = right->Payload();
-    if (a.Type() == rtl::varInt64 && b.Type() == rtl::varInt64 &&
-        SetIntegerOperation(op, *left, *right, a.AsInt64(), b.AsInt64()))
+    if (AreIntegers(*left, *right) &&
+        SetIntegerOperation(op, *left, *right, left->Payload().AsInt64(), right->Payload().AsInt64()))
         return;
     SetMixedOperation(op, left, right);
 }
@@ -356,7 +407,6 @@ bool TExpressionInterpreter::SetIntegerOperation(std::uint8_t op, const core::IR
                                                  std::int64_t b) {
     const core::TDatatypeCharacteristics& l = left.GetCharacteristics();
     const core::TDatatypeCharacteristics& r = right.GetCharacteristics();
-    if (l.DataType != core::dtInteger || r.DataType != core::dtInteger) return false;
     if (IsComparison(op)) {
         SetBoolean(IntegerComparison(op, a, b));
         return true;
@@ -372,7 +422,7 @@ bool TExpressionInterpreter::SetIntegerOperation(std::uint8_t op, const core::IR
     else if (op == boMultiply)
         overflow = __builtin_mul_overflow(a, b, &result);
     if (overflow) return false;
-    SetResult(ValueFactory().CreateInteger(result));
+    SetResult(IntegerResult(result));
     return true;
 }
 

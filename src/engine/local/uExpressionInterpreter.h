@@ -69,6 +69,17 @@ protected:
     void SetBoolean(bool value);
 
 private:
+    class TIntegerResult;
+
+    static std::shared_ptr<core::IRODataValue> ValueOf(const IReadable& leaf);
+    // Raises the server's error where the stack runs short, at every so many levels.
+    void CheckStack() const;
+    // The CASE branch `condition` is taken (see Holds): out of line, the usual condition is no WHEN.
+    [[gnu::noinline]] bool IsCaseTaken(const std::shared_ptr<IExpression>& condition,
+                                       const std::shared_ptr<core::IRODataValue>& selector);
+    // An integer's value, made again only while a value made before is still held: a loop's counting
+    // takes no heap.
+    std::shared_ptr<core::IRODataValue> IntegerResult(std::int64_t value);
     void Operate(const IOperation& operation);
     void SetNull();
     // NULL for an unknown truth value.
@@ -117,6 +128,7 @@ private:
     std::shared_ptr<IDebugger> debugger_;
     std::shared_ptr<IBlock> block_;
     std::shared_ptr<core::IRODataValue> result_;
+    std::shared_ptr<TIntegerResult> integer_;
     TEvaluationMode mode_ = emDefault;
     TSQLArithmetic arithmetic_;
     // Levels of Evaluate in progress.
