@@ -229,11 +229,15 @@ void TExpressionInterpreter::CheckStack() const {
 }
 
 std::shared_ptr<core::IRODataValue> TExpressionInterpreter::IntegerResult(std::int64_t value) {
-    if (integer_.use_count() != 1)
-        integer_ = std::make_shared<TIntegerResult>(value, ValueFactory().Converter());
-    else
+    if (integer_.use_count() == 1)
         integer_->Set(value);
+    else
+        MakeIntegerResult(value);
     return integer_;
+}
+
+void TExpressionInterpreter::MakeIntegerResult(std::int64_t value) {
+    integer_ = std::make_shared<TIntegerResult>(value, ValueFactory().Converter());
 }
 
 void TExpressionInterpreter::SetResult(std::shared_ptr<core::IRODataValue> value) {
@@ -326,15 +330,24 @@ bool TExpressionInterpreter::Holds(const std::shared_ptr<IExpression>& condition
     const IOperation* operation = condition->AsOperation();
     const IReadable* left = operation ? operation->GetLeft()->AsReadable() : nullptr;
     const IReadable* right = left ? operation->GetRight()->AsReadable() : nullptr;
-    if (!right || !IsComparison(operation->GetOperator())) return TruthOf(Evaluate(condition)) == true;
+    if (!right || !IsComparison(operation->GetOperator())) return HoldsEvaluated(condition);
     CheckStack();
     const auto leftValue = ValueOf(*left);
     const auto rightValue = ValueOf(*right);
     if (AreIntegers(*leftValue, *rightValue))
         return IntegerComparison(operation->GetOperator(), leftValue->Payload().AsInt64(),
                                  rightValue->Payload().AsInt64());
+    return HoldsCompared(operation->GetOperator(), leftValue, rightValue);
+}
+
+bool TExpressionInterpreter::HoldsEvaluated(const std::shared_ptr<IExpression>& condition) {
+    return TruthOf(Evaluate(condition)) == true;
+}
+
+bool TExpressionInterpreter::HoldsCompared(std::uint8_t op, const std::shared_ptr<core::IRODataValue>& left,
+                                           const std::shared_ptr<core::IRODataValue>& right) {
     result_.reset();
-    SetMixedOperation(operation->GetOperator(), leftValue, rightValue);
+    SetMixedOperation(op, left, right);
     return TruthOf(std::exchange(result_, nullptr)) == true;
 }
 

@@ -77,9 +77,14 @@ private:
     // The CASE branch `condition` is taken (see Holds): out of line, the usual condition is no WHEN.
     [[gnu::noinline]] bool IsCaseTaken(const std::shared_ptr<IExpression>& condition,
                                        const std::shared_ptr<core::IRODataValue>& selector);
+    // Holds' roads for any other condition than two integers compared, out of its line.
+    [[gnu::noinline]] bool HoldsEvaluated(const std::shared_ptr<IExpression>& condition);
+    [[gnu::noinline]] bool HoldsCompared(std::uint8_t op, const std::shared_ptr<core::IRODataValue>& left,
+                                         const std::shared_ptr<core::IRODataValue>& right);
     // An integer's value, made again only while a value made before is still held: a loop's counting
     // takes no heap.
     std::shared_ptr<core::IRODataValue> IntegerResult(std::int64_t value);
+    [[gnu::noinline]] void MakeIntegerResult(std::int64_t value);
     void Operate(const IOperation& operation);
     void SetNull();
     // NULL for an unknown truth value.
