@@ -68,6 +68,11 @@ protected:
             {op(dec("1.0"), boDivide, i(3)), Text("0.33333")},
             {op(op(i(1), boDivide, i(3)), boMultiply, i(3)), Text("1.0000")},
             {op(op(i(2), boDivide, i(3)), boAdd, dec("0.00001")), Text("0.66668")},
+            // An integer result still held keeps its value while the next one is computed.
+            {op(op(i(1), boAdd, i(2)), boMultiply, op(i(3), boAdd, i(4))), Text("21")},
+            {op(op(i(10), boSubtract, i(3)), boSubtract, op(i(2), boMultiply, i(2))), Text("3")},
+            {op(op(i(2), boMultiply, i(3)), boNotEqual, op(i(1), boAdd, i(4))), Text("1")},
+            {op(op(i(1), boAdd, i(2)), boLess, op(i(3), boAdd, i(4))), Text("1")},
             {op(dbl("1e0"), boDivide, i(4)), Text("0.25")},
             {op(str("7"), boDivide, i(2)), Text("3.5")},
             {op(str("7"), boAdd, i(1)), Text("8")},
