@@ -2575,8 +2575,8 @@ TDBAStatementInterpreter::TakeFoldedRow(const TServerRun& run, core::IQueryResul
     if (rowCount == 1) {
         StoreReadBack(run.Connection, row, targets, {&Routine(), 1}, FoldedColumns(run.Form));
         // A stored routine's strict store of the values fails with the first warning their reading
-        // raised.
-        if (StoreEvaluationMode(Routine()) != emDefault && rowWarningCount > 0 &&
+        // raised. Mostly there is none: the mode is asked only then.
+        if (rowWarningCount > 0 && StoreEvaluationMode(Routine()) != emDefault &&
             Routine().CreatedSqlMode()) {
             listed = ReplyWarnings(run.Connection, rowWarningCount, std::move(listed));
             if (const TStoreProblem* failure = StrictStoreFailure(Routine(), *listed)) {
