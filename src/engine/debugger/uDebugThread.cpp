@@ -115,41 +115,47 @@ int LineOf(const std::shared_ptr<IStatement>& statement) {
 
 } // namespace
 
-void TDebugThread::Output(TDebugMessageKind kind, std::u16string text,
-                          const std::shared_ptr<core::IQueryResult>& result,
-                          const std::shared_ptr<IStatement>& statement, TRoutine& routine) {
-    if (onOutput_)
-        Post(TDebuggMessageEvent::Make(messageSender_, result, LineOf(statement), routine.Kind(),
-                                       routine.Name(), std::move(text), kind));
-}
-
-void TDebugThread::OutputShared(TDebugMessageKind kind, std::shared_ptr<const std::u16string> text,
-                                const std::shared_ptr<IStatement>& statement, TRoutine& routine) {
-    if (onOutput_)
-        Post(TDebuggMessageEvent::Make(messageSender_, std::move(text), LineOf(statement), routine.Kind(),
-                                       routine.Name(), kind));
-}
-
-void TDebugThread::OutputRowless(const TRowlessReply& reply, const std::shared_ptr<IStatement>& statement,
-                                 TRoutine& routine) {
-    if (onOutput_)
-        Post(TDebuggMessageEvent::Make(messageSender_, reply, LineOf(statement), routine.Kind(),
-                                       routine.Name()));
-}
-
-void TDebugThread::Post(std::shared_ptr<TDebuggMessageEvent> message) {
+template <typename... TParts>
+void TDebugThread::Post(TParts&&... parts) {
     {
         std::lock_guard lock(outputMutex_);
-        pendingOutput_.push_back(std::move(message));
+        pendingOutput_.emplace_back(std::forward<TParts>(parts)...);
         if (std::exchange(outputQueued_, true)) return;
     }
     // Queued before any later stop of this thread, so the messages still come first.
     rtl::Queue([this] { DeliverOutput(); });
 }
 
+void TDebugThread::Output(TDebugMessageKind kind, std::u16string text,
+                          const std::shared_ptr<core::IQueryResult>& result,
+                          const std::shared_ptr<IStatement>& statement, TRoutine& routine) {
+    if (onOutput_)
+        Post(kind, LineOf(statement), routine.Kind(), routine.Name(), std::nullopt, std::move(text), nullptr,
+             result);
+}
+
+void TDebugThread::OutputShared(TDebugMessageKind kind, std::shared_ptr<const std::u16string> text,
+                                const std::shared_ptr<IStatement>& statement, TRoutine& routine) {
+    if (onOutput_)
+        Post(kind, LineOf(statement), routine.Kind(), routine.Name(), std::nullopt, u"", std::move(text));
+}
+
+void TDebugThread::OutputRowless(const TRowlessReply& reply, const std::shared_ptr<IStatement>& statement,
+                                 TRoutine& routine) {
+    if (onOutput_) Post(mkQueryResult, LineOf(statement), routine.Kind(), routine.Name(), reply);
+}
+
+std::shared_ptr<TDebuggMessageEvent> TDebugThread::TPendingOutput::Made(void* sender) {
+    if (Rowless) return TDebuggMessageEvent::Make(sender, *Rowless, Line, RoutineKind, RoutineName);
+    if (SharedText)
+        return TDebuggMessageEvent::Make(sender, std::move(SharedText), Line, RoutineKind, RoutineName, Kind);
+    return TDebuggMessageEvent::Make(sender, std::move(Result), Line, RoutineKind, RoutineName,
+                                     std::move(Text), Kind);
+}
+
 void TDebugThread::DeliverOutput() {
     // A handler may serve queued calls, this one among them: the batch is this call's alone.
-    std::vector<std::shared_ptr<TDebuggMessageEvent>> batch;
+    std::vector<TPendingOutput> batch;
     {
         std::lock_guard lock(outputMutex_);
         batch.swap(pendingOutput_);
@@ -164,9 +170,9 @@ void TDebugThread::DeliverOutput() {
     });
     // A handler that fails does not keep the later messages from the others.
     std::exception_ptr failure;
-    for (std::shared_ptr<TDebuggMessageEvent>& message : batch) {
+    for (TPendingOutput& message : batch) {
         try {
-            onOutput_(std::move(message));
+            onOutput_(message.Made(messageSender_));
         } catch (...) {
             if (!failure) failure = std::current_exception();
         }

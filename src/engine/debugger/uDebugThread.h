@@ -36,8 +36,9 @@ struct TExceptionInfo {
 // Its output messages reach the output callback on the user-interface thread as well, so handlers
 // may touch widgets; they are queued, in order with the stops, so that a statement does not wait.
 // Messages that come while earlier ones still wait join them: the user-interface thread takes them
-// all in one call. Each is made here, as the event its listeners keep, named by its statement's
-// line (-1: none): a message holds no reference to the statement.
+// all in one call. Each waits as its parts, named by its statement's line (-1: none), and becomes
+// the event its listeners keep there: a statement does not wait for the making, and a message holds
+// no reference to the statement.
 class TDebugThread : public TInterfacedThread, public IDebugger {
 public:
     // The handler takes the message.
@@ -133,15 +134,32 @@ private:
     TExceptionInfo error_;
     std::string handledError_;
 
-    // Queues a message, and its delivery unless one is queued already.
-    void Post(std::shared_ptr<TDebuggMessageEvent> message);
+    // A message not yet delivered, as the parts of its event (see TDebuggMessageEvent::Make): a reply
+    // without rows has its counts, any other its text, shared or its own, and its result, if any.
+    struct TPendingOutput {
+        TDebugMessageKind Kind = mkQueryResult;
+        int Line = -1;
+        std::uint8_t RoutineKind = 0;
+        std::string RoutineName;
+        std::optional<TRowlessReply> Rowless{};
+        std::u16string Text{};
+        std::shared_ptr<const std::u16string> SharedText{};
+        std::shared_ptr<core::IQueryResult> Result{};
+
+        std::shared_ptr<TDebuggMessageEvent> Made(void* sender);
+    };
+
+    // Queues a message made in place of `parts`, the members of TPendingOutput in order, and its
+    // delivery unless one is queued already.
+    template <typename... TParts>
+    void Post(TParts&&... parts);
 
     // Output messages not yet delivered; `outputQueued_` once a delivery is queued for them.
     std::mutex outputMutex_;
-    std::vector<std::shared_ptr<TDebuggMessageEvent>> pendingOutput_;
+    std::vector<TPendingOutput> pendingOutput_;
     // A delivered batch's storage, emptied, for the next messages: growing a fresh vector for every
     // batch cost the debug thread an allocation and moves per message or two.
-    std::vector<std::shared_ptr<TDebuggMessageEvent>> spareOutput_;
+    std::vector<TPendingOutput> spareOutput_;
     bool outputQueued_ = false;
 
     // The error last stopped at, kept alive so that its address cannot be taken by a later error

@@ -622,6 +622,10 @@ const std::string& SentText(const std::string& text, const std::vector<TNamePlac
     return ReplacedForSending(text, places, variables, targets, asValues, pushed, room) ? room : text;
 }
 
+bool ValuesMirrored(const TDBAVariables& variables) {
+    return std::ranges::all_of(variables, [](const auto& variable) { return variable->ValueMirrored(); });
+}
+
 void SetMirrored(const TDBAVariables& variables) {
     for (const auto& variable : variables)
         variable->SetMirrored();
@@ -2357,8 +2361,13 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     // storage outlives the statement, for the next one of a loop.
     std::string& room = sendRoom_;
     const std::string& text = folded ? form.Text() : statement->Text();
-    const std::string* sent = &SentText(text, statement->PlacesIn(text), statement->Variables(), targets,
-                                        changesTable, pushed, room);
+    const TDBAServerSideStatement::TTextPlaces& places = statement->PlacesIn(text);
+    // So does a text that only writes its targets while their session variables hold their values:
+    // the usual SELECT ... INTO, told without the search of SentText.
+    const std::string* sent =
+        places.WritesTargetsOnly && ValuesMirrored(statement->Variables())
+            ? &text
+            : &SentText(text, places.Places, statement->Variables(), targets, changesTable, pushed, room);
     // The mark goes last: it stands for no name.
     if (run.Run != 0) [[unlikely]] {
         room = FoldedRunText(*sent, run.Run);
@@ -2566,8 +2575,8 @@ TDBAStatementInterpreter::TakeFoldedRow(const TServerRun& run, core::IQueryResul
     if (rowCount == 1) {
         StoreReadBack(run.Connection, row, targets, {&Routine(), 1}, FoldedColumns(run.Form));
         // A stored routine's strict store of the values fails with the first warning their reading
-        // raised.
-        if (StoreEvaluationMode(Routine()) != emDefault && rowWarningCount > 0 &&
+        // raised. Mostly there is none: the mode is asked only then.
+        if (rowWarningCount > 0 && StoreEvaluationMode(Routine()) != emDefault &&
             Routine().CreatedSqlMode()) {
             listed = ReplyWarnings(run.Connection, rowWarningCount, std::move(listed));
             if (const TStoreProblem* failure = StrictStoreFailure(Routine(), *listed)) {

@@ -1,5 +1,6 @@
 #include "engine/server/uDBAStatements.h"
 
+#include <algorithm>
 #include <cctype>
 #include <utility>
 #include <vector>
@@ -48,11 +49,16 @@ void TDBAServerSideStatement::SetFolded(TFoldedInto folded) {
     places_[2].reset();
 }
 
-const std::vector<TNamePlace>& TDBAServerSideStatement::TellPlaces(const std::string& text,
-                                                                   std::size_t which) const {
-    std::optional<std::vector<TNamePlace>>& places = places_[which];
-    places = NamePlaces(text, variables_);
-    return *places;
+const TDBAServerSideStatement::TTextPlaces& TDBAServerSideStatement::TellPlaces(const std::string& text,
+                                                                                std::size_t which) const {
+    TTextPlaces& places = places_[which].emplace(NamePlaces(text, variables_));
+    places.WritesTargetsOnly = true;
+    for (int i = 0; i < variables_.Count(); ++i) {
+        const auto named = [i](const TNamePlace& place) { return place.Variable == i; };
+        if (!targets_.Contains(variables_.Items(i)) || std::ranges::count_if(places.Places, named) != 1)
+            places.WritesTargetsOnly = false;
+    }
+    return places;
 }
 
 bool TDBAServerSideStatement::TellMayRenameObjects() const {

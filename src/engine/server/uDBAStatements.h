@@ -80,12 +80,17 @@ public:
     // statement has none.
     const TFoldedInto& Folded() const { return folded_; }
     void SetFolded(TFoldedInto folded);
-    // Where its variables stand in one of its own texts: Text(), or its fold's Text or CheckedText.
+    // Where its variables stand in one of its own texts: Text(), or its fold's Text or CheckedText;
+    // and whether that text only writes them, each a target it names once.
+    struct TTextPlaces {
+        std::vector<TNamePlace> Places;
+        bool WritesTargetsOnly = false;
+    };
     // Told at the first run, as above.
-    const std::vector<TNamePlace>& PlacesIn(const std::string& text) const {
+    const TTextPlaces& PlacesIn(const std::string& text) const {
         const std::size_t which = &text == &text_ ? 0 : &text == &folded_.Text ? 1 : 2;
         RTL_ASSERT_MSG(which < 2 || &text == &folded_.CheckedText, "not a text of the statement");
-        const std::optional<std::vector<TNamePlace>>& places = places_[which];
+        const std::optional<TTextPlaces>& places = places_[which];
         return places ? *places : TellPlaces(text, which);
     }
     // The stored functions it calls, which run on the server with it (see ServerCalledFunctions).
@@ -97,7 +102,7 @@ private:
     [[gnu::cold]] bool TellChangesTableWithoutRows() const;
     [[gnu::cold]] unsigned TellFollowedSettings() const;
     [[gnu::cold]] bool TellMayRenameObjects() const;
-    [[gnu::cold]] const std::vector<TNamePlace>& TellPlaces(const std::string& text, std::size_t which) const;
+    [[gnu::cold]] const TTextPlaces& TellPlaces(const std::string& text, std::size_t which) const;
 
     std::string text_;
     std::vector<std::string> calledFunctions_;
@@ -110,7 +115,7 @@ private:
     mutable std::optional<unsigned> followedSettings_;
     mutable std::optional<bool> mayRenameObjects_;
     // PlacesIn of Text(), the fold's Text and its CheckedText.
-    mutable std::array<std::optional<std::vector<TNamePlace>>, 3> places_;
+    mutable std::array<std::optional<TTextPlaces>, 3> places_;
     int refusedInFunction_;
     bool warned_ = false;
 };
