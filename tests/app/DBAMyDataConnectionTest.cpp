@@ -357,11 +357,17 @@ TEST(DBAMyDataConnectionTest, RowTextsAreTheDataSetsFields) {
     const std::string texts =
         "select null as n, 'gr\xc3\xbc\xc3\x9f' 'e' as t union all select 'x', ''; show warnings";
     const std::string numbers = "select 1/0 as q, -7 as i, 2.50 as d; show warnings";
+    // More columns than a row's views keep on the stack.
+    std::string columns = "select 'gr\xc3\xbc\xc3\x9f' as c0";
+    for (int column = 1; column < 20; ++column)
+        columns += ", '" + std::to_string(column) + "' as c" + std::to_string(column);
+    columns += "; show warnings";
     const struct {
         const std::string& sql;
         bool wide;
         bool firstFromReply;
-    } cases[] = {{texts, false, true}, {texts, true, true}, {numbers, false, true}, {numbers, true, false}};
+    } cases[] = {{texts, false, true},   {texts, true, true},    {numbers, false, true},
+                 {numbers, true, false}, {columns, false, true}, {columns, true, true}};
     for (const auto& each : cases) {
         SCOPED_TRACE(each.sql + (each.wide ? " (wide)" : ""));
         const auto results = [&] {

@@ -5,8 +5,8 @@
 #include <charconv>
 #include <cstddef>
 #include <iterator>
-#include <memory_resource>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "app/adapter/uDBAMyDataQueryResult.h"
@@ -457,10 +457,14 @@ void TDBAMyDataConnection::VisitRowTexts(core::IQueryResult& result, const core:
          !std::all_of(stored->Rows.Columns().begin(), stored->Rows.Columns().end(), ReadsAsItsText)))
         return core::VisitDataSetRowTexts(*result.GetDataSet(), visit);
     const dataaccess::TMyStoredResult& rows = stored->Rows;
-    // The row's views on the stack, as a reader takes a row at a time: no block of the heap for them.
-    std::array<std::byte, 512> room;
-    std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
-    std::pmr::vector<std::optional<std::string_view>> values(rows.Columns().size(), &arena);
+    // The row's views on the stack, as a reader takes a row at a time: no block of the heap for the
+    // columns of most results.
+    std::array<std::optional<std::string_view>, 16> room;
+    std::vector<std::optional<std::string_view>> more;
+    const std::size_t columns = rows.Columns().size();
+    if (columns > room.size()) more.resize(columns);
+    const std::span<std::optional<std::string_view>> values =
+        columns > room.size() ? std::span(more) : std::span(room).first(columns);
     for (std::size_t row = 0; row < rows.RowCount(); ++row) {
         for (std::size_t column = 0; column < values.size(); ++column) {
             const dataaccess::TMyRowValue value = rows.Value(row, column);

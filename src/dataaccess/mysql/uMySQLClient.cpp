@@ -208,15 +208,17 @@ TMySQLAPIClient::~TMySQLAPIClient() = default;
 
 template <class F>
 F TMySQLAPIClient::Bound(F entry) const {
-    if (!entry) NotLinked();
+    if (!entry) [[unlikely]]
+        NotLinked();
     return entry;
 }
 
 void TMySQLAPIClient::NotLinked() const {
-    throw rtl::Exception("MySQL API function is not linked. You should update MySQL client library (" +
+    throw rtl::Exception("MySQL API function is not linked. You should update " + LibraryKind() + " (" +
                          GetLibName() + ").");
 }
 
+// The entry points every statement goes through first, side by side.
 unsigned int TMySQLAPIClient::mysql_num_fields(PMYSQL_RES result) {
     return Bound(entries_->mysql_num_fields)(My(result));
 }
@@ -233,11 +235,36 @@ uint64_t TMySQLAPIClient::mysql_affected_rows(PMYSQL_CON mysql) {
 unsigned int TMySQLAPIClient::mysql_warning_count(PMYSQL_CON mysql) {
     return Bound(entries_->mysql_warning_count)(My(mysql));
 }
-uint64_t TMySQLAPIClient::mysql_insert_id(PMYSQL_CON mysql) {
-    return Bound(entries_->mysql_insert_id)(My(mysql));
-}
 unsigned int TMySQLAPIClient::mysql_errno(PMYSQL_CON mysql) {
     return Bound(entries_->mysql_errno)(My(mysql));
+}
+std::string_view TMySQLAPIClient::mysql_character_set_name(PMYSQL_CON mysql) {
+    const char* name = Bound(entries_->mysql_character_set_name)(My(mysql));
+    return name ? std::string_view(name) : std::string_view();
+}
+int TMySQLAPIClient::mysql_real_query(PMYSQL_CON mysql, const char* query, unsigned long length) {
+    return Bound(entries_->mysql_real_query)(My(mysql), query, length);
+}
+PMYSQL_RES TMySQLAPIClient::mysql_use_result(PMYSQL_CON mysql) {
+    return reinterpret_cast<PMYSQL_RES>(Bound(entries_->mysql_use_result)(My(mysql)));
+}
+void TMySQLAPIClient::mysql_free_result(PMYSQL_RES result) {
+    Bound(entries_->mysql_free_result)(My(result));
+}
+PMYSQL_ROW TMySQLAPIClient::mysql_fetch_row(PMYSQL_RES result) {
+    return reinterpret_cast<PMYSQL_ROW>(Bound(entries_->mysql_fetch_row)(My(result)));
+}
+unsigned long* TMySQLAPIClient::mysql_fetch_lengths(PMYSQL_RES result) {
+    return Bound(entries_->mysql_fetch_lengths)(My(result));
+}
+bool TMySQLAPIClient::mysql_more_results(PMYSQL_CON mysql) {
+    return Bound(entries_->mysql_more_results)(My(mysql)) != 0;
+}
+int TMySQLAPIClient::mysql_next_result(PMYSQL_CON mysql) {
+    return Bound(entries_->mysql_next_result)(My(mysql));
+}
+uint64_t TMySQLAPIClient::mysql_insert_id(PMYSQL_CON mysql) {
+    return Bound(entries_->mysql_insert_id)(My(mysql));
 }
 std::string TMySQLAPIClient::mysql_error(PMYSQL_CON mysql) {
     return Text(Bound(entries_->mysql_error)(My(mysql)));
@@ -250,10 +277,6 @@ std::string TMySQLAPIClient::mysql_info(PMYSQL_CON mysql) {
 }
 unsigned long TMySQLAPIClient::mysql_thread_id(PMYSQL_CON mysql) {
     return Bound(entries_->mysql_thread_id)(My(mysql));
-}
-std::string_view TMySQLAPIClient::mysql_character_set_name(PMYSQL_CON mysql) {
-    const char* name = Bound(entries_->mysql_character_set_name)(My(mysql));
-    return name ? std::string_view(name) : std::string_view();
 }
 PMYSQL_CON TMySQLAPIClient::mysql_init(PMYSQL_CON mysql) {
     return reinterpret_cast<PMYSQL_CON>(Bound(entries_->mysql_init)(My(mysql)));
@@ -274,9 +297,6 @@ void TMySQLAPIClient::mysql_close(PMYSQL_CON mysql) {
 int TMySQLAPIClient::mysql_select_db(PMYSQL_CON mysql, const char* db) {
     return Bound(entries_->mysql_select_db)(My(mysql), db);
 }
-int TMySQLAPIClient::mysql_real_query(PMYSQL_CON mysql, const char* query, unsigned long length) {
-    return Bound(entries_->mysql_real_query)(My(mysql), query, length);
-}
 int TMySQLAPIClient::mysql_kill(PMYSQL_CON mysql, unsigned long threadId) {
     return Bound(entries_->mysql_kill)(My(mysql), threadId);
 }
@@ -292,20 +312,8 @@ std::string TMySQLAPIClient::mysql_get_client_info() {
 std::string TMySQLAPIClient::mysql_get_host_info(PMYSQL_CON mysql) {
     return Text(Bound(entries_->mysql_get_host_info)(My(mysql)));
 }
-PMYSQL_RES TMySQLAPIClient::mysql_use_result(PMYSQL_CON mysql) {
-    return reinterpret_cast<PMYSQL_RES>(Bound(entries_->mysql_use_result)(My(mysql)));
-}
 int TMySQLAPIClient::mysql_options(PMYSQL_CON mysql, int option, const void* arg) {
     return Bound(entries_->mysql_options)(My(mysql), static_cast<enum mysql_option>(option), arg);
-}
-void TMySQLAPIClient::mysql_free_result(PMYSQL_RES result) {
-    Bound(entries_->mysql_free_result)(My(result));
-}
-PMYSQL_ROW TMySQLAPIClient::mysql_fetch_row(PMYSQL_RES result) {
-    return reinterpret_cast<PMYSQL_ROW>(Bound(entries_->mysql_fetch_row)(My(result)));
-}
-unsigned long* TMySQLAPIClient::mysql_fetch_lengths(PMYSQL_RES result) {
-    return Bound(entries_->mysql_fetch_lengths)(My(result));
 }
 int TMySQLAPIClient::mysql_server_init(int argc, char** argv, char** groups) {
     return Bound(entries_->mysql_server_init)(argc, argv, groups);
@@ -365,12 +373,6 @@ PMYSQL_RES TMySQLAPIClient::mysql_stmt_param_metadata(PMYSQL_STMT stmt) {
 }
 uint64_t TMySQLAPIClient::mysql_stmt_affected_rows(PMYSQL_STMT stmt) {
     return Bound(entries_->mysql_stmt_affected_rows)(My(stmt));
-}
-bool TMySQLAPIClient::mysql_more_results(PMYSQL_CON mysql) {
-    return Bound(entries_->mysql_more_results)(My(mysql)) != 0;
-}
-int TMySQLAPIClient::mysql_next_result(PMYSQL_CON mysql) {
-    return Bound(entries_->mysql_next_result)(My(mysql));
 }
 
 // A field of the library's connection record, laid out by its header.

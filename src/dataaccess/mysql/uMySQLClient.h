@@ -94,8 +94,8 @@ public:
     const std::string& LastLoadError() const { return lastLoadError_; }
 
 protected:
-    // Raised by a call whose entry point the library lacks.
-    [[noreturn]] virtual void NotLinked() const;
+    // What the error of a call whose entry point the library lacks asks to update.
+    virtual std::string LibraryKind() const { return "MySQL client library"; }
 
 private:
     struct TEntryPoints;
@@ -103,6 +103,9 @@ private:
     // The entry point, or the not-linked error when the library lacks it.
     template <class F>
     F Bound(F entry) const;
+    // Raised by a call whose entry point the library lacks; out of the way of every call, which
+    // stays a jump to its entry point.
+    [[noreturn, gnu::cold, gnu::noinline]] void NotLinked() const;
 
     std::string libName_;
     std::unique_ptr<TEntryPoints> entries_;

@@ -413,12 +413,6 @@ void TMySQLAPIEmbedded::FreeLib() {
     TMySQLAPIClient::FreeLib();
 }
 
-void TMySQLAPIEmbedded::NotLinked() const {
-    throw rtl::Exception(
-        "MySQL API function is not linked. You should update MySQL Embedded Server library (" + GetLibName() +
-        ").");
-}
-
 TMySQLAPIEmbedded& MySQLAPIEmbeddedServer() {
     static TMySQLAPIEmbedded instance;
     return instance;

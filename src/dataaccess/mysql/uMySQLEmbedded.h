@@ -73,7 +73,7 @@ public:
     void FreeLib() override;
 
 protected:
-    void NotLinked() const override;
+    std::string LibraryKind() const override { return "MySQL Embedded Server library"; }
 
 private:
     void StartServer();

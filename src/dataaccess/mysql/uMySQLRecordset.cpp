@@ -390,10 +390,11 @@ std::unique_ptr<TMyStoredResult> TMySQLRecordset::ReadFirstRows() {
     if (!storedFacts_) storedFacts_ = std::make_shared<const TMySessionFacts>(facts_);
     std::unique_ptr<TMyStoredResult> rows = std::move(storedRoom_);
     if (rows)
-        rows->Read(command.SQLResult(), StoredColumns(command.SQLResult()), kStoredRowsAtMost,
+        rows->Read(command.SQLResult(), StoredColumns(command.SQLResult(), rows.get()), kStoredRowsAtMost,
                    command.RowsAffected(), storedFacts_);
     else
-        rows = std::make_unique<TMyStoredResult>(command.SQLResult(), StoredColumns(command.SQLResult()),
+        rows = std::make_unique<TMyStoredResult>(command.SQLResult(),
+                                                 StoredColumns(command.SQLResult(), nullptr),
                                                  kStoredRowsAtMost, command.RowsAffected(), storedFacts_);
     // The rows end early on an error (a lost session, a failure while computing them): it is the
     // statement's.
@@ -427,10 +428,14 @@ bool Describe(TMySQLAPI& api, PMYSQL_RES result, bool useUnicode, const TMyColum
 
 } // namespace
 
-const std::shared_ptr<const TMyColumns>& TMySQLRecordset::StoredColumns(PMYSQL_RES result) {
+const std::shared_ptr<const TMyColumns>& TMySQLRecordset::StoredColumns(PMYSQL_RES result,
+                                                                        const TMyStoredResult* room) {
+    if (room && Describe(API(), result, facts_.UseUnicode, room->Columns())) return room->SharedColumns();
     // A loop's statement finds its own latest: the others are looked through out of its way.
     const std::shared_ptr<const TMyColumns>& latest = storedColumns_.front();
-    if (latest && Describe(API(), result, facts_.UseUnicode, *latest)) return latest;
+    if (latest && (!room || latest != room->SharedColumns()) &&
+        Describe(API(), result, facts_.UseUnicode, *latest))
+        return latest;
     return OlderStoredColumns(result);
 }
 

@@ -91,6 +91,7 @@ public:
     [[gnu::noinline]] ~TMyStoredResult();
 
     const TMyColumns& Columns() const { return *columns_; }
+    const std::shared_ptr<const TMyColumns>& SharedColumns() const { return columns_; }
     size_t RowCount() const { return rowCount_; }
     // The result had no more rows than these.
     bool Complete() const { return complete_; }
@@ -285,8 +286,10 @@ private:
     // Raises the error that ended the rows of a result whose columns are `columns`, the result closed.
     [[noreturn, gnu::cold]] void RaiseRowsError(const TMyColumns& columns);
     // The columns of `result`, those of a result stored lately where they are the same: a statement
-    // run in a loop has its columns described once.
-    const std::shared_ptr<const TMyColumns>& StoredColumns(PMYSQL_RES result);
+    // run in a loop has its columns described once. Those of `room`, the result the last reply read
+    // into the room given for this one, are looked at first: each result of a reply of several
+    // finds its own.
+    const std::shared_ptr<const TMyColumns>& StoredColumns(PMYSQL_RES result, const TMyStoredResult* room);
     // StoredColumns past the latest, made anew where none is kept.
     const std::shared_ptr<const TMyColumns>& OlderStoredColumns(PMYSQL_RES result);
     // Keeps `rows` as the lone result when they are all the reply holds, the command's result freed;
