@@ -325,27 +325,32 @@ bool TExpressionInterpreter::Matches(const std::shared_ptr<core::IRODataValue>& 
 bool TExpressionInterpreter::Holds(const std::shared_ptr<IExpression>& condition,
                                    const std::shared_ptr<core::IRODataValue>& selector) {
     if (selector) return IsCaseTaken(condition, selector);
-    // The usual loop test compares two leaves: read as Evaluate reads them, and two integers
-    // answered without a value.
+    // The usual loop test compares two leaves that hold integers: answered in place, with no value
+    // and no reference taken.
     const IOperation* operation = condition->AsOperation();
     const IReadable* left = operation ? operation->GetLeft()->AsReadable() : nullptr;
     const IReadable* right = left ? operation->GetRight()->AsReadable() : nullptr;
     if (!right || !IsComparison(operation->GetOperator())) return HoldsEvaluated(condition);
     CheckStack();
-    const auto leftValue = ValueOf(*left);
-    const auto rightValue = ValueOf(*right);
-    if (AreIntegers(*leftValue, *rightValue))
+    const core::IRODataValue* leftValue = left->InPlaceValue();
+    const core::IRODataValue* rightValue = right->InPlaceValue();
+    if (leftValue && rightValue && AreIntegers(*leftValue, *rightValue))
         return IntegerComparison(operation->GetOperator(), leftValue->Payload().AsInt64(),
                                  rightValue->Payload().AsInt64());
-    return HoldsCompared(operation->GetOperator(), leftValue, rightValue);
+    return HoldsCompared(operation->GetOperator(), *left, *right);
 }
 
 bool TExpressionInterpreter::HoldsEvaluated(const std::shared_ptr<IExpression>& condition) {
     return TruthOf(Evaluate(condition)) == true;
 }
 
-bool TExpressionInterpreter::HoldsCompared(std::uint8_t op, const std::shared_ptr<core::IRODataValue>& left,
-                                           const std::shared_ptr<core::IRODataValue>& right) {
+bool TExpressionInterpreter::HoldsCompared(std::uint8_t op, const IReadable& leftLeaf,
+                                           const IReadable& rightLeaf) {
+    // Read as Evaluate reads them.
+    const auto left = ValueOf(leftLeaf);
+    const auto right = ValueOf(rightLeaf);
+    if (AreIntegers(*left, *right))
+        return IntegerComparison(op, left->Payload().AsInt64(), right->Payload().AsInt64());
     result_.reset();
     SetMixedOperation(op, left, right);
     return TruthOf(std::exchange(result_, nullptr)) == true;

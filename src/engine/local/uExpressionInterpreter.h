@@ -79,8 +79,7 @@ private:
                                        const std::shared_ptr<core::IRODataValue>& selector);
     // Holds' roads for any other condition than two integers compared, out of its line.
     [[gnu::noinline]] bool HoldsEvaluated(const std::shared_ptr<IExpression>& condition);
-    [[gnu::noinline]] bool HoldsCompared(std::uint8_t op, const std::shared_ptr<core::IRODataValue>& left,
-                                         const std::shared_ptr<core::IRODataValue>& right);
+    [[gnu::noinline]] bool HoldsCompared(std::uint8_t op, const IReadable& left, const IReadable& right);
     // An integer's value, made again only while a value made before is still held: a loop's counting
     // takes no heap.
     std::shared_ptr<core::IRODataValue> IntegerResult(std::int64_t value);

@@ -67,6 +67,9 @@ public:
 class IReadable : public virtual IExpression {
 public:
     virtual std::shared_ptr<core::IRODataValue> GetValue() const = 0;
+    // The value where the leaf holds it, read in place without a reference; null where GetValue
+    // makes it. A loop's test reads two leaves at every pass.
+    virtual const core::IRODataValue* InPlaceValue() const { return nullptr; }
     const IReadable* AsReadable() const override { return this; }
 };
 
@@ -236,6 +239,7 @@ public:
 
     void Accept(TExpressionVisitor& visitor) override;
     std::shared_ptr<core::IRODataValue> GetValue() const override { return value_; }
+    const core::IRODataValue* InPlaceValue() const override { return value_.get(); }
 
 protected:
     // For a literal that keeps its value in itself.
@@ -255,6 +259,7 @@ public:
 
     // Shares the literal's ownership, so the value outlives nothing it belongs to.
     std::shared_ptr<core::IRODataValue> GetValue() const override;
+    const core::IRODataValue* InPlaceValue() const override { return &value_; }
 
 private:
     mutable core::TRODataValue value_;
@@ -300,6 +305,7 @@ public:
 
     // The holder itself, so the result follows later assignments.
     std::shared_ptr<core::IRODataValue> GetValue() const override { return value_; }
+    const core::IRODataValue* InPlaceValue() const override { return value_.get(); }
     // The value read in place, without a reference to the holder.
     const core::IRODataValue& HeldValue() const { return *value_; }
     // A holder of its own from now on: what was read before keeps the value it read, as where a
