@@ -166,6 +166,12 @@ bool AreIntegers(const core::IRODataValue& left, const core::IRODataValue& right
            right.GetCharacteristics().DataType == core::dtInteger;
 }
 
+// The value of a leaf that holds it; null for any other expression.
+const core::IRODataValue* InPlaceValueOf(const IExpression& expression) {
+    const IReadable* leaf = expression.AsReadable();
+    return leaf ? leaf->InPlaceValue() : nullptr;
+}
+
 } // namespace
 
 // An integer value that its interpreter writes again once nothing else holds it.
@@ -412,17 +418,22 @@ void TExpressionInterpreter::Operate(const IOperation& operation) {
     if (op == boAnd) return SetTruth(And(operation));
     if (op == boOr) return SetTruth(Or(operation));
 
+    // Two leaves holding integers, a loop's usual counting, are read in place: no references taken.
+    const core::IRODataValue* heldLeft = InPlaceValueOf(*operation.GetLeft());
+    const core::IRODataValue* heldRight = heldLeft ? InPlaceValueOf(*operation.GetRight()) : nullptr;
+    if (heldRight && SetIntegerOperation(op, *heldLeft, *heldRight)) return;
     const auto left = EvaluateOperand(operation.GetLeft());
     const auto right = EvaluateOperand(operation.GetRight());
-    if (AreIntegers(*left, *right) &&
-        SetIntegerOperation(op, *left, *right, left->Payload().AsInt64(), right->Payload().AsInt64()))
-        return;
+    // Leaves read in place above are the same values.
+    if (!heldRight && SetIntegerOperation(op, *left, *right)) return;
     SetMixedOperation(op, left, right);
 }
 
 bool TExpressionInterpreter::SetIntegerOperation(std::uint8_t op, const core::IRODataValue& left,
-                                                 const core::IRODataValue& right, std::int64_t a,
-                                                 std::int64_t b) {
+                                                 const core::IRODataValue& right) {
+    if (!AreIntegers(left, right)) return false;
+    const std::int64_t a = left.Payload().AsInt64();
+    const std::int64_t b = right.Payload().AsInt64();
     const core::TDatatypeCharacteristics& l = left.GetCharacteristics();
     const core::TDatatypeCharacteristics& r = right.GetCharacteristics();
     if (IsComparison(op)) {

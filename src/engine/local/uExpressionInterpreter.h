@@ -113,9 +113,9 @@ private:
                        const std::shared_ptr<core::IRODataValue>& right) const;
     // Two integers held as signed payloads, the usual operands of a loop's counting and tests, are
     // computed in place: no text, NULL or decimal digits to consider. False where the general road
-    // decides: an operator of its own, an unsigned operand, an overflow and its error.
-    bool SetIntegerOperation(std::uint8_t op, const core::IRODataValue& left, const core::IRODataValue& right,
-                             std::int64_t a, std::int64_t b);
+    // decides: other operands, an operator of its own, an unsigned operand, an overflow and its error.
+    bool SetIntegerOperation(std::uint8_t op, const core::IRODataValue& left,
+                             const core::IRODataValue& right);
     // Any other binary operation but AND and OR.
     void SetMixedOperation(std::uint8_t op, const std::shared_ptr<core::IRODataValue>& left,
                            const std::shared_ptr<core::IRODataValue>& right);
