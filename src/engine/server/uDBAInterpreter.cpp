@@ -2303,6 +2303,22 @@ namespace {
     return room;
 }
 
+// Drops the first `count` replies, out of the line of a statement that has no others.
+[[gnu::noinline]] void DropReplies(std::vector<std::shared_ptr<core::IQueryResult>>& replies,
+                                   std::size_t count) {
+    replies.erase(replies.begin(), replies.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+// The listing of warnings that closes the replies, taken off them: out of the usual road.
+[[gnu::noinline]] std::vector<TStoreProblem>
+TakeListedWarnings(core::IDBAConnection& connection,
+                   std::vector<std::shared_ptr<core::IQueryResult>>& results) {
+    const std::shared_ptr<core::IQueryResult> listed = std::move(results.back());
+    results.pop_back();
+    RTL_ASSERT_MSG(listed->HasResultSet(), "the warnings are missing");
+    return WarningsOf(connection, *listed);
+}
+
 // Where a folded query's row holds the values of its targets.
 TReadBackColumns FoldedColumns(const TFoldedIntoSend& form) {
     return form.CountsTargets() ? TReadBackColumns::CountedFolded : TReadBackColumns::Folded;
@@ -2453,36 +2469,32 @@ void TDBAStatementInterpreter::RunEachReply(TServerRun& run, const TDBAVariables
     std::vector<std::shared_ptr<core::IQueryResult>>& results = repliesRoom_;
     const rtl::ScopeExit release([&results] { results.clear(); });
     const auto execute = [&](const std::string& text, int ahead) {
-        results.clear();
+        // Left by a failed send the checked form followed.
+        if (!results.empty()) [[unlikely]]
+            DropReplies(results, results.size());
         ExecuteListingHeld(connection, program, text, results);
-        results.erase(results.begin(), results.begin() + ahead);
+        if (ahead != 0) DropReplies(results, static_cast<std::size_t>(ahead));
     };
     if (!SendCatching(run, [&] { SendWithPush(connection, pushed, sent, execute, leading); })) return;
-    std::shared_ptr<core::IQueryResult> listedResult;
-    if (run.ListsWarnings) {
-        listedResult = std::move(results.back());
-        results.pop_back();
-    }
-    std::shared_ptr<core::IQueryResult> readBack;
-    if (readsBack) {
-        readBack = std::move(results.back());
-        results.pop_back();
-    }
-    RTL_ASSERT_MSG(!results.empty() && (!readBack || readBack->HasResultSet()) &&
-                       (!listedResult || listedResult->HasResultSet()),
-                   "the read-back or the warnings are missing");
     std::optional<std::vector<TStoreProblem>> listed;
-    if (listedResult) listed = WarningsOf(connection, *listedResult);
-    int replyWarningCount = kWarningCountUnknown;
+    if (run.ListsWarnings) listed = TakeListedWarnings(connection, results);
     if (run.Folded) {
         RTL_ASSERT_MSG(results.size() == 1 && results.front()->HasResultSet(), "the folded row is missing");
         const std::shared_ptr<core::IQueryResult> row = std::move(results.front());
         results.pop_back();
         const std::optional<int> rowWarningCount = TakeFoldedRow(run, *row, listed);
         if (!rowWarningCount) return;
-        replyWarningCount = *rowWarningCount;
+        KeepAnsweredList(program, std::move(run.Answered), *rowWarningCount);
+        return EndReplies(run, *rowWarningCount, *rowWarningCount, std::move(listed));
     }
+    std::shared_ptr<core::IQueryResult> readBack;
+    if (readsBack) {
+        readBack = std::move(results.back());
+        results.pop_back();
+    }
+    RTL_ASSERT_MSG(!results.empty() && (!readBack || readBack->HasResultSet()), "the read-back is missing");
     TDBAServerSideStatement& statement = *run.Statement;
+    int replyWarningCount = kWarningCountUnknown;
     bool first = true;
     for (std::shared_ptr<core::IQueryResult>& result : results) {
         replyWarningCount = ReportResults(std::move(result), statement.Variables(), Routine(), Debugger(),
@@ -2497,12 +2509,17 @@ void TDBAStatementInterpreter::RunEachReply(TServerRun& run, const TDBAVariables
         warningCount = TakeReadBackCounts(connection, *readBack, targets.Count(), &program,
                                           statement.IsQuery(), true, replyWarningCount);
     }
-    statement.SetWarned(warningCount > 0);
+    EndReplies(run, replyWarningCount, warningCount, std::move(listed));
+}
+
+void TDBAStatementInterpreter::EndReplies(const TServerRun& run, int replyWarningCount, int warningCount,
+                                          std::optional<std::vector<TStoreProblem>> listed) {
+    run.Statement->SetWarned(warningCount > 0);
     // A reply that counted no warnings has none to hold or list.
     if (listed || (replyWarningCount != 0 &&
                    !HoldReplyWarnings(Routine(), Block(), Debugger(), run.AsStatement, replyWarningCount)))
-        ProcessReplyWarnings(connection, Routine(), Block(), Debugger(), run.AsStatement, replyWarningCount,
-                             warningCount, std::move(listed));
+        ProcessReplyWarnings(run.Connection, Routine(), Block(), Debugger(), run.AsStatement,
+                             replyWarningCount, warningCount, std::move(listed));
     DispatchStoreWarnings(Routine(), Block(), Debugger(), run.AsStatement);
 }
 

@@ -122,6 +122,10 @@ private:
                                         const std::string& leading);
     [[gnu::noinline]] void RunEachReply(TServerRun& run, const TDBAVariables& pushed, const std::string& sent,
                                         const std::string& leading, bool readsBack);
+    // The end of a statement's replies, once the warning count of its reply and of the statement are
+    // known: where it warned, its warnings listed (`listed`, where they came along) or held.
+    void EndReplies(const TServerRun& run, int replyWarningCount, int warningCount,
+                    std::optional<std::vector<TStoreProblem>> listed);
     // A folded query's row stored into its targets and output as the statement's own reply: its
     // warning count, none where the statement is done (failed, or gone again in the checked form).
     std::optional<int> TakeFoldedRow(const TServerRun& run, core::IQueryResult& row,
