@@ -199,7 +199,8 @@ public:
                 std::uint32_t executionTime) {
         Recount(static_cast<std::int64_t>(stored->RowCount()), warningCount, executionTime);
         stored_ = std::move(stored);
-        if (text_ != text) text_ = text;
+        if (text_ != text) [[unlikely]]
+            text_ = text;
         fields_ = fields;
     }
 
@@ -417,14 +418,15 @@ std::shared_ptr<core::IQueryResult> TMyDataQueryResultImp::ReadPending(
     }
     const bool plain = read && (!refusal || !*refusal) && recordSet->MyCommand().SteppedOver().empty() &&
                        (!steppedOver || steppedOver->empty());
-    if (!plain) {
+    if (!plain) [[unlikely]] {
         if (!FinishPending(*query, read, fields, steppedOver, refusal)) return nullptr;
         recordSet = query->MyRecordSet();
     }
     const std::uint32_t executionTime = Since(start);
     std::unique_ptr<dataaccess::TMyStoredResult> stored = recordSet->TakeStoredResult();
     if (!stored) return UnstoredResult(query, read, fields, executionTime, shelf);
-    if (!text) text = NewStoredText(*query);
+    if (!text) [[unlikely]]
+        text = NewStoredText(*query);
     std::shared_ptr<TStoredQueryResult> result;
     if (spare) {
         spare->Retake(std::move(stored), text, fields, recordSet->WarningCount(), executionTime);
@@ -432,7 +434,8 @@ std::shared_ptr<core::IQueryResult> TMyDataQueryResultImp::ReadPending(
     } else {
         result = NewStoredResult(*query, std::move(stored), text, fields, executionTime, shelf, room);
     }
-    if (recordSet->StoredLeadsMore()) result->ReadOnWith(std::move(query), &ReadOn);
+    if (recordSet->StoredLeadsMore()) [[unlikely]]
+        result->ReadOnWith(std::move(query), &ReadOn);
     return result;
 }
 

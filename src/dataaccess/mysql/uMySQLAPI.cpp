@@ -225,13 +225,10 @@ uint32_t DisplayLength(const MYSQL_FIELD& source) {
     return static_cast<uint32_t>(std::min<unsigned long>(source.length, kMaxFieldDisplayLength));
 }
 
-// Whether Text(name.Text) would be `kept`, told by the library's length of the name: a name with a
-// zero inside is told apart, and read again.
-bool IsName(const TColumnName& name, const std::string& kept) {
-    if (!name.Text) return kept.empty();
-    // Most columns of a computed result have no table and no database: empty names, nothing to read.
-    return kept.size() == name.Length &&
-           (name.Length == 0 || std::memcmp(name.Text, kept.data(), name.Length) == 0);
+// The length of the text Text(name.Text) would make, told by the library's length of the name: a
+// name with a zero inside is told apart, and read again.
+unsigned int LengthOf(const TColumnName& name) {
+    return name.Text ? name.Length : 0;
 }
 
 } // namespace
@@ -258,8 +255,18 @@ bool TMySQLAPI::HasFieldDesc(PMYSQL_RES result, unsigned int index, bool, const 
         field.Decimals != source.decimals)
         return false;
     const std::array<TColumnName, 5> names = NamesOf(source);
-    return IsName(names[0], field.Name) && IsName(names[1], field.OrgName) && IsName(names[2], field.Table) &&
-           IsName(names[3], field.OrgTable) && IsName(names[4], field.Database);
+    static constexpr std::array<std::string TMYSQL_FIELD::*, 5> kept = {
+        &TMYSQL_FIELD::Name, &TMYSQL_FIELD::OrgName, &TMYSQL_FIELD::Table, &TMYSQL_FIELD::OrgTable,
+        &TMYSQL_FIELD::Database};
+    // Run on every column of every result: one short loop rather than five copies of the test.
+#pragma GCC unroll 1
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = field.*kept[i];
+        if (name.size() != LengthOf(names[i]) ||
+            (!name.empty() && std::memcmp(names[i].Text, name.data(), name.size()) != 0))
+            return false;
+    }
+    return true;
 }
 
 PMYSQL_ROW TMySQLAPI::FetchRow(PMYSQL_RES result) {
