@@ -82,6 +82,9 @@ public:
     virtual void SetAsVariant(const rtl::Variant& value) = 0;
     virtual std::shared_ptr<IRWDataValue> CloneRW() const = 0;
     virtual void Assign(const std::shared_ptr<IRODataValue>& source) = 0;
+    // An integer that the own integer type holds as it is (FitsIntegerType): nothing to convert or
+    // fit. The usual store into a local.
+    virtual void SetFittingInteger(std::int64_t number) = 0;
 };
 
 class TRODataValue : public virtual IRODataValue {
@@ -139,6 +142,7 @@ public:
     void SetAsVariant(const rtl::Variant& value) override;
     std::shared_ptr<IRWDataValue> CloneRW() const override;
     void Assign(const std::shared_ptr<IRODataValue>& source) override;
+    void SetFittingInteger(std::int64_t number) override { value_ = number; }
 };
 
 } // namespace core

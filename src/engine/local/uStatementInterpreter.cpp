@@ -181,7 +181,9 @@ void TStatementInterpreter::OfferLeftFailure(const std::shared_ptr<IStatement>& 
 
 std::shared_ptr<core::IRODataValue> TStatementInterpreter::EvaluateAssigned(const IAssignation& statement) {
     IAssignable& target = *statement.GetTarget();
-    const bool typed = IsTypedVariable(target);
+    // The server stores into a declared local under its strict rules; user and system variables
+    // take any value.
+    const bool typed = target.TypedVariable() != nullptr;
     try {
         return EvaluateExpression(statement.GetExpression(),
                                   typed ? StoreEvaluationMode(routine_) : emDefault);

@@ -684,10 +684,6 @@ bool IsTemporalType(core::TDataType kind) {
            kind == core::dtTimestamp;
 }
 
-bool IsTypedVariable(const IAssignable& target) {
-    return target.TypedVariable() != nullptr;
-}
-
 bool HasSqlModeFlag(const std::string& sqlMode, std::string_view flag) {
     // Asked for every store: the items are read in place.
     std::string_view rest = sqlMode;
@@ -780,11 +776,13 @@ std::shared_ptr<core::IRODataValue> CastToDecimal(const std::shared_ptr<core::IR
     return routine.Program().ValueFactory().CreateDecimal(*limit)->ConvertTo(type);
 }
 
-void AssignStrictly(IAssignable& target, const std::shared_ptr<core::IRODataValue>& value,
-                    const TRoutine& routine) {
-    const TVariable* variable = target.TypedVariable();
-    if (!variable || value == core::DefaultDataValue() || StoredAsItIs(*value, variable->DeclaredType()))
-        return target.SetValue(value);
+namespace {
+
+// Out of AssignStrictly's line: its usual store is one test.
+[[gnu::noinline]] void AssignChecked(IAssignable& target, const TVariable* variable,
+                                     const std::shared_ptr<core::IRODataValue>& value,
+                                     const TRoutine& routine) {
+    if (!variable || value == core::DefaultDataValue()) return target.SetValue(value);
     std::shared_ptr<core::IRODataValue> stored;
     try {
         stored = StoredValue(value, variable->DeclaredType(), variable, routine);
@@ -794,6 +792,17 @@ void AssignStrictly(IAssignable& target, const std::shared_ptr<core::IRODataValu
         throw;
     }
     target.SetValue(stored);
+}
+
+} // namespace
+
+void AssignStrictly(IAssignable& target, const std::shared_ptr<core::IRODataValue>& value,
+                    const TRoutine& routine) {
+    const TVariable* variable = target.TypedVariable();
+    // The variable is the target itself. The DEFAULT marker is NULL, so never stored as it is.
+    if (variable && StoredAsItIs(*value, variable->DeclaredType()))
+        return const_cast<TVariable*>(variable)->StoreInteger(value->Payload().AsInt64());
+    AssignChecked(target, variable, value, routine);
 }
 
 std::string ExactCastType(const core::TDatatypeCharacteristics& declared) {

@@ -52,9 +52,6 @@ TEvaluationMode StoreEvaluationMode(const TRoutine& routine);
 
 // DATE, DATETIME, TIMESTAMP and TIME, whose stores the server decides.
 bool IsTemporalType(core::TDataType kind);
-// Whether the server stores into the target under its strict rules: a variable of a declared type,
-// one that keeps its value in the client. User and system variables take any value.
-bool IsTypedVariable(const IAssignable& target);
 
 // The type that CAST gives exactly as the declared type of a local: the server then derives from the
 // cast what it derives from the local (a column's type, an operation's scale). Empty where CAST has

@@ -308,15 +308,15 @@ public:
     const core::IRODataValue* InPlaceValue() const override { return value_.get(); }
     // The value read in place, without a reference to the holder.
     const core::IRODataValue& HeldValue() const { return *value_; }
+    // A store of an integer that the declared integer type holds as it is (FitsIntegerType): the
+    // same as SetValue of its value, without a value made for it.
+    virtual void StoreInteger(std::int64_t number) { value_->SetFittingInteger(number); }
     // A holder of its own from now on: what was read before keeps the value it read, as where a
     // function's OUT argument changes a local that its caller's expression has read already.
     void Detach() { value_ = value_->CloneRW(); }
 
 protected:
     void StoreValue(const std::shared_ptr<core::IRODataValue>& value) override;
-    // What StoreValue stores of an integer that the declared integer type holds as it is, in the
-    // holder as every store, without a value made for it.
-    void StoreFittingInteger(std::int64_t number) { value_->SetAsInteger(rtl::Variant(number)); }
 
 private:
     std::shared_ptr<core::IRWDataValue> value_;

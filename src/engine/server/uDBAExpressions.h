@@ -50,10 +50,8 @@ public:
     void SetValueMirrored() { valueMirrored_ = true; }
     // The server may have written the session variable: the next push sends the value again.
     void ForgetMirror() { mirrored_ = valueMirrored_ = false; }
-    // A store of an integer read off a reply that the declared type holds as it came: the same as
-    // SetValue of its value.
-    void StoreInteger(std::int64_t number) {
-        StoreFittingInteger(number);
+    void StoreInteger(std::int64_t number) final {
+        TVariable::StoreInteger(number);
         ForgetMirror();
     }
 

@@ -1998,6 +1998,15 @@ const TBothWaysCase kLocalReadingStatementCases[] = {
      {},
      "CALL o()",
      {"r:3", "r:4", "m,@u:3|2", "a:1;2"}},
+    // A loop's SET changes what the server read of the local on the pass before; a BIGINT and an
+    // UNSIGNED one take the usual integer store as an INT does.
+    {"SetChangesALocalTheServerRead",
+     {"CREATE PROCEDURE c() BEGIN DECLARE i INT DEFAULT 0; DECLARE a BIGINT DEFAULT 0; "
+      "DECLARE u INT UNSIGNED DEFAULT 0; "
+      "WHILE i < 3 DO SET i = i + 1; SET a = a + i; SET u = a * 2; SELECT i, a, u; END WHILE; END"},
+     {},
+     "CALL c()",
+     {"i,a,u:1|1|2", "i,a,u:2|3|6", "i,a,u:3|6|12"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(LocalReadingStatements, ServerSemanticsTest,
