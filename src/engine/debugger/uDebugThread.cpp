@@ -119,7 +119,7 @@ template <typename... TParts>
 void TDebugThread::Post(TParts&&... parts) {
     {
         std::lock_guard lock(outputMutex_);
-        pendingOutput_.emplace_back(std::forward<TParts>(parts)...);
+        pendingOutput_.push_back({std::forward<TParts>(parts)...});
         if (std::exchange(outputQueued_, true)) return;
     }
     // Queued before any later stop of this thread, so the messages still come first.

@@ -2336,8 +2336,7 @@ void TDBAStatementInterpreter::RunServerSideStatement(
         CurrentStatement().get() == statement.get() ? CurrentStatement() : (converted = statement);
     program.ServerCalls(statement->CalledFunctions(), Routine(), *Debugger(), asStatement);
     if (statement->MayRenameObjects()) program.FoldedIntoObjects().Forget();
-    // Mostly neither: one test for both.
-    const bool counts = (program.RowCount() != nullptr) | (program.FoundRows() != nullptr);
+    const bool counts = program.RowCount() != nullptr || program.FoundRows() != nullptr;
     // A SELECT ... INTO whose server assigns its targets on the rows it returns reads them back in
     // its own row, which stands for its reply; mirrored counts need the read-back's columns.
     const TFoldedInto& fold = statement->Folded();

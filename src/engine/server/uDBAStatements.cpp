@@ -51,7 +51,7 @@ void TDBAServerSideStatement::SetFolded(TFoldedInto folded) {
 
 const TDBAServerSideStatement::TTextPlaces& TDBAServerSideStatement::TellPlaces(const std::string& text,
                                                                                 std::size_t which) const {
-    TTextPlaces& places = places_[which].emplace(NamePlaces(text, variables_));
+    TTextPlaces& places = places_[which].emplace(TTextPlaces{NamePlaces(text, variables_)});
     places.WritesTargetsOnly = true;
     for (int i = 0; i < variables_.Count(); ++i) {
         const auto named = [i](const TNamePlace& place) { return place.Variable == i; };
