@@ -27,9 +27,13 @@ void TDebugThread::Hook(TRoutine& routine, const std::shared_ptr<IBlock>& contex
                         const std::shared_ptr<IStatement>& statement, int line, bool mayWait) {
     hookRoutine_ = &routine;
     // Mostly the same block as before: no reference count to change.
-    if (hookContext_ != context) hookContext_ = context;
+    if (hookContext_ != context) NoteContext(context);
     hookLine_ = line;
     if (mayWait && (!mayStop_ || mayStop_(routine, line))) WaitForResume(statement);
+}
+
+void TDebugThread::NoteContext(const std::shared_ptr<IBlock>& context) {
+    hookContext_ = context;
 }
 
 void TDebugThread::WaitForResume(const std::shared_ptr<IStatement>& statement) {

@@ -101,6 +101,8 @@ private:
     // the hook out.
     void Hook(TRoutine& routine, const std::shared_ptr<IBlock>& context,
               const std::shared_ptr<IStatement>& statement, int line, bool mayWait);
+    // Out of the hook's line: the reference count's code is longer than the rest of the hook.
+    [[gnu::noinline]] void NoteContext(const std::shared_ptr<IBlock>& context);
     // Publishes the place of the hook for the user-interface thread, hands over and waits.
     void WaitForResume(const std::shared_ptr<IStatement>& statement);
     bool IsLastReported(const rtl::Exception& exception) const;

@@ -1,5 +1,6 @@
 #include "engine/local/uExpressionInterpreter.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "core/uDataConverter.h"
@@ -21,6 +22,15 @@ constexpr int kErrorTruncatedWrongValue = 1292;
 constexpr std::size_t kEvaluationStackReserve = 256 * 1024;
 // A few levels take far less than the reserve: the stack is measured once per so many.
 constexpr int kLevelsPerStackCheck = 8;
+// Where this thread's stack leaves less than the reserve, known from its first check on; below it an
+// evaluation fails. Zero where the bounds are unknown: no limit.
+constexpr std::uintptr_t kStackNotMeasured = UINTPTR_MAX;
+thread_local std::uintptr_t evaluationStackFloor = kStackNotMeasured;
+
+std::uintptr_t FrameAddress() {
+    // The frame, not a local: a sanitizer may keep locals on a heap of its own.
+    return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+}
 
 // Counts a level of evaluation for as long as it lasts.
 class TEvaluationLevel {
@@ -159,11 +169,24 @@ std::optional<bool> Either(std::optional<bool> a, std::optional<bool> b) {
     return false;
 }
 
-// Two integers held as signed payloads: the usual operands of a loop's counting and tests.
-bool AreIntegers(const core::IRODataValue& left, const core::IRODataValue& right) {
-    return left.Payload().Type() == rtl::varInt64 && right.Payload().Type() == rtl::varInt64 &&
-           left.GetCharacteristics().DataType == core::dtInteger &&
-           right.GetCharacteristics().DataType == core::dtInteger;
+// Two integers held as signed payloads, the usual operands of a loop's counting and tests, read
+// once: each reading asks the values again.
+struct TIntegerOperands {
+    std::int64_t Left;
+    std::int64_t Right;
+    // Neither is of an unsigned type.
+    bool Signed;
+};
+
+std::optional<TIntegerOperands> IntegerOperands(const core::IRODataValue& left,
+                                                const core::IRODataValue& right) {
+    const rtl::Variant& l = left.Payload();
+    const rtl::Variant& r = right.Payload();
+    if (l.Type() != rtl::varInt64 || r.Type() != rtl::varInt64) return std::nullopt;
+    const core::TDatatypeCharacteristics& lc = left.GetCharacteristics();
+    const core::TDatatypeCharacteristics& rc = right.GetCharacteristics();
+    if (lc.DataType != core::dtInteger || rc.DataType != core::dtInteger) return std::nullopt;
+    return TIntegerOperands{l.AsInt64(), r.AsInt64(), lc.MinValue < 0 && rc.MinValue < 0};
 }
 
 // The value of a leaf that holds it; null for any other expression.
@@ -229,17 +252,26 @@ std::shared_ptr<core::IRODataValue> TExpressionInterpreter::ValueOf(const IReada
 }
 
 void TExpressionInterpreter::CheckStack() const {
-    // Deep expressions recurse here: stop with the server's error before the stack runs out.
-    if (depth_ % kLevelsPerStackCheck == 0 && rtl::StackSpaceLeft() < kEvaluationStackReserve)
-        core::RaiseMySQLError("Thread stack overrun", kErrorStackOverrun);
+    // Deep expressions recurse here: stop with the server's error before the stack runs out. The
+    // bounds are read once per thread; each check is then one comparison.
+    if (depth_ % kLevelsPerStackCheck == 0 && FrameAddress() < evaluationStackFloor) StackRunsShort();
 }
 
-std::shared_ptr<core::IRODataValue> TExpressionInterpreter::IntegerResult(std::int64_t value) {
+void TExpressionInterpreter::StackRunsShort() {
+    if (evaluationStackFloor == kStackNotMeasured) {
+        const std::size_t left = rtl::StackSpaceLeft();
+        evaluationStackFloor = left == SIZE_MAX ? 0 : FrameAddress() - left + kEvaluationStackReserve;
+        if (left >= kEvaluationStackReserve) return;
+    }
+    core::RaiseMySQLError("Thread stack overrun", kErrorStackOverrun);
+}
+
+void TExpressionInterpreter::SetIntegerResult(std::int64_t value) {
     if (integer_.use_count() == 1)
         integer_->Set(value);
     else
         MakeIntegerResult(value);
-    return integer_;
+    result_ = integer_;
 }
 
 void TExpressionInterpreter::MakeIntegerResult(std::int64_t value) {
@@ -336,14 +368,15 @@ bool TExpressionInterpreter::Holds(const std::shared_ptr<IExpression>& condition
     const IOperation* operation = condition->AsOperation();
     const IReadable* left = operation ? operation->GetLeft()->AsReadable() : nullptr;
     const IReadable* right = left ? operation->GetRight()->AsReadable() : nullptr;
-    if (!right || !IsComparison(operation->GetOperator())) return HoldsEvaluated(condition);
+    const std::uint8_t op = right ? operation->GetOperator() : 0;
+    if (!right || !IsComparison(op)) return HoldsEvaluated(condition);
     CheckStack();
     const core::IRODataValue* leftValue = left->InPlaceValue();
     const core::IRODataValue* rightValue = right->InPlaceValue();
-    if (leftValue && rightValue && AreIntegers(*leftValue, *rightValue))
-        return IntegerComparison(operation->GetOperator(), leftValue->Payload().AsInt64(),
-                                 rightValue->Payload().AsInt64());
-    return HoldsCompared(operation->GetOperator(), *left, *right);
+    if (leftValue && rightValue)
+        if (const auto operands = IntegerOperands(*leftValue, *rightValue))
+            return IntegerComparison(op, operands->Left, operands->Right);
+    return HoldsCompared(op, *left, *right);
 }
 
 bool TExpressionInterpreter::HoldsEvaluated(const std::shared_ptr<IExpression>& condition) {
@@ -355,8 +388,8 @@ bool TExpressionInterpreter::HoldsCompared(std::uint8_t op, const IReadable& lef
     // Read as Evaluate reads them.
     const auto left = ValueOf(leftLeaf);
     const auto right = ValueOf(rightLeaf);
-    if (AreIntegers(*left, *right))
-        return IntegerComparison(op, left->Payload().AsInt64(), right->Payload().AsInt64());
+    if (const auto operands = IntegerOperands(*left, *right))
+        return IntegerComparison(op, operands->Left, operands->Right);
     result_.reset();
     SetMixedOperation(op, left, right);
     return TruthOf(std::exchange(result_, nullptr)) == true;
@@ -431,17 +464,16 @@ void TExpressionInterpreter::Operate(const IOperation& operation) {
 
 bool TExpressionInterpreter::SetIntegerOperation(std::uint8_t op, const core::IRODataValue& left,
                                                  const core::IRODataValue& right) {
-    if (!AreIntegers(left, right)) return false;
-    const std::int64_t a = left.Payload().AsInt64();
-    const std::int64_t b = right.Payload().AsInt64();
-    const core::TDatatypeCharacteristics& l = left.GetCharacteristics();
-    const core::TDatatypeCharacteristics& r = right.GetCharacteristics();
+    const auto operands = IntegerOperands(left, right);
+    if (!operands) return false;
+    const std::int64_t a = operands->Left;
+    const std::int64_t b = operands->Right;
     if (IsComparison(op)) {
         SetBoolean(IntegerComparison(op, a, b));
         return true;
     }
     // An unsigned operand makes an unsigned result, and an overflow an error: the general road's.
-    if (l.MinValue >= 0 || r.MinValue >= 0) return false;
+    if (!operands->Signed) return false;
     std::int64_t result = 0;
     bool overflow = true;
     if (op == boAdd)
@@ -451,7 +483,7 @@ bool TExpressionInterpreter::SetIntegerOperation(std::uint8_t op, const core::IR
     else if (op == boMultiply)
         overflow = __builtin_mul_overflow(a, b, &result);
     if (overflow) return false;
-    SetResult(IntegerResult(result));
+    SetIntegerResult(result);
     return true;
 }
 

@@ -74,15 +74,17 @@ private:
     static std::shared_ptr<core::IRODataValue> ValueOf(const IReadable& leaf);
     // Raises the server's error where the stack runs short, at every so many levels.
     void CheckStack() const;
+    // The first check of the thread, which measures its stack, or the error.
+    [[gnu::noinline]] static void StackRunsShort();
     // The CASE branch `condition` is taken (see Holds): out of line, the usual condition is no WHEN.
     [[gnu::noinline]] bool IsCaseTaken(const std::shared_ptr<IExpression>& condition,
                                        const std::shared_ptr<core::IRODataValue>& selector);
     // Holds' roads for any other condition than two integers compared, out of its line.
     [[gnu::noinline]] bool HoldsEvaluated(const std::shared_ptr<IExpression>& condition);
     [[gnu::noinline]] bool HoldsCompared(std::uint8_t op, const IReadable& left, const IReadable& right);
-    // An integer's value, made again only while a value made before is still held: a loop's counting
-    // takes no heap.
-    std::shared_ptr<core::IRODataValue> IntegerResult(std::int64_t value);
+    // The result an integer, made again only while a value made before is still held: a loop's
+    // counting takes no heap.
+    void SetIntegerResult(std::int64_t value);
     [[gnu::noinline]] void MakeIntegerResult(std::int64_t value);
     void Operate(const IOperation& operation);
     void SetNull();
