@@ -189,6 +189,23 @@ std::optional<TIntegerOperands> IntegerOperands(const core::IRODataValue& left,
     return TIntegerOperands{l.AsInt64(), r.AsInt64(), lc.MinValue < 0 && rc.MinValue < 0};
 }
 
+// A comparison of two leaves: the usual loop test.
+struct TComparedLeaves {
+    std::uint8_t Op;
+    const IReadable& Left;
+    const IReadable& Right;
+};
+
+// Inline: the in-place road's copy is the one a pass reads.
+[[gnu::always_inline]] inline std::optional<TComparedLeaves> ComparedLeaves(const IExpression& condition) {
+    const IOperation* operation = condition.AsOperation();
+    const IReadable* left = operation ? operation->GetLeft()->AsReadable() : nullptr;
+    const IReadable* right = left ? operation->GetRight()->AsReadable() : nullptr;
+    const std::uint8_t op = right ? operation->GetOperator() : 0;
+    if (!right || !IsComparison(op)) return std::nullopt;
+    return TComparedLeaves{op, *left, *right};
+}
+
 // The value of a leaf that holds it; null for any other expression.
 const core::IRODataValue* InPlaceValueOf(const IExpression& expression) {
     const IReadable* leaf = expression.AsReadable();
@@ -363,23 +380,26 @@ bool TExpressionInterpreter::Matches(const std::shared_ptr<core::IRODataValue>& 
 bool TExpressionInterpreter::Holds(const std::shared_ptr<IExpression>& condition,
                                    const std::shared_ptr<core::IRODataValue>& selector) {
     if (selector) return IsCaseTaken(condition, selector);
-    // The usual loop test compares two leaves that hold integers: answered in place, with no value
-    // and no reference taken.
-    const IOperation* operation = condition->AsOperation();
-    const IReadable* left = operation ? operation->GetLeft()->AsReadable() : nullptr;
-    const IReadable* right = left ? operation->GetRight()->AsReadable() : nullptr;
-    const std::uint8_t op = right ? operation->GetOperator() : 0;
-    if (!right || !IsComparison(op)) return HoldsEvaluated(condition);
+    if (const auto held = HoldsInPlace(condition)) return *held;
+    return HoldsEvaluated(condition);
+}
+
+std::optional<bool> TExpressionInterpreter::HoldsInPlace(const std::shared_ptr<IExpression>& condition) {
+    // Answered with no value and no reference taken.
+    const auto leaves = ComparedLeaves(*condition);
+    if (!leaves) return std::nullopt;
     CheckStack();
-    const core::IRODataValue* leftValue = left->InPlaceValue();
-    const core::IRODataValue* rightValue = right->InPlaceValue();
-    if (leftValue && rightValue)
-        if (const auto operands = IntegerOperands(*leftValue, *rightValue))
-            return IntegerComparison(op, operands->Left, operands->Right);
-    return HoldsCompared(op, *left, *right);
+    const core::IRODataValue* left = leaves->Left.InPlaceValue();
+    const core::IRODataValue* right = leaves->Right.InPlaceValue();
+    const auto operands = left && right ? IntegerOperands(*left, *right) : std::nullopt;
+    if (!operands) return std::nullopt;
+    return IntegerComparison(leaves->Op, operands->Left, operands->Right);
 }
 
 bool TExpressionInterpreter::HoldsEvaluated(const std::shared_ptr<IExpression>& condition) {
+    // Two leaves compared are read as Evaluate reads them, with no operation to visit.
+    if (const auto leaves = ComparedLeaves(*condition))
+        return HoldsCompared(leaves->Op, leaves->Left, leaves->Right);
     return TruthOf(Evaluate(condition)) == true;
 }
 

@@ -42,6 +42,9 @@ public:
     // number says what the server says.
     bool Holds(const std::shared_ptr<IExpression>& condition,
                const std::shared_ptr<core::IRODataValue>& selector = nullptr);
+    // Holds of the usual loop test, two leaves holding integers compared, which reads no text and
+    // calls nothing; none for any other condition.
+    std::optional<bool> HoldsInPlace(const std::shared_ptr<IExpression>& condition);
 
     TEvaluationMode Mode() const { return mode_; }
     void SetMode(TEvaluationMode mode) { mode_ = mode; }
@@ -79,7 +82,7 @@ private:
     // The CASE branch `condition` is taken (see Holds): out of line, the usual condition is no WHEN.
     [[gnu::noinline]] bool IsCaseTaken(const std::shared_ptr<IExpression>& condition,
                                        const std::shared_ptr<core::IRODataValue>& selector);
-    // Holds' roads for any other condition than two integers compared, out of its line.
+    // Holds' roads for any other condition than two integers compared in place, out of its line.
     [[gnu::noinline]] bool HoldsEvaluated(const std::shared_ptr<IExpression>& condition);
     [[gnu::noinline]] bool HoldsCompared(std::uint8_t op, const IReadable& left, const IReadable& right);
     // The result an integer, made again only while a value made before is still held: a loop's

@@ -703,10 +703,9 @@ bool StoresStrictly(const TRoutine& routine) {
     return !routine.SqlMode() || IsStrictSqlMode(*routine.SqlMode());
 }
 
-TEvaluationMode StoreEvaluationMode(const TRoutine& routine) {
-    if (!routine.SqlMode()) return emStrict;
-    if (!StoresStrictly(routine)) return emDefault;
-    return HasSqlModeFlag(*routine.SqlMode(), "ERROR_FOR_DIVISION_BY_ZERO") ? emStrict : emStrictStore;
+TEvaluationMode StoreEvaluationMode(const std::string& sqlMode) {
+    if (!IsStrictSqlMode(sqlMode)) return emDefault;
+    return HasSqlModeFlag(sqlMode, "ERROR_FOR_DIVISION_BY_ZERO") ? emStrict : emStrictStore;
 }
 
 namespace {

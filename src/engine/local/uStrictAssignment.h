@@ -46,9 +46,14 @@ bool IsStrictSqlMode(const std::string& sqlMode);
 // Whether the routine's stores are strict under the sql_mode it was created under; one the program
 // wrote runs under the server's default mode, which is strict.
 bool StoresStrictly(const TRoutine& routine);
-// emStrict where the routine's sql_mode makes a division by zero an error (strict, with
+// emStrict where the sql_mode makes a division by zero an error (strict, with
 // ERROR_FOR_DIVISION_BY_ZERO), emStrictStore for other strict modes, else emDefault.
-TEvaluationMode StoreEvaluationMode(const TRoutine& routine);
+TEvaluationMode StoreEvaluationMode(const std::string& sqlMode);
+// The same for the routine's sql_mode; one the program wrote runs under the server's default mode.
+// Inline: every store into a local asks.
+inline TEvaluationMode StoreEvaluationMode(const TRoutine& routine) {
+    return routine.SqlMode() ? StoreEvaluationMode(*routine.SqlMode()) : emStrict;
+}
 
 // DATE, DATETIME, TIMESTAMP and TIME, whose stores the server decides.
 bool IsTemporalType(core::TDataType kind);

@@ -2009,7 +2009,12 @@ auto TDBAStatementInterpreter::Deciding(const TDecide& decide) {
 
 bool TDBAStatementInterpreter::Holds(const std::shared_ptr<IExpression>& condition,
                                      const std::shared_ptr<core::IRODataValue>& selector) {
-    return Deciding([&] { return Evaluator(emDefault).Holds(condition, selector); });
+    TDBAExpressionInterpreter& evaluator = Evaluator(emDefault);
+    // The usual loop test warns of nothing and runs no handler: nothing to decide after it, where
+    // no warning waits from before.
+    if (!selector && Routine().Program().StoreWarnings().empty())
+        if (const auto held = evaluator.HoldsInPlace(condition)) return *held;
+    return Deciding([&] { return evaluator.Holds(condition, selector); });
 }
 
 std::shared_ptr<core::IRODataValue>
@@ -2149,7 +2154,9 @@ void TDBAStatementInterpreter::VisitAssignation(const std::shared_ptr<IAssignati
     if (const unsigned named = setting ? FollowedSettingsNamed(setting->GetName()) : 0;
         named && (dynamic_cast<const TDBASystemVariable*>(setting) || setting->GetName().starts_with("@@")))
         FollowSettings(named);
-    DispatchStoreWarnings(Routine(), Block(), Debugger(), statement);
+    // Asked before the statement is taken as a statement: that copy changes a reference count.
+    if (!Routine().Program().StoreWarnings().empty())
+        DispatchLeftStoreWarnings(Routine(), Block(), Debugger(), statement);
 }
 
 void TDBAStatementInterpreter::FollowSettings(unsigned settings) {
