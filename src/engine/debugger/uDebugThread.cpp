@@ -115,10 +115,10 @@ int LineOf(const std::shared_ptr<IStatement>& statement) {
 
 } // namespace
 
-TDebugThread::TPendingOutput::TPendingOutput(TDebugMessageKind kind, int line, const TRoutine& routine,
-                                             const TRowlessReply* rowless, std::u16string* text,
-                                             std::shared_ptr<const std::u16string>* sharedText,
-                                             const std::shared_ptr<core::IQueryResult>* result)
+inline TDebugThread::TPendingOutput::TPendingOutput(TDebugMessageKind kind, int line, const TRoutine& routine,
+                                                    const TRowlessReply* rowless, std::u16string* text,
+                                                    std::shared_ptr<const std::u16string>* sharedText,
+                                                    const std::shared_ptr<core::IQueryResult>* result)
     : Kind(kind), Line(line), RoutineKind(routine.Kind()), RoutineName(routine.Name()),
       Rowless(rowless ? std::optional(*rowless) : std::nullopt),
       Text(text ? std::move(*text) : std::u16string()),
