@@ -156,12 +156,13 @@ private:
     };
 
     // Queues a message at the line of `statement` made of the parts given, and its delivery unless
-    // one is queued already. Made in place by one body for every kind of message, its rare steps out
-    // of its line: the statement's code stays short.
+    // one is queued already. Made in place by one body for every kind of message, so that the
+    // statements that output read one copy of its code.
     void Post(TDebugMessageKind kind, const std::shared_ptr<IStatement>& statement, TRoutine& routine,
               const TRowlessReply* rowless, std::u16string* text,
               std::shared_ptr<const std::u16string>* sharedText,
               const std::shared_ptr<core::IQueryResult>* result);
+    // Out of Post's line: a delivery mostly takes several messages.
     void QueueDelivery();
 
     // Output messages not yet delivered; `outputQueued_` once a delivery is queued for them.
