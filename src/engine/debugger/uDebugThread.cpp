@@ -119,34 +119,47 @@ int LineOf(const std::shared_ptr<IStatement>& statement) {
 
 } // namespace
 
-template <typename... TParts>
-void TDebugThread::Post(TParts&&... parts) {
+inline TDebugThread::TPendingOutput::TPendingOutput(TDebugMessageKind kind, int line, const TRoutine& routine,
+                                                    const TRowlessReply* rowless, std::u16string* text,
+                                                    std::shared_ptr<const std::u16string>* sharedText,
+                                                    const std::shared_ptr<core::IQueryResult>* result)
+    : Kind(kind), Line(line), RoutineKind(routine.Kind()), RoutineName(routine.Name()),
+      Rowless(rowless ? std::optional(*rowless) : std::nullopt),
+      Text(text ? std::move(*text) : std::u16string()),
+      SharedText(sharedText ? std::move(*sharedText) : nullptr), Result(result ? *result : nullptr) {}
+
+void TDebugThread::Post(TDebugMessageKind kind, const std::shared_ptr<IStatement>& statement,
+                        TRoutine& routine, const TRowlessReply* rowless, std::u16string* text,
+                        std::shared_ptr<const std::u16string>* sharedText,
+                        const std::shared_ptr<core::IQueryResult>* result) {
+    const int line = LineOf(statement);
     {
         std::lock_guard lock(outputMutex_);
-        pendingOutput_.push_back({std::forward<TParts>(parts)...});
+        pendingOutput_.emplace_back(kind, line, routine, rowless, text, sharedText, result);
         if (std::exchange(outputQueued_, true)) return;
     }
-    // Queued before any later stop of this thread, so the messages still come first.
+    QueueDelivery();
+}
+
+// Queued before any later stop of this thread, so the messages still come first.
+[[gnu::cold, gnu::noinline]] void TDebugThread::QueueDelivery() {
     rtl::Queue([this] { DeliverOutput(); });
 }
 
 void TDebugThread::Output(TDebugMessageKind kind, std::u16string text,
                           const std::shared_ptr<core::IQueryResult>& result,
                           const std::shared_ptr<IStatement>& statement, TRoutine& routine) {
-    if (onOutput_)
-        Post(kind, LineOf(statement), routine.Kind(), routine.Name(), std::nullopt, std::move(text), nullptr,
-             result);
+    if (onOutput_) Post(kind, statement, routine, nullptr, &text, nullptr, &result);
 }
 
 void TDebugThread::OutputShared(TDebugMessageKind kind, std::shared_ptr<const std::u16string> text,
                                 const std::shared_ptr<IStatement>& statement, TRoutine& routine) {
-    if (onOutput_)
-        Post(kind, LineOf(statement), routine.Kind(), routine.Name(), std::nullopt, u"", std::move(text));
+    if (onOutput_) Post(kind, statement, routine, nullptr, nullptr, &text, nullptr);
 }
 
 void TDebugThread::OutputRowless(const TRowlessReply& reply, const std::shared_ptr<IStatement>& statement,
                                  TRoutine& routine) {
-    if (onOutput_) Post(mkQueryResult, LineOf(statement), routine.Kind(), routine.Name(), reply);
+    if (onOutput_) Post(mkQueryResult, statement, routine, &reply, nullptr, nullptr, nullptr);
 }
 
 std::shared_ptr<TDebuggMessageEvent> TDebugThread::TPendingOutput::Made(void* sender) {

@@ -138,23 +138,34 @@ private:
 
     // A message not yet delivered, as the parts of its event (see TDebuggMessageEvent::Make): a reply
     // without rows has its counts, any other its text, shared or its own, and its result, if any.
+    // Each part given is taken: its text and shared text moved.
     struct TPendingOutput {
-        TDebugMessageKind Kind = mkQueryResult;
-        int Line = -1;
-        std::uint8_t RoutineKind = 0;
+        TPendingOutput(TDebugMessageKind kind, int line, const TRoutine& routine,
+                       const TRowlessReply* rowless, std::u16string* text,
+                       std::shared_ptr<const std::u16string>* sharedText,
+                       const std::shared_ptr<core::IQueryResult>* result);
+
+        TDebugMessageKind Kind;
+        int Line;
+        std::uint8_t RoutineKind;
         std::string RoutineName;
-        std::optional<TRowlessReply> Rowless{};
-        std::u16string Text{};
-        std::shared_ptr<const std::u16string> SharedText{};
-        std::shared_ptr<core::IQueryResult> Result{};
+        std::optional<TRowlessReply> Rowless;
+        std::u16string Text;
+        std::shared_ptr<const std::u16string> SharedText;
+        std::shared_ptr<core::IQueryResult> Result;
 
         std::shared_ptr<TDebuggMessageEvent> Made(void* sender);
     };
 
-    // Queues a message made in place of `parts`, the members of TPendingOutput in order, and its
-    // delivery unless one is queued already.
-    template <typename... TParts>
-    void Post(TParts&&... parts);
+    // Queues a message at the line of `statement` made of the parts given, and its delivery unless
+    // one is queued already. Made in place by one body for every kind of message, so that the
+    // statements that output read one copy of its code.
+    void Post(TDebugMessageKind kind, const std::shared_ptr<IStatement>& statement, TRoutine& routine,
+              const TRowlessReply* rowless, std::u16string* text,
+              std::shared_ptr<const std::u16string>* sharedText,
+              const std::shared_ptr<core::IQueryResult>* result);
+    // Out of Post's line: a delivery mostly takes several messages.
+    void QueueDelivery();
 
     // Output messages not yet delivered; `outputQueued_` once a delivery is queued for them.
     std::mutex outputMutex_;

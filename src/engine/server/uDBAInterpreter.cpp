@@ -930,6 +930,8 @@ auto WarningsInto(std::vector<TStoreProblem>& warnings) {
 // The rows of a reply of "show warnings", read in place.
 std::vector<TStoreProblem> WarningsOf(core::IDBAConnection& connection, core::IQueryResult& reply) {
     std::vector<TStoreProblem> warnings;
+    // Room for all its rows at once: the list does not grow as they come.
+    warnings.reserve(static_cast<std::size_t>(std::max<std::int64_t>(reply.RowCount(), 0)));
     connection.VisitRowTexts(reply, WarningsInto(warnings));
     return warnings;
 }
