@@ -411,7 +411,9 @@ std::shared_ptr<core::IQueryResult> TMyDataQueryResultImp::ReadPending(
     std::uint64_t start) {
     TStoredQueryResult* const spare = room ? SpareOf(*room) : nullptr;
     dataaccess::TMySQLRecordset* recordSet = query->MyRecordSet();
-    if (spare) recordSet->GiveStoredRoom(spare->TakeRows());
+    // A statement run again most often finds the result it gave last time let go.
+    if (spare) [[likely]]
+        recordSet->GiveStoredRoom(spare->TakeRows());
     // Most of the rest answer with short result sets, or with statuses alone: read as they are,
     // they need no execution of the data set either.
     bool read = false;
@@ -433,7 +435,7 @@ std::shared_ptr<core::IQueryResult> TMyDataQueryResultImp::ReadPending(
     if (!text) [[unlikely]]
         text = NewStoredText(*query);
     std::shared_ptr<TStoredQueryResult> result;
-    if (spare) {
+    if (spare) [[likely]] {
         spare->Retake(std::move(stored), text, fields, recordSet->WarningCount(), executionTime);
         result = std::static_pointer_cast<TStoredQueryResult>(*room);
     } else {

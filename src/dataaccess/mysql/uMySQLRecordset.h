@@ -229,8 +229,10 @@ public:
     bool GetProp(int prop, rtl::Variant& value) override;
     // The warnings of the result's statement, as prWarningCount gives them, without a variant.
     int WarningCount() {
-        return warningCountBeforeNext_ >= 0 ? warningCountBeforeNext_
-                                            : static_cast<int>(MyCommand().WarningCount());
+        // Most replies are read whole before they are asked: the session's count is theirs.
+        if (warningCountBeforeNext_ < 0) [[likely]]
+            return static_cast<int>(MyCommand().WarningCount());
+        return warningCountBeforeNext_;
     }
     bool ExactStringMatch() const override { return false; }
     void SetToEnd() override;
