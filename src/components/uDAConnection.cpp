@@ -474,8 +474,12 @@ TDATransaction* TCustomDAConnection::CurrentTransaction() const {
     TDATransaction* const used = UsedTransaction();
     // Most connections keep the one transaction they use alone: it is the current one, active or
     // not, and every statement asks.
-    if (IsMultipleTransactionsSupported() || (transactions_.size() == 1 && transactions_.front() == used))
-        return used;
+    if (transactions_.size() == 1 && transactions_.front() == used) return used;
+    return CurrentOfSeveral(used);
+}
+
+TDATransaction* TCustomDAConnection::CurrentOfSeveral(TDATransaction* used) const {
+    if (IsMultipleTransactionsSupported()) return used;
     for (TDATransaction* transaction : transactions_)
         if (transaction->Active()) return transaction;
     return used;

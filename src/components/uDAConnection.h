@@ -321,6 +321,8 @@ private:
     rtl::TCriticalSection clientLock_;
     TDATransaction* defaultTransaction_ = nullptr;
     std::unique_ptr<TDATransaction> internalTransaction_;
+    // CurrentTransaction where the connection keeps other transactions than the one it uses.
+    [[gnu::noinline]] TDATransaction* CurrentOfSeveral(TDATransaction* used) const;
     // AcquireConnection's connect, and ReleaseConnection's last release.
     void AcquireConnecting();
     void ReleaseLastUse();

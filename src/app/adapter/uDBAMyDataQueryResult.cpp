@@ -248,8 +248,9 @@ TStoredQueryResult* SpareOf(const std::shared_ptr<core::IQueryResult>& room) {
 }
 
 // A result without rows for each status stepped over, counted as AffectedRowCount counts them: no -1.
-void AddSteppedOver(std::vector<std::shared_ptr<core::IQueryResult>>& results,
-                    const std::vector<dataaccess::TStatementStatus>& steppedOver) {
+// Out of line: most replies step over none.
+[[gnu::noinline]] void AddSteppedOver(std::vector<std::shared_ptr<core::IQueryResult>>& results,
+                                      const std::vector<dataaccess::TStatementStatus>& steppedOver) {
     for (const dataaccess::TStatementStatus& status : steppedOver)
         results.push_back(
             RowlessResult(std::max(status.RowsAffected, 0), static_cast<int>(status.WarningCount), 0));
@@ -269,13 +270,13 @@ void NoteSteppedOver(components::TMyQuery& query, std::vector<dataaccess::TState
 }
 
 // A stored result in an object of its own, which `room` holds where given, where there is no spare
-// room to read into (the one before is still held, or there is none).
-std::shared_ptr<TStoredQueryResult> NewStoredResult(components::TMyQuery& query,
-                                                    std::unique_ptr<dataaccess::TMyStoredResult> stored,
-                                                    const std::shared_ptr<const TStoredText>& text,
-                                                    TResultFields fields, std::uint32_t executionTime,
-                                                    const std::weak_ptr<TQueryShelf>& shelf,
-                                                    std::shared_ptr<core::IQueryResult>* room) {
+// room to read into (the one before is still held, or there is none): out of line, as a statement
+// run again most often has one.
+[[gnu::noinline]] std::shared_ptr<TStoredQueryResult>
+NewStoredResult(components::TMyQuery& query, std::unique_ptr<dataaccess::TMyStoredResult> stored,
+                const std::shared_ptr<const TStoredText>& text, TResultFields fields,
+                std::uint32_t executionTime, const std::weak_ptr<TQueryShelf>& shelf,
+                std::shared_ptr<core::IQueryResult>* room) {
     auto result = std::make_shared<TStoredQueryResult>(std::move(stored), text, fields, WarningCountOf(query),
                                                        executionTime, shelf);
     if (room) *room = result;
@@ -356,11 +357,7 @@ void TMyDataQueryResultImp::ReadFurtherResults(std::unique_ptr<components::TMyQu
         const std::shared_ptr<core::IQueryResult> previous = results.back();
         TStoredQueryResult* stored = StoredQueryResultOf(*previous);
         if (!stored) {
-            // A result set over a query knows what it stepped over once its rows are read.
-            AddSteppedOver(
-                results,
-                static_cast<TMyDataQueryResultImp&>(*previous).query_->MyRecordSet()->SteppedOverAhead());
-            results.push_back(previous->GetNextResult());
+            AddNextOfDataSet(*previous, results);
             continue;
         }
         // A stored one hands back the query its reply waits on: the next result is read with it
@@ -379,6 +376,14 @@ void TMyDataQueryResultImp::ReadFurtherResults(std::unique_ptr<components::TMyQu
         AddSteppedOver(results, steppedOverAhead);
         results.push_back(std::move(next));
     }
+}
+
+void TMyDataQueryResultImp::AddNextOfDataSet(core::IQueryResult& previous,
+                                             std::vector<std::shared_ptr<core::IQueryResult>>& results) {
+    // A result set over a query knows what it stepped over once its rows are read.
+    AddSteppedOver(results,
+                   static_cast<TMyDataQueryResultImp&>(previous).query_->MyRecordSet()->SteppedOverAhead());
+    results.push_back(previous.GetNextResult());
 }
 
 std::shared_ptr<core::IQueryResult> TMyDataQueryResultImp::ExecuteSteppingOver(
@@ -406,7 +411,9 @@ std::shared_ptr<core::IQueryResult> TMyDataQueryResultImp::ReadPending(
     std::uint64_t start) {
     TStoredQueryResult* const spare = room ? SpareOf(*room) : nullptr;
     dataaccess::TMySQLRecordset* recordSet = query->MyRecordSet();
-    if (spare) recordSet->GiveStoredRoom(spare->TakeRows());
+    // A statement run again most often finds the result it gave last time let go.
+    if (spare) [[likely]]
+        recordSet->GiveStoredRoom(spare->TakeRows());
     // Most of the rest answer with short result sets, or with statuses alone: read as they are,
     // they need no execution of the data set either.
     bool read = false;
@@ -428,7 +435,7 @@ std::shared_ptr<core::IQueryResult> TMyDataQueryResultImp::ReadPending(
     if (!text) [[unlikely]]
         text = NewStoredText(*query);
     std::shared_ptr<TStoredQueryResult> result;
-    if (spare) {
+    if (spare) [[likely]] {
         spare->Retake(std::move(stored), text, fields, recordSet->WarningCount(), executionTime);
         result = std::static_pointer_cast<TStoredQueryResult>(*room);
     } else {

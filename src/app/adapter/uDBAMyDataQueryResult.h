@@ -160,6 +160,9 @@ private:
                                    std::shared_ptr<const TStoredText>& text,
                                    const std::weak_ptr<TQueryShelf>& shelf, TStoredRooms& rooms,
                                    std::vector<std::shared_ptr<core::IQueryResult>>& results);
+    // ReadFurtherResults' step past a result set over a query: out of the way of stored ones.
+    [[gnu::noinline]] static void AddNextOfDataSet(core::IQueryResult& previous,
+                                                   std::vector<std::shared_ptr<core::IQueryResult>>& results);
     // Reads on after a stored result with the query that holds the rest of its reply.
     static std::shared_ptr<core::IQueryResult> ReadOn(std::unique_ptr<components::TMyQuery>& reader,
                                                       std::shared_ptr<const TStoredText>& text,

@@ -159,6 +159,11 @@ public:
     // where it may not tell (a name with a zero inside), so that the column is read again.
     virtual bool HasFieldDesc(PMYSQL_RES result, unsigned int index, bool utf8, const TMYSQL_FIELD& field);
     virtual PMYSQL_ROW FetchRow(PMYSQL_RES result);
+    // The values of a row a client library fetched, each its text or null for NULL: what FieldIsNull
+    // and GetFieldBuf read of it, without a call per value. Such a row alone has mysql_fetch_lengths.
+    static const char* const* ClientRowValues(PMYSQL_ROW row) {
+        return reinterpret_cast<const char* const*>(row);
+    }
     virtual int StmtFetch(PMYSQL_STMT stmt, PMYSQL_BINDSET& binds);
     virtual void GetFieldLengths(PMYSQL_RES result, TLenArr& lengths);
     virtual bool FieldIsNull(PMYSQL_ROW row, int index);

@@ -151,18 +151,19 @@ void TMyStoredResult::ReadRows(PMYSQL_RES result, size_t maxRows) {
     TMySQLAPI& api = *facts_->API;
     const size_t columnCount = columns_->size();
     for (; rowCount_ != maxRows; ++rowCount_) {
-        PMYSQL_ROW row = api.FetchRow(result);
+        PMYSQL_ROW row = api.mysql_fetch_row(result);
         if (!row) {
             complete_ = true;
             return;
         }
         const unsigned long* lengths = api.mysql_fetch_lengths(result);
+        const char* const* values = TMySQLAPI::ClientRowValues(row);
         for (size_t i = 0; i < columnCount; ++i) {
-            const bool null = api.FieldIsNull(row, static_cast<int>(i));
+            const bool null = values[i] == nullptr;
             const size_t length = null ? 0 : lengths[i];
             const size_t start = textSize_;
             char* const text = Extend(length + 1);
-            if (!null) std::memcpy(text + start, api.GetFieldBuf(result, row, static_cast<int>(i)), length);
+            if (!null) std::memcpy(text + start, values[i], length);
             text[start + length] = '\0';
             AddEnd((start + length) | (null ? kNull : 0));
         }
@@ -176,14 +177,6 @@ void TMyStoredResult::GrowText(size_t count) {
     textBlock_ = std::move(block);
     text_ = textBlock_.get();
     textCapacity_ = capacity;
-}
-
-TMyRowValue TMyStoredResult::Value(size_t row, size_t column) const {
-    const size_t index = row * columns_->size() + column;
-    const size_t end = End(index);
-    if (end & kNull) return {};
-    const size_t start = index == 0 ? 0 : (End(index - 1) & ~kNull) + 1;
-    return {text_ + start, static_cast<unsigned long>(end - start), false};
 }
 
 void TMyStoredResult::AddMoreEnd(size_t end) {
@@ -387,19 +380,24 @@ void TMySQLRecordset::StoreFirstRows(std::unique_ptr<TMyStoredResult> read) {
 std::unique_ptr<TMyStoredResult> TMySQLRecordset::ReadFirstRows() {
     TMySQLCommand& command = MyCommand();
     const PMYSQL_CON handle = Connection().Handle();
-    if (!storedFacts_) storedFacts_ = std::make_shared<const TMySessionFacts>(facts_);
+    if (!storedFacts_) [[unlikely]]
+        storedFacts_ = std::make_shared<const TMySessionFacts>(facts_);
     std::unique_ptr<TMyStoredResult> rows = std::move(storedRoom_);
     if (rows)
         rows->Read(command.SQLResult(), StoredColumns(command.SQLResult(), rows.get()), kStoredRowsAtMost,
                    command.RowsAffected(), storedFacts_);
     else
-        rows = std::make_unique<TMyStoredResult>(command.SQLResult(),
-                                                 StoredColumns(command.SQLResult(), nullptr),
-                                                 kStoredRowsAtMost, command.RowsAffected(), storedFacts_);
+        rows = NewStoredRows();
     // The rows end early on an error (a lost session, a failure while computing them): it is the
     // statement's.
     if (rows->Complete() && API().mysql_errno(handle) != 0) RaiseRowsError(rows->Columns());
     return rows;
+}
+
+std::unique_ptr<TMyStoredResult> TMySQLRecordset::NewStoredRows() {
+    const TMySQLCommand& command = MyCommand();
+    return std::make_unique<TMyStoredResult>(command.SQLResult(), StoredColumns(command.SQLResult(), nullptr),
+                                             kStoredRowsAtMost, command.RowsAffected(), storedFacts_);
 }
 
 void TMySQLRecordset::RaiseRowsError(const TMyColumns& columns) {
@@ -456,9 +454,10 @@ const std::shared_ptr<const TMyColumns>& TMySQLRecordset::OlderStoredColumns(PMY
 bool TMySQLRecordset::KeepLoneResult(std::unique_ptr<TMyStoredResult>& rows, bool leading) {
     TMySQLCommand& command = MyCommand();
     if (!rows->Complete()) return false;
-    const bool more = facts_.IsClient41 && API().mysql_more_results(Connection().Handle());
+    TMySQLAPI& api = API();
+    const bool more = facts_.IsClient41 && api.mysql_more_results(Connection().Handle());
     if (more && !leading) return false;
-    API().mysql_free_result(command.SQLResult());
+    api.mysql_free_result(command.SQLResult());
     command.SetSQLResult(nullptr);
     openNextState_ = onNoMoreResults;
     SetCommandType(ctStatement);
@@ -475,10 +474,10 @@ bool TMySQLRecordset::StorePendingResult(std::optional<EMyError>* refusal) {
         !command.RequestResultSet() || mainConnection_ || (!FetchAllOption() && createConnection_))
         return false;
     RefreshConnectionFacts();
-    stored_.reset();
+    // Most replies find the rows of the last one taken already.
+    if (stored_ || firstRows_ || pendingRows_) [[unlikely]]
+        DropStoredRows();
     storedLeadsMore_ = false;
-    firstRows_.reset();
-    pendingRows_.reset();
     warningCountBeforeNext_ = -1;
     if (!command.UsePendingResult(refusal)) {
         // The reply had no rows: it is read whole, as an execution of a statement would leave it.
@@ -494,6 +493,12 @@ bool TMySQLRecordset::StorePendingResult(std::optional<EMyError>* refusal) {
     pendingRows_ = std::move(rows);
     command.ReturnPendingResult();
     return false;
+}
+
+void TMySQLRecordset::DropStoredRows() {
+    stored_.reset();
+    firstRows_.reset();
+    pendingRows_.reset();
 }
 
 void TMySQLRecordset::OpenStoredResult(std::unique_ptr<TMyStoredResult> stored) {

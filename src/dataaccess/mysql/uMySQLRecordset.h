@@ -95,7 +95,14 @@ public:
     size_t RowCount() const { return rowCount_; }
     // The result had no more rows than these.
     bool Complete() const { return complete_; }
-    TMyRowValue Value(size_t row, size_t column) const;
+    // In place: read for each value a reply gives the engine.
+    TMyRowValue Value(size_t row, size_t column) const {
+        const size_t index = row * columns_->size() + column;
+        const size_t end = End(index);
+        if (end & kNull) return {};
+        const size_t start = index == 0 ? 0 : (End(index - 1) & ~kNull) + 1;
+        return {text_ + start, static_cast<unsigned long>(end - start), false};
+    }
     int32_t RowsAffected() const { return rowsAffected_; }
     const TMySessionFacts& Facts() const { return *facts_; }
 
@@ -222,8 +229,10 @@ public:
     bool GetProp(int prop, rtl::Variant& value) override;
     // The warnings of the result's statement, as prWarningCount gives them, without a variant.
     int WarningCount() {
-        return warningCountBeforeNext_ >= 0 ? warningCountBeforeNext_
-                                            : static_cast<int>(MyCommand().WarningCount());
+        // Most replies are read whole before they are asked: the session's count is theirs.
+        if (warningCountBeforeNext_ < 0) [[likely]]
+            return static_cast<int>(MyCommand().WarningCount());
+        return warningCountBeforeNext_;
     }
     bool ExactStringMatch() const override { return false; }
     void SetToEnd() override;
@@ -283,6 +292,10 @@ private:
     void StoreFirstRows(std::unique_ptr<TMyStoredResult> read = nullptr);
     // The first rows of the command's open result; raises the error that ended them early.
     std::unique_ptr<TMyStoredResult> ReadFirstRows();
+    // Frees the rows kept of earlier replies.
+    [[gnu::noinline]] void DropStoredRows();
+    // ReadFirstRows without a room to read into: out of line, as a statement run again has one.
+    [[gnu::noinline]] std::unique_ptr<TMyStoredResult> NewStoredRows();
     // Raises the error that ended the rows of a result whose columns are `columns`, the result closed.
     [[noreturn, gnu::cold]] void RaiseRowsError(const TMyColumns& columns);
     // The columns of `result`, those of a result stored lately where they are the same: a statement
