@@ -149,6 +149,9 @@ void TMyStoredResult::Share(const std::shared_ptr<const TMyColumns>& columns,
 void TMyStoredResult::ReadRows(PMYSQL_RES result, size_t maxRows) {
     RTL_ASSERT(result && columns_ && facts_ && facts_->API);
     TMySQLAPI& api = *facts_->API;
+    // The rows are the client library's: the own protocol's are read through its API, and a stored
+    // reply is never asked of it.
+    RTL_ASSERT(api.Layout() != mlDirect);
     const size_t columnCount = columns_->size();
     for (; rowCount_ != maxRows; ++rowCount_) {
         PMYSQL_ROW row = api.mysql_fetch_row(result);
