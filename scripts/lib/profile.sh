@@ -4,8 +4,9 @@
 #
 # profile_trained prints the folder of a profile that fits this checkout's sources, training one
 # when there is none: an instrumented build of the benchmarks in build/profile runs the debugger's
-# own work (parsing the routine corpus, running statements of every kind over the server of the
-# VELTRANE_TEST_* variables, and the rest once at its smallest size). A release tree configured with
+# own work (parsing the routine corpus, running statements of every kind and fetching a million rows
+# over the server of the VELTRANE_TEST_* variables, the rest once at its smallest size). A release
+# tree configured with
 #   -DVELTRANE_PROFILE=use -DVELTRANE_PROFILE_DATA=<that folder>
 # is then built by it; each training gets a new folder, so a tree built by an older one builds anew.
 # It fails, saying why, when the build or the training does.
@@ -26,7 +27,8 @@ profile_train() {
     cd build/profile/bench
     ./bench_parse
     ./bench_interpret
-    for program in bench_output bench_fetch bench_lazytree; do
+    ./bench_fetch
+    for program in bench_output bench_lazytree; do
       QT_QPA_PLATFORM=offscreen "./$program" --smoke
     done
   ) >"$log" 2>&1 || { tail -20 "$log" >&2; echo "profile: the training run failed ($log)" >&2; return 1; }
@@ -39,9 +41,11 @@ profile_trained() {
     -DVELTRANE_PROFILE=generate -DVELTRANE_PROFILE_DATA="$raw" >/dev/null || return 1
   cmake --build "$tree" -j "$(nproc)" --target "${profile_training_programs[@]}" >&2 || return 1
   last=$(cat "$tree/trained" 2>/dev/null || true)
-  # A program built after the last training runs code that profile did not see.
+  # A program built after the last training runs code that profile did not see; a training changed
+  # since runs other work.
   if [ -n "$last" ] && [ -d "$last" ] &&
-    [ -z "$(find "$tree/bench" -maxdepth 1 -name 'bench_*' -newer "$tree/trained")" ]; then
+    [ -z "$(find "$tree/bench" scripts/lib/profile.sh -maxdepth 1 \( -name 'bench_*' -o -name profile.sh \) \
+      -newer "$tree/trained")" ]; then
     echo "$last"
     return
   fi
