@@ -1627,6 +1627,18 @@ void TSymbolVisitor::VisitIdentifierTerminal(TIdentifierTerminal* terminal) {
 
 // ---- tree helpers
 
+void PrefetchListRest(const TProduction& list, const TSymbol& rest) {
+    constexpr std::ptrdiff_t kCacheLine = 64;
+    // The rest in another block, or farther than an item goes: nothing tells what follows it.
+    constexpr std::ptrdiff_t kLongestItem = 64 * 1024;
+    const auto* node = reinterpret_cast<const std::byte*>(&list);
+    const auto* next = reinterpret_cast<const std::byte*>(&rest);
+    const std::ptrdiff_t item = next - node;
+    if (item <= 0 || item > kLongestItem) return;
+    for (std::ptrdiff_t offset = 0; offset < item; offset += kCacheLine)
+        __builtin_prefetch(next + offset);
+}
+
 TSymbol* FindChildSymbol(const TProduction& production, const TSymbolClass& cls) {
     for (TSymbol* child : production.Children()) {
         if (child->InheritsFrom(cls)) return child;

@@ -953,6 +953,11 @@ std::string GetSymbolText(const TSymbol& symbol);
 // optionally as one blank each, comments only when kept.
 std::string GetSourceText(const TSymbol& symbol, bool whitespaceAsBlank, bool keepComments);
 bool IsAlternativeProduction(const TProduction& production);
+// Asks the cache for the next item of a list nested to the right (an item, then the rest) ahead of
+// the walk that reaches it. A match makes symbols in the order it meets them, in the grammar's bump
+// storage, so the rest's item follows the rest's node and is mostly about as long as `list`'s own.
+// A walk of a tree larger than the caches would otherwise wait on each of its nodes in turn.
+void PrefetchListRest(const TProduction& list, const TSymbol& rest);
 
 // ---- templates
 

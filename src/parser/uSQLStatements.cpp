@@ -65,6 +65,12 @@ void TStatementList::DefineRule(TRule& rule) {
     rule.Add<TSingleStatement>().Add<TStatementList>(kOptional);
 }
 
+void TStatementList::Accept(TSymbolVisitor& visitor) {
+    // The rest, where there is one, is the second child.
+    if (Children().Count() == 2) PrefetchListRest(*this, *Children()[1]);
+    TSQLProduction::Accept(visitor);
+}
+
 void TSingleStatement::DefineRule(TRule& rule) {
     rule.Add(Builder().StatementClass()).Const(";", !GetGrammar()->Tolerant());
 }

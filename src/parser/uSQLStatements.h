@@ -34,6 +34,9 @@ std::string ChildText(const TProduction& production, int index);
 class TStatementList : public TSQLProduction {
     PARSER_SYMBOL_CLASS(TStatementList, TSQLProduction)
     PARSER_RULE(Sequence);
+    // A routine of thousands of statements is walked statement by statement: the next one is asked
+    // of memory while this one is read.
+    void Accept(TSymbolVisitor& visitor) override;
 };
 
 // A statement and its ";" (optional in tolerant mode).
