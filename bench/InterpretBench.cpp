@@ -23,6 +23,10 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Utf.h"
 
+// Defined by bench/turnaround where scripts/bench-turnaround preloads it: names the part of the run
+// that the client's time between round trips is counted in; null ends it.
+extern "C" [[gnu::weak]] void TurnaroundPhase(const char* name);
+
 namespace bench {
 namespace {
 
@@ -416,6 +420,11 @@ const TStatementKind kStatementKinds[] = {
      "  DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;\n", 1.3, "INSERT INTO bench_rt VALUES (3, 0)"},
 };
 
+// The timed part that follows, for the turnaround counter where it is preloaded.
+void CountTurnaroundIn(const TStatementKind& kind, const char* side) {
+    if (TurnaroundPhase) TurnaroundPhase((std::string(kind.name) + ": " + side).c_str());
+}
+
 // Each kind's cost and round trips per statement, against the local pass, and against the same
 // statement sent alone.
 void BM_StatementKind(benchmark::State& state, const TStatementKind& kind) {
@@ -426,9 +435,13 @@ void BM_StatementKind(benchmark::State& state, const TStatementKind& kind) {
     TTimes local, mixed, alone, packet;
     for (auto _ : state) {
         local.KeepBest(TimedRun(state, localBlock));
+        CountTurnaroundIn(kind, "debugger");
         mixed.KeepBest(TimedRun(state, mixedBlock));
+        CountTurnaroundIn(kind, "plain client");
         alone.KeepBest(TimesAlone(kind.alone, loops));
+        CountTurnaroundIn(kind, "plain client, the debugger's packet");
         packet.KeepBest(TimesAlone(PacketResent(mixedCount.mostSent, loops)));
+        if (TurnaroundPhase) TurnaroundPhase(nullptr);
     }
     const double seconds = (mixed.wall - local.wall) / loops;
     const double processorSeconds = (mixed.processor - local.processor) / loops;
