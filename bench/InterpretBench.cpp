@@ -420,9 +420,10 @@ const TStatementKind kStatementKinds[] = {
      "  DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;\n", 1.3, "INSERT INTO bench_rt VALUES (3, 0)"},
 };
 
-// The timed part that follows, for the turnaround counter where it is preloaded.
+// The timed part that follows, for the turnaround counter where it is preloaded; no side ends it.
 void CountTurnaroundIn(const TStatementKind& kind, const char* side) {
-    if (TurnaroundPhase) TurnaroundPhase((std::string(kind.name) + ": " + side).c_str());
+    if (!TurnaroundPhase) return;
+    TurnaroundPhase(side ? (std::string(kind.name) + ": " + side).c_str() : nullptr);
 }
 
 // Each kind's cost and round trips per statement, against the local pass, and against the same
@@ -441,7 +442,7 @@ void BM_StatementKind(benchmark::State& state, const TStatementKind& kind) {
         alone.KeepBest(TimesAlone(kind.alone, loops));
         CountTurnaroundIn(kind, "plain client, the debugger's packet");
         packet.KeepBest(TimesAlone(PacketResent(mixedCount.mostSent, loops)));
-        if (TurnaroundPhase) TurnaroundPhase(nullptr);
+        CountTurnaroundIn(kind, nullptr);
     }
     const double seconds = (mixed.wall - local.wall) / loops;
     const double processorSeconds = (mixed.processor - local.processor) / loops;
