@@ -53,11 +53,12 @@ window() {
   done
   return 1
 }
-# Starts scripts/run with the options given and waits for the connection dialog; sets program_pid
-# (scripts/run becomes the program) and dialog.
+# Starts scripts/run (the checkout's in $script) with the options given and waits for the connection
+# dialog; sets program_pid (scripts/run becomes the program) and dialog.
+script=$root/scripts/run
 start_program() {
   # Not through run(): the process started must be the script itself, which becomes the program.
-  "$root/scripts/run" "$@" >"$work/run.log" 2>&1 &
+  "$script" "$@" >"$work/run.log" 2>&1 &
   program_pid=$!
   pids+=("$program_pid")
   dialog=$(window '^Connection$' 180) || fail "no connection dialog after scripts/run $*"
@@ -135,6 +136,28 @@ moved=$(cat "$dir/port")
 grep -q "port $port is taken; it moves to $moved" "$work/run.log" || fail "the move was not said"
 grep -qxF "edPort_Text=s:$moved" "$registry" ||
   fail "the saved connection does not name port $moved"
+connect_as_opened
+close_program
+
+echo "5. A first start builds the program alone, once, says so in one line, and runs no benchmark"
+# A checkout of the scripts whose cmake only logs what it is asked, and whose build puts the program
+# under test where the real one would be.
+checkout=$work/checkout
+mkdir -p "$checkout/bin"
+cp -r "$root/scripts" "$checkout/"
+cat >"$checkout/bin/cmake" <<STUB
+#!/usr/bin/env bash
+echo "\$*" >>"$work/cmake.log"
+if [ "\$1" = --build ]; then mkdir -p "\$2/src" && ln -sf "$VELTRANE_PROGRAM" "\$2/src/veltrane"; fi
+STUB
+chmod +x "$checkout/bin/cmake"
+script=$checkout/scripts/run
+PATH=$checkout/bin:$PATH VELTRANE_PROGRAM= start_program
+[ "$(grep -c -- '--build' "$work/cmake.log")" = 1 ] || fail "not one build: $(cat "$work/cmake.log")"
+grep -q -- '--build build/release .*--target veltrane$' "$work/cmake.log" ||
+  fail "the build is not the program's alone: $(cat "$work/cmake.log")"
+grep -qE 'bench_|PROFILE|build/profile' "$work/cmake.log" && fail "benchmarks built: $(cat "$work/cmake.log")"
+[ "$(grep -c 'building the program' "$work/run.log")" = 1 ] || fail "the build was not said once"
 connect_as_opened
 close_program
 echo "PASS"
