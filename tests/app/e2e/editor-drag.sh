@@ -100,8 +100,7 @@ xdotool mousemove --window "$main" $(at 2 4) mousedown 1 mousemove --window "$ma
 sleep 0.5
 "$camera" "$shots/about-during-drag.png"
 xdotool key Escape
-for _ in $(seq 1 50); do window '^About Veltrane$' 0 >/dev/null || break; sleep 0.1; done
-window '^About Veltrane$' 0 >/dev/null && fail "Escape left About open"
+window_gone '^About Veltrane$' || fail "Escape left About open"
 sleep 0.5
 "$camera" "$shots/about-closed.png"
 no_error_shown "after the ended drags"
@@ -132,7 +131,7 @@ xdotool mouseup 1
 sleep 0.3
 "$camera" "$shots/help-during-drag.png"
 keys "$help" key alt+F4
-for _ in $(seq 1 50); do window '^MySQL Reference Manual$' 0 >/dev/null || break; sleep 0.1; done
+window_gone '^MySQL Reference Manual$' || fail "Alt+F4 left the help window open"
 # What the drag began with is selected again: Delete takes the word.
 keys "$main" key Delete
 select_word 3 11
