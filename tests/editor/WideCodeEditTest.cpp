@@ -741,19 +741,29 @@ TEST_F(WideCodeEditTest, APressOnTheSelectionThatADialogEndsLeavesCaretAndSelect
     EXPECT_EQ(model().GetCaretXY(), (TPoint{11, 0}));
 }
 
+// The editor's menu, with an application to run it; its one item counts how often it was chosen.
+struct EditorMenu {
+    explicit EditorMenu(TCustomWideCodeEdit& editor) : edit(editor) {
+        auto* first = new ui::TMenuItem(&menu);
+        first->SetCaption("First");
+        first->OnClick = [this](ui::TObject*) { ++chosen; };
+        menu.Items()->Add(first);
+        edit.SetPopupMenu(&menu);
+    }
+    ~EditorMenu() { edit.SetPopupMenu(nullptr); }
+
+    ui::TApplication application;
+    ui::TPopupMenu menu{nullptr};
+    TCustomWideCodeEdit& edit;
+    int chosen = 0;
+};
+
 // Another button pressed during a text drag cancels it: caret and selection are back where the drag
 // began, and no menu opens. Neither that button's release nor the left one's, moved on and released
 // where the menu's first item would be, moves text or chooses anything. The events go through the
 // window as the window system's do, so that the right press asks for the menu as it does on the desktop.
 TEST_F(WideCodeEditTest, AnotherButtonDuringATextDragCancelsItAndOpensNoMenu) {
-    ui::TApplication application;
-    ui::TPopupMenu menu(nullptr);
-    int chosen = 0;
-    auto* first = new ui::TMenuItem(&menu);
-    first->SetCaption("First");
-    first->OnClick = [&](ui::TObject*) { ++chosen; };
-    menu.Items()->Add(first);
-    edit.SetPopupMenu(&menu);
+    EditorMenu menu(edit);
     for (const Qt::MouseButton other : {Qt::RightButton, Qt::MiddleButton}) {
         SCOPED_TRACE(other == Qt::RightButton ? "right" : "middle");
         model().SetText(u"hello world\r\nsecond line\r\n");
@@ -765,14 +775,14 @@ TEST_F(WideCodeEditTest, AnotherButtonDuringATextDragCancelsItAndOpensNoMenu) {
         ASSERT_TRUE(ui::DragActive());
         SendToWindow(QEvent::MouseButtonPress, other, AtCell(4, 1));
         EXPECT_FALSE(ui::DragActive());
-        EXPECT_FALSE(menu.Showing());
+        EXPECT_FALSE(menu.menu.Showing());
         EXPECT_EQ(model().GetSelectedText(), u"hello");
         EXPECT_EQ(model().GetCaretXY(), (TPoint{11, 0}));
         SendToWindow(QEvent::MouseButtonRelease, other, AtCell(4, 1));
         SendToWindow(QEvent::MouseMove, Qt::NoButton, AtCell(8, 1));
         SendToWindow(QEvent::MouseButtonRelease, Qt::LeftButton, AtCell(8, 1));
-        EXPECT_FALSE(menu.Showing());
-        EXPECT_EQ(chosen, 0);
+        EXPECT_FALSE(menu.menu.Showing());
+        EXPECT_EQ(menu.chosen, 0);
         EXPECT_EQ(model().GetText(), u"hello world\r\nsecond line\r\n");
         EXPECT_EQ(model().GetSelectedText(), u"hello");
         EXPECT_EQ(model().GetCaretXY(), (TPoint{11, 0}));
@@ -780,23 +790,15 @@ TEST_F(WideCodeEditTest, AnotherButtonDuringATextDragCancelsItAndOpensNoMenu) {
     }
     // Without a drag the same right press opens the menu.
     SendToWindow(QEvent::MouseButtonPress, Qt::RightButton, AtCell(4, 1));
-    EXPECT_TRUE(menu.Showing());
-    if (menu.Showing()) QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(menu.menu.Showing());
+    if (menu.menu.Showing()) QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
     SendToWindow(QEvent::MouseButtonRelease, Qt::RightButton, AtCell(4, 1));
-    edit.SetPopupMenu(nullptr);
 }
 
 // A right click while the left button selects text opens the menu, which ends the selecting; the
 // buttons that were down, released over the menu's first item, choose nothing there.
 TEST_F(WideCodeEditTest, TheMenuOfARightClickWhileSelectingEndsItAndTheHeldButtonsChooseNoItem) {
-    ui::TApplication application;
-    ui::TPopupMenu menu(nullptr);
-    int chosen = 0;
-    auto* first = new ui::TMenuItem(&menu);
-    first->SetCaption("First");
-    first->OnClick = [&](ui::TObject*) { ++chosen; };
-    menu.Items()->Add(first);
-    edit.SetPopupMenu(&menu);
+    EditorMenu menu(edit);
     model().SetText(u"hello world\r\nsecond line\r\n");
     SendToWindow(QEvent::MouseButtonPress, Qt::LeftButton, AtCell(2, 0));
     SendToWindow(QEvent::MouseMove, Qt::NoButton, AtCell(4, 1));
@@ -809,15 +811,14 @@ TEST_F(WideCodeEditTest, TheMenuOfARightClickWhileSelectingEndsItAndTheHeldButto
     SendToWindow(QEvent::MouseMove, Qt::NoButton, item);
     SendToWindow(QEvent::MouseButtonRelease, Qt::RightButton, item);
     SendToWindow(QEvent::MouseButtonRelease, Qt::LeftButton, item);
-    EXPECT_EQ(chosen, 0) << "a held button's release chose the first item";
+    EXPECT_EQ(menu.chosen, 0) << "a held button's release chose the first item";
     ASSERT_EQ(QApplication::activePopupWidget(), shown);
     // A click of its own chooses it.
     SendToWindow(QEvent::MouseButtonPress, Qt::LeftButton, item);
     SendToWindow(QEvent::MouseButtonRelease, Qt::LeftButton, item);
-    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(menu.chosen, 1);
     EXPECT_EQ(model().GetCaretXY(), caret) << "the editor selected no more under the menu";
     EXPECT_EQ(model().GetText(), u"hello world\r\nsecond line\r\n");
-    edit.SetPopupMenu(nullptr);
 }
 
 TEST_F(WideCodeEditTest, ThePointerIsAnIBeamOverTextAndAnArrowOverTheGutterAndTheSelection) {
