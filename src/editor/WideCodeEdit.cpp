@@ -510,9 +510,9 @@ void TCustomWideCodeEdit::KeyPress(char16_t& key) {
 
 void TCustomWideCodeEdit::MouseDown(TMouseButton button, ui::TShiftState shift, int x, int y) {
     TCustomControl::MouseDown(button, shift, x, y);
-    // Another button while the left one selects or drags text leaves that alone: a menu it opens ends
-    // the drag as a cancelled one.
-    if (button != mbLeft && (selectingPress_ || Dragging())) return;
+    // Another button while the left one selects text leaves that alone. (One during a text drag never
+    // comes here: it cancels the drag.)
+    if (button != mbLeft && selectingPress_) return;
     selectingPress_ = button == mbLeft;
     const TPoint at = TextPointAt(x, y);
     if (button == mbMiddle || (button == mbRight && model_.IsPointInSelection(at))) {

@@ -10,9 +10,9 @@
 #include "platform/ui/messages/WindowNotices.h"
 #include "platform/ui/windows/Application.h"
 #include "support/UiTest.h"
+#include "support/WindowMouse.h"
 
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QMenu>
@@ -92,6 +92,10 @@ protected:
         const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent event(type, at, global, Qt::LeftButton, buttons, modifiers);
         QApplication::sendEvent(widget(), &event);
+    }
+    // A mouse event at a point of the editor's widget as the window system delivers it.
+    void SendToWindow(QEvent::Type type, Qt::MouseButton button, QPoint at) {
+        uitest::SendMouseToWindow(widget(), type, button, widget()->mapToGlobal(at));
     }
     // Presses at `from`, moves to `to` and releases there with `modifiers`.
     void DragText(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = {}) {
@@ -737,57 +741,84 @@ TEST_F(WideCodeEditTest, APressOnTheSelectionThatADialogEndsLeavesCaretAndSelect
     EXPECT_EQ(model().GetCaretXY(), (TPoint{11, 0}));
 }
 
-// A right click during a text drag opens the editor's menu, which ends the drag as a cancelled one;
-// the left button, released over the menu's first item, chooses nothing there.
-TEST_F(WideCodeEditTest, TheMenuOfARightClickEndsATextDragAndTheHeldButtonChoosesNoItem) {
-    ui::TApplication application;
-    ui::TPopupMenu menu(nullptr);
-    int chosen = 0;
-    auto* first = new ui::TMenuItem(&menu);
-    first->SetCaption("First");
-    first->OnClick = [&](ui::TObject*) { ++chosen; };
-    menu.Items()->Add(first);
-    edit.SetPopupMenu(&menu);
-    model().SetText(u"hello world\r\nsecond line\r\n");
-    model().SetCaretXY({11, 0});
-    model().SetBlockBegin({0, 0});
-    model().SetBlockEnd({5, 0});
-    Mouse(QEvent::MouseButtonPress, AtCell(2, 0));
-    Mouse(QEvent::MouseMove, AtCell(4, 1));
-    ASSERT_TRUE(ui::DragActive());
+// The editor's menu, with an application to run it; its one item counts how often it was chosen.
+struct EditorMenu {
+    explicit EditorMenu(TCustomWideCodeEdit& editor) : edit(editor) {
+        auto* first = new ui::TMenuItem(&menu);
+        first->SetCaption("First");
+        first->OnClick = [this](ui::TObject*) { ++chosen; };
+        menu.Items()->Add(first);
+        edit.SetPopupMenu(&menu);
+    }
+    ~EditorMenu() { edit.SetPopupMenu(nullptr); }
 
-    const QPoint at = AtCell(4, 1);
-    const TPoint caret = model().GetCaretXY();
-    QMouseEvent right(QEvent::MouseButtonPress, at, widget()->mapToGlobal(at), Qt::RightButton,
-                      Qt::LeftButton | Qt::RightButton, Qt::NoModifier);
-    QApplication::sendEvent(widget(), &right);
-    EXPECT_EQ(model().GetCaretXY(), caret) << "the right press is no click into the text";
-    QContextMenuEvent ask(QContextMenuEvent::Mouse, at, widget()->mapToGlobal(at));
-    QApplication::sendEvent(widget(), &ask);
+    ui::TApplication application;
+    ui::TPopupMenu menu{nullptr};
+    TCustomWideCodeEdit& edit;
+    int chosen = 0;
+};
+
+// Another button pressed during a text drag cancels it: caret and selection are back where the drag
+// began, and no menu opens. Neither that button's release nor the left one's, moved on and released
+// where the menu's first item would be, moves text or chooses anything. The events go through the
+// window as the window system's do, so that the right press asks for the menu as it does on the desktop.
+TEST_F(WideCodeEditTest, AnotherButtonDuringATextDragCancelsItAndOpensNoMenu) {
+    EditorMenu menu(edit);
+    for (const Qt::MouseButton other : {Qt::RightButton, Qt::MiddleButton}) {
+        SCOPED_TRACE(other == Qt::RightButton ? "right" : "middle");
+        model().SetText(u"hello world\r\nsecond line\r\n");
+        model().SetCaretXY({11, 0});
+        model().SetBlockBegin({0, 0});
+        model().SetBlockEnd({5, 0});
+        SendToWindow(QEvent::MouseButtonPress, Qt::LeftButton, AtCell(2, 0));
+        SendToWindow(QEvent::MouseMove, Qt::NoButton, AtCell(4, 1));
+        ASSERT_TRUE(ui::DragActive());
+        SendToWindow(QEvent::MouseButtonPress, other, AtCell(4, 1));
+        EXPECT_FALSE(ui::DragActive());
+        EXPECT_FALSE(menu.menu.Showing());
+        EXPECT_EQ(model().GetSelectedText(), u"hello");
+        EXPECT_EQ(model().GetCaretXY(), (TPoint{11, 0}));
+        SendToWindow(QEvent::MouseButtonRelease, other, AtCell(4, 1));
+        SendToWindow(QEvent::MouseMove, Qt::NoButton, AtCell(8, 1));
+        SendToWindow(QEvent::MouseButtonRelease, Qt::LeftButton, AtCell(8, 1));
+        EXPECT_FALSE(menu.menu.Showing());
+        EXPECT_EQ(menu.chosen, 0);
+        EXPECT_EQ(model().GetText(), u"hello world\r\nsecond line\r\n");
+        EXPECT_EQ(model().GetSelectedText(), u"hello");
+        EXPECT_EQ(model().GetCaretXY(), (TPoint{11, 0}));
+        EXPECT_FALSE(edit.MouseCapture());
+    }
+    // Without a drag the same right press opens the menu.
+    SendToWindow(QEvent::MouseButtonPress, Qt::RightButton, AtCell(4, 1));
+    EXPECT_TRUE(menu.menu.Showing());
+    if (menu.menu.Showing()) QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    SendToWindow(QEvent::MouseButtonRelease, Qt::RightButton, AtCell(4, 1));
+}
+
+// A right click while the left button selects text opens the menu, which ends the selecting; the
+// buttons that were down, released over the menu's first item, choose nothing there.
+TEST_F(WideCodeEditTest, TheMenuOfARightClickWhileSelectingEndsItAndTheHeldButtonsChooseNoItem) {
+    EditorMenu menu(edit);
+    model().SetText(u"hello world\r\nsecond line\r\n");
+    SendToWindow(QEvent::MouseButtonPress, Qt::LeftButton, AtCell(2, 0));
+    SendToWindow(QEvent::MouseMove, Qt::NoButton, AtCell(4, 1));
+    SendToWindow(QEvent::MouseButtonPress, Qt::RightButton, AtCell(4, 1));
     auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_TRUE(shown);
-    EXPECT_FALSE(ui::DragActive());
-    EXPECT_EQ(model().GetSelectedText(), u"hello");
-    EXPECT_EQ(model().GetCaretXY(), (TPoint{11, 0}));
-
-    const QPoint item = shown->actionGeometry(shown->actions().at(0)).center();
-    const auto onItem = [&](QEvent::Type type, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, item, shown->mapToGlobal(item), Qt::LeftButton, buttons, Qt::NoModifier);
-        QApplication::sendEvent(shown, &event);
-        uitest::ProcessEvents();
-    };
-    QMouseEvent over(QEvent::MouseMove, item, shown->mapToGlobal(item), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(shown, &over);
-    onItem(QEvent::MouseButtonRelease, Qt::NoButton);
-    EXPECT_EQ(chosen, 0) << "the drag's release chose the first item";
+    const TPoint caret = model().GetCaretXY();
+    const QPoint item =
+        widget()->mapFromGlobal(shown->mapToGlobal(shown->actionGeometry(shown->actions().at(0)).center()));
+    SendToWindow(QEvent::MouseMove, Qt::NoButton, item);
+    SendToWindow(QEvent::MouseButtonRelease, Qt::RightButton, item);
+    SendToWindow(QEvent::MouseButtonRelease, Qt::LeftButton, item);
+    EXPECT_EQ(menu.chosen, 0) << "a held button's release chose the first item";
     ASSERT_EQ(QApplication::activePopupWidget(), shown);
     // A click of its own chooses it.
-    onItem(QEvent::MouseButtonPress, Qt::LeftButton);
-    onItem(QEvent::MouseButtonRelease, Qt::NoButton);
-    EXPECT_EQ(chosen, 1);
+    SendToWindow(QEvent::MouseButtonPress, Qt::LeftButton, item);
+    SendToWindow(QEvent::MouseButtonRelease, Qt::LeftButton, item);
+    EXPECT_EQ(menu.chosen, 1);
+    EXPECT_EQ(model().GetCaretXY(), caret) << "the editor selected no more under the menu";
     EXPECT_EQ(model().GetText(), u"hello world\r\nsecond line\r\n");
-    edit.SetPopupMenu(nullptr);
 }
 
 TEST_F(WideCodeEditTest, ThePointerIsAnIBeamOverTextAndAnArrowOverTheGutterAndTheSelection) {

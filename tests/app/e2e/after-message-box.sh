@@ -72,7 +72,7 @@ window '^MySQL Reference Manual$' 10 >/dev/null || fail "Ctrl+H showed no help"
 sleep 0.5
 # Closed by the window manager, as its close button does.
 xdotool key alt+F4
-for _ in $(seq 1 50); do window '^MySQL Reference Manual$' 0 >/dev/null || break; sleep 0.1; done
+window_gone '^MySQL Reference Manual$' || fail "Alt+F4 left the help window open"
 drag_to_bottom_guide $((oleft + 40)) $((otop + 8)) drag-after-help
 stop
 expect_output_at_the_bottom

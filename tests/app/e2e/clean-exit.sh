@@ -32,11 +32,7 @@ escape_closes() {
   dialog=$(window "^$1\$" 10) || fail "$1 did not open"
   photograph "$1"
   keys "$dialog" key Escape
-  for _ in $(seq 1 30); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  fail "Escape left $1 open"
+  window_gone "^$1\$" 3 || fail "Escape left $1 open"
 }
 
 echo "1. File > Exit with the keyboard in:"

@@ -43,7 +43,7 @@ sleep 0.5
 "$camera" "$shots/floating.png"
 eval "$(xdotool getwindowgeometry --shell "$floating")"
 drag_to_bottom_guide $((X + 40)) $((Y + 12)) drag-floating-on-bottom-guide
-window '^Output$' 1 >/dev/null && fail "Output still floats"
+window_gone '^Output$' || fail "Output still floats"
 stop
 expect_output_at_the_bottom
 echo "PASS"

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Text dragged in the main block's editor under a window manager, and drags that something else ends:
+# 0. the first drag of the process, with the first start's layout, ended by a right click while the
+#    button is still held: no menu opens, and the release where its first item would lie chooses
+#    nothing;
 # 1. a word dragged into the next line's string lands there;
 # 2. a word dropped below the last line lands on that line;
 # 3. drags ended by Escape, by a menu, and by Help > About opened from the menu during the drag (the
 #    mouse goes on moving and is released while the dialog is open; Escape closes it) change nothing;
 # 4. after the dialog a drag moves the text again; both runs send what the drags left;
-# 5. drags ended by F1 and by a right click while the button is still held, then released (over the
-#    menu's first item), leave the selection they began with and choose no menu item: Delete takes
-#    the dragged words; the program ends cleanly, with no error shown and no sanitizer report.
+# 5. drags ended by F1 and by a right click while the button is still held, then released, leave the
+#    selection they began with: Delete takes the dragged words; the program ends cleanly, with no
+#    error shown and no sanitizer report.
 #   editor-drag.sh <veltrane> <screenshot tool> <folder for screenshots>
 set -euo pipefail
 program=$1 camera=$2 shots=$3
@@ -51,6 +54,32 @@ run_expecting() {
 no_error_shown() {
   [ ! -s "$work/trace" ] || fail "an error was shown $1: $(cat "$work/trace")"
 }
+# The program's visible windows, one id a line.
+program_windows() { xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | sort; }
+# Holds a drag of the selection as hold_text_drag does and clicks the right button: the drag ends and
+# no menu (no window at all) opens. The left button goes on to where the menu's first item would lie,
+# just below and right of the pointer, and is released there: nothing is chosen.
+#   right_click_during_drag column line to-column to-line shot
+right_click_during_drag() {
+  local before
+  before=$(program_windows)
+  hold_text_drag "$1" "$2" "$3" "$4"
+  xdotool click 3
+  sleep 0.5
+  "$camera" "$shots/$5.png"
+  [ -z "$(comm -13 <(echo "$before") <(program_windows))" ] || fail "the right click during the drag opened a window"
+  xdotool mousemove_relative 30 10
+  sleep 0.3
+  xdotool mouseup 1
+  sleep 1
+  window '^CURSOR Iteration$' 0 >/dev/null && fail "the release after the right click chose the menu's first item"
+  return 0
+}
+
+echo "0. The process's first drag, of \"first\", ended by a right click: no menu, nothing chosen"
+select_word 2 12
+right_click_during_drag 2 12 3 16 first-drag-right-click
+no_error_shown "after the right click"
 
 echo "1. \"first\" dragged to the end of 'second'"
 select_word 2 12
@@ -100,8 +129,7 @@ xdotool mousemove --window "$main" $(at 2 4) mousedown 1 mousemove --window "$ma
 sleep 0.5
 "$camera" "$shots/about-during-drag.png"
 xdotool key Escape
-for _ in $(seq 1 50); do window '^About Veltrane$' 0 >/dev/null || break; sleep 0.1; done
-window '^About Veltrane$' 0 >/dev/null && fail "Escape left About open"
+window_gone '^About Veltrane$' || fail "Escape left About open"
 sleep 0.5
 "$camera" "$shots/about-closed.png"
 no_error_shown "after the ended drags"
@@ -118,7 +146,7 @@ no_error_shown "after the drop back"
 run_expecting "SELECT 'secondfirst' AS one"
 grep -q "SELECT '' AS two" "$work/general.log" || fail "the second statement was not sent as the drop left it"
 
-echo "5. Drags ended by F1 and by a right click, the button still held: the selection is back, no item is chosen"
+echo "5. Drags ended by F1 and by a right click, the button still held: the selection is back"
 type_main_block "BEGIN" "  SELECT 'alpha' AS a1, 'beta' AS b1;" "  SELECT 'gamma' AS g1;" "END"
 select_word 2 26
 hold_text_drag 2 26 3 20
@@ -132,28 +160,17 @@ xdotool mouseup 1
 sleep 0.3
 "$camera" "$shots/help-during-drag.png"
 keys "$help" key alt+F4
-for _ in $(seq 1 50); do window '^MySQL Reference Manual$' 0 >/dev/null || break; sleep 0.1; done
+window_gone '^MySQL Reference Manual$' || fail "Alt+F4 left the help window open"
 # What the drag began with is selected again: Delete takes the word.
 keys "$main" key Delete
 select_word 3 11
-hold_text_drag 3 11 2 4
-xdotool click 3
-sleep 0.5
-"$camera" "$shots/menu-of-a-right-click-during-drag.png"
-# The menu opens at the pointer: its first item lies just below and right of it.
-xdotool mousemove_relative 30 10
-sleep 0.3
-xdotool mouseup 1
-sleep 1
-window '^CURSOR Iteration$' 0 >/dev/null && fail "releasing the drag's button over the menu chose its first item"
-xdotool key Escape
-sleep 0.3
+right_click_during_drag 3 11 2 4 right-click-during-drag
 keys "$main" key Delete
-no_error_shown "after the drags that F1 and the menu ended"
+no_error_shown "after the drags that F1 and the right click ended"
 run_expecting "AS g1"
 grep -q "SELECT 'alpha' AS a1, '' AS b1" "$work/general.log" ||
   fail "after the drag that F1 ended, Delete did not take the word the drag began with"
 grep -q "SELECT '' AS g1" "$work/general.log" ||
-  fail "after the drag that the menu ended, Delete did not take the word the drag began with"
+  fail "after the drag that the right click ended, Delete did not take the word the drag began with"
 exit_cleanly
 echo "PASS"

@@ -25,7 +25,7 @@ keys "$dialog" type --delay 20 "stale"
 "$camera" "$shots/replace.png"
 keys "$dialog" key alt+a
 sleep 0.5
-xdotool search --onlyvisible --name '^Replace$' >/dev/null 2>&1 && fail "Replace all left the dialog open"
+window_gone '^Replace$' 0 || fail "Replace all left the dialog open"
 "$camera" "$shots/replaced.png"
 
 echo "2. The block runs with the replaced text"

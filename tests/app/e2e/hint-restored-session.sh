@@ -114,8 +114,7 @@ sleep 1
 "$camera" "$shots/help.png"
 # Closed by the window manager's key, as a user closes it.
 keys "$help" key alt+F4
-for _ in $(seq 1 50); do window '^MySQL Reference Manual$' 0 >/dev/null || break; sleep 0.1; done
-window '^MySQL Reference Manual$' 0 >/dev/null && fail "the help window did not close"
+window_gone '^MySQL Reference Manual$' || fail "the help window did not close"
 sleep 0.5
 for round in $(seq 1 "$rounds"); do rest_on_button "h$round" "after the help window"; done
 

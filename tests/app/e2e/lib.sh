@@ -67,20 +67,37 @@ export VELTRANE_TRACE=$work/trace
 # keymap loading hands strndup a buffer without an end, which is not ours to report.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0:intercept_strndup=0
 
-# Waits for a visible window whose name matches, and prints its id.
+# The time now in microseconds: waits are measured finer than bash's whole seconds.
+now_us() { echo "${EPOCHREALTIME/./}"; }
+# Prints the ids of the visible windows whose name matches; status 1 when there is none. xdotool
+# gives up on the whole search, with an X error, when a window it looks at goes meanwhile (a closing
+# dialog): that look counts for nothing, and it looks again.
+visible_windows() {
+  local ids
+  for _ in $(seq 1 20); do
+    ids=$(xdotool search --onlyvisible --name "$1" 2>"$work/search.err")
+    grep -q "X Error" "$work/search.err" || break
+  done
+  [ -n "$ids" ] && echo "$ids"
+}
+# Waits up to a number of seconds (30 by default) for a visible window whose name matches, and prints
+# its id. It looks at least once, also with no time to wait.
 window() {
-  # xdotool gives up on the whole search when a window it looks at goes meanwhile (a closing dialog):
-  # search again until the time is up.
-  local deadline=$((SECONDS + ${2:-30})) id
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
-    if [ -n "$id" ]; then
-      echo "$id"
-      return 0
-    fi
+  local deadline=$(($(now_us) + ${2:-30} * 1000000)) ids
+  until ids=$(visible_windows "$1"); do
+    [ "$(now_us)" -lt "$deadline" ] || return 1
     sleep 0.2
   done
-  return 1
+  echo "${ids%%$'\n'*}"
+}
+# Waits up to a number of seconds (5 by default) until no visible window's name matches; status 1 when
+# one still does then.
+window_gone() {
+  local deadline=$(($(now_us) + ${2:-5} * 1000000))
+  while visible_windows "$1" >/dev/null; do
+    [ "$(now_us)" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
 }
 # Closes a floating tool window as a user does with no window manager: by the close button at the
 # right end of its own caption; waits until it has gone.
@@ -88,11 +105,7 @@ close_floating() {
   local WIDTH HEIGHT X Y SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$1")"
   xdotool mousemove --window "$1" $((WIDTH - 15)) 10 click 1
-  for _ in $(seq 1 50); do
-    xdotool search --onlyvisible --name "$2" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  fail "the floating window $2 did not close"
+  window_gone "$2" || fail "the floating window $2 did not close"
 }
 # Waits until the program shows a hint (a small window named by its text) and prints its width and
 # its text.

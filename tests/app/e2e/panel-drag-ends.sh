@@ -68,7 +68,7 @@ sleep 0.5
 xdotool mouseup 1
 sleep 0.5
 xdotool key alt+F4
-for _ in $(seq 1 50); do window '^MySQL Reference Manual$' 0 >/dev/null || break; sleep 0.1; done
+window_gone '^MySQL Reference Manual$' || fail "Alt+F4 left the help window open"
 exit_cleanly
 [ "$(layout)" = "$saved" ] || fail "a drag ended by a menu or another window docked Output: $(layout)"
 
@@ -84,7 +84,7 @@ sleep 0.5
 xdotool mouseup 1
 sleep 0.5
 "$camera" "$shots/floating-closed.png"
-window '^Output$' 1 >/dev/null && fail "Alt+F4 left the dragged Output open"
+window_gone '^Output$' || fail "Alt+F4 left the dragged Output open"
 drag_to_bottom_guide $((sleft + 40)) $((stop_ + 8)) browser-on-bottom-guide
 exit_cleanly
 layout | awk '$2 == "Output"' | grep -q . && fail "Output is docked after its window closed: $(layout)"

@@ -67,8 +67,7 @@ wait_for "WHERE customer = @" "$work/general.log"
 sleep 0.5
 "$camera" "$shots/sql-window.png"
 keys "$sql" key Escape
-for _ in $(seq 1 50); do xdotool search --onlyvisible --name '^SQL$' >/dev/null 2>&1 || break; sleep 0.1; done
-xdotool search --onlyvisible --name '^SQL$' >/dev/null 2>&1 && fail "Escape left the SQL window open"
+window_gone '^SQL$' || fail "Escape left the SQL window open"
 keys "$main" key F9
 # The main block's last statement, SELECT t, is the run's last one: it reads t's session variable.
 wait_for "SELECT @debugger_internal_variable_[0-9]* *$" "$work/general.log"

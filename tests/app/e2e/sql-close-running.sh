@@ -44,8 +44,7 @@ for closing in Escape "the close button"; do
   else
     close_floating "$sql" '^SQL$'
   fi
-  for _ in $(seq 1 10); do xdotool search --onlyvisible --name '^SQL$' >/dev/null 2>&1 || break; sleep 0.1; done
-  xdotool search --onlyvisible --name '^SQL$' >/dev/null 2>&1 && fail "$closing left the SQL window open"
+  window_gone '^SQL$' 1 || fail "$closing left the SQL window open"
   [ "$(sleeping)" -gt 0 ] || fail "closing the window ended the statement"
   name=${closing// /-}
   "$camera" "$shots/closed-$name.png"

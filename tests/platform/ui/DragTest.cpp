@@ -7,6 +7,7 @@
 
 #include "platform/ui/canvas/QtBridge.h"
 #include "support/UiTest.h"
+#include "support/WindowMouse.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -205,6 +206,68 @@ TEST_F(DragTest, EveryOtherEndCancelsTheDragAndLeavesNothingBehind) {
         if (menu.Showing()) QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
         ExpectNothingLeftOfTheDrag();
     }
+}
+
+// Another button pressed while the left one drags, or before the drag has started, ends it as Escape
+// does. The press is the drag's: the source hears no press and opens no menu, and the releases that
+// follow drop nothing and click nothing. The events go through the window as the window system's do,
+// so that a right press asks for the menu as it does on the desktop.
+TEST_F(DragTest, AnotherButtonEndsTheDragAndItsPressOpensNoMenu) {
+    TPopupMenu menu(nullptr);
+    auto* item = new TMenuItem(nullptr);
+    item->SetCaption("Item");
+    menu.Items()->Add(item);
+    source.SetPopupMenu(&menu);
+    source.OnMouseDown = [this](TObject*, TMouseButton button, TShiftState, int, int) {
+        if (button == mbLeft)
+            source.BeginDrag(false, 5);
+        else
+            events.push_back("press");
+    };
+    const auto send = [this](QEvent::Type type, Qt::MouseButton button, int x, int y) {
+        const TPoint screen = form.ClientToScreen({x, y});
+        uitest::SendMouseToWindow(form.Widget(), type, button, QPoint(screen.X, screen.Y));
+    };
+    const struct {
+        const char* name;
+        Qt::MouseButton button;
+        bool started; // past the threshold
+    } cases[] = {
+        {"right", Qt::RightButton, true},
+        {"middle", Qt::MiddleButton, true},
+        {"right, before the drag started", Qt::RightButton, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        send(QEvent::MouseMove, Qt::NoButton, 10, 10);
+        send(QEvent::MouseButtonPress, Qt::LeftButton, 10, 10);
+        const int x = c.started ? 170 : 12;
+        send(QEvent::MouseMove, Qt::NoButton, x, 10);
+        ASSERT_EQ(DragActive(), c.started);
+        events.clear();
+        send(QEvent::MouseButtonPress, c.button, x, 10);
+        EXPECT_EQ(DragSource(), nullptr);
+        EXPECT_FALSE(menu.Showing());
+        const std::vector<std::string> ended = {"over leave", "end cancelled"};
+        EXPECT_EQ(events, c.started ? ended : std::vector<std::string>());
+        events.clear();
+        send(QEvent::MouseButtonRelease, c.button, 172, 20);
+        send(QEvent::MouseMove, Qt::NoButton, 175, 30);
+        send(QEvent::MouseButtonRelease, Qt::LeftButton, 175, 30);
+        EXPECT_THAT(events, ElementsAre());
+        EXPECT_FALSE(menu.Showing());
+        EXPECT_EQ(DragSource(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+    // Without a drag the same press is the source's, and opens its menu.
+    events.clear();
+    send(QEvent::MouseButtonPress, Qt::RightButton, 10, 10);
+    EXPECT_THAT(events, ElementsAre("press"));
+    EXPECT_TRUE(menu.Showing());
+    if (menu.Showing()) QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    send(QEvent::MouseButtonRelease, Qt::RightButton, 10, 10);
+    source.SetPopupMenu(nullptr);
+    ExpectNothingLeftOfTheDrag();
 }
 
 TEST_F(DragTest, APendingDragThatLosesTheMouseNeverStarts) {

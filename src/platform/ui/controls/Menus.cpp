@@ -332,8 +332,9 @@ bool TellMenuOpening() {
     return menuOpeningHook && menuOpeningHook();
 }
 
-// The button of a press that an opening menu ended is still down: its release over the menu chooses
-// nothing. Only a press in the menu (or a submenu) and its release do.
+// The button of a press that an opening menu ended is still down, and so may be the one that opened
+// it: their releases over the menu choose nothing. Only a press in the menu (or a submenu) and its
+// release do.
 class TEndedPressRelease : public QObject {
 public:
     explicit TEndedPressRelease(QMenu* menu) : QObject(menu) {
@@ -344,12 +345,12 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
-        const bool over = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
-                          (type == QEvent::Hide && watched == parent());
-        if (!over || done_) return false;
+        if (done_) return false;
+        if (type == QEvent::MouseButtonRelease) return true;
+        if (type != QEvent::MouseButtonPress && (type != QEvent::Hide || watched != parent())) return false;
         done_ = true;
         deleteLater();
-        return type == QEvent::MouseButtonRelease;
+        return false;
     }
 
 private:

@@ -241,6 +241,14 @@ bool HandleDragMessage(TControl* source, TMessage& message) {
         FinishDrag(true);
         return true;
     }
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+        // Another button cancels the drag as a menu does; the press is the drag's, so it brings the
+        // source no click and no menu of its own.
+        source->Perform(WM_CANCELMODE);
+        return true;
     case WM_CAPTURECHANGED: // something else took the mouse
     case WM_CANCELMODE:     // a menu or another window opens
         // The drag can neither go on nor start: it ends without a drop.

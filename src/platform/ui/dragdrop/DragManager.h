@@ -1,6 +1,7 @@
 // The in-process drag: the source control starts it, the mouse moves it over targets that accept or
-// refuse, and a release drops it. Escape, a refusal, a lost mouse, an opening menu or dialog, and code
-// of the source or a target that throws end it without a drop. For src/platform/ui.
+// refuse, and a release drops it. Escape, another mouse button, a refusal, a lost mouse, an opening
+// menu or dialog, and code of the source or a target that throws end it without a drop. For
+// src/platform/ui.
 #pragma once
 
 #include "platform/ui/controls/Controls.h"

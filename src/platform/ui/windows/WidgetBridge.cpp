@@ -24,6 +24,7 @@
 #include <QWidget>
 
 #include <unordered_map>
+#include <utility>
 
 namespace ui {
 
@@ -97,6 +98,9 @@ std::unordered_map<const QWidget*, TWinControl*>& Registry() {
 TControl* mouseControl = nullptr;
 TPoint messagePos;
 TInputObserver inputObserver;
+// Set by a right press that ended a drag: the press was the drag's, and the menu the window system
+// asks for after it does not open.
+bool pressEndedDrag = false;
 // The modifiers of the last input event: the keyboard state the messages describe.
 Qt::KeyboardModifiers inputModifiers;
 
@@ -446,6 +450,7 @@ bool TWidgetBridge::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::ContextMenu: {
         auto* menu = static_cast<QContextMenuEvent*>(event);
+        if (menu->reason() == QContextMenuEvent::Mouse && std::exchange(pressEndedDrag, false)) return true;
         const intptr_t where =
             menu->reason() == QContextMenuEvent::Keyboard ? -1 : PointToLParam(FromQPoint(menu->globalPos()));
         TMessage message{WM_CONTEXTMENU, reinterpret_cast<uintptr_t>(widget_.data()), where, 0};
@@ -509,7 +514,10 @@ bool TWidgetBridge::Mouse(QMouseEvent* event) {
                      PointToLParam(target->ScreenToClient(global)), 0};
     NotifyParentsOfPress(target, msg, global);
     TControl* const hinting = HintShowingControl(target);
+    TDragHooks* const drag = DragHooks();
+    const bool dragging = drag && drag->Source();
     const bool reachedDefault = Dispatch(target, message);
+    if (msg == WM_RBUTTONDOWN || msg == WM_RBUTTONDBLCLK) pressEndedDrag = dragging && !drag->Source();
     // The move itself may make the control take up hints (a caption's button that the mouse came
     // onto): the hint's pause starts with it, not with a further move that a resting mouse never makes.
     if (msg == WM_MOUSEMOVE && target == mouseControl && HintShowingControl(target) != hinting &&
