@@ -59,6 +59,10 @@ echo "main window: $name"
 echo "4. The end of the desktop session (SIGTERM) closes the program as closing its window does"
 keys "$main" key ctrl+a Delete
 keys "$main" type --delay 5 "SELECT 'kept at the end of the session';"
+# Keys are read in turn: once the window a later key opens is there, the program has the text.
+keys "$main" key F11
+sql=$(window '^SQL$' 10) || fail "F11 showed no SQL window"
+close_floating "$sql" '^SQL$'
 kill -TERM "$pid"
 for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "the program did not end on SIGTERM"
