@@ -38,9 +38,6 @@ public:
     // reference and kept: a routine refers to its locals far more often than it declares them.
     // Asked only while compiling, on the thread that compiles.
     const std::string& TypedRead() const;
-    // For an ENUM or SET local, a read of its number (the member's index, the members' bits), as the
-    // server reads such a value where it takes a number; empty for any other type.
-    std::string NumberRead() const;
     // Whether the session variable holds the value, as the last push left it: every store clears it.
     bool Mirrored() const { return mirrored_; }
     void SetMirrored() { mirrored_ = true; }
@@ -225,12 +222,17 @@ public:
     // The stored functions it calls, which run on the server with it (see ServerCalledFunctions).
     const std::vector<std::string>& CalledFunctions() const { return calledFunctions_; }
     void SetCalledFunctions(std::vector<std::string> names) { calledFunctions_ = std::move(names); }
+    // The head of the block that declares the ENUM and SET locals it reads (see ServerSideText):
+    // its query goes inside the block. Empty for most.
+    const std::string& BlockHead() const { return blockHead_; }
+    void SetBlockHead(std::string head) { blockHead_ = std::move(head); }
 
 private:
     void MakeSentText() const;
 
     std::u16string text_;
     std::vector<std::string> calledFunctions_;
+    std::string blockHead_;
     mutable std::string sentText_;
     mutable std::vector<TNamePlace> sentPlaces_;
     mutable bool readsCounts_ = false;

@@ -23,6 +23,7 @@
 #include "engine/server/uDBAExpressionBuilder.h"
 #include "engine/server/uDBAProgram.h"
 #include "engine/server/uDBARoutineCall.h"
+#include "engine/server/uDeclaredLocals.h"
 #include "engine/server/uFoldedInto.h"
 #include "engine/server/uLocalVariableFinder.h"
 #include "engine/sql/uSQLWriter.h"
@@ -1816,8 +1817,9 @@ void TDBAExpressionInterpreter::VisitServerSideExpression(
                  expression->Variables(), TDBAVariables(false), true, pushed, room);
     const bool workingDigits = (limited ? MayHoldWorkingDigits(text) : expression->HoldsWorkingDigits()) &&
                                AssignsInQueriesQuietly(connection.ServerVersion());
-    const std::string query =
-        workingDigits ? WorkingDigitsQuery(sent) : "select (" + sent + ") as ExpressionValue";
+    std::string query = workingDigits ? WorkingDigitsQuery(sent) : "select (" + sent + ") as ExpressionValue";
+    if (!expression->BlockHead().empty())
+        query = expression->BlockHead() + query + std::string(kDeclaringBlockEnd);
     // The query's reply counts its own warnings, and an expression writes no local: nothing is read
     // back. Its fields keep the server's exact text.
     const auto result = QueryWithPush(connection, pushed, query, leading);

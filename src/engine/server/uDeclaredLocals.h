@@ -1,0 +1,31 @@
+// ENUM and SET locals sent as locals of a block of their own around the statement that reads them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class TDBAVariable;
+class TDBAVariables;
+
+// Whether a read of the local goes as a declared local of the statement's block: an ENUM or SET,
+// which the server reads as its member's index or its members' bits wherever the other operand or
+// the function's argument takes a number, and as text elsewhere. No other form of the session
+// variable reads alike everywhere (a scalar subquery of such a column reads as text).
+bool ReadsAsDeclared(const TDBAVariable& variable);
+// The name it goes by in the block: no column's that a routine would use, and no session name.
+std::string DeclaredName(const TDBAVariable& variable);
+// The name of a LIMIT or OFFSET count's local in the block, where the server takes a local count.
+std::string DeclaredCountName(const TDBAVariable& variable);
+
+// The count a LIMIT or OFFSET local gives, as the server reads it from a user variable.
+std::string LimitCountRead(const TDBAVariable& variable);
+
+// The head of the block that declares the locals, each with its session variable's value, and the
+// counts, each as the server reads a user variable's count: the statement follows, then
+// kDeclaringBlockEnd. Empty where `locals` is empty.
+std::string DeclaringBlockHead(const TDBAVariables& locals, const TDBAVariables& counts);
+inline constexpr std::string_view kDeclaringBlockEnd = "; END";
+
+} // namespace engine
