@@ -222,23 +222,23 @@ public:
     // The stored functions it calls, which run on the server with it (see ServerCalledFunctions).
     const std::vector<std::string>& CalledFunctions() const { return calledFunctions_; }
     void SetCalledFunctions(std::vector<std::string> names) { calledFunctions_ = std::move(names); }
-    // The head of the block that declares the ENUM and SET locals it reads (see ServerSideText):
-    // its query goes inside the block. Empty for most.
-    const std::string& BlockHead() const { return blockHead_; }
-    void SetBlockHead(std::string head) { blockHead_ = std::move(head); }
+    // The ENUM and SET locals it reads as locals of a block that its query goes in (see
+    // ServerSideText). None for most.
+    const TDBAVariables& DeclaredLocals() const { return declaredLocals_; }
+    TDBAVariables& DeclaredLocals() { return declaredLocals_; }
 
 private:
     void MakeSentText() const;
 
     std::u16string text_;
     std::vector<std::string> calledFunctions_;
-    std::string blockHead_;
     mutable std::string sentText_;
     mutable std::vector<TNamePlace> sentPlaces_;
     mutable bool readsCounts_ = false;
     mutable bool holdsWorkingDigits_ = false;
     mutable bool sentTextMade_ = false;
     TDBAVariables variables_{false};
+    TDBAVariables declaredLocals_{false};
 };
 
 // An extension that an expression visitor implements to see the nodes of the server-side layer; the

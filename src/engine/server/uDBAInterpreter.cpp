@@ -1818,8 +1818,8 @@ void TDBAExpressionInterpreter::VisitServerSideExpression(
     const bool workingDigits = (limited ? MayHoldWorkingDigits(text) : expression->HoldsWorkingDigits()) &&
                                AssignsInQueriesQuietly(connection.ServerVersion());
     std::string query = workingDigits ? WorkingDigitsQuery(sent) : "select (" + sent + ") as ExpressionValue";
-    if (!expression->BlockHead().empty())
-        query = expression->BlockHead() + query + std::string(kDeclaringBlockEnd);
+    if (expression->DeclaredLocals().Count() > 0)
+        query = InDeclaringBlock(query, {expression->DeclaredLocals(), TDBAVariables(false)});
     // The query's reply counts its own warnings, and an expression writes no local: nothing is read
     // back. Its fields keep the server's exact text.
     const auto result = QueryWithPush(connection, pushed, query, leading);

@@ -199,10 +199,11 @@ void TDBAStatementBuilder::AddServerSideStatement(parser::TSQLProduction& produc
     if (OutsideRoutineDefinition()) RaiseNotAllowed(production);
     TDBAVariables variables(false);
     TDBAVariables targets(false);
-    std::string blockHead;
+    TDeclaringBlock declaring;
     std::string text =
-        ServerSideText(production, Block(), variables, true, &DBAProgram(), &targets, &blockHead);
-    if (!blockHead.empty()) text = blockHead + text + std::string(kDeclaringBlockEnd);
+        ServerSideText(production, Block(), variables, true, &DBAProgram(), &targets, &declaring);
+    std::size_t statementAt = 0;
+    if (declaring.Locals.Count() > 0) text = InDeclaringBlock(text, declaring, &statementAt);
     // The statement as written: its text may be the prepared statement that runs it. Read once.
     const std::string head = WrittenHead(production);
     const bool query = IsSelectText(head);
@@ -212,10 +213,10 @@ void TDBAStatementBuilder::AddServerSideStatement(parser::TSQLProduction& produc
             (selectReturnsRows && query && !parser::FindChildSymbol<parser::TIntoClause>(production)),
         FunctionRefusal(head));
     statement->SetCalledFunctions(ServerCalledFunctions(production));
-    statement->SetBlockHeadSize(blockHead.size());
+    statement->SetStatementAt(statementAt);
     // Last: it changes the tokens.
     // A fold's query would stand outside the block that declares the locals it reads.
-    if (query && blockHead.empty() && statement->Targets().Count() > 0 &&
+    if (query && declaring.Locals.Count() == 0 && statement->Targets().Count() > 0 &&
         AssignsInQueriesQuietly(DBAProgram().Connection()->ServerVersion()))
         statement->SetFolded(FoldedIntoText(production, statement->Targets(), GroupsRows,
                                             !statement->CalledFunctions().empty()));
@@ -306,11 +307,11 @@ void TDBAStatementBuilder::VisitRoutineCallStatement(parser::TSQLProduction* pro
             if (IsRowArgument(*argument)) {
                 // The server evaluates it as it is and refuses to store the row.
                 TDBAVariables variables(false);
-                std::string blockHead;
+                TDeclaringBlock declaring;
                 auto row = std::make_shared<TDBAServerSideExpression>(rtl::Utf8ToUtf16(ServerSideText(
-                    *argument, Block(), variables, false, &DBAProgram(), nullptr, &blockHead)));
+                    *argument, Block(), variables, false, &DBAProgram(), nullptr, &declaring)));
                 row->Variables().Assign(std::move(variables));
-                row->SetBlockHead(std::move(blockHead));
+                row->DeclaredLocals().Assign(std::move(declaring.Locals));
                 call->GetArguments()->Add(std::move(row));
                 continue;
             }

@@ -97,12 +97,12 @@ public:
     const std::vector<std::string>& CalledFunctions() const { return calledFunctions_; }
     void SetCalledFunctions(std::vector<std::string> names) { calledFunctions_ = std::move(names); }
     // Where the text is a block that declares the ENUM and SET locals it reads (see ServerSideText),
-    // the length of the block's head: the facts above are the inner statement's.
-    void SetBlockHeadSize(std::size_t size) { blockHeadSize_ = size; }
+    // where the statement inside starts: the facts above are the statement's.
+    void SetStatementAt(std::size_t at) { statementAt_ = at; }
 
 private:
     // The text of the statement itself, inside any block.
-    std::string_view OwnText() const { return std::string_view(text_).substr(blockHeadSize_); }
+    std::string_view OwnText() const { return std::string_view(text_).substr(statementAt_); }
     // The facts above at the first run, out of the line of every later one.
     [[gnu::cold]] bool TellChangesTableWithoutRows() const;
     [[gnu::cold]] unsigned TellFollowedSettings() const;
@@ -110,7 +110,7 @@ private:
     [[gnu::cold]] const TTextPlaces& TellPlaces(const std::string& text, std::size_t which) const;
 
     std::string text_;
-    std::size_t blockHeadSize_ = 0;
+    std::size_t statementAt_ = 0;
     std::vector<std::string> calledFunctions_;
     TFoldedInto folded_;
     TDBAVariables variables_{false};

@@ -1,13 +1,13 @@
 // ENUM and SET locals sent as locals of a block of their own around the statement that reads them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace engine {
+#include "engine/server/uDBAExpressions.h"
 
-class TDBAVariable;
-class TDBAVariables;
+namespace engine {
 
 // Whether a read of the local goes as a declared local of the statement's block: an ENUM or SET,
 // which the server reads as its member's index or its members' bits wherever the other operand or
@@ -18,14 +18,18 @@ bool ReadsAsDeclared(const TDBAVariable& variable);
 std::string DeclaredName(const TDBAVariable& variable);
 // The name of a LIMIT or OFFSET count's local in the block, where the server takes a local count.
 std::string DeclaredCountName(const TDBAVariable& variable);
-
 // The count a LIMIT or OFFSET local gives, as the server reads it from a user variable.
 std::string LimitCountRead(const TDBAVariable& variable);
 
-// The head of the block that declares the locals, each with its session variable's value, and the
-// counts, each as the server reads a user variable's count: the statement follows, then
-// kDeclaringBlockEnd. Empty where `locals` is empty.
-std::string DeclaringBlockHead(const TDBAVariables& locals, const TDBAVariables& counts);
-inline constexpr std::string_view kDeclaringBlockEnd = "; END";
+// The locals of the block that a text goes in: those it reads, and those that give its counts.
+struct TDeclaringBlock {
+    TDBAVariables Locals{false};
+    TDBAVariables Counts{false};
+};
+
+// The statement in a block that declares the locals, each with its session variable's value, and
+// the counts; `statementAt`, where given, receives where the statement's first copy starts.
+std::string InDeclaringBlock(std::string_view statement, const TDeclaringBlock& block,
+                             std::size_t* statementAt = nullptr);
 
 } // namespace engine

@@ -432,27 +432,23 @@ TDBAVariables TLocalVariableFinder::DeclareCounts() {
 
 std::string ServerSideText(parser::TSymbol& symbol, const std::shared_ptr<IBlock>& block,
                            TDBAVariables& variables, bool limitAsParameter, TDBAProgram* program,
-                           TDBAVariables* targets, std::string* blockHead) {
+                           TDBAVariables* targets, TDeclaringBlock* declaring) {
     TDBAVariables limitParameters(true);
-    std::string head;
+    TDeclaringBlock own;
+    TDeclaringBlock& locals = declaring ? *declaring : own;
     if (block) {
         DeclareLocalColumns(symbol, *block);
         TLocalVariableFinder finder(variables, *block, limitAsParameter ? &limitParameters : nullptr, program,
                                     targets);
         finder.Walk(symbol);
         // A block's local is out of a prepared statement's reach: its counts are locals of the block.
-        if (finder.Declared().Count() > 0)
-            head = DeclaringBlockHead(finder.Declared(),
-                                      limitAsParameter ? finder.DeclareCounts() : TDBAVariables(false));
+        if (finder.Declared().Count() > 0) {
+            locals.Locals.Assign(finder.Declared());
+            if (limitAsParameter) locals.Counts = finder.DeclareCounts();
+        }
     }
     std::string text = SourceTextOf(symbol);
-    if (!head.empty()) {
-        if (blockHead) {
-            *blockHead = std::move(head);
-            return text;
-        }
-        return head + text + std::string(kDeclaringBlockEnd);
-    }
+    if (locals.Locals.Count() > 0) return declaring ? text : InDeclaringBlock(text, locals);
     if (limitParameters.Count() == 0) return text;
     std::string names;
     for (const auto& variable : limitParameters)

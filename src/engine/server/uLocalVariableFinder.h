@@ -12,6 +12,7 @@
 #include "engine/model/uStatements.h"
 #include "engine/server/uDBAExpressions.h"
 #include "engine/server/uDBAStatements.h"
+#include "engine/server/uDeclaredLocals.h"
 #include "parser/uSQLProductionVisitor.h"
 
 namespace engine {
@@ -128,11 +129,11 @@ private:
 // parameter: EXECUTE IMMEDIATE '...' USING @name. With a program, the statement counts a routine
 // reads are its mirrors of them; `targets`, where given, gets the variables the statement may write.
 // An ENUM or SET local read goes as a local of a block that declares it (see ReadsAsDeclared),
-// the text inside the block, its LIMIT counts locals of the block too; where `blockHead` is given,
-// it receives the block's head (empty for none) and the text is the inner one.
+// the text inside the block, its LIMIT counts locals of the block too; where `declaring` is given,
+// it receives the block's locals and the text is the statement alone (see InDeclaringBlock).
 std::string ServerSideText(parser::TSymbol& symbol, const std::shared_ptr<IBlock>& block,
                            TDBAVariables& variables, bool limitAsParameter, TDBAProgram* program = nullptr,
-                           TDBAVariables* targets = nullptr, std::string* blockHead = nullptr);
+                           TDBAVariables* targets = nullptr, TDeclaringBlock* declaring = nullptr);
 
 // The tokens of the symbol's terminals, in order.
 template <class TAction>

@@ -20,6 +20,8 @@ struct TEnumSetCase {
     // and the debugger's share the table.
     const char* body;
     std::vector<std::string> expected;
+    // The sql_mode the procedure is made under, where not the default.
+    const char* sqlMode = nullptr;
 };
 
 void PrintTo(const TEnumSetCase& c, std::ostream* os) {
@@ -122,6 +124,16 @@ const TEnumSetCase kCases[] = {
      "DECLARE x VARCHAR(5); DECLARE c CURSOR FOR SELECT v FROM t WHERE id = e + 1; OPEN c; FETCH c INTO x; "
      "CLOSE c; SELECT x;",
      {"x:c"}},
+    // An ENUM that a store that was not strict left with no member reads as '' and 0, raising nothing
+    // that a SQLWARNING handler would take.
+    {"EnumHoldingNoMember",
+     false,
+     "DECLARE e ENUM('a','b') DEFAULT 'b'; DECLARE r VARCHAR(20) DEFAULT ''; DECLARE CONTINUE HANDLER FOR "
+     "SQLWARNING SET r = CONCAT(r, 'w'); SET e = 'c'; SET r = ''; SELECT e, e + 0 AS n, e = 0 AS z, "
+     "CONCAT('[', "
+     "e, ']') AS t, (SELECT COUNT(*) FROM t WHERE id > e) AS c, r;",
+     {"e,n,z,t,c,r:|0|1|[]|3|"},
+     ""},
 };
 
 class EnumSetLocalsTest : public testing::TestWithParam<TEnumSetCase> {};
@@ -130,8 +142,12 @@ TEST_P(EnumSetLocalsTest, ReadAndStoredAsOnTheServer) {
     const TEnumSetCase& c = GetParam();
     const std::string procedure =
         std::string("CREATE PROCEDURE p() BEGIN ") + (c.withLocals ? kLocals : "") + c.body + " END";
-    ExpectCallAsOnTheServer(std::string("es_") + c.name, {"ALTER TABLE t ADD k INT DEFAULT 0", procedure}, {},
-                            "CALL p()", {}, c.expected, false);
+    ExpectCallAsOnTheServer(
+        std::string("es_") + c.name,
+        {"ALTER TABLE t ADD k INT DEFAULT 0",
+         std::string("SET sql_mode = ") + (c.sqlMode ? "'" + std::string(c.sqlMode) + "'" : "DEFAULT"),
+         procedure},
+        {}, "CALL p()", {}, c.expected, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, EnumSetLocalsTest, testing::ValuesIn(kCases),
