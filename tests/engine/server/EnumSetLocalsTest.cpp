@@ -74,12 +74,15 @@ const TEnumSetCase kCases[] = {
      "AND 2 THEN SET r = CONCAT(r, ',between'); END IF; IF e IN ('b', 'c') THEN SET r = CONCAT(r, ',text'); "
      "END IF; SELECT r, e IN (2, 3) AS i, e BETWEEN 1 AND 2 AS b, st IN (3, 6) AS s;",
      {"r,i,b,s:in,between,text|1|1|1"}},
-    // The local alone as a condition, and compared with another local in one.
+    // The local alone as a condition, compared with another local in one, and in a subquery of one.
     {"Conditions",
      true,
-     "DECLARE r VARCHAR(20) DEFAULT ''; DECLARE n INT DEFAULT 0; IF e THEN SET r = 'true'; END IF; WHILE n "
-     "< e DO SET n = n + 1; END WHILE; IF e = m THEN SET r = CONCAT(r, ',eq'); END IF; SELECT r, n;",
-     {"r,n:true,eq|2"}},
+     "DECLARE r VARCHAR(20) DEFAULT ''; DECLARE n INT DEFAULT 0; IF e THEN SET r = 'true'; END IF; WHILE n < "
+     "e DO "
+     "SET n = n + 1; END WHILE; IF e = m THEN SET r = CONCAT(r, ',eq'); END IF; IF (SELECT COUNT(*) FROM t "
+     "WHERE "
+     "id <= e) = 2 THEN SET r = CONCAT(r, ',sub'); END IF; SELECT r, n;",
+     {"r,n:true,eq,sub|2"}},
     // ORDER BY, the CASE expression (which compares as `=` does) and NULLIF in a query.
     {"OrderAndCase",
      true,
@@ -121,18 +124,19 @@ const TEnumSetCase kCases[] = {
     // A cursor's query.
     {"CursorQuery",
      true,
-     "DECLARE x VARCHAR(5); DECLARE c CURSOR FOR SELECT v FROM t WHERE id = e + 1; OPEN c; FETCH c INTO x; "
-     "CLOSE c; SELECT x;",
-     {"x:c"}},
+     "DECLARE x VARCHAR(5); DECLARE c CURSOR FOR SELECT v FROM t WHERE id = e; OPEN c; FETCH c INTO x; CLOSE "
+     "c; "
+     "SELECT x;",
+     {"x:b"}},
     // An ENUM that a store that was not strict left with no member reads as '' and 0, raising nothing
     // that a SQLWARNING handler would take.
     {"EnumHoldingNoMember",
      false,
      "DECLARE e ENUM('a','b') DEFAULT 'b'; DECLARE r VARCHAR(20) DEFAULT ''; DECLARE CONTINUE HANDLER FOR "
-     "SQLWARNING SET r = CONCAT(r, 'w'); SET e = 'c'; SET r = ''; SELECT e, e + 0 AS n, e = 0 AS z, "
-     "CONCAT('[', "
-     "e, ']') AS t, (SELECT COUNT(*) FROM t WHERE id > e) AS c, r;",
-     {"e,n,z,t,c,r:|0|1|[]|3|"},
+     "SQLWARNING SET r = CONCAT(r, 'w'); SET e = 'c'; SET r = ''; SELECT e, e + 0 AS n, e = 0 AS z, e IN (0, "
+     "1) "
+     "AS i, CONCAT('[', e, ']') AS t, (SELECT COUNT(*) FROM t WHERE id > e) AS c; SELECT r;",
+     {"e,n,z,i,t,c:|0|1|1|[]|3", "r:"},
      ""},
 };
 
