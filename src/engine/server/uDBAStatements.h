@@ -99,6 +99,7 @@ public:
     // Where the text is a block that declares the ENUM and SET locals it reads (see ServerSideText),
     // where the statement inside starts: the facts above are the statement's.
     void SetStatementAt(std::size_t at) { statementAt_ = at; }
+    bool InDeclaringBlock() const { return statementAt_ > 0; }
 
 private:
     // The text of the statement itself, inside any block.

@@ -71,6 +71,12 @@ std::string LimitCountRead(const TDBAVariable& variable) {
     return "IFNULL(" + variable.SessionName() + ", 0) & 18446744073709551615";
 }
 
+bool IsDeclaringBlockTrace(int errorCode, std::string_view message) {
+    constexpr int kNoteRoutineLine = 4094;
+    return errorCode == kNoteRoutineLine && message.starts_with("At line ") &&
+           message.ends_with(" in anonymous block");
+}
+
 std::string InDeclaringBlock(std::string_view statement, const TDeclaringBlock& block,
                              std::size_t* statementAt) {
     std::string text = "BEGIN NOT ATOMIC ";

@@ -32,4 +32,8 @@ struct TDeclaringBlock {
 std::string InDeclaringBlock(std::string_view statement, const TDeclaringBlock& block,
                              std::size_t* statementAt = nullptr);
 
+// Whether a condition is the note that the server adds where an error leaves the block: the
+// routine's statement raised the error itself.
+bool IsDeclaringBlockTrace(int errorCode, std::string_view message);
+
 } // namespace engine

@@ -22,6 +22,8 @@ struct TEnumSetCase {
     std::vector<std::string> expected;
     // The sql_mode the procedure is made under, where not the default.
     const char* sqlMode = nullptr;
+    // Statements run after the call, whose result sets follow the call's.
+    std::vector<std::string> after = {};
 };
 
 void PrintTo(const TEnumSetCase& c, std::ostream* os) {
@@ -128,6 +130,20 @@ const TEnumSetCase kCases[] = {
      "c; "
      "SELECT x;",
      {"x:b"}},
+    // A statement that fails in its block leaves the server's condition alone, handled or not.
+    {"FailingStatementsCondition",
+     true,
+     "DECLARE h INT DEFAULT 0; DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SET h = @@warning_count; INSERT "
+     "INTO t "
+     "VALUES (e, 'dup', 0); SELECT h;",
+     {"h:1"}},
+    {"FailingStatementUnhandled",
+     true,
+     "INSERT INTO t VALUES (e, 'dup', 0);",
+     {"error 1062: Duplicate entry '2' for key 'PRIMARY'", "n,m:2|At line 2 in db.p"},
+     nullptr,
+     {"GET DIAGNOSTICS @n = NUMBER", "GET DIAGNOSTICS CONDITION 2 @m = MESSAGE_TEXT",
+      "SELECT @n AS n, @m AS m"}},
     // An ENUM that a store that was not strict left with no member reads as '' and 0, raising nothing
     // that a SQLWARNING handler would take.
     {"EnumHoldingNoMember",
@@ -151,7 +167,7 @@ TEST_P(EnumSetLocalsTest, ReadAndStoredAsOnTheServer) {
         {"ALTER TABLE t ADD k INT DEFAULT 0",
          std::string("SET sql_mode = ") + (c.sqlMode ? "'" + std::string(c.sqlMode) + "'" : "DEFAULT"),
          procedure},
-        {}, "CALL p()", {}, c.expected, false);
+        {}, "CALL p()", c.after, c.expected, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, EnumSetLocalsTest, testing::ValuesIn(kCases),
