@@ -423,6 +423,12 @@ bool TExpressionInterpreter::IsCaseTaken(const std::shared_ptr<IExpression>& con
     unsigned selectorReadings = 0;
     if (core::IsDecimalType(selector->GetCharacteristics()) && !selector->IsNull())
         return Matches(selector->ConvertTo(core::FloatCharacteristics(0)), value, selectorReadings, true);
+    // It keeps an ENUM or SET selector as its text: CASE e WHEN 2 reads 'b' as a number.
+    if (const core::TDatatypeCharacteristics& type = selector->GetCharacteristics();
+        (type.DataType == core::dtEnum || type.DataType == core::dtSet) && !selector->IsNull())
+        return Matches(
+            selector->ConvertTo(core::StringCharacteristics(type.CodePage, core::kUnlimitedLength)), value,
+            selectorReadings, true);
     return Matches(selector, value, selectorReadings, true);
 }
 

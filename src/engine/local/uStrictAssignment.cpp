@@ -251,10 +251,16 @@ bool NamesNoMember(const core::IRODataValue& value, const core::TDatatypeCharact
     return !member->IsNull() && core::VariantToInt64(member->AsInteger()) == 0;
 }
 
-// Whether text given to a SET has an item that is no member (an empty one between commas too), or,
-// as digits, bits beyond its members.
+// Whether text given to a SET has an item that is no member (an empty one between commas too), or
+// a number, as digits or not, bits beyond its members (a negative one all bits).
 bool NamesNoSetMember(const core::IRODataValue& value, const core::TDatatypeCharacteristics& target) {
-    if (value.IsNull() || value.GetCharacteristics().DataType != core::dtString) return false;
+    if (value.IsNull()) return false;
+    const std::size_t members = std::min<std::size_t>(target.Values.size(), 64);
+    const core::TDataType kind = value.GetCharacteristics().DataType;
+    if (kind == core::dtInteger || kind == core::dtFloat)
+        return members < 64 &&
+               static_cast<std::uint64_t>(core::VariantToInt64(value.AsInteger())) >> members != 0;
+    if (kind != core::dtString) return false;
     const std::string text = value.AsString().AsString();
     if (text.empty()) return false;
     const auto isMember = [&](std::string_view item) {
@@ -262,10 +268,8 @@ bool NamesNoSetMember(const core::IRODataValue& value, const core::TDatatypeChar
             return core::ServerCollationCompare(item, member) == 0;
         });
     };
-    if (core::IsDigits(text) && !isMember(text)) {
-        const std::size_t members = std::min<std::size_t>(target.Values.size(), 64);
+    if (core::IsDigits(text) && !isMember(text))
         return members < 64 && (text.size() > 20 || std::stoull(text) >> members != 0);
-    }
     const core::TStringArray items = core::SplitString(text, ",");
     return !std::all_of(items.begin(), items.end(), isMember);
 }

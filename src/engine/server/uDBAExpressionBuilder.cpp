@@ -291,7 +291,9 @@ void TDBAExpressionBuilder::BuildServerSide(parser::TSymbol& symbol) {
     }
     TDBAVariables variables(false);
     // The server takes no placeholder inside an expression it evaluates.
-    const std::string text = ServerSideText(symbol, Block(), variables, false, &DBAProgram());
+    TDeclaringBlock declaring;
+    const std::string text =
+        ServerSideText(symbol, Block(), variables, false, &DBAProgram(), nullptr, &declaring);
     std::shared_ptr<TDBAServerSideExpression> expression;
     if (counts.empty()) {
         expression = std::make_shared<TDBAServerSideExpression>(rtl::Utf8ToUtf16(text));
@@ -301,6 +303,7 @@ void TDBAExpressionBuilder::BuildServerSide(parser::TSymbol& symbol) {
         expression = std::make_shared<TDBALimitedServerSideExpression>(std::move(pieces), std::move(counts));
     }
     expression->Variables().Assign(std::move(variables));
+    expression->DeclaredLocals().Assign(std::move(declaring.Locals));
     expression->SetCalledFunctions(ServerCalledFunctions(symbol));
     SetResult(std::move(expression));
 }

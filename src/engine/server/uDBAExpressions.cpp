@@ -49,29 +49,6 @@ const std::string& TDBAVariable::TypedRead() const {
     return typedRead_;
 }
 
-std::string TDBAVariable::NumberRead() const {
-    const core::TDatatypeCharacteristics& type = GetValue()->GetCharacteristics();
-    if (type.DataType != core::dtEnum && type.DataType != core::dtSet) return {};
-    // Byte for byte, as the client holds the members, whatever the sql_mode and the collation.
-    const std::string bytes = "BINARY CONVERT(" + sessionName_ + " USING utf8mb4)";
-    const auto member = [](const std::string& text) { return "X'" + core::BytesToHex(text) + "'"; };
-    std::string number;
-    if (type.DataType == core::dtEnum) {
-        for (const std::string& value : type.Values)
-            number += ", " + member(value);
-        // FIELD() of NULL is 0.
-        return "IF(" + sessionName_ + " IS NULL, NULL, FIELD(" + bytes + number + "))";
-    }
-    std::uint64_t bit = 1;
-    for (const std::string& value : type.Values) {
-        core::AppendWithDelimiter(
-            number, "(FIND_IN_SET(" + member(value) + ", " + bytes + ") > 0) * " + std::to_string(bit),
-            " + ");
-        bit <<= 1;
-    }
-    return "CAST(" + (number.empty() ? std::string("NULL") : number) + " AS UNSIGNED)";
-}
-
 void TDBAVariable::StoreValue(const std::shared_ptr<core::IRODataValue>& value) {
     TVariable::StoreValue(value);
     ForgetMirror();

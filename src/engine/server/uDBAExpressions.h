@@ -38,9 +38,6 @@ public:
     // reference and kept: a routine refers to its locals far more often than it declares them.
     // Asked only while compiling, on the thread that compiles.
     const std::string& TypedRead() const;
-    // For an ENUM or SET local, a read of its number (the member's index, the members' bits), as the
-    // server reads such a value where it takes a number; empty for any other type.
-    std::string NumberRead() const;
     // Whether the session variable holds the value, as the last push left it: every store clears it.
     bool Mirrored() const { return mirrored_; }
     void SetMirrored() { mirrored_ = true; }
@@ -225,6 +222,10 @@ public:
     // The stored functions it calls, which run on the server with it (see ServerCalledFunctions).
     const std::vector<std::string>& CalledFunctions() const { return calledFunctions_; }
     void SetCalledFunctions(std::vector<std::string> names) { calledFunctions_ = std::move(names); }
+    // The ENUM and SET locals it reads as locals of a block that its query goes in (see
+    // ServerSideText). None for most.
+    const TDBAVariables& DeclaredLocals() const { return declaredLocals_; }
+    TDBAVariables& DeclaredLocals() { return declaredLocals_; }
 
 private:
     void MakeSentText() const;
@@ -237,6 +238,7 @@ private:
     mutable bool holdsWorkingDigits_ = false;
     mutable bool sentTextMade_ = false;
     TDBAVariables variables_{false};
+    TDBAVariables declaredLocals_{false};
 };
 
 // An extension that an expression visitor implements to see the nodes of the server-side layer; the

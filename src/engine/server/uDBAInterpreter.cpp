@@ -23,6 +23,7 @@
 #include "engine/server/uDBAExpressionBuilder.h"
 #include "engine/server/uDBAProgram.h"
 #include "engine/server/uDBARoutineCall.h"
+#include "engine/server/uDeclaredLocals.h"
 #include "engine/server/uFoldedInto.h"
 #include "engine/server/uLocalVariableFinder.h"
 #include "engine/sql/uSQLWriter.h"
@@ -920,6 +921,7 @@ auto WarningsInto(std::vector<TStoreProblem>& warnings) {
     return [&warnings](core::TRowTextViews row) {
         int errorCode = 0;
         if (row[1]) std::from_chars(row[1]->data(), row[1]->data() + row[1]->size(), errorCode);
+        if (IsDeclaringBlockTrace(errorCode, row[2].value_or(std::string_view()))) return;
         const std::string_view level = row[0].value_or(std::string_view());
         warnings.push_back({errorCode, core::MySQLErrorSQLState(errorCode),
                             std::string(row[2].value_or(std::string_view())), level == "Note",
@@ -1816,8 +1818,9 @@ void TDBAExpressionInterpreter::VisitServerSideExpression(
                  expression->Variables(), TDBAVariables(false), true, pushed, room);
     const bool workingDigits = (limited ? MayHoldWorkingDigits(text) : expression->HoldsWorkingDigits()) &&
                                AssignsInQueriesQuietly(connection.ServerVersion());
-    const std::string query =
-        workingDigits ? WorkingDigitsQuery(sent) : "select (" + sent + ") as ExpressionValue";
+    std::string query = workingDigits ? WorkingDigitsQuery(sent) : "select (" + sent + ") as ExpressionValue";
+    if (expression->DeclaredLocals().Count() > 0)
+        query = InDeclaringBlock(query, {expression->DeclaredLocals(), TDBAVariables(false)});
     // The query's reply counts its own warnings, and an expression writes no local: nothing is read
     // back. Its fields keep the server's exact text.
     const auto result = QueryWithPush(connection, pushed, query, leading);
@@ -2059,7 +2062,10 @@ bool TDBAStatementInterpreter::HandleServerError(core::EDBAConnectionException& 
     // A handler reads the error as the user is told it: from a list the debugger leaves, where the
     // server's names a session variable.
     TStoreProblem taken = error;
-    taken.Listed = error.Listed && !QuotesALocal(error.Message, *Block());
+    // So does one where the server's list traces the block a statement went in.
+    const auto* sent = dynamic_cast<const TDBAServerSideStatement*>(statement.get());
+    taken.Listed =
+        error.Listed && !QuotesALocal(error.Message, *Block()) && !(sent && sent->InDeclaringBlock());
     if (DispatchCondition(Routine(), inDeclarations ? declared : Block(), statement, false, taken, Debugger(),
                           exception.Headings(), before))
         return true;

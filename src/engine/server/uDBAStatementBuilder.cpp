@@ -9,6 +9,7 @@
 #include "engine/server/uDBAExpressionBuilder.h"
 #include "engine/server/uDBAProgram.h"
 #include "engine/server/uDBAStatements.h"
+#include "engine/server/uDeclaredLocals.h"
 #include "engine/server/uFoldedInto.h"
 #include "engine/server/uLocalVariableFinder.h"
 #include "parser/uSQLExpressions.h"
@@ -198,7 +199,11 @@ void TDBAStatementBuilder::AddServerSideStatement(parser::TSQLProduction& produc
     if (OutsideRoutineDefinition()) RaiseNotAllowed(production);
     TDBAVariables variables(false);
     TDBAVariables targets(false);
-    std::string text = ServerSideText(production, Block(), variables, true, &DBAProgram(), &targets);
+    TDeclaringBlock declaring;
+    std::string text =
+        ServerSideText(production, Block(), variables, true, &DBAProgram(), &targets, &declaring);
+    std::size_t statementAt = 0;
+    if (declaring.Locals.Count() > 0) text = InDeclaringBlock(text, declaring, &statementAt);
     // The statement as written: its text may be the prepared statement that runs it. Read once.
     const std::string head = WrittenHead(production);
     const bool query = IsSelectText(head);
@@ -208,8 +213,10 @@ void TDBAStatementBuilder::AddServerSideStatement(parser::TSQLProduction& produc
             (selectReturnsRows && query && !parser::FindChildSymbol<parser::TIntoClause>(production)),
         FunctionRefusal(head));
     statement->SetCalledFunctions(ServerCalledFunctions(production));
+    statement->SetStatementAt(statementAt);
     // Last: it changes the tokens.
-    if (query && statement->Targets().Count() > 0 &&
+    // A fold's query would stand outside the block that declares the locals it reads.
+    if (query && declaring.Locals.Count() == 0 && statement->Targets().Count() > 0 &&
         AssignsInQueriesQuietly(DBAProgram().Connection()->ServerVersion()))
         statement->SetFolded(FoldedIntoText(production, statement->Targets(), GroupsRows,
                                             !statement->CalledFunctions().empty()));
@@ -300,9 +307,11 @@ void TDBAStatementBuilder::VisitRoutineCallStatement(parser::TSQLProduction* pro
             if (IsRowArgument(*argument)) {
                 // The server evaluates it as it is and refuses to store the row.
                 TDBAVariables variables(false);
-                auto row = std::make_shared<TDBAServerSideExpression>(
-                    rtl::Utf8ToUtf16(ServerSideText(*argument, Block(), variables, false, &DBAProgram())));
+                TDeclaringBlock declaring;
+                auto row = std::make_shared<TDBAServerSideExpression>(rtl::Utf8ToUtf16(ServerSideText(
+                    *argument, Block(), variables, false, &DBAProgram(), nullptr, &declaring)));
                 row->Variables().Assign(std::move(variables));
+                row->DeclaredLocals().Assign(std::move(declaring.Locals));
                 call->GetArguments()->Add(std::move(row));
                 continue;
             }

@@ -34,12 +34,12 @@ TDBAServerSideStatement::TDBAServerSideStatement(std::shared_ptr<IDebugInfo> deb
 }
 
 bool TDBAServerSideStatement::TellChangesTableWithoutRows() const {
-    changesTableWithoutRows_ = !returnsRows_ && IsRowlessTableChangeText(text_);
+    changesTableWithoutRows_ = !returnsRows_ && IsRowlessTableChangeText(OwnText());
     return *changesTableWithoutRows_;
 }
 
 unsigned TDBAServerSideStatement::TellFollowedSettings() const {
-    followedSettings_ = returnsRows_ ? 0 : FollowedSettingsSetBy(text_);
+    followedSettings_ = returnsRows_ ? 0 : FollowedSettingsSetBy(OwnText());
     return *followedSettings_;
 }
 

@@ -96,8 +96,14 @@ public:
     // The stored functions it calls, which run on the server with it (see ServerCalledFunctions).
     const std::vector<std::string>& CalledFunctions() const { return calledFunctions_; }
     void SetCalledFunctions(std::vector<std::string> names) { calledFunctions_ = std::move(names); }
+    // Where the text is a block that declares the ENUM and SET locals it reads (see ServerSideText),
+    // where the statement inside starts: the facts above are the statement's.
+    void SetStatementAt(std::size_t at) { statementAt_ = at; }
+    bool InDeclaringBlock() const { return statementAt_ > 0; }
 
 private:
+    // The text of the statement itself, inside any block.
+    std::string_view OwnText() const { return std::string_view(text_).substr(statementAt_); }
     // The facts above at the first run, out of the line of every later one.
     [[gnu::cold]] bool TellChangesTableWithoutRows() const;
     [[gnu::cold]] unsigned TellFollowedSettings() const;
@@ -105,6 +111,7 @@ private:
     [[gnu::cold]] const TTextPlaces& TellPlaces(const std::string& text, std::size_t which) const;
 
     std::string text_;
+    std::size_t statementAt_ = 0;
     std::vector<std::string> calledFunctions_;
     TFoldedInto folded_;
     TDBAVariables variables_{false};

@@ -12,6 +12,7 @@
 #include "core/uStringUtils.h"
 #include "engine/local/uCompiler.h"
 #include "engine/server/uDBAProgram.h"
+#include "engine/server/uDeclaredLocals.h"
 #include "parser/uMySqlGrammar.h"
 #include "parser/uMySqlStatements.h"
 #include "parser/uParser.h"
@@ -78,72 +79,6 @@ TReference ReferenceKind(parser::TIdentifierTerminal& terminal) {
         if (p->Is<parser::TColumnReference>()) return TReference::Read;
     }
     return TReference::None;
-}
-
-// The production in the tree that holds the symbol as a child, found under its owners: a node an
-// operator level makes holds its operands, whose owner is the level.
-parser::TProduction* HolderUnder(parser::TProduction& production, const parser::TSymbol& symbol) {
-    for (parser::TSymbol* child : production.Children()) {
-        if (child == &symbol) return &production;
-        if (auto* inner = dynamic_cast<parser::TProduction*>(child))
-            if (parser::TProduction* holder = HolderUnder(*inner, symbol)) return holder;
-    }
-    return nullptr;
-}
-
-parser::TProduction* Holder(const parser::TSymbol& symbol) {
-    for (parser::TProduction* owner = symbol.Owner(); owner; owner = owner->Owner())
-        if (parser::TProduction* holder = HolderUnder(*owner, symbol)) return holder;
-    return nullptr;
-}
-
-// The node the symbol is an operand of, past the productions that only pass one operand on, and
-// the operand itself (the node's child); null where nothing holds more than one child.
-parser::TProduction* OperandNode(parser::TSymbol& symbol, parser::TSymbol*& operand) {
-    operand = &symbol;
-    parser::TProduction* node = Holder(symbol);
-    while (node && node->Children().Count() == 1) {
-        operand = node;
-        node = Holder(*node);
-    }
-    return node;
-}
-
-bool IsArithmetic(const parser::TSymbol& node) {
-    return node.Is<parser::TAddBinaryExp>() || node.Is<parser::TMultExp_01>() ||
-           node.Is<parser::TBitBinaryExp>() || node.Is<parser::TNegateExp>() ||
-           node.Is<parser::TBitUnaryExp>();
-}
-
-// Whether the expression is a number: a numeric literal or arithmetic.
-bool IsNumberExpression(parser::TSymbol& expression) {
-    parser::TSymbol* symbol = &expression;
-    while (auto* production = dynamic_cast<parser::TProduction*>(symbol)) {
-        // An operator level passes a lone operand on as a node of one child.
-        if (production->Children().Count() != 1) return IsArithmetic(*production);
-        symbol = production->Children()[0];
-    }
-    return symbol->Is<parser::TNumericTerminal>();
-}
-
-// Whether the server reads the name's value as a number there: an operand of arithmetic, or compared
-// with a number. An ENUM or SET then reads as its member's index or its members' bits.
-bool ReadsAsNumber(parser::TIdentifierTerminal& terminal) {
-    parser::TSymbol* operand = nullptr;
-    parser::TProduction* node = OperandNode(terminal, operand);
-    if (!node) return false;
-    if (IsArithmetic(*node)) return true;
-    parser::TSymbol* other = nullptr;
-    if (node->Is<parser::TComparisonExp>() && node->Children().Count() == 3) {
-        other = node->Children()[node->Children()[0] == operand ? 2 : 0];
-    } else if (node->Is<parser::TComparisonTail>() && node->Owner() && node->Children().Count() == 2) {
-        // The operand's owner is the tail it was matched in; the node made of it holds the same
-        // operator, after the left operand.
-        parser::TProduction* comparison = HolderUnder(*node->Owner(), *node->Children()[0]);
-        if (comparison && comparison != node && comparison->Children().Count() == 3)
-            other = comparison->Children()[0];
-    }
-    return other && IsNumberExpression(*other);
 }
 
 // A string literal that reads back byte-identical whatever the sql_mode: quotes doubled, or, when
@@ -369,11 +304,12 @@ void TLocalVariableFinder::VisitIdentifierTerminal(parser::TIdentifierTerminal* 
     if (limitCount && limitParameters_) {
         terminal->Token()->SetText("?");
         limitParameters_->Add(variable);
+        countTokens_.push_back(terminal->Token());
     } else if (limitCount || bareNames_ || reference == TReference::Write) {
         terminal->Token()->SetText(variable->SessionName());
-    } else if (const std::string number = variable->NumberRead();
-               !number.empty() && ReadsAsNumber(*terminal)) {
-        terminal->Token()->SetText(number);
+    } else if (ReadsAsDeclared(*variable)) {
+        terminal->Token()->SetText(DeclaredName(*variable));
+        if (!declared_.Contains(variable)) declared_.Add(variable);
     } else if (IsQuotedNumber(*terminal->Token(), *variable)) {
         terminal->Token()->SetText("CAST(" + variable->TypedRead() + " AS CHAR)");
     } else {
@@ -483,23 +419,40 @@ void TLocalVariableFinder::VisitGrmPreparedStatementCommand(parser::TSQLProducti
     VisitWithBareNames(production);
 }
 
+TDBAVariables TLocalVariableFinder::DeclareCounts() {
+    TDBAVariables counts(false);
+    for (std::size_t i = 0; i < countTokens_.size(); ++i) {
+        const auto& variable = limitParameters_->Items(static_cast<int>(i));
+        countTokens_[i]->SetText(DeclaredCountName(*variable));
+        if (!counts.Contains(variable)) counts.Add(variable);
+    }
+    limitParameters_->Clear();
+    return counts;
+}
+
 std::string ServerSideText(parser::TSymbol& symbol, const std::shared_ptr<IBlock>& block,
                            TDBAVariables& variables, bool limitAsParameter, TDBAProgram* program,
-                           TDBAVariables* targets) {
+                           TDBAVariables* targets, TDeclaringBlock* declaring) {
     TDBAVariables limitParameters(true);
+    TDeclaringBlock own;
+    TDeclaringBlock& locals = declaring ? *declaring : own;
     if (block) {
         DeclareLocalColumns(symbol, *block);
         TLocalVariableFinder finder(variables, *block, limitAsParameter ? &limitParameters : nullptr, program,
                                     targets);
         finder.Walk(symbol);
+        // A block's local is out of a prepared statement's reach: its counts are locals of the block.
+        if (finder.Declared().Count() > 0) {
+            locals.Locals.Assign(finder.Declared());
+            if (limitAsParameter) locals.Counts = finder.DeclareCounts();
+        }
     }
     std::string text = SourceTextOf(symbol);
+    if (locals.Locals.Count() > 0) return declaring ? text : InDeclaringBlock(text, locals);
     if (limitParameters.Count() == 0) return text;
     std::string names;
-    // As the server reads a local in LIMIT: a negative count wraps to a huge unsigned one, NULL is 0.
     for (const auto& variable : limitParameters)
-        core::AppendWithDelimiter(names, "IFNULL(" + variable->SessionName() + ", 0) & 18446744073709551615",
-                                  ", ");
+        core::AppendWithDelimiter(names, LimitCountRead(*variable), ", ");
     return "EXECUTE IMMEDIATE " + StatementLiteral(text) + " USING " + names;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/model/uStatements.h"
 #include "engine/server/uDBAExpressions.h"
 #include "engine/server/uDBAStatements.h"
+#include "engine/server/uDeclaredLocals.h"
 #include "parser/uSQLProductionVisitor.h"
 
 namespace engine {
@@ -93,6 +94,12 @@ public:
     void VisitRoutineCallStatement(parser::TSQLProduction* production) override;
     void VisitGrmPreparedStatementCommand(parser::TSQLProduction* production) override;
 
+    // The ENUM and SET locals read, renamed to their names in a block that declares them.
+    const TDBAVariables& Declared() const { return declared_; }
+    // Renames the LIMIT and OFFSET placeholders to the block's locals of their counts, empties the
+    // limit parameters and returns their variables, once each.
+    TDBAVariables DeclareCounts();
+
 private:
     // Visits the production with its reads renamed to the bare session names.
     void VisitWithBareNames(parser::TSQLProduction* production);
@@ -108,6 +115,9 @@ private:
     // How many references were renamed so far.
     int renamed_ = 0;
     bool bareNames_ = false;
+    TDBAVariables declared_{false};
+    // The placeholders, in the limit parameters' order.
+    std::vector<parser::TToken*> countTokens_;
     // The tokens of the JSON constructors' arguments that are a name alone.
     std::vector<const parser::TToken*> quotedNumbers_;
 };
@@ -118,9 +128,12 @@ private:
 // `limitAsParameter` is set, the text is run as a prepared statement with the count as its
 // parameter: EXECUTE IMMEDIATE '...' USING @name. With a program, the statement counts a routine
 // reads are its mirrors of them; `targets`, where given, gets the variables the statement may write.
+// An ENUM or SET local read goes as a local of a block that declares it (see ReadsAsDeclared),
+// the text inside the block, its LIMIT counts locals of the block too; where `declaring` is given,
+// it receives the block's locals and the text is the statement alone (see InDeclaringBlock).
 std::string ServerSideText(parser::TSymbol& symbol, const std::shared_ptr<IBlock>& block,
                            TDBAVariables& variables, bool limitAsParameter, TDBAProgram* program = nullptr,
-                           TDBAVariables* targets = nullptr);
+                           TDBAVariables* targets = nullptr, TDeclaringBlock* declaring = nullptr);
 
 // The tokens of the symbol's terminals, in order.
 template <class TAction>

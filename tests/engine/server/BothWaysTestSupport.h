@@ -1,0 +1,42 @@
+#pragma once
+
+// A call run natively on the server and under the debugger, each on a session of its own, with
+// the results of both compared against one expectation.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/DBAInterpreterTestSupport.h"
+
+namespace engine {
+
+struct TBothWaysCase {
+    const char* name;
+    // Statements of the session that creates the routines: they run under its sql_mode.
+    std::vector<std::string> setup;
+    // Session settings for both ways of running.
+    std::vector<std::string> session;
+    const char* call;
+    // The result sets as "headings:rows", then "error <code>: <message>" when the call failed.
+    std::vector<std::string> expected;
+};
+
+void PrintTo(const TBothWaysCase& c, std::ostream* os);
+
+// The call's result sets as "headings:rows", then its error, run on the server.
+std::vector<std::string> CallOnServer(core::IDBAConnection& connection, const std::string& call,
+                                      bool withState = false);
+// The same, with the call as the one statement of a main block the debugger runs.
+std::vector<std::string> CallUnderTheDebugger(TDBAProgramRunner& runner, const std::string& call,
+                                              bool withState = false);
+// Creates the routines under their own sql_mode in a database of the case's, then runs the call on
+// the server and under the debugger, each on a session of its own with the case's settings: both
+// give `expected`, followed by what the `after` statements read. Unless `stepsAll`, a routine the
+// debugger cannot step into runs on the server, as in the program.
+void ExpectCallAsOnTheServer(const std::string& database, const std::vector<std::string>& setup,
+                             const std::vector<std::string>& session, const std::string& call,
+                             const std::vector<std::string>& after, const std::vector<std::string>& expected,
+                             bool withState, bool stepsAll = true);
+
+} // namespace engine
