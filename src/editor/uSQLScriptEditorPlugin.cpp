@@ -208,6 +208,38 @@ TStatementAtCaret TSQLStatementSplitter::StatementAt(TCharPoint caret) {
     return {lines_.TextRange(start, end), TextOffset(start)};
 }
 
+std::vector<std::u16string> TSQLStatementSplitter::StatementsIn(TCharPoint from, TCharPoint to) {
+    std::vector<std::u16string> statements;
+    const auto before = [](TCharPoint a, TCharPoint b) { return a.Y < b.Y || (a.Y == b.Y && a.X < b.X); };
+    if (from.Y < 0 || to.Y >= lines_.LineCount() || !before(from, to)) return statements;
+    const auto add = [&](TCharPoint start, TCharPoint end) {
+        if (before(start, from)) start = from;
+        if (before(to, end)) end = to;
+        if (!before(start, end)) return;
+        std::u16string text = lines_.TextRange(start, end);
+        if (!core::WideTrimSpaces(text).empty()) statements.push_back(std::move(text));
+    };
+    // Where the statement being read starts; none between statements.
+    TCharPoint start;
+    if (from.Y > 0) {
+        lines_.FetchLine(from.Y - 1);
+        if (const TLineData* data = lines_.LineData(from.Y - 1); data && data->OpenAtEnd) start = from;
+    }
+    for (int line = from.Y; line <= to.Y; ++line) {
+        lines_.FetchLine(line);
+        const TLineData* data = lines_.LineData(line);
+        if (!data) continue;
+        for (const TStatement& statement : data->Statements) {
+            if (statement.Start >= 0) start = {statement.Start, line};
+            if (statement.End < 0) continue;
+            if (start.Valid()) add(start, {statement.End, line});
+            start = {};
+        }
+    }
+    if (start.Valid()) add(start, to);
+    return statements;
+}
+
 // Backwards from the line before: the last statement piece that starts a statement, unless one that
 // ends a statement comes first.
 TCharPoint TSQLStatementSplitter::FindStart(int line) {
@@ -284,6 +316,16 @@ void TSQLScriptEditorPlugin::GetStatementAtCaret(int& offset, std::u16string& te
 void TSQLScriptEditorPlugin::GetStatementTextAtCaret(std::u16string& text) {
     int offset = 0;
     GetStatementAtCaret(offset, text);
+}
+
+void TSQLScriptEditorPlugin::GetStatementsInSelection(std::vector<std::u16string>& statements) {
+    statements.clear();
+    if (!editor_ || !editor_->SelectionAvailable()) return;
+    const auto chars = [this](TPoint point) {
+        const TWCELine& line = *Content().GetLineRaw(point.Y);
+        return TCharPoint{std::min(line.ColumnToChar(point.X), line.Length()), point.Y};
+    };
+    statements = splitter_.StatementsIn(chars(editor_->SelStart()), chars(editor_->SelEnd()));
 }
 
 void TSQLScriptEditorPlugin::GetLineFlags(int line, int& flags) const {

@@ -81,6 +81,10 @@ public:
 
     // The statement that holds the position (X a character index); empty text when there is none.
     TStatementAtCaret StatementAt(TCharPoint caret);
+    // The statements that the range from `from` to `to` (X character indexes) takes in, in order, each
+    // without its delimiter and cut to the range. What lies between statements (blanks, comments,
+    // DELIMITER commands) is left out.
+    std::vector<std::u16string> StatementsIn(TCharPoint from, TCharPoint to);
 
 private:
     struct TTokenSpan {
@@ -145,6 +149,8 @@ public:
     // The statement under the caret and its offset in the whole text (line breaks counted as two).
     void GetStatementAtCaret(int& offset, std::u16string& text);
     void GetStatementTextAtCaret(std::u16string& text);
+    // The statements of the selection, cut to it (StatementsIn); none without a selection.
+    void GetStatementsInSelection(std::vector<std::u16string>& statements);
     // `line` counts from 1; flags get kStatementStartFlag when a statement starts on the line.
     void GetLineFlags(int line, int& flags) const;
 

@@ -9,19 +9,24 @@
 namespace app {
 namespace {
 
+// While the SQL window's statement runs, a run or step is offered (it waits for the statement) and
+// Reset ends the statement.
 TEST(DebugCommandStatesTest, FollowSessionAndBusy) {
     struct TCase {
-        bool session, busy;
+        bool session, busy, sqlStatement;
         TDebugCommandStates expected;
     };
     // run, run to cursor, step into, step over, pause, reset, compile, change routines
     const TCase cases[] = {
-        {false, false, {true, true, false, false, false, false, true, true}},
-        {true, false, {true, true, true, true, false, true, false, false}},
-        {true, true, {false, false, false, false, true, true, false, false}},
+        {false, false, false, {true, true, false, false, false, false, true, true}},
+        {true, false, false, {true, true, true, true, false, true, false, false}},
+        {true, true, false, {false, false, false, false, true, true, false, false}},
+        {false, true, true, {true, true, false, false, false, true, true, true}},
+        {true, true, true, {true, true, true, true, false, true, false, false}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DebugCommandStates(c.session, c.busy), c.expected) << c.session << c.busy;
+        EXPECT_EQ(DebugCommandStates(c.session, c.busy, c.sqlStatement), c.expected)
+            << c.session << c.busy << c.sqlStatement;
 }
 
 TEST(ViewRefreshThrottleTest, RefreshesAtMostOnceASecondAcrossTheTickWrap) {

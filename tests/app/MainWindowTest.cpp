@@ -420,18 +420,44 @@ TEST_F(MainWindowTest, ReconnectingToAPortThatNeverAnswersKeepsTheWindowServedAn
 }
 
 // The SQL window's statement runs off the window's thread, where no idle time comes: the commands
-// show at once that only Reset is on, and Reset, over the program's own connection, has the server
-// end the statement.
-TEST_F(MainWindowTest, WhileTheSQLWindowsStatementRunsOnlyResetIsOnAndEndsIt) {
+// show at once that Pause is off and that Run waits for the statement; Reset, over the program's own
+// connection, has the server end the statement, and a run waiting for it does not start.
+TEST_F(MainWindowTest, WhileTheSQLWindowsStatementRunsARunWaitsForItAndResetEndsBoth) {
     main->Close();
     delete main;
     OpenMainWindow(CreateDBAConnection(settings.host, settings.user, settings.password, settings.database,
                                        static_cast<int>(settings.port)));
+    TypeMainBlock(u"BEGIN\n  DO 1;\nEND");
+    // The window is not shown: Output also tells of the SQL window's statements.
+    const auto started = [&] {
+        ui::TListView& output = *main->Output().lvItems;
+        for (int i = 0; i < output.Items().Count(); ++i)
+            if (output.Items()[i]->Caption() == "Debugging started") return true;
+        return false;
+    };
+    const auto statusMessage = [&] { return main->StatusBar().Texts().Panel(spMessage).text; };
+
+    // Run pressed meanwhile starts once the statement has ended, and says so until then.
+    main->SQLWindow().SetText(u"SELECT SLEEP(1)");
+    std::string waiting;
+    QTimer::singleShot(300, [&] {
+        main->Action("aRun").Execute();
+        waiting = statusMessage();
+        EXPECT_FALSE(started()) << "nothing ran meanwhile";
+    });
+    main->SQLWindow().Execute(false);
+    EXPECT_EQ(waiting, " Run waits until the SQL window's statement ends ");
+    ServeUntil(started, std::chrono::seconds(10));
+    EXPECT_TRUE(started());
+
+    // Reset ends the statement at once, and the run waiting for it with it.
+    main->Output().Clear();
     main->SQLWindow().SetText(u"SELECT SLEEP(30)");
     std::map<std::string, bool> during;
     QTimer::singleShot(300, [&] {
         for (const char* name : {"aRun", "aRunToCursor", "aStepInto", "aStepOver", "aPause", "aReset"})
             during[name] = main->Action(name).Enabled();
+        main->Action("aRun").Execute();
         main->Action("aReset").Execute();
     });
     const auto begin = std::chrono::steady_clock::now();
@@ -439,10 +465,13 @@ TEST_F(MainWindowTest, WhileTheSQLWindowsStatementRunsOnlyResetIsOnAndEndsIt) {
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(4));
     EXPECT_EQ(during, (std::map<std::string, bool>{{"aPause", false},
                                                    {"aReset", true},
-                                                   {"aRun", false},
-                                                   {"aRunToCursor", false},
+                                                   {"aRun", true},
+                                                   {"aRunToCursor", true},
                                                    {"aStepInto", false},
                                                    {"aStepOver", false}}));
+    uitest::ProcessEvents();
+    EXPECT_FALSE(started()) << "the waiting run went with Reset";
+    EXPECT_EQ(statusMessage(), "");
     EXPECT_FALSE(main->Veltrane().Busy());
     application.Idle();
     EXPECT_TRUE(main->Action("aRun").Enabled());

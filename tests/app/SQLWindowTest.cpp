@@ -10,6 +10,7 @@
 #include "app/views/fruDataView.h"
 #include "core/uDBAConnection.h"
 #include "editor/WideCodeEdit.h"
+#include "engine/debugger/uDebugMessages.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/rtl/Utf.h"
@@ -246,6 +247,82 @@ TEST_F(SQLFrameTest, RunsTheStatementUnderTheCaretOrExactlyTheSelection) {
     EXPECT_EQ(frame->pcResult->ActivePage(), frame->tsMessages);
     EXPECT_EQ(Text(Messages()[0]).rfind("0 row(s) affected (", 0), 0u) << Text(Messages()[0]);
     EXPECT_EQ(afterExecutions, 3);
+}
+
+// A selection of whole statements, their delimiters with them, runs each without its delimiter: the
+// text selected when the window opens again runs as it did under the caret. A failed statement ends
+// the execution; DELIMITER lines hold for a selection as for the caret.
+TEST_F(SQLFrameTest, ASelectionRunsEachOfItsStatements) {
+    session->Execute("CREATE OR REPLACE TABLE sqlframe_sel (v INT)");
+    const auto values = [this] {
+        return session->Scalar("SELECT GROUP_CONCAT(v ORDER BY v) FROM sqlframe_sel");
+    };
+    frame->SetText(u"INSERT INTO sqlframe_sel VALUES (7);");
+    frame->TextEditor().SetCaretPos(36, 1);
+    frame->Execute(false);
+    frame->SelectText();
+    frame->Execute(false);
+    EXPECT_EQ(values(), "7,7") << Text(Messages().at(0));
+
+    frame->SetText(u"INSERT INTO sqlframe_sel VALUES (8);\r\n-- the rows\r\nSELECT COUNT(*) AS n FROM "
+                   u"sqlframe_sel;\r\n\r\nSELECT v FROM sqlframe_sel ORDER BY v;\r\n");
+    frame->SelectText();
+    frame->Execute(false);
+    const auto lines = Messages();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(Text(lines[0]).rfind("1 row(s) affected (", 0), 0u) << Text(lines[0]);
+    EXPECT_EQ(Text(lines[1]).rfind("1 row(s) returned (", 0), 0u) << Text(lines[1]);
+    EXPECT_EQ(Text(lines[2]).rfind("3 row(s) returned (", 0), 0u) << Text(lines[2]);
+    EXPECT_EQ(DockedLabel(), "v") << "the last rows returned";
+
+    frame->SetText(u"INSERT INTO sqlframe_sel VALUES (9); SELECT * FROM sqlframe_missing;\r\n"
+                   u"INSERT INTO sqlframe_sel VALUES (10);");
+    frame->SelectText();
+    frame->Execute(false);
+    ASSERT_EQ(Messages().size(), 2u);
+    EXPECT_NE(Text(Messages()[1]).find("1146"), std::string::npos) << Text(Messages()[1]);
+    EXPECT_EQ(values(), "7,7,8,9") << "nothing after the failed statement";
+
+    frame->SetText(u"DELIMITER //\r\nINSERT INTO sqlframe_sel VALUES (11)//\r\nINSERT INTO sqlframe_sel "
+                   u"SELECT LENGTH('a;b')//\r\nDELIMITER ;\r\nINSERT INTO sqlframe_sel VALUES (12);");
+    frame->SelectText();
+    frame->Execute(false);
+    EXPECT_EQ(values(), "3,7,7,8,9,11,12") << Text(Messages().at(0));
+    session->Execute("DROP TABLE sqlframe_sel");
+}
+
+// Closed while its statement runs and opened again before it ends, the window still has Output tell
+// of the statement, its rows at hand; a window that stays open tells nothing there.
+TEST_F(SQLFrameTest, AWindowClosedMeanwhileHasOutputTellOfTheStatement) {
+    struct TRecorder {
+        void Message(const std::shared_ptr<core::IEvent>& event) {
+            const auto message = std::dynamic_pointer_cast<engine::IDebuggMessageEvent>(event);
+            ASSERT_TRUE(message);
+            lines.push_back(Text(message->GetText()));
+            withRows.push_back(message->GetQueryResult() != nullptr);
+        }
+        std::vector<std::string> lines;
+        std::vector<bool> withRows;
+    } recorder;
+    const auto handler = core::TEventHandler::Of<&TRecorder::Message>(&recorder);
+    veltrane->Messages().AddHandler(handler);
+    form.Show();
+    frame->SetText(u"SELECT 1 AS open");
+    frame->Execute(false);
+    EXPECT_TRUE(recorder.lines.empty());
+
+    frame->SetText(u"SELECT SLEEP(0.6) AS slept");
+    QTimer::singleShot(150, [&] { form.Hide(); });
+    QTimer::singleShot(300, [&] { form.Show(); });
+    frame->Execute(false);
+    veltrane->Messages().RemoveHandler(handler);
+    EXPECT_TRUE(frame->Showing());
+    EXPECT_EQ(DockedLabel(), "slept") << "the window shows the rows as well";
+    ASSERT_EQ(recorder.lines.size(), 2u);
+    EXPECT_EQ(recorder.lines[0],
+              "The SQL window was closed while its statement ran: SELECT SLEEP(0.6) AS slept");
+    EXPECT_EQ(recorder.lines[1].rfind("1 row(s) returned (", 0), 0u) << recorder.lines[1];
+    EXPECT_TRUE(recorder.withRows[1]);
 }
 
 TEST_F(SQLFrameTest, ASeparateWindowTakesTheRowsAndTheDockedPageStaysHidden) {

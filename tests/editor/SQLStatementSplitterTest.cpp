@@ -113,6 +113,94 @@ const TCaretCase kCaretCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, StatementAtCaret, ::testing::ValuesIn(kCaretCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+struct TSelectionCase {
+    const char* Name;
+    std::vector<std::u16string> Lines;
+    TCharPoint From;
+    TCharPoint To;
+    std::vector<std::u16string> Statements;
+};
+
+void PrintTo(const TSelectionCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class StatementsInSelection : public ::testing::TestWithParam<TSelectionCase> {};
+
+TEST_P(StatementsInSelection, GivesEachWholeStatementWithoutItsDelimiter) {
+    const TSelectionCase& c = GetParam();
+    TScript script(c.Lines);
+    script.editor.SetBlockBegin({c.From.X, c.From.Y});
+    script.editor.SetBlockEnd({c.To.X, c.To.Y});
+    std::vector<std::u16string> statements{u"stale"};
+    script.plugin.GetStatementsInSelection(statements);
+    std::vector<std::string> got, expected;
+    for (const auto& text : statements)
+        got.push_back(rtl::Utf16ToUtf8(text));
+    for (const auto& text : c.Statements)
+        expected.push_back(rtl::Utf16ToUtf8(text));
+    EXPECT_EQ(got, expected);
+}
+
+const TSelectionCase kSelectionCases[] = {
+    {"OneStatementWithItsDelimiter",
+     {u"INSERT INTO t VALUES (7);"},
+     {0, 0},
+     {25, 0},
+     {u"INSERT INTO t VALUES (7)"}},
+    {"TheWholeText", {u"SELECT 1;", u"SELECT 2;"}, {0, 0}, {9, 1}, {u"SELECT 1", u"SELECT 2"}},
+    {"TwoOnOneLineAndOneOverTwo",
+     {u"SELECT 1; SELECT 2;", u"SELECT 3,", u"4;"},
+     {0, 0},
+     {2, 2},
+     {u"SELECT 1", u"SELECT 2", u"SELECT 3,\r\n4"}},
+    {"LastWithoutDelimiter", {u"SELECT 1;", u"SELECT 2"}, {0, 0}, {8, 1}, {u"SELECT 1", u"SELECT 2"}},
+    {"PartOfAStatement", {u"SELECT 1 + 2;"}, {7, 0}, {12, 0}, {u"1 + 2"}},
+    {"AcrossABoundary",
+     {u"SELECT 'a' AS a;", u"SELECT 'b' AS b;"},
+     {7, 0},
+     {10, 1},
+     {u"'a' AS a", u"SELECT 'b'"}},
+    {"InsideAStatementOverLines",
+     {u"SELECT a,", u"  b,", u"  c", u"FROM t;"},
+     {2, 1},
+     {3, 2},
+     {u"b,\r\n  c"}},
+    {"BlanksCommentsAndEmptyStatementsLeftOut",
+     {u"  -- first", u"SELECT 1;;  ;", u"/* c */ SELECT 2 ;"},
+     {0, 0},
+     {18, 2},
+     {u"SELECT 1", u"SELECT 2 "}},
+    {"DelimiterCommands",
+     {u"DELIMITER //", u"CREATE PROCEDURE p() BEGIN SELECT 1; END//", u"DELIMITER ;", u"SELECT 3;"},
+     {0, 0},
+     {9, 3},
+     {u"CREATE PROCEDURE p() BEGIN SELECT 1; END", u"SELECT 3"}},
+    {"UnderADelimiterSetBeforeTheSelection",
+     {u"DELIMITER //", u"SELECT 1; SELECT 2//"},
+     {0, 1},
+     {20, 1},
+     {u"SELECT 1; SELECT 2"}},
+    {"DelimiterInAString", {u"SELECT ';' AS s;"}, {0, 0}, {16, 0}, {u"SELECT ';' AS s"}},
+    {"OnlyAComment", {u"SELECT 1;", u"-- nothing;"}, {0, 1}, {11, 1}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, StatementsInSelection, ::testing::ValuesIn(kSelectionCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The selection's columns count tab stops; nothing is selected, nothing is given.
+TEST(SQLStatementSplitter, SelectionColumnsBecomeCharacters) {
+    TScript script({u"\tSELECT 1; SELECT 2;"});
+    script.editor.SetTabSize(4);
+    std::vector<std::u16string> statements{u"stale"};
+    script.plugin.GetStatementsInSelection(statements);
+    EXPECT_TRUE(statements.empty());
+    script.editor.SetBlockBegin({4, 0});
+    script.editor.SetBlockEnd({14, 0});
+    script.plugin.GetStatementsInSelection(statements);
+    EXPECT_EQ(statements, (std::vector<std::u16string>{u"SELECT 1"}));
+}
+
 TEST(SQLStatementSplitter, LineDataOfStatementsDelimitersAndDatabases) {
     TScript script({u"USE `db1`; SELECT 1;", u"SELECT 2;; SELECT", u"USE;", u"DELIMITER go", u"x go"});
     script.FetchAll();

@@ -57,6 +57,7 @@
 #include "platform/ui/controls/Timers.h"
 #include "platform/ui/messages/KeyCodes.h"
 #include "platform/ui/messages/Messages.h"
+#include "platform/ui/messages/PostedCalls.h"
 #include "platform/ui/widgets/Edits.h"
 #include "platform/ui/widgets/PageControls.h"
 #include "platform/ui/widgets/Panels.h"
@@ -163,6 +164,7 @@ TfmMain::TfmMain(ui::TComponent* owner) : ui::TForm(owner) {
 }
 
 TfmMain::~TfmMain() {
+    ui::CancelPostedCalls(this);
     // An attempt still waiting for the server reports to nobody.
     EndRestoring();
     if (dmVeltraneCommon) dmVeltraneCommon->SetTopicSearchHandler({});
@@ -463,7 +465,12 @@ void TfmMain::CreateToolWindows() {
     fmEvaluate_ = CreateToolForm(this, "Evaluate", frmEvaluate_, false, false);
     fmEvaluate_->HideOnEscape();
     frmSQL_ = new TfrmSQL(
-        this, veltrane_.get(), [this] { RefreshViews(); }, fmCodeCompletion_);
+        this, veltrane_.get(),
+        [this] {
+            RefreshViews();
+            RunWaitingCommand();
+        },
+        fmCodeCompletion_);
     PlaceControl(frmSQL_, &Panel("dcSQL"), ui::alClient);
     CloseSQLOnEscape();
     frmCallStack_ = new TfrmCallStack(this, veltrane_.get());
@@ -626,16 +633,24 @@ void TfmMain::BindActions() {
         };
     };
 
-    bind("aRun", [this] { RunProgram(); });
-    bind("aStepInto", [this] {
+    // Pressed while the SQL window's statement runs, a run or step waits for its end.
+    const auto bindDebugCommand = [this, &bind](const char* name, std::function<void()> execute) {
+        bind(name, [this, name, execute = std::move(execute)] {
+            if (!veltrane_->InSessionWork()) return execute();
+            waitingCommand_ = name;
+            ShowStatusMessage(WaitsForSQLStatementText(Action(name).Caption()), {});
+        });
+    };
+    bindDebugCommand("aRun", [this] { RunProgram(); });
+    bindDebugCommand("aStepInto", [this] {
         veltrane_->StepInto();
         RefreshViews();
     });
-    bind("aStepOver", [this] {
+    bindDebugCommand("aStepOver", [this] {
         StepOver(*veltrane_);
         RefreshViews();
     });
-    bind("aRunToCursor", [this] {
+    bindDebugCommand("aRunToCursor", [this] {
         TfrmCodeEditor* editor = ActiveEditor();
         if (!editor) return;
         AddRunToCursorBreakpoint(*veltrane_, editor->Routine(), editor->GetCaretLine());
@@ -647,7 +662,11 @@ void TfmMain::BindActions() {
         RunProgram();
     });
     bind("aPause", [this] { veltrane_->Pause(); });
-    bind("aReset", [this] { veltrane_->Stop(true); });
+    bind("aReset", [this] {
+        // Reset ends the SQL window's statement and the run: a step waiting for them goes too.
+        if (!std::exchange(waitingCommand_, {}).empty()) ShowStatusMessage({}, {});
+        veltrane_->Stop(true);
+    });
     bind("aCompile", [this] { CompileAll(); });
     bind("aToggleBreakPoint", withEditor(&TfrmCodeEditor::ToggleBreakpointAtCaret));
     bind("aNewDebugSession", [this] { StartCascadedInstance(BoundsRect()); });
@@ -939,12 +958,8 @@ void TfmMain::alMainUpdate(ui::TBasicAction*, bool& handled) {
 }
 
 void TfmMain::UpdateActionStates() {
-    TDebugCommandStates states = DebugCommandStates(veltrane_->IsRunning(), veltrane_->Busy());
-    // The SQL window's statement: nothing to pause, and Reset is the way to end it.
-    if (veltrane_->InSessionWork()) {
-        states.pause = false;
-        states.reset = true;
-    }
+    const TDebugCommandStates states =
+        DebugCommandStates(veltrane_->IsRunning(), veltrane_->Busy(), veltrane_->InSessionWork());
     statusBar_->SetRunStateText(RunStateText(veltrane_->IsRunning(), veltrane_->Busy()));
     Action("aRun").SetEnabled(states.run);
     Action("aRunToCursor").SetEnabled(states.runToCursor);
@@ -1012,6 +1027,17 @@ std::unique_ptr<TWorkAside> TfmMain::EndRestoring() {
     if (ui::Screen) ui::Screen->SetCursor(ui::crDefault);
     ShowStatusMessage({}, {});
     return std::move(restoring_);
+}
+
+// Once the SQL window's statement has ended, from the event loop rather than from inside the
+// window's execution.
+void TfmMain::RunWaitingCommand() {
+    if (waitingCommand_.empty()) return;
+    ui::PostCall(this, [this, name = std::exchange(waitingCommand_, {})] {
+        ShowStatusMessage({}, {});
+        // As a key does: only when the command is still offered.
+        ui::RunGuarded([&] { Action(name).Execute(); });
+    });
 }
 
 void TfmMain::RunProgram() {

@@ -184,6 +184,8 @@ private:
     std::unique_ptr<TWorkAside> EndRestoring();
 
     void RunProgram();
+    // The run or step pressed while the SQL window's statement ran, now that it has ended.
+    void RunWaitingCommand();
     void CompileAll();
     void StoreAllToServer();
     void RefreshFromServer();
@@ -239,6 +241,8 @@ private:
     };
     std::vector<TMessageSubject> messageSubjects_;
     bool stopNoteShown_ = false;
+    // The action of a run or step that waits for the SQL window's statement; empty when none does.
+    std::string waitingCommand_;
     std::map<std::string, ui::TAction*> actions_;
     TfrmWatchList* frmWatchList_ = nullptr;
     TfrmLocalVariables* frmLocalVariables_ = nullptr;

@@ -24,7 +24,7 @@ bool BlockIsEmpty(const engine::IBlock& block) {
 
 } // namespace
 
-TDebugCommandStates DebugCommandStates(bool session, bool busy) {
+TDebugCommandStates DebugCommandStates(bool session, bool busy, bool sqlStatement) {
     TDebugCommandStates states;
     states.run = !busy;
     states.runToCursor = states.run;
@@ -34,12 +34,24 @@ TDebugCommandStates DebugCommandStates(bool session, bool busy) {
     states.reset = session;
     states.compile = !session;
     states.changeRoutines = !session;
+    // The SQL window's statement: nothing to pause, and Reset is the way to end it; a run or step
+    // pressed meanwhile waits for its end.
+    if (sqlStatement) {
+        states.run = states.runToCursor = true;
+        states.stepInto = states.stepOver = session;
+        states.pause = false;
+        states.reset = true;
+    }
     return states;
 }
 
 std::string RunStateText(bool session, bool busy) {
     if (!session) return {};
     return busy ? "Running" : "Paused";
+}
+
+std::string WaitsForSQLStatementText(const std::string& command) {
+    return command + " waits until the SQL window's statement ends";
 }
 
 bool MainBlockIsEmpty(const engine::TRoutine& mainRoutine) {

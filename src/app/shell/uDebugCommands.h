@@ -11,8 +11,9 @@ class TVeltrane;
 
 namespace app {
 
-// Which debugging commands the main window offers, from whether a run exists (session) and whether its
-// debug thread is executing rather than stopped at a statement (busy).
+// Which debugging commands the main window offers, from whether a run exists (session), whether the
+// session is busy (its debug thread executing rather than stopped at a statement, or the SQL window's
+// statement running) and whether the SQL window's statement is what keeps it busy.
 struct TDebugCommandStates {
     bool run = false;
     bool runToCursor = false;
@@ -28,7 +29,11 @@ struct TDebugCommandStates {
     bool operator==(const TDebugCommandStates&) const = default;
 };
 
-TDebugCommandStates DebugCommandStates(bool session, bool busy);
+TDebugCommandStates DebugCommandStates(bool session, bool busy, bool sqlStatement = false);
+
+// The status bar's message for a run or step pressed while the SQL window's statement runs: the
+// command runs once the statement has ended.
+std::string WaitsForSQLStatementText(const std::string& command);
 
 // The status bar's word for a run: "Running" while it executes, "Paused" at a stop, empty without one.
 std::string RunStateText(bool session, bool busy);

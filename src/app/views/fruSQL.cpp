@@ -18,6 +18,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Utf.h"
 #include "platform/ui/canvas/Cursors.h"
+#include "platform/ui/desktop/WindowWatcher.h"
 #include "platform/ui/messages/PostedCalls.h"
 #include "platform/ui/messages/ShortCuts.h"
 #include "platform/ui/widgets/PageControls.h"
@@ -238,10 +239,16 @@ void TfrmSQL::SwitchPane() {
         FocusEditor();
 }
 
-std::u16string TfrmSQL::StatementToRun() const {
-    std::u16string statement = editor_->GetSelectedText();
-    if (statement.empty()) scriptPlugin_->GetStatementTextAtCaret(statement);
-    return statement;
+std::vector<std::u16string> TfrmSQL::StatementsToRun() const {
+    std::vector<std::u16string> statements;
+    if (!editor_->SelectionAvailable()) {
+        scriptPlugin_->GetStatementTextAtCaret(statements.emplace_back());
+        return statements;
+    }
+    scriptPlugin_->GetStatementsInSelection(statements);
+    // No statement in it (a comment, blanks): the server says what it makes of the text.
+    if (statements.empty()) statements.push_back(editor_->GetSelectedText());
+    return statements;
 }
 
 void TfrmSQL::Execute(bool separateWindow) {
@@ -252,20 +259,47 @@ void TfrmSQL::Execute(bool separateWindow) {
     const rtl::ScopeExit refreshViews([this] {
         if (afterExecution_) afterExecution_();
     });
-    const std::u16string statement = StatementToRun();
-    TSQLExecution execution;
+    const std::vector<std::u16string> statements = StatementsToRun();
+    std::vector<TSQLExecution> executions;
+    WatchClose();
     {
         ui::Screen->SetCursor(ui::crSQLWait);
         const rtl::ScopeExit restoreCursor([] { ui::Screen->SetCursor(ui::crDefault); });
         ShowResult(nullptr, false);
         edMessages->WideLines().Clear();
-        execution = ExecuteAtStop(*veltrane_, statement,
-                                  [this](const std::function<void()>& roundTrip) { RoundTrip(roundTrip); });
+        for (const std::u16string& statement : statements) {
+            executions.push_back(
+                ExecuteAtStop(*veltrane_, statement,
+                              [this](const std::function<void()>& roundTrip) { RoundTrip(roundTrip); }));
+            if (executions.back().failed) break;
+        }
     }
-    for (const auto& line : execution.messages)
-        edMessages->WideLines().Add(line);
-    ShowResult(execution.result, separateWindow);
-    if (!Showing()) ReportToOutput(statement, execution);
+    const bool closed = StopWatchingClose() || !Showing();
+    std::shared_ptr<core::IQueryResult> shown;
+    for (std::size_t i = 0; i < executions.size(); ++i) {
+        for (const auto& line : executions[i].messages)
+            edMessages->WideLines().Add(line);
+        if (executions[i].result) shown = executions[i].result;
+        if (closed) ReportToOutput(statements[i], executions[i]);
+    }
+    ShowResult(shown, separateWindow);
+}
+
+// A close shows as the frame's hiding; moving the window between docked and floating hides it too,
+// but only for a moment: it is closed when still hidden once the move is over.
+void TfrmSQL::WatchClose() {
+    closedMeanwhile_ = false;
+    closeWatcher_ = std::make_unique<ui::TWindowWatcher>(Handle(), [this](ui::TWindowEvent event) {
+        if (event != ui::weHide && event != ui::weDestroy) return;
+        ui::PostCall(this, [this] {
+            if (closeWatcher_ && !Showing()) closedMeanwhile_ = true;
+        });
+    });
+}
+
+bool TfrmSQL::StopWatchingClose() {
+    closeWatcher_.reset();
+    return closedMeanwhile_;
 }
 
 void TfrmSQL::SelectText() {

@@ -24,6 +24,7 @@ namespace rtl {
 class TStringList;
 }
 namespace ui {
+class TWindowWatcher;
 class TPageControl;
 class TPanel;
 class TSplitter;
@@ -80,9 +81,11 @@ public:
     // Also forgets the undo list.
     void SetText(std::u16string_view text);
     void FocusEditor();
-    // The selection, else the statement under the caret; refused with a warning while the debug
-    // thread is busy. A window closed while the statement runs leaves it running; once it has ended,
-    // Output tells of it, its rows there too.
+    // The statements of the selection, each without its delimiter, else the statement under the
+    // caret; refused with a warning while the debug thread is busy. A failed statement ends the
+    // execution; the last rows returned are shown. A window closed while its statements run leaves
+    // them running; once they have ended, Output tells of them, their rows there too, also when the
+    // window was opened again meanwhile.
     void Execute(bool separateWindow);
     // The kept text selected, so that typing replaces it and Ctrl+Enter runs it again.
     void SelectText();
@@ -106,7 +109,10 @@ public:
     ui::TPopupMenu* pmEditor;
 
 private:
-    std::u16string StatementToRun() const;
+    std::vector<std::u16string> StatementsToRun() const;
+    // From now until StopWatchingClose, whether the window is closed at some moment.
+    void WatchClose();
+    bool StopWatchingClose();
     // Off this thread, which goes on serving the windows; the facade is busy meanwhile.
     void RoundTrip(const std::function<void()>& roundTrip);
     void ShowResult(const std::shared_ptr<core::IQueryResult>& result, bool separateWindow);
@@ -124,6 +130,8 @@ private:
     TfrmTextEditor* editor_;
     std::unique_ptr<editor::TSQLScriptEditorPlugin> scriptPlugin_;
     TfrmDataView* dataView_ = nullptr;
+    std::unique_ptr<ui::TWindowWatcher> closeWatcher_;
+    bool closedMeanwhile_ = false;
 };
 
 } // namespace app
