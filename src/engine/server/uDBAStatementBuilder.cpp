@@ -211,10 +211,7 @@ void TDBAStatementBuilder::AddServerSideStatement(parser::TSQLProduction& produc
     // Last: it changes the tokens.
     if (query && statement->Targets().Count() > 0 &&
         AssignsInQueriesQuietly(DBAProgram().Connection()->ServerVersion()))
-        statement->SetFolded(FoldedIntoText(production, statement->Targets(), GroupsRows,
-                                            !statement->CalledFunctions().empty()));
-    if (!statement->Folded().Text.empty() && !statement->Folded().CountsTargets)
-        DBAProgram().NoteUncountedFold(Routine(), statement);
+        statement->SetFolded(FoldedIntoText(production, statement->Targets(), GroupsRows));
     AddStatement(statement);
 }
 
