@@ -125,7 +125,7 @@ void TVeltrane::Start(bool step) {
     failedConditions_.clear();
     notedServerCalls_.clear();
     selectLimitGivenBack_ = false;
-    ClearServerWarningsAskingAhead(*program_);
+    ClearServerWarnings(*connection_);
     program_->PendingServerConditions().reset();
     program_->HeldWarnings().reset();
     routineStops_.clear();
@@ -353,8 +353,6 @@ void TVeltrane::OnBreak(TDebugThread& thread) {
     if (stop) {
         busy_ = false;
         temporaryBreakPoints_.Clear();
-        // The user, or another session, may make a table a view before the run goes on.
-        program_->FoldedIntoObjects().Forget();
         Notify(onPaused_);
         return;
     }

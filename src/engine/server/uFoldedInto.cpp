@@ -1,25 +1,21 @@
 #include "engine/server/uFoldedInto.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
-#include "core/uIdentifierManager.h"
 #include "core/uStringUtils.h"
 #include "engine/local/uCompiler.h"
 #include "engine/server/uDBAExpressions.h"
-#include "engine/server/uDBAInterpreter.h"
 #include "engine/server/uLocalVariableFinder.h"
 #include "parser/uMySqlStatements.h"
 #include "parser/uParser.h"
-#include "parser/uSQLProductionVisitor.h"
 #include "parser/uSQLQueries.h"
 #include "parser/uSQLStatements.h"
 #include "parser/uSQLValues.h"
-#include "parser/uSystemFunctions.h"
-#include "platform/rtl/ScopeExit.h"
 
 namespace engine {
 
@@ -90,92 +86,10 @@ bool LimitsToOneRow(parser::TSymbol& limit) {
     return text == "0" || text == "1";
 }
 
-// Built-in functions whose call does more than compute its value, reads what a query run just
-// before it changed, or gives another value each time.
-bool HasEffectOrVaries(std::string_view function) {
-    for (std::string_view name : {"GET_LOCK",
-                                  "RELEASE_LOCK",
-                                  "RELEASE_ALL_LOCKS",
-                                  "NEXTVAL",
-                                  "SETVAL",
-                                  "LAST_INSERT_ID",
-                                  "SLEEP",
-                                  "BENCHMARK",
-                                  "UUID_SHORT",
-                                  "MASTER_POS_WAIT",
-                                  "MASTER_GTID_WAIT",
-                                  "SOURCE_POS_WAIT",
-                                  "WAIT_FOR_EXECUTED_GTID_SET",
-                                  "WAIT_UNTIL_SQL_THREAD_AFTER_GTIDS",
-                                  "FOUND_ROWS",
-                                  "ROW_COUNT",
-                                  "RAND",
-                                  "UUID",
-                                  "SYS_GUID",
-                                  "SYSDATE",
-                                  "RANDOM_BYTES"})
-        if (core::SameText(function, name)) return true;
-    return false;
-}
-
-// Whether the text shows a statement that the server, sent it a second time, runs as the first
-// time but for the conditions it raises, which the second replaces: no function of the statement
-// has an effect, reads what the first left or varies (the caller tells of stored and loadable ones),
-// nothing is assigned and no condition count is read.
-bool ReadsAgainAlike(parser::TSymbol& statement) {
-    std::vector<std::string> words;
-    ForEachToken(statement, [&words](parser::TToken& token) { words.push_back(token.GetText()); });
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::string& word = words[i];
-        if (word == ":=" || (i > 0 && word == "(" && HasEffectOrVaries(words[i - 1]))) return false;
-        if (word.starts_with("@@") &&
-            (core::ContainsText(word, "warning_count") || core::ContainsText(word, "error_count")))
-            return false;
-    }
-    return true;
-}
-
-// The tables a statement reads and the built-in functions it calls, as written: the names its
-// server must confirm before it goes twice. A common table's name is the statement's own.
-class TReadObjectFinder : public parser::TSQLProductionVisitor {
-public:
-    void VisitProduction(parser::TProduction* production) override {
-        if (production->Is<parser::TCommonTableName>()) commonTables.push_back(SourceTextOf(*production));
-        TSQLProductionVisitor::VisitProduction(production);
-    }
-    void VisitTableFactor_01(parser::TSQLProduction* production) override {
-        Add(tables, static_cast<const parser::TTableFactor_01&>(*production).GetTableName());
-        VisitProduction(production);
-    }
-    void VisitFunction(parser::TSQLProduction* production) override {
-        std::string name = static_cast<const parser::TFunction&>(*production).GetName();
-        if (parser::SystemFunctions().Exists(name)) Add(builtIns, std::move(name));
-        VisitProduction(production);
-    }
-
-    // The tables that no common table of the statement names.
-    std::vector<std::string> ReadTables() && {
-        std::erase_if(tables, [this](const std::string& table) {
-            return std::ranges::any_of(
-                commonTables, [&table](const std::string& name) { return core::SameText(name, table); });
-        });
-        return std::move(tables);
-    }
-
-    std::vector<std::string> tables;
-    std::vector<std::string> builtIns;
-    std::vector<std::string> commonTables;
-
-private:
-    static void Add(std::vector<std::string>& names, std::string name) {
-        if (std::ranges::find(names, name) == names.end()) names.push_back(std::move(name));
-    }
-};
-
 } // namespace
 
 TFoldedInto FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targets,
-                           bool (*groupsRows)(const parser::TSymbol& item), bool callsStoredFunctions) {
+                           bool (*groupsRows)(const parser::TSymbol& item)) {
     parser::TSymbol* into = nullptr;
     parser::TSymbol* limit = nullptr;
     parser::TProduction* head = SoleSelectHead(statement, into, limit);
@@ -216,55 +130,27 @@ TFoldedInto FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targ
     if (text.find(kFoldedRunMark) != std::string::npos || text.find(kStoredCountName) != std::string::npos)
         return {};
     ForEachToken(*into, [](parser::TToken& token) { token.SetText(""); });
-    const bool runsAgainAlike = !callsStoredFunctions && ReadsAgainAlike(statement);
     // ":=" binds last: the item needs no parentheses, and its alias stays its own. The server
-    // computes the columns in order and stops at a value that fails: where one may, the count ahead
-    // of each tells which one did. The first sets it to 0 on the run's first row; on a later one,
-    // which the server's INTO fails before it computes a value, the count holds the run's mark and
-    // the product passes the largest BIGINT UNSIGNED, an error that names the count (see
-    // FailsOnASecondRow). The last column marks the row done. A statement that runs again alike goes
-    // without counts, and again with them where it fails or finds a second row: its text has no mark,
-    // and stays the same from run to run.
+    // computes the columns in order and stops at a value that fails: the count ahead of each tells
+    // which one did. The first sets it to 0 on the run's first row; on a later one, which the
+    // server's INTO fails before it computes a value, the count holds the run's mark and the product
+    // passes the largest BIGINT UNSIGNED, an error that names the count (see FailsOnASecondRow). The
+    // last column marks the row done.
     const std::string count = kFoldedStoredCount;
     const std::string mark = kFoldedRunMark;
-    std::vector<parser::TToken*> firsts;
-    std::vector<std::string> written;
-    for (parser::TSymbol* item : items) {
-        firsts.push_back(parser::ParserFactory().FirstToken(item));
-        written.push_back(firsts.back()->GetText());
+    const bool checksRows = !(limit && LimitsToOneRow(*limit));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        parser::TToken* first = parser::ParserFactory().FirstToken(items[i]);
+        const std::string stored =
+            i == 0 && checksRows ? count + " := -(" + count + " <=> " + mark + ") * 18446744073709551615, "
+                                 : count + " := " + std::to_string(i) + ", ";
+        first->SetText(stored + targets.Items(static_cast<int>(i))->SessionName() +
+                       " := " + first->GetText());
     }
+    // The last item's first token may be its last: it is read after the loop.
     parser::TToken* last = LastTokenOf(*items.back());
-    parser::TToken* headEnd = LastTokenOf(*head);
-    const std::string headEndWritten = headEnd->GetText();
-    // One form over the items' own texts: only a counted one appends the mark to the last token, so
-    // the uncounted form goes first.
-    const auto folded = [&](bool checksRows, bool countsTargets, bool limitsToTwo) {
-        headEnd->SetText(headEndWritten);
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            std::string stored;
-            if (i == 0 && checksRows)
-                stored = count + " := -(" + count + " <=> " + mark + ") * 18446744073709551615, ";
-            else if (countsTargets)
-                stored = count + " := " + std::to_string(i) + ", ";
-            firsts[i]->SetText(stored + targets.Items(static_cast<int>(i))->SessionName() +
-                               " := " + written[i]);
-        }
-        // The last item's first token may be its last.
-        if (countsTargets) last->SetText(last->GetText() + ", " + count + " := " + mark);
-        // After the head, ahead of a locking clause and of an INTO that ends the statement.
-        if (limitsToTwo) headEnd->SetText(headEnd->GetText() + " LIMIT 2");
-        return SourceTextOf(statement);
-    };
-    const bool checksRows = !(limit ? LimitsToOneRow(*limit) : runsAgainAlike);
-    if (!runsAgainAlike || checksRows)
-        return {folded(checksRows, true, false), checksRows, true, {}, {}, {}, 0, false};
-    TReadObjectFinder objects;
-    statement.Accept(objects);
-    std::string uncounted = folded(false, false, !limit);
-    TFoldedInto fold{
-        std::move(uncounted),        false, false, folded(true, true, false), std::move(objects).ReadTables(),
-        std::move(objects.builtIns), 0,     false};
-    return fold;
+    last->SetText(last->GetText() + ", " + count + " := " + mark);
+    return {SourceTextOf(statement), checksRows};
 }
 
 std::string FoldedRunText(std::string_view folded, std::int64_t run) {
@@ -309,213 +195,24 @@ bool AssignsInQueriesQuietly(std::string_view serverVersion) {
     return std::tuple(major, minor, patch) < std::tuple(8, 0, 13);
 }
 
-namespace {
-
-// The table types of the server's base tables: a system-versioned table is one.
-bool IsBaseTableType(std::string_view type) {
-    return type == "BASE TABLE" || type == "SYSTEM VERSIONED";
-}
-
-// A name as a literal of the lookup; none for one with a backslash, which a session's sql_mode
-// would read either way.
-std::optional<std::string> NameLiteral(std::string_view name) {
-    if (name.find('\\') != std::string_view::npos) return std::nullopt;
-    return core::QuoteEscapedBuffer(name, core::TEscapeMode::Quote);
-}
-
-const core::TIdentifierManager& Identifiers() {
-    static const core::TIdentifierManager identifiers("`", ".", "`");
-    return identifiers;
-}
-
-// A table's name as written, split into its schema (empty for the current one) and its name,
-// both unquoted.
-std::pair<std::string, std::string> SplitTableName(std::string_view written) {
-    // A quoted part may hold the dot: the split goes by the manager's quotes.
-    constexpr std::string_view kCurrent = "\x01";
-    const core::TIdentifierParts parts = Identifiers().SplitIdentifier(written, kCurrent);
-    const std::string schema = Identifiers().UnquoteIdentifier(parts.schema);
-    return {schema == kCurrent ? std::string() : schema, Identifiers().UnquoteIdentifier(parts.name)};
-}
-
-std::string Key(const std::string& database, std::string_view name) {
-    return database + '\0' + std::string(name);
-}
-
-} // namespace
-
-void TFoldedIntoObjects::Ask(const std::string& database, const std::string& schema, const TFoldedInto& fold,
-                             std::string& lookup, std::vector<TAsked>& asked) {
-    // Each row led by its name's index.
-    const auto ask = [&](TAsked name, const std::string& select) {
-        core::AppendWithDelimiter(lookup, "SELECT " + std::to_string(asked.size()) + select, " UNION ALL ");
-        asked.push_back(std::move(name));
-    };
-    for (const std::string& table : fold.Tables) {
-        std::string key = Key(database, table);
-        if (baseTables_.contains(key)) continue;
-        baseTables_[key] = false;
-        const auto [written, name] = SplitTableName(table);
-        const auto schemaLiteral =
-            written.empty() ? std::optional<std::string>(schema) : NameLiteral(written);
-        const auto nameLiteral = NameLiteral(name);
-        if (!schemaLiteral || !nameLiteral) continue;
-        ask({std::move(key), name},
-            ",TABLE_NAME,TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA=" + *schemaLiteral +
-                " AND TABLE_NAME=" + *nameLiteral);
-    }
-    for (const std::string& function : fold.BuiltIns) {
-        std::string key = Key(database, Identifiers().ComparisonKey(function));
-        if (storedFunctions_.contains(key)) continue;
-        storedFunctions_[key] = true;
-        const auto nameLiteral = NameLiteral(function);
-        if (!nameLiteral) continue;
-        ask({std::move(key), {}}, ",ROUTINE_NAME,ROUTINE_TYPE FROM information_schema.ROUTINES WHERE "
-                                  "ROUTINE_SCHEMA=" +
-                                      schema +
-                                      " AND ROUTINE_TYPE='FUNCTION' AND ROUTINE_NAME=" + *nameLiteral);
-    }
-}
-
-void TFoldedIntoObjects::Take(const std::vector<core::TRowTexts>& rows, const std::vector<TAsked>& asked) {
-    // The server answered: a function it does not list is its own built-in.
-    for (const TAsked& name : asked)
-        if (name.table.empty()) storedFunctions_[name.key] = false;
-    for (const core::TRowTexts& row : rows) {
-        const std::size_t i = std::stoul(row[0].value_or("0"));
-        if (i >= asked.size()) continue;
-        const TAsked& name = asked[i];
-        if (name.table.empty())
-            storedFunctions_[name.key] = true;
-        else if (row[1].value_or("") == name.table && IsBaseTableType(row[2].value_or("")))
-            baseTables_[name.key] = true;
-    }
-}
-
-bool TFoldedIntoObjects::RunsAgainAlike(core::IDBAConnection& connection, const std::string& database,
-                                        const TFoldedInto& fold, const std::function<void()>& beforeLookup) {
-    std::string lookup;
-    std::vector<TAsked> asked;
-    Ask(database, "DATABASE()", fold, lookup, asked);
-    if (!asked.empty()) {
-        beforeLookup();
-        core::SetSQLMonitorEnabled(false);
-        const rtl::ScopeExit monitorAgain([] { core::SetSQLMonitorEnabled(true); });
-        try {
-            const auto results = connection.ExecuteQueries(lookup);
-            if (!results.empty() && results.front()->HasResultSet())
-                Take(connection.RowTexts(*results.front()), asked);
-        } catch (const core::EDBAConnectionException& error) {
-            if (IsClientError(error.ErrorCode())) throw;
-        }
-    }
-    fold.KnownIn = generation_;
-    fold.KnownAlike =
-        std::ranges::all_of(fold.Tables,
-                            [&](const std::string& table) { return baseTables_[Key(database, table)]; }) &&
-        std::ranges::none_of(fold.BuiltIns, [&](const std::string& function) {
-            return storedFunctions_[Key(database, Identifiers().ComparisonKey(function))];
-        });
-    return fold.KnownAlike;
-}
-
-bool TFoldedIntoObjects::AskAhead(core::IDBAConnection& connection,
-                                  const std::vector<std::pair<std::string, const TFoldedInto*>>& folds,
-                                  const std::string& then) {
-    Forget();
-    askedAhead_ = true;
-    std::string lookup;
-    std::vector<TAsked> asked;
-    for (const auto& [database, fold] : folds) {
-        // A database whose name has a backslash is asked when its first folded query goes.
-        const auto schema = NameLiteral(database);
-        if (schema) Ask(database, *schema, *fold, lookup, asked);
-    }
-    if (asked.empty()) return false;
-    core::SetSQLMonitorEnabled(false);
-    const rtl::ScopeExit monitorAgain([] { core::SetSQLMonitorEnabled(true); });
-    try {
-        const auto results = connection.ExecuteQueries(lookup + ";" + then);
-        if (!results.empty() && results.front()->HasResultSet())
-            Take(connection.RowTexts(*results.front()), asked);
-        return true;
-    } catch (const rtl::Exception&) {
-        return false;
-    }
-}
-
-void TFoldedIntoObjects::StartRun() {
-    if (!std::exchange(askedAhead_, false)) Forget();
-}
-
-namespace {
-
-std::uint64_t NextGeneration() {
-    static std::atomic<std::uint64_t> generations{0};
-    return ++generations;
-}
-
-} // namespace
-
-TFoldedIntoObjects::TFoldedIntoObjects() : generation_(NextGeneration()) {}
-
-void TFoldedIntoObjects::Forget() {
-    baseTables_.clear();
-    storedFunctions_.clear();
-    generation_ = NextGeneration();
-}
-
-bool MayRenameObjects(std::string_view text) {
-    const std::size_t start = text.find_first_not_of(" \t\r\n(");
-    if (start == std::string_view::npos) return false;
-    const std::string_view word = text.substr(start, text.find_first_of(" \t\r\n(", start) - start);
-    for (std::string_view statement : {"CREATE", "ALTER", "DROP", "RENAME", "EXECUTE", "CALL"})
-        if (core::SameText(word, statement)) return true;
-    return false;
-}
-
-bool TFoldedIntoSend::GoesAgainAfter(int errorCode) const {
-    constexpr int kEndsTheStatement[] = {1028, 1053, 1205, 1213, 1317, 1927, 1969, 3024};
-    return goesAgain_ && !IsClientError(errorCode) &&
-           std::ranges::find(kEndsTheStatement, errorCode) == std::end(kEndsTheStatement);
-}
-
-void TFoldedIntoSend::StoreAfterFailure(core::IDBAConnection& connection, const TDBAVariables& targets,
-                                        TRoutine& routine, std::int64_t run,
-                                        const core::EDBAConnectionException& error) const {
-    if (goesAgain_) {
-        // Ended as a whole: the server stored the rows it had read, each whole, before the end came
-        // (a lock wait on the second row keeps the first), and what it had not reached holds the
-        // values the locals went with.
-        PullVariablesWithWarningCount(connection, targets, nullptr, false, 0, {&routine, 1});
-        return FailAfterTheStores(connection, routine, error, false);
-    }
-    // The count shows where it failed. Past the first row, all its targets are stored, then a
-    // second row's WHERE fails, or the second row is the server's 1172. Within it, the targets
-    // before the failed value take what the server computed, the failed one is NULL and those after
-    // it keep theirs; a failure before it (in WHERE) stores nothing. The count goes back to NULL.
+std::string FoldedFailureColumns() {
     const std::string count = kFoldedStoredCount;
-    const auto readBack =
-        connection.ExecuteQueries(ReadBackText(targets, "," + count + "," + count + " := NULL")).front();
-    ForgetMirrors(targets);
-    // The check's failed assignment leaves the count at its value, not at the mark: the error
-    // tells that case.
-    const bool secondRow = FailsOnASecondRow(error.ErrorCode(), error.ErrorMessage());
-    const auto reached = connection.FirstRowValue(*readBack, targets.Count());
-    if (!secondRow && reached->IsNull()) return;
-    const std::int64_t position = secondRow ? run : core::VariantToInt64(reached->AsInteger());
+    return "," + count + "," + count + " := NULL";
+}
+
+std::optional<int> FoldedStoredTargets(int errorCode, std::string_view message,
+                                       std::optional<std::int64_t> count, std::int64_t run, int targetCount) {
+    // Past the first row, all its targets are stored, then a second row's WHERE fails, or the second
+    // row is the server's 1172: the check's failed assignment leaves the count at its value, not at
+    // the mark, and the error tells that case. Within the row, the count is the failed target's
+    // position; a failure before it leaves the count NULL.
+    if (FailsOnASecondRow(errorCode, message)) return targetCount;
+    if (!count) return std::nullopt;
     // Only this run's columns set it; anything else (a mark of an earlier run) counts as nothing
     // stored.
-    const std::int64_t storedCount = position == run ? targets.Count() : position;
-    if (storedCount < 0 || storedCount > targets.Count()) return;
-    for (int i = 0; i < storedCount; ++i)
-        StoreStatementTarget(*targets.Items(i), connection.FirstRowValue(*readBack, i), routine, 1);
-    if (storedCount < targets.Count()) {
-        targets.Items(static_cast<int>(storedCount))->SetValue(core::NullDataValue());
-        return;
-    }
-    FailAfterTheStores(connection, routine,
-                       secondRow ? core::MySQLError(kTooManyRowsMessage, kErrorTooManyRows) : error, true);
+    const std::int64_t stored = *count == run ? targetCount : *count;
+    if (stored < 0 || stored > targetCount) return std::nullopt;
+    return static_cast<int>(stored);
 }
 
 } // namespace engine
