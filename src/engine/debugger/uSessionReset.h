@@ -27,8 +27,8 @@ struct TSessionReset {
 // tables LOCK TABLES holds are unlocked and the named locks (GET_LOCK) released; autocommit is what
 // the run found. The named locks cannot be told apart: those the session held before the run go too,
 // as a transaction opened before it is rolled back. The tables are looked for in `quotedSchema`.
-// What fails after the rollback failed is left as it is: unlocking tables or turning autocommit
-// on would commit what the rollback left.
+// Where the rollback fails, the tables stay locked and autocommit stays as it is: unlocking them or
+// turning autocommit on would commit what the rollback left.
 TSessionReset ResetSession(core::IDBAConnection& connection, const TSessionAtStart& atStart,
                            const std::string& quotedSchema);
 
