@@ -4,6 +4,7 @@
 #include "core/uMySQLTypes.h"
 #include "core/uStringUtils.h"
 #include "engine/debugger/uDebugMessages.h"
+#include "engine/debugger/uSessionReset.h"
 #include "engine/local/uCompiler.h"
 #include "engine/local/uExpressionInterpreter.h"
 #include "engine/model/uMetadataImp.h"
@@ -38,26 +39,6 @@ constexpr std::uint32_t kWaitSliceMs = 10;
 constexpr std::chrono::milliseconds kCancelRepeat{1000};
 
 const char* const kProcessNotAccessible = "process not accessible";
-constexpr int kErrorUnknownSystemVariable = 1193;
-
-// Whether the session has a transaction open; none where the server cannot tell.
-std::optional<bool> TransactionOpen(core::IDBAConnection& connection) {
-    try {
-        return core::VariantToInt64(connection.Evaluate(u"@@in_transaction", true, 0)->AsInteger()) != 0;
-    } catch (const core::EDBAConnectionException& error) {
-        if (error.ErrorCode() != kErrorUnknownSystemVariable) throw;
-    }
-    try {
-        // MySQL has no such variable; its InnoDB lists the session's transaction from 5.5 on.
-        return core::VariantToInt64(connection
-                                        .Evaluate(u"SELECT COUNT(*) FROM information_schema.INNODB_TRX "
-                                                  u"WHERE trx_mysql_thread_id = CONNECTION_ID()",
-                                                  false, 0)
-                                        ->AsInteger()) > 0;
-    } catch (const core::EDBAConnectionException&) {
-        return std::nullopt;
-    }
-}
 
 int FirstStatementLine(const TRoutine& routine, bool atEnd) {
     const auto statements = routine.Block()->GetStatements();
@@ -119,6 +100,7 @@ void TVeltrane::Start(bool step) {
     FinishCancel();
     endedThread_.reset();
     connection_->UseDatabase(connection_->GetDatabase());
+    sessionAtStart_ = ReadSessionAtStart(*connection_);
     ReloadLoadedRoutines();
     runMode_ = step ? rmStep : rmContinue;
     pendingError_.Clear();
@@ -432,8 +414,7 @@ void TVeltrane::OnThreadTerminate() {
     busy_ = false;
     EndCancel();
     temporaryBreakPoints_.Clear();
-    if (std::exchange(resetByUser_, false) && RollBackOpenTransaction())
-        OutputMainMessage(mkInformation, u"The open transaction was rolled back", true);
+    if (std::exchange(resetByUser_, false)) ResetSessionOfTheRun();
     if (endedThread_->EndedByError())
         OutputMainMessage(mkError, u"Debugging completed with an error", true);
     else
@@ -441,19 +422,15 @@ void TVeltrane::OnThreadTerminate() {
     Notify(onStopped_);
 }
 
-bool TVeltrane::RollBackOpenTransaction() {
-    // A request to end the run's statement must not reach the rollback.
+void TVeltrane::ResetSessionOfTheRun() {
+    // A request to end the run's statement must not reach the reset's.
     FinishCancel();
-    try {
-        const std::optional<bool> open = TransactionOpen(*connection_);
-        if (open == false) return false;
-        // Where the server cannot tell, a rollback ends what may be open, and nothing is said.
-        connection_->ExecSQL("ROLLBACK");
-        return open.has_value();
-    } catch (const rtl::Exception&) {
-        // The session failed or is gone, and its transaction with it.
-        return false;
-    }
+    const std::string database = connection_->GetDatabase();
+    const TSessionReset reset = ResetSession(
+        *connection_, sessionAtStart_,
+        database.empty() ? std::string() : program_->IdentifierManager().QuoteIdentifier(database));
+    if (!reset.Text.empty())
+        OutputMainMessage(reset.Failed ? mkError : mkInformation, rtl::Utf8ToUtf16(reset.Text), true);
 }
 
 void TVeltrane::NoteServerCalls(const std::vector<std::string>& functions, TRoutine& caller,

@@ -20,6 +20,7 @@
 #include "core/uMultiNotifier.h"
 #include "engine/debugger/uBreakPoints.h"
 #include "engine/debugger/uDebugThread.h"
+#include "engine/debugger/uSessionReset.h"
 #include "engine/model/uMetadata.h"
 #include "engine/server/uDBAProgram.h"
 #include "platform/rtl/Exception.h"
@@ -153,9 +154,9 @@ private:
     void RestoreRoutineConditions();
     bool ScanBreakpoints(const TBreakPoints& list, const TRoutine& routine, int line, int depth);
     void OnThreadTerminate();
-    // A reset ends the debugging session: as the server does for a session that ends, the open
-    // transaction is rolled back. Whether it told of one.
-    bool RollBackOpenTransaction();
+    // A reset ends the debugging session as the server ends one (see ResetSession), and tells in one
+    // line what it undid.
+    void ResetSessionOfTheRun();
     // On the debug thread: tells once per run of each function with breakpoints that the server runs
     // it inside a statement, where its breakpoints cannot stop.
     void NoteServerCalls(const std::vector<std::string>& functions, TRoutine& caller, IDebugger& debugger,
@@ -185,8 +186,9 @@ private:
     std::vector<std::string> notedServerCalls_;
     std::atomic<bool> busy_{false};
     std::atomic<bool> sessionWork_{false};
-    // The user reset the run: its end rolls back the transaction it leaves open.
+    // The user reset the run: its end undoes what it left of the session.
     bool resetByUser_ = false;
+    TSessionAtStart sessionAtStart_;
     std::function<void()> cancelStatement_;
     // The canceller asks while cancelling_ holds; the mutex and the condition cut its pause short.
     std::mutex cancelMutex_;

@@ -27,6 +27,16 @@ constexpr int kLevelsPerStackCheck = 8;
 constexpr std::uintptr_t kStackNotMeasured = UINTPTR_MAX;
 thread_local std::uintptr_t evaluationStackFloor = kStackNotMeasured;
 
+// Whether the expression is a declared local or parameter, brackets aside: what the server reads as a
+// column of its type, not as a value.
+bool IsLocal(IExpression& expression) {
+    IExpression* inner = &expression;
+    while (auto* brackets = dynamic_cast<IBrackets*>(inner))
+        inner = brackets->GetExpression().get();
+    const IAssignable* assignable = inner->AsAssignable();
+    return assignable && assignable->TypedVariable();
+}
+
 std::uintptr_t FrameAddress() {
     // The frame, not a local: a sanitizer may keep locals on a heap of its own.
     return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
@@ -617,7 +627,7 @@ void TExpressionInterpreter::VisitUnaryOperation(const std::shared_ptr<IUnaryOpe
     case uoBitNot:
         return SetResult(arithmetic_.BitNot(operand));
     default:
-        return SetResult(arithmetic_.Negate(operand));
+        return SetResult(arithmetic_.Negate(operand, IsLocal(*operation->GetOperand())));
     }
 }
 

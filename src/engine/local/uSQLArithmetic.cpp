@@ -328,10 +328,11 @@ TSQLArithmetic::TValue TSQLArithmetic::Modulo(const TValue& left, const TValue& 
     return Decimal(std::max(a.scale, b.scale), rtl::Remainder(AsDecimal(a), AsDecimal(b)));
 }
 
-TSQLArithmetic::TValue TSQLArithmetic::Negate(const TValue& operand) const {
+TSQLArithmetic::TValue TSQLArithmetic::Negate(const TValue& operand, bool ofLocal) const {
     const TNumber a = ReadNumber(*operand, Converter());
     switch (a.kind) {
     case TNumberKind::Integer:
+        if (ofLocal && !a.isUnsigned && a.integer == kInt64Min) RaiseOutOfRange(false);
         if (-a.integer >= kInt64Min && -a.integer <= kInt64Max)
             return values_.CreateInteger(static_cast<std::int64_t>(-a.integer));
         return values_.CreateDecimal(AsDecimal(a).Negated());

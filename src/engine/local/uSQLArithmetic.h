@@ -46,8 +46,9 @@ public:
     TValue IntegerDivide(const TValue& left, const TValue& right) const;
     // The remainder with the dividend's sign; unsigned only when the dividend is.
     TValue Modulo(const TValue& left, const TValue& right) const;
-    // An integer that has no negative in its range becomes a decimal.
-    TValue Negate(const TValue& operand) const;
+    // An integer that has no negative in its range becomes a decimal; but a local's integer is negated
+    // as the server negates a column, in BIGINT, where the smallest fails with 1690.
+    TValue Negate(const TValue& operand, bool ofLocal = false) const;
 
     // The bit operators work on unsigned 64-bit numbers: integers by their two's complement, other
     // numbers rounded half away from zero and saturated. The result is BIGINT UNSIGNED.

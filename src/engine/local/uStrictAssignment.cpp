@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "core/uDataConverter.h"
@@ -276,6 +277,14 @@ bool NamesNoSetMember(const core::IRODataValue& value, const core::TDatatypeChar
 
 TProblem CheckIntegerRange(const core::IRODataValue& value, const core::TDatatypeCharacteristics& target,
                            std::string_view column) {
+    // A DECIMAL beyond 64 bits reads as the nearest 64-bit integer, which a BIGINT holds.
+    if (const rtl::TDecimal* decimal = value.Payload().IfDecimal()) {
+        const std::optional<rtl::TDecimal> whole = decimal->Rounded(0);
+        if (!whole || Compare(*whole, rtl::TDecimal::FromInt64(target.MinValue)) < 0 ||
+            Compare(*whole, rtl::TDecimal::FromUInt64(target.MaxValue)) > 0)
+            return OutOfRange(column);
+        return {};
+    }
     rtl::Variant converted;
     const rtl::Variant& number =
         value.GetCharacteristics().DataType == core::dtString

@@ -315,6 +315,7 @@ void TDBAExpressionBuilder::VisitFunction(parser::TSQLProduction* production) {
     if (parser::SystemFunctions().Exists(name) || function.Children().Find<parser::TOverClause>())
         return BuildServerSide(*production);
     auto call = std::make_shared<TFunctionCall>(name);
+    DBAProgram().NoteCalledFunction(name);
     std::vector<parser::TExpression*> arguments;
     function.GetArguments(&arguments);
     for (parser::TExpression* argument : arguments)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/uDataTypes.h"
@@ -21,6 +22,7 @@
 #include "parser/uTokens.h"
 #include "platform/data/Component.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Utf.h"
 
 namespace engine {
@@ -112,28 +114,34 @@ std::shared_ptr<IBlock> TDBAProgram::CreateBlock() {
 
 void TDBAProgram::CompileCalledProcedures() {
     unloadedProcedures_.clear();
+    unloadedFunctions_.clear();
     std::vector<TRoutine*> pending{&MainRoutine()};
     std::unordered_set<const TRoutine*> seen{&MainRoutine()};
     while (!pending.empty() && !rowCount_ && !foundRows_) {
         TRoutine& caller = *pending.back();
         pending.pop_back();
-        const auto called = calledProcedures_.find(&caller);
-        if (called == calledProcedures_.end()) continue;
         const std::string schema = GetRoutineSchema(caller);
-        // Compiling changes the map.
-        for (const std::string& name : std::vector<std::string>(called->second)) {
-            TRoutine* routine = nullptr;
-            try {
-                routine = GetProcedure(name, schema, false);
-                if (!routine)
-                    unloadedProcedures_.insert(IdentifierManager().QuotedQualifiedName(name, schema));
-                if (routine && !routine->Compiled()) routine->Compile();
-            } catch (const data::EAbort&) {
-                throw;
-            } catch (const rtl::Exception&) {
-                // Compiled again by its call, which tells what fails.
+        for (const TRoutineKind kind : {rkProcedure, rkFunction}) {
+            auto& calls = kind == rkProcedure ? calledProcedures_ : calledFunctions_;
+            const auto called = calls.find(&caller);
+            if (called == calls.end()) continue;
+            // Compiling changes the map.
+            for (const std::string& name : std::vector<std::string>(called->second)) {
+                TRoutine* routine = nullptr;
+                try {
+                    routine = kind == rkProcedure ? GetProcedure(name, schema, false)
+                                                  : GetFunction(name, schema, false);
+                    if (!routine)
+                        (kind == rkProcedure ? unloadedProcedures_ : unloadedFunctions_)
+                            .insert(IdentifierManager().QuotedQualifiedName(name, schema));
+                    if (routine && !routine->Compiled()) routine->Compile();
+                } catch (const data::EAbort&) {
+                    throw;
+                } catch (const rtl::Exception&) {
+                    // Compiled again by its call, which tells what fails.
+                }
+                if (routine && routine->Compiled() && seen.insert(routine).second) pending.push_back(routine);
             }
-            if (routine && routine->Compiled() && seen.insert(routine).second) pending.push_back(routine);
         }
     }
 }
@@ -177,6 +185,9 @@ std::unique_ptr<TStatementVisitor> TDBAProgram::CreateLineFiller(core::TIntegerL
 
 void TDBAProgram::Parse(TRoutine& routine) {
     calledProcedures_.erase(&routine);
+    calledFunctions_.erase(&routine);
+    const rtl::ScopeExit compiled(
+        [this, outer = std::exchange(compiling_, &routine)] { compiling_ = outer; });
     TDBAStatementBuilder builder(routine, routine.Block()->GetStatements(), routine.Block());
     // Most routines are compiled from their own text, not a copy: a large one is megabytes.
     std::u16string quoted;
@@ -231,6 +242,7 @@ TRoutine* TDBAProgram::LoadProcedure(const std::string& qualifiedName, bool comp
 }
 
 TRoutine* TDBAProgram::LoadFunction(const std::string& qualifiedName, bool compile) {
+    if (unloadedFunctions_.erase(qualifiedName) > 0) return nullptr;
     return Load(qualifiedName, rkFunction, compile);
 }
 
@@ -316,6 +328,31 @@ std::optional<std::size_t> CursorParametersDeclaration(std::u16string_view text,
     return std::nullopt;
 }
 
+// Where a syntax error at `at` stands inside NEXT VALUE FOR or PREVIOUS VALUE FOR a sequence, which
+// the grammar does not read, the position of that NEXT or PREVIOUS and the construct; otherwise
+// nothing.
+std::optional<std::pair<std::size_t, std::string>> SequenceValueAt(std::u16string_view text, std::size_t at) {
+    parser::TCompositeToken tokens;
+    TokenizeAsMySql(text, tokens);
+    std::vector<const parser::TToken*> significant;
+    for (int i = 0; i < tokens.Count() && tokens.Items(i)->StartPosition() <= static_cast<int>(at); ++i)
+        if (parser::IsSignificantToken(tokens.Items(i))) significant.push_back(tokens.Items(i));
+    const auto is = [&](std::size_t fromEnd, const char* word) {
+        return fromEnd < significant.size() &&
+               core::SameText(significant[significant.size() - 1 - fromEnd]->GetText(), word);
+    };
+    // The grammar stops at VALUE, at FOR, or at the sequence's name.
+    for (std::size_t value = 0; value <= 2; ++value) {
+        if (!is(value, "VALUE") || (value > 0 && !is(value - 1, "FOR"))) continue;
+        for (const char* access : {"NEXT", "PREVIOUS"})
+            if (is(value + 1, access))
+                return std::pair{
+                    static_cast<std::size_t>(significant[significant.size() - 2 - value]->StartPosition()),
+                    std::string(access) + " VALUE FOR"};
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 TRunsOnServer RunsOnServerBecause(const TRoutine& routine, const rtl::Exception& compileError) {
@@ -323,12 +360,15 @@ TRunsOnServer RunsOnServerBecause(const TRoutine& routine, const rtl::Exception&
     const std::u16string_view text = routine.Text();
     auto start = static_cast<std::size_t>(syntax ? std::max(syntax->StartPosition(), 0) : 0);
     const auto cursor = syntax ? CursorParametersDeclaration(text, start) : std::nullopt;
+    const auto sequence = syntax && !cursor ? SequenceValueAt(text, start) : std::nullopt;
     if (cursor) start = *cursor;
+    if (sequence) start = sequence->first;
     const std::string construct =
-        cursor   ? std::string("a cursor with parameters")
-        : syntax ? ConstructAt(text, start,
-                               std::max(start, static_cast<std::size_t>(std::max(syntax->EndPosition(), 0))))
-                 : std::string();
+        cursor     ? std::string("a cursor with parameters")
+        : sequence ? sequence->second
+        : syntax   ? ConstructAt(text, start,
+                                 std::max(start, static_cast<std::size_t>(std::max(syntax->EndPosition(), 0))))
+                   : std::string();
     if (construct.empty())
         return {RunsOnServerText(routine.Kind(), routine.Name(), compileError.Message()), false};
     // Lines counted as the tokenizer counts them.

@@ -93,6 +93,11 @@ public:
     void NoteCalledProcedure(const TRoutine& routine, std::string name) {
         calledProcedures_[&routine].push_back(std::move(name));
     }
+    // A call that the debugger may step into names a stored function, as written; told by the compiler
+    // of the routine being compiled.
+    void NoteCalledFunction(std::string name) {
+        if (compiling_) calledFunctions_[compiling_].push_back(std::move(name));
+    }
     // Read at the run's first quotient of decimals, which most runs never reach, and kept for the run.
     int DivPrecisionIncrement() override;
     // Read again at the next quotient: a SET may have changed it.
@@ -196,8 +201,9 @@ public:
 
 private:
     TRoutine* Load(const std::string& qualifiedName, TRoutineKind kind, bool compile);
-    // Until a compiled routine reads the statement counts, the procedures the run may call, and
-    // those they call, are compiled: one that reads them mirrors them from the run's first statement.
+    // Until a compiled routine reads the statement counts, the procedures and the stepped functions the
+    // run may call, and those they call, are compiled: one that reads them mirrors them from the run's
+    // first statement.
     void CompileCalledProcedures();
 
     std::shared_ptr<core::IDBAConnection> connection_;
@@ -206,8 +212,11 @@ private:
     std::shared_ptr<TDBAVariable> rowCount_;
     std::shared_ptr<TDBAVariable> foundRows_;
     std::unordered_map<const TRoutine*, std::vector<std::string>> calledProcedures_;
-    // The called procedures the run's start could not load, each until its first call.
+    std::unordered_map<const TRoutine*, std::vector<std::string>> calledFunctions_;
+    const TRoutine* compiling_ = nullptr;
+    // The called procedures and functions the run's start could not load, each until its first call.
     std::unordered_set<std::string> unloadedProcedures_;
+    std::unordered_set<std::string> unloadedFunctions_;
     bool serverWarningsKept_ = false;
     std::optional<int> divPrecisionIncrement_;
     bool storedCountDefined_ = false;

@@ -1,8 +1,10 @@
 #include "engine/server/uDBARoutineCall.h"
 
 #include <cctype>
+#include <cstdint>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/uStringUtils.h"
@@ -33,6 +35,7 @@ constexpr int kErrorCommitInFunction = 1422;
 constexpr int kErrorOperandColumns = 1241;
 constexpr int kErrorCannotCastRow = 4078;
 constexpr int kNoteRoutineLine = 4094;
+constexpr int kErrorUnknownSystemVariable = 1193;
 
 // The routine compiled, or left uncompiled with why it runs on the server in `why` while its text
 // does not compile, so that every call of it runs on the server alike; with the program's
@@ -366,7 +369,89 @@ private:
     int savedAt_ = 0;
 };
 
+// A stepped function is part of one statement of its caller, which the server runs as a whole: its
+// table changes are rolled back with that statement when the function fails or the run is reset
+// inside it, and kept otherwise. The debugger sends the function's statements one by one, so a
+// transaction of its own holds them (a savepoint inside one the session has open). A function can end
+// no transaction itself, and what its handlers take rolls nothing back. Only the outermost stepped
+// function of a statement is one: those it calls run inside it.
+class TFunctionStatement {
+public:
+    TFunctionStatement(core::IDBAConnection& connection, const TRoutine& routine) : connection_(connection) {
+        if (routine.Kind() != rkFunction || RunsInAFunction(routine.Program())) return;
+        const TTransactionState state = ReadTransactionState(connection_);
+        // Where the server cannot tell, a transaction of the debugger's could end the session's.
+        if (!state.Open) return;
+        // Without autocommit a savepoint opens the transaction that the next statement would; with it,
+        // a START TRANSACTION would also unlock the session's LOCK TABLES.
+        const bool own = !*state.Open && state.Autocommit;
+        connection_.ExecSQL(own ? "SET autocommit = 0" : "SAVEPOINT " + std::string(kSavepoint));
+        holds_ = own ? hOwnTransaction : hSavepoint;
+    }
+    // Rolls back unless the function completed.
+    ~TFunctionStatement() {
+        if (holds_ == hNothing) return;
+        try {
+            if (holds_ == hSavepoint) {
+                connection_.ExecSQL("ROLLBACK TO SAVEPOINT " + std::string(kSavepoint));
+                return;
+            }
+            connection_.ExecSQL("ROLLBACK");
+            // Only after the rollback: autocommit back on commits what is open.
+            connection_.ExecSQL("SET autocommit = 1");
+        } catch (...) {
+            // The session failed, or a reset ends the statement: the reset rolls back what is open
+            // and puts autocommit back.
+        }
+    }
+    TFunctionStatement(const TFunctionStatement&) = delete;
+    TFunctionStatement& operator=(const TFunctionStatement&) = delete;
+
+    // The function returned: its changes stay, as the caller's statement's.
+    void Complete() {
+        const THolds holds = std::exchange(holds_, hNothing);
+        if (holds == hOwnTransaction) return void(connection_.ExecSQL("SET autocommit = 1"));
+        if (holds != hSavepoint) return;
+        try {
+            connection_.ExecSQL("RELEASE SAVEPOINT " + std::string(kSavepoint));
+        } catch (const core::EDBAConnectionException& error) {
+            // A deadlock that a handler of the function took ended the transaction and the savepoint.
+            if (error.ErrorCode() != kErrorNoSuchSavepoint) throw;
+        }
+    }
+
+private:
+    enum THolds : std::uint8_t { hNothing, hOwnTransaction, hSavepoint };
+    static constexpr const char* kSavepoint = "debugger_internal_function_statement";
+    static constexpr int kErrorNoSuchSavepoint = 1305;
+
+    core::IDBAConnection& connection_;
+    THolds holds_ = hNothing;
+};
+
 } // namespace
+
+TTransactionState ReadTransactionState(core::IDBAConnection& connection) {
+    const auto integer = [&connection](const char16_t* text, bool asExpression) {
+        return core::VariantToInt64(connection.Evaluate(text, asExpression, 0)->AsInteger());
+    };
+    try {
+        const std::int64_t state = integer(u"@@in_transaction * 2 + @@autocommit", true);
+        return {state >= 2, state % 2 == 1};
+    } catch (const core::EDBAConnectionException& error) {
+        if (error.ErrorCode() != kErrorUnknownSystemVariable) throw;
+    }
+    const bool autocommit = integer(u"@@autocommit", true) != 0;
+    try {
+        // MySQL has no such variable; its InnoDB lists the session's transaction from 5.5 on.
+        return {integer(u"SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_mysql_thread_id = "
+                        u"CONNECTION_ID()",
+                        false) > 0,
+                autocommit};
+    } catch (const core::EDBAConnectionException&) {
+        return {std::nullopt, autocommit};
+    }
+}
 
 std::optional<core::EDBAConnectionException>
 ProcedureRecursionBehind(core::IDBAConnection& connection, TProgram& program,
@@ -548,6 +633,7 @@ void CallRoutine(TRoutineCaller& caller, TRoutine& callingRoutine, const std::sh
         // Raised in the caller once the call has ended, as the server raises them for the CALL.
         argumentWarnings.swap(callingRoutine.Program().StoreWarnings());
 
+        TFunctionStatement functionStatement(connection, *routine);
         {
             // The call stack shows the call where the statement that makes it begins: the CALL, or
             // the statement an expression of which calls a function.
@@ -582,6 +668,7 @@ void CallRoutine(TRoutineCaller& caller, TRoutine& callingRoutine, const std::sh
                     warning.Listed = warning.Reported = true;
             }
         }
+        functionStatement.Complete();
         for (int i = 0; i < arguments->Count(); ++i) {
             const auto parameter = Parameter(*routine, i);
             results.push_back(parameter->GetScope() == psIn ? nullptr : parameter->GetValue()->Clone());

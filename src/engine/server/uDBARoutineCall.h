@@ -84,6 +84,13 @@ std::optional<core::EDBAConnectionException>
 ProcedureRecursionBehind(core::IDBAConnection& connection, TProgram& program,
                          const std::vector<TStoreProblem>& conditions);
 
+// Whether the session has a transaction open (none where the server cannot tell), and autocommit.
+struct TTransactionState {
+    std::optional<bool> Open;
+    bool Autocommit = true;
+};
+TTransactionState ReadTransactionState(core::IDBAConnection& connection);
+
 // No statement of a stored program obeys the session's sql_select_limit: a stepped call lifts it
 // for its time. At a stop inside one the session's own comes back for the user's statements, and
 // is lifted again as the run goes on.

@@ -168,9 +168,11 @@ TEST_F(VeltraneTest, RunsToTheEndWithoutBreakpoints) {
     EXPECT_FALSE(veltrane->IsRunning());
     EXPECT_FALSE(veltrane->Busy());
     EXPECT_EQ(veltrane->CurrentLine(), -1);
-    // Only Start's own switch of the database reaches the monitor; the warning reset is hidden.
-    ASSERT_EQ(monitor.lines.size(), 1u);
+    // Only Start's own switch of the database and its read of the autocommit that a reset puts back
+    // reach the monitor; the warning reset is hidden.
+    ASSERT_EQ(monitor.lines.size(), 2u);
     EXPECT_THAT(monitor.lines[0], ::testing::StartsWith("use "));
+    EXPECT_EQ(monitor.lines[1], "select (@@autocommit) as ExpressionValue");
     EXPECT_THAT(messages, ElementsAre(kStarted, TMessage{mkInformation, "Debugging completed", 6}));
     EXPECT_EQ(started, 1);
     EXPECT_EQ(stopped, 1);
@@ -1255,7 +1257,7 @@ TEST_F(FoldedIntoAskTest, TheRunsStartAsksNothingOfWhatItsFoldedQueriesRead) {
     connection->sent.clear();
     veltrane->Start(false);
     ASSERT_FALSE(veltrane->IsRunning());
-    EXPECT_THAT(connection->sent, ElementsAre(testing::StartsWith("use "),
+    EXPECT_THAT(connection->sent, ElementsAre(testing::StartsWith("use "), "select (@@autocommit) as ExpressionValue",
                                               "DO (SELECT 0 FROM (SELECT 0) AS debugger_internal_clear)",
                                               testing::HasSubstr(":= v")));
 }

@@ -521,6 +521,10 @@ TEST_F(DBAInterpreterScenarioTest, InterpretedFunctionCall) {
               "");
     EXPECT_THAT(Monitor(), ElementsAreArray(Expand({
                                "SHOW CREATE FUNCTION `{db}`.`f_add`",
+                               // A transaction of the debugger's holds the function's statements, as
+                               // the server's statement would.
+                               "select (@@in_transaction * 2 + @@autocommit) as ExpressionValue",
+                               "SET autocommit = 0",
                                "select (database()) as ExpressionValue",
                                "use `{db}`",
                                // The routine runs under the sql_mode it was created under.
@@ -528,6 +532,7 @@ TEST_F(DBAInterpreterScenarioTest, InterpretedFunctionCall) {
                                kFunctionSettingsRestored,
                                // Back to the database before the call, quoted as any name.
                                "use `{db}`",
+                               "SET autocommit = 1",
                                "show warnings",
                                "SET {r}=50;SELECT {r} AS `r`",
                            })));
