@@ -16,6 +16,7 @@ namespace {
 
 const std::vector<std::string> kSetup = {
     "CREATE TABLE sessions (sid BINARY(16) PRIMARY KEY, ip VARBINARY(16), customer_id INT)",
+    "CREATE TABLE seen (n INT AUTO_INCREMENT PRIMARY KEY, h VARCHAR(40), a VARCHAR(40), l INT, c INT)",
     "INSERT INTO sessions VALUES (UNHEX(REPEAT('01', 16)), 0x5C270000, 7), "
     "(UNHEX(REPEAT('02', 16)), 0x0A000027, 8)",
     "CREATE PROCEDURE lookup(IN k BINARY(16), OUT p_ip VARBINARY(16), OUT p_cust INT) "
@@ -39,21 +40,23 @@ std::string SelectInto(const char* key) {
     return "SELECT ip, customer_id INTO v_ip, v_cust FROM sessions WHERE sid = " + Key(key) + "; ";
 }
 
+// What the locals hold, kept in table seen.
 constexpr const char* kShow =
-    "SELECT HEX(v_ip) AS h, INET6_NTOA(v_ip) AS a, LENGTH(v_ip) AS l, v_cust AS c; ";
+    "INSERT INTO seen (h, a, l, c) VALUES (HEX(v_ip), INET6_NTOA(v_ip), LENGTH(v_ip), v_cust); ";
+constexpr const char* kSeen = "SELECT h, a, l, c FROM seen ORDER BY n";
 
 std::string Block(const std::string& statements) {
     return "BEGIN DECLARE v_ip VARBINARY(16); DECLARE v_cust INT; " + statements + "END";
 }
 
-const std::string kFirstShown = "h,a,l,c:5C270000|92.39.0.0|4|7";
-const std::string kSecondShown = "h,a,l,c:0A000027|10.0.0.39|4|8";
+const std::string kFirstShown = "5C270000|92.39.0.0|4|7";
+const std::string kSecondShown = "0A000027|10.0.0.39|4|8";
 
 struct TRunsCase {
     const char* name;
     // Main blocks run one after the other on one session.
     std::vector<std::string> runs;
-    // The result sets of all runs, "headings:rows".
+    // The rows of table seen after all runs.
     std::vector<std::string> expected;
     // The local v_ip at the end of the last run, as the Locals window shows it.
     const char* lastIp;
@@ -82,19 +85,6 @@ const TRunsCase kCases[] = {
      "0x5C270000"},
 };
 
-std::string Described(data::TDataSet& dataSet) {
-    std::string text;
-    for (int i = 0; i < dataSet.FieldCount(); ++i)
-        text += (i > 0 ? "," : "") + dataSet.Fields()[i]->DisplayLabel();
-    text += ":";
-    for (dataSet.First(); !dataSet.Eof(); dataSet.Next())
-        for (int i = 0; i < dataSet.FieldCount(); ++i) {
-            data::TField* field = dataSet.Fields()[i];
-            text += (i > 0 ? "|" : "") + (field->IsNull() ? std::string("NULL") : field->AsString());
-        }
-    return text;
-}
-
 class BinaryAfterEmptyIntoTest : public testing::TestWithParam<TRunsCase> {};
 
 TEST_P(BinaryAfterEmptyIntoTest, ReadWholeAsTheServerReadsThem) {
@@ -105,17 +95,13 @@ TEST_P(BinaryAfterEmptyIntoTest, ReadWholeAsTheServerReadsThem) {
         scenario.Execute(sql);
 
     // On the server: each main block as a procedure, called in turn on one session.
-    const auto server = scenario.Connect();
-    std::vector<std::string> onServer;
     for (std::size_t i = 0; i < c.runs.size(); ++i) {
         const std::string name = "run" + std::to_string(i);
         scenario.Execute("CREATE PROCEDURE " + name + "() " + c.runs[i]);
-        for (auto result = server->Execute("CALL " + name + "()");; result = result->GetNextResult()) {
-            if (result->HasResultSet()) onServer.push_back(Described(*result->GetDataSet()));
-            if (!result->HasMoreResults()) break;
-        }
+        scenario.Execute("CALL " + name + "()");
     }
-    EXPECT_THAT(onServer, testing::ElementsAreArray(c.expected)) << "server";
+    EXPECT_THAT(scenario.Rows(kSeen), testing::ElementsAreArray(c.expected)) << "server";
+    scenario.Execute("TRUNCATE TABLE seen");
 
     // Under the debugger: the same main blocks, one run after the other.
     TDBAProgramRunner runner(scenario.Connect());
@@ -124,18 +110,7 @@ TEST_P(BinaryAfterEmptyIntoTest, ReadWholeAsTheServerReadsThem) {
         runner.CompileMain(run);
         EXPECT_EQ(runner.Run(), "");
     }
-    std::vector<std::string> underDebugger;
-    for (const TOutputMessage& message : runner.debugger->outputs) {
-        if (message.kind != mkQueryResult || message.headings.empty()) continue;
-        std::string text;
-        for (std::size_t i = 0; i < message.headings.size(); ++i)
-            text += (i > 0 ? "," : "") + message.headings[i];
-        text += ":";
-        for (std::size_t i = 0; i < message.rows.size(); ++i)
-            text += (i > 0 ? ";" : "") + message.rows[i];
-        underDebugger.push_back(text);
-    }
-    EXPECT_THAT(underDebugger, testing::ElementsAreArray(c.expected)) << "debugger";
+    EXPECT_THAT(scenario.Rows(kSeen), testing::ElementsAreArray(c.expected)) << "debugger";
     EXPECT_THAT(runner.debugger->errors, testing::IsEmpty());
     EXPECT_EQ(rtl::Utf16ToUtf8(DataValueToDisplayText(*runner.Variable("v_ip")->GetValue())), c.lastIp);
 }
