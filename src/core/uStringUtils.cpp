@@ -9,6 +9,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Utf.h"
 
+#include <algorithm>
 #include <array>
 #include <type_traits>
 
@@ -181,6 +182,14 @@ std::string BytesToHex(std::string_view bytes) {
         hex += kDigits[b & 0xF];
     }
     return hex;
+}
+
+std::u16string BinaryDisplayText(std::string_view bytes) {
+    std::u16string text = rtl::Utf8ToUtf16(bytes);
+    const bool plain = std::none_of(bytes.begin(), bytes.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) < 0x20; }) &&
+                       rtl::Utf16ToUtf8(text) == bytes;
+    return plain ? text : u"0x" + rtl::Utf8ToUtf16(BytesToHex(bytes));
 }
 
 std::string HexToBytes(std::string_view hex) {

@@ -44,6 +44,9 @@ std::string QuoteString(std::string_view text);
 // ---- Hexadecimal, bits and scrambling
 
 std::string BytesToHex(std::string_view bytes);
+// Bytes as a view shows a binary value: plain text (no control byte, valid UTF-8) as itself, any
+// other bytes as the client shows binary values, 0x and their hexadecimal digits.
+std::u16string BinaryDisplayText(std::string_view bytes);
 // Two digits per byte; an odd count reads as if led by "0", so "123" gives 01 23 as the server
 // reads 0x123. A digit that is not hexadecimal raises EConversionError.
 std::string HexToBytes(std::string_view hex);

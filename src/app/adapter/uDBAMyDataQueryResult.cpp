@@ -94,6 +94,8 @@ int WarningCountOf(components::TMyQuery& query) {
 void SetFields(components::TMyQuery& query, TResultFields fields) {
     query.Options().SetFieldsAsString(fields == TResultFields::ExactText);
     query.Options().SetEnableFMTBCD(fields == TResultFields::WideText);
+    // A grid shows a binary string's bytes, all of them: as text they end at the first zero byte.
+    query.Options().SetBinaryAsString(fields == TResultFields::ExactText);
     query.CheckRecordStore();
     query.MyRecordSet()->SetFractionalDateTimesAsText(fields == TResultFields::WideText);
     query.SetFieldClasses(fields == TResultFields::WideText ? widecontrols::UcFieldClasses() : nullptr);

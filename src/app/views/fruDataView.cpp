@@ -2,6 +2,7 @@
 
 #include "app/common/fuToolForm.h"
 #include "components/uMemDataSet.h"
+#include "dataaccess/mysql/uMySQLFieldDesc.h"
 #include "dataaccess/store/uFieldDesc.h"
 
 #include "core/uDBAConnection.h"
@@ -30,11 +31,30 @@ constexpr int kMaxScale = 30;
 
 } // namespace
 
+namespace {
+
+// Whether the field holds a binary string's bytes: no text of a character set, and no number or date
+// (whose columns the server marks binary too).
+bool HoldsBinaryString(const components::TMemDataSet* described, data::TField* field) {
+    const bool bytes = dynamic_cast<data::TBytesField*>(field) ||
+                       (dynamic_cast<data::TBlobField*>(field) && !dynamic_cast<data::TMemoField*>(field));
+    if (!bytes || !described) return false;
+    const auto* column = dynamic_cast<const dataaccess::TMySQLFieldDesc*>(described->GetFieldDesc(field));
+    return column && column->IsBinary;
+}
+
+} // namespace
+
 void ShowServerTexts(data::TDataSet& dataSet) {
     const auto* described = dynamic_cast<const components::TMemDataSet*>(&dataSet);
     for (int i = 0; i < dataSet.Fields().Count(); ++i) {
         data::TField* field = dataSet.Fields()[i];
-        if (auto* flag = dynamic_cast<data::TBooleanField*>(field)) {
+        if (HoldsBinaryString(described, field)) {
+            // As the views of locals show a binary value.
+            field->OnGetText = [](data::TField* sender, std::string& text, bool) {
+                text = rtl::Utf16ToUtf8(core::BinaryDisplayText(sender->AsString()));
+            };
+        } else if (auto* flag = dynamic_cast<data::TBooleanField*>(field)) {
             flag->SetDisplayValues("1;0");
         } else if (dynamic_cast<data::TMemoField*>(field)) {
             field->OnGetText = [](data::TField* sender, std::string& text, bool) {

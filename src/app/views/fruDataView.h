@@ -27,7 +27,8 @@ void FitDisplayWidths(data::TDataSet& dataSet, const ui::TFont& font);
 
 // Each field shows its values as the server sends them: floating numbers of a column with a fixed
 // count of decimals (FLOAT(7,3), a DECIMAL of 65 digits) with all of them (1.500, not 1.5), a
-// TINYINT(1) as 1 or 0, and a TEXT column its text. Other decimals are exact fields that show so.
+// TINYINT(1) as 1 or 0, and a TEXT column its text. Other decimals are exact fields that show so. A
+// binary string that is no text shows whole in hexadecimal (0x...), as the views of locals show it.
 void ShowServerTexts(data::TDataSet& dataSet);
 
 // One statement's rows in a read-only grid, with its row count and time; the result stays open while

@@ -990,9 +990,10 @@ void TMySQLRecordset::DetermineFieldType(const TMYSQL_FIELD& column, int& dataTy
                                     column.Decimals > 0 && column.Decimals <= 6;
     const bool stringColumn =
         type == MYSQL_TYPE_VARCHAR || type == MYSQL_TYPE_VAR_STRING || type == MYSQL_TYPE_STRING;
-    if (fieldsAsString_ && stringColumn && !kind_.Show) {
+    // A SHOW's texts stay on the heap below, whatever their length; binary strings are no SHOW's
+    // texts, though the text may hold a SHOW beside the statement that gave them.
+    if (fieldsAsString_ && stringColumn && (!kind_.Show || IsBinaryColumn(column.Flags, column.CharsetNr))) {
         // Bytes with their length: a string may hold zero bytes, which a zero-terminated text cuts.
-        // A SHOW's texts stay on the heap below, whatever their length.
         dataType = column.Length > std::numeric_limits<uint16_t>::max() ? dtMemo : dtVarBytes;
     } else if ((fieldsAsString_ && !blob && type != MYSQL_TYPE_GEOMETRY) ||
                (fractionalDateTimesAsText_ && fractionalDateTime)) {

@@ -716,19 +716,6 @@ std::u16string CutForDisplay(std::u16string text) {
            u" characters)";
 }
 
-namespace {
-
-// Bytes that are no plain text (a zero byte, a control byte, what is no UTF-8) show as the client
-// shows binary values, 0x and their hexadecimal digits; plain text shows as itself.
-std::u16string BinaryDisplayText(const std::string& bytes, std::u16string text) {
-    const bool plain = std::none_of(bytes.begin(), bytes.end(),
-                                    [](char c) { return static_cast<unsigned char>(c) < 0x20; }) &&
-                       rtl::Utf16ToUtf8(text) == bytes;
-    return plain ? text : u"0x" + rtl::Utf8ToUtf16(core::BytesToHex(bytes));
-}
-
-} // namespace
-
 std::u16string DataValueToDisplayText(const core::IRODataValue& value) {
     if (value.IsNull()) return u"NULL";
     const core::TDatatypeCharacteristics type = value.GetCharacteristics();
@@ -738,10 +725,9 @@ std::u16string DataValueToDisplayText(const core::IRODataValue& value) {
     case core::dtString:
     case core::dtEnum:
     case core::dtSet: {
-        std::u16string text = core::VariantToWideString(value.AsWideString());
         if (type.CodePage == rtl::kCodePageBinary)
-            return BinaryDisplayText(value.AsString().AsString(), text);
-        return u"'" + text + u"'";
+            return core::BinaryDisplayText(value.AsString().AsString());
+        return u"'" + core::VariantToWideString(value.AsWideString()) + u"'";
     }
     case core::dtFloat:
         return rtl::Utf8ToUtf16(value.AsSQL());

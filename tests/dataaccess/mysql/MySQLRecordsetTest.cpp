@@ -70,6 +70,21 @@ struct Fixture {
     std::unique_ptr<TMySQLRecordset> recordSet;
 };
 
+// A row's values as bytes: bytes are read as an array of their numbers, a text blob as its text.
+std::vector<std::string> BytesOf(const std::vector<rtl::Variant>& row) {
+    std::vector<std::string> values;
+    for (const rtl::Variant& value : row) {
+        if (value.Type() != rtl::varArray) {
+            values.push_back(value.AsString());
+            continue;
+        }
+        std::string& bytes = values.emplace_back();
+        for (const rtl::Variant& byte : value.AsArray())
+            bytes += static_cast<char>(byte.AsInt64());
+    }
+    return values;
+}
+
 // ---- Results of multi-statement texts
 
 TEST(MySQLRecordsetTest, ShowsTheRowsOfTheFirstStatementThatHasRows) {
@@ -276,20 +291,27 @@ TEST(MySQLRecordsetTest, ZeroBytesOfStringsAsTextAreKept) {
             f.rs().Open();
             const auto rows = f.Rows();
             ASSERT_EQ(rows.size(), 1u);
-            // Bytes read as an array of their numbers, a text blob as its text.
-            std::vector<std::string> values;
-            for (const rtl::Variant& value : rows[0]) {
-                if (value.Type() != rtl::varArray) {
-                    values.push_back(value.AsString());
-                    continue;
-                }
-                std::string& bytes = values.emplace_back();
-                for (const rtl::Variant& byte : value.AsArray())
-                    bytes += static_cast<char>(byte.AsInt64());
-            }
-            EXPECT_EQ(values, expected);
+            EXPECT_EQ(BytesOf(rows[0]), expected);
             f.Close();
         }
+}
+
+// A text that holds a SHOW beside a SELECT: the SELECT's binary strings are no SHOW's texts, and
+// keep their zero bytes.
+TEST(MySQLRecordsetTest, BinaryStringsBesideAShowKeepTheirZeroBytes) {
+    const auto settings = VELTRANE_REQUIRE_SERVER();
+    Fixture f(settings, true);
+    f.SetSQL("CREATE TEMPORARY TABLE rs_nul_show (bi BINARY(4), vb VARBINARY(16))");
+    f.rs().ExecCommand();
+    f.SetSQL("INSERT INTO rs_nul_show VALUES (UNHEX('4100'), 0x5C270000)");
+    f.rs().ExecCommand();
+    using namespace std::string_literals;
+    f.rs().SetProp(prFieldsAsString, true);
+    f.Open("SELECT bi, vb FROM rs_nul_show; SHOW WARNINGS");
+    const auto rows = f.Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(BytesOf(rows[0]), (std::vector<std::string>{"A\0\0\0"s, "\\'\0\0"s}));
+    f.Close();
 }
 
 TEST(MySQLRecordsetTest, LongRoutineTextsLoadWhole) {
