@@ -26,6 +26,7 @@ class FakeCompletionPopup : public ICodeCompletionPopup {
 public:
     TCodeCompletionItems& Items() override { return *reinterpret_cast<TCodeCompletionItems*>(this); }
     int ItemCount() const override { return count; }
+    void ClearItems() override {}
     void Popup(ui::TPoint screen, editor::TCustomWideCodeEdit&) override {
         ++shown;
         at = screen;

@@ -40,13 +40,14 @@ TEST_F(MainRoutinesTest, FindModuleOpensTheFunctionFirstAndReportsWhatItCannotOp
     EXPECT_EQ(ErrorMessageOf([&] { FindModule(Program(), twin, 5, schema); }), "Unknown entity type 5");
 }
 
-// The entered name is read as SQL reads a name, so blanks around it are not part of it.
+// A leading blank is part of the entered name, as the server takes it; a trailing one, which the server
+// refuses (1458), is dropped.
 TEST_F(MainRoutinesTest, ANewRoutineIsQualifiedAndNeverSent) {
     engine::TRoutine& procedure =
         CreateNewRoutine(Program(), engine::rkProcedure, " " + Unique("pnew") + " ", settings.database);
-    EXPECT_EQ(procedure.Name(), Quoted(Unique("pnew")));
-    EXPECT_EQ(procedure.Text(),
-              rtl::Utf8ToUtf16("CREATE PROCEDURE " + Quoted(Unique("pnew")) + "()\r\nBEGIN\r\n\r\nEND"));
+    EXPECT_EQ(procedure.Name(), Quoted(" " + Unique("pnew")));
+    EXPECT_EQ(procedure.Text(), rtl::Utf8ToUtf16("CREATE PROCEDURE " + Quoted(" " + Unique("pnew")) +
+                                                 "()\r\nBEGIN\r\n\r\nEND"));
     engine::TRoutine& function =
         CreateNewRoutine(Program(), engine::rkFunction, "other.f1", settings.database);
     EXPECT_EQ(function.Text(), u"CREATE FUNCTION `other`.`f1`() RETURNS INT\r\nBEGIN\r\n\r\nEND");
@@ -54,15 +55,16 @@ TEST_F(MainRoutinesTest, ANewRoutineIsQualifiedAndNeverSent) {
                               Unique("pnew") + "'"),
               "0");
 
-    EXPECT_EQ(ErrorMessageOf([&] { CreateNewRoutine(Program(), engine::rkProcedure, "   ", "db"); }),
-              "Routine name cannot be empty");
+    for (const char* blanks : {"   ", " \t "})
+        EXPECT_EQ(ErrorMessageOf([&] { CreateNewRoutine(Program(), engine::rkProcedure, blanks, "db"); }),
+                  "Routine name cannot be empty");
     EXPECT_EQ(ErrorMessageOf([&] { CreateNewRoutine(Program(), engine::rkAnonymousBlock, "x", "db"); }),
               "Unsupported routine type");
     EXPECT_EQ(ErrorMessageOf([&] {
                   CreateNewRoutine(Program(), engine::rkProcedure, " " + Unique("pnew") + " ",
                                    settings.database);
               }),
-              "PROCEDURE " + Quoted(Unique("pnew")) + " already exists");
+              "PROCEDURE " + Quoted(" " + Unique("pnew")) + " already exists");
 }
 
 // What the user types is one name unless it is written as schema.name; the server takes each text.
@@ -72,7 +74,9 @@ TEST_F(MainRoutinesTest, ANewRoutinesNameIsOneIdentifierUnlessWrittenWithItsSche
         std::string entered, quoted, serverName;
     } cases[] = {
         {"my proc!", "`" + db + "`.`my proc!`", "my proc!"},
-        {"  two  words ", "`" + db + "`.`two  words`", "two  words"},
+        {"  two  words ", "`" + db + "`.`  two  words`", "  two  words"},
+        {"`ends in spaces  `  ", "`" + db + "`.`ends in spaces`", "ends in spaces"},
+        {"tab\t", "`" + db + "`.`tab\t`", "tab\t"},
         {"`a.b`", "`" + db + "`.`a.b`", "a.b"},
         {"a.b.c", "`" + db + "`.`a.b.c`", "a.b.c"},
         {"my`quote", "`" + db + "`.`my``quote`", "my`quote"},
@@ -93,6 +97,13 @@ TEST_F(MainRoutinesTest, ANewRoutinesNameIsOneIdentifierUnlessWrittenWithItsSche
                             "' AND routine_name = '" + c.serverName + "'"),
             "1");
         session->Execute("DROP PROCEDURE " + c.quoted);
+    }
+    // Why a name loses the spaces it ends in.
+    try {
+        session->Execute("CREATE PROCEDURE `" + db + "`.`ends in a space `() BEGIN END");
+        ADD_FAILURE() << "the server took a name that ends in a space";
+    } catch (const testsupport::ServerError& refused) {
+        EXPECT_EQ(refused.code, 1458u) << refused.what();
     }
 }
 

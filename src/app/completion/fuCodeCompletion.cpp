@@ -132,6 +132,12 @@ TfmCodeCompletion::~TfmCodeCompletion() {
     if (DefaultCodeCompletionPopup() == this) SetDefaultCodeCompletionPopup(nullptr);
 }
 
+void TfmCodeCompletion::ClearItems() {
+    // The rows point into the list.
+    tree_->Tree().Clear();
+    items_.Clear();
+}
+
 void TfmCodeCompletion::Popup(ui::TPoint screen, editor::TCustomWideCodeEdit& editor) {
     editor_ = &editor;
     FitWidth(screen);

@@ -41,6 +41,7 @@ public:
 
     TCodeCompletionItems& Items() override { return items_; }
     int ItemCount() const override { return items_.Count(); }
+    void ClearItems() override;
     void Popup(ui::TPoint screen, editor::TCustomWideCodeEdit& editor) override;
     bool Visible() const override { return ui::TForm::Visible(); }
     void SetFocus() override;

@@ -523,6 +523,9 @@ void TfrmTextEditor::ShowCodeCompletion() {
     if (!completionPopup_ || !fillCompletion_) return;
     const THourGlass hourGlass;
     bool allow = true;
+    // The list is the shared pop-up's: a callback that adds nothing (a busy session) shows nothing,
+    // not the candidates of an earlier call.
+    completionPopup_->ClearItems();
     fillCompletion_(completionPopup_->Items(), allow);
     if (!allow || completionPopup_->ItemCount() == 0) return;
     popupShowing_ = true;

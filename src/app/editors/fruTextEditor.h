@@ -27,6 +27,8 @@ public:
     virtual ~ICodeCompletionPopup() = default;
     virtual TCodeCompletionItems& Items() = 0;
     virtual int ItemCount() const = 0;
+    // Forgets the candidates of the last fill, also those a shown pop-up lists.
+    virtual void ClearItems() = 0;
     // Shows the pop-up with its top-left corner at the screen point, serving `editor`.
     virtual void Popup(ui::TPoint screen, editor::TCustomWideCodeEdit& editor) = 0;
     virtual bool Visible() const = 0;

@@ -107,10 +107,10 @@ bool IsBlank(char c) {
     return static_cast<unsigned char>(c) <= ' ';
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
+// The server refuses a routine name that ends in a space (1458) and takes one that begins with a blank:
+// only the spaces at the end are dropped.
+std::string_view WithoutTrailingSpaces(std::string_view text) {
+    while (!text.empty() && text.back() == ' ')
         text.remove_suffix(1);
     return text;
 }
@@ -150,22 +150,25 @@ size_t QualifyingDot(std::string_view text) {
 
 std::string QualifiedNewRoutineName(const core::TIdentifierManager& manager, std::string_view enteredName,
                                     std::string_view database) {
-    const std::string_view text = TrimBlanks(enteredName);
+    const std::string_view text = WithoutTrailingSpaces(enteredName);
+    const auto quotedName = [&manager](std::string_view name) {
+        return manager.QuoteIdentifier(std::string(WithoutTrailingSpaces(name)));
+    };
     if (const size_t dot = QualifyingDot(text); dot != std::string_view::npos) {
         const auto schema = WrittenIdentifier(manager, text.substr(0, dot));
         const auto name = WrittenIdentifier(manager, text.substr(dot + 1));
-        if (schema && name) return manager.QuoteIdentifier(*schema) + "." + manager.QuoteIdentifier(*name);
+        if (schema && name) return manager.QuoteIdentifier(*schema) + "." + quotedName(*name);
     }
     // Anything else is one name, as typed: blanks, dots and backquotes are part of it.
     const auto written = WrittenIdentifier(manager, text);
-    return manager.QuoteIdentifier(database) + "." + manager.QuoteIdentifier(written ? *written : text);
+    return manager.QuoteIdentifier(database) + "." + quotedName(written ? *written : text);
 }
 
 engine::TRoutine& CreateNewRoutine(engine::TProgram& program, int routineKind, std::string_view enteredName,
                                    std::string_view database) {
     if (routineKind != engine::rkProcedure && routineKind != engine::rkFunction)
         throw rtl::Exception("Unsupported routine type");
-    if (enteredName.find_first_not_of(' ') == std::string_view::npos)
+    if (std::all_of(enteredName.begin(), enteredName.end(), IsBlank))
         throw rtl::Exception("Routine name cannot be empty");
     const std::string name = QualifiedNewRoutineName(program.IdentifierManager(), enteredName, database);
     const std::u16string quoted = rtl::Utf8ToUtf16(name);

@@ -31,8 +31,9 @@ engine::TRoutine& FindModule(engine::TProgram& program, std::string_view name, i
                              std::string_view schema);
 
 // The quoted, schema-qualified name of a routine the user names: `schema`.`name` when the text is
-// written so (each part a plain word or backquoted), otherwise the whole text, blanks around it
-// trimmed, is one name in the database.
+// written so (each part a plain word or backquoted), otherwise the whole text, leading blanks
+// included, is one name in the database. Spaces at the name's end, which the server refuses, are
+// dropped.
 std::string QualifiedNewRoutineName(const core::TIdentifierManager& manager, std::string_view enteredName,
                                     std::string_view database);
 

@@ -3,7 +3,9 @@
 #include "docking/docks/vzDockManager.h"
 #include "docking/docks/vzDockTabs.h"
 #include "docking/stream/vzDockUtils.h"
+#include "platform/ui/canvas/Canvas.h"
 #include "platform/ui/canvas/ImageList.h"
+#include "platform/ui/messages/WindowNotices.h"
 
 #include <vector>
 
@@ -65,6 +67,30 @@ void AskDockZone(TvzCustomDockingControl* target, TvzCustomDockingControl* sourc
         for (int i = 0; i < control->ChildCount(); ++i)
             pending.push_back(control->Children(i));
     }
+}
+
+void TvzWorkspaceControl::WndProc(ui::TMessage& message) {
+    switch (message.Msg) {
+    case ui::CM_FOCUSCHANGED:
+        if (reinterpret_cast<ui::TWinControl*>(message.LParam) == this) {
+            message.Result = 1;
+            return;
+        }
+        break;
+    case ui::WM_CONTEXTMENU:
+        if (!Parent()) break;
+        message.Result = Parent()->Perform(ui::WM_CONTEXTMENU, message.WParam, message.LParam);
+        return;
+    default:
+        break;
+    }
+    TvzCustomDockingControl::WndProc(message);
+}
+
+void TvzWorkspaceControl::Paint() {
+    if (!Parent()) return;
+    Canvas()->Brush()->SetColor(Parent()->Color());
+    Canvas()->FillRect(ClientRect());
 }
 
 } // namespace docking

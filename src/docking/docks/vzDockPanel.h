@@ -41,11 +41,18 @@ protected:
 void AskDockZone(TvzCustomDockingControl* target, TvzCustomDockingControl* source, ui::TPoint screenPoint,
                  TvzDockingRegionType& region);
 
-// Fills a site that holds no panel: never registered, no caption, takes a drop inside only.
+// Fills a site that holds no panel: never registered, no caption, takes a drop inside only. It is no
+// panel to the user: it never becomes the active one, its right click is the site's, and it shows
+// the site's ground.
 class TvzWorkspaceControl : public TvzCustomDockingControl {
 public:
     using TvzCustomDockingControl::TvzCustomDockingControl;
     bool CaptionVisible() const override { return false; }
+
+protected:
+    void WndProc(ui::TMessage& message) override;
+    void DoEnter() override {}
+    void Paint() override;
 };
 
 } // namespace docking
