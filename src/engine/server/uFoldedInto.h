@@ -57,10 +57,10 @@ struct TFoldedInto {
 // FailsOnASecondRow). A check needs the count as a variable of the session before the query is
 // sent: the server reads one it does not hold yet as NULL throughout the query. Where the text
 // shows a statement that runs again alike (it calls no stored function, `callsStoredFunctions`,
-// and only built-ins that compute, by their bare names; no common table, DEFAULT(),
-// assignment or read of a condition count), the query has no counts and, unless its LIMIT lets one row
-// through, a LIMIT of 2, and names what the server must confirm before it goes (TFoldedInto::Tables,
-// BuiltIns).
+// only built-ins that compute, by their bare names, and has no common table, DEFAULT(), assignment
+// or read of a condition count), the query has no counts and, unless its LIMIT lets one row
+// through, a LIMIT of 2, and names what the server must confirm before it goes
+// (TFoldedInto::Tables, BuiltIns).
 TFoldedInto FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targets,
                            bool (*groupsRows)(const parser::TSymbol& item), bool callsStoredFunctions);
 inline constexpr const char* kFoldedStoredCount = "@debugger_internal_stored";
