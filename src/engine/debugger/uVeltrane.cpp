@@ -107,7 +107,7 @@ void TVeltrane::Start(bool step) {
     failedConditions_.clear();
     notedServerCalls_.clear();
     selectLimitGivenBack_ = false;
-    ClearServerWarnings(*connection_);
+    ClearServerWarningsAskingAhead(*program_);
     program_->PendingServerConditions().reset();
     program_->HeldWarnings().reset();
     routineStops_.clear();
@@ -335,6 +335,8 @@ void TVeltrane::OnBreak(TDebugThread& thread) {
     if (stop) {
         busy_ = false;
         temporaryBreakPoints_.Clear();
+        // The user, or another session, may make a table a view before the run goes on.
+        program_->FoldedIntoObjects().Forget();
         Notify(onPaused_);
         return;
     }

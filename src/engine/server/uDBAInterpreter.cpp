@@ -850,8 +850,8 @@ bool HoldsReadValue(const core::IRODataValue& read, const core::IRODataValue& st
 }
 
 // Where a read-back holds the values of its variables: its first columns, or a folded query's target
-// columns.
-enum class TReadBackColumns { First, Folded };
+// columns, with or without the counts ahead of them.
+enum class TReadBackColumns { First, Folded, CountedFolded };
 
 // The variables take the values of the first columns of the read-back, or of a folded query's
 // target columns, stored as the targets of a statement of `targets.Routine` where given. They stay
@@ -864,7 +864,9 @@ void StoreReadBack(core::IDBAConnection& connection, core::IQueryResult& readBac
     // A store that fails leaves the variables after it as they were, though the server wrote them.
     ForgetMirrors(variables);
     for (int i = 0; i < variables.Count(); ++i) {
-        const int column = columns == TReadBackColumns::First ? i : FoldedTargetColumn(i);
+        const int column = columns == TReadBackColumns::First
+                               ? i
+                               : FoldedTargetColumn(i, columns == TReadBackColumns::CountedFolded);
         TDBAVariable& variable = *variables.Items(i);
         // The usual read-back, stored with no value made for it.
         const std::optional<core::TRowInteger> integer = connection.FirstRowInteger(readBack, column);
@@ -1095,6 +1097,13 @@ void ClearServerWarnings(core::IDBAConnection& connection) {
     // A statement that reads a table clears the warnings and, unlike a failing statement, leaves
     // none of its own for the routine's SHOW WARNINGS to find.
     ExecUnmonitored(connection, kClearWarnings);
+}
+
+void ClearServerWarningsAskingAhead(TDBAProgram& program) {
+    core::IDBAConnection& connection = *program.Connection();
+    // Last in the packet: the lookup may warn.
+    if (!program.FoldedIntoObjects().AskAhead(connection, program.UncountedFoldsOfTheRun(), kClearWarnings))
+        ClearServerWarnings(connection);
 }
 
 namespace {
@@ -2125,6 +2134,8 @@ void TDBAStatementInterpreter::VisitRoutineCall(const std::shared_ptr<IRoutineCa
         core::RaiseMySQLError(call->RefusalMessage(), call->RefusalCode());
     TProcedureCaller caller(statement);
     CallRoutine(caller, Routine(), Block(), Debugger(), statement);
+    // A procedure the server ran may have changed what a table or function name is.
+    DBAProgramOf(Routine()).FoldedIntoObjects().Forget();
     // What the OUT arguments' stores cut or clamped.
     DispatchStoreWarnings(Routine(), Block(), Debugger(), statement);
 }
@@ -2221,6 +2232,32 @@ void FailAfterTheStores(core::IDBAConnection& connection, TRoutine& routine,
     throw raised;
 }
 
+namespace {
+
+// Whether the server runs the fold's statement again alike (see TFoldedIntoObjects). Its lookup
+// empties the server's list: what the statements before held is output first, and what they left
+// for the routine to read goes back.
+[[gnu::cold, gnu::noinline]] bool AskRunsAgainAlike(TDBAProgram& program, TRoutine& routine,
+                                                    const TFoldedInto& fold) {
+    core::IDBAConnection& connection = *program.Connection();
+    std::vector<TStoreProblem> kept;
+    const bool alike =
+        program.FoldedIntoObjects().RunsAgainAlike(connection, GetRoutineSchema(routine), fold, [&] {
+            FlushHeldWarnings(program);
+            kept = KeptWarnings(connection, program);
+        });
+    RestoreKeptWarnings(connection, program, kept, 0);
+    return alike;
+}
+
+// Asked once a fold: the answer is kept.
+bool RunsAgainAlike(TDBAProgram& program, TRoutine& routine, const TFoldedInto& fold) {
+    if (const auto known = program.FoldedIntoObjects().Known(fold)) return *known;
+    return AskRunsAgainAlike(program, routine, fold);
+}
+
+} // namespace
+
 void TDBAStatementInterpreter::VisitServerSideStatement(
     const std::shared_ptr<TDBAServerSideStatement>& statement) {
     try {
@@ -2232,6 +2269,12 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
     if (const unsigned settings = statement->FollowedSettings()) FollowSettings(settings);
 }
 
+void TDBAStatementInterpreter::RunCheckedForm(const std::shared_ptr<TDBAServerSideStatement>& statement) {
+    // The query without the check wrote the targets' session variables on the rows it read.
+    ForgetMirrors(statement->Targets());
+    RunServerSideStatement(statement, true);
+}
+
 // What a run of a server statement decided before it went, for the steps that finish it.
 struct TDBAStatementInterpreter::TServerRun {
     const std::shared_ptr<TDBAServerSideStatement>& Statement;
@@ -2239,12 +2282,13 @@ struct TDBAStatementInterpreter::TServerRun {
     const std::shared_ptr<IStatement>& AsStatement;
     TDBAProgram& Program;
     core::IDBAConnection& Connection;
+    const TFoldedIntoSend& Form;
     bool Folded;
     // Whether ROW_COUNT() or FOUND_ROWS() is mirrored.
     bool Counts;
     // The list of the statement before that a read of the diagnostics may be answered from.
     std::optional<TDBAProgram::TAnsweredList> Answered;
-    // The mark of a folded query's run, 0 for none.
+    // The mark of a counted form's run, 0 for none.
     std::int64_t Run = 0;
     bool ListsWarnings = false;
 };
@@ -2290,10 +2334,21 @@ TakeListedWarnings(core::IDBAConnection& connection,
     return WarningsOf(connection, *listed);
 }
 
+// Whether the form without counts goes again in the checked form after that error: not after the
+// client's own, which ends the statement.
+bool GoesAgainAfter(const TFoldedIntoSend& form, int errorCode) {
+    return !IsClientError(errorCode) && form.GoesAgainAfter(errorCode);
+}
+
+// Where a folded query's row holds the values of its targets.
+TReadBackColumns FoldedColumns(const TFoldedIntoSend& form) {
+    return form.CountsTargets() ? TReadBackColumns::CountedFolded : TReadBackColumns::Folded;
+}
+
 } // namespace
 
 void TDBAStatementInterpreter::RunServerSideStatement(
-    const std::shared_ptr<TDBAServerSideStatement>& statement) {
+    const std::shared_ptr<TDBAServerSideStatement>& statement, bool checkedForm) {
     TDBAProgram& program = DBAProgramOf(Routine());
     // As the calls below take it: the reference this interpreter runs, where it is the statement, not
     // a converted copy, whose reference count would change twice.
@@ -2301,11 +2356,15 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     const std::shared_ptr<IStatement>& asStatement =
         CurrentStatement().get() == statement.get() ? CurrentStatement() : (converted = statement);
     program.ServerCalls(statement->CalledFunctions(), Routine(), *Debugger(), asStatement);
+    if (statement->MayRenameObjects()) program.FoldedIntoObjects().Forget();
     const bool counts = program.RowCount() != nullptr || program.FoundRows() != nullptr;
     // A SELECT ... INTO whose server assigns its targets on the rows it returns reads them back in
     // its own row, which stands for its reply; mirrored counts need the read-back's columns.
     const TFoldedInto& fold = statement->Folded();
     const bool folded = !fold.Text.empty() && !counts;
+    const TFoldedIntoSend form(fold, checkedForm,
+                               folded && !fold.CountsTargets && !checkedForm &&
+                                   RunsAgainAlike(program, Routine(), fold));
     // The warnings the statement before held are listed ahead of this one, in its packet, unless
     // the server's list must change first; a result set stays the statement's, read as always.
     const auto& pendingList = program.PendingServerConditions();
@@ -2314,13 +2373,8 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     std::string leading;
     core::IDBAConnection& connection = listsHeld ? ConnectionListingHeld(Routine(), leading)
                                                  : ConnectionKeepingAnswered(Routine(), program, leading);
-    TServerRun run{statement,
-                   asStatement,
-                   program,
-                   connection,
-                   folded,
-                   counts,
-                   std::exchange(program.AnsweredList(), std::nullopt)};
+    TServerRun run{statement, asStatement, program, connection,
+                   form,      folded,      counts,  std::exchange(program.AnsweredList(), std::nullopt)};
     if (run.Answered && AnswerFromList(run)) return;
     const TDBAVariables& targets = statement->Targets();
     // A change of a table empties the server's list itself before it runs, and reads changed
@@ -2328,18 +2382,21 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     const bool changesTable = statement->ChangesTableWithoutRows();
     if (changesTable && !leading.empty() && leading == kClearWarnings) [[unlikely]]
         leading.clear();
-    // A folded query's check of its rows reads the count.
-    if (folded && fold.ChecksRows && !program.StoredCountDefined()) [[unlikely]]
+    // A query without counts that failed or returned a second row goes again in the checked form,
+    // whose row tells where the server's INTO stops.
+    if (folded && form.ChecksRows() && !program.StoredCountDefined()) [[unlikely]]
         DefineStoredCount(program, connection, leading);
-    if (folded) run.Run = NextFoldedRun();
+    // Only a counted form marks its run: a fold that may not run again alike.
+    if (folded && form.CountsTargets()) [[unlikely]]
+        run.Run = NextFoldedRun();
     // The locals whose SET goes ahead, in the interpreter's room: mostly none. What a statement that
-    // failed left there goes now.
+    // failed or went again in the checked form left there goes now.
     TDBAVariables& pushed = pushRoom_;
     pushed.Clear();
     // The statement's own text goes as it is where nothing in it changes: most statements. Its
     // storage outlives the statement, for the next one of a loop.
     std::string& room = sendRoom_;
-    const std::string& text = folded ? fold.Text : statement->Text();
+    const std::string& text = folded ? form.Text() : statement->Text();
     const TDBAServerSideStatement::TTextPlaces& places = statement->PlacesIn(text);
     // So does a text that only writes its targets while their session variables hold their values:
     // the usual SELECT ... INTO, told without the search of SentText.
@@ -2348,7 +2405,7 @@ void TDBAStatementInterpreter::RunServerSideStatement(
             ? &text
             : &SentText(text, places.Places, statement->Variables(), targets, changesTable, pushed, room);
     // The mark goes last: it stands for no name.
-    if (run.Run != 0) {
+    if (run.Run != 0) [[unlikely]] {
         room = FoldedRunText(*sent, run.Run);
         sent = &room;
     }
@@ -2371,14 +2428,22 @@ void TDBAStatementInterpreter::RunServerSideStatement(
 }
 
 template <typename TSend>
-void TDBAStatementInterpreter::SendCatching(const TServerRun& run, const TSend& send) {
-    if (!ReadsAfterFailure(run)) return send();
+bool TDBAStatementInterpreter::SendCatching(const TServerRun& run, const TSend& send) {
+    if (!ReadsAfterFailure(run)) {
+        send();
+        return true;
+    }
     try {
         send();
     } catch (const core::EDBAConnectionException& error) {
+        if (GoesAgainAfter(run.Form, error.ErrorCode())) {
+            RunCheckedForm(run.Statement);
+            return false;
+        }
         ReadAfterFailure(run, error);
         throw;
     }
+    return true;
 }
 
 void TDBAStatementInterpreter::RunLoneReply(TServerRun& run, const TDBAVariables& pushed,
@@ -2388,7 +2453,8 @@ void TDBAStatementInterpreter::RunLoneReply(TServerRun& run, const TDBAVariables
     // through the layers below, and goes to the handlers without any unwinding where it can.
     std::optional<core::EDBAConnectionException> refused;
     std::shared_ptr<core::IQueryResult> lone;
-    SendCatching(run, [&] { lone = ExecuteWithPush(connection, pushed, sent, leading, &refused); });
+    if (!SendCatching(run, [&] { lone = ExecuteWithPush(connection, pushed, sent, leading, &refused); }))
+        return;
     if (refused) return FailRefused(run, std::move(*refused));
     TDBAServerSideStatement& statement = *run.Statement;
     const TDBAVariables& targets = statement.Targets();
@@ -2419,14 +2485,17 @@ void TDBAStatementInterpreter::RunEachReply(TServerRun& run, const TDBAVariables
     core::IDBAConnection& connection = run.Connection;
     TDBAProgram& program = run.Program;
     // The replies in the interpreter's room, emptied once the statement is done and its storage kept
-    // for the next.
+    // for the next. A checked form that runs instead takes the room over: nothing here reads it after.
     std::vector<std::shared_ptr<core::IQueryResult>>& results = repliesRoom_;
     const rtl::ScopeExit release([&results] { results.clear(); });
     const auto execute = [&](const std::string& text, int ahead) {
+        // Left by a failed send the checked form followed.
+        if (!results.empty()) [[unlikely]]
+            DropReplies(results, results.size());
         ExecuteListingHeld(connection, program, text, results);
         if (ahead != 0) DropReplies(results, static_cast<std::size_t>(ahead));
     };
-    SendCatching(run, [&] { SendWithPush(connection, pushed, sent, execute, leading); });
+    if (!SendCatching(run, [&] { SendWithPush(connection, pushed, sent, execute, leading); })) return;
     std::optional<std::vector<TStoreProblem>> listed;
     if (run.ListsWarnings) listed = TakeListedWarnings(connection, results);
     if (run.Folded) {
@@ -2520,14 +2589,21 @@ bool TDBAStatementInterpreter::ReadsAfterFailure(const TServerRun& run) {
     }
 }
 
-// A folded query's count shows where it failed (see FoldedStoredTargets): the targets before the
-// failed value take what the server computed, the failed one is NULL and those after it keep theirs.
-// Where the row was stored whole, the statement fails after the stores, a second row with the
-// server's 1172. The count goes back to NULL.
+// After the form without counts failed with an error that ends the statement as a whole (see
+// TFoldedIntoSend::GoesAgainAfter), the server stored the rows it had read, each whole, before the
+// end came (a lock wait on the second row keeps the first), and what it had not reached holds the
+// values the locals went with. After a counted form, its count shows where it failed (see
+// FoldedStoredTargets): the targets before the failed value take what the server computed, the
+// failed one is NULL and those after it keep theirs. Where the row was stored whole, the statement
+// fails after the stores, a second row with the server's 1172. The count goes back to NULL.
 [[gnu::cold]] void TDBAStatementInterpreter::ReadFoldedFailure(const TServerRun& run,
                                                                const core::EDBAConnectionException& error) {
     const TDBAVariables& targets = run.Statement->Targets();
     core::IDBAConnection& connection = run.Connection;
+    if (run.Form.GoesAgain()) {
+        PullVariablesWithWarningCount(connection, targets, nullptr, false, 0, {&Routine(), 1});
+        return FailAfterTheStores(connection, Routine(), error, false);
+    }
     const auto readBack = connection.ExecuteQueries(ReadBackText(targets, FoldedFailureColumns())).front();
     ForgetMirrors(targets);
     const auto count = connection.FirstRowValue(*readBack, targets.Count());
@@ -2548,6 +2624,7 @@ bool TDBAStatementInterpreter::ReadsAfterFailure(const TServerRun& run) {
 
 [[gnu::cold]] void TDBAStatementInterpreter::FailRefused(const TServerRun& run,
                                                          core::EDBAConnectionException refused) {
+    if (GoesAgainAfter(run.Form, refused.ErrorCode())) return RunCheckedForm(run.Statement);
     if (ReadsAfterFailure(run)) ReadAfterFailure(run, refused);
     return FailStatement(run.AsStatement, AsTheServerRecurses(std::move(refused), Routine()));
 }
@@ -2559,11 +2636,14 @@ TDBAStatementInterpreter::TakeFoldedRow(const TServerRun& run, core::IQueryResul
     const std::int64_t rowCount = row.RowCount();
     int rowWarningCount = row.WarningCount();
     if (rowCount > 1) {
-        FailOnSecondRow(run, row);
+        if (run.Form.GoesAgain())
+            RunCheckedForm(run.Statement);
+        else
+            FailOnSecondRow(run, row);
         return std::nullopt;
     }
     if (rowCount == 1) {
-        StoreReadBack(run.Connection, row, targets, {&Routine(), 1}, TReadBackColumns::Folded);
+        StoreReadBack(run.Connection, row, targets, {&Routine(), 1}, FoldedColumns(run.Form));
         // A stored routine's strict store of the values fails with the first warning their reading
         // raised. Mostly there is none: the mode is asked only then.
         if (rowWarningCount > 0 && StoreEvaluationMode(Routine()) != emDefault &&
@@ -2586,7 +2666,7 @@ TDBAStatementInterpreter::TakeFoldedRow(const TServerRun& run, core::IQueryResul
 // A second row comes back where the server does not raise the check's overflow (MySQL before
 // 5.5.5): its values, computed, are what the session variables hold. It fails as the check's does.
 [[gnu::cold]] void TDBAStatementInterpreter::FailOnSecondRow(const TServerRun& run, core::IQueryResult& row) {
-    StoreReadBack(run.Connection, row, run.Statement->Targets(), {&Routine(), 1}, TReadBackColumns::Folded,
+    StoreReadBack(run.Connection, row, run.Statement->Targets(), {&Routine(), 1}, FoldedColumns(run.Form),
                   false);
     FailAfterTheStores(run.Connection, Routine(), core::MySQLError(kTooManyRowsMessage, kErrorTooManyRows),
                        true);

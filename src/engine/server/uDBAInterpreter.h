@@ -93,7 +93,13 @@ private:
     // left the routines between, looked up through their frames as the server will, goes with it
     // (EDBAConnectionException::TakenBy), so that the stop on it tells the truth.
     void FindHandlerFurtherOut(core::EDBAConnectionException& exception);
-    void RunServerSideStatement(const std::shared_ptr<TDBAServerSideStatement>& statement);
+    // With `checkedForm`, a folded SELECT ... INTO goes in the form that checks its rows (see
+    // TFoldedInto::CheckedText).
+    void RunServerSideStatement(const std::shared_ptr<TDBAServerSideStatement>& statement,
+                                bool checkedForm = false);
+    // A folded SELECT ... INTO without counts that failed or returned a second row, again in the
+    // checked form.
+    void RunCheckedForm(const std::shared_ptr<TDBAServerSideStatement>& statement);
     // What a run of a server statement decided, for the steps of it kept apart from its common road:
     // the rare ones, and a folded query's row.
     struct TServerRun;
@@ -104,14 +110,14 @@ private:
     static bool ReadsAfterFailure(const TServerRun& run);
     // Reads back what the statement's failure left in its targets and counts.
     void ReadAfterFailure(const TServerRun& run, const core::EDBAConnectionException& error);
-    // The same for a folded query, whose count tells which targets the server stored.
+    // The same for a folded query: what its form's failure left (see ReadFoldedFailure's comment).
     void ReadFoldedFailure(const TServerRun& run, const core::EDBAConnectionException& error);
-    // A failure returned rather than thrown: the statement fails.
+    // A failure returned rather than thrown: the checked form goes instead, or the statement fails.
     void FailRefused(const TServerRun& run, core::EDBAConnectionException refused);
-    // Sends the statement by `send`. Where a failure leaves values to read back, one thrown reads
-    // them before it passes on.
+    // Sends the statement by `send`. Where a failure leaves values to read back, one thrown goes
+    // again in the checked form (false: done) or reads them before it passes on.
     template <typename TSend>
-    void SendCatching(const TServerRun& run, const TSend& send);
+    bool SendCatching(const TServerRun& run, const TSend& send);
     // The rest of a statement whose reply comes alone, and of one whose replies are read each apart,
     // out of line: each kind's road is short.
     [[gnu::noinline]] void RunLoneReply(TServerRun& run, const TDBAVariables& pushed, const std::string& sent,
@@ -123,11 +129,10 @@ private:
     void EndReplies(const TServerRun& run, int replyWarningCount, int warningCount,
                     std::optional<std::vector<TStoreProblem>> listed);
     // A folded query's row stored into its targets and output as the statement's own reply: its
-    // warning count, none where the statement failed.
+    // warning count, none where the statement is done (failed, or gone again in the checked form).
     std::optional<int> TakeFoldedRow(const TServerRun& run, core::IQueryResult& row,
                                      std::optional<std::vector<TStoreProblem>>& listed);
-    // A folded query that returned a second row (a server without the check's overflow) fails after
-    // storing it.
+    // A folded query without the check that returned a second row fails after storing it.
     void FailOnSecondRow(const TServerRun& run, core::IQueryResult& row);
     // The client follows a SET of the session's settings (see TFollowedSetting): its stores the
     // sql_mode for the rest of the routine's call, its quotients the div_precision_increment, which
@@ -255,6 +260,9 @@ int RestoreKeptWarnings(core::IDBAConnection& connection, TDBAProgram& program,
 void ForgetKeptWarnings(core::IDBAConnection& connection, TDBAProgram& program);
 // Empties the server's warning list with a statement that fails on purpose, unseen by the monitor.
 void ClearServerWarnings(core::IDBAConnection& connection);
+// The same at a run's start, with the lookup of what the run's folded queries read in its round trip
+// (see TFoldedIntoObjects::AskAhead).
+void ClearServerWarningsAskingAhead(TDBAProgram& program);
 // Makes the conditions the entries of the server's warning list, in order, unseen by the monitor,
 // for the routine's SHOW WARNINGS, @@warning_count and @@error_count: warnings as warnings, a note
 // as a note where the server can say it again (text read as a number), else as a warning. One

@@ -146,6 +146,28 @@ void TDBAProgram::CompileCalledProcedures() {
     }
 }
 
+std::vector<std::pair<std::string, const TFoldedInto*>> TDBAProgram::UncountedFoldsOfTheRun() {
+    std::vector<std::pair<std::string, const TFoldedInto*>> folds;
+    std::vector<const TRoutine*> pending{&MainRoutine()};
+    std::unordered_set<const TRoutine*> seen{&MainRoutine()};
+    while (!pending.empty()) {
+        const TRoutine& routine = *pending.back();
+        pending.pop_back();
+        const std::string schema = GetRoutineSchema(routine);
+        if (const auto noted = uncountedFolds_.find(&routine); noted != uncountedFolds_.end())
+            for (const auto& statement : noted->second)
+                if (const auto alive = statement.lock()) folds.emplace_back(schema, &alive->Folded());
+        const auto called = calledProcedures_.find(&routine);
+        if (called == calledProcedures_.end()) continue;
+        for (const std::string& name : called->second) {
+            const TRoutine* procedure = FindProcedure(IdentifierManager().QuotedQualifiedName(name, schema));
+            if (procedure && procedure->Compiled() && seen.insert(procedure).second)
+                pending.push_back(procedure);
+        }
+    }
+    return folds;
+}
+
 void TDBAProgram::Run(const std::shared_ptr<IDebugger>& debugger) {
     const auto& block = MainRoutine().Block();
     failureTrail_.clear();
@@ -153,6 +175,8 @@ void TDBAProgram::Run(const std::shared_ptr<IDebugger>& debugger) {
     // The session may have changed it since the last run, or be another.
     ForgetDivPrecisionIncrement();
     storedCountDefined_ = false;
+    // Tables and functions may have changed since the last run, unless its start asked.
+    foldedIntoObjects_.StartRun();
     try {
         ExecuteInContext(MainRoutine(), block, block, debugger);
     } catch (...) {
@@ -188,6 +212,7 @@ void TDBAProgram::Parse(TRoutine& routine) {
     calledFunctions_.erase(&routine);
     const rtl::ScopeExit compiled(
         [this, outer = std::exchange(compiling_, &routine)] { compiling_ = outer; });
+    uncountedFolds_.erase(&routine);
     TDBAStatementBuilder builder(routine, routine.Block()->GetStatements(), routine.Block());
     // Most routines are compiled from their own text, not a copy: a large one is megabytes.
     std::u16string quoted;

@@ -14,6 +14,7 @@
 #include "core/uDBAConnection.h"
 #include "engine/local/uProgram.h"
 #include "engine/model/uMetadata.h"
+#include "engine/server/uFoldedIntoObjects.h"
 #include "platform/rtl/Exception.h"
 
 namespace engine {
@@ -106,6 +107,17 @@ public:
     // began: one the run has not made may be missing.
     bool StoredCountDefined() const { return storedCountDefined_; }
     void SetStoredCountDefined() { storedCountDefined_ = true; }
+    // What the server told the run of the names its folded queries read.
+    TFoldedIntoObjects& FoldedIntoObjects() { return foldedIntoObjects_; }
+    // A SELECT ... INTO of the routine whose form without counts goes only where the server confirms
+    // its names (see TFoldedIntoObjects); told by the compiler.
+    void NoteUncountedFold(const TRoutine& routine,
+                           const std::shared_ptr<TDBAServerSideStatement>& statement) {
+        uncountedFolds_[&routine].push_back(statement);
+    }
+    // Those of the main routine and of the compiled procedures it calls, and they call, each with
+    // its routine's database: the names a run's start asks ahead.
+    std::vector<std::pair<std::string, const TFoldedInto*>> UncountedFoldsOfTheRun();
     // Whether the server's warning list still holds what a statement left: the routine may read it
     // (SHOW WARNINGS, @@warning_count), but a count read from the server would include it.
     bool ServerWarningsKept() const { return serverWarningsKept_; }
@@ -214,12 +226,14 @@ private:
     std::unordered_map<const TRoutine*, std::vector<std::string>> calledProcedures_;
     std::unordered_map<const TRoutine*, std::vector<std::string>> calledFunctions_;
     const TRoutine* compiling_ = nullptr;
+    std::unordered_map<const TRoutine*, std::vector<std::weak_ptr<TDBAServerSideStatement>>> uncountedFolds_;
     // The called procedures and functions the run's start could not load, each until its first call.
     std::unordered_set<std::string> unloadedProcedures_;
     std::unordered_set<std::string> unloadedFunctions_;
     bool serverWarningsKept_ = false;
     std::optional<int> divPrecisionIncrement_;
     bool storedCountDefined_ = false;
+    TFoldedIntoObjects foldedIntoObjects_;
     std::optional<TPendingCondition> pendingCondition_;
     std::optional<std::vector<TStoreProblem>> pendingServerConditions_;
     std::optional<THeldWarnings> heldWarnings_;

@@ -218,7 +218,10 @@ void TDBAStatementBuilder::AddServerSideStatement(parser::TSQLProduction& produc
     // A fold's query would stand outside the block that declares the locals it reads.
     if (query && declaring.Locals.Count() == 0 && statement->Targets().Count() > 0 &&
         AssignsInQueriesQuietly(DBAProgram().Connection()->ServerVersion()))
-        statement->SetFolded(FoldedIntoText(production, statement->Targets(), GroupsRows));
+        statement->SetFolded(FoldedIntoText(production, statement->Targets(), GroupsRows,
+                                            !statement->CalledFunctions().empty()));
+    if (!statement->Folded().Text.empty() && !statement->Folded().CountsTargets)
+        DBAProgram().NoteUncountedFold(Routine(), statement);
     AddStatement(statement);
 }
 

@@ -46,6 +46,7 @@ unsigned TDBAServerSideStatement::TellFollowedSettings() const {
 void TDBAServerSideStatement::SetFolded(TFoldedInto folded) {
     folded_ = std::move(folded);
     places_[1].reset();
+    places_[2].reset();
 }
 
 const TDBAServerSideStatement::TTextPlaces& TDBAServerSideStatement::TellPlaces(const std::string& text,
@@ -58,6 +59,11 @@ const TDBAServerSideStatement::TTextPlaces& TDBAServerSideStatement::TellPlaces(
             places.WritesTargetsOnly = false;
     }
     return places;
+}
+
+bool TDBAServerSideStatement::TellMayRenameObjects() const {
+    mayRenameObjects_ = engine::MayRenameObjects(text_);
+    return *mayRenameObjects_;
 }
 
 unsigned FollowedSettingsNamed(std::string_view text) {

@@ -64,6 +64,9 @@ public:
     unsigned FollowedSettings() const {
         return followedSettings_ ? *followedSettings_ : TellFollowedSettings();
     }
+    // Whether it may make a table a view, or create a function (see MayRenameObjects). Told at the
+    // first run, as above.
+    bool MayRenameObjects() const { return mayRenameObjects_ ? *mayRenameObjects_ : TellMayRenameObjects(); }
     int RefusedInFunction() const { return refusedInFunction_; }
     const TDBAVariables& Variables() const { return variables_; }
     // The variables the statement can write (INTO and SET targets), which alone are read back.
@@ -73,20 +76,20 @@ public:
     bool Warned() const { return warned_; }
     void SetWarned(bool value) { warned_ = value; }
     // A SELECT ... INTO as the one query that also reads its targets back (see FoldedIntoText),
-    // which each run marks as its own (see FoldedRunText); its text is empty where the statement has
-    // none.
+    // whose counted form each run marks as its own (see FoldedRunText); its text is empty where the
+    // statement has none.
     const TFoldedInto& Folded() const { return folded_; }
     void SetFolded(TFoldedInto folded);
-    // Where its variables stand in one of its own texts: Text(), or its fold's; and whether that
-    // text only writes them, each a target it names once.
+    // Where its variables stand in one of its own texts: Text(), or its fold's Text or CheckedText;
+    // and whether that text only writes them, each a target it names once.
     struct TTextPlaces {
         std::vector<TNamePlace> Places;
         bool WritesTargetsOnly = false;
     };
     // Told at the first run, as above.
     const TTextPlaces& PlacesIn(const std::string& text) const {
-        RTL_ASSERT_MSG(&text == &text_ || &text == &folded_.Text, "not a text of the statement");
-        const std::size_t which = &text == &text_ ? 0 : 1;
+        const std::size_t which = &text == &text_ ? 0 : &text == &folded_.Text ? 1 : 2;
+        RTL_ASSERT_MSG(which < 2 || &text == &folded_.CheckedText, "not a text of the statement");
         const std::optional<TTextPlaces>& places = places_[which];
         return places ? *places : TellPlaces(text, which);
     }
@@ -104,6 +107,7 @@ private:
     // The facts above at the first run, out of the line of every later one.
     [[gnu::cold]] bool TellChangesTableWithoutRows() const;
     [[gnu::cold]] unsigned TellFollowedSettings() const;
+    [[gnu::cold]] bool TellMayRenameObjects() const;
     [[gnu::cold]] const TTextPlaces& TellPlaces(const std::string& text, std::size_t which) const;
 
     std::string text_;
@@ -116,8 +120,9 @@ private:
     bool returnsRows_;
     mutable std::optional<bool> changesTableWithoutRows_;
     mutable std::optional<unsigned> followedSettings_;
-    // PlacesIn of Text() and of the fold's Text.
-    mutable std::array<std::optional<TTextPlaces>, 2> places_;
+    mutable std::optional<bool> mayRenameObjects_;
+    // PlacesIn of Text(), the fold's Text and its CheckedText.
+    mutable std::array<std::optional<TTextPlaces>, 3> places_;
     int refusedInFunction_;
     bool warned_ = false;
 };

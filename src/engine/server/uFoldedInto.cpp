@@ -1,11 +1,11 @@
 #include "engine/server/uFoldedInto.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
-#include <string>
 #include <string_view>
 #include <tuple>
-#include <vector>
 
 #include "core/uStringUtils.h"
 #include "engine/local/uCompiler.h"
@@ -13,9 +13,11 @@
 #include "engine/server/uLocalVariableFinder.h"
 #include "parser/uMySqlStatements.h"
 #include "parser/uParser.h"
+#include "parser/uSQLProductionVisitor.h"
 #include "parser/uSQLQueries.h"
 #include "parser/uSQLStatements.h"
 #include "parser/uSQLValues.h"
+#include "parser/uSystemFunctions.h"
 
 namespace engine {
 
@@ -86,10 +88,91 @@ bool LimitsToOneRow(parser::TSymbol& limit) {
     return text == "0" || text == "1";
 }
 
+// The built-in functions a folded query may call and still go twice: each computes its value from
+// its arguments alone, the same each time, and touches nothing else.
+bool ComputesOnly(std::string_view function) {
+    for (std::string_view name :
+         {"ABS",         "CEIL",       "CEILING",  "FLOOR",     "ROUND",    "TRUNCATE",    "MOD",
+          "SIGN",        "POW",        "POWER",    "SQRT",      "EXP",      "LN",          "LOG",
+          "LOG2",        "LOG10",      "GREATEST", "LEAST",     "COALESCE", "IFNULL",      "NULLIF",
+          "IF",          "ISNULL",     "CONCAT",   "CONCAT_WS", "LENGTH",   "CHAR_LENGTH", "LOWER",
+          "UPPER",       "LCASE",      "UCASE",    "LEFT",      "RIGHT",    "SUBSTRING",   "SUBSTR",
+          "MID",         "TRIM",       "LTRIM",    "RTRIM",     "LPAD",     "RPAD",        "REPLACE",
+          "REVERSE",     "REPEAT",     "LOCATE",   "INSTR",     "STRCMP",   "FIELD",       "ELT",
+          "FIND_IN_SET", "HEX",        "CAST",     "CONVERT",   "DATE",     "YEAR",        "MONTH",
+          "DAY",         "DAYOFMONTH", "HOUR",     "MINUTE",    "SECOND",   "DATEDIFF",    "DATE_FORMAT",
+          "LAST_DAY",    "COUNT",      "SUM",      "MIN",       "MAX",      "AVG"})
+        if (core::SameText(function, name)) return true;
+    return false;
+}
+
+// Words that a "(" follows in a query's syntax, not as a call.
+bool OpensSyntax(std::string_view word) {
+    for (std::string_view name :
+         {"SELECT", "FROM",     "WHERE", "AND",    "OR",      "NOT",    "XOR",  "IN",
+          "EXISTS", "ON",       "USING", "JOIN",   "AS",      "HAVING", "BY",   "WHEN",
+          "THEN",   "ELSE",     "IS",    "LIKE",   "BETWEEN", "DIV",    "ALL",  "ANY",
+          "SOME",   "DISTINCT", "CHAR",  "BINARY", "DECIMAL", "DOUBLE", "FLOAT"})
+        if (core::SameText(word, name)) return true;
+    return false;
+}
+
+// A token that may name a function: a call where "(" follows it.
+bool IsWord(std::string_view token) {
+    const unsigned char first = token.empty() ? 0 : static_cast<unsigned char>(token.front());
+    return std::isalpha(first) || first == '_' || first == '`' || first == '$' || first >= 0x80;
+}
+
+// Whether the text shows a statement that the server, sent it a second time, runs as the first
+// time but for the conditions it raises, which the second replaces: it calls only built-ins that
+// compute (ComputesOnly), by their bare names (the caller tells of stored functions it found), and
+// has no common table (whose name hides another only outside its own definition), no DEFAULT(), no
+// assignment and no read of a condition count. Its tables the server confirms
+// (see TFoldedInto::Tables).
+bool ReadsAgainAlike(parser::TSymbol& statement) {
+    std::vector<std::string> words;
+    ForEachToken(statement, [&words](parser::TToken& token) { words.push_back(token.GetText()); });
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word == ":=" || core::SameText(word, "WITH") || core::SameText(word, "DEFAULT")) return false;
+        if (word.starts_with("@@") &&
+            (core::ContainsText(word, "warning_count") || core::ContainsText(word, "error_count")))
+            return false;
+        const bool called = i + 1 < words.size() && words[i + 1] == "(" && IsWord(word);
+        if (called && !OpensSyntax(word) &&
+            (!ComputesOnly(word) || (i > 0 && words[i - 1] == ".") || word.find('.') != std::string::npos))
+            return false;
+    }
+    return true;
+}
+
+// The tables a statement reads and the built-in functions it calls, as written: the names its
+// server must confirm before it goes twice.
+class TReadObjectFinder : public parser::TSQLProductionVisitor {
+public:
+    void VisitTableFactor_01(parser::TSQLProduction* production) override {
+        Add(tables, static_cast<const parser::TTableFactor_01&>(*production).GetTableName());
+        VisitProduction(production);
+    }
+    void VisitFunction(parser::TSQLProduction* production) override {
+        std::string name = static_cast<const parser::TFunction&>(*production).GetName();
+        if (parser::SystemFunctions().Exists(name)) Add(builtIns, std::move(name));
+        VisitProduction(production);
+    }
+
+    std::vector<std::string> tables;
+    std::vector<std::string> builtIns;
+
+private:
+    static void Add(std::vector<std::string>& names, std::string name) {
+        if (std::ranges::find(names, name) == names.end()) names.push_back(std::move(name));
+    }
+};
+
 } // namespace
 
 TFoldedInto FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targets,
-                           bool (*groupsRows)(const parser::TSymbol& item)) {
+                           bool (*groupsRows)(const parser::TSymbol& item), bool callsStoredFunctions) {
     parser::TSymbol* into = nullptr;
     parser::TSymbol* limit = nullptr;
     parser::TProduction* head = SoleSelectHead(statement, into, limit);
@@ -130,27 +213,55 @@ TFoldedInto FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targ
     if (text.find(kFoldedRunMark) != std::string::npos || text.find(kStoredCountName) != std::string::npos)
         return {};
     ForEachToken(*into, [](parser::TToken& token) { token.SetText(""); });
+    const bool runsAgainAlike = !callsStoredFunctions && ReadsAgainAlike(statement);
     // ":=" binds last: the item needs no parentheses, and its alias stays its own. The server
-    // computes the columns in order and stops at a value that fails: the count ahead of each tells
-    // which one did. The first sets it to 0 on the run's first row; on a later one, which the
-    // server's INTO fails before it computes a value, the count holds the run's mark and the product
-    // passes the largest BIGINT UNSIGNED, an error that names the count (see FailsOnASecondRow). The
-    // last column marks the row done.
+    // computes the columns in order and stops at a value that fails: where one may, the count ahead
+    // of each tells which one did. The first sets it to 0 on the run's first row; on a later one,
+    // which the server's INTO fails before it computes a value, the count holds the run's mark and
+    // the product passes the largest BIGINT UNSIGNED, an error that names the count (see
+    // FailsOnASecondRow). The last column marks the row done. A statement that runs again alike goes
+    // without counts, and again with them where it fails or finds a second row: its text has no mark,
+    // and stays the same from run to run.
     const std::string count = kFoldedStoredCount;
     const std::string mark = kFoldedRunMark;
-    const bool checksRows = !(limit && LimitsToOneRow(*limit));
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        parser::TToken* first = parser::ParserFactory().FirstToken(items[i]);
-        const std::string stored =
-            i == 0 && checksRows ? count + " := -(" + count + " <=> " + mark + ") * 18446744073709551615, "
-                                 : count + " := " + std::to_string(i) + ", ";
-        first->SetText(stored + targets.Items(static_cast<int>(i))->SessionName() +
-                       " := " + first->GetText());
+    std::vector<parser::TToken*> firsts;
+    std::vector<std::string> written;
+    for (parser::TSymbol* item : items) {
+        firsts.push_back(parser::ParserFactory().FirstToken(item));
+        written.push_back(firsts.back()->GetText());
     }
-    // The last item's first token may be its last: it is read after the loop.
     parser::TToken* last = LastTokenOf(*items.back());
-    last->SetText(last->GetText() + ", " + count + " := " + mark);
-    return {SourceTextOf(statement), checksRows};
+    parser::TToken* headEnd = LastTokenOf(*head);
+    const std::string headEndWritten = headEnd->GetText();
+    // One form over the items' own texts: only a counted one appends the mark to the last token, so
+    // the uncounted form goes first.
+    const auto folded = [&](bool checksRows, bool countsTargets, bool limitsToTwo) {
+        headEnd->SetText(headEndWritten);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            std::string stored;
+            if (i == 0 && checksRows)
+                stored = count + " := -(" + count + " <=> " + mark + ") * 18446744073709551615, ";
+            else if (countsTargets)
+                stored = count + " := " + std::to_string(i) + ", ";
+            firsts[i]->SetText(stored + targets.Items(static_cast<int>(i))->SessionName() +
+                               " := " + written[i]);
+        }
+        // The last item's first token may be its last.
+        if (countsTargets) last->SetText(last->GetText() + ", " + count + " := " + mark);
+        // After the head, ahead of a locking clause and of an INTO that ends the statement.
+        if (limitsToTwo) headEnd->SetText(headEnd->GetText() + " LIMIT 2");
+        return SourceTextOf(statement);
+    };
+    const bool checksRows = !(limit ? LimitsToOneRow(*limit) : runsAgainAlike);
+    if (!runsAgainAlike || checksRows)
+        return {folded(checksRows, true, false), checksRows, true, {}, {}, {}, 0, false};
+    TReadObjectFinder objects;
+    statement.Accept(objects);
+    std::string uncounted = folded(false, false, !limit);
+    TFoldedInto fold{
+        std::move(uncounted),        false, false, folded(true, true, false), std::move(objects.tables),
+        std::move(objects.builtIns), 0,     false};
+    return fold;
 }
 
 std::string FoldedRunText(std::string_view folded, std::int64_t run) {
@@ -193,6 +304,24 @@ bool AssignsInQueriesQuietly(std::string_view serverVersion) {
     int major = 0, minor = 0, patch = 0;
     if (std::sscanf(std::string(serverVersion).c_str(), "%d.%d.%d", &major, &minor, &patch) != 3) return true;
     return std::tuple(major, minor, patch) < std::tuple(8, 0, 13);
+}
+
+bool MayRenameObjects(std::string_view text) {
+    const std::size_t start = text.find_first_not_of(" \t\r\n(");
+    if (start == std::string_view::npos) return false;
+    const std::string_view word = text.substr(start, text.find_first_of(" \t\r\n(", start) - start);
+    for (std::string_view statement : {"CREATE", "ALTER", "DROP", "RENAME", "EXECUTE", "CALL"})
+        if (core::SameText(word, statement)) return true;
+    // SET STATEMENT ... FOR runs any of them.
+    if (!core::SameText(word, "SET")) return false;
+    const std::size_t next = text.find_first_not_of(" \t\r\n", start + word.size());
+    return next != std::string_view::npos && core::SameText(text.substr(next, 9), "STATEMENT") &&
+           (next + 9 == text.size() || !std::isalnum(static_cast<unsigned char>(text[next + 9])));
+}
+
+bool TFoldedIntoSend::GoesAgainAfter(int errorCode) const {
+    constexpr int kEndsTheStatement[] = {1028, 1053, 1205, 1213, 1317, 1927, 1969, 3024};
+    return goesAgain_ && std::ranges::find(kEndsTheStatement, errorCode) == std::end(kEndsTheStatement);
 }
 
 std::string FoldedFailureColumns() {

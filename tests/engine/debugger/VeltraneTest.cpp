@@ -1210,9 +1210,9 @@ protected:
 constexpr const char* kFoldedTwice = "  SELECT v INTO x FROM veltranetest_fold;\n"
                                      "  SELECT v INTO x FROM veltranetest_fold;\n";
 
-// A table that another session makes a view between runs, or while the run stops: its view's
-// function runs once a row, as on the server.
-TEST_F(FoldedIntoTest, ATableMadeAViewBetweenRunsOrAtAStopRunsItsFunctionAsTheServerDoes) {
+// A table that another session makes a view between runs, or while the run stops, is asked again:
+// its view's function runs once a row, as on the server, not again in the checked form.
+TEST_F(FoldedIntoTest, ATableMadeAViewBetweenRunsOrAtAStopIsAskedAgain) {
     CompileMain(std::string("BEGIN\n  DECLARE x INT;\n  DECLARE CONTINUE HANDLER FOR 1172 BEGIN END;\n") +
                 kFoldedTwice + "END");
     veltrane->Start(false);
@@ -1250,16 +1250,21 @@ protected:
     }
 };
 
-// The run's start asks nothing of what its folded queries read: each goes once, in the form that
-// checks its rows.
-TEST_F(FoldedIntoAskTest, TheRunsStartAsksNothingOfWhatItsFoldedQueriesRead) {
+// The run's start asks what its folded queries read in the round trip that clears the server's
+// warnings: no round trip of its own.
+TEST_F(FoldedIntoAskTest, TheRunsStartAsksWhatItsFoldedQueriesReadAlongWithItsClear) {
     CompileMain("BEGIN\n  DECLARE x INT;\n  SELECT v INTO x FROM veltranetest_fold_asked WHERE id = 2;\nEND");
     connection->sent.clear();
     veltrane->Start(false);
     ASSERT_FALSE(veltrane->IsRunning());
-    EXPECT_THAT(connection->sent, ElementsAre(testing::StartsWith("use "), "select (@@autocommit) as ExpressionValue",
-                                              "DO (SELECT 0 FROM (SELECT 0) AS debugger_internal_clear)",
-                                              testing::HasSubstr(":= v")));
+    EXPECT_THAT(
+        connection->sent,
+        ElementsAre(testing::StartsWith("use "), "select (@@autocommit) as ExpressionValue",
+                    "SELECT 0,TABLE_NAME,TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA='" +
+                        settings.database +
+                        "' AND TABLE_NAME='veltranetest_fold_asked';"
+                        "DO (SELECT 0 FROM (SELECT 0) AS debugger_internal_clear)",
+                    testing::HasSubstr(":= v")));
 }
 
 class StoreRoutineTest : public VeltraneTest {};

@@ -206,10 +206,10 @@ TEST_F(DBACompilerTest, ReadsOfLocalsCarryTheirDeclaredTypeWhereCastHasIt) {
 }
 
 // A SELECT ... INTO of locals whose server assigns each target on the rows it returns goes as the
-// one query that assigns them in their columns; any other keeps its INTO and its read-back. Each
-// target comes after the count of the targets before it, the first after the check that fails a
-// second row unless a LIMIT lets one row through, and the last column marks the row done: one form,
-// whatever the statement's names stand for.
+// one query that assigns them in their columns; any other keeps its INTO and its read-back. Where a
+// value may fail or warn, each target comes after the count of the targets before it, the first
+// after the check that fails a second row unless a LIMIT lets one row through, and the last column
+// marks the row done; where none may, the query stops at the second row by itself.
 TEST_F(DBACompilerTest, AnIntoThatAssignsOnItsRowsIsFoldedIntoItsColumns) {
     const struct {
         const char* statement;
@@ -219,28 +219,39 @@ TEST_F(DBACompilerTest, AnIntoThatAssignsOnItsRowsIsFoldedIntoItsColumns) {
         bool checksRows;
     } cases[] = {
         // The INTO clause's words leave their blanks.
-        {"SELECT qty INTO a FROM t WHERE id = 3", "SELECT ^, {a} := qty, # := ~   FROM t WHERE id = 3", true},
+        {"SELECT qty INTO a FROM t WHERE id = 3", "SELECT {a} := qty   FROM t WHERE id = 3 LIMIT 2", false},
         {"SELECT qty + b, 'x' AS c INTO a, b FROM t",
-         "SELECT ^, {a} := qty + {b} AS `qty + b`, # := 1, {b} := 'x' AS c, # := ~    FROM t", true},
-        {"SELECT qty FROM t WHERE id = b INTO a", "SELECT ^, {a} := qty, # := ~ FROM t WHERE id = {b}  ",
-         true},
+         "SELECT {a} := qty + {b} AS `qty + b`, {b} := 'x' AS c    FROM t LIMIT 2", false},
+        {"SELECT qty FROM t WHERE id = b INTO a", "SELECT {a} := qty FROM t WHERE id = {b} LIMIT 2  ", false},
         {"SELECT t.qty, NULL INTO a, b FROM t FOR UPDATE",
-         "SELECT ^, {a} := t.qty, # := 1, {b} := NULL, # := ~    FROM t FOR UPDATE", true},
-        {"SELECT 1 INTO a", "SELECT ^, {a} := 1, # := ~  ", true},
+         "SELECT {a} := t.qty, {b} := NULL    FROM t LIMIT 2 FOR UPDATE", false},
+        {"SELECT 1 INTO a", "SELECT {a} := 1   LIMIT 2", false},
         {"SELECT (SELECT COUNT(*) FROM t) INTO a FOR UPDATE",
-         "SELECT ^, {a} := (SELECT COUNT(*) FROM t), # := ~   FOR UPDATE", true},
-        {"SELECT @u := qty INTO a FROM t WHERE f(id)",
-         "SELECT ^, {a} := @u := qty, # := ~   FROM t WHERE f(id)", true},
+         "SELECT {a} := (SELECT COUNT(*) FROM t)   LIMIT 2 FOR UPDATE", false},
+        {"SELECT qty INTO a FROM t LIMIT 1, 1", "SELECT {a} := qty   FROM t LIMIT 1, 1", false},
+        {"SELECT qty * 2 INTO a FROM t LIMIT 1 OFFSET 4", "SELECT {a} := qty * 2   FROM t LIMIT 1 OFFSET 4",
+         false},
+        {"SELECT qty INTO a FROM t LIMIT 3", "SELECT ^, {a} := qty, # := ~   FROM t LIMIT 3", true},
+        // A second run would not do what the first did: a stored function, wherever it stands, a
+        // built-in with an effect or one that reads what the first run left, an assignment, a
+        // condition count. These count their targets and check their rows at once.
+        {"SELECT f(qty) INTO a FROM t", "SELECT ^, {a} := f(qty), # := ~   FROM t", true},
+        {"SELECT qty INTO a FROM t WHERE f(id)", "SELECT ^, {a} := qty, # := ~   FROM t WHERE f(id)", true},
+        {"SELECT qty + SLEEP(0) INTO a FROM t", "SELECT ^, {a} := qty + SLEEP(0), # := ~   FROM t", true},
+        {"SELECT qty + RAND() INTO a FROM t", "SELECT ^, {a} := qty + RAND(), # := ~   FROM t", true},
+        {"SELECT @u := qty INTO a FROM t", "SELECT ^, {a} := @u := qty, # := ~   FROM t", true},
+        {"SELECT NEXTVAL(s) INTO a", "SELECT ^, {a} := NEXTVAL(s), # := ~  ", true},
+        {"SELECT @@warning_count INTO a FROM t", "SELECT ^, {a} := @@warning_count, # := ~   FROM t", true},
+        // Nor where the text cannot show what runs behind a name: a common table, a function named by
+        // its database or in quotes, a built-in outside the short list of those that only compute, a
+        // column's default.
         {"WITH w AS (SELECT 1 AS k) SELECT k INTO a FROM w",
          "WITH w AS (SELECT 1 AS k) SELECT ^, {a} := k, # := ~   FROM w", true},
-        {"SELECT qty INTO a FROM t LIMIT 3", "SELECT ^, {a} := qty, # := ~   FROM t LIMIT 3", true},
-        {"SELECT f(qty) INTO a FROM t", "SELECT ^, {a} := f(qty), # := ~   FROM t", true},
-        {"SELECT NEXTVAL(s) INTO a", "SELECT ^, {a} := NEXTVAL(s), # := ~  ", true},
-        // A LIMIT that lets one row through needs no check.
-        {"SELECT qty INTO a FROM t LIMIT 1, 1", "SELECT # := 0, {a} := qty, # := ~   FROM t LIMIT 1, 1",
-         false},
-        {"SELECT qty * 2 INTO a FROM t LIMIT 1 OFFSET 4",
-         "SELECT # := 0, {a} := qty * 2, # := ~   FROM t LIMIT 1 OFFSET 4", false},
+        {"SELECT db.ltrim(qty) INTO a FROM t", "SELECT ^, {a} := db.ltrim(qty), # := ~   FROM t", true},
+        {"SELECT `abs`(qty) INTO a FROM t", "SELECT ^, {a} := `abs`(qty), # := ~   FROM t", true},
+        {"SELECT qty + UNIX_TIMESTAMP() INTO a FROM t",
+         "SELECT ^, {a} := qty + UNIX_TIMESTAMP(), # := ~   FROM t", true},
+        {"SELECT DEFAULT(qty) INTO a FROM t", "SELECT ^, {a} := DEFAULT(qty), # := ~   FROM t", true},
         {"SELECT qty + LAST_INSERT_ID() INTO a FROM t LIMIT 1",
          "SELECT # := 0, {a} := qty + LAST_INSERT_ID(), # := ~   FROM t LIMIT 1", false},
         // The server computes these values apart from the rows, or returns rows of its own choosing.
@@ -275,10 +286,55 @@ TEST_F(DBACompilerTest, AnIntoThatAssignsOnItsRowsIsFoldedIntoItsColumns) {
         expand('#', kFoldedStoredCount);
         expand('~', kFoldedRunMark);
         EXPECT_EQ(statement->Folded().Text, folded);
+        // Without counts, the checked form goes instead once the query failed or found a second row.
+        if (!folded.empty() && !statement->Folded().CountsTargets) {
+            EXPECT_NE(statement->Folded().CheckedText.find(std::string(kFoldedStoredCount) + " := -("),
+                      std::string::npos);
+            EXPECT_EQ(statement->Folded().CheckedText.find("LIMIT 2"), std::string::npos);
+        }
         if (!folded.empty()) {
             EXPECT_EQ(statement->Folded().ChecksRows, c.checksRows);
         }
     }
+}
+
+// A query without counts names what the server must confirm before it goes: the tables it reads,
+// and the built-in functions it calls.
+TEST_F(DBACompilerTest, AFoldWithoutCountsNamesItsTablesAndBuiltIns) {
+    const struct {
+        const char* statement;
+        std::vector<std::string> tables;
+        std::vector<std::string> builtIns;
+    } cases[] = {
+        {"SELECT qty INTO a FROM t WHERE id = 3", {"t"}, {}},
+        {"SELECT CONCAT(qty, 'x'), IFNULL(b, 0) INTO a, b FROM db.t JOIN `u` ON t.id = u.id",
+         {"db.t", "`u`"},
+         {"CONCAT", "IFNULL"}},
+        {"SELECT (SELECT COUNT(*) FROM t) INTO a", {"t"}, {"COUNT"}},
+        {"SELECT ABS(qty) INTO a FROM t WHERE id IN (SELECT id FROM u)", {"t", "u"}, {"ABS"}},
+        {"SELECT 1 INTO a", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        Compile(std::string("BEGIN\n  DECLARE a, b INT;\n  ") + c.statement + ";\nEND");
+        const auto statement = At<TDBAServerSideStatement>(0);
+        ASSERT_TRUE(statement);
+        ASSERT_FALSE(statement->Folded().CountsTargets);
+        EXPECT_EQ(statement->Folded().Tables, c.tables);
+        EXPECT_EQ(statement->Folded().BuiltIns, c.builtIns);
+    }
+}
+
+// A statement that may make a table a view or create a function forgets what the server told.
+TEST(FoldedIntoObjectsTest, SchemaChangesAreTold) {
+    for (const char* text : {"CREATE VIEW v AS SELECT 1", "drop table t", " ALTER TABLE t ADD c INT",
+                             "RENAME TABLE t TO u", "EXECUTE s", "CALL p()", "(CREATE TABLE x (a INT))",
+                             "SET STATEMENT max_statement_time = 0 FOR DROP TABLE w",
+                             "set\n statement sql_mode = '' for create view w as select 1"})
+        EXPECT_TRUE(MayRenameObjects(text)) << text;
+    for (const char* text : {"SELECT 1", "UPDATE t SET a = 1", "INSERT INTO t VALUES (1)", "SET @a = 1",
+                             "SET statements = 1", "CREATED", ""})
+        EXPECT_FALSE(MayRenameObjects(text)) << text;
 }
 
 TEST(AssignsInQueriesQuietlyTest, MySQLDeprecatesItFrom8013) {

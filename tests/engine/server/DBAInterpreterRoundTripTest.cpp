@@ -33,24 +33,41 @@ using testsupport::FetchedRow;
 
 const std::vector<FetchedColumn> kWarningColumns = {{"Level"}, {"Code", 3}, {"Message"}};
 
-// "SELECT v INTO a FROM t WHERE id = <id>" as the debugger sends it, `target` standing for a:
-// the check that fails a second row and sets the count of the targets before a, a assigned, the row
-// marked done.
+// "SELECT v INTO a FROM t WHERE id = <id>" as the debugger sends it, `target` standing for a: a
+// assigned, and a LIMIT that stops the server at a second row.
 std::string FoldedSelect(const std::string& target, const std::string& id) {
+    return "SELECT " + target + " := v   FROM t WHERE id = " + id + " LIMIT 2";
+}
+// "SELECT v + SLEEP(0) INTO a ...", which would not run again alike, or the form of either that
+// checks its rows: the check that fails a second row and sets the count of the targets before a, a
+// assigned, the row marked done.
+std::string CheckedFoldedSelect(const std::string& target, const std::string& id,
+                                const std::string& value = "v + SLEEP(0)") {
     return "SELECT @debugger_internal_stored := -(@debugger_internal_stored <=> $debugger_run$) * "
            "18446744073709551615, " +
-           target + " := v, @debugger_internal_stored := $debugger_run$   FROM t WHERE id = " + id;
+           target + " := " + value +
+           ", @debugger_internal_stored := $debugger_run$   FROM t WHERE id = " + id;
 }
-// What leads the run's first folded query in its packet: the count as a variable of the session.
+// What the run's first query without counts asks of its table first, and the server's answer: a
+// base table, so that the query goes without counts.
+const std::string kLookupT = "SELECT 0,TABLE_NAME,TABLE_TYPE FROM information_schema.TABLES WHERE "
+                             "TABLE_SCHEMA=DATABASE() AND TABLE_NAME='t'";
+// What leads the run's first checked query in its packet: the count as a variable of the session.
 const std::string kDefineCount = "SET @debugger_internal_stored = NULL;";
 // The text with the mark the next run takes.
 std::string WithNextRun(const std::string& text) {
     return FoldedRunText(text, FoldedRunAhead());
 }
-// The row the query returns.
-testsupport::FetchedResult FoldedRow(const std::string& target, const std::string& value) {
+// The row either query returns.
+testsupport::FetchedResult FoldedRow(const std::string& target, const std::string& value,
+                                     bool checked = false) {
     testsupport::FetchedResult row;
     row.hasResultSet = true;
+    if (!checked) {
+        row.columns = {{target + " := v", 3}};
+        row.rows = {{value}};
+        return row;
+    }
     row.columns = {
         {"@debugger_internal_stored := -(@debugger_internal_stored <=> 1) * 18446744073709551615", 8},
         {target + " := v", 3},
@@ -58,19 +75,14 @@ testsupport::FetchedResult FoldedRow(const std::string& target, const std::strin
     row.rows = {{"0", value, "1"}};
     return row;
 }
-// The read-back after a folded query failed: the target, and the count that tells where it stopped.
-std::string FailureReadBack(const std::string& target) {
-    return "SELECT " + target + ",@debugger_internal_stored,@debugger_internal_stored := NULL";
-}
-std::vector<FetchedColumn> FailureReadBackColumns(const std::string& target) {
-    return {{target}, {"@debugger_internal_stored", 8}, {"@debugger_internal_stored := NULL"}};
-}
 
 class DBAInterpreterRoundTripTest : public testing::Test {
 protected:
     DBAInterpreterRoundTripTest() {
         connection->Connect();
         Warnings({});
+        connection->AnswerRows(kLookupT, {{"0", 8}, {"TABLE_NAME"}, {"TABLE_TYPE"}},
+                               {{"0", "t", "BASE TABLE"}});
     }
 
     // Compiles the main text; what the compiler sent is forgotten.
@@ -130,14 +142,14 @@ TEST_F(DBAInterpreterRoundTripTest, StatementIsPushedRunPulledAndChecked) {
     const std::string a = Session("a");
     // The push travels with the statement, which assigns its target in its own row: the row is the
     // pull. It counted no warnings, so none are asked for and nothing is cleared.
-    const std::string sent = WithNextRun("SET " + a + "=5;" + FoldedSelect(a, a));
+    const std::vector<std::string> expected = {"SET " + a + "=5;" + FoldedSelect(a, a)};
     testsupport::FetchedResult row = FoldedRow(a, "6");
     row.warningCount = 0;
-    connection->Answer(kDefineCount + sent,
-                       {testsupport::FetchedResult{}, testsupport::FetchedResult{}, row});
+    connection->Answer(expected[0], {testsupport::FetchedResult{}, row});
     EXPECT_EQ(runner.Run(), "");
-    EXPECT_THAT(Sent(), ElementsAre(kDefineCount + sent));
-    EXPECT_THAT(Monitor(), ElementsAre(kDefineCount + sent));
+    // The lookup of the table goes unseen.
+    EXPECT_THAT(Sent(), ElementsAre(kLookupT, expected[0]));
+    EXPECT_THAT(Monitor(), ElementsAreArray(expected));
     // The pull brought the server's value back.
     EXPECT_EQ(runner.ValueOf("a"), "6");
     EXPECT_THAT(Outputs(), ElementsAre(Result(3)));
@@ -170,13 +182,11 @@ TEST_P(DBAInterpreterReadBackTest, TheLocalHoldsWhatWasReadAndItsVariableTooWher
     const std::string a = Session("a");
     testsupport::FetchedResult row;
     row.hasResultSet = true;
-    row.columns = {FetchedColumn{"@debugger_internal_stored := 0", 8},
-                   FetchedColumn{a + " := v", c.column.typeCode, c.column.isUnsigned},
-                   FetchedColumn{"@debugger_internal_stored := 1", 8}};
-    row.rows = {{"0", c.value, "1"}};
+    row.columns = {FetchedColumn{a + " := v", c.column.typeCode, c.column.isUnsigned}};
+    row.rows = {{c.value}};
     row.warningCount = 0;
-    connection->Answer(WithNextRun(kDefineCount + "SET " + a + "=5;" + FoldedSelect(a, "3")),
-                       {testsupport::FetchedResult{}, testsupport::FetchedResult{}, row});
+    connection->Answer(WithNextRun("SET " + a + "=5;" + FoldedSelect(a, "3")),
+                       {testsupport::FetchedResult{}, row});
     const std::string error = runner.Run();
     EXPECT_EQ(error.empty() ? runner.ValueOf("a") : error, c.held);
     std::string next = c.next;
@@ -224,17 +234,44 @@ INSTANTIATE_TEST_SUITE_P(
             "TextIntoAnInteger", "INT", {253}, "6", "6", "DELETE FROM t WHERE id = CAST(6 AS SIGNED)"}),
     [](const testing::TestParamInfo<TReadBackCase>& info) { return std::string(info.param.name); });
 
-// The run's first folded query makes the count a variable of the session, ahead of it in its packet;
-// the next needs no such SET.
+// A built-in function goes without counts where the server has no stored function of its name,
+// and with them where it has one, which the server would run once a row.
+TEST_F(DBAInterpreterRoundTripTest, ABuiltInGoesWithoutCountsUnlessAStoredFunctionHasItsName) {
+    const std::string lookup =
+        kLookupT + " UNION ALL SELECT 1,ROUTINE_NAME,ROUTINE_TYPE FROM information_schema.ROUTINES "
+                   "WHERE ROUTINE_SCHEMA=DATABASE() AND ROUTINE_TYPE='FUNCTION' AND ROUTINE_NAME='ABS'";
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "a stored function" : "the server's own");
+        Compile("BEGIN\nDECLARE a INT DEFAULT 5;\nSELECT ABS(v) INTO a FROM t WHERE id = 3;\nEND");
+        const std::string a = Session("a");
+        std::vector<FetchedRow> rows = {{"0", "t", "BASE TABLE"}};
+        if (stored) rows.push_back({"1", "ABS", "FUNCTION"});
+        connection->AnswerRows(lookup, {{"0", 8}, {"TABLE_NAME"}, {"TABLE_TYPE"}}, rows);
+        const std::string sent =
+            stored ? WithNextRun(kDefineCount + "SET " + a + "=5;" + CheckedFoldedSelect(a, "3", "ABS(v)"))
+                   : "SET " + a + "=5;SELECT " + a + " := ABS(v)   FROM t WHERE id = 3 LIMIT 2";
+        // The SETs ahead of the query reply without rows.
+        std::vector<testsupport::FetchedResult> replies(stored ? 2 : 1);
+        replies.push_back(FoldedRow(a, "6", stored));
+        replies.back().warningCount = 0;
+        connection->Answer(sent, replies);
+        EXPECT_EQ(runner.Run(), "");
+        EXPECT_THAT(Sent(), ElementsAre(lookup, sent));
+        EXPECT_EQ(runner.ValueOf("a"), "6");
+    }
+}
+
+// A query that would not run again alike checks its rows: the run's first makes the count a
+// variable of the session, ahead of it in its packet; the next needs no such SET.
 TEST_F(DBAInterpreterRoundTripTest, TheRunsFirstCheckedQueryDefinesItsCount) {
-    Compile("BEGIN\nDECLARE a INT DEFAULT 5;\nSELECT v INTO a FROM t WHERE id = 3;\n"
-            "SELECT v INTO a FROM t WHERE id = 3;\nEND");
+    Compile("BEGIN\nDECLARE a INT DEFAULT 5;\nSELECT v + SLEEP(0) INTO a FROM t WHERE id = 3;\n"
+            "SELECT v + SLEEP(0) INTO a FROM t WHERE id = 3;\nEND");
     const std::string a = Session("a");
-    const std::string first = WithNextRun(kDefineCount + "SET " + a + "=5;" + FoldedSelect(a, "3"));
-    testsupport::FetchedResult row = FoldedRow(a, "6");
+    const std::string first = WithNextRun(kDefineCount + "SET " + a + "=5;" + CheckedFoldedSelect(a, "3"));
+    testsupport::FetchedResult row = FoldedRow(a, "6", true);
     row.warningCount = 0;
     connection->Answer(first, {testsupport::FetchedResult{}, testsupport::FetchedResult{}, row});
-    const std::string second = FoldedRunText(FoldedSelect(a, "3"), FoldedRunAhead() + 1);
+    const std::string second = FoldedRunText(CheckedFoldedSelect(a, "3"), FoldedRunAhead() + 1);
     row.rows = {{"0", "7", "1"}};
     connection->Answer(second, {row});
     EXPECT_EQ(runner.Run(), "");
@@ -245,10 +282,10 @@ TEST_F(DBAInterpreterRoundTripTest, TheRunsFirstCheckedQueryDefinesItsCount) {
 // A server older than the check's overflow (MySQL before 5.5.5) returns every row of the checked
 // form: the first row is stored, and the second fails as the server's INTO does.
 TEST_F(DBAInterpreterRoundTripTest, ACheckedQueryThatReturnsASecondRowFailsAfterTheFirstIsStored) {
-    Compile("BEGIN\nDECLARE a INT DEFAULT 5;\nSELECT v INTO a FROM t WHERE id = a;\nEND");
+    Compile("BEGIN\nDECLARE a INT DEFAULT 5;\nSELECT v + SLEEP(0) INTO a FROM t WHERE id = a;\nEND");
     const std::string a = Session("a");
-    const std::string sent = WithNextRun(kDefineCount + "SET " + a + "=5;" + FoldedSelect(a, a));
-    testsupport::FetchedResult rows = FoldedRow(a, "6");
+    const std::string sent = WithNextRun(kDefineCount + "SET " + a + "=5;" + CheckedFoldedSelect(a, a));
+    testsupport::FetchedResult rows = FoldedRow(a, "6", true);
     rows.rows.push_back({"0", "7", "1"});
     connection->Answer(sent, {testsupport::FetchedResult{}, testsupport::FetchedResult{}, rows});
     EXPECT_EQ(runner.Run(),
@@ -256,52 +293,61 @@ TEST_F(DBAInterpreterRoundTripTest, ACheckedQueryThatReturnsASecondRowFailsAfter
     EXPECT_EQ(runner.ValueOf("a"), "6");
 }
 
-// The check stops a second row, and the query goes once: the count read back tells that the first
-// row was stored whole. It fails as the server's INTO does; the session variable holds what the
-// query left, so the local is pushed again before it is next read.
-TEST_F(DBAInterpreterRoundTripTest, ASecondRowFailsTheCheckAfterTheFirstIsStored) {
+// Without the check, the query returns a second row: it goes again in the checked form, whose check
+// stops the second row. The first row is stored, and the second fails as the server's INTO does;
+// the session variable holds what the checked form left, so the local is pushed again before it is
+// next read.
+TEST_F(DBAInterpreterRoundTripTest, AQueryThatReturnsASecondRowGoesAgainWithTheCheck) {
     Compile("BEGIN\nDECLARE a INT DEFAULT 5;\nDECLARE CONTINUE HANDLER FOR 1172 BEGIN END;\n"
             "SELECT v INTO a FROM t WHERE id = a;\nSELECT v INTO a FROM t WHERE id = a;\nEND");
     const std::string a = Session("a");
+    // Only the checked form marks its run.
     const std::int64_t run = FoldedRunAhead();
-    const std::string first = FoldedRunText(kDefineCount + "SET " + a + "=5;" + FoldedSelect(a, a), run);
-    connection->Fail(first, 1690, "22003",
+    const std::string first = "SET " + a + "=5;" + FoldedSelect(a, a);
+    testsupport::FetchedResult rows = FoldedRow(a, "6");
+    rows.rows.push_back({"7"});
+    connection->Answer(first, {testsupport::FetchedResult{}, rows});
+    const std::string checked =
+        FoldedRunText(kDefineCount + "SET " + a + "=5;" + CheckedFoldedSelect(a, a, "v"), run);
+    connection->Fail(checked, 1690, "22003",
                      "BIGINT UNSIGNED value is out of range in '-(@`debugger_internal_stored` <=> 1)'");
-    connection->AnswerRows(FailureReadBack(a), FailureReadBackColumns(a),
+    connection->AnswerRows("SELECT " + a + ",@debugger_internal_stored,@debugger_internal_stored := NULL",
+                           {{a}, {"@debugger_internal_stored", 8}, {"@debugger_internal_stored := NULL"}},
                            {{"6", std::to_string(run), std::nullopt}});
     Warnings({});
-    const std::string second =
-        FoldedRunText(std::string(kClearWarnings) + ";SET " + a + "=6;" + FoldedSelect(a, a), run + 1);
-    testsupport::FetchedResult row = FoldedRow(a, "8");
-    row.warningCount = 0;
-    connection->Answer(second, {testsupport::FetchedResult{}, testsupport::FetchedResult{}, row});
+    const std::string second = std::string(kClearWarnings) + ";SET " + a + "=6;" + FoldedSelect(a, a);
+    connection->Answer(second,
+                       {testsupport::FetchedResult{}, testsupport::FetchedResult{}, FoldedRow(a, "8")});
     EXPECT_EQ(runner.Run(), "");
-    EXPECT_THAT(Sent(), ElementsAre(first, FailureReadBack(a), "show warnings", second));
+    EXPECT_THAT(Sent(), testing::Contains(checked));
+    EXPECT_THAT(Sent(), testing::Contains(second));
     EXPECT_EQ(runner.ValueOf("a"), "8");
     EXPECT_THAT(Outputs(),
                 testing::Contains(testing::Field(
                     &TOutputMessage::text, testing::HasSubstr("Result consisted of more than one row"))));
 }
 
-// A query that a deadlock or a kill ended keeps what the server stored, as its count tells: the
-// first row whole where the deadlock came on the second, nothing where the kill came before a value.
-TEST_F(DBAInterpreterRoundTripTest, AQueryEndedAsAWholeKeepsWhatTheServerStored) {
+// A query without counts that a deadlock or a kill ended does not go again: a second run would not
+// meet that end alike (the deadlock rolled the transaction back, the kill is Reset's). The server
+// stored the rows it had read: the local takes what the session variable holds, the first row's
+// where the end came on the second.
+TEST_F(DBAInterpreterRoundTripTest, AQueryEndedAsAWholeDoesNotGoAgain) {
     Compile("BEGIN\nDECLARE a INT DEFAULT 5;\nDECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;\n"
-            "SELECT v INTO a FROM t WHERE id = 3;\nSELECT v INTO a FROM t WHERE id = 4;\nEND");
+            "SELECT v INTO a FROM t WHERE id > 3;\nSELECT v INTO a FROM t WHERE id = 4;\nEND");
     const std::string a = Session("a");
-    const std::int64_t run = FoldedRunAhead();
     const std::string deadlocked =
-        FoldedRunText(kDefineCount + "SET " + a + "=5;" + FoldedSelect(a, "3"), run);
+        "SET " + a + "=5;" + FoldedSelect(a, "3").replace(FoldedSelect(a, "3").find("id = 3"), 6, "id > 3");
     connection->Fail(deadlocked, 1213, "40001",
                      "Deadlock found when trying to get lock; try restarting transaction");
-    connection->AnswerRows(FailureReadBack(a), FailureReadBackColumns(a),
-                           {{"6", std::to_string(run), std::nullopt}});
-    const std::string killed =
-        FoldedRunText(std::string(kClearWarnings) + ";SET " + a + "=6;" + FoldedSelect(a, "4"), run + 1);
+    connection->AnswerRows("SELECT " + a, {{a, 3}}, {{"6"}});
+    // The local holds what was read back: no SET goes ahead of the next.
+    const std::string killed = std::string(kClearWarnings) + ";" + FoldedSelect(a, "4");
     connection->Fail(killed, 1317, "70100", "Query execution was interrupted");
     EXPECT_EQ(runner.Run(), "");
+    // The run's end clears the list the handled condition left.
+    EXPECT_THAT(Sent(),
+                ElementsAre(kLookupT, deadlocked, "SELECT " + a, killed, "SELECT " + a, kClearWarnings));
     EXPECT_EQ(runner.ValueOf("a"), "6");
-    EXPECT_THAT(Sent(), testing::Contains(killed));
 }
 
 TEST_F(DBAInterpreterRoundTripTest, StatementWithoutVariablesSendsNoPushOrPull) {
@@ -531,15 +577,16 @@ TEST_P(DBAInterpreterReplyCountTest, SendsTheFewestRoundTrips) {
     else if (!writesByInto)
         connection->Answer(expected[0], {reply});
     else {
-        // The statement assigns its target in its own row, after the count's definition and the SET
-        // of the local.
+        // The statement assigns its target in its own row, after the SET of the local.
         reply = FoldedRow(Session("a"), "7");
         reply.warningCount = c.replyWarnings;
-        connection->Answer(expected[0], {testsupport::FetchedResult{}, testsupport::FetchedResult{}, reply});
+        connection->Answer(expected[0], {testsupport::FetchedResult{}, reply});
     }
     // A note: a warning would fail the strict SET of a server-side expression.
     Warnings({{"Note", "1265", "Data truncated for column 'v' at row 1"}});
     EXPECT_EQ(runner.Run(), "");
+    // A query without counts asks of its table first, in a round trip of the run's first only.
+    if (writesByInto) expected.insert(expected.begin(), kLookupT);
     EXPECT_THAT(Sent(), ElementsAreArray(expected));
     const bool writes = !c.fails && (evaluates || writesByInto);
     // A SET whose value failed leaves the local NULL.
@@ -563,13 +610,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "SELECT v INTO a FROM t WHERE id = 3;",
                        0,
                        false,
-                       {kDefineCount + "SET {a}=5;" + FoldedSelect("{a}", "3")}},
+                       {"SET {a}=5;" + FoldedSelect("{a}", "3")}},
         TRoundTripCase{"Warns", "DELETE FROM t;", 1, false, {"DELETE FROM t", "show warnings"}},
         TRoundTripCase{"WritesByIntoAndWarns",
                        "SELECT v INTO a FROM t WHERE id = 3;",
                        1,
                        false,
-                       {kDefineCount + "SET {a}=5;" + FoldedSelect("{a}", "3"), "show warnings"}},
+                       {"SET {a}=5;" + FoldedSelect("{a}", "3"), "show warnings"}},
         TRoundTripCase{"FailsHandled",
                        "INSERT INTO t VALUES (a);",
                        0,

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "engine/DBAInterpreterTestSupport.h"
-#include "engine/server/uFoldedInto.h"
 
 namespace engine {
 namespace {
@@ -233,12 +232,8 @@ TEST_F(DBAInterpreterScenarioTest, WarningPassUnhandledAndHandled) {
 // result set, a failure and the end of the run read them as before.
 TEST_F(DBAInterpreterScenarioTest, FirstWarningsListedInTheNextPacket) {
     Start(VELTRANE_REQUIRE_SERVER());
-    // The query the SELECT ... INTO goes as, once, marked by the run's first fold.
-    const std::string into = FoldedRunText(
-        "SET @debugger_internal_stored = NULL;SET {x}=0;SELECT @debugger_internal_stored := "
-        "-(@debugger_internal_stored <=> $debugger_run$) * 18446744073709551615, {x} := id + 1 / 0, "
-        "@debugger_internal_stored := $debugger_run$   FROM t WHERE id = 3",
-        FoldedRunAhead());
+    // The query the SELECT ... INTO goes as: it runs again alike, so it goes without counts.
+    const std::string into = "SET {x}=0;SELECT {x} := id + 1 / 0   FROM t WHERE id = 3 LIMIT 2";
     EXPECT_EQ(Run("BEGIN\n"
                   "  DECLARE x INT DEFAULT 0;\n"
                   "  SELECT id + 1 / 0 INTO x FROM t WHERE id = 3;\n"

@@ -1,7 +1,8 @@
-// A SELECT ... INTO goes to the server once, whatever runs behind its names: a view over a function
-// with an effect, a stored function named like a built-in, a column's default that draws a
-// sequence, a table the routine itself makes a view. Its row, no row (1329) and a row too many (1172)
-// leave the values, the conditions and the side effects that the server's own run leaves.
+// A SELECT ... INTO goes to the server once wherever something may run behind its names: a view
+// over a function with an effect, a stored function named like a built-in, a column's default that
+// draws a sequence, a table the routine itself makes a view. Its row, no row (1329) and a
+// row too many (1172) leave the values, the conditions and the side effects that the server's own
+// run leaves; so does one over a base table, which may go twice.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -55,6 +56,13 @@ const TIntoCase kCases[] = {
      "SELECT DEFAULT(k) INTO x FROM td WHERE id <= n",
      {"0|-1|1329,", "1|1|", "2|2|1172,", "", "3"},
      {"SELECT NEXTVAL(s2)"}},
+    {"ViewOverALoggingFunction",
+     {"CREATE VIEW vl AS SELECT id, lg(id) AS c FROM t"},
+     "SELECT c INTO x FROM vl WHERE id <= n",
+     {"0|-1|1329,", "1|1|", "2|1|1172,", "1,1"},
+     {}},
+    // Nothing behind the names: the same whichever form goes.
+    {"BaseTable", {}, "SELECT id INTO x FROM t WHERE id <= n", {"0|-1|1329,", "1|1|", "2|1|1172,", ""}, {}},
     // The routine makes a table a view by statements that SET STATEMENT leads.
     {"TableMadeAViewUnderSetStatement",
      {"CREATE TABLE w AS SELECT id, id AS c FROM t"},

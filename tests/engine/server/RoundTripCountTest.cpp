@@ -113,7 +113,8 @@ TEST(RoundTripCountTest, FirstWarningsTakeNoRoundTripOfTheirOwn) {
         EXPECT_EQ(runner.Run(), "");
         return connection->sent - before;
     };
-    // Without warnings first: a run that starts after one that left a list puts it back.
+    // Without warnings first: a run that starts after one that left a list puts it back, where the
+    // lookup of its tables emptied it.
     const int withoutWarnings = sentBy("1");
     EXPECT_EQ(sentBy("0") - withoutWarnings, 1);
 }
