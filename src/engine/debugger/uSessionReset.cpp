@@ -50,6 +50,7 @@ TSessionAtStart ReadSessionAtStart(core::IDBAConnection& connection) {
     try {
         return {IntegerOf(connection, u"@@autocommit") != 0};
     } catch (const core::EDBAConnectionException&) {
+        // Not known, so Reset leaves autocommit as it finds it; the run itself reports the session.
         return {};
     }
 }
