@@ -14,6 +14,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 
 namespace parser {
@@ -759,23 +760,35 @@ void TgrmDishonestStatementEntry::DefineRule(TRule& rule) {
 
 namespace {
 
+// From `index`, past a definer (a few tokens: CURRENT_USER(), `user`@`host`) to the first of `kinds`;
+// the index itself when it is no DEFINER.
+template <typename TIsWord>
+int PastDefiner(const TIsWord& isWord, const TCompositeToken& tokens, int index,
+                std::initializer_list<std::string_view> kinds) {
+    if (!isWord(index, "DEFINER")) return index;
+    const auto isKind = [&](int at) {
+        return std::any_of(kinds.begin(), kinds.end(),
+                           [&](std::string_view kind) { return isWord(at, kind); });
+    };
+    for (int scanned = 0; scanned < 8 && index < tokens.Count() && !isKind(index); ++scanned)
+        index = NextSignificant(tokens, index + 1);
+    return index;
+}
+
+auto WordAt(const TCompositeToken& tokens) {
+    return [&tokens](int index, std::string_view word) {
+        return index < tokens.Count() && TConstantTerminal::TextMatches(*tokens.At(index), word);
+    };
+}
+
 // Whether the tokens from `at` on start a routine definition: CREATE [DEFINER = user] [AGGREGATE]
 // PROCEDURE | FUNCTION name "(" (a loadable function has no parentheses). Only the words are looked
 // at, so that a definition the grammar cannot read is still one.
 bool StartsRoutineDefinition(const TCompositeToken& tokens, int at) {
-    const auto isWord = [&](int index, std::string_view word) {
-        return index < tokens.Count() && TConstantTerminal::TextMatches(*tokens.At(index), word);
-    };
+    const auto isWord = WordAt(tokens);
     const auto next = [&](int index) { return NextSignificant(tokens, index + 1); };
     if (!isWord(at, "CREATE")) return false;
-    int index = next(at);
-    // A definer is a few tokens (CURRENT_USER(), `user`@`host`): the routine's kind follows soon.
-    if (isWord(index, "DEFINER")) {
-        for (int scanned = 0; scanned < 8 && index < tokens.Count() && !isWord(index, "PROCEDURE") &&
-                              !isWord(index, "FUNCTION") && !isWord(index, "AGGREGATE");
-             ++scanned)
-            index = next(index);
-    }
+    int index = PastDefiner(isWord, tokens, next(at), {"PROCEDURE", "FUNCTION", "AGGREGATE"});
     if (isWord(index, "AGGREGATE")) index = next(index);
     if (!isWord(index, "PROCEDURE") && !isWord(index, "FUNCTION")) return false;
     // The name, qualified or with IF NOT EXISTS, up to its parameters.
@@ -788,6 +801,19 @@ bool StartsRoutineDefinition(const TCompositeToken& tokens, int at) {
 }
 
 } // namespace
+
+bool DefinesStoredProgram(const TCompositeToken& tokens) {
+    const auto isWord = WordAt(tokens);
+    const auto next = [&](int index) { return NextSignificant(tokens, index + 1); };
+    int index = NextSignificant(tokens, 0);
+    if (!isWord(index, "CREATE")) return false;
+    index = next(index);
+    if (isWord(index, "OR") && isWord(next(index), "REPLACE")) index = next(next(index));
+    index = PastDefiner(isWord, tokens, index, {"PROCEDURE", "FUNCTION", "AGGREGATE", "TRIGGER", "EVENT"});
+    if (isWord(index, "AGGREGATE")) index = next(index);
+    return isWord(index, "PROCEDURE") || isWord(index, "FUNCTION") || isWord(index, "TRIGGER") ||
+           isWord(index, "EVENT");
+}
 
 bool TgrmDishonestStatementEntry::DoMatch(TTokenIterator& iterator) {
     if (iterator.Eof() || StartsRoutineDefinition(iterator.Tokens(), iterator.Position())) return false;

@@ -612,6 +612,10 @@ class TgrmExecuteUsing : public TSQLProduction {
     PARSER_RULE(Sequence);
 };
 
+// Whether the tokens are a stored program's definition: CREATE [OR REPLACE] [DEFINER = user]
+// [AGGREGATE] PROCEDURE | FUNCTION | TRIGGER | EVENT. Only the words are looked at.
+bool DefinesStoredProgram(const TCompositeToken& tokens);
+
 // Not the CREATE of a routine definition, which its own grammar reads also where that fails: taken as
 // it stands, it would put the syntax error at the definition's first ';'.
 class TgrmDishonestStatementEntry : public TSQLProduction {

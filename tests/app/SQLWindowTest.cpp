@@ -291,6 +291,35 @@ TEST_F(SQLFrameTest, ASelectionRunsEachOfItsStatements) {
     session->Execute("DROP TABLE sqlframe_sel");
 }
 
+// At a stop whose routine declares x and n, a definition run from the window names its own x and n:
+// the server stores it as it was typed, a trigger whose body the grammar does not read as well.
+TEST_F(SQLFrameTest, DefinitionsAtAStopKeepTheirOwnNames) {
+    const std::string table = Unique("sqlframe_def"), procedure = Unique("sqlframe_def_p");
+    session->Execute("CREATE OR REPLACE TABLE " + table + " (v INT)");
+    CompileMain("BEGIN\n  DECLARE x, n INT DEFAULT 1;\n  SET @after = x;\nEND");
+    veltrane->Start(true);
+    veltrane->StepInto();
+    ASSERT_TRUE(veltrane->IsRunning());
+
+    frame->SetText(rtl::Utf8ToUtf16("DELIMITER //\r\nCREATE OR REPLACE PROCEDURE " + procedure +
+                                    "(n INT)\r\nBEGIN\r\n  DECLARE x INT DEFAULT n * 2;\r\n  SELECT x;\r\n"
+                                    "END//\r\nCREATE OR REPLACE TRIGGER " +
+                                    procedure + "_t BEFORE INSERT ON " + table +
+                                    " FOR EACH ROW\r\nBEGIN\r\n  DECLARE x INT DEFAULT 5;\r\n"
+                                    "  SET NEW.v = NEW.v + x;\r\nEND//\r\nDELIMITER ;\r\n"));
+    frame->SelectText();
+    frame->Execute(false);
+    for (const auto& line : Messages())
+        EXPECT_EQ(Text(line).rfind("0 row(s) affected (", 0), 0u) << Text(line);
+
+    EXPECT_EQ(session->Query("CALL " + procedure + "(21)").at(0).at(0), "42");
+    session->Execute("INSERT INTO " + table + " VALUES (1)");
+    EXPECT_EQ(session->Scalar("SELECT v FROM " + table), "6");
+    EXPECT_EQ(veltrane->EvaluateForDisplay(u"CONCAT(x, n)", true), u"'11'");
+    session->Execute("DROP PROCEDURE " + procedure);
+    session->Execute("DROP TABLE " + table);
+}
+
 // Closed while its statement runs and opened again before it ends, the window still has Output tell
 // of the statement, its rows at hand; a window that stays open tells nothing there.
 TEST_F(SQLFrameTest, AWindowClosedMeanwhileHasOutputTellOfTheStatement) {

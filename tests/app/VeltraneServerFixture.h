@@ -39,12 +39,7 @@ protected:
     // What a case creates on the server, dropped before it runs and after it.
     virtual void DropObjects() {}
 
-    // ctest runs the cases of a suite at once, each in its own process: what a case creates on the
-    // server carries a name of its own.
-    static std::string Unique(const std::string& base) {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        return base + "_" + std::to_string(std::hash<std::string>{}(test->name()) % 100000);
-    }
+    static std::string Unique(const std::string& base) { return testsupport::UniqueServerName(base); }
 
     void CompileMain(const std::string& text) {
         veltrane->MainRoutine().SetText(rtl::Utf8ToUtf16(text));

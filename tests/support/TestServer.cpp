@@ -3,6 +3,7 @@
 #include <mysql.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace testsupport {
 
@@ -34,6 +35,11 @@ bool ServerRequired() {
     return Env("CI") == "true";
 }
 
+std::string UniqueServerName(const std::string& base) {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return base + "_" + std::to_string(std::hash<std::string>{}(test->name()) % 100000);
+}
+
 RawSession::RawSession(const ServerSettings& settings, const std::string& database) {
     mysql_ = mysql_init(nullptr);
     if (!mysql_) throw ServerError(0, "mysql_init failed");
@@ -52,7 +58,8 @@ RawSession::~RawSession() {
 }
 
 void RawSession::Execute(const std::string& sql) {
-    if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) throw ServerError(mysql_errno(mysql_), mysql_error(mysql_));
+    if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0)
+        throw ServerError(mysql_errno(mysql_), mysql_error(mysql_));
     // Drain every result so the session is ready for the next statement.
     int status = 0;
     do {
@@ -63,7 +70,8 @@ void RawSession::Execute(const std::string& sql) {
 }
 
 std::vector<RawSession::Row> RawSession::Query(const std::string& sql) {
-    if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) throw ServerError(mysql_errno(mysql_), mysql_error(mysql_));
+    if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0)
+        throw ServerError(mysql_errno(mysql_), mysql_error(mysql_));
     MYSQL_RES* result = mysql_store_result(mysql_);
     std::vector<Row> rows;
     if (result) {

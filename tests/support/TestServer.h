@@ -32,6 +32,10 @@ bool ServerRequired();
 // ctest starts at once, can fill a small disk.
 inline constexpr const char* kSmallRedoLog = "--innodb-log-file-size=8M";
 
+// ctest runs a suite's cases at once, each in a process of its own: what a case creates on the
+// server carries a name of its own, `base` and the running case's hash.
+std::string UniqueServerName(const std::string& base);
+
 // A server error seen by RawSession: the MySQL error number and message.
 class ServerError : public std::runtime_error {
 public:

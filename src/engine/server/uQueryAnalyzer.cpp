@@ -63,7 +63,12 @@ TQueryAnalyzingResult AnalyzeQuery(std::u16string_view text, const std::shared_p
                                    TDBAVariables& variables) {
     parser::TMySqlGrammar grammar;
     grammar.SetParseMode(parser::pmStatements);
-    parser::GrammarParserCache().GetParser<parser::TMySqlGrammar>().Parse(grammar, text);
+    const auto& parser = parser::GrammarParserCache().GetParser<parser::TMySqlGrammar>();
+    // A stored program's body names its own variables, whatever the stop declares, and may be of a
+    // kind the grammar does not read: the server takes it as written.
+    parser.Tokenize(grammar.Tokens(), text);
+    if (parser::DefinesStoredProgram(grammar.Tokens())) return {qkReturnsNoRows, std::u16string(text)};
+    parser.Parse(grammar, text);
     RTL_ASSERT(grammar.Children().Count() == 1);
     TQueryAnalyzer analyzer(block, variables);
     analyzer.Analyze(*grammar.Children().Items(0));

@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,13 +76,7 @@ protected:
 
     testsupport::ServerSettings settings;
     const std::string tag = testsupport::kServerConnectionTag;
-    // The cases may run at once in separate shards: each has a table of its own.
-    const std::string table =
-        "reset_session_" +
-        std::to_string(std::hash<std::string>{}(
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name()) %
-                       1000000) +
-        tag;
+    const std::string table = testsupport::UniqueServerName("reset_session") + tag;
     std::unique_ptr<testsupport::RawSession> other;
     std::shared_ptr<core::IDBAConnection> connection;
     std::unique_ptr<TVeltrane> veltrane;

@@ -636,6 +636,30 @@ TEST_F(DBACompilerTest, AnalyzeQueryClassifiesWhatTheSqlWindowMayRun) {
     }
 }
 
+// A definition's body names its own variables: written as it stands, whatever the stop declares, and
+// of every kind the server defines, also where the grammar does not read the body.
+TEST_F(DBACompilerTest, AnalyzeQueryLeavesStoredProgramDefinitionsAsWritten) {
+    Compile("BEGIN DECLARE x, n INT; END");
+    const char* const definitions[] = {
+        "CREATE PROCEDURE p(n INT) BEGIN DECLARE x INT; SET x = n; SELECT x; END",
+        "/* new */ create or replace procedure p(n int)\r\nbegin\r\n  select n;\r\nend",
+        "CREATE DEFINER = `root`@`%` FUNCTION f(x INT) RETURNS INT RETURN x + 1",
+        "CREATE OR REPLACE DEFINER=CURRENT_USER() AGGREGATE FUNCTION g(x INT) RETURNS INT BEGIN "
+        "DECLARE n INT DEFAULT 0; LOOP FETCH GROUP NEXT ROW; SET n = n + x; END LOOP; END",
+        "CREATE PROCEDURE IF NOT EXISTS p() SELECT 1",
+        "CREATE TRIGGER tr BEFORE INSERT ON t FOR EACH ROW BEGIN SET @a = 1; SET NEW.id = x; END",
+        "CREATE EVENT e ON SCHEDULE EVERY 1 DAY DO BEGIN SET @a = 1; SET @b = 2; END",
+    };
+    for (const char* definition : definitions) {
+        SCOPED_TRACE(definition);
+        TDBAVariables variables(false);
+        const TQueryAnalyzingResult result = AnalyzeQuery(rtl::Utf8ToUtf16(definition), block, variables);
+        EXPECT_EQ(result.Kind, qkReturnsNoRows);
+        EXPECT_EQ(rtl::Utf16ToUtf8(result.Text), definition);
+        EXPECT_EQ(variables.Count(), 0);
+    }
+}
+
 TEST_F(DBACompilerTest, AnalyzeQueryRewritesTheLocalsOfTheStop) {
     Compile("BEGIN DECLARE x, n INT; END");
     TDBAVariables variables(false);
