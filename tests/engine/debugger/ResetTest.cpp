@@ -178,17 +178,18 @@ TEST_F(ResetTest, AStatementOfTheUserInterfaceKeepsTheSessionAndEndsWithReset) {
 // nothing half done.
 TEST_F(ResetTest, RollsBackTheTransactionTheRunLeftOpen) {
     testsupport::RawSession other(settings, settings.database);
+    // The adapter's run of this case may go on beside this one.
+    const std::string table = testsupport::UniqueServerName("reset_tx") + testsupport::kServerConnectionTag;
     // At a stop, and while the server runs a statement of the transaction.
     for (const bool running : {false, true}) {
         SCOPED_TRACE(running ? "running" : "stopped");
         messages.clear();
-        other.Execute("DROP TABLE IF EXISTS reset_tx");
-        other.Execute("CREATE TABLE reset_tx (id INT PRIMARY KEY, v INT) ENGINE = InnoDB");
-        other.Execute("INSERT INTO reset_tx VALUES (1, 10)");
+        other.Execute("DROP TABLE IF EXISTS " + table);
+        other.Execute("CREATE TABLE " + table + " (id INT PRIMARY KEY, v INT) ENGINE = InnoDB");
+        other.Execute("INSERT INTO " + table + " VALUES (1, 10)");
         CompileMain(
-            rtl::Format("BEGIN\n  START TRANSACTION;\n  UPDATE reset_tx SET v = 20 WHERE id = 1;\n  %s;\n"
-                        "END",
-                        running ? "DO SLEEP(30)" : "SET @reset_after = 1"));
+            rtl::Format("BEGIN\n  START TRANSACTION;\n  UPDATE %s SET v = 20 WHERE id = 1;\n  %s;\nEND",
+                        table, running ? "DO SLEEP(30)" : "SET @reset_after = 1"));
         veltrane->BreakPoints().Clear();
         veltrane->BreakPoints().Add("", rkAnonymousBlock, running ? 3 : 4);
         veltrane->Start(false);
@@ -204,14 +205,14 @@ TEST_F(ResetTest, RollsBackTheTransactionTheRunLeftOpen) {
         EXPECT_THAT(messages, ElementsAre("Debugging started", "Debugging interrupted by user",
                                           "The open transaction was rolled back", "Debugging completed"));
         EXPECT_EQ(connection->Evaluate(u"@@in_transaction", true, 0)->AsInteger().AsInt64(), 0);
-        EXPECT_EQ(other.Scalar("SELECT v FROM reset_tx WHERE id = 1"), "10");
+        EXPECT_EQ(other.Scalar("SELECT v FROM " + table + " WHERE id = 1"), "10");
         // The row's lock is gone: another session changes it without waiting.
         other.Execute("SET SESSION innodb_lock_wait_timeout = 1");
-        EXPECT_NO_THROW(other.Execute("UPDATE reset_tx SET v = 30 WHERE id = 1"));
-        EXPECT_EQ(other.Scalar("SELECT v FROM reset_tx WHERE id = 1"), "30");
+        EXPECT_NO_THROW(other.Execute("UPDATE " + table + " SET v = 30 WHERE id = 1"));
+        EXPECT_EQ(other.Scalar("SELECT v FROM " + table + " WHERE id = 1"), "30");
         PumpUntil([&] { return ThreadCount() <= threadsBefore; });
     }
-    other.Execute("DROP TABLE reset_tx");
+    other.Execute("DROP TABLE " + table);
     ExpectNextRunWorks();
 }
 
