@@ -760,25 +760,25 @@ void TgrmDishonestStatementEntry::DefineRule(TRule& rule) {
 
 namespace {
 
-// From `index`, past a definer (a few tokens: CURRENT_USER(), `user`@`host`) to the first of `kinds`;
-// the index itself when it is no DEFINER.
-template <typename TIsWord>
-int PastDefiner(const TIsWord& isWord, const TCompositeToken& tokens, int index,
-                std::initializer_list<std::string_view> kinds) {
-    if (!isWord(index, "DEFINER")) return index;
-    const auto isKind = [&](int at) {
-        return std::any_of(kinds.begin(), kinds.end(),
-                           [&](std::string_view kind) { return isWord(at, kind); });
-    };
-    for (int scanned = 0; scanned < 8 && index < tokens.Count() && !isKind(index); ++scanned)
-        index = NextSignificant(tokens, index + 1);
-    return index;
-}
-
 auto WordAt(const TCompositeToken& tokens) {
     return [&tokens](int index, std::string_view word) {
         return index < tokens.Count() && TConstantTerminal::TextMatches(*tokens.At(index), word);
     };
+}
+
+// From `index`, past a definer (a few tokens: CURRENT_USER(), `user`@`host`) to the word that names
+// what is defined; the index itself when it is no DEFINER.
+int PastDefiner(const TCompositeToken& tokens, int index) {
+    const auto isWord = WordAt(tokens);
+    if (!isWord(index, "DEFINER")) return index;
+    const auto isKind = [&](int at) {
+        return std::ranges::any_of(
+            std::initializer_list<std::string_view>{"PROCEDURE", "FUNCTION", "AGGREGATE", "TRIGGER", "EVENT"},
+            [&](std::string_view kind) { return isWord(at, kind); });
+    };
+    for (int scanned = 0; scanned < 8 && index < tokens.Count() && !isKind(index); ++scanned)
+        index = NextSignificant(tokens, index + 1);
+    return index;
 }
 
 // Whether the tokens from `at` on start a routine definition: CREATE [DEFINER = user] [AGGREGATE]
@@ -788,7 +788,7 @@ bool StartsRoutineDefinition(const TCompositeToken& tokens, int at) {
     const auto isWord = WordAt(tokens);
     const auto next = [&](int index) { return NextSignificant(tokens, index + 1); };
     if (!isWord(at, "CREATE")) return false;
-    int index = PastDefiner(isWord, tokens, next(at), {"PROCEDURE", "FUNCTION", "AGGREGATE"});
+    int index = PastDefiner(tokens, next(at));
     if (isWord(index, "AGGREGATE")) index = next(index);
     if (!isWord(index, "PROCEDURE") && !isWord(index, "FUNCTION")) return false;
     // The name, qualified or with IF NOT EXISTS, up to its parameters.
@@ -809,7 +809,7 @@ bool DefinesStoredProgram(const TCompositeToken& tokens) {
     if (!isWord(index, "CREATE")) return false;
     index = next(index);
     if (isWord(index, "OR") && isWord(next(index), "REPLACE")) index = next(next(index));
-    index = PastDefiner(isWord, tokens, index, {"PROCEDURE", "FUNCTION", "AGGREGATE", "TRIGGER", "EVENT"});
+    index = PastDefiner(tokens, index);
     if (isWord(index, "AGGREGATE")) index = next(index);
     return isWord(index, "PROCEDURE") || isWord(index, "FUNCTION") || isWord(index, "TRIGGER") ||
            isWord(index, "EVENT");
