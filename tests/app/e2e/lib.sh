@@ -126,6 +126,10 @@ keys() {
   shift
   xdotool "$@"
 }
+# How many sessions run a statement whose text begins with $1.
+running() {
+  mysql -N -e "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE '$1%'"
+}
 wait_for() {
   for _ in $(seq 1 150); do
     grep -q "$1" "$2" 2>/dev/null && return 0

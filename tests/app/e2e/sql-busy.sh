@@ -9,9 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 log_queries
 connect
-sleeping() {
-  mysql -N -e "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'SELECT SLEEP(30)%'"
-}
+sleeping() { running 'SELECT SLEEP(30)'; }
 
 echo "1. The SQL window sends a statement that keeps the server busy for 30 seconds"
 keys "$main" key F11

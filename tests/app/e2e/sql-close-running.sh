@@ -12,9 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 start_window_manager
 log_queries
-sleeping() {
-  mysql -N -e "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'SELECT SLEEP(3)%'"
-}
+sleeping() { running 'SELECT SLEEP(3)'; }
 # The text of Output's line (from 0), read from its hint.
 output_line() {
   xdotool mousemove 5 5

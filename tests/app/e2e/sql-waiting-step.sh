@@ -10,9 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 start_window_manager
 log_queries
-sleeping() {
-  mysql -N -e "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'SELECT SLEEP(20)%'"
-}
+sleeping() { running 'SELECT SLEEP(20)'; }
 # Whether the run has sent its statement named `$1` yet.
 sent() { grep -q "AS $1" "$work/general.log" 2>/dev/null; }
 # Whether the status bar's message is the text given, read from the hint over its panel: the main
