@@ -5,10 +5,12 @@
 #include "docking/docks/vzDocker.h"
 #include "docking/docks/vzDockingVS2005.h"
 #include "docking/docks/vzDockMover.h"
+#include "platform/ui/canvas/QtBridge.h"
 #include "platform/ui/controls/Clock.h"
 #include "platform/ui/messages/KeyCodes.h"
 #include "platform/ui/windows/Forms.h"
 #include "platform/ui/windows/Hints.h"
+#include "support/WindowMouse.h"
 
 #include <gtest/gtest.h>
 #include <QColor>
@@ -533,6 +535,42 @@ TEST_F(DockMoverTest, AMenuAnotherWindowOrALostMouseEndsADragAsEscapeDoes) {
                 EXPECT_TRUE(AllGuides(*guided).empty());
             }
             EXPECT_EQ(Save(), before);
+            ASSERT_EQ(ends.size(), 1u);
+            EXPECT_TRUE(ends[0].cancelled);
+        }
+    }
+}
+
+// Another mouse button pressed during a drag cancels it as Escape does, in both drag styles: the press
+// is the drag's, so no menu opens, and neither its release nor the left one's docks anything. The
+// events come through the window as the window system's do.
+TEST_F(DockMoverTest, AnotherButtonCancelsADragAndNoReleaseDocksThePanel) {
+    const auto send = [this](QEvent::Type type, Qt::MouseButton button, ui::TPoint screen) {
+        uitest::SendMouseToWindow(form->Widget(), type, button, ui::ToQPoint(screen));
+    };
+    const std::string before = Save();
+    for (const char* style : {"", "VS2005"}) {
+        if (*style) UseGuidedStyle();
+        for (const Qt::MouseButton other : {Qt::RightButton, Qt::MiddleButton}) {
+            SCOPED_TRACE(std::string(other == Qt::RightButton ? "right " : "middle ") + style);
+            ends.clear();
+            TvzCustomDockingControl* output = panels["Output"];
+            const ui::TPoint caption = output->ClientToScreen({12, output->CaptionHeight() / 2});
+            const ui::TPoint band = Inside(panels["Work area"], 4, 40);
+            send(QEvent::MouseButtonPress, Qt::LeftButton, caption);
+            send(QEvent::MouseMove, Qt::NoButton, {caption.X + 12, caption.Y});
+            send(QEvent::MouseMove, Qt::NoButton, band);
+            ASSERT_TRUE(mover->Active());
+
+            send(QEvent::MouseButtonPress, other, band);
+            EXPECT_FALSE(mover->Active());
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a menu opened";
+            send(QEvent::MouseButtonRelease, other, band);
+            send(QEvent::MouseButtonRelease, Qt::LeftButton, band);
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a menu opened";
+            EXPECT_EQ(ui::GetCaptureControl(), nullptr);
+            EXPECT_EQ(manager->Operation(), nullptr);
+            EXPECT_TRUE(Save() == before) << "the panel moved";
             ASSERT_EQ(ends.size(), 1u);
             EXPECT_TRUE(ends[0].cancelled);
         }

@@ -2,6 +2,11 @@
 // and what mouse, keys and the wheel do.
 #include "StringTreeFixture.h"
 
+#include "platform/ui/windows/Application.h"
+#include "support/WindowMouse.h"
+
+#include <QMenu>
+
 namespace lazytree {
 namespace {
 
@@ -442,6 +447,43 @@ TEST_F(StringTreeWidgetTest, PopupMenuIsAskedUpTheParentsButNeverTheRoot) {
     model().SetFocusedNode(Top(0));
     tree.Perform(ui::WM_CONTEXTMENU, 0, -1);
     EXPECT_EQ(asked, (std::vector<PLazyNode>{Top(0)}));
+}
+
+// A right click while the left button is down opens the menu of the node under the pointer, at the
+// pointer; the menu ends the left press, so neither button's release over an item chooses it, only a
+// click of the menu's own does. The events come through the window as the window system's do.
+TEST_F(StringTreeWidgetTest, TheMenuOfARightClickWhileTheLeftButtonIsDownChoosesOnlyByAClickOfItsOwn) {
+    Fill(3);
+    model().SetSelectionOptions(model().Options().SelectionOptions + TVTSelectionOptions{toRightClickSelect});
+    ui::TApplication application;
+    ui::TPopupMenu menu(nullptr);
+    auto* open = new ui::TMenuItem(&menu);
+    open->SetCaption("&Open");
+    std::vector<PLazyNode> opened;
+    open->OnClick = [&](ui::TObject*) { opened.push_back(model().FocusedNode()); };
+    menu.Items()->Add(open);
+    tree.OnGetPopupMenu = [&](TBaseLazyTree&, PLazyNode node, TColumnIndex, ui::TPoint, bool&,
+                              ui::TPopupMenu*& shown) {
+        if (node) shown = &menu;
+    };
+    Activate();
+    const auto send = [&](QEvent::Type type, Qt::MouseButton button, QPoint screen) {
+        uitest::SendMouseToWindow(widget(), type, button, screen);
+    };
+    const QPoint second = widget()->mapToGlobal(InWindow(30, kRow + 5));
+    QMenu* shown = uitest::RightClickWhileLeftHeld(widget(), widget()->mapToGlobal(InWindow(30, 5)), second);
+    ASSERT_TRUE(shown) << "no menu opened";
+    EXPECT_EQ(shown->pos(), second);
+    EXPECT_EQ(model().FocusedNode(), Top(1));
+    const QPoint item = uitest::MenuItemCentre(*shown, 0);
+    send(QEvent::MouseMove, Qt::NoButton, item);
+    send(QEvent::MouseButtonRelease, Qt::LeftButton, item);
+    EXPECT_TRUE(opened.empty()) << "the held left button's release chose the item";
+    ASSERT_EQ(QApplication::activePopupWidget(), shown);
+    send(QEvent::MouseButtonPress, Qt::LeftButton, item);
+    send(QEvent::MouseButtonRelease, Qt::LeftButton, item);
+    EXPECT_EQ(opened, (std::vector<PLazyNode>{Top(1)}));
+    EXPECT_FALSE(tree.MouseCapture());
 }
 
 // ---- Keyboard

@@ -2,8 +2,10 @@
 
 #include "support/UiTest.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QMenu>
 #include <QPoint>
 #include <QTest>
 #include <QWidget>
@@ -25,6 +27,21 @@ inline void SendMouseToWindow(QWidget* window, QEvent::Type type, Qt::MouseButto
     else
         QTest::mouseMove(handle, at);
     ProcessEvents();
+}
+
+// Presses the left button at `from`, moves to `to` and clicks the right button there, the left one
+// still down (screen points, through `window`); the menu that opened, if one did.
+inline QMenu* RightClickWhileLeftHeld(QWidget* window, QPoint from, QPoint to) {
+    SendMouseToWindow(window, QEvent::MouseButtonPress, Qt::LeftButton, from);
+    SendMouseToWindow(window, QEvent::MouseMove, Qt::NoButton, to);
+    SendMouseToWindow(window, QEvent::MouseButtonPress, Qt::RightButton, to);
+    SendMouseToWindow(window, QEvent::MouseButtonRelease, Qt::RightButton, to);
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+// The middle of an open menu's item, on the screen.
+inline QPoint MenuItemCentre(const QMenu& menu, int index) {
+    return menu.mapToGlobal(menu.actionGeometry(menu.actions().at(index)).center());
 }
 
 } // namespace uitest

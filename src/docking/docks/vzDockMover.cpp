@@ -192,10 +192,22 @@ protected:
             mover_->Track(ClientToScreen(ui::PointFromLParam(message.LParam)), shift_);
             return;
         case ui::WM_LBUTTONUP:
-        case ui::WM_RBUTTONUP:
-        case ui::WM_MBUTTONUP:
             mover_->Track(ClientToScreen(ui::PointFromLParam(message.LParam)), shift_);
             mover_->Finish(true);
+            return;
+        case ui::WM_RBUTTONDOWN:
+        case ui::WM_RBUTTONDBLCLK:
+        case ui::WM_MBUTTONDOWN:
+        case ui::WM_MBUTTONDBLCLK:
+            // Another button cancels as Escape does; the press is the drag's, so no menu opens.
+            message.Result = 1;
+            mover_->Finish(false);
+            return;
+        case ui::WM_RBUTTONUP:
+        case ui::WM_MBUTTONUP:
+            // A button held since before the drag: letting it go changes what the drag may do.
+            shift_ = ui::KeysToShiftState(message.WParam);
+            mover_->Track(ClientToScreen(ui::PointFromLParam(message.LParam)), shift_);
             return;
         case ui::WM_KEYDOWN:
         case ui::WM_KEYUP:

@@ -2,8 +2,9 @@
 # A panel drag that something other than the mouse button ends, under a window manager:
 # 1. the program exits during a drag of a caption or of a tab, by File > Exit or by Alt+F4, and ends
 #    cleanly;
-# 2. a menu opened during a drag, and another window activated during one, end it as Escape does: the
-#    release over a guide then docks nothing;
+# 2. a menu opened during a drag, another window activated during one, and another mouse button
+#    pressed during one, end it as Escape does: the release over a guide then docks nothing, and the
+#    other button opens no menu;
 # 3. Alt+F4 on the floating form being dragged closes it and ends the drag: the next drag docks;
 # 4. the close button of a slid-out auto-hidden panel closes it, and View shows it docked again.
 #   panel-drag-ends.sh <veltrane> <screenshot tool> <folder for screenshots>
@@ -47,7 +48,7 @@ for source in caption tab; do
 done
 [ "$(layout)" = "$saved" ] || fail "an exit during a drag changed the layout: $(layout)"
 
-echo "2. A menu, then another window, during a drag of Output onto the bottom guide: nothing docks"
+echo "2. A menu, another window, then the right and the middle button, during a drag of Output onto the bottom guide: nothing docks"
 connect
 hold_drag $((oleft + 40)) $((otop + 8)) "$guide_x" "$guide_y" menu-over-guide
 xdotool key alt+f
@@ -69,8 +70,20 @@ xdotool mouseup 1
 sleep 0.5
 xdotool key alt+F4
 window_gone '^MySQL Reference Manual$' || fail "Alt+F4 left the help window open"
+sleep 0.5
+windows_before=$(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | sort)
+for button in 3 2; do
+  hold_drag $((oleft + 40)) $((otop + 8)) "$guide_x" "$guide_y" "before-button-$button"
+  xdotool click "$button"
+  sleep 0.5
+  "$camera" "$shots/button-$button-clicked.png"
+  [ "$(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | sort)" = "$windows_before" ] ||
+    fail "button $button during a drag left a window showing (a menu, the drag's feedback)"
+  xdotool mouseup 1
+  sleep 0.5
+done
 exit_cleanly
-[ "$(layout)" = "$saved" ] || fail "a drag ended by a menu or another window docked Output: $(layout)"
+[ "$(layout)" = "$saved" ] || fail "a drag ended by a menu, another window or another button docked Output: $(layout)"
 
 echo "3. Alt+F4 on the floating Output while it is dragged, then Schema browser dragged onto the bottom guide"
 connect

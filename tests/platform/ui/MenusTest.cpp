@@ -1,9 +1,14 @@
 #include "platform/ui/controls/Menus.h"
+#include "platform/ui/canvas/QtBridge.h"
 #include "platform/ui/widgets/Edits.h"
+#include "platform/ui/widgets/Grids.h"
 #include "platform/ui/widgets/ListControls.h"
+#include "platform/ui/widgets/ListViews.h"
+#include "platform/ui/widgets/PageControls.h"
 #include "platform/ui/windows/Application.h"
 #include "platform/ui/windows/Forms.h"
 #include "support/UiTest.h"
+#include "support/WindowMouse.h"
 
 #include <QAction>
 #include <QApplication>
@@ -271,6 +276,78 @@ TEST_F(PopupMenuTest, AHighlightedItemsLongHintBecomesTheApplicationsHintUntilTh
     EXPECT_EQ(app.Hint(), "Copies the selection") << "a hint without | is the long one too";
     menu->hide();
     EXPECT_EQ(app.Hint(), "");
+}
+
+// A right click while the left button is down in a control opens the control's menu, which ends that
+// press: the left button, moved on and released over an item, chooses nothing, whichever control it
+// was; a click of the menu's own does. The events come through the window as the window system's do,
+// so that the right press asks for the menu as it does on the desktop.
+TEST_F(PopupMenuTest, TheMenuOfARightClickWhileTheLeftButtonIsDownChoosesOnlyByAClickOfItsOwn) {
+    TApplication app;
+    TForm form(nullptr);
+    form.SetBounds(100, 100, 400, 300);
+    auto* popup = new TPopupMenu(&form);
+    int chosen = 0;
+    NewItem(popup->Items(), "&First")->OnClick = [&](TObject*) { ++chosen; };
+
+    auto* view = new TListView(&form);
+    view->SetViewStyle(vsReport);
+    view->Columns().Add()->SetCaption("Name");
+    for (const char* caption : {"one", "two", "three"})
+        view->Items().Add()->SetCaption(caption);
+    auto* box = new TListBox(&form);
+    for (const char* line : {"one", "two", "three"})
+        box->Items().Add(line);
+    auto* pages = new TPageControl(&form);
+    for (const char* caption : {"First", "Second"}) {
+        auto* sheet = new TTabSheet(&form);
+        sheet->SetCaption(caption);
+        sheet->SetPageControl(pages);
+    }
+    auto* grid = new TDrawGrid(&form);
+    const struct {
+        const char* name;
+        TWinControl* control;
+        TPoint press, rightClick;
+    } cases[] = {
+        {"a list view", view, {20, 30}, {20, 50}},
+        {"a list box", box, {20, 5}, {20, 25}},
+        {"a tab bar", pages, {10, 8}, {60, 8}},
+        {"a grid", grid, {90, 30}, {90, 50}},
+    };
+    for (const auto& c : cases) {
+        c.control->SetParent(&form);
+        c.control->SetBounds(10, 10, 300, 200);
+        c.control->SetPopupMenu(popup);
+        c.control->SetVisible(false);
+    }
+    form.Show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.control->SetVisible(true);
+        c.control->BringToFront();
+        uitest::ProcessEvents();
+        chosen = 0;
+        const auto send = [&](QEvent::Type type, Qt::MouseButton button, QPoint screen) {
+            uitest::SendMouseToWindow(form.Widget(), type, button, screen);
+        };
+        QMenu* shown =
+            uitest::RightClickWhileLeftHeld(form.Widget(), ToQPoint(c.control->ClientToScreen(c.press)),
+                                            ToQPoint(c.control->ClientToScreen(c.rightClick)));
+        ASSERT_TRUE(shown) << "no menu opened";
+        const QPoint item = uitest::MenuItemCentre(*shown, 0);
+        send(QEvent::MouseMove, Qt::NoButton, item);
+        send(QEvent::MouseButtonRelease, Qt::LeftButton, item);
+        EXPECT_EQ(chosen, 0) << "the held left button's release chose the item";
+        EXPECT_EQ(QApplication::activePopupWidget(), shown);
+        if (QApplication::activePopupWidget() == shown) {
+            send(QEvent::MouseButtonPress, Qt::LeftButton, item);
+            send(QEvent::MouseButtonRelease, Qt::LeftButton, item);
+            EXPECT_EQ(chosen, 1);
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        }
+        c.control->SetVisible(false);
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
@@ -327,9 +328,13 @@ TMenuHintTarget menuHintTarget;
 
 TMenuOpeningHook menuOpeningHook;
 
-// Whether the opening menu ended a press whose button is still down.
-bool TellMenuOpening() {
-    return menuOpeningHook && menuOpeningHook();
+// Whether the opening menu ends a press whose button is still down: one that a control held the mouse
+// for (the hook ends its drag), or, for a pop-up menu, a press of any button but the right one, which
+// asks for context menus (a right click while the left button is down in a list or a tree). Every
+// control's menu opens here, whether the control held the mouse or not.
+bool TellMenuOpening(bool popup) {
+    const bool endedCapture = menuOpeningHook && menuOpeningHook();
+    return endedCapture || (popup && (QGuiApplication::mouseButtons() & ~Qt::RightButton));
 }
 
 // The button of a press that an opening menu ended is still down, and so may be the one that opened
@@ -394,7 +399,7 @@ void FillMenuBar(QMenuBar& bar, TMenu& menu, const TMenuSelectEvent& onSelect) {
         QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, item, onSelect] {
             sub->clear();
             RunGuarded([&] {
-                const bool pressEnded = TellMenuOpening();
+                const bool pressEnded = TellMenuOpening(false);
                 onSelect(item);
                 FillMenu(*sub, *item, nullptr, onSelect);
                 MenuOpening(*sub, pressEnded);
@@ -429,7 +434,7 @@ bool TPopupMenu::Showing() const {
 }
 
 void TPopupMenu::Popup(int x, int y) {
-    const bool pressEnded = TellMenuOpening();
+    const bool pressEnded = TellMenuOpening(true);
     if (OnPopup) OnPopup(this);
     delete window_->menu.data();
     window_->menu = new QMenu();
