@@ -20,6 +20,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace ui {
 namespace {
 
@@ -348,6 +350,42 @@ TEST_F(PopupMenuTest, TheMenuOfARightClickWhileTheLeftButtonIsDownChoosesOnlyByA
         }
         c.control->SetVisible(false);
     }
+}
+
+// A native edit's own menu, opened by a right click while the left button selects text, ends that
+// press too: the left button's release over Delete deletes nothing, a click of the menu's own does.
+TEST_F(PopupMenuTest, AnEditsOwnMenuOfARightClickWhileTheLeftButtonIsDownChoosesOnlyByAClickOfItsOwn) {
+    TApplication app;
+    TForm form(nullptr);
+    form.SetBounds(100, 100, 300, 100);
+    auto* edit = new TEdit(&form);
+    edit->SetParent(&form);
+    edit->SetBounds(10, 10, 200, 24);
+    edit->SetText("hello world");
+    form.Show();
+    uitest::ProcessEvents();
+    QWidget* line = edit->Handle();
+    const int middle = line->height() / 2;
+    QMenu* shown = uitest::RightClickWhileLeftHeld(form.Widget(), line->mapToGlobal(QPoint(2, middle)),
+                                                   line->mapToGlobal(QPoint(line->width() - 4, middle)));
+    ASSERT_TRUE(shown) << "no menu opened";
+    ASSERT_EQ(edit->SelText(), "hello world");
+    const QList<QAction*> actions = shown->actions();
+    const auto remove = std::find_if(actions.begin(), actions.end(), [](const QAction* action) {
+        return action->text().remove('&').startsWith("Delete");
+    });
+    ASSERT_TRUE(remove != actions.end() && (*remove)->isEnabled());
+    const QPoint item = uitest::MenuItemCentre(*shown, static_cast<int>(remove - actions.begin()));
+    const auto send = [&](QEvent::Type type, Qt::MouseButton button, QPoint screen) {
+        uitest::SendMouseToWindow(form.Widget(), type, button, screen);
+    };
+    send(QEvent::MouseMove, Qt::NoButton, item);
+    send(QEvent::MouseButtonRelease, Qt::LeftButton, item);
+    EXPECT_EQ(edit->Text(), "hello world") << "the held left button's release chose Delete";
+    ASSERT_EQ(QApplication::activePopupWidget(), shown);
+    send(QEvent::MouseButtonPress, Qt::LeftButton, item);
+    send(QEvent::MouseButtonRelease, Qt::LeftButton, item);
+    EXPECT_EQ(edit->Text(), "");
 }
 
 } // namespace

@@ -328,14 +328,13 @@ TMenuHintTarget menuHintTarget;
 
 TMenuOpeningHook menuOpeningHook;
 
-// Whether the opening menu ends a press whose button is still down: one that a control held the mouse
-// for (the hook ends its drag), or, for a pop-up menu, a press of any button but the right one, which
-// asks for context menus (a right click while the left button is down in a list or a tree). Every
-// control's menu opens here, whether the control held the mouse or not.
-bool TellMenuOpening(bool popup) {
-    const bool endedCapture = menuOpeningHook && menuOpeningHook();
-    return endedCapture || (popup && (QGuiApplication::mouseButtons() & ~Qt::RightButton));
+// Whether the opening menu ended a press whose button is still down.
+bool TellMenuOpening() {
+    return menuOpeningHook && menuOpeningHook();
 }
+
+// Set on a menu while it ignores the releases of an ended press.
+constexpr const char* kEndsPress = "veltraneEndsPress";
 
 // The button of a press that an opening menu ended is still down, and so may be the one that opened
 // it: their releases over the menu choose nothing. Only a press in the menu (or a submenu) and its
@@ -343,6 +342,7 @@ bool TellMenuOpening(bool popup) {
 class TEndedPressRelease : public QObject {
 public:
     explicit TEndedPressRelease(QMenu* menu) : QObject(menu) {
+        menu->setProperty(kEndsPress, true);
         menu->installEventFilter(this);
         for (QMenu* sub : menu->findChildren<QMenu*>())
             sub->installEventFilter(this);
@@ -354,6 +354,7 @@ public:
         if (type == QEvent::MouseButtonRelease) return true;
         if (type != QEvent::MouseButtonPress && (type != QEvent::Hide || watched != parent())) return false;
         done_ = true;
+        parent()->setProperty(kEndsPress, QVariant());
         deleteLater();
         return false;
     }
@@ -362,15 +363,49 @@ private:
     bool done_ = false;
 };
 
+void EndPress(QMenu& menu) {
+    if (!menu.property(kEndsPress).toBool()) new TEndedPressRelease(&menu);
+}
+
 // Tells of the opening of `menu`, filled and about to show.
 void MenuOpening(QMenu& menu, bool pressEnded) {
-    if (pressEnded) new TEndedPressRelease(&menu);
+    if (pressEnded) EndPress(menu);
 }
+
+// Sees every pop-up menu show, the controls' own and those that native edits show of themselves. One
+// that shows while a button other than the right one is down (a right click while the left button is
+// down in a list, a tree or an edit) ends that press; the right button is the one that asks for it.
+// A menu bar's drop-downs and submenus open under a press of their own.
+class TPopupMenuWatch : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show) return false;
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (!menu) return false;
+        QWidget* parent = menu->parentWidget();
+        if (qobject_cast<QMenu*>(parent) || qobject_cast<QMenuBar*>(parent)) return false;
+        if (QGuiApplication::mouseButtons() & ~Qt::RightButton) EndPress(*menu);
+        return false;
+    }
+};
+
+QPointer<TPopupMenuWatch> popupMenuWatch;
 
 } // namespace
 
 void SetMenuOpeningHook(TMenuOpeningHook hook) {
     menuOpeningHook = std::move(hook);
+}
+
+void WatchPopupMenus(bool on) {
+    if (on && !popupMenuWatch) {
+        popupMenuWatch = new TPopupMenuWatch(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(popupMenuWatch);
+    } else if (!on) {
+        delete popupMenuWatch.data();
+    }
 }
 
 void SetMenuHintTarget(TMenuHintTarget target) {
@@ -399,7 +434,7 @@ void FillMenuBar(QMenuBar& bar, TMenu& menu, const TMenuSelectEvent& onSelect) {
         QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, item, onSelect] {
             sub->clear();
             RunGuarded([&] {
-                const bool pressEnded = TellMenuOpening(false);
+                const bool pressEnded = TellMenuOpening();
                 onSelect(item);
                 FillMenu(*sub, *item, nullptr, onSelect);
                 MenuOpening(*sub, pressEnded);
@@ -434,7 +469,7 @@ bool TPopupMenu::Showing() const {
 }
 
 void TPopupMenu::Popup(int x, int y) {
-    const bool pressEnded = TellMenuOpening(true);
+    const bool pressEnded = TellMenuOpening();
     if (OnPopup) OnPopup(this);
     delete window_->menu.data();
     window_->menu = new QMenu();

@@ -187,6 +187,9 @@ void SetMenuHintTarget(TMenuHintTarget target);
 // true when it ended a press whose button is still down.
 using TMenuOpeningHook = std::function<bool()>;
 void SetMenuOpeningHook(TMenuOpeningHook hook);
+// While on, a pop-up menu that shows while a button other than the right one is down ends that press,
+// as a menu that ended a drag does (the application, while it exists).
+void WatchPopupMenus(bool on);
 // Told of the item the mouse or the keyboard highlights in an open menu, and of null when it closes.
 using TMenuSelectEvent = std::function<void(TMenuItem* item)>;
 // Fills a window's menu bar with the menu's visible top-level items; each drop-down is built from its

@@ -104,6 +104,7 @@ TApplication::TApplication(TComponent* owner) : TComponent(owner) {
         if (capture) capture->Perform(WM_CANCELMODE);
         return capture != nullptr;
     });
+    WatchPopupMenus(true);
     new TScreen(this);
     hintWindowClass_ = [](TComponent* hintOwner) { return new THintWindow(hintOwner); };
 
@@ -169,6 +170,7 @@ TApplication::~TApplication() {
         SetIdleUpdates(nullptr);
         SetMenuHintTarget(nullptr);
         SetMenuOpeningHook(nullptr);
+        WatchPopupMenus(false);
     }
 }
 
