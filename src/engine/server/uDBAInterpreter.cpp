@@ -829,9 +829,13 @@ bool HoldsReadValue(const core::IRODataValue& read, const core::IRODataValue& st
 
 // A value of a read-back other than an integer held as it came, into its variable (see StoreReadBack);
 // out of line, so that the usual integer's store stays a short run of code.
-[[gnu::noinline]] void StoreReadValue(const std::shared_ptr<core::IRODataValue>& value,
-                                      TDBAVariable& variable, const TStatementTargets& targets,
-                                      bool lastRow) {
+[[gnu::noinline]] void StoreReadValue(std::shared_ptr<core::IRODataValue> value, TDBAVariable& variable,
+                                      const TStatementTargets& targets, bool lastRow, int position) {
+    // The text of an ENUM or SET that the server's store would read as its index or bits.
+    if (targets.Sources && !targets.Sources->empty() && !value->IsNull())
+        if (const auto& source = (*targets.Sources)[static_cast<std::size_t>(position)];
+            source.DataType != core::dtUnknown)
+            value = value->ConvertTo(source);
     if (HoldsAsItCame(*value, variable)) {
         // Nothing to fit or warn of, however strict the routine.
         variable.SetValue(value);
@@ -877,7 +881,7 @@ void StoreReadBack(core::IDBAConnection& connection, core::IQueryResult& readBac
         }
         StoreReadValue(integer && integer->IsNull() ? core::NullDataValue()
                                                     : connection.FirstRowValue(readBack, column),
-                       variable, targets, lastRow);
+                       variable, targets, lastRow, i);
     }
 }
 
@@ -1323,13 +1327,14 @@ void ProcessReplyWarnings(core::IDBAConnection& connection, TRoutine& routine,
 void PullTargetsWithWarnings(core::IDBAConnection& connection, TRoutine& routine,
                              const std::shared_ptr<IBlock>& block, const std::shared_ptr<IDebugger>& debugger,
                              const std::shared_ptr<IStatement>& statement, const TDBAVariables& targets,
-                             bool selected, int replyWarningCount, int row) {
+                             bool selected, int replyWarningCount, int row,
+                             const std::vector<core::TDatatypeCharacteristics>* sources) {
     TDBAProgram& program = DBAProgramOf(routine);
     // Most statements write no local and warn of nothing: nothing to read back or dispatch.
     if (targets.Count() == 0 && !program.RowCount() && !program.FoundRows() && replyWarningCount == 0) return;
     std::optional<std::vector<TStoreProblem>> warnings;
-    const int warningCount = PullVariablesWithWarningCount(connection, targets, &program, selected,
-                                                           replyWarningCount, {&routine, row}, &warnings);
+    const int warningCount = PullVariablesWithWarningCount(
+        connection, targets, &program, selected, replyWarningCount, {&routine, row, sources}, &warnings);
     ProcessReplyWarnings(connection, routine, block, debugger, statement, replyWarningCount, warningCount,
                          std::move(warnings));
 }
@@ -2250,6 +2255,33 @@ namespace {
     return alike;
 }
 
+// Which columns of a SELECT ... INTO's table are ENUM or SET (see TColumnSources), asked as the
+// fold's lookup is: unseen by the monitor, the server's list kept.
+[[gnu::cold, gnu::noinline]] void AskColumnTypes(TDBAProgram& program,
+                                                 const TDBAServerSideStatement& statement) {
+    core::IDBAConnection& connection = *program.Connection();
+    FlushHeldWarnings(program);
+    const std::vector<TStoreProblem> kept = KeptWarnings(connection, program);
+    std::vector<std::pair<std::string, core::TDatatypeCharacteristics>> columns;
+    {
+        core::SetSQLMonitorEnabled(false);
+        const rtl::ScopeExit monitorAgain([] { core::SetSQLMonitorEnabled(true); });
+        try {
+            const auto results =
+                connection.ExecuteQueries("SHOW COLUMNS FROM " + statement.ColumnSources().Table);
+            for (const core::TRowTexts& row : connection.RowTexts(*results.front()))
+                if (row.size() > 1 && row[0] && row[1])
+                    if (auto type = core::EnumSetColumnType(*row[1], rtl::kCodePageUtf8))
+                        columns.emplace_back(*row[0], std::move(*type));
+        } catch (const core::EDBAConnectionException& error) {
+            // The statement tells what is wrong with its table.
+            if (IsClientError(error.ErrorCode())) throw;
+        }
+    }
+    RestoreKeptWarnings(connection, program, kept, 0);
+    statement.TakeColumnTypes(columns, program.FoldedIntoObjects().Generation());
+}
+
 // Asked once a fold: the answer is kept.
 bool RunsAgainAlike(TDBAProgram& program, TRoutine& routine, const TFoldedInto& fold) {
     if (const auto known = program.FoldedIntoObjects().Known(fold)) return *known;
@@ -2357,6 +2389,9 @@ void TDBAStatementInterpreter::RunServerSideStatement(
         CurrentStatement().get() == statement.get() ? CurrentStatement() : (converted = statement);
     program.ServerCalls(statement->CalledFunctions(), Routine(), *Debugger(), asStatement);
     if (statement->MayRenameObjects()) program.FoldedIntoObjects().Forget();
+    if (!statement->ColumnSources().Columns.empty() &&
+        !statement->ColumnTypesKnownIn(program.FoldedIntoObjects().Generation()))
+        AskColumnTypes(program, *statement);
     const bool counts = program.RowCount() != nullptr || program.FoundRows() != nullptr;
     // A SELECT ... INTO whose server assigns its targets on the rows it returns reads them back in
     // its own row, which stands for its reply; mirrored counts need the read-back's columns.
@@ -2474,7 +2509,7 @@ void TDBAStatementInterpreter::RunLoneReply(TServerRun& run, const TDBAVariables
                (replyWarningCount != 0 &&
                 !HoldReplyWarnings(Routine(), Block(), Debugger(), run.AsStatement, replyWarningCount))) {
         PullTargetsWithWarnings(connection, Routine(), Block(), Debugger(), run.AsStatement, targets,
-                                statement.IsQuery(), replyWarningCount, 1);
+                                statement.IsQuery(), replyWarningCount, 1, statement.StoreSources());
     }
     DispatchStoreWarnings(Routine(), Block(), Debugger(), run.AsStatement);
 }
@@ -2525,7 +2560,7 @@ void TDBAStatementInterpreter::RunEachReply(TServerRun& run, const TDBAVariables
     int warningCount = replyWarningCount;
     if (readBack) {
         const TDBAVariables& targets = statement.Targets();
-        StoreReadBack(connection, *readBack, targets, {&Routine(), 1});
+        StoreReadBack(connection, *readBack, targets, {&Routine(), 1, statement.StoreSources()});
         warningCount = TakeReadBackCounts(connection, *readBack, targets.Count(), &program,
                                           statement.IsQuery(), true, replyWarningCount);
     }
@@ -2578,7 +2613,8 @@ bool TDBAStatementInterpreter::ReadsAfterFailure(const TServerRun& run) {
     const bool into = statement.IsQuery() && targets.Count() > 0;
     try {
         PullVariablesWithWarningCount(run.Connection, targets, counted ? &program : nullptr, counted, 0,
-                                      into ? TStatementTargets{&Routine(), 1} : TStatementTargets{});
+                                      into ? TStatementTargets{&Routine(), 1, statement.StoreSources()}
+                                           : TStatementTargets{});
         if (into)
             FailAfterTheStores(run.Connection, Routine(), error, error.ErrorCode() == kErrorTooManyRows);
     } catch (const core::EDBAConnectionException& failure) {
@@ -2601,7 +2637,8 @@ bool TDBAStatementInterpreter::ReadsAfterFailure(const TServerRun& run) {
     const TDBAVariables& targets = run.Statement->Targets();
     core::IDBAConnection& connection = run.Connection;
     if (run.Form.GoesAgain()) {
-        PullVariablesWithWarningCount(connection, targets, nullptr, false, 0, {&Routine(), 1});
+        PullVariablesWithWarningCount(connection, targets, nullptr, false, 0,
+                                      {&Routine(), 1, run.Statement->StoreSources()});
         return FailAfterTheStores(connection, Routine(), error, false);
     }
     const auto readBack = connection.ExecuteQueries(ReadBackText(targets, FoldedFailureColumns())).front();
@@ -2643,7 +2680,8 @@ TDBAStatementInterpreter::TakeFoldedRow(const TServerRun& run, core::IQueryResul
         return std::nullopt;
     }
     if (rowCount == 1) {
-        StoreReadBack(run.Connection, row, targets, {&Routine(), 1}, FoldedColumns(run.Form));
+        StoreReadBack(run.Connection, row, targets, {&Routine(), 1, run.Statement->StoreSources()},
+                      FoldedColumns(run.Form));
         // A stored routine's strict store of the values fails with the first warning their reading
         // raised. Mostly there is none: the mode is asked only then.
         if (rowWarningCount > 0 && StoreEvaluationMode(Routine()) != emDefault &&
@@ -2666,8 +2704,8 @@ TDBAStatementInterpreter::TakeFoldedRow(const TServerRun& run, core::IQueryResul
 // A second row comes back where the server does not raise the check's overflow (MySQL before
 // 5.5.5): its values, computed, are what the session variables hold. It fails as the check's does.
 [[gnu::cold]] void TDBAStatementInterpreter::FailOnSecondRow(const TServerRun& run, core::IQueryResult& row) {
-    StoreReadBack(run.Connection, row, run.Statement->Targets(), {&Routine(), 1}, FoldedColumns(run.Form),
-                  false);
+    StoreReadBack(run.Connection, row, run.Statement->Targets(),
+                  {&Routine(), 1, run.Statement->StoreSources()}, FoldedColumns(run.Form), false);
     FailAfterTheStores(run.Connection, Routine(), core::MySQLError(kTooManyRowsMessage, kErrorTooManyRows),
                        true);
     RTL_ASSERT_MSG(false, "an error of the debugger's own is always raised");

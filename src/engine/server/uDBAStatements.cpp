@@ -62,8 +62,24 @@ const TDBAServerSideStatement::TTextPlaces& TDBAServerSideStatement::TellPlaces(
 }
 
 bool TDBAServerSideStatement::TellMayRenameObjects() const {
-    mayRenameObjects_ = engine::MayRenameObjects(text_);
+    mayRenameObjects_ = engine::MayRenameObjects(OwnText());
     return *mayRenameObjects_;
+}
+
+void TDBAServerSideStatement::TakeColumnTypes(
+    const std::vector<std::pair<std::string, core::TDatatypeCharacteristics>>& columns,
+    std::uint64_t generation) const {
+    storeSources_ = targetSources_;
+    storeSources_.resize(columnSources_.Columns.size());
+    for (std::size_t i = 0; i < columnSources_.Columns.size(); ++i) {
+        const std::string& name = columnSources_.Columns[i];
+        if (name.empty()) continue;
+        // Column names compare without case.
+        const auto column = std::ranges::find_if(
+            columns, [&name](const auto& named) { return core::SameText(named.first, name); });
+        if (column != columns.end()) storeSources_[i] = column->second;
+    }
+    columnTypesIn_ = generation;
 }
 
 unsigned FollowedSettingsNamed(std::string_view text) {

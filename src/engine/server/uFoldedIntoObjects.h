@@ -44,6 +44,8 @@ public:
     // At a run's start: forgets all but what was asked ahead for it.
     void StartRun();
     void Forget();
+    // Changes with every Forget: what a statement was told in another generation is forgotten.
+    std::uint64_t Generation() const { return generation_; }
 
 private:
     // A name a lookup asks, at the index of its rows.
