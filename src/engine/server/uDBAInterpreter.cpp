@@ -788,6 +788,18 @@ std::string ReadBackText(const TDBAVariables& variables, const std::string& more
 
 namespace {
 
+// The text of an ENUM or SET as the value of its type on the server (dtUnknown for another), which
+// a store into a number reads as its index or bits.
+std::shared_ptr<core::IRODataValue> SourceTyped(std::shared_ptr<core::IRODataValue> value,
+                                                const core::TDatatypeCharacteristics& source) {
+    if (source.DataType == core::dtUnknown || value->IsNull()) return value;
+    return value->ConvertTo(source);
+}
+
+bool IsNumberType(const core::TDatatypeCharacteristics& type) {
+    return type.DataType == core::dtInteger || type.DataType == core::dtFloat;
+}
+
 // Whether a local holds an integer as the session variable it was read from holds it: same value,
 // same signedness.
 bool HoldsAsRead(const core::IRODataValue& read, const core::IRODataValue& stored) {
@@ -831,11 +843,8 @@ bool HoldsReadValue(const core::IRODataValue& read, const core::IRODataValue& st
 // out of line, so that the usual integer's store stays a short run of code.
 [[gnu::noinline]] void StoreReadValue(std::shared_ptr<core::IRODataValue> value, TDBAVariable& variable,
                                       const TStatementTargets& targets, bool lastRow, int position) {
-    // The text of an ENUM or SET that the server's store would read as its index or bits.
-    if (targets.Sources && !targets.Sources->empty() && !value->IsNull())
-        if (const auto& source = (*targets.Sources)[static_cast<std::size_t>(position)];
-            source.DataType != core::dtUnknown)
-            value = value->ConvertTo(source);
+    if (targets.Sources && !targets.Sources->empty())
+        value = SourceTyped(std::move(value), (*targets.Sources)[static_cast<std::size_t>(position)]);
     if (HoldsAsItCame(*value, variable)) {
         // Nothing to fit or warn of, however strict the routine.
         variable.SetValue(value);
@@ -2255,31 +2264,43 @@ namespace {
     return alike;
 }
 
-// Which columns of a SELECT ... INTO's table are ENUM or SET (see TColumnSources), asked as the
-// fold's lookup is: unseen by the monitor, the server's list kept.
-[[gnu::cold, gnu::noinline]] void AskColumnTypes(TDBAProgram& program,
-                                                 const TDBAServerSideStatement& statement) {
+// The ENUM and SET columns of a query's table (see TColumnSources), asked as the fold's lookup
+// is: unseen by the monitor, the server's list kept.
+[[gnu::cold, gnu::noinline]] const TFoldedIntoObjects::TColumnTypes&
+AskColumnTypes(TDBAProgram& program, const std::string& database, const std::string& table) {
     core::IDBAConnection& connection = *program.Connection();
     FlushHeldWarnings(program);
     const std::vector<TStoreProblem> kept = KeptWarnings(connection, program);
-    std::vector<std::pair<std::string, core::TDatatypeCharacteristics>> columns;
+    TFoldedIntoObjects::TColumnTypes columns;
     {
         core::SetSQLMonitorEnabled(false);
         const rtl::ScopeExit monitorAgain([] { core::SetSQLMonitorEnabled(true); });
         try {
-            const auto results =
-                connection.ExecuteQueries("SHOW COLUMNS FROM " + statement.ColumnSources().Table);
+            const auto results = connection.ExecuteQueries("SHOW COLUMNS FROM " + table);
             for (const core::TRowTexts& row : connection.RowTexts(*results.front()))
                 if (row.size() > 1 && row[0] && row[1])
                     if (auto type = core::EnumSetColumnType(*row[1], rtl::kCodePageUtf8))
                         columns.emplace_back(*row[0], std::move(*type));
         } catch (const core::EDBAConnectionException& error) {
-            // The statement tells what is wrong with its table.
+            // The query tells what is wrong with its table.
             if (IsClientError(error.ErrorCode())) throw;
         }
     }
     RestoreKeptWarnings(connection, program, kept, 0);
-    statement.TakeColumnTypes(columns, program.FoldedIntoObjects().Generation());
+    return program.FoldedIntoObjects().KeepColumnTypes(database, table, std::move(columns));
+}
+
+// Where a query's items name columns that may be ENUM or SET, the types of their table as the
+// server told them in the run; asked where `asks`, else as a fold's lookup brought them along.
+void KnowColumnTypes(TDBAProgram& program, const TRoutine& routine, const TColumnSources& sources,
+                     const std::vector<core::TDatatypeCharacteristics>& base, bool asks) {
+    TFoldedIntoObjects& objects = program.FoldedIntoObjects();
+    if (sources.Columns.empty() || sources.TypesIn == objects.Generation()) return;
+    const std::string database = GetRoutineSchema(routine);
+    const TFoldedIntoObjects::TColumnTypes* known = objects.KnownColumnTypes(database, sources.Table);
+    if (!known && !asks) return sources.TakeTypes({}, base, objects.Generation());
+    sources.TakeTypes(known ? *known : AskColumnTypes(program, database, sources.Table), base,
+                      objects.Generation());
 }
 
 // Asked once a fold: the answer is kept.
@@ -2388,10 +2409,7 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     const std::shared_ptr<IStatement>& asStatement =
         CurrentStatement().get() == statement.get() ? CurrentStatement() : (converted = statement);
     program.ServerCalls(statement->CalledFunctions(), Routine(), *Debugger(), asStatement);
-    if (statement->MayRenameObjects()) program.FoldedIntoObjects().Forget();
-    if (!statement->ColumnSources().Columns.empty() &&
-        !statement->ColumnTypesKnownIn(program.FoldedIntoObjects().Generation()))
-        AskColumnTypes(program, *statement);
+    if (statement->MayRenameObjects()) program.FoldedIntoObjects().ForgetSchema();
     const bool counts = program.RowCount() != nullptr || program.FoundRows() != nullptr;
     // A SELECT ... INTO whose server assigns its targets on the rows it returns reads them back in
     // its own row, which stands for its reply; mirrored counts need the read-back's columns.
@@ -2400,6 +2418,8 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     const TFoldedIntoSend form(fold, checkedForm,
                                folded && !fold.CountsTargets && !checkedForm &&
                                    RunsAgainAlike(program, Routine(), fold));
+    // Asked along with what the fold reads: the statement takes no round trip of its own for them.
+    KnowColumnTypes(program, Routine(), statement->ColumnSources(), statement->TargetSources(), false);
     // The warnings the statement before held are listed ahead of this one, in its packet, unless
     // the server's list must change first; a result set stays the statement's, read as always.
     const auto& pendingList = program.PendingServerConditions();
@@ -2649,8 +2669,13 @@ bool TDBAStatementInterpreter::ReadsAfterFailure(const TServerRun& run) {
         count->IsNull() ? std::nullopt : std::optional(core::VariantToInt64(count->AsInteger())), run.Run,
         targets.Count());
     if (!stored) return;
-    for (int i = 0; i < *stored; ++i)
-        StoreStatementTarget(*targets.Items(i), connection.FirstRowValue(*readBack, i), Routine(), 1);
+    const std::vector<core::TDatatypeCharacteristics>* sources = run.Statement->StoreSources();
+    for (int i = 0; i < *stored; ++i) {
+        auto value = connection.FirstRowValue(*readBack, i);
+        if (sources && !sources->empty())
+            value = SourceTyped(std::move(value), (*sources)[static_cast<std::size_t>(i)]);
+        StoreStatementTarget(*targets.Items(i), value, Routine(), 1);
+    }
     if (*stored < targets.Count()) return targets.Items(*stored)->SetValue(core::NullDataValue());
     FailAfterTheStores(connection, Routine(),
                        FailsOnASecondRow(error.ErrorCode(), error.ErrorMessage())
@@ -2717,6 +2742,7 @@ void TDBAStatementInterpreter::VisitOpenCursor(const std::shared_ptr<TDBAOpenCur
     core::IDBAConnection& connection = RoutineConnection(Routine());
     TDBAProgram& program = DBAProgramOf(Routine());
     ForgetKeptWarnings(connection, program);
+    KnowColumnTypes(program, Routine(), cursor.ColumnSources(), {}, true);
     PushVariables(connection, cursor.Variables());
     cursor.DataSet().Open();
     // OPEN leaves ROW_COUNT() as it was; FOUND_ROWS() counts the rows of the cursor's query.
@@ -2740,8 +2766,14 @@ void TDBAStatementInterpreter::VisitFetchCursor(const std::shared_ptr<TDBAFetchC
         row.push_back(connection.FieldDataValue(dataSet.Fields()[i]));
     // A store that fails has fetched the row all the same.
     dataSet.Next();
-    for (int i = 0; i < targets.Count(); ++i)
-        StoreStatementTarget(*targets.Items(i), row[static_cast<std::size_t>(i)], Routine(), 1);
+    const std::vector<core::TDatatypeCharacteristics>& sources = statement->Cursor().ColumnSources().Types;
+    for (int i = 0; i < targets.Count(); ++i) {
+        std::shared_ptr<core::IRODataValue>& value = row[static_cast<std::size_t>(i)];
+        // An ENUM or SET column gives a number its index or bits.
+        if (!sources.empty() && IsNumberType(targets.Items(i)->DeclaredType()))
+            value = SourceTyped(std::move(value), sources[static_cast<std::size_t>(i)]);
+        StoreStatementTarget(*targets.Items(i), value, Routine(), 1);
+    }
     DispatchStoreWarnings(Routine(), Block(), Debugger(), statement);
 }
 

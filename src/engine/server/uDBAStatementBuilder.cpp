@@ -260,12 +260,26 @@ std::string ColumnNamedAlone(std::string_view item) {
                : std::string();
 }
 
-// See TDBAServerSideStatement::ColumnSources: the columns of the one table read that items name
-// alone into number targets. None where a item reads what a lookup ahead of the statement changes.
-TColumnSources ColumnSources(parser::TSymbol& statement, const std::vector<TIntoItem>& items,
-                             const TDBAVariables& targets, std::string_view text) {
+// Whether the text reads what a lookup ahead of it changes: the counts of the statement before.
+bool ReadsTheCountsBefore(std::string_view text) {
     for (std::string_view count : {"ROW_COUNT", "FOUND_ROWS", "warning_count", "error_count"})
-        if (core::ContainsText(text, count)) return {};
+        if (core::ContainsText(text, count)) return true;
+    return false;
+}
+
+// The sources with the query's one table, where some item names a column alone and the query
+// reads one table; none otherwise.
+TColumnSources WithReadTable(TColumnSources sources, parser::TSymbol& query) {
+    if (!sources.Columns.empty()) sources.Table = ReadTableOf(query);
+    if (sources.Table.empty()) return {};
+    return sources;
+}
+
+// See TDBAServerSideStatement::ColumnSources: the columns of the one table read that items name
+// alone into number targets.
+TColumnSources IntoColumnSources(parser::TSymbol& statement, const std::vector<TIntoItem>& items,
+                                 const TDBAVariables& targets, std::string_view text) {
+    if (ReadsTheCountsBefore(text)) return {};
     TColumnSources sources;
     for (const TIntoItem& item : items) {
         const int target = TargetPosition(targets, item.Target);
@@ -277,9 +291,20 @@ TColumnSources ColumnSources(parser::TSymbol& statement, const std::vector<TInto
         sources.Columns.resize(static_cast<std::size_t>(targets.Count()));
         sources.Columns[static_cast<std::size_t>(target)] = std::move(column);
     }
-    if (!sources.Columns.empty()) sources.Table = ReadTableOf(statement);
-    if (sources.Table.empty()) return {};
-    return sources;
+    return WithReadTable(std::move(sources), statement);
+}
+
+// See TDBACursor::ColumnSources.
+TColumnSources CursorColumnSources(parser::TSymbol& select, std::string_view text) {
+    if (ReadsTheCountsBefore(text)) return {};
+    TColumnSources sources;
+    const std::vector<std::string> items = SelectItemTexts(select);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (std::string column = ColumnNamedAlone(items[i]); !column.empty()) {
+            sources.Columns.resize(items.size());
+            sources.Columns[i] = std::move(column);
+        }
+    return WithReadTable(std::move(sources), select);
 }
 
 } // namespace
@@ -309,14 +334,17 @@ void TDBAStatementBuilder::AddServerSideStatement(parser::TSQLProduction& produc
             if (declaring.Locals.Count() > 0)
                 statement->SetTargetSources(TargetSources(items, statement->Targets(), declaring));
             statement->SetColumnSources(
-                ColumnSources(production, items, statement->Targets(), statement->Text()));
+                IntoColumnSources(production, items, statement->Targets(), statement->Text()));
         }
     // Last: it changes the tokens.
     // A fold's query would stand outside the block that declares the locals it reads.
     if (query && declaring.Locals.Count() == 0 && statement->Targets().Count() > 0 &&
-        AssignsInQueriesQuietly(DBAProgram().Connection()->ServerVersion()))
-        statement->SetFolded(FoldedIntoText(production, statement->Targets(), GroupsRows,
-                                            !statement->CalledFunctions().empty()));
+        AssignsInQueriesQuietly(DBAProgram().Connection()->ServerVersion())) {
+        TFoldedInto fold = FoldedIntoText(production, statement->Targets(), GroupsRows,
+                                          !statement->CalledFunctions().empty());
+        if (!fold.Text.empty()) fold.ColumnTable = statement->ColumnSources().Table;
+        statement->SetFolded(std::move(fold));
+    }
     if (!statement->Folded().Text.empty() && !statement->Folded().CountsTargets)
         DBAProgram().NoteUncountedFold(Routine(), statement);
     AddStatement(statement);
@@ -437,7 +465,9 @@ void TDBAStatementBuilder::VisitCursorDeclaration(parser::TSQLProduction* produc
     RTL_ASSERT(select);
     TDBAVariables variables(false);
     const std::string text = ServerSideText(*select, Block(), variables, true, &DBAProgram());
-    AtSymbol(declaration, [&] { return DBABlock().AddCursor(declaration.GetCursorName(), text, variables); });
+    const int cursor = AtSymbol(
+        declaration, [&] { return DBABlock().AddCursor(declaration.GetCursorName(), text, variables); });
+    DBABlock().GetCursor(cursor).SetColumnSources(CursorColumnSources(*select, text));
 }
 
 TDBACursor* TDBAStatementBuilder::Cursor(parser::TSQLProduction& production) const {

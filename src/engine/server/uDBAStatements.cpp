@@ -66,20 +66,20 @@ bool TDBAServerSideStatement::TellMayRenameObjects() const {
     return *mayRenameObjects_;
 }
 
-void TDBAServerSideStatement::TakeColumnTypes(
+void TColumnSources::TakeTypes(
     const std::vector<std::pair<std::string, core::TDatatypeCharacteristics>>& columns,
-    std::uint64_t generation) const {
-    storeSources_ = targetSources_;
-    storeSources_.resize(columnSources_.Columns.size());
-    for (std::size_t i = 0; i < columnSources_.Columns.size(); ++i) {
-        const std::string& name = columnSources_.Columns[i];
+    const std::vector<core::TDatatypeCharacteristics>& base, std::uint64_t generation) const {
+    Types = base;
+    Types.resize(Columns.size());
+    for (std::size_t i = 0; i < Columns.size(); ++i) {
+        const std::string& name = Columns[i];
         if (name.empty()) continue;
         // Column names compare without case.
         const auto column = std::ranges::find_if(
             columns, [&name](const auto& named) { return core::SameText(named.first, name); });
-        if (column != columns.end()) storeSources_[i] = column->second;
+        if (column != columns.end()) Types[i] = column->second;
     }
-    columnTypesIn_ = generation;
+    TypesIn = generation;
 }
 
 unsigned FollowedSettingsNamed(std::string_view text) {

@@ -47,6 +47,13 @@ public:
 struct TColumnSources {
     std::string Table;
     std::vector<std::string> Columns;
+    // `base` with the types of the ENUM and SET columns among `columns` (by name) in the places of
+    // Columns that name them, told in `generation`.
+    void TakeTypes(const std::vector<std::pair<std::string, core::TDatatypeCharacteristics>>& columns,
+                   const std::vector<core::TDatatypeCharacteristics>& base, std::uint64_t generation) const;
+    // What TakeTypes took last, and in which generation.
+    mutable std::vector<core::TDatatypeCharacteristics> Types;
+    mutable std::uint64_t TypesIn = 0;
 };
 
 // An SQL statement that the server executes: its text, with session variable names in place of the
@@ -120,17 +127,12 @@ public:
     const TColumnSources& ColumnSources() const { return columnSources_; }
     void SetColumnSources(TColumnSources sources) { columnSources_ = std::move(sources); }
     // The types the targets' values had on the server where the session variables bring their
-    // text: TargetSources, with the ENUM and SET columns of ColumnSources as told in `generation`
-    // (see TakeColumnTypes). Null where there are none.
+    // text: TargetSources, with the ENUM and SET columns of ColumnSources as the server told them
+    // (see TColumnSources::TakeTypes). Null where there are none.
     const std::vector<core::TDatatypeCharacteristics>* StoreSources() const {
-        if (!columnSources_.Columns.empty()) return &storeSources_;
+        if (!columnSources_.Columns.empty()) return &columnSources_.Types;
         return targetSources_.empty() ? nullptr : &targetSources_;
     }
-    // Whether the column types were told in the generation.
-    bool ColumnTypesKnownIn(std::uint64_t generation) const { return columnTypesIn_ == generation; }
-    // The types of the table's columns by name, told in the generation.
-    void TakeColumnTypes(const std::vector<std::pair<std::string, core::TDatatypeCharacteristics>>& columns,
-                         std::uint64_t generation) const;
 
 private:
     // The text of the statement itself, inside any block.
@@ -146,8 +148,6 @@ private:
     std::vector<std::string> calledFunctions_;
     std::vector<core::TDatatypeCharacteristics> targetSources_;
     TColumnSources columnSources_;
-    mutable std::vector<core::TDatatypeCharacteristics> storeSources_;
-    mutable std::uint64_t columnTypesIn_ = 0;
     TFoldedInto folded_;
     TDBAVariables variables_{false};
     TDBAVariables targets_{false};
@@ -217,9 +217,14 @@ public:
     // new unopened one takes its place until the query comes back.
     std::unique_ptr<data::TDataSet> PutAside();
     void Restore(std::unique_ptr<data::TDataSet> query);
+    // The columns of its query's one table that its items name alone, by the item's position: an
+    // ENUM or SET among them gives a number target its index or bits.
+    const TColumnSources& ColumnSources() const { return columnSources_; }
+    void SetColumnSources(TColumnSources sources) { columnSources_ = std::move(sources); }
 
 private:
     std::string name_;
+    TColumnSources columnSources_;
     TQueryMaker makeQuery_;
     std::unique_ptr<data::TDataSet> dataSet_;
     TDBAVariables variables_{false};

@@ -185,14 +185,11 @@ struct TIntoParts {
     std::vector<parser::TSymbol*> names;
 };
 
-bool FindIntoParts(parser::TSymbol& statement, TIntoParts& parts) {
-    parser::TSymbol*& into = parts.into;
-    parser::TProduction* head = SoleSelectHead(statement, into, parts.limit);
-    parts.head = head;
-    if (!head) return false;
-    std::vector<parser::TSymbol*>& items = parts.items;
-    for (parser::TSymbol* child : head->Children()) {
-        // SELECT itself is a terminal.
+// The items of a select head, and its INTO where `into` holds none yet; false for a head of other
+// parts (SELECT itself is a terminal; FROM and WHERE tell nothing of the items).
+bool CollectHeadItems(parser::TProduction& head, parser::TSymbol*& into,
+                      std::vector<parser::TSymbol*>& items) {
+    for (parser::TSymbol* child : head.Children()) {
         if (!HasTokens(child) || !child->Is<parser::TProduction>() || child->Is<parser::TFromClause>() ||
             child->Is<parser::TWhereClause>())
             continue;
@@ -208,14 +205,38 @@ bool FindIntoParts(parser::TSymbol& statement, TIntoParts& parts) {
             return false;
         }
     }
-    std::vector<parser::TSymbol*>& names = parts.names;
-    if (into)
-        if (auto* list = static_cast<parser::TProduction*>(into)->Children().Find<parser::TIdentifierList>())
-            CollectListItems<parser::TIdentifierListItem, parser::TIdentifierList>(*list, names);
-    return !names.empty() && names.size() == items.size();
+    return true;
+}
+
+bool FindIntoParts(parser::TSymbol& statement, TIntoParts& parts) {
+    parts.head = SoleSelectHead(statement, parts.into, parts.limit);
+    if (!parts.head || !CollectHeadItems(*parts.head, parts.into, parts.items)) return false;
+    if (parts.into)
+        if (auto* list =
+                static_cast<parser::TProduction*>(parts.into)->Children().Find<parser::TIdentifierList>())
+            CollectListItems<parser::TIdentifierListItem, parser::TIdentifierList>(*list, parts.names);
+    return !parts.names.empty() && parts.names.size() == parts.items.size();
 }
 
 } // namespace
+
+std::vector<std::string> SelectItemTexts(parser::TSymbol& statement) {
+    auto* select = dynamic_cast<parser::TProduction*>(&statement);
+    if (select && !select->Is<parser::TSelectStatement>())
+        select = parser::FindChildSymbol<parser::TSelectStatement>(*select);
+    if (!select) return {};
+    const auto* chain = select->Children().Find<parser::TUnionChain>();
+    if (!chain || HasTokens(chain->Children().Find<parser::TUnionChainTail>())) return {};
+    const auto* sub = chain->Children().Find<parser::TUnionSubSelect>();
+    auto* head = sub ? sub->Children().Find<parser::TSelectStatementHead>() : nullptr;
+    parser::TSymbol* into = nullptr;
+    std::vector<parser::TSymbol*> items;
+    if (!head || !CollectHeadItems(*head, into, items)) return {};
+    std::vector<std::string> texts;
+    for (parser::TSymbol* item : items)
+        texts.push_back(SourceTextOf(*item));
+    return texts;
+}
 
 std::vector<TIntoItem> IntoItems(parser::TSymbol& statement) {
     TIntoParts parts;
@@ -295,13 +316,19 @@ TFoldedInto FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targ
     };
     const bool checksRows = !(limit ? LimitsToOneRow(*limit) : runsAgainAlike);
     if (!runsAgainAlike || checksRows)
-        return {folded(checksRows, true, false), checksRows, true, {}, {}, {}, 0, false};
+        return {folded(checksRows, true, false), checksRows, true, {}, {}, {}, {}, 0, false};
     TReadObjectFinder objects;
     statement.Accept(objects);
     std::string uncounted = folded(false, false, !limit);
-    TFoldedInto fold{
-        std::move(uncounted),        false, false, folded(true, true, false), std::move(objects.tables),
-        std::move(objects.builtIns), 0,     false};
+    TFoldedInto fold{std::move(uncounted),
+                     false,
+                     false,
+                     folded(true, true, false),
+                     std::move(objects.tables),
+                     std::move(objects.builtIns),
+                     {},
+                     0,
+                     false};
     return fold;
 }
 

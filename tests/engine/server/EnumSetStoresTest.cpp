@@ -53,6 +53,9 @@ const TEnumSetStoreCase kCases[] = {
      "SELECT e, s, e, s, e, s INTO y, u, d, f, v, o FROM te WHERE id = 2; "
      "SELECT e INTO @uv FROM te WHERE id = 2; SELECT y, u, d, f, v, o, @uv AS uv, r;",
      {"y,u,d,f,v,o,uv,r:3|5|3.0|5|hi|r,x|hi|"}},
+    {"QualifiedColumnsWithAliases",
+     "SELECT t.e x, t.`s` INTO y, u FROM te AS t WHERE id = 2; SELECT y, u, r;",
+     {"y,u,r:3|5|"}},
     {"ViewColumnsIntoNumbers", "SELECT e, s INTO y, u FROM ve WHERE id = 2; SELECT y, u, r;", {"y,u,r:3|5|"}},
     {"FetchedColumnsIntoEachTarget",
      "BEGIN DECLARE c CURSOR FOR SELECT e, s FROM te ORDER BY id; OPEN c; FETCH c INTO y, u; SELECT y, u; "
