@@ -114,6 +114,43 @@ int CharsetIndexByCodePage(std::int32_t codePage) {
     throw rtl::Exception(rtl::Format("Unknown codepage %d", codePage));
 }
 
+std::optional<TDatatypeCharacteristics> EnumSetColumnType(std::string_view columnType,
+                                                          std::int32_t codePage) {
+    TDataType kind;
+    std::size_t at;
+    if (columnType.size() > 5 && SameText(columnType.substr(0, 5), "enum(")) {
+        kind = dtEnum;
+        at = 5;
+    } else if (columnType.size() > 4 && SameText(columnType.substr(0, 4), "set(")) {
+        kind = dtSet;
+        at = 4;
+    } else {
+        return std::nullopt;
+    }
+    std::vector<std::string> members;
+    while (at < columnType.size() && columnType[at] == '\'') {
+        std::string member;
+        for (++at; at < columnType.size(); ++at) {
+            if (columnType[at] != '\'') {
+                member += columnType[at];
+            } else if (at + 1 < columnType.size() && columnType[at + 1] == '\'') {
+                member += '\'';
+                ++at;
+            } else {
+                break;
+            }
+        }
+        if (at >= columnType.size()) return std::nullopt;
+        members.push_back(std::move(member));
+        ++at;
+        if (at < columnType.size() && columnType[at] == ',') ++at;
+    }
+    if (at >= columnType.size() || columnType[at] != ')' || members.empty()) return std::nullopt;
+    TDatatypeCharacteristics type = EnumSetCharacteristics(kind, members, codePage);
+    type.TypeName = std::string(columnType.substr(0, at + 1));
+    return type;
+}
+
 TDatatypeCharacteristics MySQLTypeCharacteristics(std::uint8_t typeCode,
                                                   const std::vector<std::string>& values, bool isUnsigned,
                                                   std::int32_t codePage, std::int64_t length,

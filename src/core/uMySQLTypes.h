@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,9 @@ TDatatypeCharacteristics MySQLTypeCharacteristics(std::uint8_t typeCode,
 std::string MySQLTypeText(std::uint8_t typeCode, const std::vector<std::string>& values, bool isUnsigned,
                           std::int32_t codePage, std::int64_t length, std::uint8_t scale);
 
+// The ENUM or SET of a column type as the server shows it ("enum('a','it''s')", "set('x','y')"),
+// with its members in the code page; nullopt for any other type.
+std::optional<TDatatypeCharacteristics> EnumSetColumnType(std::string_view columnType, std::int32_t codePage);
 // A BIT type, whose values the client holds as their bytes (TypeName "BIT" or "BIT(n)", any case).
 bool IsBitType(const TDatatypeCharacteristics& characteristics);
 // The collation a text type names after COLLATE, as written; empty when it names none.

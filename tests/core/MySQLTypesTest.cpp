@@ -117,6 +117,21 @@ TEST(MySQLTypesTest, ScaleAndCodePageAndGivenTypeNameAreKept) {
     EXPECT_EQ(MySQLTypeCharacteristics(4, {}, false, -2, -1, 254, "").Scale, 254);
 }
 
+// The members of an ENUM or SET column as the server shows its type; any other type is none.
+TEST(MySQLTypesTest, EnumAndSetColumnTypesGiveTheirMembers) {
+    const auto enumType = EnumSetColumnType("enum('lo','it''s','')", 65001);
+    ASSERT_TRUE(enumType);
+    EXPECT_EQ(enumType->DataType, dtEnum);
+    EXPECT_EQ(enumType->Values, (std::vector<std::string>{"lo", "it's", ""}));
+    EXPECT_EQ(enumType->CodePage, 65001);
+    const auto setType = EnumSetColumnType("set('r','w,x')", 65001);
+    ASSERT_TRUE(setType);
+    EXPECT_EQ(setType->DataType, dtSet);
+    EXPECT_EQ(setType->Values, (std::vector<std::string>{"r", "w,x"}));
+    for (const char* other : {"int(11)", "varchar(10)", "enum('a'", "settings", ""})
+        EXPECT_FALSE(EnumSetColumnType(other, 65001)) << other;
+}
+
 TEST(MySQLTypesTest, CodesOutsideTheCatalogueAreRejected) {
     for (int code : {17, 100, 245}) {
         const std::string expected = "Unknown data type " + std::to_string(code);

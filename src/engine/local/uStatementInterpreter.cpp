@@ -326,7 +326,7 @@ void TStatementInterpreter::VisitReturn(const std::shared_ptr<IReturn>& statemen
     const auto value =
         EvaluateExpression(statement->GetExpression(), typed ? StoreEvaluationMode(routine_) : emDefault);
     if (!typed) throw EReturn(value->Clone());
-    throw EReturn(StoredValue(value, type, nullptr, routine_)->ConvertTo(type));
+    throw EReturn(FunctionResult(StoredValue(value, type, nullptr, routine_)->ConvertTo(type), routine_));
 }
 
 void TStatementInterpreter::VisitDOStatement(const std::shared_ptr<IDOStatement>& statement) {

@@ -723,6 +723,16 @@ TEvaluationMode StoreEvaluationMode(const std::string& sqlMode) {
 
 namespace {
 
+// A function's ENUM or SET result (see FunctionResult); a copy is a value like any other.
+class TFunctionEnumSetResult final : public core::TRODataValue {
+public:
+    using TRODataValue::TRODataValue;
+};
+
+bool IsEnumOrSet(const core::TDatatypeCharacteristics& type) {
+    return type.DataType == core::dtEnum || type.DataType == core::dtSet;
+}
+
 // Nothing to check or fit: the usual store of an integer into an integer local.
 bool StoredAsItIs(const core::IRODataValue& value, const core::TDatatypeCharacteristics& type) {
     return core::FitsIntegerType(value.Payload(), value.GetCharacteristics(), type);
@@ -736,9 +746,12 @@ CheckedStoredValue(const std::shared_ptr<core::IRODataValue>& given,
     // A hexadecimal or bit literal stores into a number as the number of its bytes.
     const bool number = type.DataType == core::dtInteger || type.DataType == core::dtFloat ||
                         type.DataType == core::dtYear || type.DataType == core::dtBoolean;
-    const auto value = number && core::IsBinaryLiteral(*given)
-                           ? routine.Program().ValueFactory().CreateValue(given->AsInteger(), core::dtInteger)
-                           : given;
+    auto value = number && core::IsBinaryLiteral(*given)
+                     ? routine.Program().ValueFactory().CreateValue(given->AsInteger(), core::dtInteger)
+                     : given;
+    if (IsEnumOrSet(given->GetCharacteristics()) && dynamic_cast<const TFunctionEnumSetResult*>(given.get()))
+        value = given->ConvertTo(
+            core::StringCharacteristics(given->GetCharacteristics().CodePage, core::kUnlimitedLength));
     if (IsTemporalType(type.DataType) && !value->IsNull())
         if (auto payload = PayloadOfTheType(*value, type))
             return std::make_shared<core::TRODataValue>(std::move(*payload), type,
@@ -776,6 +789,13 @@ std::shared_ptr<core::IRODataValue> StoredValue(const std::shared_ptr<core::IROD
                                                 const TVariable* variable, const TRoutine& routine) {
     if (StoredAsItIs(*given, type)) return given;
     return CheckedStoredValue(given, type, variable, routine);
+}
+
+std::shared_ptr<core::IRODataValue> FunctionResult(const std::shared_ptr<core::IRODataValue>& value,
+                                                   const TRoutine& routine) {
+    if (!IsEnumOrSet(value->GetCharacteristics()) || value->IsNull()) return value;
+    return std::make_shared<TFunctionEnumSetResult>(value->Payload(), value->GetCharacteristics(),
+                                                    routine.Program().ValueFactory().Converter());
 }
 
 std::shared_ptr<core::IRODataValue> CastToDecimal(const std::shared_ptr<core::IRODataValue>& value,

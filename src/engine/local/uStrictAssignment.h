@@ -84,6 +84,10 @@ std::shared_ptr<core::IRODataValue> CastToDecimal(const std::shared_ptr<core::IR
 std::shared_ptr<core::IRODataValue> FixedLengthValue(const std::shared_ptr<core::IRODataValue>& value,
                                                      const core::TDatatypeCharacteristics& target,
                                                      const TRoutine& routine);
+// The result a function of the type returns: an ENUM or SET reads as its index or bits where an
+// operation takes a number, but a store takes its text, as the server stores a function's result.
+std::shared_ptr<core::IRODataValue> FunctionResult(const std::shared_ptr<core::IRODataValue>& value,
+                                                   const TRoutine& routine);
 // Assigns the value to the target, as StoredValue keeps it when the target is a typed variable; a
 // store that fails leaves the variable NULL. The DEFAULT marker resets the target as usual.
 void AssignStrictly(IAssignable& target, const std::shared_ptr<core::IRODataValue>& value,

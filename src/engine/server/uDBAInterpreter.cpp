@@ -788,6 +788,18 @@ std::string ReadBackText(const TDBAVariables& variables, const std::string& more
 
 namespace {
 
+// The text of an ENUM or SET as the value of its type on the server (dtUnknown for another), which
+// a store into a number reads as its index or bits.
+std::shared_ptr<core::IRODataValue> SourceTyped(std::shared_ptr<core::IRODataValue> value,
+                                                const core::TDatatypeCharacteristics& source) {
+    if (source.DataType == core::dtUnknown || value->IsNull()) return value;
+    return value->ConvertTo(source);
+}
+
+bool IsNumberType(const core::TDatatypeCharacteristics& type) {
+    return type.DataType == core::dtInteger || type.DataType == core::dtFloat;
+}
+
 // Whether a local holds an integer as the session variable it was read from holds it: same value,
 // same signedness.
 bool HoldsAsRead(const core::IRODataValue& read, const core::IRODataValue& stored) {
@@ -829,9 +841,10 @@ bool HoldsReadValue(const core::IRODataValue& read, const core::IRODataValue& st
 
 // A value of a read-back other than an integer held as it came, into its variable (see StoreReadBack);
 // out of line, so that the usual integer's store stays a short run of code.
-[[gnu::noinline]] void StoreReadValue(const std::shared_ptr<core::IRODataValue>& value,
-                                      TDBAVariable& variable, const TStatementTargets& targets,
-                                      bool lastRow) {
+[[gnu::noinline]] void StoreReadValue(std::shared_ptr<core::IRODataValue> value, TDBAVariable& variable,
+                                      const TStatementTargets& targets, bool lastRow, int position) {
+    if (targets.Sources && !targets.Sources->empty())
+        value = SourceTyped(std::move(value), (*targets.Sources)[static_cast<std::size_t>(position)]);
     if (HoldsAsItCame(*value, variable)) {
         // Nothing to fit or warn of, however strict the routine.
         variable.SetValue(value);
@@ -877,7 +890,7 @@ void StoreReadBack(core::IDBAConnection& connection, core::IQueryResult& readBac
         }
         StoreReadValue(integer && integer->IsNull() ? core::NullDataValue()
                                                     : connection.FirstRowValue(readBack, column),
-                       variable, targets, lastRow);
+                       variable, targets, lastRow, i);
     }
 }
 
@@ -1323,13 +1336,14 @@ void ProcessReplyWarnings(core::IDBAConnection& connection, TRoutine& routine,
 void PullTargetsWithWarnings(core::IDBAConnection& connection, TRoutine& routine,
                              const std::shared_ptr<IBlock>& block, const std::shared_ptr<IDebugger>& debugger,
                              const std::shared_ptr<IStatement>& statement, const TDBAVariables& targets,
-                             bool selected, int replyWarningCount, int row) {
+                             bool selected, int replyWarningCount, int row,
+                             const std::vector<core::TDatatypeCharacteristics>* sources) {
     TDBAProgram& program = DBAProgramOf(routine);
     // Most statements write no local and warn of nothing: nothing to read back or dispatch.
     if (targets.Count() == 0 && !program.RowCount() && !program.FoundRows() && replyWarningCount == 0) return;
     std::optional<std::vector<TStoreProblem>> warnings;
-    const int warningCount = PullVariablesWithWarningCount(connection, targets, &program, selected,
-                                                           replyWarningCount, {&routine, row}, &warnings);
+    const int warningCount = PullVariablesWithWarningCount(
+        connection, targets, &program, selected, replyWarningCount, {&routine, row, sources}, &warnings);
     ProcessReplyWarnings(connection, routine, block, debugger, statement, replyWarningCount, warningCount,
                          std::move(warnings));
 }
@@ -2250,6 +2264,45 @@ namespace {
     return alike;
 }
 
+// The ENUM and SET columns of a query's table (see TColumnSources), asked as the fold's lookup
+// is: unseen by the monitor, the server's list kept.
+[[gnu::cold, gnu::noinline]] const TFoldedIntoObjects::TColumnTypes&
+AskColumnTypes(TDBAProgram& program, const std::string& database, const std::string& table) {
+    core::IDBAConnection& connection = *program.Connection();
+    FlushHeldWarnings(program);
+    const std::vector<TStoreProblem> kept = KeptWarnings(connection, program);
+    TFoldedIntoObjects::TColumnTypes columns;
+    {
+        core::SetSQLMonitorEnabled(false);
+        const rtl::ScopeExit monitorAgain([] { core::SetSQLMonitorEnabled(true); });
+        try {
+            const auto results = connection.ExecuteQueries("SHOW COLUMNS FROM " + table);
+            for (const core::TRowTexts& row : connection.RowTexts(*results.front()))
+                if (row.size() > 1 && row[0] && row[1])
+                    if (auto type = core::EnumSetColumnType(*row[1], rtl::kCodePageUtf8))
+                        columns.emplace_back(*row[0], std::move(*type));
+        } catch (const core::EDBAConnectionException& error) {
+            // The query tells what is wrong with its table.
+            if (IsClientError(error.ErrorCode())) throw;
+        }
+    }
+    RestoreKeptWarnings(connection, program, kept, 0);
+    return program.FoldedIntoObjects().KeepColumnTypes(database, table, std::move(columns));
+}
+
+// Where a query's items name columns that may be ENUM or SET, the types of their table as the
+// server told them in the run; asked where `asks`, else as a fold's lookup brought them along.
+void KnowColumnTypes(TDBAProgram& program, const TRoutine& routine, const TColumnSources& sources,
+                     const std::vector<core::TDatatypeCharacteristics>& base, bool asks) {
+    TFoldedIntoObjects& objects = program.FoldedIntoObjects();
+    if (sources.Columns.empty() || sources.TypesIn == objects.Generation()) return;
+    const std::string database = GetRoutineSchema(routine);
+    const TFoldedIntoObjects::TColumnTypes* known = objects.KnownColumnTypes(database, sources.Table);
+    if (!known && !asks) return sources.TakeTypes({}, base, objects.Generation());
+    sources.TakeTypes(known ? *known : AskColumnTypes(program, database, sources.Table), base,
+                      objects.Generation());
+}
+
 // Asked once a fold: the answer is kept.
 bool RunsAgainAlike(TDBAProgram& program, TRoutine& routine, const TFoldedInto& fold) {
     if (const auto known = program.FoldedIntoObjects().Known(fold)) return *known;
@@ -2356,7 +2409,7 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     const std::shared_ptr<IStatement>& asStatement =
         CurrentStatement().get() == statement.get() ? CurrentStatement() : (converted = statement);
     program.ServerCalls(statement->CalledFunctions(), Routine(), *Debugger(), asStatement);
-    if (statement->MayRenameObjects()) program.FoldedIntoObjects().Forget();
+    if (statement->MayRenameObjects()) program.FoldedIntoObjects().ForgetSchema();
     const bool counts = program.RowCount() != nullptr || program.FoundRows() != nullptr;
     // A SELECT ... INTO whose server assigns its targets on the rows it returns reads them back in
     // its own row, which stands for its reply; mirrored counts need the read-back's columns.
@@ -2365,6 +2418,8 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     const TFoldedIntoSend form(fold, checkedForm,
                                folded && !fold.CountsTargets && !checkedForm &&
                                    RunsAgainAlike(program, Routine(), fold));
+    // Asked along with what the fold reads: the statement takes no round trip of its own for them.
+    KnowColumnTypes(program, Routine(), statement->ColumnSources(), statement->TargetSources(), false);
     // The warnings the statement before held are listed ahead of this one, in its packet, unless
     // the server's list must change first; a result set stays the statement's, read as always.
     const auto& pendingList = program.PendingServerConditions();
@@ -2474,7 +2529,7 @@ void TDBAStatementInterpreter::RunLoneReply(TServerRun& run, const TDBAVariables
                (replyWarningCount != 0 &&
                 !HoldReplyWarnings(Routine(), Block(), Debugger(), run.AsStatement, replyWarningCount))) {
         PullTargetsWithWarnings(connection, Routine(), Block(), Debugger(), run.AsStatement, targets,
-                                statement.IsQuery(), replyWarningCount, 1);
+                                statement.IsQuery(), replyWarningCount, 1, statement.StoreSources());
     }
     DispatchStoreWarnings(Routine(), Block(), Debugger(), run.AsStatement);
 }
@@ -2525,7 +2580,7 @@ void TDBAStatementInterpreter::RunEachReply(TServerRun& run, const TDBAVariables
     int warningCount = replyWarningCount;
     if (readBack) {
         const TDBAVariables& targets = statement.Targets();
-        StoreReadBack(connection, *readBack, targets, {&Routine(), 1});
+        StoreReadBack(connection, *readBack, targets, {&Routine(), 1, statement.StoreSources()});
         warningCount = TakeReadBackCounts(connection, *readBack, targets.Count(), &program,
                                           statement.IsQuery(), true, replyWarningCount);
     }
@@ -2578,7 +2633,8 @@ bool TDBAStatementInterpreter::ReadsAfterFailure(const TServerRun& run) {
     const bool into = statement.IsQuery() && targets.Count() > 0;
     try {
         PullVariablesWithWarningCount(run.Connection, targets, counted ? &program : nullptr, counted, 0,
-                                      into ? TStatementTargets{&Routine(), 1} : TStatementTargets{});
+                                      into ? TStatementTargets{&Routine(), 1, statement.StoreSources()}
+                                           : TStatementTargets{});
         if (into)
             FailAfterTheStores(run.Connection, Routine(), error, error.ErrorCode() == kErrorTooManyRows);
     } catch (const core::EDBAConnectionException& failure) {
@@ -2601,7 +2657,8 @@ bool TDBAStatementInterpreter::ReadsAfterFailure(const TServerRun& run) {
     const TDBAVariables& targets = run.Statement->Targets();
     core::IDBAConnection& connection = run.Connection;
     if (run.Form.GoesAgain()) {
-        PullVariablesWithWarningCount(connection, targets, nullptr, false, 0, {&Routine(), 1});
+        PullVariablesWithWarningCount(connection, targets, nullptr, false, 0,
+                                      {&Routine(), 1, run.Statement->StoreSources()});
         return FailAfterTheStores(connection, Routine(), error, false);
     }
     const auto readBack = connection.ExecuteQueries(ReadBackText(targets, FoldedFailureColumns())).front();
@@ -2612,8 +2669,13 @@ bool TDBAStatementInterpreter::ReadsAfterFailure(const TServerRun& run) {
         count->IsNull() ? std::nullopt : std::optional(core::VariantToInt64(count->AsInteger())), run.Run,
         targets.Count());
     if (!stored) return;
-    for (int i = 0; i < *stored; ++i)
-        StoreStatementTarget(*targets.Items(i), connection.FirstRowValue(*readBack, i), Routine(), 1);
+    const std::vector<core::TDatatypeCharacteristics>* sources = run.Statement->StoreSources();
+    for (int i = 0; i < *stored; ++i) {
+        auto value = connection.FirstRowValue(*readBack, i);
+        if (sources && !sources->empty())
+            value = SourceTyped(std::move(value), (*sources)[static_cast<std::size_t>(i)]);
+        StoreStatementTarget(*targets.Items(i), value, Routine(), 1);
+    }
     if (*stored < targets.Count()) return targets.Items(*stored)->SetValue(core::NullDataValue());
     FailAfterTheStores(connection, Routine(),
                        FailsOnASecondRow(error.ErrorCode(), error.ErrorMessage())
@@ -2643,7 +2705,8 @@ TDBAStatementInterpreter::TakeFoldedRow(const TServerRun& run, core::IQueryResul
         return std::nullopt;
     }
     if (rowCount == 1) {
-        StoreReadBack(run.Connection, row, targets, {&Routine(), 1}, FoldedColumns(run.Form));
+        StoreReadBack(run.Connection, row, targets, {&Routine(), 1, run.Statement->StoreSources()},
+                      FoldedColumns(run.Form));
         // A stored routine's strict store of the values fails with the first warning their reading
         // raised. Mostly there is none: the mode is asked only then.
         if (rowWarningCount > 0 && StoreEvaluationMode(Routine()) != emDefault &&
@@ -2666,8 +2729,8 @@ TDBAStatementInterpreter::TakeFoldedRow(const TServerRun& run, core::IQueryResul
 // A second row comes back where the server does not raise the check's overflow (MySQL before
 // 5.5.5): its values, computed, are what the session variables hold. It fails as the check's does.
 [[gnu::cold]] void TDBAStatementInterpreter::FailOnSecondRow(const TServerRun& run, core::IQueryResult& row) {
-    StoreReadBack(run.Connection, row, run.Statement->Targets(), {&Routine(), 1}, FoldedColumns(run.Form),
-                  false);
+    StoreReadBack(run.Connection, row, run.Statement->Targets(),
+                  {&Routine(), 1, run.Statement->StoreSources()}, FoldedColumns(run.Form), false);
     FailAfterTheStores(run.Connection, Routine(), core::MySQLError(kTooManyRowsMessage, kErrorTooManyRows),
                        true);
     RTL_ASSERT_MSG(false, "an error of the debugger's own is always raised");
@@ -2679,6 +2742,7 @@ void TDBAStatementInterpreter::VisitOpenCursor(const std::shared_ptr<TDBAOpenCur
     core::IDBAConnection& connection = RoutineConnection(Routine());
     TDBAProgram& program = DBAProgramOf(Routine());
     ForgetKeptWarnings(connection, program);
+    KnowColumnTypes(program, Routine(), cursor.ColumnSources(), {}, true);
     PushVariables(connection, cursor.Variables());
     cursor.DataSet().Open();
     // OPEN leaves ROW_COUNT() as it was; FOUND_ROWS() counts the rows of the cursor's query.
@@ -2702,8 +2766,14 @@ void TDBAStatementInterpreter::VisitFetchCursor(const std::shared_ptr<TDBAFetchC
         row.push_back(connection.FieldDataValue(dataSet.Fields()[i]));
     // A store that fails has fetched the row all the same.
     dataSet.Next();
-    for (int i = 0; i < targets.Count(); ++i)
-        StoreStatementTarget(*targets.Items(i), row[static_cast<std::size_t>(i)], Routine(), 1);
+    const std::vector<core::TDatatypeCharacteristics>& sources = statement->Cursor().ColumnSources().Types;
+    for (int i = 0; i < targets.Count(); ++i) {
+        std::shared_ptr<core::IRODataValue>& value = row[static_cast<std::size_t>(i)];
+        // An ENUM or SET column gives a number its index or bits.
+        if (!sources.empty() && IsNumberType(targets.Items(i)->DeclaredType()))
+            value = SourceTyped(std::move(value), sources[static_cast<std::size_t>(i)]);
+        StoreStatementTarget(*targets.Items(i), value, Routine(), 1);
+    }
     DispatchStoreWarnings(Routine(), Block(), Debugger(), statement);
 }
 

@@ -206,6 +206,9 @@ std::shared_ptr<core::IQueryResult> QueryWithPush(core::IDBAConnection& connecti
 struct TStatementTargets {
     const TRoutine* Routine = nullptr;
     int Row = 0;
+    // Where given, the type each value had on the server before the session variable took its text
+    // (see TDBAServerSideStatement::TargetSources).
+    const std::vector<core::TDatatypeCharacteristics>* Sources = nullptr;
 };
 
 // The client library's own error numbers: the connection, not the statement, failed. Server errors
@@ -293,7 +296,8 @@ void ProcessReplyWarnings(core::IDBAConnection& connection, TRoutine& routine,
 void PullTargetsWithWarnings(core::IDBAConnection& connection, TRoutine& routine,
                              const std::shared_ptr<IBlock>& block, const std::shared_ptr<IDebugger>& debugger,
                              const std::shared_ptr<IStatement>& statement, const TDBAVariables& targets,
-                             bool selected, int replyWarningCount, int row);
+                             bool selected, int replyWarningCount, int row,
+                             const std::vector<core::TDatatypeCharacteristics>* sources = nullptr);
 // Offers the warnings and notes of one statement to the handlers: the handler found for the last
 // one that has a handler runs, and when none has, each is reported for the statement. Whether a
 // handler took one.

@@ -1,6 +1,7 @@
 #include "engine/server/uDBAStatementBuilder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "core/uStringUtils.h"
@@ -194,6 +195,120 @@ void TDBAStatementBuilder::PrepareEscapedLiterals(parser::TCompositeToken& token
     }
 }
 
+namespace {
+
+// Whether the item is the name alone, or the name and its alias.
+bool IsNameAlone(std::string_view item, std::string_view name) {
+    if (!item.starts_with(name)) return false;
+    std::string_view rest = item.substr(name.size());
+    if (rest.empty()) return true;
+    if (!std::isspace(static_cast<unsigned char>(rest.front()))) return false;
+    const auto trimmed = [](std::string_view text) {
+        while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+            text.remove_prefix(1);
+        while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+            text.remove_suffix(1);
+        return text;
+    };
+    rest = trimmed(rest);
+    if (rest.size() > 3 && core::SameText(rest.substr(0, 3), "AS ")) rest = trimmed(rest.substr(3));
+    return !rest.empty() && std::ranges::none_of(rest, [](char c) {
+        return std::isspace(static_cast<unsigned char>(c)) || c == '(' || c == '+' || c == '-' || c == '*';
+    });
+}
+
+// The position of the target the INTO names.
+int TargetPosition(const TDBAVariables& targets, const std::string& name) {
+    for (int i = 0; i < targets.Count(); ++i)
+        if (targets.Items(i)->SessionName() == name) return i;
+    return -1;
+}
+
+// See TDBAServerSideStatement::TargetSources: the ENUM and SET locals of the block that an item of
+// the SELECT ... INTO names alone. Empty where none does.
+std::vector<core::TDatatypeCharacteristics> TargetSources(const std::vector<TIntoItem>& items,
+                                                          const TDBAVariables& targets,
+                                                          const TDeclaringBlock& declaring) {
+    std::vector<core::TDatatypeCharacteristics> sources;
+    for (const TIntoItem& item : items) {
+        const int target = TargetPosition(targets, item.Target);
+        if (target < 0) continue;
+        for (const auto& local : declaring.Locals)
+            if (IsNameAlone(item.Item, DeclaredName(*local))) {
+                sources.resize(static_cast<std::size_t>(targets.Count()));
+                sources[static_cast<std::size_t>(target)] = local->GetValue()->GetCharacteristics();
+            }
+    }
+    return sources;
+}
+
+// The column an item names alone (an alias may follow), unquoted; empty for any other item.
+std::string ColumnNamedAlone(std::string_view item) {
+    std::string_view name = item.substr(0, item.find_first_of(" \t\r\n"));
+    if (name.empty() || name.front() == '@') return {};
+    if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos) name = name.substr(dot + 1);
+    if (name.size() > 2 && name.front() == '`' && name.back() == '`') {
+        name = name.substr(1, name.size() - 2);
+        return name.find('`') == std::string_view::npos ? std::string(name) : std::string();
+    }
+    const bool word = !name.empty() && std::ranges::all_of(name, [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+    });
+    return word && !std::isdigit(static_cast<unsigned char>(name.front())) &&
+                   IsNameAlone(item, item.substr(0, item.find_first_of(" \t\r\n")))
+               ? std::string(name)
+               : std::string();
+}
+
+// Whether the text reads what a lookup ahead of it changes: the counts of the statement before.
+bool ReadsTheCountsBefore(std::string_view text) {
+    for (std::string_view count : {"ROW_COUNT", "FOUND_ROWS", "warning_count", "error_count"})
+        if (core::ContainsText(text, count)) return true;
+    return false;
+}
+
+// The sources with the query's one table, where some item names a column alone and the query
+// reads one table; none otherwise.
+TColumnSources WithReadTable(TColumnSources sources, parser::TSymbol& query) {
+    if (!sources.Columns.empty()) sources.Table = ReadTableOf(query);
+    if (sources.Table.empty()) return {};
+    return sources;
+}
+
+// See TDBAServerSideStatement::ColumnSources: the columns of the one table read that items name
+// alone into number targets.
+TColumnSources IntoColumnSources(parser::TSymbol& statement, const std::vector<TIntoItem>& items,
+                                 const TDBAVariables& targets, std::string_view text) {
+    if (ReadsTheCountsBefore(text)) return {};
+    TColumnSources sources;
+    for (const TIntoItem& item : items) {
+        const int target = TargetPosition(targets, item.Target);
+        if (target < 0) continue;
+        const core::TDataType kind = targets.Items(target)->DeclaredType().DataType;
+        if (kind != core::dtInteger && kind != core::dtFloat) continue;
+        std::string column = ColumnNamedAlone(item.Item);
+        if (column.empty()) continue;
+        sources.Columns.resize(static_cast<std::size_t>(targets.Count()));
+        sources.Columns[static_cast<std::size_t>(target)] = std::move(column);
+    }
+    return WithReadTable(std::move(sources), statement);
+}
+
+// See TDBACursor::ColumnSources.
+TColumnSources CursorColumnSources(parser::TSymbol& select, std::string_view text) {
+    if (ReadsTheCountsBefore(text)) return {};
+    TColumnSources sources;
+    const std::vector<std::string> items = SelectItemTexts(select);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (std::string column = ColumnNamedAlone(items[i]); !column.empty()) {
+            sources.Columns.resize(items.size());
+            sources.Columns[i] = std::move(column);
+        }
+    return WithReadTable(std::move(sources), select);
+}
+
+} // namespace
+
 void TDBAStatementBuilder::AddServerSideStatement(parser::TSQLProduction& production, bool returnsRows,
                                                   bool selectReturnsRows) {
     if (OutsideRoutineDefinition()) RaiseNotAllowed(production);
@@ -214,12 +329,22 @@ void TDBAStatementBuilder::AddServerSideStatement(parser::TSQLProduction& produc
         FunctionRefusal(head));
     statement->SetCalledFunctions(ServerCalledFunctions(production));
     statement->SetStatementAt(statementAt);
+    if (query && statement->Targets().Count() > 0)
+        if (const std::vector<TIntoItem> items = IntoItems(production); !items.empty()) {
+            if (declaring.Locals.Count() > 0)
+                statement->SetTargetSources(TargetSources(items, statement->Targets(), declaring));
+            statement->SetColumnSources(
+                IntoColumnSources(production, items, statement->Targets(), statement->Text()));
+        }
     // Last: it changes the tokens.
     // A fold's query would stand outside the block that declares the locals it reads.
     if (query && declaring.Locals.Count() == 0 && statement->Targets().Count() > 0 &&
-        AssignsInQueriesQuietly(DBAProgram().Connection()->ServerVersion()))
-        statement->SetFolded(FoldedIntoText(production, statement->Targets(), GroupsRows,
-                                            !statement->CalledFunctions().empty()));
+        AssignsInQueriesQuietly(DBAProgram().Connection()->ServerVersion())) {
+        TFoldedInto fold = FoldedIntoText(production, statement->Targets(), GroupsRows,
+                                          !statement->CalledFunctions().empty());
+        if (!fold.Text.empty()) fold.ColumnTable = statement->ColumnSources().Table;
+        statement->SetFolded(std::move(fold));
+    }
     if (!statement->Folded().Text.empty() && !statement->Folded().CountsTargets)
         DBAProgram().NoteUncountedFold(Routine(), statement);
     AddStatement(statement);
@@ -340,7 +465,9 @@ void TDBAStatementBuilder::VisitCursorDeclaration(parser::TSQLProduction* produc
     RTL_ASSERT(select);
     TDBAVariables variables(false);
     const std::string text = ServerSideText(*select, Block(), variables, true, &DBAProgram());
-    AtSymbol(declaration, [&] { return DBABlock().AddCursor(declaration.GetCursorName(), text, variables); });
+    const int cursor = AtSymbol(
+        declaration, [&] { return DBABlock().AddCursor(declaration.GetCursorName(), text, variables); });
+    DBABlock().GetCursor(cursor).SetColumnSources(CursorColumnSources(*select, text));
 }
 
 TDBACursor* TDBAStatementBuilder::Cursor(parser::TSQLProduction& production) const {

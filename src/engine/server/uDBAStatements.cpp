@@ -62,8 +62,24 @@ const TDBAServerSideStatement::TTextPlaces& TDBAServerSideStatement::TellPlaces(
 }
 
 bool TDBAServerSideStatement::TellMayRenameObjects() const {
-    mayRenameObjects_ = engine::MayRenameObjects(text_);
+    mayRenameObjects_ = engine::MayRenameObjects(OwnText());
     return *mayRenameObjects_;
+}
+
+void TColumnSources::TakeTypes(
+    const std::vector<std::pair<std::string, core::TDatatypeCharacteristics>>& columns,
+    const std::vector<core::TDatatypeCharacteristics>& base, std::uint64_t generation) const {
+    Types = base;
+    Types.resize(Columns.size());
+    for (std::size_t i = 0; i < Columns.size(); ++i) {
+        const std::string& name = Columns[i];
+        if (name.empty()) continue;
+        // Column names compare without case.
+        const auto column = std::ranges::find_if(
+            columns, [&name](const auto& named) { return core::SameText(named.first, name); });
+        if (column != columns.end()) Types[i] = column->second;
+    }
+    TypesIn = generation;
 }
 
 unsigned FollowedSettingsNamed(std::string_view text) {

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/model/uStatements.h"
@@ -37,6 +39,21 @@ public:
     virtual void VisitCloseCursor(const std::shared_ptr<TDBACloseCursor>& statement) = 0;
     virtual void VisitSignal(const std::shared_ptr<TDBASignal>& statement) = 0;
     virtual void VisitResignal(const std::shared_ptr<TDBAResignal>& statement) = 0;
+};
+
+// The columns of a SELECT ... INTO's one table that its items name alone into number targets, by
+// the target's position (empty for the others): an ENUM or SET among them gives its index or bits,
+// where the session variable brings the text. Which are told by the server at the run.
+struct TColumnSources {
+    std::string Table;
+    std::vector<std::string> Columns;
+    // `base` with the types of the ENUM and SET columns among `columns` (by name) in the places of
+    // Columns that name them, told in `generation`.
+    void TakeTypes(const std::vector<std::pair<std::string, core::TDatatypeCharacteristics>>& columns,
+                   const std::vector<core::TDatatypeCharacteristics>& base, std::uint64_t generation) const;
+    // What TakeTypes took last, and in which generation.
+    mutable std::vector<core::TDatatypeCharacteristics> Types;
+    mutable std::uint64_t TypesIn = 0;
 };
 
 // An SQL statement that the server executes: its text, with session variable names in place of the
@@ -100,6 +117,22 @@ public:
     // where the statement inside starts: the facts above are the statement's.
     void SetStatementAt(std::size_t at) { statementAt_ = at; }
     bool InDeclaringBlock() const { return statementAt_ > 0; }
+    // Of a SELECT ... INTO, the type of each target's item where the item is an ENUM or SET local
+    // alone, else dtUnknown: the target takes the local's index or bits as a number, where the
+    // session variable brings the text. Empty where no item is.
+    const std::vector<core::TDatatypeCharacteristics>& TargetSources() const { return targetSources_; }
+    void SetTargetSources(std::vector<core::TDatatypeCharacteristics> sources) {
+        targetSources_ = std::move(sources);
+    }
+    const TColumnSources& ColumnSources() const { return columnSources_; }
+    void SetColumnSources(TColumnSources sources) { columnSources_ = std::move(sources); }
+    // The types the targets' values had on the server where the session variables bring their
+    // text: TargetSources, with the ENUM and SET columns of ColumnSources as the server told them
+    // (see TColumnSources::TakeTypes). Null where there are none.
+    const std::vector<core::TDatatypeCharacteristics>* StoreSources() const {
+        if (!columnSources_.Columns.empty()) return &columnSources_.Types;
+        return targetSources_.empty() ? nullptr : &targetSources_;
+    }
 
 private:
     // The text of the statement itself, inside any block.
@@ -113,6 +146,8 @@ private:
     std::string text_;
     std::size_t statementAt_ = 0;
     std::vector<std::string> calledFunctions_;
+    std::vector<core::TDatatypeCharacteristics> targetSources_;
+    TColumnSources columnSources_;
     TFoldedInto folded_;
     TDBAVariables variables_{false};
     TDBAVariables targets_{false};
@@ -182,9 +217,14 @@ public:
     // new unopened one takes its place until the query comes back.
     std::unique_ptr<data::TDataSet> PutAside();
     void Restore(std::unique_ptr<data::TDataSet> query);
+    // The columns of its query's one table that its items name alone, by the item's position: an
+    // ENUM or SET among them gives a number target its index or bits.
+    const TColumnSources& ColumnSources() const { return columnSources_; }
+    void SetColumnSources(TColumnSources sources) { columnSources_ = std::move(sources); }
 
 private:
     std::string name_;
+    TColumnSources columnSources_;
     TQueryMaker makeQuery_;
     std::unique_ptr<data::TDataSet> dataSet_;
     TDBAVariables variables_{false};

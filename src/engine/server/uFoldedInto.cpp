@@ -154,6 +154,10 @@ public:
         Add(tables, static_cast<const parser::TTableFactor_01&>(*production).GetTableName());
         VisitProduction(production);
     }
+    void VisitTableFactor(parser::TSQLProduction* production) override {
+        ++tableFactors;
+        VisitProduction(production);
+    }
     void VisitFunction(parser::TSQLProduction* production) override {
         std::string name = static_cast<const parser::TFunction&>(*production).GetName();
         if (parser::SystemFunctions().Exists(name)) Add(builtIns, std::move(name));
@@ -162,6 +166,8 @@ public:
 
     std::vector<std::string> tables;
     std::vector<std::string> builtIns;
+    // Every table the statement reads, derived or named.
+    int tableFactors = 0;
 
 private:
     static void Add(std::vector<std::string>& names, std::string name) {
@@ -169,17 +175,21 @@ private:
     }
 };
 
-} // namespace
-
-TFoldedInto FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targets,
-                           bool (*groupsRows)(const parser::TSymbol& item), bool callsStoredFunctions) {
+// The parts of a SELECT ... INTO of one select head: its INTO and LIMIT clauses, the head, its
+// items and the INTO list's names, as many as the items.
+struct TIntoParts {
     parser::TSymbol* into = nullptr;
     parser::TSymbol* limit = nullptr;
-    parser::TProduction* head = SoleSelectHead(statement, into, limit);
-    if (!head) return {};
+    parser::TProduction* head = nullptr;
     std::vector<parser::TSymbol*> items;
-    for (parser::TSymbol* child : head->Children()) {
-        // SELECT itself is a terminal.
+    std::vector<parser::TSymbol*> names;
+};
+
+// The items of a select head, and its INTO where `into` holds none yet; false for a head of other
+// parts (SELECT itself is a terminal; FROM and WHERE tell nothing of the items).
+bool CollectHeadItems(parser::TProduction& head, parser::TSymbol*& into,
+                      std::vector<parser::TSymbol*>& items) {
+    for (parser::TSymbol* child : head.Children()) {
         if (!HasTokens(child) || !child->Is<parser::TProduction>() || child->Is<parser::TFromClause>() ||
             child->Is<parser::TWhereClause>())
             continue;
@@ -188,19 +198,71 @@ TFoldedInto FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targ
         } else if (child->Is<parser::TColumns>()) {
             const auto& columns = static_cast<parser::TProduction&>(*child);
             for (parser::TSymbol* part : columns.Children())
-                if (HasTokens(part) && !part->Is<parser::TColumnList>()) return {};
+                if (HasTokens(part) && !part->Is<parser::TColumnList>()) return false;
             if (auto* list = columns.Children().Find<parser::TColumnList>())
                 CollectListItems<parser::TColumnItem, parser::TColumnList>(*list, items);
         } else {
-            return {};
+            return false;
         }
     }
-    std::vector<parser::TSymbol*> names;
-    if (into)
-        if (auto* list = static_cast<parser::TProduction*>(into)->Children().Find<parser::TIdentifierList>())
-            CollectListItems<parser::TIdentifierListItem, parser::TIdentifierList>(*list, names);
-    if (names.empty() || names.size() != items.size() || static_cast<int>(names.size()) != targets.Count())
+    return true;
+}
+
+bool FindIntoParts(parser::TSymbol& statement, TIntoParts& parts) {
+    parts.head = SoleSelectHead(statement, parts.into, parts.limit);
+    if (!parts.head || !CollectHeadItems(*parts.head, parts.into, parts.items)) return false;
+    if (parts.into)
+        if (auto* list =
+                static_cast<parser::TProduction*>(parts.into)->Children().Find<parser::TIdentifierList>())
+            CollectListItems<parser::TIdentifierListItem, parser::TIdentifierList>(*list, parts.names);
+    return !parts.names.empty() && parts.names.size() == parts.items.size();
+}
+
+} // namespace
+
+std::vector<std::string> SelectItemTexts(parser::TSymbol& statement) {
+    auto* select = dynamic_cast<parser::TProduction*>(&statement);
+    if (select && !select->Is<parser::TSelectStatement>())
+        select = parser::FindChildSymbol<parser::TSelectStatement>(*select);
+    if (!select) return {};
+    const auto* chain = select->Children().Find<parser::TUnionChain>();
+    if (!chain || HasTokens(chain->Children().Find<parser::TUnionChainTail>())) return {};
+    const auto* sub = chain->Children().Find<parser::TUnionSubSelect>();
+    auto* head = sub ? sub->Children().Find<parser::TSelectStatementHead>() : nullptr;
+    parser::TSymbol* into = nullptr;
+    std::vector<parser::TSymbol*> items;
+    if (!head || !CollectHeadItems(*head, into, items)) return {};
+    std::vector<std::string> texts;
+    for (parser::TSymbol* item : items)
+        texts.push_back(SourceTextOf(*item));
+    return texts;
+}
+
+std::vector<TIntoItem> IntoItems(parser::TSymbol& statement) {
+    TIntoParts parts;
+    if (!FindIntoParts(statement, parts)) return {};
+    std::vector<TIntoItem> items;
+    for (std::size_t i = 0; i < parts.items.size(); ++i)
+        items.push_back({SourceTextOf(*parts.items[i]), SourceTextOf(*parts.names[i])});
+    return items;
+}
+
+std::string ReadTableOf(parser::TSymbol& statement) {
+    TReadObjectFinder objects;
+    statement.Accept(objects);
+    return objects.tableFactors == 1 && objects.tables.size() == 1 ? objects.tables.front() : std::string();
+}
+
+TFoldedInto FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targets,
+                           bool (*groupsRows)(const parser::TSymbol& item), bool callsStoredFunctions) {
+    TIntoParts parts;
+    if (!FindIntoParts(statement, parts) || static_cast<int>(parts.names.size()) != targets.Count())
         return {};
+    parser::TSymbol* into = parts.into;
+    parser::TSymbol* limit = parts.limit;
+    parser::TProduction* head = parts.head;
+    const std::vector<parser::TSymbol*>& items = parts.items;
+    const std::vector<parser::TSymbol*>& names = parts.names;
     for (std::size_t i = 0; i < items.size(); ++i) {
         // "*" and "t.*" are no values.
         if (LastTokenOf(*items[i])->GetText() == "*" || groupsRows(*items[i]) ||
@@ -254,13 +316,19 @@ TFoldedInto FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targ
     };
     const bool checksRows = !(limit ? LimitsToOneRow(*limit) : runsAgainAlike);
     if (!runsAgainAlike || checksRows)
-        return {folded(checksRows, true, false), checksRows, true, {}, {}, {}, 0, false};
+        return {folded(checksRows, true, false), checksRows, true, {}, {}, {}, {}, 0, false};
     TReadObjectFinder objects;
     statement.Accept(objects);
     std::string uncounted = folded(false, false, !limit);
-    TFoldedInto fold{
-        std::move(uncounted),        false, false, folded(true, true, false), std::move(objects.tables),
-        std::move(objects.builtIns), 0,     false};
+    TFoldedInto fold{std::move(uncounted),
+                     false,
+                     false,
+                     folded(true, true, false),
+                     std::move(objects.tables),
+                     std::move(objects.builtIns),
+                     {},
+                     0,
+                     false};
     return fold;
 }
 

@@ -5,8 +5,10 @@
 #include <string_view>
 
 #include "core/uIdentifierManager.h"
+#include "core/uMySQLTypes.h"
 #include "core/uStringUtils.h"
 #include "engine/server/uDBAInterpreter.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/ScopeExit.h"
 
 namespace engine {
@@ -66,6 +68,24 @@ void TFoldedIntoObjects::Ask(const std::string& database, const std::string& sch
             ",TABLE_NAME,TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA=" + *schemaLiteral +
                 " AND TABLE_NAME=" + *nameLiteral);
     }
+    if (const std::string& table = fold.ColumnTable; !table.empty()) {
+        std::string key = Key(database, table);
+        if (!columnTypes_.contains(key)) {
+            // Told by the rows: none is a table without ENUM and SET columns.
+            columnTypes_[key] = {};
+            const auto [written, name] = SplitTableName(table);
+            const auto schemaLiteral =
+                written.empty() ? std::optional<std::string>(schema) : NameLiteral(written);
+            const auto nameLiteral = NameLiteral(name);
+            if (schemaLiteral && nameLiteral)
+                ask({std::move(key), name, true},
+                    ",COLUMN_NAME,COLUMN_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA=" +
+                        *schemaLiteral + " AND TABLE_NAME=" + *nameLiteral +
+                        " AND DATA_TYPE IN ('enum','set')");
+            else
+                columnTypes_.erase(key);
+        }
+    }
     for (const std::string& function : fold.BuiltIns) {
         std::string key = Key(database, Identifiers().ComparisonKey(function));
         if (storedFunctions_.contains(key)) continue;
@@ -87,7 +107,10 @@ void TFoldedIntoObjects::Take(const std::vector<core::TRowTexts>& rows, const st
         const std::size_t i = std::stoul(row[0].value_or("0"));
         if (i >= asked.size()) continue;
         const TAsked& name = asked[i];
-        if (name.table.empty())
+        if (name.columns) {
+            if (auto type = core::EnumSetColumnType(row[2].value_or(""), rtl::kCodePageUtf8))
+                columnTypes_[name.key].emplace_back(row[1].value_or(""), std::move(*type));
+        } else if (name.table.empty())
             storedFunctions_[name.key] = true;
         else if (row[1].value_or("") == name.table && IsBaseTableType(row[2].value_or("")))
             baseTables_[name.key] = true;
@@ -125,6 +148,7 @@ bool TFoldedIntoObjects::AskAhead(core::IDBAConnection& connection,
                                   const std::vector<std::pair<std::string, const TFoldedInto*>>& folds,
                                   const std::string& then) {
     Forget();
+    columnTypes_.clear();
     askedAhead_ = true;
     std::string lookup;
     std::vector<TAsked> asked;
@@ -147,7 +171,14 @@ bool TFoldedIntoObjects::AskAhead(core::IDBAConnection& connection,
 }
 
 void TFoldedIntoObjects::StartRun() {
-    if (!std::exchange(askedAhead_, false)) Forget();
+    if (std::exchange(askedAhead_, false)) return;
+    Forget();
+    columnTypes_.clear();
+}
+
+void TFoldedIntoObjects::ForgetSchema() {
+    Forget();
+    columnTypes_.clear();
 }
 
 namespace {
@@ -160,6 +191,18 @@ std::uint64_t NextGeneration() {
 } // namespace
 
 TFoldedIntoObjects::TFoldedIntoObjects() : generation_(NextGeneration()) {}
+
+const TFoldedIntoObjects::TColumnTypes* TFoldedIntoObjects::KnownColumnTypes(const std::string& database,
+                                                                             const std::string& table) const {
+    const auto known = columnTypes_.find(Key(database, table));
+    return known == columnTypes_.end() ? nullptr : &known->second;
+}
+
+const TFoldedIntoObjects::TColumnTypes& TFoldedIntoObjects::KeepColumnTypes(const std::string& database,
+                                                                            const std::string& table,
+                                                                            TColumnTypes types) {
+    return columnTypes_[Key(database, table)] = std::move(types);
+}
 
 void TFoldedIntoObjects::Forget() {
     baseTables_.clear();

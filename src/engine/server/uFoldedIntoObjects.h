@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/uDataTypes.h"
 #include "core/uDBAConnection.h"
 #include "engine/server/uFoldedInto.h"
 
@@ -43,7 +44,19 @@ public:
                   const std::string& then);
     // At a run's start: forgets all but what was asked ahead for it.
     void StartRun();
+    // Forgets what the names stand for: a stop, where another session may change a table or a
+    // function. The column types of the tables stay until the run ends or ForgetSchema.
     void Forget();
+    // Forgets all: a statement may have changed what a name stands for.
+    void ForgetSchema();
+    // Changes with every Forget: what a statement was told in another generation is forgotten.
+    std::uint64_t Generation() const { return generation_; }
+    // The ENUM and SET columns of a table of the database, by name, as the server told them since
+    // the last Forget; null where it was not asked.
+    using TColumnTypes = std::vector<std::pair<std::string, core::TDatatypeCharacteristics>>;
+    const TColumnTypes* KnownColumnTypes(const std::string& database, const std::string& table) const;
+    const TColumnTypes& KeepColumnTypes(const std::string& database, const std::string& table,
+                                        TColumnTypes types);
 
 private:
     // A name a lookup asks, at the index of its rows.
@@ -52,6 +65,8 @@ private:
         // A table's unquoted name, which its row must name as the server's file system compares
         // it; empty for a function.
         std::string table;
+        // Whether its rows are the table's ENUM and SET columns.
+        bool columns = false;
     };
     // Adds the fold's names not asked yet to `lookup`, each unconfirmed until a row tells: a table
     // the server does not list is none of its base tables (a temporary one), and a failed lookup
@@ -69,6 +84,7 @@ private:
     // file system), a function's in upper case.
     std::unordered_map<std::string, bool> baseTables_;
     std::unordered_map<std::string, bool> storedFunctions_;
+    std::unordered_map<std::string, TColumnTypes> columnTypes_;
 };
 
 } // namespace engine

@@ -1251,7 +1251,8 @@ protected:
 };
 
 // The run's start asks what its folded queries read in the round trip that clears the server's
-// warnings: no round trip of its own.
+// warnings: no round trip of its own. A number target that reads a column alone asks its table's
+// ENUM and SET columns along.
 TEST_F(FoldedIntoAskTest, TheRunsStartAsksWhatItsFoldedQueriesReadAlongWithItsClear) {
     CompileMain("BEGIN\n  DECLARE x INT;\n  SELECT v INTO x FROM veltranetest_fold_asked WHERE id = 2;\nEND");
     connection->sent.clear();
@@ -1259,12 +1260,16 @@ TEST_F(FoldedIntoAskTest, TheRunsStartAsksWhatItsFoldedQueriesReadAlongWithItsCl
     ASSERT_FALSE(veltrane->IsRunning());
     EXPECT_THAT(
         connection->sent,
-        ElementsAre(testing::StartsWith("use "), "select (@@autocommit) as ExpressionValue",
-                    "SELECT 0,TABLE_NAME,TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA='" +
-                        settings.database +
-                        "' AND TABLE_NAME='veltranetest_fold_asked';"
-                        "DO (SELECT 0 FROM (SELECT 0) AS debugger_internal_clear)",
-                    testing::HasSubstr(":= v")));
+        ElementsAre(
+            testing::StartsWith("use "), "select (@@autocommit) as ExpressionValue",
+            "SELECT 0,TABLE_NAME,TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA='" +
+                settings.database +
+                "' AND TABLE_NAME='veltranetest_fold_asked' UNION ALL SELECT 1,COLUMN_NAME,COLUMN_TYPE "
+                "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA='" +
+                settings.database +
+                "' AND TABLE_NAME='veltranetest_fold_asked' AND DATA_TYPE IN ('enum','set');"
+                "DO (SELECT 0 FROM (SELECT 0) AS debugger_internal_clear)",
+            testing::HasSubstr(":= v")));
 }
 
 class StoreRoutineTest : public VeltraneTest {};

@@ -187,18 +187,15 @@ const TStatementCase kNegationCases[] = {
      "BEGIN DECLARE d DECIMAL(30) DEFAULT -18446744073709551615; DECLARE b BIGINT; "
      "DECLARE EXIT HANDLER FOR SQLEXCEPTION SET @handled = 'failed'; SET b = d; SET @noted = b; END",
      {"", "", "1,0", "failed"}},
-    {"UnsignedJustAboveTheSignedRangeIntoBigint",
+    // Just above the signed range and at the top of the unsigned one.
+    {"UnsignedAboveTheSignedRangeIntoBigint",
      {},
      {},
-     "BEGIN DECLARE bu BIGINT UNSIGNED DEFAULT 9223372036854775809; DECLARE b BIGINT; "
-     "DECLARE EXIT HANDLER FOR SQLEXCEPTION SET @handled = 'failed'; SET b = -bu; SET @noted = b; END",
-     {"", "", "1,0", "failed"}},
-    {"UnsignedIntoBigint",
-     {},
-     {},
-     "BEGIN DECLARE bu BIGINT UNSIGNED DEFAULT 18446744073709551615; DECLARE b BIGINT; "
-     "DECLARE EXIT HANDLER FOR SQLEXCEPTION SET @handled = 'failed'; SET b = -bu; SET @noted = b; END",
-     {"", "", "1,0", "failed"}},
+     "BEGIN DECLARE bu1 BIGINT UNSIGNED DEFAULT 9223372036854775809; "
+     "DECLARE bu2 BIGINT UNSIGNED DEFAULT 18446744073709551615; DECLARE b BIGINT DEFAULT 0; "
+     "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SET @handled = CONCAT_WS(',', @handled, 'failed'); "
+     "SET b = -bu1; SET b = -bu2; SET @noted = b; END",
+     {"", "", "1,0", "failed,failed"}},
 };
 
 const auto kCaseName = [](const testing::TestParamInfo<TStatementCase>& info) { return info.param.name; };

@@ -337,6 +337,26 @@ TEST(FoldedIntoObjectsTest, SchemaChangesAreTold) {
         EXPECT_FALSE(MayRenameObjects(text)) << text;
 }
 
+// The statement inside the block that declares the ENUM and SET locals it reads tells whether it
+// may rename objects, not the block's own first word.
+TEST_F(DBACompilerTest, AStatementInADeclaringBlockTellsItsOwnSchemaChanges) {
+    const struct {
+        const char* statement;
+        bool mayRename;
+    } cases[] = {
+        {"CREATE TABLE x AS SELECT e AS c", true},
+        {"INSERT INTO t VALUES (e)", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        Compile(std::string("BEGIN\n  DECLARE e ENUM('a','b');\n  ") + c.statement + ";\nEND");
+        const auto statement = At<TDBAServerSideStatement>(0);
+        ASSERT_TRUE(statement);
+        ASSERT_TRUE(statement->InDeclaringBlock());
+        EXPECT_EQ(statement->MayRenameObjects(), c.mayRename);
+    }
+}
+
 TEST(AssignsInQueriesQuietlyTest, MySQLDeprecatesItFrom8013) {
     for (const char* version :
          {"10.11.6-MariaDB-0+deb12u1", "5.5.5-10.4.32-MariaDB", "5.7.44", "8.0.12", "", "?"})

@@ -50,8 +50,12 @@ std::string CheckedFoldedSelect(const std::string& target, const std::string& id
 }
 // What the run's first query without counts asks of its table first, and the server's answer: a
 // base table, so that the query goes without counts.
-const std::string kLookupT = "SELECT 0,TABLE_NAME,TABLE_TYPE FROM information_schema.TABLES WHERE "
-                             "TABLE_SCHEMA=DATABASE() AND TABLE_NAME='t'";
+const std::string kLookupTable = "SELECT 0,TABLE_NAME,TABLE_TYPE FROM information_schema.TABLES WHERE "
+                                 "TABLE_SCHEMA=DATABASE() AND TABLE_NAME='t'";
+// Where a number target reads a column alone, the table's ENUM and SET columns are asked along.
+const std::string kLookupT =
+    kLookupTable + " UNION ALL SELECT 1,COLUMN_NAME,COLUMN_TYPE FROM information_schema.COLUMNS WHERE "
+                   "TABLE_SCHEMA=DATABASE() AND TABLE_NAME='t' AND DATA_TYPE IN ('enum','set')";
 // What leads the run's first checked query in its packet: the count as a variable of the session.
 const std::string kDefineCount = "SET @debugger_internal_stored = NULL;";
 // The text with the mark the next run takes.
@@ -81,8 +85,9 @@ protected:
     DBAInterpreterRoundTripTest() {
         connection->Connect();
         Warnings({});
-        connection->AnswerRows(kLookupT, {{"0", 8}, {"TABLE_NAME"}, {"TABLE_TYPE"}},
-                               {{"0", "t", "BASE TABLE"}});
+        for (const std::string& lookup : {kLookupTable, kLookupT})
+            connection->AnswerRows(lookup, {{"0", 8}, {"TABLE_NAME"}, {"TABLE_TYPE"}},
+                                   {{"0", "t", "BASE TABLE"}});
     }
 
     // Compiles the main text; what the compiler sent is forgotten.
@@ -238,8 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
 // and with them where it has one, which the server would run once a row.
 TEST_F(DBAInterpreterRoundTripTest, ABuiltInGoesWithoutCountsUnlessAStoredFunctionHasItsName) {
     const std::string lookup =
-        kLookupT + " UNION ALL SELECT 1,ROUTINE_NAME,ROUTINE_TYPE FROM information_schema.ROUTINES "
-                   "WHERE ROUTINE_SCHEMA=DATABASE() AND ROUTINE_TYPE='FUNCTION' AND ROUTINE_NAME='ABS'";
+        kLookupTable + " UNION ALL SELECT 1,ROUTINE_NAME,ROUTINE_TYPE FROM information_schema.ROUTINES "
+                       "WHERE ROUTINE_SCHEMA=DATABASE() AND ROUTINE_TYPE='FUNCTION' AND ROUTINE_NAME='ABS'";
     for (const bool stored : {false, true}) {
         SCOPED_TRACE(stored ? "a stored function" : "the server's own");
         Compile("BEGIN\nDECLARE a INT DEFAULT 5;\nSELECT ABS(v) INTO a FROM t WHERE id = 3;\nEND");

@@ -99,24 +99,17 @@ const TEnumSetCase kCases[] = {
      {"r:b"}},
     // NULLIF compares as `=` does.
     {"NullifInASet", true, "DECLARE x VARCHAR(5) DEFAULT 'x'; SET x = NULLIF(e, 2); SELECT x;", {"x:NULL"}},
-    // A number past a SET's members fails with 1265, whose SQLSTATE is a warning's: a SQLWARNING
-    // handler takes it, the local is NULL. One within them is no condition.
+    // A number past a SET's members, or a negative one, which has every bit, fails with 1265, whose
+    // SQLSTATE is a warning's: a SQLWARNING handler takes it, the local is NULL, by SET or by INTO.
+    // One within them is no condition.
     {"SetOfANumberPastItsMembers",
      false,
      "DECLARE st SET('x','y','z') DEFAULT 'x'; DECLARE r VARCHAR(20) DEFAULT ''; DECLARE CONTINUE HANDLER "
-     "FOR SQLWARNING SET r = CONCAT(r, 'w'); SET st = 8; SELECT st, r; SET r = ''; SET st = 7; SELECT st, "
-     "r;",
-     {"st,r:NULL|w", "st,r:x,y,z|"}},
-    {"SetOfANumberPastItsMembersByInto",
-     false,
-     "DECLARE st SET('x','y','z') DEFAULT 'x'; DECLARE r VARCHAR(20) DEFAULT ''; DECLARE CONTINUE HANDLER "
-     "FOR SQLWARNING SET r = CONCAT(r, 'w'); SELECT 8 INTO st; SELECT st, r;",
-     {"st,r:NULL|w"}},
-    // A negative number has every bit.
-    {"SetOfANumberPastItsMembersFails",
-     false,
-     "DECLARE st SET('x','y','z') DEFAULT 'x'; SET st = -1; SELECT st;",
-     {"error 1265: Data truncated for column 'st' at row 0"}},
+     "FOR SQLWARNING BEGIN IF r = '-' THEN SHOW WARNINGS; END IF; SET r = CONCAT(r, 'w'); END; "
+     "SET r = '-'; SET st = -1; SELECT st, r; SET r = '', st = 'x'; SET st = 8; SELECT st, r; "
+     "SET r = '', st = 'x'; SELECT 8 INTO st; SELECT st, r; SET r = ''; SET st = 7; SELECT st, r;",
+     {"Level,Code,Message:Error|1265|Data truncated for column 'st' at row 0", "st,r:NULL|-w", "st,r:NULL|w",
+      "st,r:NULL|w", "st,r:x,y,z|"}},
     // SELECT ... INTO, and a LIMIT count local, in statements that read the local.
     {"IntoAndLimit",
      true,
