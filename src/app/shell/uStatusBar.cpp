@@ -131,6 +131,8 @@ void TAppStatusBar::DrawPanel(ui::TStatusBar* bar, ui::TStatusPanel* panel, cons
         images_->Draw(*bar->Canvas(), rect.Left, rect.Top, image);
         textLeft += images_->Width() + kImageGap;
     }
+    // A panel that gave up its room to another shows its picture alone.
+    if (panel->Width() < texts_.Panel(static_cast<TStatusPanelIndex>(panel->Index())).needed) return;
     bar->Canvas()->TextOut(textLeft, rect.Top, panel->Text());
 }
 
