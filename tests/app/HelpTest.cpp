@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <string_view>
+#include <unistd.h>
 
 #include "app/help/fruHelpSystem.h"
 #include "app/help/uHelpElements.h"
@@ -52,6 +55,25 @@ TEST_F(HelpFolderTest, MissingOrMalformedFilesLeaveTheHelpUnloaded) {
     malformed.Load();
     EXPECT_FALSE(malformed.Loaded());
 
+    // Every file there and readable, but no topic to show: unloaded, so the window offers regeneration.
+    const struct {
+        const char* name;
+        const char* category;
+        const char* topic;
+    } empty[] = {
+        {"empty files", "", ""},
+        {"categories without topics", "0,1,Contents\r\n", ""},
+        {"topics in no category read", "", "1,101,JOINED\r\n"},
+    };
+    for (const auto& c : empty) {
+        WriteStandard();
+        Write("category", c.category);
+        Write("topic", c.topic);
+        THelpManager help(folder);
+        help.Load();
+        EXPECT_FALSE(help.Loaded()) << c.name;
+    }
+
     WriteStandard();
     Write("category", "0,1,Contents\r\n1,1,Itself\r\n");
     THelpManager cyclic(folder);
@@ -80,15 +102,56 @@ TEST(HelpTopicsTest, NoDuplicatesAndACaseSensitiveSort) {
     EXPECT_EQ(topics.Item(0).Name(), "Z");
 }
 
+// The help pages read their headings by CR LF; the server writes LF.
+std::string WithCrLf(std::string_view text) {
+    std::string converted;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) converted += '\r';
+        converted += text[i];
+    }
+    return converted;
+}
+
+bool OnlyBlanks(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
 class HelpServerTest : public VeltraneServerTest {
 protected:
-    void TearDown() override { std::filesystem::remove_all(folder); }
-    std::string folder = (std::filesystem::temp_directory_path() / "help-from-server").string();
+    void TearDown() override {
+        std::filesystem::remove_all(folder);
+        VeltraneServerTest::TearDown();
+    }
+    std::string folder =
+        (std::filesystem::temp_directory_path() / ("help-from-server-" + std::to_string(::getpid())))
+            .string();
+
+    // Generates the help and checks each topic file beside what the help table the connection sees
+    // holds; answers how many topics had an example.
+    int ExpectTopicFilesAsTheTableSays() {
+        std::filesystem::remove_all(folder);
+        GenerateHelpFiles(*connection, folder);
+        const auto result =
+            connection->Execute("SELECT help_topic_id, description, example FROM mysql.help_topic");
+        int withExample = 0;
+        for (const auto& row : connection->RowTexts(*result)) {
+            const std::string id = row[0].value_or("");
+            std::string expected = row[1].value_or("");
+            const std::string example = row[2].value_or("");
+            if (!OnlyBlanks(example)) {
+                expected += "\r\nExample:\r\n" + example;
+                ++withExample;
+            }
+            EXPECT_EQ(ReadHelpFile(folder + "/topic_content/" + id), WithCrLf(expected)) << "topic " << id;
+        }
+        return withExample;
+    }
 };
 
+// Every topic's file is the table's description with CR LF breaks (MariaDB's own help has no
+// examples), and the structure read back holds every topic under names a reader would type.
 TEST_F(HelpServerTest, TheServersHelpTablesComeBackWhole) {
-    std::filesystem::remove_all(folder);
-    GenerateHelpFiles(*connection, folder);
+    EXPECT_EQ(ExpectTopicFilesAsTheTableSays(), 0);
     THelpManager help(folder);
     help.Load();
     ASSERT_TRUE(help.Loaded());
@@ -98,10 +161,7 @@ TEST_F(HelpServerTest, TheServersHelpTablesComeBackWhole) {
     THelpTopics found;
     help.Search("JOIN", found);
     ASSERT_GT(found.Count(), 0);
-    const std::string content = help.TopicContent(found.Item(0));
-    ASSERT_NE(content.find("\r\n"), std::string::npos);
-    for (auto lf = content.find('\n'); lf != std::string::npos; lf = content.find('\n', lf + 1))
-        ASSERT_EQ(content[lf - 1], '\r') << "the server's LF breaks are written as CR LF";
+    EXPECT_NE(help.TopicContent(found.Item(0)).find("\r\n"), std::string::npos);
     EXPECT_GT(help.KeywordCount(), 0);
     // The server writes "AES\\_DECRYPT", a name a reader would not type.
     for (int i = 0; i < help.Topics().Count(); ++i)
@@ -111,6 +171,22 @@ TEST_F(HelpServerTest, TheServersHelpTablesComeBackWhole) {
     help.Search("AES_DECRYPT", found);
     ASSERT_EQ(found.Count(), 1);
     EXPECT_EQ(found.Item(0).Name(), "AES_DECRYPT");
+}
+
+// A topic's file is its description, then "Example:" on a line of its own and the example, unless the
+// example holds nothing but blanks. A temporary table of this session stands in for the help table
+// with some.
+TEST_F(HelpServerTest, ATopicsFileIsItsDescriptionAndItsExampleUnderAHeading) {
+    connection->ExecSQL("CREATE TEMPORARY TABLE mysql.help_topic SELECT * FROM mysql.help_topic LIMIT 0");
+    connection->ExecSQL("INSERT INTO mysql.help_topic (help_topic_id, name, help_category_id, description, "
+                        "example, url) VALUES "
+                        "(1, 'WITH EXAMPLE', 1, 'Does it.\\nTwice.', 'SELECT 1;\\nSELECT 2;', ''), "
+                        "(2, 'BLANK EXAMPLE', 1, 'Only blanks.', ' \\n\\t ', ''), "
+                        "(3, 'NO EXAMPLE', 1, 'Nothing.', '', ''), "
+                        "(4, 'INDENTED', 1, '', '  x', '')");
+    EXPECT_EQ(ExpectTopicFilesAsTheTableSays(), 2);
+    EXPECT_EQ(ReadHelpFile(folder + "/topic_content/1"),
+              "Does it.\r\nTwice.\r\nExample:\r\nSELECT 1;\r\nSELECT 2;");
 }
 
 TEST_F(HelpFolderTest, TopicPagesLinkKeywordsTopicsAndAddressesAndEscapeTheRest) {

@@ -1,15 +1,22 @@
 // A routine's tab after the server lost the routine, after a store under another name, and opened from
 // an Output line.
+#include "app/editors/fruTextEditor.h"
 #include "app/MainWindowFixture.h"
+#include "app/views/fruBreakpoints.h"
 #include "app/views/fruOutput.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Utf.h"
 #include "platform/ui/widgets/ListViews.h"
 #include "platform/ui/widgets/PageControls.h"
 #include "platform/ui/windows/Dialogs.h"
+#include "widecontrols/uUcComCtrls.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace app {
@@ -102,6 +109,54 @@ TEST_F(MainRoutineTabsTest, GoToCodeFromOutputOpensTheRoutineAtTheMarkedLine) {
     ASSERT_EQ(main->TabCount(), 2);
     EXPECT_EQ(ActiveCaption(), procedure);
     EXPECT_EQ(main->ActiveEditor()->ErrorLine(), 4);
+}
+
+// View source on a breakpoint of a routine whose tab is closed opens the tab and marks the line.
+TEST_F(MainRoutineTabsTest, ViewSourceOfABreakpointOpensTheRoutineAtTheMarkedLine) {
+    OpenProcedure();
+    main->ActiveEditor()->TextEditor().SetCaretPos(0, 3);
+    Execute("aToggleBreakPoint");
+    Execute("aCloseTab");
+    ASSERT_EQ(main->TabCount(), 1);
+    TfrmBreakpoints& breakpoints = main->Breakpoints();
+    ASSERT_EQ(breakpoints.lvBreakpoints->Items().Count(), 1);
+    breakpoints.lvBreakpoints->SetItemIndex(0);
+    breakpoints.aViewSource->Execute();
+    ASSERT_EQ(main->TabCount(), 2);
+    EXPECT_EQ(ActiveCaption(), procedure);
+    EXPECT_EQ(main->ActiveEditor()->ErrorLine(), 3);
+}
+
+// Ctrl+Enter on a routine's name in a routine of another schema opens that schema's routine of the
+// name, not the configured database's.
+TEST_F(MainRoutineTabsTest, CtrlEnterOnANameOpensTheRoutineOfTheEditorsOwnSchema) {
+    const std::string other = settings.database + "_other_" + std::to_string(::getpid());
+    session->Execute("DROP DATABASE IF EXISTS `" + other + "`");
+    session->Execute("CREATE DATABASE `" + other + "`");
+    const rtl::ScopeExit drop([&] { session->Execute("DROP DATABASE IF EXISTS `" + other + "`"); });
+    const std::string callee = procedure + "_callee";
+    session->Execute("CREATE OR REPLACE PROCEDURE `" + callee + "`() SELECT 'configured' AS here");
+    const rtl::ScopeExit dropCallee([&] { session->Execute("DROP PROCEDURE IF EXISTS `" + callee + "`"); });
+    session->Execute("CREATE PROCEDURE `" + other + "`.`" + callee + "`() SELECT 'other' AS here");
+    session->Execute("CREATE PROCEDURE `" + other + "`.caller()\nBEGIN\n  CALL " + callee + "();\nEND");
+
+    std::vector<std::string> boxes;
+    const ui::TDialogAnswers answers([&](const ui::TMessageRequest& request) {
+        boxes.push_back(request.text);
+        return ui::mrOk;
+    });
+    main->OpenModule("`" + other + "`.caller", 2, {});
+    ASSERT_EQ(main->TabCount(), 2);
+    TfrmTextEditor& caller = main->ActiveEditor()->TextEditor();
+    caller.SetCaretPos(8, 3);
+    ASSERT_EQ(rtl::Utf16ToUtf8(caller.GetWordAtCaret()), callee);
+    QTest::keyClick(caller.Editor().Widget(), Qt::Key_Return, Qt::ControlModifier);
+    application.Idle();
+    EXPECT_EQ(boxes, std::vector<std::string>{});
+    ASSERT_EQ(main->TabCount(), 3);
+    EXPECT_NE(rtl::Utf16ToUtf8(main->ActiveEditor()->TextEditor().GetText()).find("'other'"),
+              std::string::npos)
+        << rtl::Utf16ToUtf8(main->ActiveEditor()->TextEditor().GetText());
 }
 
 } // namespace

@@ -813,25 +813,52 @@ TEST_F(MainWindowTest, TheSQLWindowClosedWhileItsStatementRunsLeavesItRunningAnd
     }
 }
 
-// Opened again at a later stop, the SQL window holds the statement it kept selected: typing replaces
-// it, where it would otherwise go in front of it. A window already open keeps its caret.
-TEST_F(MainWindowTest, TheSQLWindowOpensWithItsKeptStatementSelected) {
+// Opened again, the SQL window gives back the caret and the selection it was left with, nothing more:
+// Ctrl+Enter runs the statement under the caret, never the whole text again (an INSERT left above
+// the SELECT would run at every opening).
+TEST_F(MainWindowTest, TheSQLWindowOpenedAgainKeepsItsCaretAndRunsOnlyTheStatementThere) {
+    testsupport::RawSession session(settings, settings.database);
+    const std::string table = "sql_reopen_" + std::to_string(::getpid());
+    session.Execute("CREATE OR REPLACE TABLE " + table + " (v INT)");
     TfrmSQL& sql = main->SQLWindow();
     TfrmTextEditor& text = sql.TextEditor();
-    sql.SetText(u"SELECT * FROM t");
-    main->ShowToolWindow(6);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(ui::GetParentForm(&text.Editor())->Widget()));
-    EXPECT_EQ(text.GetSelectedText(), u"SELECT * FROM t");
-    QTest::keyClicks(text.Editor().Widget(), "SELECT 2");
-    EXPECT_EQ(core::WideTrimRightUnicode(sql.GetText()), u"SELECT 2");
-    text.SetCaretPos(0, 0);
-    main->ShowToolWindow(6);
-    EXPECT_FALSE(text.SelectionAvailable()) << "already open: the caret stays where it was";
-    QTest::keyClick(text.Editor().Widget(), Qt::Key_Escape);
-    uitest::ProcessEvents();
-    ASSERT_FALSE(sql.Showing());
-    main->ShowToolWindow(6);
-    EXPECT_EQ(text.GetSelectedText(), u"SELECT 2");
+    const auto open = [&] {
+        main->ShowToolWindow(6);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(ui::GetParentForm(&text.Editor())->Widget()));
+        uitest::ProcessEvents();
+    };
+    const auto close = [&] {
+        QTest::keyClick(text.Editor().Widget(), Qt::Key_Escape);
+        uitest::ProcessEvents();
+        ASSERT_FALSE(sql.Showing());
+    };
+    const auto run = [&] {
+        QTest::keyClick(text.Editor().Widget(), Qt::Key_Return, Qt::ControlModifier);
+        uitest::ProcessEvents();
+    };
+    open();
+    sql.SetText(rtl::Utf8ToUtf16("INSERT INTO " + table + " VALUES (1);\r\nSELECT COUNT(*) AS n FROM " +
+                                 table + ";"));
+    text.SetCaretPos(3, 2);
+    run();
+    run();
+    ASSERT_EQ(session.Scalar("SELECT COUNT(*) FROM " + table), "0") << "the caret is on the SELECT";
+    const ui::TPoint caret = text.GetCaretXY();
+    close();
+    open();
+    EXPECT_FALSE(text.SelectionAvailable());
+    EXPECT_EQ(text.GetCaretXY(), caret);
+    run();
+    EXPECT_EQ(session.Scalar("SELECT COUNT(*) FROM " + table), "0") << "the INSERT ran again";
+    EXPECT_EQ(rtl::Utf16ToUtf8(sql.edMessages->WideText()).substr(0, 19), "1 row(s) returned (");
+
+    // A selection left behind comes back as it was.
+    const std::u16string all = sql.GetText();
+    text.SelectRange(static_cast<int>(all.find(u"COUNT")), static_cast<int>(all.find(u" AS n")));
+    close();
+    open();
+    EXPECT_EQ(text.GetSelectedText(), u"COUNT(*)");
+    session.Execute("DROP TABLE " + table);
 }
 
 // Shown by its command, the monitor floats and lists the statements a run sends.

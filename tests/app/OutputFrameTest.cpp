@@ -399,16 +399,22 @@ TEST_F(OutputFrameTest, AViewOfAStatementWithoutRowsIsRefused) {
     }
 }
 
+// A tool window stays above the window that owns it, not above every window, so that another window
+// of the program asked for comes in front of it.
 TEST_F(OutputFrameTest, AToolFormThatKeepsItsFrameOnlyHidesOnClose) {
     auto* frame = new ui::TFrame(nullptr);
     frame->SetBounds(0, 0, 200, 120);
-    TfmToolForm* form = CreateToolForm(nullptr, "Evaluate", frame, false, false);
+    ui::TForm owner(nullptr);
+    owner.Show();
+    TfmToolForm* form = CreateToolForm(&owner, "Evaluate", frame, false, false);
     EXPECT_EQ(form->ClientWidth(), 200);
     EXPECT_EQ(form->ClientHeight(), 120);
     EXPECT_EQ(form->FormBorderStyle(), ui::bsSizeToolWin);
-    EXPECT_EQ(form->FormStyle(), ui::fsStayOnTop);
+    EXPECT_EQ(form->FormStyle(), ui::fsNormal);
+    EXPECT_EQ(form->OwnerForm(), &owner);
     EXPECT_EQ(frame->Align(), ui::alClient);
     form->Show();
+    EXPECT_TRUE(form->Showing());
     form->Close();
     uitest::ProcessEvents();
     EXPECT_FALSE(form->Visible());

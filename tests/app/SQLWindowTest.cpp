@@ -249,44 +249,55 @@ TEST_F(SQLFrameTest, RunsTheStatementUnderTheCaretOrExactlyTheSelection) {
     EXPECT_EQ(afterExecutions, 3);
 }
 
-// A selection of whole statements, their delimiters with them, runs each without its delimiter: the
-// text selected when the window opens again runs as it did under the caret. A failed statement ends
-// the execution; DELIMITER lines hold for a selection as for the caret.
+// A selection of whole statements, their delimiters with them, runs each without its delimiter, as it
+// ran from under the caret. Of several, the Messages page says whose rows are shown; a failed
+// statement ends the execution, and the page names those that did not run. DELIMITER lines hold for a
+// selection as for the caret.
 TEST_F(SQLFrameTest, ASelectionRunsEachOfItsStatements) {
     session->Execute("CREATE OR REPLACE TABLE sqlframe_sel (v INT)");
     const auto values = [this] {
         return session->Scalar("SELECT GROUP_CONCAT(v ORDER BY v) FROM sqlframe_sel");
     };
+    const auto runAll = [this](const char16_t* text, bool separateWindow = false) {
+        frame->SetText(text);
+        frame->TextEditor().Editor().Model().SelectAll();
+        frame->Execute(separateWindow);
+    };
     frame->SetText(u"INSERT INTO sqlframe_sel VALUES (7);");
     frame->TextEditor().SetCaretPos(36, 1);
     frame->Execute(false);
-    frame->SelectText();
-    frame->Execute(false);
+    runAll(u"INSERT INTO sqlframe_sel VALUES (7);");
     EXPECT_EQ(values(), "7,7") << Text(Messages().at(0));
 
-    frame->SetText(u"INSERT INTO sqlframe_sel VALUES (8);\r\n-- the rows\r\nSELECT COUNT(*) AS n FROM "
-                   u"sqlframe_sel;\r\n\r\nSELECT v FROM sqlframe_sel ORDER BY v;\r\n");
-    frame->SelectText();
-    frame->Execute(false);
-    const auto lines = Messages();
-    ASSERT_EQ(lines.size(), 3u);
+    const char16_t* const three =
+        u"INSERT INTO sqlframe_sel VALUES (8);\r\n-- the rows\r\nSELECT COUNT(*) AS n FROM "
+        u"sqlframe_sel;\r\n\r\nSELECT v FROM sqlframe_sel ORDER BY v;\r\n";
+    runAll(three);
+    auto lines = Messages();
+    ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(Text(lines[0]).rfind("1 row(s) affected (", 0), 0u) << Text(lines[0]);
     EXPECT_EQ(Text(lines[1]).rfind("1 row(s) returned (", 0), 0u) << Text(lines[1]);
     EXPECT_EQ(Text(lines[2]).rfind("3 row(s) returned (", 0), 0u) << Text(lines[2]);
+    EXPECT_EQ(Text(lines[3]),
+              "The Resultset page holds the rows of statement 3 of 3: SELECT v FROM sqlframe_sel ORDER BY v");
     EXPECT_EQ(DockedLabel(), "v") << "the last rows returned";
+    runAll(u"SELECT COUNT(*) AS n FROM sqlframe_sel; SELECT 'done' AS d;", true);
+    ASSERT_EQ(Messages().size(), 3u);
+    EXPECT_EQ(Text(Messages()[2]), "The Data window holds the rows of statement 2 of 2: SELECT 'done' AS d");
 
-    frame->SetText(u"INSERT INTO sqlframe_sel VALUES (9); SELECT * FROM sqlframe_missing;\r\n"
-                   u"INSERT INTO sqlframe_sel VALUES (10);");
-    frame->SelectText();
-    frame->Execute(false);
-    ASSERT_EQ(Messages().size(), 2u);
-    EXPECT_NE(Text(Messages()[1]).find("1146"), std::string::npos) << Text(Messages()[1]);
+    runAll(u"INSERT INTO sqlframe_sel VALUES (9); SELECT * FROM sqlframe_missing;\r\n"
+           u"INSERT INTO sqlframe_sel\r\n  VALUES (10);\r\nSELECT 'late' AS l;");
+    lines = Messages();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_NE(Text(lines[1]).find("1146"), std::string::npos) << Text(lines[1]);
+    EXPECT_EQ(Text(lines[2]), "Statement 2 of 4 failed; these did not run:");
+    EXPECT_EQ(Text(lines[3]), "  INSERT INTO sqlframe_sel VALUES (10)");
+    EXPECT_EQ(Text(lines[4]), "  SELECT 'late' AS l");
     EXPECT_EQ(values(), "7,7,8,9") << "nothing after the failed statement";
+    EXPECT_FALSE(frame->DockedDataView());
 
-    frame->SetText(u"DELIMITER //\r\nINSERT INTO sqlframe_sel VALUES (11)//\r\nINSERT INTO sqlframe_sel "
-                   u"SELECT LENGTH('a;b')//\r\nDELIMITER ;\r\nINSERT INTO sqlframe_sel VALUES (12);");
-    frame->SelectText();
-    frame->Execute(false);
+    runAll(u"DELIMITER //\r\nINSERT INTO sqlframe_sel VALUES (11)//\r\nINSERT INTO sqlframe_sel "
+           u"SELECT LENGTH('a;b')//\r\nDELIMITER ;\r\nINSERT INTO sqlframe_sel VALUES (12);");
     EXPECT_EQ(values(), "3,7,7,8,9,11,12") << Text(Messages().at(0));
     session->Execute("DROP TABLE sqlframe_sel");
 }
@@ -307,7 +318,7 @@ TEST_F(SQLFrameTest, DefinitionsAtAStopKeepTheirOwnNames) {
                                     procedure + "_t BEFORE INSERT ON " + table +
                                     " FOR EACH ROW\r\nBEGIN\r\n  DECLARE x INT DEFAULT 5;\r\n"
                                     "  SET NEW.v = NEW.v + x;\r\nEND//\r\nDELIMITER ;\r\n"));
-    frame->SelectText();
+    frame->TextEditor().Editor().Model().SelectAll();
     frame->Execute(false);
     for (const auto& line : Messages())
         EXPECT_EQ(Text(line).rfind("0 row(s) affected (", 0), 0u) << Text(line);
@@ -390,7 +401,7 @@ TEST_F(SQLFrameTest, WhileTheDebugThreadRunsNothingIsSent) {
     frame->SetText(u"SET @sqlframe_busy = 1");
     frame->Execute(false);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text.substr(0, boxes[0].text.find('\r')), "Process not accessible");
+    EXPECT_EQ(boxes[0].text, kProcessNotAccessible) << "Pause or Reset stops the run";
     EXPECT_EQ(boxes[0].type, ui::mtWarning);
     EXPECT_EQ(frame->edMessages->WideText(), SQLWindowIntroText()) << "the messages stay as they were";
     EXPECT_EQ(afterExecutions, 0);
@@ -430,7 +441,9 @@ TEST_F(SQLFrameTest, ALongStatementLeavesTheWindowServedAndRefusesTheCommands) {
     timer.stop();
     EXPECT_GE(ticks, 3) << "the window's thread served its timer while the statement ran";
     ASSERT_EQ(boxes.size(), 1u) << "the second Execute is refused";
-    EXPECT_EQ(boxes[0].text.substr(0, boxes[0].text.find('\r')), "Process not accessible");
+    // Pause is off while the window's own statement runs: the box offers what the user can do then.
+    EXPECT_EQ(boxes[0].text, kOwnStatementRunning);
+    EXPECT_EQ(boxes[0].text.find("Pause"), std::string::npos) << boxes[0].text;
     EXPECT_EQ(DockedLabel(), "slept | i");
     EXPECT_EQ(frame->DockedDataView()->dsResult->DataSet()->Fields()[1]->AsString(), "41");
     EXPECT_EQ(afterExecutions, 1);

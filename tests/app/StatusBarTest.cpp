@@ -3,6 +3,7 @@
 #include "app/common/uArtworkImages.h"
 #include "app/common/uHintWindow.h"
 #include "app/common/uWindowFileHelpers.h"
+#include "app/shell/uDebugCommands.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/controls/Clock.h"
 #include "platform/ui/desktop/Shell.h"
@@ -17,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,29 +90,23 @@ TEST_F(StatusBarTest, APressOnTheNoticeOpensTheDownloadPage) {
     EXPECT_EQ(opened, std::vector<std::string>{"http://www.veltrane.org/download.php"});
 }
 
-// A panel that the window's edge cuts (a long message in a window of 1000 pixels) is read whole in its
-// hint; a panel shown whole has none, and neither has the cut one once the window is wide enough.
-TEST(StatusBarHintTest, APanelCutByTheWindowsEdgeShowsItsWholeTextAsTheHint) {
-    ui::TManualClockScope clock;
-    ui::TApplication application;
-    InstallHintWindow();
-    InstallHintTuner(false);
-    imaging::TPngImageList images{nullptr};
-    AddArtworkImages(images, {"STATUS_NOTICE", "STATUS_DATABASE"});
-    ui::TForm form{nullptr};
-    form.SetBounds(0, 0, 1000, 200);
-    TAppStatusBar bar{&form, &images};
-    form.Show();
-    const std::string message = "Taken by the EXIT handler of `sample`.`add_order`: Duplicate entry '1' for "
-                                "key 'PRIMARY', which going on runs next";
-    bar.SetCaretPos({4, 2});
-    bar.SetServerText("10.11.6-MariaDB");
-    bar.SetDatabaseText("veltrane_sample");
-    bar.SetRunStateText("Paused");
-    bar.SetMessageText(message);
-    uitest::ProcessEvents();
-    ui::TStatusBar& statusBar = *bar.Bar();
-    const auto hintAt = [&](int panel) {
+// The bar of a main window 1000 pixels wide, with the program's hints on a clock of the test's own.
+class StatusBarHintTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InstallHintWindow();
+        InstallHintTuner(false);
+        AddArtworkImages(images, {"STATUS_NOTICE", "STATUS_DATABASE"});
+        form.SetBounds(0, 0, 1000, 200);
+        bar = std::make_unique<TAppStatusBar>(&form, &images);
+        form.Show();
+        bar->SetCaretPos({4, 2});
+        bar->SetDatabaseText("veltrane_sample");
+        bar->SetRunStateText("Paused");
+    }
+    // The hint shown once the mouse rests in the middle of the panel's part in the window.
+    std::string HintAt(int panel) {
+        ui::TStatusBar& statusBar = *bar->Bar();
         application.CancelHint();
         const ui::TRect shown = statusBar.PanelRect(panel);
         const QPoint at((shown.Left + std::min(shown.Right, statusBar.ClientWidth())) / 2, 8);
@@ -120,15 +115,66 @@ TEST(StatusBarHintTest, APanelCutByTheWindowsEdgeShowsItsWholeTextAsTheHint) {
         QApplication::sendEvent(statusBar.Widget(), &move);
         clock->Advance(application.HintPause());
         return application.HintWindow() ? application.HintWindow()->Text() : std::string("(none)");
-    };
+    }
+
+    ui::TManualClockScope clock;
+    ui::TApplication application;
+    imaging::TPngImageList images{nullptr};
+    ui::TForm form{nullptr};
+    std::unique_ptr<TAppStatusBar> bar;
+};
+
+// A panel that the window's edge cuts (a long message in a window of 1000 pixels) is read whole in its
+// hint; a panel shown whole has none, and neither has the cut one once the window is wide enough.
+TEST_F(StatusBarHintTest, APanelCutByTheWindowsEdgeShowsItsWholeTextAsTheHint) {
+    const std::string message = "Taken by the EXIT handler of `sample`.`add_order`: Duplicate entry '1' for "
+                                "key 'PRIMARY', which going on runs next";
+    bar->SetServerText("10.11.6-MariaDB");
+    bar->SetMessageText(message);
+    uitest::ProcessEvents();
+    ui::TStatusBar& statusBar = *bar->Bar();
     ASSERT_LT(statusBar.PanelRect(spMessage).Width(), statusBar.Panels()[spMessage]->Width());
-    EXPECT_EQ(hintAt(spMessage), message);
-    EXPECT_EQ(hintAt(spDatabase), "(none)") << "a panel shown whole";
+    EXPECT_EQ(HintAt(spMessage), message);
+    EXPECT_EQ(HintAt(spDatabase), "(none)") << "a panel shown whole";
 
     form.SetBounds(0, 0, 1600, 200);
     uitest::ProcessEvents();
     ASSERT_GE(statusBar.PanelRect(spMessage).Width(), statusBar.Panels()[spMessage]->Width());
-    EXPECT_EQ(hintAt(spMessage), "(none)") << "in a window wide enough";
+    EXPECT_EQ(HintAt(spMessage), "(none)") << "in a window wide enough";
+}
+
+// What a step or run pressed during the SQL window's statement says is read whole in a main window of
+// its default width, beside the server's and the database's panels, also where the update notice
+// shows: the notice then keeps its picture, to be clicked, and gives its text in the hint; in a wider
+// window, or without a message, it shows whole again.
+TEST_F(StatusBarHintTest, TheWaitingCommandsMessageShowsWholeAtTheDefaultWidth) {
+    bar->SetServerText("MySQL Server: 10.11.19-MariaDB-0+deb12u1");
+    ui::TStatusBar& statusBar = *bar->Bar();
+    const auto wholeMessage = [&] {
+        return statusBar.PanelRect(spMessage).Left + statusBar.Panels()[spMessage]->Width() <=
+               statusBar.ClientWidth();
+    };
+    for (const bool notice : {false, true}) {
+        bar->ShowUpdateNotice(notice);
+        for (const char* command : {"Step over", "Run to cursor"}) {
+            bar->SetMessageText(WaitsForSQLStatementText(command));
+            uitest::ProcessEvents();
+            EXPECT_TRUE(wholeMessage()) << command << (notice ? ", with the update notice" : "");
+        }
+    }
+    const int picture = statusBar.Panels()[spNotice]->Width();
+    EXPECT_GT(picture, 0);
+    EXPECT_LT(picture, 40) << "the notice's picture alone";
+    EXPECT_EQ(HintAt(spNotice), TStatusPanelTexts::kNoticeText);
+
+    form.SetBounds(0, 0, 1600, 200);
+    uitest::ProcessEvents();
+    EXPECT_EQ(statusBar.Panels()[spNotice]->Width(), bar->Texts().Panel(spNotice).needed) << "room enough";
+    EXPECT_TRUE(wholeMessage());
+    bar->SetMessageText("");
+    form.SetBounds(0, 0, 1000, 200);
+    uitest::ProcessEvents();
+    EXPECT_EQ(statusBar.Panels()[spNotice]->Width(), bar->Texts().Panel(spNotice).needed) << "no message";
 }
 
 TEST_F(StatusBarTest, NeedsAnOwnerAndImages) {

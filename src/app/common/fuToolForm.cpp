@@ -39,7 +39,9 @@ TfmToolForm* CreateToolForm(ui::TCustomForm* owner, const std::string& caption, 
     frame->SetAlign(ui::alClient);
     form->SetFormBorderStyle(ui::bsSizeToolWin);
     form->SetPosition(ui::poOwnerFormCenter);
-    form->SetFormStyle(ui::fsStayOnTop);
+    // Above its owner, as the floating panels are, and not above every window: the window the user
+    // asks for, or whose caption is clicked, comes in front of it.
+    form->SetOwnerForm(owner);
     form->SetCaption(caption);
     form->SetClientSize(width, height);
     return form;

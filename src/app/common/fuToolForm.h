@@ -26,7 +26,7 @@ private:
     bool freeOnClose_;
 };
 
-// A sizeable tool window over `frame`, centred on `owner` and on top, sized to the frame. Closing it
+// A sizeable tool window over `frame`, centred on `owner` and above it, sized to the frame. Closing it
 // frees it when `freeOnClose`, else hides it; destroying it frees the frame when `ownsFrame`.
 TfmToolForm* CreateToolForm(ui::TCustomForm* owner, const std::string& caption, ui::TControl* frame,
                             bool ownsFrame, bool freeOnClose);

@@ -580,9 +580,6 @@ void TfmMain::ShowToolWindow(int tool) {
         return;
     }
     if (tool < 0 || tool >= static_cast<int>(std::size(tools))) throw rtl::Exception("Unknown tool type");
-    // The SQL window opens with the statement it kept selected: typing replaces it, and Ctrl+Enter
-    // alone runs it again.
-    if (tools[tool].control == &frmSQL_->TextEditor().Editor() && !frmSQL_->Showing()) frmSQL_->SelectText();
     Panel(tools[tool].panel).MakeVisible();
     // The user asked for this window: it comes forward with the keyboard, also when it floats.
     if (ui::TCustomForm* form = ui::GetParentForm(tools[tool].control)) form->Show();

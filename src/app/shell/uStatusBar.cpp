@@ -19,11 +19,13 @@ ui::TWinControl* CheckedOwner(ui::TWinControl* owner, imaging::TPngImageList* im
 // The gap between a panel's image and its text.
 constexpr int kImageGap = 2;
 
-// A panel that the window's edge cuts shows its whole text as the hint while the mouse is on it. The
-// program's hint tuner shows a control's own hint, so the bar takes the text as its hint.
+// A panel that the window's edge cuts, or that gave up room to another, shows its whole text as the
+// hint while the mouse is on it. The program's hint tuner shows a control's own hint, so the bar takes
+// the text as its hint.
 class TCutPanelsStatusBar : public ui::TStatusBar {
 public:
-    using ui::TStatusBar::TStatusBar;
+    TCutPanelsStatusBar(ui::TComponent* owner, const TStatusPanelTexts& texts)
+        : ui::TStatusBar(owner), texts_(texts) {}
 
 protected:
     void WndProc(ui::TMessage& message) override {
@@ -43,17 +45,23 @@ private:
         if (SimplePanel()) return -1;
         for (int i = 0; i < Panels().Count(); ++i)
             if (const ui::TRect shown = PanelRect(i); shown.Contains(point))
-                return shown.Width() < Panels()[i]->Width() && !Panels()[i]->Text().empty() ? i : -1;
+                return shown.Width() < texts_.Panel(static_cast<TStatusPanelIndex>(i)).needed &&
+                               !Panels()[i]->Text().empty()
+                           ? i
+                           : -1;
         return -1;
     }
+
+    const TStatusPanelTexts& texts_;
 };
 
 } // namespace
 
 TAppStatusBar::TAppStatusBar(ui::TWinControl* owner, imaging::TPngImageList* images)
-    : ui::TComponent(CheckedOwner(owner, images)), bar_(new TCutPanelsStatusBar(owner)), images_(images),
-      texts_(images->Width(),
-             [this](const std::string& text) { return TextWidthInFont(text, bar_->Font()); }) {
+    : ui::TComponent(CheckedOwner(owner, images)), bar_(new TCutPanelsStatusBar(owner, texts_)),
+      images_(images), texts_(images->Width(), [this](const std::string& text) {
+          return TextWidthInFont(text, bar_->Font());
+      }) {
     bar_->SetName("sbMain");
     bar_->SetParent(owner);
     bar_->SetAlign(ui::alBottom);
@@ -63,6 +71,7 @@ TAppStatusBar::TAppStatusBar(ui::TWinControl* owner, imaging::TPngImageList* ima
     };
     bar_->OnMouseDown = [this](ui::TObject* sender, ui::TMouseButton button, ui::TShiftState shift, int x,
                                int y) { BarMouseDown(sender, button, shift, x, y); };
+    bar_->OnResize = [this](ui::TObject*) { ShowTexts(); };
     CreatePanels();
 }
 
@@ -107,6 +116,7 @@ void TAppStatusBar::SetMessageText(const std::string& text) {
 }
 
 void TAppStatusBar::ShowTexts() {
+    texts_.SetRoom(bar_->ClientWidth());
     for (TStatusPanelIndex index : {spNotice, spCaret, spServer, spDatabase, spRunState, spMessage}) {
         ui::TStatusPanel* panel = bar_->Panels()[index];
         panel->SetText(texts_.Panel(index).text);
@@ -121,6 +131,8 @@ void TAppStatusBar::DrawPanel(ui::TStatusBar* bar, ui::TStatusPanel* panel, cons
         images_->Draw(*bar->Canvas(), rect.Left, rect.Top, image);
         textLeft += images_->Width() + kImageGap;
     }
+    // A panel that gave up its room to another shows its picture alone.
+    if (panel->Width() < texts_.Panel(static_cast<TStatusPanelIndex>(panel->Index())).needed) return;
     bar->Canvas()->TextOut(textLeft, rect.Top, panel->Text());
 }
 

@@ -24,6 +24,8 @@ inline constexpr int kStatusPanelCount = 6;
 struct TStatusPanelState {
     std::string text;
     int width = 0;
+    // What the whole text takes; more than `width` where the panel gives up room to another.
+    int needed = 0;
 };
 
 class TStatusPanelTexts {
@@ -43,6 +45,9 @@ public:
     // " %s "; empty hides the panel.
     void SetRunStateText(const std::string& text);
     void SetMessageText(const std::string& text);
+    // The bar's width: where the panels need more, the update notice makes room for a message by
+    // showing its picture alone. 0 (the start): no limit.
+    void SetRoom(int width);
 
     const TStatusPanelState& Panel(TStatusPanelIndex index) const { return panels_[index]; }
     // The notice is shown and the point `x` of the bar lies on it.
@@ -51,8 +56,11 @@ public:
 private:
     // Empty hides the panel (width 0); otherwise it is as wide as the text, its image and a margin.
     void SetPanelText(TStatusPanelIndex index, const std::string& text, bool hasImage);
+    // The notice's width by the room the others leave.
+    void FitNotice();
 
     int imageWidth_;
+    int room_ = 0;
     std::function<int(const std::string&)> textWidth_;
     std::array<TStatusPanelState, kStatusPanelCount> panels_;
 };

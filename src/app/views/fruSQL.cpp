@@ -27,6 +27,8 @@
 #include "platform/ui/windows/Dialogs.h"
 #include "widecontrols/uUcStdCtrls.h"
 
+#include <optional>
+
 namespace app {
 namespace {
 
@@ -71,6 +73,46 @@ void PullLocals(core::IDBAConnection& connection, const engine::TRoutine& routin
     engine::PullVariablesWithWarningCount(connection, variables, nullptr, false, 0, {&routine, 0});
     for (std::size_t i = before; i < warnings.size(); ++i)
         execution.messages.push_back(rtl::Utf8ToUtf16(engine::WarningText(warnings[i])));
+}
+
+// A statement in one line of the messages, however it was laid out: its line breaks and indents one
+// blank each; a long one is cut.
+std::u16string OneLine(std::u16string_view statement) {
+    constexpr std::size_t kLongest = 100;
+    std::u16string line;
+    bool blank = true;
+    for (char16_t c : statement) {
+        const bool layout = c == u'\r' || c == u'\n' || c == u'\t' || c == u' ';
+        if (!layout)
+            line += c;
+        else if (!blank)
+            line += u' ';
+        blank = layout;
+    }
+    if (!line.empty() && line.back() == u' ') line.pop_back();
+    if (line.size() > kLongest) line = line.substr(0, kLongest - 3) + u"...";
+    return line;
+}
+
+// Of a selection's statements, the one at `failed` failed: the lines naming those after it, which did
+// not run (none when it was the last).
+std::vector<std::u16string> NotRunLines(const std::vector<std::u16string>& statements, std::size_t failed) {
+    if (failed + 1 >= statements.size()) return {};
+    std::vector<std::u16string> lines{rtl::Utf8ToUtf16(
+        rtl::Format("Statement %d of %d failed; these did not run:", static_cast<int>(failed + 1),
+                    static_cast<int>(statements.size())))};
+    for (std::size_t i = failed + 1; i < statements.size(); ++i)
+        lines.push_back(u"  " + OneLine(statements[i]));
+    return lines;
+}
+
+// Which of several statements the rows shown (docked, or in a Data window) belong to.
+std::u16string RowsShownLine(const std::vector<std::u16string>& statements, std::size_t shown,
+                             bool separateWindow) {
+    return rtl::Utf8ToUtf16(rtl::Format("The %s holds the rows of statement %d of %d: ",
+                                        separateWindow ? "Data window" : "Resultset page",
+                                        static_cast<int>(shown + 1), static_cast<int>(statements.size()))) +
+           OneLine(statements[shown]);
 }
 
 } // namespace
@@ -253,7 +295,9 @@ std::vector<std::u16string> TfrmSQL::StatementsToRun() const {
 
 void TfrmSQL::Execute(bool separateWindow) {
     if (veltrane_->Busy()) {
-        ui::MessageDlg(kProcessNotAccessible, ui::mtWarning, {ui::mbOK});
+        // Pause has nothing to stop while the statement running is this window's own.
+        ui::MessageDlg(veltrane_->InSessionWork() ? kOwnStatementRunning : kProcessNotAccessible,
+                       ui::mtWarning, {ui::mbOK});
         return;
     }
     const rtl::ScopeExit refreshViews([this] {
@@ -275,14 +319,23 @@ void TfrmSQL::Execute(bool separateWindow) {
         }
     }
     const bool closed = StopWatchingClose() || !Showing();
-    std::shared_ptr<core::IQueryResult> shown;
+    std::optional<std::size_t> shown;
     for (std::size_t i = 0; i < executions.size(); ++i) {
         for (const auto& line : executions[i].messages)
             edMessages->WideLines().Add(line);
-        if (executions[i].result) shown = executions[i].result;
+        if (executions[i].result) shown = i;
         if (closed) ReportToOutput(statements[i], executions[i]);
     }
-    ShowResult(shown, separateWindow);
+    if (executions.back().failed) {
+        for (const auto& line : NotRunLines(statements, executions.size() - 1)) {
+            edMessages->WideLines().Add(line);
+            if (closed) TellOutput(engine::mkInformation, line);
+        }
+    }
+    // Only one result shows: of several statements, the Messages page says whose it is.
+    if (shown && statements.size() > 1)
+        edMessages->WideLines().Add(RowsShownLine(statements, *shown, separateWindow));
+    ShowResult(shown ? executions[*shown].result : nullptr, separateWindow);
 }
 
 // A close shows as the frame's hiding; moving the window between docked and floating hides it too,
@@ -302,28 +355,22 @@ bool TfrmSQL::StopWatchingClose() {
     return closedMeanwhile_;
 }
 
-void TfrmSQL::SelectText() {
-    editor_->Editor().Model().SelectAll();
+void TfrmSQL::TellOutput(engine::TDebugMessageKind kind, std::u16string text,
+                         std::shared_ptr<core::IQueryResult> result) {
+    const engine::TRoutine& main = veltrane_->MainRoutine();
+    veltrane_->Messages().NotifyEvent(std::make_shared<engine::TDebuggMessageEvent>(
+        veltrane_, std::move(result), -1, main.Kind(), main.Name(), std::move(text), kind));
 }
 
 void TfrmSQL::ReportToOutput(std::u16string_view statement, const TSQLExecution& execution) {
-    const auto tell = [this](engine::TDebugMessageKind kind, std::u16string text,
-                             std::shared_ptr<core::IQueryResult> result = nullptr) {
-        const engine::TRoutine& main = veltrane_->MainRoutine();
-        veltrane_->Messages().NotifyEvent(std::make_shared<engine::TDebuggMessageEvent>(
-            veltrane_, std::move(result), -1, main.Kind(), main.Name(), std::move(text), kind));
-    };
-    // One line, however the statement was laid out.
-    std::u16string oneLine;
-    for (char16_t c : statement)
-        if (c != u'\r') oneLine += c == u'\n' || c == u'\t' ? u' ' : c;
-    tell(engine::mkInformation, u"The SQL window was closed while its statement ran: " + oneLine);
+    TellOutput(engine::mkInformation,
+               u"The SQL window was closed while its statement ran: " + OneLine(statement));
     for (std::size_t i = 0; i < execution.messages.size(); ++i) {
         // The rows stay at hand: Show results opens them.
         if (i == 0 && execution.result)
-            tell(engine::mkQueryResult, execution.messages[i], execution.result);
+            TellOutput(engine::mkQueryResult, execution.messages[i], execution.result);
         else
-            tell(execution.failed ? engine::mkError : engine::mkInformation, execution.messages[i]);
+            TellOutput(execution.failed ? engine::mkError : engine::mkInformation, execution.messages[i]);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/ui/controls/Menus.h"
 #include "platform/ui/windows/Forms.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,7 +20,8 @@ class TSQLScriptEditorPlugin;
 }
 namespace engine {
 class TVeltrane;
-}
+enum TDebugMessageKind : std::uint8_t;
+} // namespace engine
 namespace rtl {
 class TStringList;
 }
@@ -40,6 +42,11 @@ namespace app {
 inline constexpr const char* kProcessNotAccessible =
     "Process not accessible\r\n\r\nThe debugged session is running a statement. Wait until it stops, or "
     "stop it with Pause or Reset (Ctrl+F2), then run the SQL again.";
+
+// The refusal while the SQL window's own statement runs: there is nothing to pause then.
+inline constexpr const char* kOwnStatementRunning =
+    "Process not accessible\r\n\r\nThe SQL window's statement is still running. Wait until it ends, or "
+    "end it with Reset (Ctrl+F2), then run the SQL again.";
 
 // What the Messages page of the SQL window shows before the first execution.
 std::u16string SQLWindowIntroText();
@@ -82,13 +89,12 @@ public:
     void SetText(std::u16string_view text);
     void FocusEditor();
     // The statements of the selection, each without its delimiter, else the statement under the
-    // caret; refused with a warning while the debug thread is busy. A failed statement ends the
-    // execution; the last rows returned are shown. A window closed while its statements run leaves
-    // them running; once they have ended, Output tells of them, their rows there too, also when the
-    // window was opened again meanwhile.
+    // caret; refused with a warning while the debug thread or the window's own statement is busy. A
+    // failed statement ends the execution, and Messages names those that did not run; the last rows
+    // returned are shown, and of several statements Messages says whose. A window closed while its
+    // statements run leaves them running; once they have ended, Output tells of them, their rows
+    // there too, also when the window was opened again meanwhile.
     void Execute(bool separateWindow);
-    // The kept text selected, so that typing replaces it and Ctrl+Enter runs it again.
-    void SelectText();
 
     TfrmTextEditor& TextEditor() const { return *editor_; }
     TfrmDataView* DockedDataView() const { return dataView_; }
@@ -118,6 +124,8 @@ private:
     void ShowResult(const std::shared_ptr<core::IQueryResult>& result, bool separateWindow);
     // What the statement of a window closed meanwhile did, told in Output.
     void ReportToOutput(std::u16string_view statement, const TSQLExecution& execution);
+    void TellOutput(engine::TDebugMessageKind kind, std::u16string text,
+                    std::shared_ptr<core::IQueryResult> result = nullptr);
     void FreeDockedDataView();
     // F6: the keyboard to the result rows, or back to the statement.
     void SwitchPane();

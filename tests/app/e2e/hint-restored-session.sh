@@ -129,7 +129,8 @@ for round in $(seq 1 "$rounds"); do rest_on_button "a$round" "after About"; done
 
 echo "5. A status message longer than its panel is read whole in the hint"
 keys "$main" key ctrl+F1
-type_main_block "BEGIN" "  SELEC 1;" "END"
+# A misspelt word long enough that the message passes the main window's edge.
+type_main_block "BEGIN" "  SELEC_THE_ROWS_OF_A_STATEMENT_MISSPELT_AT_ITS_FIRST_WORD 1;" "END"
 keys "$main" key F9
 sleep 2
 xdotool mousemove "$((X + WIDTH - 40))" "$((Y + HEIGHT - 10))"

@@ -54,9 +54,12 @@ fail() {
   exit 1
 }
 
-# The web site: a reply naming the program's own version, and a log of the requests.
+# The web site: a reply naming the program's own version (the project's, which the program reports),
+# so that no update notice shows, and a log of the requests.
 mkdir -p "$work/site"
-echo "0.0.0.0" >"$work/site/latest_version_info"
+sed -n 's/^project(Veltrane VERSION \([0-9.]*\).*/\1/p' "$(dirname "${BASH_SOURCE[0]}")/../../../CMakeLists.txt" \
+  >"$work/site/latest_version_info"
+[ -s "$work/site/latest_version_info" ] || { echo "no project version in CMakeLists.txt" >&2; exit 1; }
 site_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 python3 -m http.server --bind 127.0.0.1 --directory "$work/site" "$site_port" 2>"$work/site.log" >/dev/null &
 pids+=($!)

@@ -12,7 +12,6 @@ program=$1 camera=$2 shots=$3
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 start_window_manager
-echo "1.0.0.0" >"$work/site/latest_version_info"
 
 . "$here/relay.sh"
 port=$(free_port)

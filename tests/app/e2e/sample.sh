@@ -9,8 +9,6 @@ set -euo pipefail
 program=$1 camera=$2 shots=$3
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
-# The site names this very version: no update notice in the picture.
-echo "1.0.0.0" >"$work/site/latest_version_info"
 
 echo "1. The sample database is loaded and the README's main block typed as it stands there"
 mysql -e "CREATE USER IF NOT EXISTS 'sample'@'%'; GRANT ALL ON veltrane_sample.* TO 'sample'@'%'"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # F8 and F9 pressed at a stop while the SQL window's statement runs: the status bar says that the
-# command waits for the statement, nothing of the run goes to the server meanwhile, and the command
-# runs once the statement has ended.
+# command waits for the statement (read whole at the main window's default width), nothing of the run
+# goes to the server meanwhile, and the command runs once the statement has ended.
 #   sql-waiting-step.sh <veltrane> <screenshot tool> <folder for screenshots>
 set -euo pipefail
 program=$1 camera=$2 shots=$3
@@ -54,9 +54,18 @@ sql=$(window '^SQL$' 10) || fail "Tools > SQL showed no SQL window"
 xdotool windowmove "$sql" 640 20
 sleep 0.5
 
-echo "2. F8 while the SQL window's statement runs waits for it, and says so"
+echo "2. F8 while the SQL window's statement runs waits for it, and says so, whole at the default width"
 sleep_in_sql_window
 keys "$main" key F8
+sleep 0.5
+"$camera" "$shots/step-waits-default-width.png"
+# Read whole, the message panel has no hint standing in for it.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove 5 5
+sleep 0.2
+xdotool mousemove --window "$main" "$((WIDTH - 3))" "$((HEIGHT - 10))"
+xdotool mousemove_relative 1 0
+seen=$(hint | cut -d' ' -f2-) && fail "at the default width the status bar cuts its message: \"$seen\""
 status_says "Step over waits until the SQL window's statement ends" || fail "the status bar says \"$seen\""
 "$camera" "$shots/step-waits.png"
 [ "$(sleeping)" -gt 0 ] || fail "the statement ended before the step was checked"
