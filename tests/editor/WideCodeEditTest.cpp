@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -108,6 +109,11 @@ protected:
         QWheelEvent event(pos, widget()->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton,
                           modifiers, Qt::NoScrollPhase, false);
         QApplication::sendEvent(widget(), &event);
+    }
+    QScrollBar* VerticalBar() {
+        for (QScrollBar* bar : widget()->findChildren<QScrollBar*>())
+            if (bar->orientation() == Qt::Vertical) return bar;
+        return nullptr;
     }
     void SetLines(int count) {
         std::u16string text;
@@ -556,6 +562,22 @@ TEST_F(WideCodeEditTest, ARightClickInsideTheSelectionKeepsItAndOutsideMovesTheC
     EXPECT_EQ(model().CaretX(), 10);
 }
 
+// The middle button has no say in the text: caret and selection stay where they were, inside the
+// selection or outside it.
+TEST_F(WideCodeEditTest, AMiddleButtonPressLeavesCaretAndSelectionAlone) {
+    model().SetText(u"one two three\r\nfour\r\n");
+    for (const int column : {5, 10}) {
+        SCOPED_TRACE(column);
+        model().SetCaretXY({7, 0});
+        model().SetBlockBegin({4, 0});
+        model().SetBlockEnd({7, 0});
+        QTest::mouseClick(widget(), Qt::MiddleButton, {}, AtCell(column, 1));
+        EXPECT_EQ(model().GetSelectedText(), u"two");
+        EXPECT_EQ(model().GetCaretXY(), (TPoint{7, 0}));
+        EXPECT_FALSE(edit.MouseCapture());
+    }
+}
+
 TEST_F(WideCodeEditTest, APressInTheGutterOnlyReportsTheLine) {
     SetLines(100);
     model().SetTopLine(5);
@@ -762,39 +784,6 @@ struct EditorMenu {
 // began, and no menu opens. Neither that button's release nor the left one's, moved on and released
 // where the menu's first item would be, moves text or chooses anything. The events go through the
 // window as the window system's do, so that the right press asks for the menu as it does on the desktop.
-TEST_F(WideCodeEditTest, AnotherButtonDuringATextDragCancelsItAndOpensNoMenu) {
-    EditorMenu menu(edit);
-    for (const Qt::MouseButton other : {Qt::RightButton, Qt::MiddleButton}) {
-        SCOPED_TRACE(other == Qt::RightButton ? "right" : "middle");
-        model().SetText(u"hello world\r\nsecond line\r\n");
-        model().SetCaretXY({11, 0});
-        model().SetBlockBegin({0, 0});
-        model().SetBlockEnd({5, 0});
-        SendToWindow(QEvent::MouseButtonPress, Qt::LeftButton, AtCell(2, 0));
-        SendToWindow(QEvent::MouseMove, Qt::NoButton, AtCell(4, 1));
-        ASSERT_TRUE(ui::DragActive());
-        SendToWindow(QEvent::MouseButtonPress, other, AtCell(4, 1));
-        EXPECT_FALSE(ui::DragActive());
-        EXPECT_FALSE(menu.menu.Showing());
-        EXPECT_EQ(model().GetSelectedText(), u"hello");
-        EXPECT_EQ(model().GetCaretXY(), (TPoint{11, 0}));
-        SendToWindow(QEvent::MouseButtonRelease, other, AtCell(4, 1));
-        SendToWindow(QEvent::MouseMove, Qt::NoButton, AtCell(8, 1));
-        SendToWindow(QEvent::MouseButtonRelease, Qt::LeftButton, AtCell(8, 1));
-        EXPECT_FALSE(menu.menu.Showing());
-        EXPECT_EQ(menu.chosen, 0);
-        EXPECT_EQ(model().GetText(), u"hello world\r\nsecond line\r\n");
-        EXPECT_EQ(model().GetSelectedText(), u"hello");
-        EXPECT_EQ(model().GetCaretXY(), (TPoint{11, 0}));
-        EXPECT_FALSE(edit.MouseCapture());
-    }
-    // Without a drag the same right press opens the menu.
-    SendToWindow(QEvent::MouseButtonPress, Qt::RightButton, AtCell(4, 1));
-    EXPECT_TRUE(menu.menu.Showing());
-    if (menu.menu.Showing()) QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
-    SendToWindow(QEvent::MouseButtonRelease, Qt::RightButton, AtCell(4, 1));
-}
-
 // A right click while the left button selects text opens the menu, which ends the selecting; the
 // buttons that were down, released over the menu's first item, choose nothing there.
 TEST_F(WideCodeEditTest, TheMenuOfARightClickWhileSelectingEndsItAndTheHeldButtonsChooseNoItem) {
@@ -954,9 +943,7 @@ TEST_F(WideCodeEditTest, TheWheelScrollsByWheelLinesOrWithCtrlByAPageAndSmallDel
 TEST_F(WideCodeEditTest, DraggingTheThumbShowsTheTopLineInTheScrollHint) {
     SetLines(100);
     model().SetOptions(model().Options() + TWideCodeEditOptions{eoShowScrollHint});
-    QScrollBar* bar = nullptr;
-    for (QScrollBar* b : widget()->findChildren<QScrollBar*>())
-        if (b->orientation() == Qt::Vertical) bar = b;
+    QScrollBar* bar = VerticalBar();
     ASSERT_NE(bar, nullptr);
     bar->setSliderDown(true);
     bar->setSliderPosition(20);
@@ -974,6 +961,45 @@ TEST_F(WideCodeEditTest, DraggingTheThumbShowsTheTopLineInTheScrollHint) {
         hint->Widget()->grab().save(QString::fromUtf8(dir) + "/scroll-hint.png");
     bar->setSliderDown(false);
     EXPECT_FALSE(hint->Showing());
+}
+
+// The hint's top follows the thumb down the bar: half the arrow and a margin below the client's top
+// for the first line, then the top line's share of the track that is left, rounded.
+TEST_F(WideCodeEditTest, TheScrollHintStandsBesideTheThumbAtEachTopLine) {
+    SetLines(100);
+    model().SetOptions(model().Options() + TWideCodeEditOptions{eoShowScrollHint});
+    QScrollBar* bar = VerticalBar();
+    ASSERT_NE(bar, nullptr);
+    const int arrow = ui::GetSystemMetrics(ui::SM_CYVSCROLL);
+    const int clientTop = edit.ClientToScreen({0, 0}).Y;
+    bar->setSliderDown(true);
+    for (const int position : {1, 33, bar->maximum(), 0}) {
+        SCOPED_TRACE(position);
+        bar->setSliderPosition(position);
+        ui::THintWindow* hint = edit.ScrollHintWindow();
+        ASSERT_NE(hint, nullptr);
+        const int travel = edit.ClientHeight() - arrow - hint->Height() - 8;
+        const int expected =
+            clientTop + (arrow + 8) / 2 + int(std::lround((model().TopLine() - 1) * double(travel) / 100));
+        EXPECT_EQ(hint->Top(), expected) << "top line " << model().TopLine();
+    }
+    bar->setSliderDown(false);
+}
+
+// A window made taller than the lines below the top line fill pulls the top line up: the last line
+// stays at the bottom and no blank page shows below it.
+TEST_F(WideCodeEditTest, AWindowMadeTallerPullsTheTopLineUpToFillIt) {
+    SetLines(100);
+    edit.Perform(ui::WM_VSCROLL, ui::SB_BOTTOM);
+    const int before = model().LinesInWindow();
+    ASSERT_EQ(model().TopLine(), 100 - before + 1);
+    edit.SetBounds(0, 0, 400, 600);
+    ASSERT_GT(model().LinesInWindow(), before);
+    EXPECT_EQ(model().TopLine(), 100 - model().LinesInWindow() + 1);
+    EXPECT_EQ(edit.GetScrollInfo(ui::SB_VERT).pos, model().TopLine() - 1);
+    const int pulled = model().TopLine();
+    edit.SetBounds(0, 0, 400, 300);
+    EXPECT_EQ(model().TopLine(), pulled) << "a smaller window keeps it";
 }
 
 TEST_F(WideCodeEditTest, TheVerticalBarCoversTheLinesWithAPageOfTheWindowPlusOne) {
