@@ -2167,6 +2167,12 @@ void TDBAStatementInterpreter::VisitAssignation(const std::shared_ptr<IAssignati
         DispatchLeftStoreWarnings(Routine(), Block(), Debugger(), statement);
 }
 
+void TDBAStatementInterpreter::VisitDOStatement(const std::shared_ptr<IDOStatement>& statement) {
+    TStatementInterpreter::VisitDOStatement(statement);
+    if (const auto& rowCount = DBAProgramOf(Routine()).RowCount())
+        rowCount->SetValue(Routine().Program().ValueFactory().CreateInteger(0));
+}
+
 void TDBAStatementInterpreter::FollowSettings(unsigned settings) {
     TDBAProgram& program = DBAProgramOf(Routine());
     // The main block has no mode of its own.
@@ -2266,6 +2272,11 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
         if (error.ErrorCode() != kErrorRecursiveFunction || error.Handled()) throw;
         throw AsTheServerRecurses(error, Routine());
     }
+    // The block that declares the locals a query reads ends with a count of 0 where the query's
+    // rows leave -1.
+    if (statement->InDeclaringBlock() && statement->ReturnsRows())
+        if (const auto& rowCount = DBAProgramOf(Routine()).RowCount())
+            rowCount->SetValue(Routine().Program().ValueFactory().CreateInteger(-1));
     if (const unsigned settings = statement->FollowedSettings()) FollowSettings(settings);
 }
 

@@ -57,6 +57,8 @@ public:
     void VisitRoutineCall(const std::shared_ptr<IRoutineCall>& statement) override;
     // Also raises what a non-strict store cut or clamped.
     void VisitAssignation(const std::shared_ptr<IAssignation>& statement) override;
+    // DO leaves ROW_COUNT() 0.
+    void VisitDOStatement(const std::shared_ptr<IDOStatement>& statement) override;
     void VisitServerSideStatement(const std::shared_ptr<TDBAServerSideStatement>& statement) override;
     void VisitOpenCursor(const std::shared_ptr<TDBAOpenCursor>& statement) override;
     void VisitFetchCursor(const std::shared_ptr<TDBAFetchCursor>& statement) override;

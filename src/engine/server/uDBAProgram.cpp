@@ -171,6 +171,7 @@ std::vector<std::pair<std::string, const TFoldedInto*>> TDBAProgram::UncountedFo
 void TDBAProgram::Run(const std::shared_ptr<IDebugger>& debugger) {
     const auto& block = MainRoutine().Block();
     failureTrail_.clear();
+    definersNoted_.clear();
     CompileCalledProcedures();
     // The session may have changed it since the last run, or be another.
     ForgetDivPrecisionIncrement();

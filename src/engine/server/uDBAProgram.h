@@ -99,6 +99,12 @@ public:
     void NoteCalledFunction(std::string name) {
         if (compiling_) calledFunctions_[compiling_].push_back(std::move(name));
     }
+    // The session's CURRENT_USER() where the run's owner read it, and the routines whose definer's
+    // rights Output noted in this run.
+    std::optional<std::string>& SessionUser() { return sessionUser_; }
+    std::unordered_set<const TRoutine*>& DefinersNoted() { return definersNoted_; }
+    // The routine being compiled; null between compiles.
+    const TRoutine* Compiling() const { return compiling_; }
     // Read at the run's first quotient of decimals, which most runs never reach, and kept for the run.
     int DivPrecisionIncrement() override;
     // Read again at the next quotient: a SET may have changed it.
@@ -221,6 +227,8 @@ private:
     std::shared_ptr<core::IDBAConnection> connection_;
     THandlerCallStack handlerCallStack_;
     bool raiseCompileErrors_ = true;
+    std::optional<std::string> sessionUser_;
+    std::unordered_set<const TRoutine*> definersNoted_;
     std::shared_ptr<TDBAVariable> rowCount_;
     std::shared_ptr<TDBAVariable> foundRows_;
     std::unordered_map<const TRoutine*, std::vector<std::string>> calledProcedures_;
