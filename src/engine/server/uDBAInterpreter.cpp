@@ -942,7 +942,8 @@ constexpr const char* kShowWarnings = "show warnings";
 // "show warnings" after the statements ahead of it in one text.
 constexpr std::string_view kListingWarnings = ";show warnings";
 
-// "show warnings", without the trace of ClearServerWarnings.
+} // namespace
+
 std::vector<TStoreProblem> ServerWarnings(core::IDBAConnection& connection) {
     const auto query = connection.CreateQuery(kShowWarnings, false);
     query->Open();
@@ -950,6 +951,8 @@ std::vector<TStoreProblem> ServerWarnings(core::IDBAConnection& connection) {
     core::VisitDataSetRowTexts(*query, WarningsInto(warnings));
     return warnings;
 }
+
+namespace {
 
 // The warnings of a reply that counted `replyWarningCount` of its own; `listed` holds "show
 // warnings" where it was asked already.

@@ -262,6 +262,8 @@ int RestoreKeptWarnings(core::IDBAConnection& connection, TDBAProgram& program,
 void ForgetKeptWarnings(core::IDBAConnection& connection, TDBAProgram& program);
 // Empties the server's warning list with a statement that fails on purpose, unseen by the monitor.
 void ClearServerWarnings(core::IDBAConnection& connection);
+// "show warnings", without the trace of ClearServerWarnings.
+std::vector<TStoreProblem> ServerWarnings(core::IDBAConnection& connection);
 // The same at a run's start, with the lookup of what the run's folded queries read in its round trip
 // (see TFoldedIntoObjects::AskAhead).
 void ClearServerWarningsAskingAhead(TDBAProgram& program);

@@ -103,8 +103,8 @@ public:
     // rights Output noted in this run.
     std::optional<std::string>& SessionUser() { return sessionUser_; }
     std::unordered_set<const TRoutine*>& DefinersNoted() { return definersNoted_; }
-    // The routine being compiled; null between compiles.
-    const TRoutine* Compiling() const { return compiling_; }
+    // Whether the routine being compiled is a function that reads system variables ("@@").
+    bool CompilingFunctionReadingSettings() const { return compilingFunctionReadsSettings_; }
     // Read at the run's first quotient of decimals, which most runs never reach, and kept for the run.
     int DivPrecisionIncrement() override;
     // Read again at the next quotient: a SET may have changed it.
@@ -234,6 +234,7 @@ private:
     std::unordered_map<const TRoutine*, std::vector<std::string>> calledProcedures_;
     std::unordered_map<const TRoutine*, std::vector<std::string>> calledFunctions_;
     const TRoutine* compiling_ = nullptr;
+    bool compilingFunctionReadsSettings_ = false;
     std::unordered_map<const TRoutine*, std::vector<std::weak_ptr<TDBAServerSideStatement>>> uncountedFolds_;
     // The called procedures and functions the run's start could not load, each until its first call.
     std::unordered_set<std::string> unloadedProcedures_;

@@ -527,7 +527,8 @@ private:
 // function of a statement is one: those it calls run inside it.
 class TFunctionStatement {
 public:
-    TFunctionStatement(core::IDBAConnection& connection, const TRoutine& routine) : connection_(connection) {
+    TFunctionStatement(core::IDBAConnection& connection, const TRoutine& routine)
+        : connection_(connection), program_(DBAProgramOf(routine)) {
         if (routine.Kind() != rkFunction || RunsInAFunction(routine.Program())) return;
         const TTransactionState state = ReadStatementStart();
         // Where the server cannot tell, a transaction of the debugger's could end the session's.
@@ -543,13 +544,12 @@ public:
     ~TFunctionStatement() {
         if (holds_ == hNothing) return;
         try {
-            if (holds_ == hSavepoint) {
-                connection_.ExecSQL("ROLLBACK TO SAVEPOINT " + std::string(kSavepoint));
-                return;
-            }
-            connection_.ExecSQL("ROLLBACK");
+            const bool savepoint = holds_ == hSavepoint;
+            const auto rolledBack = connection_.Execute(
+                savepoint ? "ROLLBACK TO SAVEPOINT " + std::string(kSavepoint) : "ROLLBACK");
+            if (rolledBack->WarningCount() > 0) KeepRollbackWarnings();
             // Only after the rollback: autocommit back on commits what is open.
-            connection_.ExecSQL(kOwnTransactionEnds);
+            if (!savepoint) connection_.ExecSQL(kOwnTransactionEnds);
         } catch (...) {
             // The session failed, or a reset ends the statement: the reset rolls back what is open
             // and puts autocommit back.
@@ -603,7 +603,17 @@ private:
         return ReadTransactionState(connection_);
     }
 
+    // A changed table that cannot roll back keeps its rows (1196): the server lists that after the
+    // error that left the function and where the function stood, where the caller reads it.
+    void KeepRollbackWarnings() {
+        std::vector<TStoreProblem>& trail = program_.FailureTrail();
+        if (trail.empty()) return;
+        for (TStoreProblem& warning : ServerWarnings(connection_))
+            trail.push_back(std::move(warning));
+    }
+
     core::IDBAConnection& connection_;
+    TDBAProgram& program_;
     THolds holds_ = hNothing;
     std::optional<std::string> statementStart_;
 };
@@ -641,11 +651,6 @@ bool RunsInAFunction(TProgram& program) {
 
 namespace {
 
-bool CompilingAFunction(const TDBAProgram& program) {
-    const TRoutine* compiling = program.Compiling();
-    return compiling && compiling->Kind() == rkFunction;
-}
-
 // What stands for a read of the setting in a stepped function, around the read as written; empty
 // for other names.
 std::pair<std::string, std::string> FunctionsRead(std::string_view setting) {
@@ -671,7 +676,7 @@ void CollectTextTokens(parser::TSymbol& symbol, std::vector<parser::TCustomTextT
 } // namespace
 
 void ReadAsTheFunctionReads(const TDBAProgram& program, parser::TSymbol& symbol) {
-    if (!CompilingAFunction(program)) return;
+    if (!program.CompilingFunctionReadingSettings()) return;
     std::vector<parser::TCustomTextToken*> tokens;
     CollectTextTokens(symbol, tokens);
     // "@@name" is one token, "@@SESSION.name" three.
@@ -701,7 +706,7 @@ void ReadAsTheFunctionReads(const TDBAProgram& program, parser::TSymbol& symbol)
 }
 
 std::string AsTheFunctionReads(const TDBAProgram& program, std::string text) {
-    if (!CompilingAFunction(program) || text.find("@@") == std::string::npos) return text;
+    if (!program.CompilingFunctionReadingSettings() || text.find("@@") == std::string::npos) return text;
     std::string read;
     read.reserve(text.size() + 64);
     std::string name;

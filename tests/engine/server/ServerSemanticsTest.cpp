@@ -4444,6 +4444,39 @@ const TAfterCallCase kFunctionTransactionCases[] = {
      {"x,ran,h:2|NULL|taken"}},
 };
 
+// A function that changed a table that cannot roll back fails: the server lists 1196 after the
+// error and where the function stood, for its caller's handler and the session after it.
+const std::string kNonTransactionalWriter =
+    "CREATE FUNCTION fnt() RETURNS INT BEGIN INSERT INTO ntm VALUES (1); INSERT INTO nti VALUES (1);\n"
+    "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'boom'; RETURN 1; END";
+const std::string kNonTransactionalCaller =
+    "CREATE PROCEDURE pnt() BEGIN DECLARE x INT; DECLARE EXIT HANDLER "
+    "FOR SQLEXCEPTION SHOW WARNINGS; SET x = fnt(); END";
+const char* const kNotRolledBack =
+    "Level,Code,Message:Error|1644|boom;Note|4094|At line 3 in db.fnt;Warning|1196|Some non-transactional "
+    "changed tables couldn't be rolled back";
+const TAfterCallCase kNonTransactionalRollbackCases[] = {
+    {"TheSessionReadsWhatCouldNotRollBack",
+     {"CREATE TABLE ntm (id INT) ENGINE=MyISAM", "CREATE TABLE nti (id INT) ENGINE=InnoDB",
+      kNonTransactionalWriter},
+     {},
+     "SET @x = fnt()",
+     {"GET DIAGNOSTICS @n = NUMBER", "GET DIAGNOSTICS CONDITION 3 @c3 = MYSQL_ERRNO",
+      "SELECT @n AS n, @c3 AS c3, (SELECT COUNT(*) FROM nti) AS rows_kept"},
+     {"error 1644 (45000): boom", "n,c3,rows_kept:3|1196|0"}},
+    {"ACallersHandlerReadsWhatCouldNotRollBack",
+     {"CREATE TABLE ntm (id INT) ENGINE=MyISAM", "CREATE TABLE nti (id INT) ENGINE=InnoDB",
+      kNonTransactionalWriter, kNonTransactionalCaller},
+     {},
+     "CALL pnt()",
+     {},
+     {kNotRolledBack}},
+};
+
+INSTANTIATE_TEST_SUITE_P(NonTransactionalRollbacks, ServerAgreementTest,
+                         testing::ValuesIn(kNonTransactionalRollbackCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(FunctionTransactions, ServerAgreementTest,
                          testing::ValuesIn(kFunctionTransactionCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -4493,6 +4526,15 @@ const TAfterCallCase kRowCountCases[] = {
      "CALL prc()",
      {},
      {"r1:0", "r2:3", "e,s:b|a,b", "r3:-1"}},
+    {"RowCountAfterAChangeThatReadsAnEnumLocal",
+     {"CREATE TABLE rct (id INT, e ENUM('a','b'))", "INSERT INTO rct VALUES (1, 'b'), (2, 'b'), (3, 'a')",
+      "CREATE PROCEDURE prc() BEGIN DECLARE e ENUM('a','b') DEFAULT 'b'; UPDATE rct SET id = id + 1 WHERE e "
+      "= e; "
+      "SELECT ROW_COUNT() AS r; END"},
+     {},
+     "CALL prc()",
+     {},
+     {"r:3"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(RowCounts, ServerAgreementTest, testing::ValuesIn(kRowCountCases),
