@@ -105,6 +105,29 @@ TEST_F(SQLWindowTest, AtAStopLocalVariablesAreMirroredBothWays) {
     EXPECT_EQ(veltrane->EvaluateForDisplay(u"i", true), u"7");
 }
 
+// At a stop inside a stepped function the window's statements run inside the function's statement,
+// and are rolled back with it: the window says so before their result.
+TEST_F(SQLWindowTest, InsideASteppedFunctionItSaysItsChangesRunInsideTheFunctions) {
+    session->Execute("CREATE OR REPLACE FUNCTION sqlwindow_f() RETURNS INT BEGIN DECLARE x INT DEFAULT 1; "
+                     "RETURN x; END");
+    CompileMain("BEGIN\n  SET @r = sqlwindow_f();\nEND");
+    veltrane->Start(true);
+    veltrane->StepInto();
+    ASSERT_TRUE(veltrane->IsRunning());
+    EXPECT_EQ(ExecuteAtStop(*veltrane, u"SET @sqlwindow = 1").messages.size(), 1u) << "not in the main block";
+    veltrane->StepInto();
+    ASSERT_EQ(veltrane->CallDepth(), 1);
+    const auto inside = ExecuteAtStop(*veltrane, u"SET @sqlwindow = 2");
+    ASSERT_EQ(inside.messages.size(), 2u);
+    EXPECT_EQ(Text(inside.messages[0]),
+              "Runs inside the stepped function's statement: what it changes is rolled "
+              "back if the function fails or the run is reset");
+    EXPECT_EQ(Text(inside.messages[1]).rfind("0 row(s) affected (", 0), 0u) << Text(inside.messages[1]);
+    EXPECT_EQ(ExecuteAtStop(*veltrane, u"SELECT 1").messages.size(), 1u) << "a query changes nothing";
+    veltrane->Stop(true);
+    session->Execute("DROP FUNCTION sqlwindow_f");
+}
+
 // Bytes with zero bytes among them go to the window's statements and come back whole; a binary
 // value that is no text shows in hexadecimal.
 TEST_F(SQLWindowTest, AtAStopZeroBytesAreMirroredWhole) {

@@ -152,6 +152,11 @@ TSQLExecution ExecuteAtStop(engine::TVeltrane& veltrane, std::u16string_view sta
         if (query.Kind != engine::qkReturnsRows && query.Kind != engine::qkCall &&
             query.Kind != engine::qkReturnsNoRows)
             throw rtl::Exception("Unknown query type");
+        // Said before the statement runs: a failure of it ends the messages.
+        if (query.Kind != engine::qkReturnsRows && veltrane.StopsInsideAFunction())
+            execution.messages.push_back(
+                u"Runs inside the stepped function's statement: what it changes is rolled "
+                u"back if the function fails or the run is reset");
         Run(connection, query, variables, roundTrip, execution);
         // A Reset during the round trip leaves no stop to store into.
         const bool sameStop = veltrane.CurrentRoutine() == routine && veltrane.GetCurrentContext() == context;

@@ -1,5 +1,6 @@
 #include "engine/debugger/uSessionReset.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <functional>
@@ -48,7 +49,11 @@ std::string Sentence(const std::vector<std::string>& clauses) {
 
 TSessionAtStart ReadSessionAtStart(core::IDBAConnection& connection) {
     try {
-        return {IntegerOf(connection, u"@@autocommit") != 0};
+        const std::string read =
+            connection.Evaluate(u"CONCAT(@@autocommit + 0, ' ', CURRENT_USER())", true, 0)
+                ->AsString()
+                .AsString();
+        return {read.starts_with('1'), read.substr(std::min(read.size(), std::size_t{2}))};
     } catch (const core::EDBAConnectionException&) {
         // Not known, so Reset leaves autocommit as it finds it; the run itself reports the session.
         return {};

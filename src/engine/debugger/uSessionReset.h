@@ -12,6 +12,8 @@ namespace engine {
 struct TSessionAtStart {
     // Unknown where the session could not be asked.
     std::optional<bool> Autocommit;
+    // CURRENT_USER(), read along: whose rights the stepped routines run with.
+    std::optional<std::string> User;
 };
 
 TSessionAtStart ReadSessionAtStart(core::IDBAConnection& connection);

@@ -101,6 +101,7 @@ void TVeltrane::Start(bool step) {
     endedThread_.reset();
     connection_->UseDatabase(connection_->GetDatabase());
     sessionAtStart_ = ReadSessionAtStart(*connection_);
+    program_->SessionUser() = sessionAtStart_.User;
     ReloadLoadedRoutines();
     runMode_ = step ? rmStep : rmContinue;
     pendingError_.Clear();
@@ -468,6 +469,10 @@ void TVeltrane::OutputMainMessage(TDebugMessageKind kind, const std::u16string& 
 
 TRoutine* TVeltrane::CurrentRoutine() const {
     return thread_ ? thread_->CurrentRoutine() : nullptr;
+}
+
+bool TVeltrane::StopsInsideAFunction() const {
+    return thread_ && RunsInAFunction(*program_);
 }
 
 std::shared_ptr<IBlock> TVeltrane::GetCurrentContext() const {

@@ -93,6 +93,9 @@ public:
     bool IsRunning() const { return thread_ != nullptr; }
     // Where the run is; null, null and -1 without a run.
     TRoutine* CurrentRoutine() const;
+    // Whether the stop is inside a stepped function: the user's statements there run inside the
+    // function's statement, and are rolled back with it when it fails or the run is reset.
+    bool StopsInsideAFunction() const;
     std::shared_ptr<IBlock> GetCurrentContext() const;
     int CurrentLine() const;
     // The call depth of the stop: 0 in the main routine, one more for each call inside it.

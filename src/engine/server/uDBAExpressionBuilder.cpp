@@ -9,6 +9,7 @@
 #include "engine/server/uDBAExpressions.h"
 #include "engine/server/uDBAInterpreter.h"
 #include "engine/server/uDBAProgram.h"
+#include "engine/server/uDBARoutineCall.h"
 #include "engine/server/uLocalVariableFinder.h"
 #include "parser/uMySqlGrammar.h"
 #include "parser/uParser.h"
@@ -227,7 +228,8 @@ std::shared_ptr<IExpression> ResolveUserVariable(TDBAProgram& program, const std
     if (!name.starts_with('@')) return nullptr;
     if (name.starts_with("@@") && ReadsConditionCounts(name))
         return std::make_shared<TConditionCountVariable>(name, program);
-    return std::make_shared<TDBAUserVariable>(name, program.Connection());
+    // A function's read of autocommit or in_transaction reads the expression that stands for it.
+    return std::make_shared<TDBAUserVariable>(AsTheFunctionReads(program, name), program.Connection());
 }
 
 TDBAExpressionBuilder::TDBAExpressionBuilder(TDBAProgram& program, std::shared_ptr<IBlock> block,

@@ -955,7 +955,8 @@ constexpr const char* kShowWarnings = "show warnings";
 // "show warnings" after the statements ahead of it in one text.
 constexpr std::string_view kListingWarnings = ";show warnings";
 
-// "show warnings", without the trace of ClearServerWarnings.
+} // namespace
+
 std::vector<TStoreProblem> ServerWarnings(core::IDBAConnection& connection) {
     const auto query = connection.CreateQuery(kShowWarnings, false);
     query->Open();
@@ -963,6 +964,8 @@ std::vector<TStoreProblem> ServerWarnings(core::IDBAConnection& connection) {
     core::VisitDataSetRowTexts(*query, WarningsInto(warnings));
     return warnings;
 }
+
+namespace {
 
 // The warnings of a reply that counted `replyWarningCount` of its own; `listed` holds "show
 // warnings" where it was asked already.
@@ -2181,6 +2184,12 @@ void TDBAStatementInterpreter::VisitAssignation(const std::shared_ptr<IAssignati
         DispatchLeftStoreWarnings(Routine(), Block(), Debugger(), statement);
 }
 
+void TDBAStatementInterpreter::VisitDOStatement(const std::shared_ptr<IDOStatement>& statement) {
+    TStatementInterpreter::VisitDOStatement(statement);
+    if (const auto& rowCount = DBAProgramOf(Routine()).RowCount())
+        rowCount->SetValue(Routine().Program().ValueFactory().CreateInteger(0));
+}
+
 void TDBAStatementInterpreter::FollowSettings(unsigned settings) {
     TDBAProgram& program = DBAProgramOf(Routine());
     // The main block has no mode of its own.
@@ -2319,6 +2328,11 @@ void TDBAStatementInterpreter::VisitServerSideStatement(
         if (error.ErrorCode() != kErrorRecursiveFunction || error.Handled()) throw;
         throw AsTheServerRecurses(error, Routine());
     }
+    // The block that declares the locals a query reads ends with a count of 0 where the query's
+    // rows leave -1.
+    if (statement->InDeclaringBlock() && statement->ReturnsRows())
+        if (const auto& rowCount = DBAProgramOf(Routine()).RowCount())
+            rowCount->SetValue(Routine().Program().ValueFactory().CreateInteger(-1));
     if (const unsigned settings = statement->FollowedSettings()) FollowSettings(settings);
 }
 

@@ -57,6 +57,8 @@ public:
     void VisitRoutineCall(const std::shared_ptr<IRoutineCall>& statement) override;
     // Also raises what a non-strict store cut or clamped.
     void VisitAssignation(const std::shared_ptr<IAssignation>& statement) override;
+    // DO leaves ROW_COUNT() 0.
+    void VisitDOStatement(const std::shared_ptr<IDOStatement>& statement) override;
     void VisitServerSideStatement(const std::shared_ptr<TDBAServerSideStatement>& statement) override;
     void VisitOpenCursor(const std::shared_ptr<TDBAOpenCursor>& statement) override;
     void VisitFetchCursor(const std::shared_ptr<TDBAFetchCursor>& statement) override;
@@ -263,6 +265,8 @@ int RestoreKeptWarnings(core::IDBAConnection& connection, TDBAProgram& program,
 void ForgetKeptWarnings(core::IDBAConnection& connection, TDBAProgram& program);
 // Empties the server's warning list with a statement that fails on purpose, unseen by the monitor.
 void ClearServerWarnings(core::IDBAConnection& connection);
+// "show warnings", without the trace of ClearServerWarnings.
+std::vector<TStoreProblem> ServerWarnings(core::IDBAConnection& connection);
 // The same at a run's start, with the lookup of what the run's folded queries read in its round trip
 // (see TFoldedIntoObjects::AskAhead).
 void ClearServerWarningsAskingAhead(TDBAProgram& program);

@@ -171,6 +171,7 @@ std::vector<std::pair<std::string, const TFoldedInto*>> TDBAProgram::UncountedFo
 void TDBAProgram::Run(const std::shared_ptr<IDebugger>& debugger) {
     const auto& block = MainRoutine().Block();
     failureTrail_.clear();
+    definersNoted_.clear();
     CompileCalledProcedures();
     // The session may have changed it since the last run, or be another.
     ForgetDivPrecisionIncrement();
@@ -212,6 +213,12 @@ void TDBAProgram::Parse(TRoutine& routine) {
     calledFunctions_.erase(&routine);
     const rtl::ScopeExit compiled(
         [this, outer = std::exchange(compiling_, &routine)] { compiling_ = outer; });
+    const rtl::ScopeExit readsChecked(
+        [this, outer = std::exchange(compilingFunctionReadsSettings_,
+                                     routine.Kind() == rkFunction &&
+                                         routine.Text().find(u"@@") != std::u16string::npos)] {
+            compilingFunctionReadsSettings_ = outer;
+        });
     uncountedFolds_.erase(&routine);
     TDBAStatementBuilder builder(routine, routine.Block()->GetStatements(), routine.Block());
     // Most routines are compiled from their own text, not a copy: a large one is megabytes.

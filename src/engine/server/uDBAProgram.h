@@ -99,6 +99,12 @@ public:
     void NoteCalledFunction(std::string name) {
         if (compiling_) calledFunctions_[compiling_].push_back(std::move(name));
     }
+    // The session's CURRENT_USER() where the run's owner read it, and the routines whose definer's
+    // rights Output noted in this run.
+    std::optional<std::string>& SessionUser() { return sessionUser_; }
+    std::unordered_set<const TRoutine*>& DefinersNoted() { return definersNoted_; }
+    // Whether the routine being compiled is a function that reads system variables ("@@").
+    bool CompilingFunctionReadingSettings() const { return compilingFunctionReadsSettings_; }
     // Read at the run's first quotient of decimals, which most runs never reach, and kept for the run.
     int DivPrecisionIncrement() override;
     // Read again at the next quotient: a SET may have changed it.
@@ -221,11 +227,14 @@ private:
     std::shared_ptr<core::IDBAConnection> connection_;
     THandlerCallStack handlerCallStack_;
     bool raiseCompileErrors_ = true;
+    std::optional<std::string> sessionUser_;
+    std::unordered_set<const TRoutine*> definersNoted_;
     std::shared_ptr<TDBAVariable> rowCount_;
     std::shared_ptr<TDBAVariable> foundRows_;
     std::unordered_map<const TRoutine*, std::vector<std::string>> calledProcedures_;
     std::unordered_map<const TRoutine*, std::vector<std::string>> calledFunctions_;
     const TRoutine* compiling_ = nullptr;
+    bool compilingFunctionReadsSettings_ = false;
     std::unordered_map<const TRoutine*, std::vector<std::weak_ptr<TDBAServerSideStatement>>> uncountedFolds_;
     // The called procedures and functions the run's start could not load, each until its first call.
     std::unordered_set<std::string> unloadedProcedures_;

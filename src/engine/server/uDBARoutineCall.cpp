@@ -1,5 +1,6 @@
 #include "engine/server/uDBARoutineCall.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <map>
@@ -15,6 +16,9 @@
 #include "engine/server/uDBAProgram.h"
 #include "engine/server/uDebugSQLWriter.h"
 #include "engine/sql/uSQLWriter.h"
+#include "parser/uGrammar.h"
+#include "parser/uParser.h"
+#include "parser/uTokens.h"
 #include "platform/data/Component.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
@@ -32,6 +36,7 @@ constexpr int kErrorRecursionLimit = 1456;
 constexpr int kErrorResultSetFromFunction = 1415;
 constexpr int kErrorDynamicSqlInFunction = 1336;
 constexpr int kErrorCommitInFunction = 1422;
+constexpr int kErrorAutocommitInFunction = 1445;
 constexpr int kErrorOperandColumns = 1241;
 constexpr int kErrorCannotCastRow = 4078;
 constexpr int kNoteRoutineLine = 4094;
@@ -162,6 +167,82 @@ private:
     std::vector<std::shared_ptr<core::IRODataValue>> values_;
 };
 
+bool IsWordCharacter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+}
+
+// One part of a system variable's name at `at`, plain or back-quoted, into `part`; the length
+// taken, 0 where no name stands there.
+std::size_t NamePartAt(std::string_view text, std::size_t at, std::string& part) {
+    if (at < text.size() && text[at] == '`') {
+        const std::size_t close = text.find('`', at + 1);
+        if (close == std::string_view::npos) return 0;
+        part = text.substr(at + 1, close - at - 1);
+        return close + 1 - at;
+    }
+    std::size_t end = at;
+    while (end < text.size() && IsWordCharacter(text[end]))
+        ++end;
+    part = text.substr(at, end - at);
+    return end - at;
+}
+
+// The length of a read of a session setting ("@@autocommit", "@@SESSION.`autocommit`") at `at`,
+// whose name goes to `name`; 0 where none stands there or the read is of the global value.
+std::size_t SessionReadAt(std::string_view text, std::size_t at, std::string& name) {
+    if (text.substr(at, 2) != "@@") return 0;
+    std::size_t end = at + 2;
+    const std::size_t first = NamePartAt(text, end, name);
+    if (first == 0) return 0;
+    end += first;
+    if (end < text.size() && text[end] == '.') {
+        if (!core::SameText(name, "SESSION") && !core::SameText(name, "LOCAL")) return 0;
+        const std::size_t second = NamePartAt(text, end + 1, name);
+        if (second == 0) return 0;
+        end += 1 + second;
+    }
+    return end - at;
+}
+
+bool NamesAutocommit(std::string_view name) {
+    std::string setting;
+    if (name.starts_with("@@")) {
+        if (SessionReadAt(name, 0, setting) != name.size()) return false;
+    } else if (NamePartAt(name, 0, setting) != name.size()) {
+        return false;
+    }
+    return core::SameText(setting, "autocommit");
+}
+
+// A system variable as the target of a local SET, also where written with "@@".
+bool IsAutocommit(const IAssignable& target) {
+    const auto* setting =
+        target.TypedVariable() ? nullptr : dynamic_cast<const TDBAExternalVariable*>(&target);
+    return setting &&
+           (dynamic_cast<const TDBASystemVariable*>(setting) || setting->GetName().starts_with("@@")) &&
+           NamesAutocommit(setting->GetName());
+}
+
+// Whether a SET the server runs assigns autocommit ("SET SESSION autocommit = 1").
+bool SetsAutocommit(std::string_view text) {
+    const std::size_t start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos || !core::SameText(text.substr(start, 4), "SET ")) return false;
+    constexpr std::string_view kName = "autocommit";
+    for (std::size_t at = start; at + kName.size() <= text.size(); ++at) {
+        if (!core::SameText(text.substr(at, kName.size()), kName)) continue;
+        const std::size_t end = at + kName.size();
+        if ((at > 0 && IsWordCharacter(text[at - 1])) || (end < text.size() && IsWordCharacter(text[end])))
+            continue;
+        const std::size_t next = text.find_first_not_of(" \t\r\n`", end);
+        if (next != std::string_view::npos && (text[next] == '=' || text[next] == ':')) return true;
+    }
+    return false;
+}
+
+// While the debugger's own transaction holds a stepped function's statements, this session variable
+// is 1; NULL otherwise.
+constexpr const char* kOwnFunctionTransaction = "@debugger_internal_function_transaction";
+
 // Every statement of a routine, in nested blocks and handler bodies too, whether it runs or not:
 // the walk that finds its lines meets them all.
 class TRoutineWalker : public TDBAExecutableLineFiller {
@@ -186,23 +267,27 @@ class TFunctionRefusalFinder : public TRoutineWalker {
 public:
     void VisitServerSideStatement(const std::shared_ptr<TDBAServerSideStatement>& statement) override {
         resultSet = resultSet || statement->ReturnsRows();
+        setsAutocommit = setsAutocommit || SetsAutocommit(statement->Text());
         if (statement->RefusedInFunction() == kErrorDynamicSqlInFunction)
             dynamicSql = true;
         else if (statement->RefusedInFunction() != 0)
             commits = true;
     }
+    void VisitAssignation(const std::shared_ptr<IAssignation>& statement) override {
+        setsAutocommit = setsAutocommit || IsAutocommit(*statement->GetTarget());
+        TRoutineWalker::VisitAssignation(statement);
+    }
+    void VisitMultiAssignation(const std::shared_ptr<IMultiAssignation>& statement) override {
+        for (int i = 0; i < statement->Count(); ++i)
+            setsAutocommit = setsAutocommit || IsAutocommit(*statement->GetItem(i)->GetTarget());
+        TRoutineWalker::VisitMultiAssignation(statement);
+    }
 
     bool resultSet = false;
     bool dynamicSql = false;
+    bool setsAutocommit = false;
     bool commits = false;
 };
-
-bool RunsInAFunction(TProgram& program) {
-    const TCallStack& stack = program.CallStack();
-    for (int i = 0; i < stack.Count(); ++i)
-        if (stack.GetEntry(i).Called->Kind() == rkFunction) return true;
-    return false;
-}
 
 // A function may call no procedure that has a statement running dynamic SQL, sending a result set
 // or ending a transaction, whether that statement would run or not: the server refuses the CALL
@@ -217,9 +302,57 @@ void CheckAllowedInFunction(TRoutine& routine) {
     if (finder.resultSet)
         core::RaiseMySQLError("Not allowed to return a result set from a function",
                               kErrorResultSetFromFunction);
+    if (finder.setsAutocommit)
+        core::RaiseMySQLError("Not allowed to set autocommit from a stored function or trigger",
+                              kErrorAutocommitInFunction);
     if (finder.commits)
         core::RaiseMySQLError("Explicit or implicit commit is not allowed in stored function or trigger",
                               kErrorCommitInFunction);
+}
+
+// The definer a routine's CREATE text names ("`aud_def`@`%`" as aud_def@%), where its statements run
+// with the definer's rights (SQL SECURITY DEFINER, the default); empty for SQL SECURITY INVOKER.
+std::string DefinerWithRights(const std::u16string& createText) {
+    const std::string text = rtl::Utf16ToUtf8(createText.substr(0, createText.find(u'(')));
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos || !core::ContainsText(text.substr(0, equals), "DEFINER")) return {};
+    std::string definer;
+    for (std::size_t i = text.find_first_not_of(" \t\r\n", equals + 1);
+         i != std::string::npos && i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]));
+         ++i) {
+        if (text[i] != '`') definer += text[i];
+    }
+    // The server writes its characteristics ahead of the body.
+    const std::string head = Lowered(rtl::Utf16ToUtf8(createText.substr(0, 4096)));
+    for (std::size_t at = head.find("security"); at != std::string::npos;
+         at = head.find("security", at + 1)) {
+        const std::size_t word = head.find_first_not_of(" \t\r\n", at + 8);
+        if (word != std::string::npos && head.compare(word, 7, "invoker") == 0) return {};
+        if (word != std::string::npos && head.compare(word, 7, "definer") == 0) break;
+    }
+    return definer;
+}
+
+// Stepped, a routine's statements run as the session's user, with its rights and as its
+// CURRENT_USER(): Output says so, once per routine and run, where the server would run them as
+// another definer.
+void NoteDefinersRights(TRoutine& routine, TRoutine& callingRoutine,
+                        const std::shared_ptr<IDebugger>& debugger,
+                        const std::shared_ptr<IStatement>& statement) {
+    TDBAProgram& program = DBAProgramOf(routine);
+    if (program.DefinersNoted().contains(&routine)) return;
+    program.DefinersNoted().insert(&routine);
+    const std::string definer = DefinerWithRights(routine.Text());
+    if (definer.empty()) return;
+    const std::optional<std::string>& user = program.SessionUser();
+    if (!user || core::SameText(definer, *user)) return;
+    debugger->Output(
+        mkInformation,
+        rtl::Utf8ToUtf16(rtl::Format(
+            "%s %s runs on the server as its definer %s (SQL SECURITY DEFINER); stepped, its "
+            "statements run as %s, with that user's privileges, and CURRENT_USER() names that user",
+            std::string(RoutineKindNames[routine.Kind()]), UnquotedQualifiedName(routine), definer, *user)),
+        nullptr, statement, callingRoutine);
 }
 
 // A routine entered again while it runs has locals and cursors of its own on every level, as on
@@ -270,11 +403,12 @@ constexpr const char* kNoSelectLimit = "18446744073709551615";
 // function the caller's LAST_INSERT_ID(): a function runs within its caller's statement.
 class TCallFrame {
 public:
+    // A `statementStart` pins the clock for the call (see statementStart_).
     TCallFrame(core::IDBAConnection& connection, TRoutine& callingRoutine, TRoutine& routine,
-               std::string arguments, int line)
+               std::string arguments, int line, std::optional<std::string> statementStart)
         : connection_(connection), program_(routine.Program()), routine_(routine),
           sqlMode_(routine.CreatedSqlMode()), function_(routine.Kind() == rkFunction),
-          callersSqlMode_(routine.SqlMode()) {
+          callersSqlMode_(routine.SqlMode()), statementStart_(std::move(statementStart)) {
         program_.CallStack().Push(callingRoutine, routine, std::move(arguments), line);
         // A SET in the body changes the mode of this call only; a running level of the same
         // routine gets its own back.
@@ -323,6 +457,14 @@ private:
                                       ", ");
         if (function_)
             core::AppendWithDelimiter(assignments, Saved("last_insert_id") + " = LAST_INSERT_ID()", ", ");
+        if (statementStart_)
+            // Kept only where the session had set it: its @@timestamp stood still since it was read.
+            core::AppendWithDelimiter(
+                assignments,
+                rtl::Format("%s = IF(ABS(@@timestamp - %s) < 0.0000005, @@timestamp, NULL), "
+                            "timestamp = @@timestamp",
+                            Saved("timestamp"), *statementStart_),
+                ", ");
         return assignments;
     }
     std::string RestoreAssignments() const {
@@ -345,6 +487,10 @@ private:
                 assignments,
                 rtl::Format("%s = LAST_INSERT_ID(%s)", Saved("last_insert_id"), Saved("last_insert_id")),
                 ", ");
+        if (statementStart_)
+            // 0 lets the clock run again.
+            core::AppendWithDelimiter(assignments,
+                                      rtl::Format("timestamp = IFNULL(%s + 0, 0)", Saved("timestamp")), ", ");
         return assignments;
     }
     // No statement of a stored program obeys the session's sql_select_limit: the outermost call
@@ -367,6 +513,10 @@ private:
     std::string previousDatabase_;
     // The call depth whose settings were saved; 0 when none were.
     int savedAt_ = 0;
+    // The outermost stepped function's NOW() is its calling statement's, which the server's
+    // timestamp holds for every statement of the function and of the routines it calls: a
+    // timestamp the session set stays, else the clock runs again after the call.
+    const std::optional<std::string> statementStart_;
 };
 
 // A stepped function is part of one statement of its caller, which the server runs as a whole: its
@@ -377,28 +527,29 @@ private:
 // function of a statement is one: those it calls run inside it.
 class TFunctionStatement {
 public:
-    TFunctionStatement(core::IDBAConnection& connection, const TRoutine& routine) : connection_(connection) {
+    TFunctionStatement(core::IDBAConnection& connection, const TRoutine& routine)
+        : connection_(connection), program_(DBAProgramOf(routine)) {
         if (routine.Kind() != rkFunction || RunsInAFunction(routine.Program())) return;
-        const TTransactionState state = ReadTransactionState(connection_);
+        const TTransactionState state = ReadStatementStart();
         // Where the server cannot tell, a transaction of the debugger's could end the session's.
         if (!state.Open) return;
         // Without autocommit a savepoint opens the transaction that the next statement would; with it,
         // a START TRANSACTION would also unlock the session's LOCK TABLES.
         const bool own = !*state.Open && state.Autocommit;
-        connection_.ExecSQL(own ? "SET autocommit = 0" : "SAVEPOINT " + std::string(kSavepoint));
+        connection_.ExecSQL(own ? rtl::Format("SET autocommit = 0, %s = 1", kOwnFunctionTransaction)
+                                : "SAVEPOINT " + std::string(kSavepoint));
         holds_ = own ? hOwnTransaction : hSavepoint;
     }
     // Rolls back unless the function completed.
     ~TFunctionStatement() {
         if (holds_ == hNothing) return;
         try {
-            if (holds_ == hSavepoint) {
-                connection_.ExecSQL("ROLLBACK TO SAVEPOINT " + std::string(kSavepoint));
-                return;
-            }
-            connection_.ExecSQL("ROLLBACK");
+            const bool savepoint = holds_ == hSavepoint;
+            const auto rolledBack = connection_.Execute(
+                savepoint ? "ROLLBACK TO SAVEPOINT " + std::string(kSavepoint) : "ROLLBACK");
+            if (rolledBack->WarningCount() > 0) KeepRollbackWarnings();
             // Only after the rollback: autocommit back on commits what is open.
-            connection_.ExecSQL("SET autocommit = 1");
+            if (!savepoint) connection_.ExecSQL(kOwnTransactionEnds);
         } catch (...) {
             // The session failed, or a reset ends the statement: the reset rolls back what is open
             // and puts autocommit back.
@@ -410,7 +561,7 @@ public:
     // The function returned: its changes stay, as the caller's statement's.
     void Complete() {
         const THolds holds = std::exchange(holds_, hNothing);
-        if (holds == hOwnTransaction) return void(connection_.ExecSQL("SET autocommit = 1"));
+        if (holds == hOwnTransaction) return void(connection_.ExecSQL(kOwnTransactionEnds));
         if (holds != hSavepoint) return;
         try {
             connection_.ExecSQL("RELEASE SAVEPOINT " + std::string(kSavepoint));
@@ -420,13 +571,51 @@ public:
         }
     }
 
+    // When the calling statement began, as the server's @@timestamp shows it; none where the server
+    // cannot tell a timestamp the session set from its clock.
+    const std::optional<std::string>& StatementStart() const { return statementStart_; }
+
 private:
     enum THolds : std::uint8_t { hNothing, hOwnTransaction, hSavepoint };
     static constexpr const char* kSavepoint = "debugger_internal_function_statement";
+    static constexpr const char* kOwnTransactionEnds =
+        "SET autocommit = 1, @debugger_internal_function_transaction = NULL";
     static constexpr int kErrorNoSuchSavepoint = 1305;
 
+    // The session's transaction and the statement's start in one round trip.
+    TTransactionState ReadStatementStart() {
+        try {
+            const std::string read =
+                connection_
+                    .Evaluate(u"CONCAT(@@in_transaction * 2 + @@autocommit, ' ', @@timestamp)", true, 0)
+                    ->AsString()
+                    .AsString();
+            const std::size_t space = read.find(' ');
+            if (space != std::string::npos && space > 0) {
+                const int state = read[0] - '0';
+                // A server whose timestamp holds whole seconds may start two statements at one.
+                if (read.find('.', space) != std::string::npos) statementStart_ = read.substr(space + 1);
+                return {state >= 2, state % 2 == 1};
+            }
+        } catch (const core::EDBAConnectionException& error) {
+            if (error.ErrorCode() != kErrorUnknownSystemVariable) throw;
+        }
+        return ReadTransactionState(connection_);
+    }
+
+    // A changed table that cannot roll back keeps its rows (1196): the server lists that after the
+    // error that left the function and where the function stood, where the caller reads it.
+    void KeepRollbackWarnings() {
+        std::vector<TStoreProblem>& trail = program_.FailureTrail();
+        if (trail.empty()) return;
+        for (TStoreProblem& warning : ServerWarnings(connection_))
+            trail.push_back(std::move(warning));
+    }
+
     core::IDBAConnection& connection_;
+    TDBAProgram& program_;
     THolds holds_ = hNothing;
+    std::optional<std::string> statementStart_;
 };
 
 } // namespace
@@ -451,6 +640,99 @@ TTransactionState ReadTransactionState(core::IDBAConnection& connection) {
     } catch (const core::EDBAConnectionException&) {
         return {std::nullopt, autocommit};
     }
+}
+
+bool RunsInAFunction(TProgram& program) {
+    const TCallStack& stack = program.CallStack();
+    for (int i = 0; i < stack.Count(); ++i)
+        if (stack.GetEntry(i).Called->Kind() == rkFunction) return true;
+    return false;
+}
+
+namespace {
+
+// What stands for a read of the setting in a stepped function, around the read as written; empty
+// for other names.
+std::pair<std::string, std::string> FunctionsRead(std::string_view setting) {
+    if (core::SameText(setting, "autocommit"))
+        return {rtl::Format("IF(%s, 1, ", kOwnFunctionTransaction), ")"};
+    if (core::SameText(setting, "in_transaction"))
+        return {rtl::Format("IF(%s, 0, ", kOwnFunctionTransaction), ")"};
+    return {};
+}
+
+// The text tokens of the symbol's terminals, in order.
+void CollectTextTokens(parser::TSymbol& symbol, std::vector<parser::TCustomTextToken*>& tokens) {
+    if (symbol.Is<parser::TTerminal>()) {
+        parser::TToken* token = static_cast<parser::TTerminal&>(symbol).Token();
+        if (auto* text = token ? token->As<parser::TCustomTextToken>() : nullptr) tokens.push_back(text);
+        return;
+    }
+    if (!symbol.Is<parser::TProduction>()) return;
+    for (parser::TSymbol* child : static_cast<parser::TProduction&>(symbol).Children())
+        if (child) CollectTextTokens(*child, tokens);
+}
+
+} // namespace
+
+void ReadAsTheFunctionReads(const TDBAProgram& program, parser::TSymbol& symbol) {
+    if (!program.CompilingFunctionReadingSettings()) return;
+    std::vector<parser::TCustomTextToken*> tokens;
+    CollectTextTokens(symbol, tokens);
+    // "@@name" is one token, "@@SESSION.name" three.
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        parser::TCustomTextToken* token = tokens[i];
+        if (!token->Text().starts_with("@@")) continue;
+        std::string name;
+        const std::string written(token->Text());
+        const bool scoped = i + 2 < tokens.size() && tokens[i + 1]->Text() == ".";
+        if (!scoped) {
+            if (SessionReadAt(written, 0, name) != written.size()) continue;
+            if (const auto [before, after] = FunctionsRead(name); !before.empty())
+                token->SetText(before + written + after);
+            continue;
+        }
+        if (SessionReadAt(written + ".x", 0, name) != written.size() + 2) continue;
+        parser::TCustomTextToken* setting = tokens[i + 2];
+        std::string settingName(setting->Text());
+        if (settingName.size() > 1 && settingName.front() == '`')
+            settingName = settingName.substr(1, settingName.size() - 2);
+        if (const auto [before, after] = FunctionsRead(settingName); !before.empty()) {
+            token->SetText(before + written);
+            setting->SetText(std::string(setting->Text()) + after);
+        }
+        i += 2;
+    }
+}
+
+std::string AsTheFunctionReads(const TDBAProgram& program, std::string text) {
+    if (!program.CompilingFunctionReadingSettings() || text.find("@@") == std::string::npos) return text;
+    std::string read;
+    read.reserve(text.size() + 64);
+    std::string name;
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '\'' || c == '"' || c == '`') {
+            // A quoted part ends at its unescaped closing quote; a doubled one stands for itself.
+            std::size_t end = i + 1;
+            for (; end < text.size() && text[end] != c; ++end)
+                if (text[end] == '\\' && c != '`') ++end;
+            end = std::min(end + 1, text.size());
+            read.append(text, i, end - i);
+            i = end;
+            continue;
+        }
+        const std::size_t length = c == '@' ? SessionReadAt(text, i, name) : 0;
+        if (length == 0) {
+            read += c;
+            ++i;
+            continue;
+        }
+        const auto [before, after] = FunctionsRead(name);
+        read.append(before).append(text, i, length).append(after);
+        i += length;
+    }
+    return read;
 }
 
 std::optional<core::EDBAConnectionException>
@@ -573,6 +855,7 @@ void CallRoutine(TRoutineCaller& caller, TRoutine& callingRoutine, const std::sh
 
     CheckRecursion(connection, callingRoutine, *routine);
     CheckAllowedInFunction(*routine);
+    NoteDefinersRights(*routine, callingRoutine, debugger, statement);
     const auto arguments = caller.GetArguments();
     if (arguments->Count() != routine->Block()->SymbolCount())
         RaiseWrongArgumentCount(*routine, arguments->Count());
@@ -638,7 +921,8 @@ void CallRoutine(TRoutineCaller& caller, TRoutine& callingRoutine, const std::sh
             // The call stack shows the call where the statement that makes it begins: the CALL, or
             // the statement an expression of which calls a function.
             const TCallFrame frame(connection, callingRoutine, *routine, argumentText,
-                                   statement ? BeginLine(*statement) : -1);
+                                   statement ? BeginLine(*statement) : -1,
+                                   functionStatement.StatementStart());
             TDBAProgram& program = DBAProgramOf(callingRoutine);
             program.CallSites().push_back({&callingRoutine, block});
             const rtl::ScopeExit leaveSite([&program] { program.CallSites().pop_back(); });

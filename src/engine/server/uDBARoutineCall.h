@@ -12,9 +12,14 @@
 #include "engine/model/uStatements.h"
 #include "engine/server/uDBAExpressions.h"
 
+namespace parser {
+class TSymbol;
+}
+
 namespace engine {
 
 struct TRunsOnServer;
+class TDBAProgram;
 
 // Calls of stored procedures (CALL) and stored functions (in expressions). A routine that can be
 // loaded and compiled is interpreted under the same debugger; any other runs on the server.
@@ -90,6 +95,17 @@ struct TTransactionState {
     bool Autocommit = true;
 };
 TTransactionState ReadTransactionState(core::IDBAConnection& connection);
+
+// Whether a stepped function runs: the call stack holds one.
+bool RunsInAFunction(TProgram& program);
+
+// A stepped function's text as the server's function reads it: where the debugger holds the
+// function's statements in a transaction of its own, the session's autocommit stays 1 and no
+// transaction is open for them, so its reads of @@autocommit and @@in_transaction answer that. Only
+// while the routine being compiled is a function; others' texts come back as they are.
+std::string AsTheFunctionReads(const TDBAProgram& program, std::string text);
+// The same on the tokens of server-side text, before the text is taken from them.
+void ReadAsTheFunctionReads(const TDBAProgram& program, parser::TSymbol& symbol);
 
 // No statement of a stored program obeys the session's sql_select_limit: a stepped call lifts it
 // for its time. At a stop inside one the session's own comes back for the user's statements, and

@@ -12,6 +12,7 @@
 #include "core/uStringUtils.h"
 #include "engine/local/uCompiler.h"
 #include "engine/server/uDBAProgram.h"
+#include "engine/server/uDBARoutineCall.h"
 #include "engine/server/uDeclaredLocals.h"
 #include "parser/uMySqlGrammar.h"
 #include "parser/uMySqlStatements.h"
@@ -447,6 +448,7 @@ std::string ServerSideText(parser::TSymbol& symbol, const std::shared_ptr<IBlock
             if (limitAsParameter) locals.Counts = finder.DeclareCounts();
         }
     }
+    if (program) ReadAsTheFunctionReads(*program, symbol);
     std::string text = SourceTextOf(symbol);
     if (locals.Locals.Count() > 0) return declaring ? text : InDeclaringBlock(text, locals);
     if (limitParameters.Count() == 0) return text;

@@ -168,11 +168,11 @@ TEST_F(VeltraneTest, RunsToTheEndWithoutBreakpoints) {
     EXPECT_FALSE(veltrane->IsRunning());
     EXPECT_FALSE(veltrane->Busy());
     EXPECT_EQ(veltrane->CurrentLine(), -1);
-    // Only Start's own switch of the database and its read of the autocommit that a reset puts back
-    // reach the monitor; the warning reset is hidden.
+    // Only Start's own switch of the database and its read of the autocommit that a reset puts back,
+    // with the user the stepped routines run as, reach the monitor; the warning reset is hidden.
     ASSERT_EQ(monitor.lines.size(), 2u);
     EXPECT_THAT(monitor.lines[0], ::testing::StartsWith("use "));
-    EXPECT_EQ(monitor.lines[1], "select (@@autocommit) as ExpressionValue");
+    EXPECT_EQ(monitor.lines[1], "select (CONCAT(@@autocommit + 0, ' ', CURRENT_USER())) as ExpressionValue");
     EXPECT_THAT(messages, ElementsAre(kStarted, TMessage{mkInformation, "Debugging completed", 6}));
     EXPECT_EQ(started, 1);
     EXPECT_EQ(stopped, 1);
@@ -1261,7 +1261,8 @@ TEST_F(FoldedIntoAskTest, TheRunsStartAsksWhatItsFoldedQueriesReadAlongWithItsCl
     EXPECT_THAT(
         connection->sent,
         ElementsAre(
-            testing::StartsWith("use "), "select (@@autocommit) as ExpressionValue",
+            testing::StartsWith("use "),
+            "select (CONCAT(@@autocommit + 0, ' ', CURRENT_USER())) as ExpressionValue",
             "SELECT 0,TABLE_NAME,TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA='" +
                 settings.database +
                 "' AND TABLE_NAME='veltranetest_fold_asked' UNION ALL SELECT 1,COLUMN_NAME,COLUMN_TYPE "

@@ -514,23 +514,26 @@ TEST_F(DBAInterpreterScenarioTest, InterpretedFunctionCall) {
                   "  SELECT r;\n"
                   "END"),
               "");
-    EXPECT_THAT(Monitor(), ElementsAreArray(Expand({
-                               "SHOW CREATE FUNCTION `{db}`.`f_add`",
-                               // A transaction of the debugger's holds the function's statements, as
-                               // the server's statement would.
-                               "select (@@in_transaction * 2 + @@autocommit) as ExpressionValue",
-                               "SET autocommit = 0",
-                               "select (database()) as ExpressionValue",
-                               "use `{db}`",
-                               // The routine runs under the sql_mode it was created under.
-                               kFunctionSettingsSaved,
-                               kFunctionSettingsRestored,
-                               // Back to the database before the call, quoted as any name.
-                               "use `{db}`",
-                               "SET autocommit = 1",
-                               "show warnings",
-                               "SET {r}=50;SELECT {r} AS `r`",
-                           })));
+    const std::vector<std::string> lines =
+        Expand({"SHOW CREATE FUNCTION `{db}`.`f_add`", "use `{db}`", "SET {r}=50;SELECT {r} AS `r`"});
+    EXPECT_THAT(
+        Monitor(),
+        ElementsAre(
+            lines[0],
+            // A transaction of the debugger's holds the function's statements, as the server's
+            // statement would; the statement's start is read along.
+            "select (CONCAT(@@in_transaction * 2 + @@autocommit, ' ', @@timestamp)) as ExpressionValue",
+            "SET autocommit = 0, @debugger_internal_function_transaction = 1",
+            "select (database()) as ExpressionValue", lines[1],
+            // The routine runs under the sql_mode it was created under, and NOW() stands at the
+            // statement's start.
+            testing::AllOf(testing::StartsWith(kFunctionSettingsSaved +
+                                               ", @debugger_internal_timestamp_1 = IF(ABS(@@timestamp - "),
+                           testing::EndsWith(") < 0.0000005, @@timestamp, NULL), timestamp = @@timestamp")),
+            kFunctionSettingsRestored + ", timestamp = IFNULL(@debugger_internal_timestamp_1 + 0, 0)",
+            // Back to the database before the call, quoted as any name.
+            lines[1], "SET autocommit = 1, @debugger_internal_function_transaction = NULL", "show warnings",
+            lines[2]));
     EXPECT_THAT(Outputs(), ElementsAre(Result(4, {"r"}, {"50"})));
     EXPECT_THAT(runner->debugger->stack, ElementsAre("", "<Main>->f_add:3(2, 3)", ""));
 }

@@ -4389,5 +4389,188 @@ const TAfterCallCase kTemporalFractionCases[] = {
 INSTANTIATE_TEST_SUITE_P(TemporalFractions, ServerAgreementTest, testing::ValuesIn(kTemporalFractionCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A stepped function reads the session's transaction as the server's function does, whatever the
+// debugger holds its statements in; a procedure it calls may not set autocommit, which the server
+// refuses before the procedure runs and rolls back with the function's statement.
+const std::string kTransactionReader =
+    "CREATE FUNCTION ftr() RETURNS INT BEGIN DECLARE n, v INT; DECLARE s VARCHAR(10); "
+    "DELETE FROM ftt; INSERT INTO ftt VALUES (1); SELECT @@autocommit * 10 + @@in_transaction INTO v; "
+    "SET s = CONCAT(@@SESSION.autocommit + 0, @@in_transaction, @@global.autocommit + 0); "
+    "SET @read = CONCAT(v, ',', s); RETURN @@autocommit * 10 + @@in_transaction; END";
+const std::vector<std::string> kReadTransaction = {"SELECT @x AS x, @read AS r", "ROLLBACK",
+                                                   "SELECT COUNT(*) AS n FROM ftt"};
+const TAfterCallCase kFunctionTransactionCases[] = {
+    {"AFunctionReadsNoTransactionUnderAutocommit",
+     {"CREATE TABLE ftt (id INT) ENGINE=InnoDB", kTransactionReader},
+     {},
+     "SET @x = ftr()",
+     kReadTransaction,
+     {"x,r:10|10,101", "n:1"}},
+    {"AFunctionReadsNoTransactionUnderLockTables",
+     {"CREATE TABLE ftt (id INT) ENGINE=InnoDB", kTransactionReader},
+     {"LOCK TABLES ftt WRITE"},
+     "SET @x = ftr()",
+     {"SELECT @x AS x, @read AS r", "UNLOCK TABLES", "SELECT COUNT(*) AS n FROM ftt"},
+     {"x,r:10|10,101", "n:1"}},
+    {"AFunctionReadsTheSessionsTransaction",
+     {"CREATE TABLE ftt (id INT) ENGINE=InnoDB", kTransactionReader},
+     {"START TRANSACTION"},
+     "SET @x = ftr()",
+     kReadTransaction,
+     {"x,r:11|11,111", "n:0"}},
+    {"AFunctionReadsTheTransactionItsStatementOpens",
+     {"CREATE TABLE ftt (id INT) ENGINE=InnoDB", kTransactionReader},
+     {"SET autocommit = 0"},
+     "SET @x = ftr()",
+     kReadTransaction,
+     {"x,r:1|1,011", "n:0"}},
+    {"AProcedureAFunctionCallsMayNotSetAutocommit",
+     {"CREATE TABLE ftt (id INT) ENGINE=InnoDB",
+      "CREATE PROCEDURE pac() BEGIN SET @ran = 'yes'; SET autocommit = 1; END",
+      "CREATE FUNCTION fac() RETURNS INT BEGIN INSERT INTO ftt VALUES (1); CALL pac(); RETURN 1; END"},
+     {},
+     "SET @x = fac()",
+     {"SELECT @x AS x, @ran AS ran, (SELECT COUNT(*) FROM ftt) AS n"},
+     {"error 1445 (HY000): Not allowed to set autocommit from a stored function or trigger",
+      "x,ran,n:NULL|NULL|0"}},
+    {"ASetOfAutocommitThatWouldNotRunIsRefusedToo",
+     {"CREATE TABLE ftt (id INT) ENGINE=InnoDB",
+      "CREATE PROCEDURE pac() BEGIN SET @ran = 'yes'; IF FALSE THEN SET SESSION autocommit = 1; END IF; END",
+      "CREATE FUNCTION fac() RETURNS INT BEGIN DECLARE CONTINUE HANDLER FOR 1445 SET @h = 'taken'; "
+      "INSERT INTO ftt VALUES (1); CALL pac(); RETURN 2; END"},
+     {},
+     "SET @x = fac()",
+     {"SELECT @x AS x, @ran AS ran, @h AS h"},
+     {"x,ran,h:2|NULL|taken"}},
+};
+
+// A function that changed a table that cannot roll back fails: the server lists 1196 after the
+// error and where the function stood, for its caller's handler and the session after it.
+const std::string kNonTransactionalWriter =
+    "CREATE FUNCTION fnt() RETURNS INT BEGIN INSERT INTO ntm VALUES (1); INSERT INTO nti VALUES (1);\n"
+    "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'boom'; RETURN 1; END";
+const std::string kNonTransactionalCaller =
+    "CREATE PROCEDURE pnt() BEGIN DECLARE x INT; DECLARE EXIT HANDLER "
+    "FOR SQLEXCEPTION SHOW WARNINGS; SET x = fnt(); END";
+const char* const kNotRolledBack =
+    "Level,Code,Message:Error|1644|boom;Note|4094|At line 3 in db.fnt;Warning|1196|Some non-transactional "
+    "changed tables couldn't be rolled back";
+const TAfterCallCase kNonTransactionalRollbackCases[] = {
+    {"TheSessionReadsWhatCouldNotRollBack",
+     {"CREATE TABLE ntm (id INT) ENGINE=MyISAM", "CREATE TABLE nti (id INT) ENGINE=InnoDB",
+      kNonTransactionalWriter},
+     {},
+     "SET @x = fnt()",
+     {"GET DIAGNOSTICS @n = NUMBER", "GET DIAGNOSTICS CONDITION 3 @c3 = MYSQL_ERRNO",
+      "SELECT @n AS n, @c3 AS c3, (SELECT COUNT(*) FROM nti) AS rows_kept"},
+     {"error 1644 (45000): boom", "n,c3,rows_kept:3|1196|0"}},
+    {"ACallersHandlerReadsWhatCouldNotRollBack",
+     {"CREATE TABLE ntm (id INT) ENGINE=MyISAM", "CREATE TABLE nti (id INT) ENGINE=InnoDB",
+      kNonTransactionalWriter, kNonTransactionalCaller},
+     {},
+     "CALL pnt()",
+     {},
+     {kNotRolledBack}},
+};
+
+INSTANTIATE_TEST_SUITE_P(NonTransactionalRollbacks, ServerAgreementTest,
+                         testing::ValuesIn(kNonTransactionalRollbackCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(FunctionTransactions, ServerAgreementTest,
+                         testing::ValuesIn(kFunctionTransactionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A function's NOW() is its calling statement's, for every statement of it and of the routines it
+// calls, while SYSDATE() moves; after the call the clock runs again, or stays where the session set it.
+const std::string kClockReader =
+    "CREATE FUNCTION fclk() RETURNS INT BEGIN DECLARE a, b DATETIME(6); DECLARE c, d INT; SET a = NOW(6); "
+    "SET @sa = SYSDATE(6); DO SLEEP(0.2); SET b = NOW(6); SELECT NOW(6) = a INTO c; CALL pclk(d); "
+    "SET @later = NOW(6); RETURN (b > a) * 100 + c * 10 + d + (SYSDATE(6) > @sa) * 1000; END";
+const TAfterCallCase kFunctionClockCases[] = {
+    {"AFunctionsClockStandsStill",
+     {"CREATE PROCEDURE pclk(OUT d INT) BEGIN DECLARE a DATETIME(6) DEFAULT NOW(6); DO SLEEP(0.01); "
+      "SET d = NOW(6) = a; END",
+      kClockReader},
+     {},
+     "SET @x = fclk()",
+     {"DO SLEEP(0.01)", "SELECT @x AS x, NOW(6) > @later AS moved"},
+     {"x,moved:1011|1"}},
+    {"ATimestampTheSessionSetStays",
+     {"CREATE PROCEDURE pclk(OUT d INT) SET d = 1", kClockReader},
+     {"SET timestamp = 1700000000.25"},
+     "SET @x = fclk()",
+     {"SELECT @x AS x, @later AS l, @@timestamp AS t"},
+     {"x,l,t:1011|2023-11-14 22:13:20.250000|1700000000.25"}},
+    {"AProceduresClockMoves",
+     {"CREATE PROCEDURE pclk(OUT d INT) BEGIN DECLARE a DATETIME(6) DEFAULT NOW(6); DO SLEEP(0.01); "
+      "SET d = NOW(6) > a; END"},
+     {},
+     "CALL pclk(@x)",
+     {"SELECT @x AS x"},
+     {"x:1"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(FunctionClock, ServerAgreementTest, testing::ValuesIn(kFunctionClockCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ROW_COUNT() after a DO, which counts nothing, and after a query of an ENUM or SET local.
+const TAfterCallCase kRowCountCases[] = {
+    {"RowCountAfterDoAndAfterAQueryOfAnEnumLocal",
+     {"CREATE TABLE rct (id INT)", "INSERT INTO rct VALUES (1), (2), (3)",
+      "CREATE PROCEDURE prc() BEGIN DECLARE x INT DEFAULT 1; DECLARE e ENUM('a','b') DEFAULT 'b'; "
+      "DECLARE s SET('a','b') DEFAULT 'a,b'; UPDATE rct SET id = id + 1; DO x + 1; SELECT ROW_COUNT() AS r1; "
+      "UPDATE rct SET id = id - 1; SET x = 2; SELECT ROW_COUNT() AS r2; SELECT e, s; "
+      "SELECT ROW_COUNT() AS r3; END"},
+     {},
+     "CALL prc()",
+     {},
+     {"r1:0", "r2:3", "e,s:b|a,b", "r3:-1"}},
+    {"RowCountAfterAChangeThatReadsAnEnumLocal",
+     {"CREATE TABLE rct (id INT, e ENUM('a','b'))", "INSERT INTO rct VALUES (1, 'b'), (2, 'b'), (3, 'a')",
+      "CREATE PROCEDURE prc() BEGIN DECLARE e ENUM('a','b') DEFAULT 'b'; UPDATE rct SET id = id + 1 WHERE e "
+      "= e; "
+      "SELECT ROW_COUNT() AS r; END"},
+     {},
+     "CALL prc()",
+     {},
+     {"r:3"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(RowCounts, ServerAgreementTest, testing::ValuesIn(kRowCountCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A stepped routine runs as the session's user: Output says so once per run where the server would
+// run it as another definer, and not for SQL SECURITY INVOKER or the session's own routines.
+TEST(DefinersRightsTest, OutputSaysWhoseRightsASteppedRoutineRunsWith) {
+    const auto& settings = VELTRANE_REQUIRE_SERVER();
+    TScenarioDatabase scenario(settings, "definer_rights");
+    scenario.Execute("CREATE USER IF NOT EXISTS 'aud_def'@'%'");
+    scenario.Execute(
+        "CREATE DEFINER = 'aud_def'@'%' FUNCTION fdef() RETURNS INT SQL SECURITY DEFINER RETURN 1");
+    scenario.Execute(
+        "CREATE DEFINER = 'aud_def'@'%' FUNCTION finv() RETURNS INT SQL SECURITY INVOKER RETURN 2");
+    scenario.Execute("CREATE FUNCTION fown() RETURNS INT RETURN 3");
+    TDBAProgramRunner runner(scenario.Connect());
+    // As the debugger's start reads it.
+    const std::string user = scenario.Outcome("SELECT CURRENT_USER()");
+    runner.program.SessionUser() = user;
+    runner.CompileMain("BEGIN\n  SET @a = fdef() + finv() + fown();\n  SET @b = fdef();\nEND");
+    for (int run = 0; run < 2; ++run) {
+        runner.debugger->outputs.clear();
+        EXPECT_EQ(runner.Run(), "");
+        std::vector<std::string> information;
+        for (const TOutputMessage& message : runner.debugger->outputs)
+            if (message.kind == mkInformation) information.push_back(message.text);
+        EXPECT_THAT(information,
+                    testing::ElementsAre("Function " + scenario.name +
+                                         ".fdef runs on the server as its definer aud_def@% (SQL SECURITY "
+                                         "DEFINER); stepped, its statements run as " +
+                                         user +
+                                         ", with that user's privileges, and CURRENT_USER() names that "
+                                         "user"));
+    }
+}
+
 } // namespace
 } // namespace engine
