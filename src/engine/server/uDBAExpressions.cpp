@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <string_view>
 #include <typeinfo>
 
 #include "core/uDataConverter.h"
@@ -180,6 +181,12 @@ void TDBAServerSideExpression::MakeSentText() const {
     if (sentTextMade_) return;
     sentText_ = rtl::Utf16ToUtf8(text_);
     sentPlaces_ = NamePlaces(sentText_, variables_);
+    constexpr std::string_view kSelect = "select (", kAs = ") as ExpressionValue";
+    selectText_.reserve(kSelect.size() + sentText_.size() + kAs.size());
+    selectText_.append(kSelect).append(sentText_).append(kAs);
+    selectPlaces_ = sentPlaces_;
+    for (TNamePlace& place : selectPlaces_)
+        place.Position += kSelect.size();
     readsCounts_ = ReadsConditionCounts(sentText_);
     holdsWorkingDigits_ = MayHoldWorkingDigits(sentText_);
     sentTextMade_ = true;

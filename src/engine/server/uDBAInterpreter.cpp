@@ -1813,14 +1813,24 @@ void TDBAExpressionInterpreter::VisitServerSideExpression(
     // A changed integer local goes as its value, as in a change of a table.
     TDBAVariables pushed(false);
     std::string room;
-    const std::string& sent =
-        SentText(text, limited ? NamePlaces(text, expression->Variables()) : expression->SentPlaces(),
-                 expression->Variables(), TDBAVariables(false), true, pushed, room);
     const bool workingDigits = (limited ? MayHoldWorkingDigits(text) : expression->HoldsWorkingDigits()) &&
                                AssignsInQueriesQuietly(connection.ServerVersion());
-    std::string query = workingDigits ? WorkingDigitsQuery(sent) : "select (" + sent + ") as ExpressionValue";
-    if (expression->DeclaredLocals().Count() > 0)
-        query = InDeclaringBlock(query, {expression->DeclaredLocals(), TDBAVariables(false)});
+    // Most evaluations send the expression's kept query, with the values of its changed locals made
+    // in place in one pass where there are any.
+    const bool keptQuery = !limited && !workingDigits && expression->DeclaredLocals().Count() == 0;
+    const std::string& sent =
+        keptQuery
+            ? SentText(expression->SelectText(), expression->SelectPlaces(), expression->Variables(),
+                       TDBAVariables(false), true, pushed, room)
+            : SentText(text, limited ? NamePlaces(text, expression->Variables()) : expression->SentPlaces(),
+                       expression->Variables(), TDBAVariables(false), true, pushed, room);
+    std::string made;
+    if (!keptQuery) {
+        made = workingDigits ? WorkingDigitsQuery(sent) : "select (" + sent + ") as ExpressionValue";
+        if (expression->DeclaredLocals().Count() > 0)
+            made = InDeclaringBlock(made, {expression->DeclaredLocals(), TDBAVariables(false)});
+    }
+    const std::string& query = keptQuery ? sent : made;
     // The query's reply counts its own warnings, and an expression writes no local: nothing is read
     // back. Its fields keep the server's exact text.
     const auto result = QueryWithPush(connection, pushed, query, leading);
