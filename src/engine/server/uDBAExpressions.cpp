@@ -107,8 +107,10 @@ void TDBAExternalVariable::StoreValue(const std::shared_ptr<core::IRODataValue>&
     // As the server's own SET, a user variable takes the digits a store writes (a quotient's all).
     const rtl::TDecimal* digits =
         core::TDataConverter::StoredDigits(value->Payload(), value->GetCharacteristics());
-    connection_->ExecSQL(
-        rtl::Format("SET %s = %s", GetName(), digits ? digits->ToText() : ValueLiteral(value)));
+    // A loop's SET of a user variable: its text made straight, not through the formatter.
+    std::string sql = "SET " + GetName();
+    sql.append(" = ").append(digits ? digits->ToText() : ValueLiteral(value));
+    connection_->ExecSQL(sql);
 }
 
 std::shared_ptr<core::IRODataValue> TDBAUserVariable::GetValue() const {
