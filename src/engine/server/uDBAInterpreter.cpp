@@ -2708,6 +2708,8 @@ void TDBAStatementInterpreter::VisitFetchCursor(const std::shared_ptr<TDBAFetchC
     if (dataSet.Eof()) core::RaiseMySQLError(kNoDataMessage, kErrorNoData);
     core::IDBAConnection& connection = RoutineConnection(Routine());
     std::vector<std::shared_ptr<core::IRODataValue>> row;
+    // Sized once: a cursor loop fetches a row each pass.
+    row.reserve(static_cast<std::size_t>(targets.Count()));
     for (int i = 0; i < targets.Count(); ++i)
         row.push_back(connection.FieldDataValue(dataSet.Fields()[i]));
     // A store that fails has fetched the row all the same.
