@@ -514,7 +514,8 @@ TDBAMyDataConnection::ColumnDataType(data::TField* field, const dataaccess::TMyS
     const std::int64_t length = field->DataSize() != 0 ? field->DataSize() : core::kUnlimitedLength;
     std::uint8_t scale = 0;
     const bool floating = typeCode == kFloat || typeCode == kDouble;
-    if (!field->IsNull() && (floating || typeCode == kDecimal || typeCode == kNewDecimal)) {
+    // The null test reads the field's data: asked only of the types whose text tells a scale.
+    if ((floating || typeCode == kDecimal || typeCode == kNewDecimal) && !field->IsNull()) {
         const std::string text = field->AsString();
         const size_t point = text.find('.');
         if (point != std::string::npos)
