@@ -2169,9 +2169,14 @@ void TDBAStatementInterpreter::VisitAssignation(const std::shared_ptr<IAssignati
     const IAssignable& target = *statement->GetTarget();
     const auto* setting =
         target.TypedVariable() ? nullptr : dynamic_cast<const TDBAExternalVariable*>(&target);
-    if (const unsigned named = setting ? FollowedSettingsNamed(setting->GetName()) : 0;
-        named && (dynamic_cast<const TDBASystemVariable*>(setting) || setting->GetName().starts_with("@@")))
-        FollowSettings(named);
+    // Only a system variable or a name written with "@@" sets the server: a loop's SET of a user
+    // variable, told by its exact class, goes without a cast or the search of its name.
+    const auto isSystem = [](const TDBAExternalVariable& variable) {
+        return typeid(variable) != typeid(TDBAUserVariable) &&
+               dynamic_cast<const TDBASystemVariable*>(&variable) != nullptr;
+    };
+    if (setting && (isSystem(*setting) || setting->GetName().starts_with("@@")))
+        if (const unsigned named = FollowedSettingsNamed(setting->GetName())) FollowSettings(named);
     // Asked before the statement is taken as a statement: that copy changes a reference count.
     if (!Routine().Program().StoreWarnings().empty())
         DispatchLeftStoreWarnings(Routine(), Block(), Debugger(), statement);
