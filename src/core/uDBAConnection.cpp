@@ -7,15 +7,31 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace core {
 
 namespace {
 
+// Made for every refusal, a handled one too: written straight, not through the general formatter.
 std::string ErrorText(const std::string& message, int errorCode, const std::string& sqlState) {
-    return rtl::Format("Error code: %d, SQLState: %s, Message: %s", errorCode, sqlState, message);
+    constexpr std::string_view kCode = "Error code: ", kState = ", SQLState: ", kMessage = ", Message: ";
+    std::array<char, 16> code{};
+    const char* codeEnd = std::to_chars(code.data(), code.data() + code.size(), errorCode).ptr;
+    const auto codeLength = static_cast<std::size_t>(codeEnd - code.data());
+    std::string text;
+    text.reserve(kCode.size() + codeLength + kState.size() + sqlState.size() + kMessage.size() +
+                 message.size());
+    text.append(kCode)
+        .append(code.data(), codeLength)
+        .append(kState)
+        .append(sqlState)
+        .append(kMessage)
+        .append(message);
+    return text;
 }
 
 struct TMap_errno_to_sqlstate {

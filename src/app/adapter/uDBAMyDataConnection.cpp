@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <typeinfo>
 
 #include "app/adapter/uDBAMyDataQueryResult.h"
 #include "components/uMyConnection.h"
@@ -76,11 +77,19 @@ std::optional<std::int64_t> IntegerOf(std::string_view text) {
 }
 
 // The column descriptor behind a field of one of the adapter's data sets.
+// Asked for every value a cursor fetches: the usual classes are told by their exact type, without
+// the search of a cast.
 const dataaccess::TMySQLFieldDesc& ColumnOf(const data::TField* field) {
     RTL_ASSERT(field != nullptr);
-    const auto* dataSet = dynamic_cast<const components::TCustomMyDataSet*>(field->DataSet());
+    const data::TDataSet* owner = field->DataSet();
+    const auto* dataSet = owner && typeid(*owner) == typeid(components::TMyQuery)
+                              ? static_cast<const components::TMyQuery*>(owner)
+                              : dynamic_cast<const components::TCustomMyDataSet*>(owner);
     RTL_ASSERT(dataSet != nullptr);
-    const auto* column = dynamic_cast<const dataaccess::TMySQLFieldDesc*>(dataSet->GetFieldDesc(field));
+    const dataaccess::TFieldDesc* described = dataSet->GetFieldDesc(field);
+    const auto* column = described && typeid(*described) == typeid(dataaccess::TMySQLFieldDesc)
+                             ? static_cast<const dataaccess::TMySQLFieldDesc*>(described)
+                             : dynamic_cast<const dataaccess::TMySQLFieldDesc*>(described);
     RTL_ASSERT(column != nullptr);
     return *column;
 }
@@ -505,7 +514,8 @@ TDBAMyDataConnection::ColumnDataType(data::TField* field, const dataaccess::TMyS
     const std::int64_t length = field->DataSize() != 0 ? field->DataSize() : core::kUnlimitedLength;
     std::uint8_t scale = 0;
     const bool floating = typeCode == kFloat || typeCode == kDouble;
-    if (!field->IsNull() && (floating || typeCode == kDecimal || typeCode == kNewDecimal)) {
+    // The null test reads the field's data: asked only of the types whose text tells a scale.
+    if ((floating || typeCode == kDecimal || typeCode == kNewDecimal) && !field->IsNull()) {
         const std::string text = field->AsString();
         const size_t point = text.find('.');
         if (point != std::string::npos)

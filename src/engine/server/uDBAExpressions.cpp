@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <string_view>
 #include <typeinfo>
 
 #include "core/uDataConverter.h"
@@ -106,8 +107,10 @@ void TDBAExternalVariable::StoreValue(const std::shared_ptr<core::IRODataValue>&
     // As the server's own SET, a user variable takes the digits a store writes (a quotient's all).
     const rtl::TDecimal* digits =
         core::TDataConverter::StoredDigits(value->Payload(), value->GetCharacteristics());
-    connection_->ExecSQL(
-        rtl::Format("SET %s = %s", GetName(), digits ? digits->ToText() : ValueLiteral(value)));
+    // A loop's SET of a user variable: its text made straight, not through the formatter.
+    std::string sql = "SET " + GetName();
+    sql.append(" = ").append(digits ? digits->ToText() : ValueLiteral(value));
+    connection_->ExecSQL(sql);
 }
 
 std::shared_ptr<core::IRODataValue> TDBAUserVariable::GetValue() const {
@@ -180,6 +183,12 @@ void TDBAServerSideExpression::MakeSentText() const {
     if (sentTextMade_) return;
     sentText_ = rtl::Utf16ToUtf8(text_);
     sentPlaces_ = NamePlaces(sentText_, variables_);
+    constexpr std::string_view kSelect = "select (", kAs = ") as ExpressionValue";
+    selectText_.reserve(kSelect.size() + sentText_.size() + kAs.size());
+    selectText_.append(kSelect).append(sentText_).append(kAs);
+    selectPlaces_ = sentPlaces_;
+    for (TNamePlace& place : selectPlaces_)
+        place.Position += kSelect.size();
     readsCounts_ = ReadsConditionCounts(sentText_);
     holdsWorkingDigits_ = MayHoldWorkingDigits(sentText_);
     sentTextMade_ = true;

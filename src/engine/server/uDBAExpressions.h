@@ -207,6 +207,16 @@ public:
         MakeSentText();
         return sentPlaces_;
     }
+    // The query that evaluates it alone, "select (<text>) as ExpressionValue", and where its variables
+    // stand there: a loop's evaluation sends it as it is, or with its changed locals' values in place.
+    const std::string& SelectText() const {
+        MakeSentText();
+        return selectText_;
+    }
+    const std::vector<TNamePlace>& SelectPlaces() const {
+        MakeSentText();
+        return selectPlaces_;
+    }
     bool ReadsCounts() const {
         MakeSentText();
         return readsCounts_;
@@ -234,6 +244,8 @@ private:
     std::vector<std::string> calledFunctions_;
     mutable std::string sentText_;
     mutable std::vector<TNamePlace> sentPlaces_;
+    mutable std::string selectText_;
+    mutable std::vector<TNamePlace> selectPlaces_;
     mutable bool readsCounts_ = false;
     mutable bool holdsWorkingDigits_ = false;
     mutable bool sentTextMade_ = false;

@@ -1830,14 +1830,24 @@ void TDBAExpressionInterpreter::VisitServerSideExpression(
     // A changed integer local goes as its value, as in a change of a table.
     TDBAVariables pushed(false);
     std::string room;
-    const std::string& sent =
-        SentText(text, limited ? NamePlaces(text, expression->Variables()) : expression->SentPlaces(),
-                 expression->Variables(), TDBAVariables(false), true, pushed, room);
     const bool workingDigits = (limited ? MayHoldWorkingDigits(text) : expression->HoldsWorkingDigits()) &&
                                AssignsInQueriesQuietly(connection.ServerVersion());
-    std::string query = workingDigits ? WorkingDigitsQuery(sent) : "select (" + sent + ") as ExpressionValue";
-    if (expression->DeclaredLocals().Count() > 0)
-        query = InDeclaringBlock(query, {expression->DeclaredLocals(), TDBAVariables(false)});
+    // Most evaluations send the expression's kept query, with the values of its changed locals made
+    // in place in one pass where there are any.
+    const bool keptQuery = !limited && !workingDigits && expression->DeclaredLocals().Count() == 0;
+    const std::string& sent =
+        keptQuery
+            ? SentText(expression->SelectText(), expression->SelectPlaces(), expression->Variables(),
+                       TDBAVariables(false), true, pushed, room)
+            : SentText(text, limited ? NamePlaces(text, expression->Variables()) : expression->SentPlaces(),
+                       expression->Variables(), TDBAVariables(false), true, pushed, room);
+    std::string made;
+    if (!keptQuery) {
+        made = workingDigits ? WorkingDigitsQuery(sent) : "select (" + sent + ") as ExpressionValue";
+        if (expression->DeclaredLocals().Count() > 0)
+            made = InDeclaringBlock(made, {expression->DeclaredLocals(), TDBAVariables(false)});
+    }
+    const std::string& query = keptQuery ? sent : made;
     // The query's reply counts its own warnings, and an expression writes no local: nothing is read
     // back. Its fields keep the server's exact text.
     const auto result = QueryWithPush(connection, pushed, query, leading);
@@ -2176,9 +2186,14 @@ void TDBAStatementInterpreter::VisitAssignation(const std::shared_ptr<IAssignati
     const IAssignable& target = *statement->GetTarget();
     const auto* setting =
         target.TypedVariable() ? nullptr : dynamic_cast<const TDBAExternalVariable*>(&target);
-    if (const unsigned named = setting ? FollowedSettingsNamed(setting->GetName()) : 0;
-        named && (dynamic_cast<const TDBASystemVariable*>(setting) || setting->GetName().starts_with("@@")))
-        FollowSettings(named);
+    // Only a system variable or a name written with "@@" sets the server: a loop's SET of a user
+    // variable, told by its exact class, goes without a cast or the search of its name.
+    const auto isSystem = [](const TDBAExternalVariable& variable) {
+        return typeid(variable) != typeid(TDBAUserVariable) &&
+               dynamic_cast<const TDBASystemVariable*>(&variable) != nullptr;
+    };
+    if (setting && (isSystem(*setting) || setting->GetName().starts_with("@@")))
+        if (const unsigned named = FollowedSettingsNamed(setting->GetName())) FollowSettings(named);
     // Asked before the statement is taken as a statement: that copy changes a reference count.
     if (!Routine().Program().StoreWarnings().empty())
         DispatchLeftStoreWarnings(Routine(), Block(), Debugger(), statement);
@@ -2776,6 +2791,8 @@ void TDBAStatementInterpreter::VisitFetchCursor(const std::shared_ptr<TDBAFetchC
     if (dataSet.Eof()) core::RaiseMySQLError(kNoDataMessage, kErrorNoData);
     core::IDBAConnection& connection = RoutineConnection(Routine());
     std::vector<std::shared_ptr<core::IRODataValue>> row;
+    // Sized once: a cursor loop fetches a row each pass.
+    row.reserve(static_cast<std::size_t>(targets.Count()));
     for (int i = 0; i < targets.Count(); ++i)
         row.push_back(connection.FieldDataValue(dataSet.Fields()[i]));
     // A store that fails has fetched the row all the same.

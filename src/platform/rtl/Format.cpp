@@ -271,6 +271,8 @@ private:
             left = true;
             w = -w;
         }
+        // Most placeholders have no width: their text is not measured.
+        if (w == 0) return text;
         const size_t length = Utf8Length(text);
         if (static_cast<size_t>(w) > length) {
             const std::string pad(static_cast<size_t>(w) - length, ' ');
