@@ -240,8 +240,15 @@ TEST_F(DockAutoHideTest, ASlidOutPanelFillsItsHostAfterTheWindowShrinksAndGrowsB
 }
 
 // A drag of a slid-out panel's splitter ends as it began, the panel's size unchanged, at Escape, when
-// another window takes the mouse or the keyboard and when a menu opens.
+// another window takes the mouse or the keyboard, when a menu opens and at a press of another button,
+// which offers no splitter menu.
 TEST_F(DockAutoHideTest, TheSplitterDragOfASlidOutPanelEndsAsItWasAtEscapeALostMouseAMenuOrDeactivation) {
+    const auto press = [](uint32_t msg, uintptr_t keys) {
+        return [msg, keys](TvzAutoHideDockingSite* host) {
+            const ui::TRect bar = host->SplitterRect();
+            host->Perform(msg, keys | ui::MK_LBUTTON, ui::MakeLParam(bar.Left - 40, bar.Top + 20));
+        };
+    };
     const struct {
         const char* name;
         std::function<void(TvzAutoHideDockingSite*)> end;
@@ -255,6 +262,8 @@ TEST_F(DockAutoHideTest, TheSplitterDragOfASlidOutPanelEndsAsItWasAtEscapeALostM
              form->Perform(ui::WM_ACTIVATE, 0, 0);
              form->Perform(ui::WM_ACTIVATE, 1, 0);
          }},
+        {"right button", press(ui::WM_RBUTTONDOWN, ui::MK_RBUTTON)},
+        {"middle button", press(ui::WM_MBUTTONDOWN, ui::MK_MBUTTON)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,8 +280,15 @@ TEST_F(DockAutoHideTest, TheSplitterDragOfASlidOutPanelEndsAsItWasAtEscapeALostM
         host->Perform(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MakeLParam(on.X, on.Y));
         host->Perform(ui::WM_MOUSEMOVE, ui::MK_LBUTTON, ui::MakeLParam(on.X - 40, on.Y));
         ASSERT_EQ(ui::GetCaptureControl(), host);
+        int menus = 0;
+        manager->OnSplitterPopup = [&](TvzCustomDockingManager*, TvzCustomDockingControl*, ui::TShiftState,
+                                       bool& allow, ui::TPoint) {
+            ++menus;
+            allow = false;
+        };
 
         c.end(host);
+        EXPECT_EQ(menus, 0) << "the splitter's menu was offered";
         if (ui::GetCaptureControl() == panels["Output"]) ui::SetCaptureControl(nullptr);
         EXPECT_EQ(ui::GetCaptureControl(), nullptr);
         EXPECT_FALSE(manager->HideSplitterDragging());

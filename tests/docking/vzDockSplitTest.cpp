@@ -2,8 +2,11 @@
 
 #include "docking/docks/vzDockSplit.h"
 #include "docking/stream/vzDockTexts.h"
+#include "platform/ui/canvas/QtBridge.h"
+#include "platform/ui/controls/Menus.h"
 #include "platform/ui/widgets/Edits.h"
 #include "support/ErrorText.h"
+#include "support/WindowMouse.h"
 
 #include <gtest/gtest.h>
 
@@ -449,6 +452,41 @@ TEST_F(SplitContainerTest, AMenuOpenedDuringABarDragEndsItAsItWas) {
     column->Perform(ui::WM_MOUSEMOVE, ui::MK_LBUTTON, ui::MakeLParam(onBar.X, onBar.Y - 30));
     column->Perform(ui::WM_LBUTTONUP, 0, ui::MakeLParam(onBar.X, onBar.Y - 30));
     EXPECT_EQ(a->ScreenRect().Height(), aHeight) << "the bar stayed where it was";
+}
+
+// A right or middle press during a bar drag, through the window, cancels it as Escape does: no menu
+// opens, the mouse is let go, and the left button's release moves no bar.
+TEST_F(SplitContainerTest, AnotherButtonCancelsABarDragAndOpensNoMenu) {
+    const auto [column, a, b] = ShownColumn();
+    ui::TPopupMenu menu(form.get());
+    auto* item = new ui::TMenuItem(&menu);
+    item->SetCaption("Item");
+    menu.Items()->Add(item);
+    column->SetPopupMenu(&menu);
+    form->SetPopupMenu(&menu);
+    form->Show(); // the mouse is captured for an active application only
+    ui::Application->ProcessMessages();
+    const int aHeight = a->ScreenRect().Height();
+    const ui::TPoint bar{a->ScreenRect().Left + 10, a->ScreenRect().Bottom + column->SplitterSize() / 2};
+    const ui::TPoint pulled{bar.X, bar.Y - 20};
+    const auto send = [&](QEvent::Type type, Qt::MouseButton button, ui::TPoint screen) {
+        uitest::SendMouseToWindow(form->Widget(), type, button, ui::ToQPoint(screen));
+    };
+    for (const Qt::MouseButton other : {Qt::RightButton, Qt::MiddleButton}) {
+        SCOPED_TRACE(other == Qt::RightButton ? "right" : "middle");
+        send(QEvent::MouseButtonPress, Qt::LeftButton, bar);
+        send(QEvent::MouseMove, Qt::NoButton, pulled);
+        ASSERT_EQ(ui::GetCaptureControl(), column);
+
+        send(QEvent::MouseButtonPress, other, pulled);
+        EXPECT_EQ(ui::GetCaptureControl(), nullptr) << "the drag went on";
+        send(QEvent::MouseButtonRelease, other, pulled);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a menu opened";
+        send(QEvent::MouseButtonRelease, Qt::LeftButton, pulled);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a menu opened";
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        EXPECT_EQ(a->ScreenRect().Height(), aHeight) << "the bar moved";
+    }
 }
 
 } // namespace

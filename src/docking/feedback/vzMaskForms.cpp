@@ -102,7 +102,8 @@ bool TvzBarDrag::Cancels(ui::TMessage& message) {
     // The capture goes at every release too: only another window taking it ends the drag.
     const bool taken =
         message.Msg == ui::WM_CAPTURECHANGED && ui::GetCaptureControl() && ui::GetCaptureControl() != owner_;
-    if (Finished() || (message.Msg != ui::WM_CANCELMODE && !taken)) return false;
+    if (Finished() || (message.Msg != ui::WM_CANCELMODE && !ui::IsOtherButtonPress(message.Msg) && !taken))
+        return false;
     drag_.Cancel();
     Follow();
     message.Result = 1;

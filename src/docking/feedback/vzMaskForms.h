@@ -75,8 +75,8 @@ protected:
 };
 
 // A splitter bar dragged while `owner` holds the mouse, with its feedback bar on the screen. Escape
-// (WM_CANCELMODE) or the mouse taken by another window puts the bar back; the end of the drag
-// releases the owner's mouse.
+// (WM_CANCELMODE), another mouse button or the mouse taken by another window puts the bar back; the
+// end of the drag releases the owner's mouse.
 class TvzBarDrag {
 public:
     TvzBarDrag(ui::TControl* owner, const ui::TRect& bar, bool horizontal, int minimum, int maximum,

@@ -231,8 +231,8 @@ void TBaseLazyTree::Resize() {
 
 void TBaseLazyTree::WndProc(ui::TMessage& message) {
     MoveDragImage(message);
-    if (DragContinueMessage(message) || DragLeftProgram(message) || HeaderMessage(message) ||
-        TreeViewMessage(message))
+    if (DragContinueMessage(message) || DragLeftProgram(message) || OtherButtonEndsTracking(message) ||
+        HeaderMessage(message) || TreeViewMessage(message))
         return;
     switch (message.Msg) {
     case ui::WM_GETOBJECT:

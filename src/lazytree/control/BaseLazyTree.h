@@ -890,6 +890,7 @@ private:
     void StopEditTimer();
     bool EndEditBeforeSort();
     void SetMouseCaptured(bool on);
+    bool OtherButtonEndsTracking(const ui::TMessage& message);
 
     // Dragging nodes.
     void DoDragging();

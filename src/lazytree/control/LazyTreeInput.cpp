@@ -264,6 +264,23 @@ void TBaseLazyTree::ClearPendingMouseStates() {
     if (tree_.TreeStates().Contains(tsDrawSelecting)) tree_.StopDrawSelection();
 }
 
+// Another button while the left one sizes or drags in the header, draws a selection rectangle or
+// sizes a row ends that as Escape does (a row's sizing, which Escape leaves alone, where it stands).
+// The press is the tracking's: it selects nothing and brings no menu.
+bool TBaseLazyTree::OtherButtonEndsTracking(const ui::TMessage& message) {
+    if (!ui::IsOtherButtonPress(message.Msg)) return false;
+    if (CancelHeaderTracking()) return true;
+    const auto& states = tree_.TreeStates();
+    if (!tree_.IsMouseSelecting() && !states.Contains(tsNodeHeightTracking) &&
+        !states.Contains(tsNodeHeightTrackPending))
+        return false;
+    ClearPendingMouseStates();
+    tree_.DoStateChange({}, {tsNodeHeightTracking});
+    SetMouseCaptured(false);
+    Invalidate();
+    return true;
+}
+
 void TBaseLazyTree::HandleMouseDown(ui::TMouseButton button, ui::TShiftState shift, ui::TPoint p,
                                     TVTNodeHitInfo hit) {
     auto& t = tree_;

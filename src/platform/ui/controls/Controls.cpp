@@ -157,6 +157,11 @@ void SetCaptureControl(TControl* control) {
     if (previous) previous->Perform(WM_CAPTURECHANGED, 0, 0);
 }
 
+bool IsOtherButtonPress(uint32_t msg) {
+    return msg == WM_RBUTTONDOWN || msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDOWN ||
+           msg == WM_MBUTTONDBLCLK;
+}
+
 namespace {
 
 // A control is going: the layers above forget it.

@@ -540,6 +540,9 @@ TControl* HintShowingControl(TControl* control);
 // The control that has the mouse captured, or null.
 TControl* GetCaptureControl();
 void SetCaptureControl(TControl* control);
+// A press of the right or the middle button: during a drag of the left one it cancels the drag as
+// Escape does, and the press is the drag's (no click, no menu).
+bool IsOtherButtonPress(uint32_t msg);
 // The shift state of the keyboard right now.
 TShiftState KeyboardShiftState();
 // The shift state of a key message's key data (Alt from the context bit) and the keys held now.

@@ -8,6 +8,7 @@
 #include "platform/ui/widgets/ListControls.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ui {
 
@@ -472,6 +473,11 @@ void TCustomGrid::KeyPress(char16_t& key) {
 }
 
 void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    if (button != mbLeft && sizingCol_ >= 0) {
+        // Another button ends a column's sizing where it stands; the press is the sizing's.
+        EndColumnSizing();
+        return;
+    }
     if (CanFocus() && !Focused()) SetFocus();
     if (button == mbLeft && y < rows_.Start(FixedRows() > 0 ? FixedRows() : 0, ClientHeight())) {
         const int col = cols_.DividerAt(x, ClientWidth(), kSizingTolerance);
@@ -501,13 +507,14 @@ void TCustomGrid::MouseMove(TShiftState shift, int x, int y) {
 }
 
 void TCustomGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
-    if (sizingCol_ >= 0) {
-        const int col = sizingCol_;
-        sizingCol_ = -1;
-        if (GetCaptureControl() == this) SetCaptureControl(nullptr);
-        if (ColWidths(col) != sizingStartWidth_) ColWidthsChanged(col);
-    }
+    if (sizingCol_ >= 0) EndColumnSizing();
     TCustomControl::MouseUp(button, shift, x, y);
+}
+
+void TCustomGrid::EndColumnSizing() {
+    const int col = std::exchange(sizingCol_, -1);
+    if (GetCaptureControl() == this) SetCaptureControl(nullptr);
+    if (ColWidths(col) != sizingStartWidth_) ColWidthsChanged(col);
 }
 
 bool TCustomGrid::DoMouseWheelDown(TShiftState shift, TPoint mousePos) {

@@ -234,6 +234,8 @@ private:
     void LayoutChanged();
     // Shows the editor over the current cell or hides it, as the editor mode says.
     void UpdateEditor();
+    // Ends a column's sizing where it stands, the mouse let go.
+    void EndColumnSizing();
 
     TGridAxis cols_;
     TGridAxis rows_;

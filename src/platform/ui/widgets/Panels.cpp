@@ -193,7 +193,11 @@ int TSplitter::SizeFor(TPoint parentPoint) const {
 
 void TSplitter::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
     TGraphicControl::MouseDown(button, shift, x, y);
-    if (button != mbLeft) return;
+    if (button != mbLeft) {
+        // Another button ends a drag where it is, and lets the mouse go: the press is the drag's.
+        if (control_) EndDrag();
+        return;
+    }
     control_ = ResizeControl();
     if (!control_) return;
     downAt_ = ClientToParent({x, y});
@@ -219,8 +223,12 @@ void TSplitter::MouseMove(TShiftState shift, int x, int y) {
 
 void TSplitter::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
     TGraphicControl::MouseUp(button, shift, x, y);
-    if (button != mbLeft || !control_) return;
+    if (button == mbLeft && control_) EndDrag();
+}
+
+void TSplitter::EndDrag() {
     control_ = nullptr;
+    if (MouseCapture()) SetMouseCapture(false);
     if (moved_ && OnMoved) OnMoved(this);
 }
 

@@ -64,7 +64,8 @@ private:
 
 using TCanResizeEvent = std::function<void(TObject* sender, int& newSize, bool& accept)>;
 
-// Dragged with the mouse, it resizes the control aligned on the same side just before it.
+// Dragged with the mouse, it resizes the control aligned on the same side just before it. Another
+// button ends the drag where it is.
 class TSplitter : public TGraphicControl {
 public:
     explicit TSplitter(TComponent* owner);
@@ -89,6 +90,7 @@ private:
     bool Horizontal() const { return Align() == alLeft || Align() == alRight; }
     // The size of the resized control for a mouse at this point of the parent.
     int SizeFor(TPoint parentPoint) const;
+    void EndDrag();
 
     int minSize_ = 30;
     TControl* control_ = nullptr;

@@ -684,7 +684,11 @@ bool TCustomForm::HandleOwnFrameMouse(const TMessage& message) {
         if (GetCaptureControl() == this) SetCaptureControl(nullptr);
         return true;
     default:
-        return false;
+        // Another button ends a sizing where it stands; the press is the sizing's, and opens no menu.
+        if (!IsOtherButtonPress(message.Msg) || frameSizing_.edge == HTNOWHERE) return false;
+        frameSizing_.edge = HTNOWHERE;
+        if (GetCaptureControl() == this) SetCaptureControl(nullptr);
+        return true;
     }
 }
 
@@ -768,6 +772,10 @@ void TCustomForm::WndProc(TMessage& message) {
     case WM_LBUTTONDOWN:
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
         if (ShowsOwnFrame() && HandleOwnFrameMouse(message)) return;
         TWinControl::WndProc(message);
         return;

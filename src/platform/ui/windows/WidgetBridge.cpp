@@ -98,9 +98,11 @@ std::unordered_map<const QWidget*, TWinControl*>& Registry() {
 TControl* mouseControl = nullptr;
 TPoint messagePos;
 TInputObserver inputObserver;
-// Set by a right press that ended a drag: the press was the drag's, and the menu the window system
-// asks for after it does not open.
+// Set by a right press that ended a drag or a capture: the press was the drag's, and the menu the window
+// system asks for after it does not open.
 bool pressEndedDrag = false;
+// The release of the other button whose press ended a drag: it is the drag's too, and no control hears it.
+uint32_t endedDragRelease = WM_NULL;
 // The modifiers of the last input event: the keyboard state the messages describe.
 Qt::KeyboardModifiers inputModifiers;
 
@@ -505,6 +507,11 @@ bool TWidgetBridge::Mouse(QMouseEvent* event) {
     const uint32_t msg =
         event->type() == QEvent::MouseMove ? WM_MOUSEMOVE : MouseMessage(event->type(), event->button());
     if (msg == WM_NULL) return false;
+    if (IsOtherButtonPress(msg)) endedDragRelease = WM_NULL;
+    if (msg == endedDragRelease) {
+        endedDragRelease = WM_NULL;
+        return true;
+    }
     // The mouse over a window nobody holds: the window picks its cursor first.
     if (msg == WM_MOUSEMOVE && !GetCaptureControl()) {
         SetCursorFor(msg);
@@ -516,8 +523,16 @@ bool TWidgetBridge::Mouse(QMouseEvent* event) {
     TControl* const hinting = HintShowingControl(target);
     TDragHooks* const drag = DragHooks();
     const bool dragging = drag && drag->Source();
+    TControl* const captured = GetCaptureControl();
     const bool reachedDefault = Dispatch(target, message);
-    if (msg == WM_RBUTTONDOWN || msg == WM_RBUTTONDBLCLK) pressEndedDrag = dragging && !drag->Source();
+    // A press that ended a drag or the capture of a control tracking the left button was the drag's,
+    // and so is its release.
+    if (IsOtherButtonPress(msg)) {
+        const bool ended = (dragging && !drag->Source()) || (captured && !GetCaptureControl());
+        if (ended)
+            endedDragRelease = msg == WM_RBUTTONDOWN || msg == WM_RBUTTONDBLCLK ? WM_RBUTTONUP : WM_MBUTTONUP;
+        if (msg == WM_RBUTTONDOWN || msg == WM_RBUTTONDBLCLK) pressEndedDrag = ended;
+    }
     // The move itself may make the control take up hints (a caption's button that the mouse came
     // onto): the hint's pause starts with it, not with a further move that a resting mouse never makes.
     if (msg == WM_MOUSEMOVE && target == mouseControl && HintShowingControl(target) != hinting &&
