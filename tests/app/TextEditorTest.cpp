@@ -249,6 +249,46 @@ TEST_F(TextEditorTest, BackOnTheWordHoveredLastItsTooltipComesAgain) {
     EXPECT_EQ(application.HintWindow()->Text(), "total = 42");
 }
 
+// A rest on blank space, then on the word hovered before: the value comes each time, whether its hint
+// was still up, went by its own timer or went with a key.
+TEST_F(TextEditorTest, EachRestOnTheWordAfterBlankSpaceShowsItsValue) {
+    HoverTooltipsOver(u"select total from t;\r\n", u"42");
+    frame->OnGetTooltip = [this](const std::u16string& word, std::u16string& tooltip) {
+        ++tooltipsAsked;
+        tooltip = word == u"total" ? u"total = 42" : u"";
+    };
+    const QPoint onWord = CellCentre(*frame, 9, 0);
+    const struct {
+        const char* name;
+        QPoint at;
+    } blanks[] = {{"right of the line", CellCentre(*frame, 40, 0)},
+                  {"below the text", CellCentre(*frame, 9, 6)},
+                  {"the gutter", QPoint(3, onWord.y())}};
+    const struct {
+        const char* name;
+        std::function<void()> after;
+    } ends[] = {{"the hint still up", nullptr},
+                {"the hint gone by its timer", [this] { clock->Advance(application.HintHidePause() + 500); }},
+                {"the hint gone with a key", [this] { QTest::keyClick(Widget(*frame), Qt::Key_Shift); }}};
+    for (const auto& end : ends)
+        for (const auto& blank : blanks)
+            for (int round = 1; round <= 3; ++round) {
+                SCOPED_TRACE(testing::Message() << end.name << ", " << blank.name << ", round " << round);
+                MouseMove(*frame, blank.at);
+                clock->Advance(application.HintPause());
+                EXPECT_EQ(application.HintWindow(), nullptr) << "no value over blank space";
+                const int asked = tooltipsAsked;
+                MouseMove(*frame, onWord);
+                clock->Advance(50);
+                EXPECT_EQ(tooltipsAsked, asked + 1);
+                ASSERT_NE(application.HintWindow(), nullptr);
+                EXPECT_EQ(application.HintWindow()->Text(), "total = 42");
+                if (!end.after) continue;
+                end.after();
+                EXPECT_EQ(application.HintWindow(), nullptr);
+            }
+}
+
 TEST_F(TextEditorTest, CaretNotifierTellsOfCaretMovesInAnyFrame) {
     struct Listener {
         std::vector<void*> senders;
