@@ -151,20 +151,10 @@ sleep 2
 # about 136 pixels below the client's top; the word is found along it.
 line=$((client_y + 136))
 word=
-# The text of the hint that shows now, if one does.
-hint_now() {
-  local id geometry WIDTH HEIGHT X Y SCREEN WINDOW
-  for id in $(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null); do
-    geometry=$(xdotool getwindowgeometry --shell "$id" 2>/dev/null) || continue
-    eval "$geometry"
-    [ "$id" != "$main" ] && [ "$HEIGHT" -lt 60 ] && xdotool getwindowname "$id" && return 0
-  done
-  return 1
-}
 for x in $(seq $((client_x + 170)) 6 $((client_x + 270))); do
   xdotool mousemove "$x" "$line"
   sleep 0.4
-  if text=$(hint_now) && [ "${text%% = *}" = total ]; then word=$x; break; fi
+  if read -r _ text < <(hint_now) && [ "${text%% = *}" = total ]; then word=$x; break; fi
 done
 [ -n "$word" ] || fail "no rest along the stop's line showed the value of total"
 for round in 1 2 3; do

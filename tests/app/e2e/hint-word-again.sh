@@ -16,16 +16,6 @@ keys "$main" key ctrl+Home Down Down F4
 sleep 1.5
 "$camera" "$shots/stop.png"
 
-# The text of the hint that shows now, if one does.
-hint_now() {
-  local id geometry WIDTH HEIGHT X Y SCREEN WINDOW
-  for id in $(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null); do
-    geometry=$(xdotool getwindowgeometry --shell "$id" 2>/dev/null) || continue
-    eval "$geometry"
-    [ "$id" != "$main" ] && [ "$HEIGHT" -lt 60 ] && xdotool getwindowname "$id" && return 0
-  done
-  return 1
-}
 # Waits until no hint shows.
 no_hint() {
   for _ in $(seq 1 50); do
@@ -46,7 +36,7 @@ for y in $(seq $((client_y + 90)) 5 $((client_y + 130))); do
   for x in $(seq $((client_x + 60)) 5 $((client_x + 160))); do
     xdotool mousemove "$x" "$y"
     sleep 0.15
-    if text=$(hint_now) && [ "${text%% = *}" = i ]; then word=$x line=$y; break 2; fi
+    if read -r _ text < <(hint_now) && [ "${text%% = *}" = i ]; then word=$x line=$y; break 2; fi
   done
 done
 [ -n "$word" ] || fail "no rest along the editor's second line showed the value of i"
@@ -71,7 +61,7 @@ glide() {
 rest_on_word() {
   $3 "${blank[@]}"
   sleep 0.6
-  if text=$(hint_now); then fail "a hint showed over blank space in round $2: $text"; fi
+  if read -r _ text < <(hint_now); then fail "a hint showed over blank space in round $2: $text"; fi
   $3 "$word" "$line"
   read -r _ text < <(hint) || fail "no value over the word i in round $2"
   [ "$text" = "$1" ] || fail "the hint over the word i in round $2 is \"$text\""

@@ -110,15 +110,20 @@ close_floating() {
   xdotool mousemove --window "$1" $((WIDTH - 15)) 10 click 1
   window_gone "$2" || fail "the floating window $2 did not close"
 }
-# Waits until the program shows a hint (a small window named by its text) and prints its width and
-# its text.
+# The width and text of the hint that shows now, if one does (a small window named by its text).
+hint_now() {
+  local id geometry WIDTH HEIGHT X Y SCREEN WINDOW
+  for id in $(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null); do
+    geometry=$(xdotool getwindowgeometry --shell "$id" 2>/dev/null) || continue
+    eval "$geometry"
+    [ "$id" != "$main" ] && [ "$HEIGHT" -lt 60 ] && echo "$WIDTH $(xdotool getwindowname "$id")" && return 0
+  done
+  return 1
+}
+# Waits until the program shows a hint and prints its width and its text.
 hint() {
-  local id
   for _ in $(seq 1 40); do
-    for id in $(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null); do
-      eval "$(xdotool getwindowgeometry --shell "$id")"
-      [ "$id" != "$main" ] && [ "$HEIGHT" -lt 60 ] && echo "$WIDTH $(xdotool getwindowname "$id")" && return 0
-    done
+    hint_now && return 0
     sleep 0.1
   done
   return 1
