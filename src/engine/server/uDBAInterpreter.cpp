@@ -2288,43 +2288,48 @@ namespace {
     return alike;
 }
 
-// The ENUM and SET columns of a query's table (see TColumnSources), asked as the fold's lookup
-// is: unseen by the monitor, the server's list kept.
-[[gnu::cold, gnu::noinline]] const TFoldedIntoObjects::TColumnTypes&
-AskColumnTypes(TDBAProgram& program, const std::string& database, const std::string& table) {
+// The ENUM and SET columns of a query's tables (see TColumnSources), asked as the fold's lookup
+// is: unseen by the monitor, the server's list kept. A table the server cannot show has none: the
+// query tells what is wrong with it.
+[[gnu::cold, gnu::noinline]] void AskColumnTypes(TDBAProgram& program, const std::string& database,
+                                                 const std::vector<std::string>& tables) {
     core::IDBAConnection& connection = *program.Connection();
     FlushHeldWarnings(program);
     const std::vector<TStoreProblem> kept = KeptWarnings(connection, program);
-    TFoldedIntoObjects::TColumnTypes columns;
     {
         core::SetSQLMonitorEnabled(false);
         const rtl::ScopeExit monitorAgain([] { core::SetSQLMonitorEnabled(true); });
-        try {
-            const auto results = connection.ExecuteQueries("SHOW COLUMNS FROM " + table);
-            for (const core::TRowTexts& row : connection.RowTexts(*results.front()))
-                if (row.size() > 1 && row[0] && row[1])
-                    if (auto type = core::EnumSetColumnType(*row[1], rtl::kCodePageUtf8))
-                        columns.emplace_back(*row[0], std::move(*type));
-        } catch (const core::EDBAConnectionException& error) {
-            // The query tells what is wrong with its table.
-            if (IsClientError(error.ErrorCode())) throw;
+        for (const std::string& table : tables) {
+            TFoldedIntoObjects::TColumnTypes columns;
+            try {
+                const auto results = connection.ExecuteQueries("SHOW COLUMNS FROM " + table);
+                for (const core::TRowTexts& row : connection.RowTexts(*results.front()))
+                    if (row.size() > 1 && row[0] && row[1])
+                        if (auto type = core::EnumSetColumnType(*row[1], rtl::kCodePageUtf8))
+                            columns.emplace_back(*row[0], std::move(*type));
+            } catch (const core::EDBAConnectionException& error) {
+                if (IsClientError(error.ErrorCode())) throw;
+            }
+            program.FoldedIntoObjects().KeepColumnTypes(database, table, std::move(columns));
         }
     }
     RestoreKeptWarnings(connection, program, kept, 0);
-    return program.FoldedIntoObjects().KeepColumnTypes(database, table, std::move(columns));
 }
 
-// Where a query's items name columns that may be ENUM or SET, the types of their table as the
-// server told them in the run; asked where `asks`, else as a fold's lookup brought them along.
+// Where a query's items name columns that may be ENUM or SET, the types of their tables as the
+// server told them in the run: a fold's lookup may have brought them along, the others are asked
+// once a run.
 void KnowColumnTypes(TDBAProgram& program, const TRoutine& routine, const TColumnSources& sources,
-                     const std::vector<core::TDatatypeCharacteristics>& base, bool asks) {
+                     const std::vector<core::TDatatypeCharacteristics>& base) {
     TFoldedIntoObjects& objects = program.FoldedIntoObjects();
     if (sources.Columns.empty() || sources.TypesIn == objects.Generation()) return;
     const std::string database = GetRoutineSchema(routine);
-    const TFoldedIntoObjects::TColumnTypes* known = objects.KnownColumnTypes(database, sources.Table);
-    if (!known && !asks) return sources.TakeTypes({}, base, objects.Generation());
-    sources.TakeTypes(known ? *known : AskColumnTypes(program, database, sources.Table), base,
-                      objects.Generation());
+    std::vector<std::string> unknown;
+    for (const std::string& table : sources.Tables)
+        if (!objects.KnownColumnTypes(database, table)) unknown.push_back(table);
+    if (!unknown.empty()) AskColumnTypes(program, database, unknown);
+    sources.TakeTypes([&](const std::string& table) { return objects.KnownColumnTypes(database, table); },
+                      base, objects.Generation());
 }
 
 // Asked once a fold: the answer is kept.
@@ -2447,8 +2452,8 @@ void TDBAStatementInterpreter::RunServerSideStatement(
     const TFoldedIntoSend form(fold, checkedForm,
                                folded && !fold.CountsTargets && !checkedForm &&
                                    RunsAgainAlike(program, Routine(), fold));
-    // Asked along with what the fold reads: the statement takes no round trip of its own for them.
-    KnowColumnTypes(program, Routine(), statement->ColumnSources(), statement->TargetSources(), false);
+    // Where the fold's lookup went, it brought them along.
+    KnowColumnTypes(program, Routine(), statement->ColumnSources(), statement->TargetSources());
     // The warnings the statement before held are listed ahead of this one, in its packet, unless
     // the server's list must change first; a result set stays the statement's, read as always.
     const auto& pendingList = program.PendingServerConditions();
@@ -2771,7 +2776,7 @@ void TDBAStatementInterpreter::VisitOpenCursor(const std::shared_ptr<TDBAOpenCur
     core::IDBAConnection& connection = RoutineConnection(Routine());
     TDBAProgram& program = DBAProgramOf(Routine());
     ForgetKeptWarnings(connection, program);
-    KnowColumnTypes(program, Routine(), cursor.ColumnSources(), {}, true);
+    KnowColumnTypes(program, Routine(), cursor.ColumnSources(), {});
     PushVariables(connection, cursor.Variables());
     cursor.DataSet().Open();
     // OPEN leaves ROW_COUNT() as it was; FOUND_ROWS() counts the rows of the cursor's query.

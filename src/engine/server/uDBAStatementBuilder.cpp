@@ -242,24 +242,6 @@ std::vector<core::TDatatypeCharacteristics> TargetSources(const std::vector<TInt
     return sources;
 }
 
-// The column an item names alone (an alias may follow), unquoted; empty for any other item.
-std::string ColumnNamedAlone(std::string_view item) {
-    std::string_view name = item.substr(0, item.find_first_of(" \t\r\n"));
-    if (name.empty() || name.front() == '@') return {};
-    if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos) name = name.substr(dot + 1);
-    if (name.size() > 2 && name.front() == '`' && name.back() == '`') {
-        name = name.substr(1, name.size() - 2);
-        return name.find('`') == std::string_view::npos ? std::string(name) : std::string();
-    }
-    const bool word = !name.empty() && std::ranges::all_of(name, [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
-    });
-    return word && !std::isdigit(static_cast<unsigned char>(name.front())) &&
-                   IsNameAlone(item, item.substr(0, item.find_first_of(" \t\r\n")))
-               ? std::string(name)
-               : std::string();
-}
-
 // Whether the text reads what a lookup ahead of it changes: the counts of the statement before.
 bool ReadsTheCountsBefore(std::string_view text) {
     for (std::string_view count : {"ROW_COUNT", "FOUND_ROWS", "warning_count", "error_count"})
@@ -267,44 +249,40 @@ bool ReadsTheCountsBefore(std::string_view text) {
     return false;
 }
 
-// The sources with the query's one table, where some item names a column alone and the query
-// reads one table; none otherwise.
-TColumnSources WithReadTable(TColumnSources sources, parser::TSymbol& query) {
-    if (!sources.Columns.empty()) sources.Table = ReadTableOf(query);
-    if (sources.Table.empty()) return {};
+// Sources of the columns: the tables they may be in, each once; none where no item names one.
+TColumnSources WithTables(TColumnSources sources) {
+    for (const std::vector<TColumnOrigin>& origins : sources.Columns)
+        for (const TColumnOrigin& origin : origins)
+            if (std::ranges::find(sources.Tables, origin.Table) == sources.Tables.end())
+                sources.Tables.push_back(origin.Table);
+    if (sources.Tables.empty()) return {};
     return sources;
 }
 
-// See TDBAServerSideStatement::ColumnSources: the columns of the one table read that items name
-// alone into number targets.
+// See TDBAServerSideStatement::ColumnSources: the columns that items name alone into number targets.
 TColumnSources IntoColumnSources(parser::TSymbol& statement, const std::vector<TIntoItem>& items,
                                  const TDBAVariables& targets, std::string_view text) {
     if (ReadsTheCountsBefore(text)) return {};
+    std::vector<std::vector<TColumnOrigin>> origins = ItemColumnOrigins(statement);
+    if (origins.size() != items.size()) return {};
     TColumnSources sources;
-    for (const TIntoItem& item : items) {
-        const int target = TargetPosition(targets, item.Target);
+    sources.Columns.resize(static_cast<std::size_t>(targets.Count()));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const int target = TargetPosition(targets, items[i].Target);
         if (target < 0) continue;
         const core::TDataType kind = targets.Items(target)->DeclaredType().DataType;
-        if (kind != core::dtInteger && kind != core::dtFloat) continue;
-        std::string column = ColumnNamedAlone(item.Item);
-        if (column.empty()) continue;
-        sources.Columns.resize(static_cast<std::size_t>(targets.Count()));
-        sources.Columns[static_cast<std::size_t>(target)] = std::move(column);
+        if (kind == core::dtInteger || kind == core::dtFloat)
+            sources.Columns[static_cast<std::size_t>(target)] = std::move(origins[i]);
     }
-    return WithReadTable(std::move(sources), statement);
+    return WithTables(std::move(sources));
 }
 
 // See TDBACursor::ColumnSources.
 TColumnSources CursorColumnSources(parser::TSymbol& select, std::string_view text) {
     if (ReadsTheCountsBefore(text)) return {};
     TColumnSources sources;
-    const std::vector<std::string> items = SelectItemTexts(select);
-    for (std::size_t i = 0; i < items.size(); ++i)
-        if (std::string column = ColumnNamedAlone(items[i]); !column.empty()) {
-            sources.Columns.resize(items.size());
-            sources.Columns[i] = std::move(column);
-        }
-    return WithReadTable(std::move(sources), select);
+    sources.Columns = ItemColumnOrigins(select);
+    return WithTables(std::move(sources));
 }
 
 } // namespace
@@ -342,7 +320,7 @@ void TDBAStatementBuilder::AddServerSideStatement(parser::TSQLProduction& produc
         AssignsInQueriesQuietly(DBAProgram().Connection()->ServerVersion())) {
         TFoldedInto fold = FoldedIntoText(production, statement->Targets(), GroupsRows,
                                           !statement->CalledFunctions().empty());
-        if (!fold.Text.empty()) fold.ColumnTable = statement->ColumnSources().Table;
+        if (!fold.Text.empty()) fold.ColumnTables = statement->ColumnSources().Tables;
         statement->SetFolded(std::move(fold));
     }
     if (!statement->Folded().Text.empty() && !statement->Folded().CountsTargets)

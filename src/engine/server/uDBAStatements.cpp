@@ -66,19 +66,23 @@ bool TDBAServerSideStatement::TellMayRenameObjects() const {
     return *mayRenameObjects_;
 }
 
-void TColumnSources::TakeTypes(
-    const std::vector<std::pair<std::string, core::TDatatypeCharacteristics>>& columns,
-    const std::vector<core::TDatatypeCharacteristics>& base, std::uint64_t generation) const {
+void TColumnSources::TakeTypes(const TTableTypes& tableTypes,
+                               const std::vector<core::TDatatypeCharacteristics>& base,
+                               std::uint64_t generation) const {
     Types = base;
     Types.resize(Columns.size());
-    for (std::size_t i = 0; i < Columns.size(); ++i) {
-        const std::string& name = Columns[i];
-        if (name.empty()) continue;
-        // Column names compare without case.
-        const auto column = std::ranges::find_if(
-            columns, [&name](const auto& named) { return core::SameText(named.first, name); });
-        if (column != columns.end()) Types[i] = column->second;
-    }
+    for (std::size_t i = 0; i < Columns.size(); ++i)
+        for (const TColumnOrigin& origin : Columns[i]) {
+            const auto* columns = tableTypes(origin.Table);
+            if (!columns) continue;
+            // Column names compare without case.
+            const auto column = std::ranges::find_if(*columns, [&origin](const auto& named) {
+                return core::SameText(named.first, origin.Column);
+            });
+            if (column == columns->end()) continue;
+            Types[i] = column->second;
+            break;
+        }
     TypesIn = generation;
 }
 

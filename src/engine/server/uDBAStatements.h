@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/model/uStatements.h"
+#include "engine/server/uColumnOrigins.h"
 #include "engine/server/uDBAExpressions.h"
 #include "engine/server/uFoldedInto.h"
 #include "platform/data/DataSet.h"
@@ -41,16 +42,21 @@ public:
     virtual void VisitResignal(const std::shared_ptr<TDBAResignal>& statement) = 0;
 };
 
-// The columns of a SELECT ... INTO's one table that its items name alone into number targets, by
-// the target's position (empty for the others): an ENUM or SET among them gives its index or bits,
-// where the session variable brings the text. Which are told by the server at the run.
+// The columns of tables that the items of a SELECT ... INTO name alone into number targets, by the
+// target's position (none for the others): an ENUM or SET among them gives its index or bits, where
+// the session variable brings the text. Which are told by the server at the run.
 struct TColumnSources {
-    std::string Table;
-    std::vector<std::string> Columns;
-    // `base` with the types of the ENUM and SET columns among `columns` (by name) in the places of
-    // Columns that name them, told in `generation`.
-    void TakeTypes(const std::vector<std::pair<std::string, core::TDatatypeCharacteristics>>& columns,
-                   const std::vector<core::TDatatypeCharacteristics>& base, std::uint64_t generation) const;
+    // The tables of Columns, each once.
+    std::vector<std::string> Tables;
+    std::vector<std::vector<TColumnOrigin>> Columns;
+    // The ENUM and SET columns of a table, by name; null where the server did not tell them.
+    using TTableTypes =
+        std::function<const std::vector<std::pair<std::string, core::TDatatypeCharacteristics>>*(
+            const std::string& table)>;
+    // `base` with the types of the ENUM and SET columns that Columns may be in their places, told in
+    // `generation`.
+    void TakeTypes(const TTableTypes& tableTypes, const std::vector<core::TDatatypeCharacteristics>& base,
+                   std::uint64_t generation) const;
     // What TakeTypes took last, and in which generation.
     mutable std::vector<core::TDatatypeCharacteristics> Types;
     mutable std::uint64_t TypesIn = 0;
@@ -217,8 +223,8 @@ public:
     // new unopened one takes its place until the query comes back.
     std::unique_ptr<data::TDataSet> PutAside();
     void Restore(std::unique_ptr<data::TDataSet> query);
-    // The columns of its query's one table that its items name alone, by the item's position: an
-    // ENUM or SET among them gives a number target its index or bits.
+    // The columns of tables that its items name alone, by the item's position: an ENUM or SET among
+    // them gives a number target its index or bits.
     const TColumnSources& ColumnSources() const { return columnSources_; }
     void SetColumnSources(TColumnSources sources) { columnSources_ = std::move(sources); }
 

@@ -154,10 +154,6 @@ public:
         Add(tables, static_cast<const parser::TTableFactor_01&>(*production).GetTableName());
         VisitProduction(production);
     }
-    void VisitTableFactor(parser::TSQLProduction* production) override {
-        ++tableFactors;
-        VisitProduction(production);
-    }
     void VisitFunction(parser::TSQLProduction* production) override {
         std::string name = static_cast<const parser::TFunction&>(*production).GetName();
         if (parser::SystemFunctions().Exists(name)) Add(builtIns, std::move(name));
@@ -166,8 +162,6 @@ public:
 
     std::vector<std::string> tables;
     std::vector<std::string> builtIns;
-    // Every table the statement reads, derived or named.
-    int tableFactors = 0;
 
 private:
     static void Add(std::vector<std::string>& names, std::string name) {
@@ -220,24 +214,6 @@ bool FindIntoParts(parser::TSymbol& statement, TIntoParts& parts) {
 
 } // namespace
 
-std::vector<std::string> SelectItemTexts(parser::TSymbol& statement) {
-    auto* select = dynamic_cast<parser::TProduction*>(&statement);
-    if (select && !select->Is<parser::TSelectStatement>())
-        select = parser::FindChildSymbol<parser::TSelectStatement>(*select);
-    if (!select) return {};
-    const auto* chain = select->Children().Find<parser::TUnionChain>();
-    if (!chain || HasTokens(chain->Children().Find<parser::TUnionChainTail>())) return {};
-    const auto* sub = chain->Children().Find<parser::TUnionSubSelect>();
-    auto* head = sub ? sub->Children().Find<parser::TSelectStatementHead>() : nullptr;
-    parser::TSymbol* into = nullptr;
-    std::vector<parser::TSymbol*> items;
-    if (!head || !CollectHeadItems(*head, into, items)) return {};
-    std::vector<std::string> texts;
-    for (parser::TSymbol* item : items)
-        texts.push_back(SourceTextOf(*item));
-    return texts;
-}
-
 std::vector<TIntoItem> IntoItems(parser::TSymbol& statement) {
     TIntoParts parts;
     if (!FindIntoParts(statement, parts)) return {};
@@ -245,12 +221,6 @@ std::vector<TIntoItem> IntoItems(parser::TSymbol& statement) {
     for (std::size_t i = 0; i < parts.items.size(); ++i)
         items.push_back({SourceTextOf(*parts.items[i]), SourceTextOf(*parts.names[i])});
     return items;
-}
-
-std::string ReadTableOf(parser::TSymbol& statement) {
-    TReadObjectFinder objects;
-    statement.Accept(objects);
-    return objects.tableFactors == 1 && objects.tables.size() == 1 ? objects.tables.front() : std::string();
 }
 
 TFoldedInto FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targets,

@@ -35,8 +35,8 @@ struct TFoldedInto {
     // a stored function) and each function is the server's own.
     std::vector<std::string> Tables;
     std::vector<std::string> BuiltIns;
-    // The table whose ENUM and SET columns the targets may read (see TColumnSources), asked along.
-    std::string ColumnTable;
+    // The tables whose ENUM and SET columns the targets may read (see TColumnSources), asked along.
+    std::vector<std::string> ColumnTables;
     // What TFoldedIntoObjects told of them last, and in which of its generations: a statement that
     // runs again asks no map.
     mutable std::uint64_t KnownIn = 0;
@@ -73,11 +73,6 @@ struct TIntoItem {
 // The items of a SELECT ... INTO, in order; none unless it has one select head whose items are as
 // many as its targets.
 std::vector<TIntoItem> IntoItems(parser::TSymbol& statement);
-// The texts of a query's items, where it has one select head (no UNION); none otherwise.
-std::vector<std::string> SelectItemTexts(parser::TSymbol& statement);
-// The one table a statement reads, as written; empty where it reads none, or more (a join, a
-// derived table, a subquery's).
-std::string ReadTableOf(parser::TSymbol& statement);
 inline constexpr const char* kFoldedStoredCount = "@debugger_internal_stored";
 // Where a folded text takes the mark of its run.
 inline constexpr const char* kFoldedRunMark = "$debugger_run$";

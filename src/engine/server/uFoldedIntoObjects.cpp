@@ -68,23 +68,21 @@ void TFoldedIntoObjects::Ask(const std::string& database, const std::string& sch
             ",TABLE_NAME,TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA=" + *schemaLiteral +
                 " AND TABLE_NAME=" + *nameLiteral);
     }
-    if (const std::string& table = fold.ColumnTable; !table.empty()) {
+    for (const std::string& table : fold.ColumnTables) {
         std::string key = Key(database, table);
-        if (!columnTypes_.contains(key)) {
-            // Told by the rows: none is a table without ENUM and SET columns.
-            columnTypes_[key] = {};
-            const auto [written, name] = SplitTableName(table);
-            const auto schemaLiteral =
-                written.empty() ? std::optional<std::string>(schema) : NameLiteral(written);
-            const auto nameLiteral = NameLiteral(name);
-            if (schemaLiteral && nameLiteral)
-                ask({std::move(key), name, true},
-                    ",COLUMN_NAME,COLUMN_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA=" +
-                        *schemaLiteral + " AND TABLE_NAME=" + *nameLiteral +
-                        " AND DATA_TYPE IN ('enum','set')");
-            else
-                columnTypes_.erase(key);
-        }
+        if (columnTypes_.contains(key)) continue;
+        // Told by the rows: none is a table without ENUM and SET columns.
+        columnTypes_[key] = {};
+        const auto [written, name] = SplitTableName(table);
+        const auto schemaLiteral =
+            written.empty() ? std::optional<std::string>(schema) : NameLiteral(written);
+        const auto nameLiteral = NameLiteral(name);
+        if (schemaLiteral && nameLiteral)
+            ask({std::move(key), name, true},
+                ",COLUMN_NAME,COLUMN_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA=" +
+                    *schemaLiteral + " AND TABLE_NAME=" + *nameLiteral + " AND DATA_TYPE IN ('enum','set')");
+        else
+            columnTypes_.erase(key);
     }
     for (const std::string& function : fold.BuiltIns) {
         std::string key = Key(database, Identifiers().ComparisonKey(function));

@@ -29,6 +29,8 @@ void PrintTo(const TEnumSetStoreCase& c, std::ostream* os) {
 const std::vector<std::string> kSources = {
     "CREATE TABLE te (id INT PRIMARY KEY, e ENUM('lo','mid','hi'), s SET('r','w','x'))",
     "INSERT INTO te VALUES (1, 'mid', 'w'), (2, 'hi', 'r,x')",
+    "CREATE TABLE tk (id INT, k INT)",
+    "INSERT INTO tk VALUES (2, 7)",
     "CREATE VIEW ve AS SELECT * FROM te",
     "CREATE FUNCTION fe() RETURNS ENUM('lo','mid','hi') RETURN 'hi'",
     "CREATE FUNCTION fs() RETURNS SET('r','w','x') RETURN 'r,x'",
@@ -57,10 +59,41 @@ const TEnumSetStoreCase kCases[] = {
      "SELECT t.e x, t.`s` INTO y, u FROM te AS t WHERE id = 2; SELECT y, u, r;",
      {"y,u,r:3|5|"}},
     {"ViewColumnsIntoNumbers", "SELECT e, s INTO y, u FROM ve WHERE id = 2; SELECT y, u, r;", {"y,u,r:3|5|"}},
+    // A column keeps its type through joins, derived and common tables.
+    {"ColumnsThroughJoinsAndDerivedTables",
+     "SELECT e, s INTO y, u FROM te JOIN tk USING (id); SELECT y, u; "
+     "SELECT te.e, te.`s` INTO d, f FROM tk, te WHERE te.id = tk.id; SELECT d, f; "
+     "SELECT t2.e, t2.s INTO y, u FROM te t1 JOIN te AS t2 ON t2.id = t1.id + 1; SELECT y, u; "
+     "SET y = NULL, u = NULL; SELECT x.e, s INTO y, u FROM (SELECT * FROM te WHERE id = 2) AS x; "
+     "SELECT y, u; SET y = NULL, u = NULL; "
+     "SELECT a, x.b INTO y, u FROM (SELECT id, e AS a, t.s b FROM te t) x JOIN tk USING (id); "
+     "SELECT y, u, r;",
+     {"y,u:3|5", "d,f:3.0|5", "y,u:3|5", "y,u:3|5", "y,u,r:3|5|"}},
+    {"ColumnsOfCommonTables",
+     "WITH c AS (SELECT * FROM te) SELECT e, s INTO y, u FROM c WHERE id = 2; SELECT y, u; "
+     "SET y = NULL, u = NULL; "
+     "WITH c (p, q) AS (SELECT s, e FROM te WHERE id = 2) SELECT q, p INTO y, u FROM c; SELECT y, u, r;",
+     {"y,u:3|5", "y,u,r:3|5|"}},
+    // An expression of a column, a subquery's or a union's value is text.
+    {"ExpressionsOfColumnsAreText",
+     "SELECT MAX(e) INTO y FROM te; SELECT IFNULL(s, 0) INTO u FROM te WHERE id = 2; "
+     "SELECT (SELECT e FROM te WHERE id = 2) INTO d; SET f = (SELECT s FROM te WHERE id = 2); "
+     "SELECT e FROM te WHERE id = 2 UNION SELECT e FROM te WHERE id = 2 INTO y; SELECT y, u, d, f, r;",
+     {"y,u,d,f,r:NULL|NULL|NULL|NULL|iiiii"}},
+    // Not folded: the routine reads the counts, the query calls a function or lets rows through.
+    {"ColumnsOfQueriesThatGoWhole",
+     "SELECT e, s INTO y, u FROM te JOIN tk USING (id); SELECT y, u, ROW_COUNT() AS c; "
+     "SELECT e, fr() INTO d, f FROM te WHERE id = 2; SELECT d, f; "
+     "SET y = NULL; SELECT e INTO y FROM te WHERE id > 1 LIMIT 5; SELECT y, FOUND_ROWS() AS n, r;",
+     {"y,u,c:3|5|1", "d,f:3.0|3", "y,n,r:3|1|"}},
     {"FetchedColumnsIntoEachTarget",
      "BEGIN DECLARE c CURSOR FOR SELECT e, s FROM te ORDER BY id; OPEN c; FETCH c INTO y, u; SELECT y, u; "
      "FETCH c INTO d, v; CLOSE c; END; SELECT d, v, r;",
      {"y,u:2|2", "d,v,r:3.0|r,x|"}},
+    {"FetchedColumnsThroughAJoin",
+     "BEGIN DECLARE c CURSOR FOR SELECT t.e, k, x.s FROM te t JOIN tk USING (id) JOIN (SELECT id, s FROM te) "
+     "x USING (id); OPEN c; FETCH c INTO y, u, d; CLOSE c; END; SELECT y, u, d, r;",
+     {"y,u,d,r:3|7|5.0|"}},
     // A cursor's query of a local makes a text column.
     {"FetchedLocalsAreText",
      "BEGIN DECLARE c CURSOR FOR SELECT m; OPEN c; FETCH c INTO y; CLOSE c; END; SELECT y, r;",
@@ -83,6 +116,11 @@ const TEnumSetStoreCase kCases[] = {
      "SELECT e, s, e, s INTO y, u, d, f FROM te WHERE id = 2; SET v = fe(); SET y = fe(); SET u = fs(); "
      "SELECT fe() INTO d; SELECT y, u, d, f, v, r;",
      {"y,u,d,f,v,r:0|0|0.0|5|hi|iii"},
+     ""},
+    {"NotStrictColumnsThroughAJoin",
+     "SELECT x.e, x.s INTO y, u FROM tk JOIN (SELECT * FROM te) x USING (id); SELECT y, u, @@warning_count "
+     "AS w;",
+     {"y,u,w:3|5|0"},
      ""},
 };
 
