@@ -41,6 +41,9 @@ constexpr int kErrorOperandColumns = 1241;
 constexpr int kErrorCannotCastRow = 4078;
 constexpr int kNoteRoutineLine = 4094;
 constexpr int kErrorUnknownSystemVariable = 1193;
+// A routine or a savepoint.
+constexpr int kErrorDoesNotExist = 1305;
+constexpr int kErrorWrongArgumentCount = 1318;
 
 // The routine compiled, or left uncompiled with why it runs on the server in `why` while its text
 // does not compile, so that every call of it runs on the server alike; with the program's
@@ -530,7 +533,7 @@ public:
     TFunctionStatement(core::IDBAConnection& connection, const TRoutine& routine)
         : connection_(connection), program_(DBAProgramOf(routine)) {
         if (routine.Kind() != rkFunction || RunsInAFunction(routine.Program())) return;
-        const TTransactionState state = ReadStatementStart();
+        const TTransactionState state = ReadStatementStart(OpeningReference(routine));
         // Where the server cannot tell, a transaction of the debugger's could end the session's.
         if (!state.Open) return;
         // Without autocommit a savepoint opens the transaction that the next statement would; with it,
@@ -567,7 +570,7 @@ public:
             connection_.ExecSQL("RELEASE SAVEPOINT " + std::string(kSavepoint));
         } catch (const core::EDBAConnectionException& error) {
             // A deadlock that a handler of the function took ended the transaction and the savepoint.
-            if (error.ErrorCode() != kErrorNoSuchSavepoint) throw;
+            if (error.ErrorCode() != kErrorDoesNotExist) throw;
         }
     }
 
@@ -580,14 +583,31 @@ private:
     static constexpr const char* kSavepoint = "debugger_internal_function_statement";
     static constexpr const char* kOwnTransactionEnds =
         "SET autocommit = 1, @debugger_internal_function_transaction = NULL";
-    static constexpr int kErrorNoSuchSavepoint = 1305;
 
-    // The session's transaction and the statement's start in one round trip.
-    TTransactionState ReadStatementStart() {
+    // A reference to the function that never calls it: for it the server opens and locks every
+    // table the function and the routines and triggers it reaches use, before the statement runs,
+    // and refuses the statement where it cannot (1792 in a read-only transaction, 1100 for a table
+    // that LOCK TABLES left out), as it refuses the caller's statement before the function's first.
+    static std::string OpeningReference(const TRoutine& function) {
+        TProgram& program = function.Program();
+        std::string arguments;
+        for (int i = 0; i < function.Block()->SymbolCount(); ++i)
+            core::AppendWithDelimiter(arguments, "NULL", ", ");
+        return rtl::Format(
+            ", IF(0, %s(%s), '')",
+            program.IdentifierManager().QuotedQualifiedName(function.Name(), program.GetDefaultSchema()),
+            arguments);
+    }
+
+    // The session's transaction and the statement's start in one round trip, with what the server
+    // refuses before the function runs (see OpeningReference) where `opening` holds a reference.
+    TTransactionState ReadStatementStart(const std::string& opening) {
         try {
             const std::string read =
                 connection_
-                    .Evaluate(u"CONCAT(@@in_transaction * 2 + @@autocommit, ' ', @@timestamp)", true, 0)
+                    .Evaluate(u"CONCAT(@@in_transaction * 2 + @@autocommit, ' ', @@timestamp" +
+                                  rtl::Utf8ToUtf16(opening) + u")",
+                              true, 0)
                     ->AsString()
                     .AsString();
             const std::size_t space = read.find(' ');
@@ -598,6 +618,10 @@ private:
                 return {state >= 2, state % 2 == 1};
             }
         } catch (const core::EDBAConnectionException& error) {
+            // The server's function is not the one stepped: another text, or none saved yet.
+            if ((error.ErrorCode() == kErrorDoesNotExist || error.ErrorCode() == kErrorWrongArgumentCount) &&
+                !opening.empty())
+                return ReadStatementStart({});
             if (error.ErrorCode() != kErrorUnknownSystemVariable) throw;
         }
         return ReadTransactionState(connection_);

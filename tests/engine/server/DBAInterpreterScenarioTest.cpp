@@ -515,14 +515,17 @@ TEST_F(DBAInterpreterScenarioTest, InterpretedFunctionCall) {
                   "END"),
               "");
     const std::vector<std::string> lines =
-        Expand({"SHOW CREATE FUNCTION `{db}`.`f_add`", "use `{db}`", "SET {r}=50;SELECT {r} AS `r`"});
+        Expand({"SHOW CREATE FUNCTION `{db}`.`f_add`", "use `{db}`", "SET {r}=50;SELECT {r} AS `r`",
+                "select (CONCAT(@@in_transaction * 2 + @@autocommit, ' ', @@timestamp, "
+                "IF(0, `{db}`.`f_add`(NULL, NULL), ''))) as ExpressionValue"});
     EXPECT_THAT(
         Monitor(),
         ElementsAre(
             lines[0],
             // A transaction of the debugger's holds the function's statements, as the server's
-            // statement would; the statement's start is read along.
-            "select (CONCAT(@@in_transaction * 2 + @@autocommit, ' ', @@timestamp)) as ExpressionValue",
+            // statement would; the statement's start is read along, and the server opens what the
+            // function will use.
+            lines[3],
             "SET autocommit = 0, @debugger_internal_function_transaction = 1",
             "select (database()) as ExpressionValue", lines[1],
             // The routine runs under the sql_mode it was created under, and NOW() stands at the

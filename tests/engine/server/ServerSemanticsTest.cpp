@@ -4481,6 +4481,43 @@ INSTANTIATE_TEST_SUITE_P(FunctionTransactions, ServerAgreementTest,
                          testing::ValuesIn(kFunctionTransactionCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Before a statement runs the server opens and locks every table its functions, the routines they
+// call and the triggers they fire will use: a stepped function refused there has not begun. A write
+// of a table locked READ is refused only where it runs.
+const std::string kOpeningWriter =
+    "CREATE FUNCTION fow() RETURNS INT BEGIN SET @mk = 'ran'; INSERT INTO foi VALUES (1); "
+    "INSERT INTO foj VALUES (1); RETURN 1; END";
+const std::vector<std::string> kOpeningTables = {"CREATE TABLE foi (id INT) ENGINE=InnoDB",
+                                                 "CREATE TABLE foj (id INT) ENGINE=MyISAM", kOpeningWriter};
+const std::vector<std::string> kOpeningRead = {"SELECT @x AS x, @mk AS mk", "UNLOCK TABLES", "COMMIT",
+                                               "SELECT (SELECT COUNT(*) FROM foi) AS i, "
+                                               "(SELECT COUNT(*) FROM foj) AS j"};
+const TAfterCallCase kFunctionOpeningCases[] = {
+    {"AReadOnlyTransactionRefusesAWritingFunctionBeforeItRuns",
+     kOpeningTables,
+     {"START TRANSACTION READ ONLY"},
+     "SET @x = fow()",
+     kOpeningRead,
+     {"error 1792 (25006): Cannot execute statement in a READ ONLY transaction", "x,mk:NULL|NULL",
+      "i,j:0|0"}},
+    {"LockTablesRefusesAFunctionOfAnUnlockedTableBeforeItRuns",
+     kOpeningTables,
+     {"LOCK TABLES foi WRITE"},
+     "SET @x = fow()",
+     kOpeningRead,
+     {"error 1100 (HY000): Table 'foj' was not locked with LOCK TABLES", "x,mk:NULL|NULL", "i,j:0|0"}},
+    {"ATableLockedReadIsRefusedWhereTheFunctionWritesIt",
+     kOpeningTables,
+     {"LOCK TABLES foi READ, foj WRITE"},
+     "SET @x = fow()",
+     kOpeningRead,
+     {"error 1099 (HY000): Table 'foi' was locked with a READ lock and can't be updated", "x,mk:NULL|ran",
+      "i,j:0|0"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(FunctionOpenings, ServerAgreementTest, testing::ValuesIn(kFunctionOpeningCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A function's NOW() is its calling statement's, for every statement of it and of the routines it
 // calls, while SYSDATE() moves; after the call the clock runs again, or stays where the session set it.
 const std::string kClockReader =
