@@ -280,12 +280,23 @@ std::vector<std::vector<TColumnOrigin>> ItemColumnOrigins(parser::TSymbol& query
     parser::TProduction* head = SoleHead(query, commons);
     if (!head) return {};
     const std::vector<THeadItem> items = HeadItems(*head);
-    // Past a `*`, an item's position is not its column's.
-    if (std::ranges::any_of(items, &THeadItem::all)) return {};
     std::vector<std::vector<TColumnOrigin>> origins(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i)
-        if (!items[i].column.empty())
-            AddOrigins(*head, commons, items[i].qualifier, items[i].column, 0, origins[i]);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!items[i].all) {
+            if (!items[i].column.empty())
+                AddOrigins(*head, commons, items[i].qualifier, items[i].column, 0, origins[i]);
+            continue;
+        }
+        // A join's `*` puts the columns a USING or NATURAL join shares first.
+        TReadSourceFinder finder(commons);
+        if (auto* from = head->Children().Find<parser::TFromClause>()) from->Accept(finder);
+        const auto star = std::ranges::find_if(finder.sources, [&](const TReadSource& source) {
+            return items[i].qualifier.empty() ? finder.sources.size() == 1
+                                              : core::SameText(source.name, items[i].qualifier);
+        });
+        if (star == finder.sources.end() || star->table.empty()) return {};
+        origins[i].push_back({star->table, {}});
+    }
     return origins;
 }
 

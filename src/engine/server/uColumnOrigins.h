@@ -15,13 +15,15 @@ namespace engine {
 struct TColumnOrigin {
     // As the query writes it, schema and dot included.
     std::string Table;
-    // Unquoted.
+    // Unquoted; empty for every column of the table in its order (`*`).
     std::string Column;
 };
 
 // By the position of the items of the query's one select head: the columns each may be, more than
 // one where an unqualified name may be any of several tables'. None for an item that is no column
-// named alone (an alias may follow), and for every item of a query of several heads (UNION).
+// named alone (an alias may follow). A `*` of one table, or a `t.*`, is that table's every column.
+// None at all for a query of several heads (UNION), or with a `*` of something else: the positions
+// of the items after it are unknown.
 std::vector<std::vector<TColumnOrigin>> ItemColumnOrigins(parser::TSymbol& query);
 
 } // namespace engine

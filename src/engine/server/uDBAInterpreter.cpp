@@ -2288,9 +2288,9 @@ namespace {
     return alike;
 }
 
-// The ENUM and SET columns of a query's tables (see TColumnSources), asked as the fold's lookup
-// is: unseen by the monitor, the server's list kept. A table the server cannot show has none: the
-// query tells what is wrong with it.
+// The columns of a query's tables with the types of their ENUM and SET ones (see TColumnSources),
+// asked as the fold's lookup is: unseen by the monitor, the server's list kept. A table the server cannot
+// show has none: the query tells what is wrong with it.
 [[gnu::cold, gnu::noinline]] void AskColumnTypes(TDBAProgram& program, const std::string& database,
                                                  const std::vector<std::string>& tables) {
     core::IDBAConnection& connection = *program.Connection();
@@ -2305,8 +2305,8 @@ namespace {
                 const auto results = connection.ExecuteQueries("SHOW COLUMNS FROM " + table);
                 for (const core::TRowTexts& row : connection.RowTexts(*results.front()))
                     if (row.size() > 1 && row[0] && row[1])
-                        if (auto type = core::EnumSetColumnType(*row[1], rtl::kCodePageUtf8))
-                            columns.emplace_back(*row[0], std::move(*type));
+                        columns.emplace_back(*row[0], core::EnumSetColumnType(*row[1], rtl::kCodePageUtf8)
+                                                          .value_or(core::TDatatypeCharacteristics()));
             } catch (const core::EDBAConnectionException& error) {
                 if (IsClientError(error.ErrorCode())) throw;
             }
@@ -2322,7 +2322,7 @@ namespace {
 void KnowColumnTypes(TDBAProgram& program, const TRoutine& routine, const TColumnSources& sources,
                      const std::vector<core::TDatatypeCharacteristics>& base) {
     TFoldedIntoObjects& objects = program.FoldedIntoObjects();
-    if (sources.Columns.empty() || sources.TypesIn == objects.Generation()) return;
+    if (sources.Items.empty() || sources.TypesIn == objects.Generation()) return;
     const std::string database = GetRoutineSchema(routine);
     std::vector<std::string> unknown;
     for (const std::string& table : sources.Tables)
@@ -2806,7 +2806,7 @@ void TDBAStatementInterpreter::VisitFetchCursor(const std::shared_ptr<TDBAFetchC
     for (int i = 0; i < targets.Count(); ++i) {
         std::shared_ptr<core::IRODataValue>& value = row[static_cast<std::size_t>(i)];
         // An ENUM or SET column gives a number its index or bits.
-        if (!sources.empty() && IsNumberType(targets.Items(i)->DeclaredType()))
+        if (static_cast<std::size_t>(i) < sources.size() && IsNumberType(targets.Items(i)->DeclaredType()))
             value = SourceTyped(std::move(value), sources[static_cast<std::size_t>(i)]);
         StoreStatementTarget(*targets.Items(i), value, Routine(), 1);
     }

@@ -251,7 +251,7 @@ bool ReadsTheCountsBefore(std::string_view text) {
 
 // Sources of the columns: the tables they may be in, each once; none where no item names one.
 TColumnSources WithTables(TColumnSources sources) {
-    for (const std::vector<TColumnOrigin>& origins : sources.Columns)
+    for (const std::vector<TColumnOrigin>& origins : sources.Items)
         for (const TColumnOrigin& origin : origins)
             if (std::ranges::find(sources.Tables, origin.Table) == sources.Tables.end())
                 sources.Tables.push_back(origin.Table);
@@ -259,21 +259,27 @@ TColumnSources WithTables(TColumnSources sources) {
     return sources;
 }
 
+bool IsEveryColumn(const std::vector<TColumnOrigin>& origins) {
+    return origins.size() == 1 && origins.front().Column.empty();
+}
+
 // See TDBAServerSideStatement::ColumnSources: the columns that items name alone into number targets.
-TColumnSources IntoColumnSources(parser::TSymbol& statement, const std::vector<TIntoItem>& items,
-                                 const TDBAVariables& targets, std::string_view text) {
+TColumnSources IntoColumnSources(parser::TSymbol& statement, const TDBAVariables& targets,
+                                 std::string_view text) {
     if (ReadsTheCountsBefore(text)) return {};
-    std::vector<std::vector<TColumnOrigin>> origins = ItemColumnOrigins(statement);
-    if (origins.size() != items.size()) return {};
     TColumnSources sources;
-    sources.Columns.resize(static_cast<std::size_t>(targets.Count()));
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const int target = TargetPosition(targets, items[i].Target);
-        if (target < 0) continue;
-        const core::TDataType kind = targets.Items(target)->DeclaredType().DataType;
-        if (kind == core::dtInteger || kind == core::dtFloat)
-            sources.Columns[static_cast<std::size_t>(target)] = std::move(origins[i]);
+    sources.Items = ItemColumnOrigins(statement);
+    sources.TargetCount = targets.Count();
+    for (const std::string& name : IntoNames(statement)) {
+        const int target = TargetPosition(targets, name);
+        const core::TDataType kind =
+            target < 0 ? core::dtUnknown : targets.Items(target)->DeclaredType().DataType;
+        sources.Targets.push_back(kind == core::dtInteger || kind == core::dtFloat ? target : -1);
     }
+    if (sources.Targets.empty()) return {};
+    // Up to the first `*`, an item's position is its target's: one of another kind needs no type.
+    for (std::size_t i = 0; i < sources.Items.size() && !IsEveryColumn(sources.Items[i]); ++i)
+        if (i >= sources.Targets.size() || sources.Targets[i] < 0) sources.Items[i].clear();
     return WithTables(std::move(sources));
 }
 
@@ -281,7 +287,7 @@ TColumnSources IntoColumnSources(parser::TSymbol& statement, const std::vector<T
 TColumnSources CursorColumnSources(parser::TSymbol& select, std::string_view text) {
     if (ReadsTheCountsBefore(text)) return {};
     TColumnSources sources;
-    sources.Columns = ItemColumnOrigins(select);
+    sources.Items = ItemColumnOrigins(select);
     return WithTables(std::move(sources));
 }
 
@@ -307,13 +313,12 @@ void TDBAStatementBuilder::AddServerSideStatement(parser::TSQLProduction& produc
         FunctionRefusal(head));
     statement->SetCalledFunctions(ServerCalledFunctions(production));
     statement->SetStatementAt(statementAt);
-    if (query && statement->Targets().Count() > 0)
-        if (const std::vector<TIntoItem> items = IntoItems(production); !items.empty()) {
-            if (declaring.Locals.Count() > 0)
+    if (query && statement->Targets().Count() > 0) {
+        if (declaring.Locals.Count() > 0)
+            if (const std::vector<TIntoItem> items = IntoItems(production); !items.empty())
                 statement->SetTargetSources(TargetSources(items, statement->Targets(), declaring));
-            statement->SetColumnSources(
-                IntoColumnSources(production, items, statement->Targets(), statement->Text()));
-        }
+        statement->SetColumnSources(IntoColumnSources(production, statement->Targets(), statement->Text()));
+    }
     // Last: it changes the tokens.
     // A fold's query would stand outside the block that declares the locals it reads.
     if (query && declaring.Locals.Count() == 0 && statement->Targets().Count() > 0 &&

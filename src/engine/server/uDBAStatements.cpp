@@ -70,9 +70,29 @@ void TColumnSources::TakeTypes(const TTableTypes& tableTypes,
                                const std::vector<core::TDatatypeCharacteristics>& base,
                                std::uint64_t generation) const {
     Types = base;
-    Types.resize(Columns.size());
-    for (std::size_t i = 0; i < Columns.size(); ++i)
-        for (const TColumnOrigin& origin : Columns[i]) {
+    Types.resize(Targets.empty() ? Items.size() : static_cast<std::size_t>(TargetCount));
+    std::size_t position = 0;
+    const auto place = [&](const core::TDatatypeCharacteristics* type) {
+        const std::size_t at = position++;
+        if (!type || type->DataType == core::dtUnknown) return;
+        if (!Targets.empty()) {
+            if (at < Targets.size() && Targets[at] >= 0) Types[static_cast<std::size_t>(Targets[at])] = *type;
+        } else {
+            if (at >= Types.size()) Types.resize(at + 1);
+            Types[at] = *type;
+        }
+    };
+    for (const std::vector<TColumnOrigin>& origins : Items) {
+        if (origins.size() == 1 && origins.front().Column.empty()) {
+            // Past a `*` of a table the server did not show, no position is known.
+            const auto* columns = tableTypes(origins.front().Table);
+            if (!columns) break;
+            for (const auto& column : *columns)
+                place(&column.second);
+            continue;
+        }
+        const core::TDatatypeCharacteristics* type = nullptr;
+        for (const TColumnOrigin& origin : origins) {
             const auto* columns = tableTypes(origin.Table);
             if (!columns) continue;
             // Column names compare without case.
@@ -80,9 +100,11 @@ void TColumnSources::TakeTypes(const TTableTypes& tableTypes,
                 return core::SameText(named.first, origin.Column);
             });
             if (column == columns->end()) continue;
-            Types[i] = column->second;
+            type = &column->second;
             break;
         }
+        place(type);
+    }
     TypesIn = generation;
 }
 

@@ -42,19 +42,25 @@ public:
     virtual void VisitResignal(const std::shared_ptr<TDBAResignal>& statement) = 0;
 };
 
-// The columns of tables that the items of a SELECT ... INTO name alone into number targets, by the
-// target's position (none for the others): an ENUM or SET among them gives its index or bits, where
-// the session variable brings the text. Which are told by the server at the run.
+// Where the values of a query's row come from: the columns of tables that its items name alone. An
+// ENUM or SET among them gives a number target its index or bits, where a session variable or the
+// row brings the text. Which they are, the server tells at the run.
 struct TColumnSources {
-    // The tables of Columns, each once.
+    // The tables of Items, each once.
     std::vector<std::string> Tables;
-    std::vector<std::vector<TColumnOrigin>> Columns;
-    // The ENUM and SET columns of a table, by name; null where the server did not tell them.
+    // By the query's item (see ItemColumnOrigins).
+    std::vector<std::vector<TColumnOrigin>> Items;
+    // By the row's position: the number target its value goes into, -1 where it goes into another.
+    // Empty where the positions are the targets (a cursor's row).
+    std::vector<int> Targets;
+    int TargetCount = 0;
+    // A table's columns in order, with the types of its ENUM and SET ones; null where the server did
+    // not tell them.
     using TTableTypes =
         std::function<const std::vector<std::pair<std::string, core::TDatatypeCharacteristics>>*(
             const std::string& table)>;
-    // `base` with the types of the ENUM and SET columns that Columns may be in their places, told in
-    // `generation`.
+    // `base` with the types of the ENUM and SET columns that the row's values may be in the places
+    // of their targets, told in `generation`.
     void TakeTypes(const TTableTypes& tableTypes, const std::vector<core::TDatatypeCharacteristics>& base,
                    std::uint64_t generation) const;
     // What TakeTypes took last, and in which generation.
@@ -136,7 +142,7 @@ public:
     // text: TargetSources, with the ENUM and SET columns of ColumnSources as the server told them
     // (see TColumnSources::TakeTypes). Null where there are none.
     const std::vector<core::TDatatypeCharacteristics>* StoreSources() const {
-        if (!columnSources_.Columns.empty()) return &columnSources_.Types;
+        if (!columnSources_.Items.empty()) return &columnSources_.Types;
         return targetSources_.empty() ? nullptr : &targetSources_;
     }
 

@@ -223,6 +223,15 @@ std::vector<TIntoItem> IntoItems(parser::TSymbol& statement) {
     return items;
 }
 
+std::vector<std::string> IntoNames(parser::TSymbol& statement) {
+    TIntoParts parts;
+    FindIntoParts(statement, parts);
+    std::vector<std::string> names;
+    for (parser::TSymbol* name : parts.names)
+        names.push_back(SourceTextOf(*name));
+    return names;
+}
+
 TFoldedInto FoldedIntoText(parser::TSymbol& statement, const TDBAVariables& targets,
                            bool (*groupsRows)(const parser::TSymbol& item), bool callsStoredFunctions) {
     TIntoParts parts;

@@ -73,6 +73,8 @@ struct TIntoItem {
 // The items of a SELECT ... INTO, in order; none unless it has one select head whose items are as
 // many as its targets.
 std::vector<TIntoItem> IntoItems(parser::TSymbol& statement);
+// The names of a SELECT ... INTO's targets, in order, where it has one select head; none otherwise.
+std::vector<std::string> IntoNames(parser::TSymbol& statement);
 inline constexpr const char* kFoldedStoredCount = "@debugger_internal_stored";
 // Where a folded text takes the mark of its run.
 inline constexpr const char* kFoldedRunMark = "$debugger_run$";

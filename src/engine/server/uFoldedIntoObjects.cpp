@@ -71,7 +71,7 @@ void TFoldedIntoObjects::Ask(const std::string& database, const std::string& sch
     for (const std::string& table : fold.ColumnTables) {
         std::string key = Key(database, table);
         if (columnTypes_.contains(key)) continue;
-        // Told by the rows: none is a table without ENUM and SET columns.
+        // Told by the rows, in the table's order: none where the server shows no such table.
         columnTypes_[key] = {};
         const auto [written, name] = SplitTableName(table);
         const auto schemaLiteral =
@@ -80,7 +80,7 @@ void TFoldedIntoObjects::Ask(const std::string& database, const std::string& sch
         if (schemaLiteral && nameLiteral)
             ask({std::move(key), name, true},
                 ",COLUMN_NAME,COLUMN_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA=" +
-                    *schemaLiteral + " AND TABLE_NAME=" + *nameLiteral + " AND DATA_TYPE IN ('enum','set')");
+                    *schemaLiteral + " AND TABLE_NAME=" + *nameLiteral);
         else
             columnTypes_.erase(key);
     }
@@ -105,10 +105,11 @@ void TFoldedIntoObjects::Take(const std::vector<core::TRowTexts>& rows, const st
         const std::size_t i = std::stoul(row[0].value_or("0"));
         if (i >= asked.size()) continue;
         const TAsked& name = asked[i];
-        if (name.columns) {
-            if (auto type = core::EnumSetColumnType(row[2].value_or(""), rtl::kCodePageUtf8))
-                columnTypes_[name.key].emplace_back(row[1].value_or(""), std::move(*type));
-        } else if (name.table.empty())
+        if (name.columns)
+            columnTypes_[name.key].emplace_back(
+                row[1].value_or(""), core::EnumSetColumnType(row[2].value_or(""), rtl::kCodePageUtf8)
+                                         .value_or(core::TDatatypeCharacteristics()));
+        else if (name.table.empty())
             storedFunctions_[name.key] = true;
         else if (row[1].value_or("") == name.table && IsBaseTableType(row[2].value_or("")))
             baseTables_[name.key] = true;

@@ -51,8 +51,9 @@ public:
     void ForgetSchema();
     // Changes with every Forget: what a statement was told in another generation is forgotten.
     std::uint64_t Generation() const { return generation_; }
-    // The ENUM and SET columns of a table of the database, by name, as the server told them since
-    // the last Forget; null where it was not asked.
+    // The columns of a table of the database in order, with the types of its ENUM and SET ones
+    // (others unknown), as the server told them since the last ForgetSchema; null where it was not
+    // asked.
     using TColumnTypes = std::vector<std::pair<std::string, core::TDatatypeCharacteristics>>;
     const TColumnTypes* KnownColumnTypes(const std::string& database, const std::string& table) const;
     const TColumnTypes& KeepColumnTypes(const std::string& database, const std::string& table,
@@ -65,7 +66,7 @@ private:
         // A table's unquoted name, which its row must name as the server's file system compares
         // it; empty for a function.
         std::string table;
-        // Whether its rows are the table's ENUM and SET columns.
+        // Whether its rows are the table's columns.
         bool columns = false;
     };
     // Adds the fold's names not asked yet to `lookup`, each unconfirmed until a row tells: a table

@@ -1252,7 +1252,7 @@ protected:
 
 // The run's start asks what its folded queries read in the round trip that clears the server's
 // warnings: no round trip of its own. A number target that reads a column alone asks its table's
-// ENUM and SET columns along.
+// columns along.
 TEST_F(FoldedIntoAskTest, TheRunsStartAsksWhatItsFoldedQueriesReadAlongWithItsClear) {
     CompileMain("BEGIN\n  DECLARE x INT;\n  SELECT v INTO x FROM veltranetest_fold_asked WHERE id = 2;\nEND");
     connection->sent.clear();
@@ -1268,7 +1268,7 @@ TEST_F(FoldedIntoAskTest, TheRunsStartAsksWhatItsFoldedQueriesReadAlongWithItsCl
                 "' AND TABLE_NAME='veltranetest_fold_asked' UNION ALL SELECT 1,COLUMN_NAME,COLUMN_TYPE "
                 "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA='" +
                 settings.database +
-                "' AND TABLE_NAME='veltranetest_fold_asked' AND DATA_TYPE IN ('enum','set');"
+                "' AND TABLE_NAME='veltranetest_fold_asked';"
                 "DO (SELECT 0 FROM (SELECT 0) AS debugger_internal_clear)",
             testing::HasSubstr(":= v")));
 }

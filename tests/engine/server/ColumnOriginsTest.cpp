@@ -27,7 +27,8 @@ std::string OriginsOf(const char* query) {
         if (!written.empty()) written += "; ";
         std::string origins;
         for (const TColumnOrigin& origin : item)
-            origins += (origins.empty() ? "" : "|") + origin.Table + "." + origin.Column;
+            origins += (origins.empty() ? "" : "|") + origin.Table + "." +
+                       (origin.Column.empty() ? "*" : origin.Column);
         written += origins.empty() ? "-" : origins;
     }
     return written;
@@ -45,7 +46,10 @@ TEST(ColumnOriginsTest, ItemsNamingAColumnAloneAreTheirTablesColumns) {
          "t.e; t.q|t.e; t.p|t.s"},
         {"SELECT e FROM (SELECT e FROM t UNION SELECT e FROM u) x", "-"},
         {"SELECT e FROM t UNION SELECT e FROM u", ""},
-        {"SELECT *, e FROM t", ""},
+        {"SELECT *, e FROM t", "t.*; t.e"},
+        {"SELECT u.*, e FROM t JOIN db.u AS u USING (id)", "db.u.*; t.e|db.u.e"},
+        {"SELECT * FROM t JOIN u USING (id)", ""},
+        {"SELECT x.*, e FROM (SELECT * FROM t) x", ""},
         {"SELECT @v, `a``b` FROM t", "-; t.a`b"},
     };
     for (const TOriginsCase& c : cases)

@@ -52,10 +52,10 @@ std::string CheckedFoldedSelect(const std::string& target, const std::string& id
 // base table, so that the query goes without counts.
 const std::string kLookupTable = "SELECT 0,TABLE_NAME,TABLE_TYPE FROM information_schema.TABLES WHERE "
                                  "TABLE_SCHEMA=DATABASE() AND TABLE_NAME='t'";
-// Where a number target reads a column alone, the table's ENUM and SET columns are asked along.
+// Where a number target reads a column alone, the table's columns are asked along.
 const std::string kLookupT =
     kLookupTable + " UNION ALL SELECT 1,COLUMN_NAME,COLUMN_TYPE FROM information_schema.COLUMNS WHERE "
-                   "TABLE_SCHEMA=DATABASE() AND TABLE_NAME='t' AND DATA_TYPE IN ('enum','set')";
+                   "TABLE_SCHEMA=DATABASE() AND TABLE_NAME='t'";
 // What leads the run's first checked query in its packet: the count as a variable of the session.
 const std::string kDefineCount = "SET @debugger_internal_stored = NULL;";
 // The text with the mark the next run takes.

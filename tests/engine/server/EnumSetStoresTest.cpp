@@ -74,6 +74,12 @@ const TEnumSetStoreCase kCases[] = {
      "SET y = NULL, u = NULL; "
      "WITH c (p, q) AS (SELECT s, e FROM te WHERE id = 2) SELECT q, p INTO y, u FROM c; SELECT y, u, r;",
      {"y,u:3|5", "y,u,r:3|5|"}},
+    {"EveryColumnOfATable",
+     "SELECT * INTO y, u, d FROM te WHERE id = 2; SELECT y, u, d; "
+     "SELECT t.*, k INTO f, y, u, d FROM te t JOIN tk USING (id); SELECT f, y, u, d; "
+     "BEGIN DECLARE c CURSOR FOR SELECT * FROM ve ORDER BY id; OPEN c; FETCH c INTO f, y, u; CLOSE c; END; "
+     "SELECT f, y, u, r;",
+     {"y,u,d:2|3|5.0", "f,y,u,d:2|3|5|7.0", "f,y,u,r:1|2|2|"}},
     // An expression of a column, a subquery's or a union's value is text.
     {"ExpressionsOfColumnsAreText",
      "SELECT MAX(e) INTO y FROM te; SELECT IFNULL(s, 0) INTO u FROM te WHERE id = 2; "
