@@ -242,13 +242,6 @@ std::vector<core::TDatatypeCharacteristics> TargetSources(const std::vector<TInt
     return sources;
 }
 
-// Whether the text reads what a lookup ahead of it changes: the counts of the statement before.
-bool ReadsTheCountsBefore(std::string_view text) {
-    for (std::string_view count : {"ROW_COUNT", "FOUND_ROWS", "warning_count", "error_count"})
-        if (core::ContainsText(text, count)) return true;
-    return false;
-}
-
 // Sources of the columns: the tables they may be in, each once; none where no item names one.
 TColumnSources WithTables(TColumnSources sources) {
     for (const std::vector<TColumnOrigin>& origins : sources.Items)
@@ -264,9 +257,7 @@ bool IsEveryColumn(const std::vector<TColumnOrigin>& origins) {
 }
 
 // See TDBAServerSideStatement::ColumnSources: the columns that items name alone into number targets.
-TColumnSources IntoColumnSources(parser::TSymbol& statement, const TDBAVariables& targets,
-                                 std::string_view text) {
-    if (ReadsTheCountsBefore(text)) return {};
+TColumnSources IntoColumnSources(parser::TSymbol& statement, const TDBAVariables& targets) {
     TColumnSources sources;
     sources.Items = ItemColumnOrigins(statement);
     sources.TargetCount = targets.Count();
@@ -284,8 +275,7 @@ TColumnSources IntoColumnSources(parser::TSymbol& statement, const TDBAVariables
 }
 
 // See TDBACursor::ColumnSources.
-TColumnSources CursorColumnSources(parser::TSymbol& select, std::string_view text) {
-    if (ReadsTheCountsBefore(text)) return {};
+TColumnSources CursorColumnSources(parser::TSymbol& select) {
     TColumnSources sources;
     sources.Items = ItemColumnOrigins(select);
     return WithTables(std::move(sources));
@@ -317,7 +307,7 @@ void TDBAStatementBuilder::AddServerSideStatement(parser::TSQLProduction& produc
         if (declaring.Locals.Count() > 0)
             if (const std::vector<TIntoItem> items = IntoItems(production); !items.empty())
                 statement->SetTargetSources(TargetSources(items, statement->Targets(), declaring));
-        statement->SetColumnSources(IntoColumnSources(production, statement->Targets(), statement->Text()));
+        statement->SetColumnSources(IntoColumnSources(production, statement->Targets()));
     }
     // Last: it changes the tokens.
     // A fold's query would stand outside the block that declares the locals it reads.
@@ -450,7 +440,7 @@ void TDBAStatementBuilder::VisitCursorDeclaration(parser::TSQLProduction* produc
     const std::string text = ServerSideText(*select, Block(), variables, true, &DBAProgram());
     const int cursor = AtSymbol(
         declaration, [&] { return DBABlock().AddCursor(declaration.GetCursorName(), text, variables); });
-    DBABlock().GetCursor(cursor).SetColumnSources(CursorColumnSources(*select, text));
+    DBABlock().GetCursor(cursor).SetColumnSources(CursorColumnSources(*select));
 }
 
 TDBACursor* TDBAStatementBuilder::Cursor(parser::TSQLProduction& production) const {

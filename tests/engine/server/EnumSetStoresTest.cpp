@@ -80,6 +80,13 @@ const TEnumSetStoreCase kCases[] = {
      "BEGIN DECLARE c CURSOR FOR SELECT * FROM ve ORDER BY id; OPEN c; FETCH c INTO f, y, u; CLOSE c; END; "
      "SELECT f, y, u, r;",
      {"y,u,d:2|3|5.0", "f,y,u,d:2|3|5|7.0", "f,y,u,r:1|2|2|"}},
+    // The counts a statement reads are the statement's before it, whatever the client asks first.
+    {"ColumnsBesideTheCountsBefore",
+     "DO CAST('1x' AS SIGNED); SELECT s, @@warning_count INTO y, u FROM te WHERE id = 2; SELECT y, u; "
+     "SELECT id FROM tk; SELECT e, FOUND_ROWS() INTO y, u FROM ve WHERE id = 2; SELECT y, u; "
+     "UPDATE te SET id = id + 10; UPDATE te SET id = id - 10; "
+     "SELECT e, ROW_COUNT() INTO y, d FROM te JOIN tk USING (id); SELECT y, d, r;",
+     {"y,u:5|0", "id:2", "y,u:3|1", "y,d,r:3|2.0|"}},
     // An expression of a column, a subquery's or a union's value is text.
     {"ExpressionsOfColumnsAreText",
      "SELECT MAX(e) INTO y FROM te; SELECT IFNULL(s, 0) INTO u FROM te WHERE id = 2; "
