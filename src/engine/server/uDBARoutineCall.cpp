@@ -803,11 +803,13 @@ bool MayHoldNoMember(const core::TDatatypeCharacteristics& type) {
            std::ranges::none_of(type.Values, [](const std::string& member) { return member.empty(); });
 }
 
-// A CALL whose ENUM and SET local arguments are locals of a block around it, declared with their
-// types. One that holds no member takes '' in a store that is not strict, whose warning its
-// handler drops. What an OUT or INOUT parameter left in a local goes to its session variable,
-// which the pull reads; a SET in the block leaves the call's counts and list as they are.
-std::string CallInDeclaringBlock(const std::string& call, const TDeclaredArguments& declared) {
+// A statement whose ENUM and SET locals (a CALL's arguments) are locals of a block around it,
+// declared with their types. One that holds no member takes '' in a store that is not strict, whose
+// warning its handler drops. With `copyBack`, what an OUT or INOUT parameter left in a local goes to
+// its session variable, which the pull reads; a SET in the block leaves the call's counts and list
+// as they are.
+std::string InArgumentsBlock(const std::string& statement, const TDeclaredArguments& declared,
+                             bool copyBack) {
     std::string text = "BEGIN NOT ATOMIC ";
     std::string noMember;
     std::string copies;
@@ -825,29 +827,71 @@ std::string CallInDeclaringBlock(const std::string& call, const TDeclaredArgumen
         }
         // The type as the routine declares it: the server accepted the text when it made the routine.
         text += "DECLARE " + name + " " + type.TypeName + " DEFAULT " + value + "; ";
-        copies += "; SET " + local.SessionName() + " = " + name;
+        if (copyBack) copies += "; SET " + local.SessionName() + " = " + name;
     }
-    return text + noMember + call + copies + "; END";
+    return text + noMember + statement + copies + "; END";
+}
+
+// A name as a literal that reads alike whatever the sql_mode.
+std::string NameLiteral(const std::string& name) {
+    return "CONVERT(X'" + core::BytesToHex(name) + "' USING utf8mb4)";
+}
+
+// Whether the callee's parameter by the local's name refused the local's value going in, which the
+// server says as it says a refused OUT value: one that takes the value only, or one that gives it
+// back too whose type refuses it as a local of that type does. Asked only after such a refusal.
+bool RefusedGoingIn(core::IDBAConnection& connection, TRoutine& callingRoutine, const std::string& callee,
+                    const TDeclaredArguments& declared, int local, const std::string& name) {
+    const core::TIdentifierManager& identifiers = callingRoutine.Program().IdentifierManager();
+    const core::TIdentifierParts parts =
+        identifiers.SplitIdentifier(callee, GetRoutineSchema(callingRoutine));
+    const auto parameter = connection.FirstRowValue(
+        *connection
+             .ExecuteQueries(
+                 "SELECT CONCAT(PARAMETER_MODE, ' ', DTD_IDENTIFIER) FROM information_schema.PARAMETERS "
+                 "WHERE SPECIFIC_SCHEMA = " +
+                 NameLiteral(identifiers.UnquoteIdentifier(parts.schema)) +
+                 " AND SPECIFIC_NAME = " + NameLiteral(identifiers.UnquoteIdentifier(parts.name)) +
+                 " AND ROUTINE_TYPE = 'PROCEDURE' AND PARAMETER_NAME = " + NameLiteral(name))
+             .front(),
+        0);
+    if (parameter->IsNull()) return false;
+    const std::string modeAndType = parameter->AsString().AsString();
+    if (modeAndType.starts_with("IN ")) return true;
+    constexpr std::string_view kInOut = "INOUT ";
+    if (!modeAndType.starts_with(kInOut)) return false;
+    const std::string probe = "BEGIN DECLARE " + DeclaredName(*declared.Locals.Items(local)) + " " +
+                              modeAndType.substr(kInOut.size()) + " DEFAULT " +
+                              declared.Names[static_cast<std::size_t>(local)] + "; END";
+    try {
+        connection.ExecSQL(InArgumentsBlock(probe, declared, false));
+        return false;
+    } catch (const core::EDBAConnectionException& refusal) {
+        if (IsClientError(refusal.ErrorCode())) throw;
+        return true;
+    }
 }
 
 // After a CALL in a block failed: the server's list traces the block as well, which the caller's
 // handler does not read (ServerWarnings leaves that note out), as with a stepped callee's failure.
 // Where a strict store refused what an OUT or INOUT parameter gave a local, the error names the
 // local and arose at the CALL, after no note of the callee's: the local is NULL, as the server
-// leaves the routine's own.
+// leaves the routine's own, unless the callee's parameter by its name refused it going in.
 void AfterFailedCallInBlock(core::IDBAConnection& connection, TRoutine& callingRoutine,
-                            const core::EDBAConnectionException& error, const TDeclaredArguments& declared) {
+                            const std::string& callee, const core::EDBAConnectionException& error,
+                            const TDeclaredArguments& declared) {
     if (IsClientError(error.ErrorCode())) return;
     std::vector<TStoreProblem> list = ServerWarnings(connection);
     const bool atTheCall = std::ranges::none_of(
         list, [](const TStoreProblem& condition) { return condition.ErrorCode == kNoteRoutineLine; });
     const TDBAVariables& locals = declared.Locals;
     const core::TIdentifierManager& identifiers = callingRoutine.Program().IdentifierManager();
-    for (int i = 0; atTheCall && error.ErrorCode() == kErrorDataTruncated && i < locals.Count(); ++i)
-        if (error.ErrorMessage() ==
-            "Data truncated for column '" +
-                identifiers.UnquoteIdentifier(declared.Names[static_cast<std::size_t>(i)]) + "' at row 0")
+    for (int i = 0; atTheCall && error.ErrorCode() == kErrorDataTruncated && i < locals.Count(); ++i) {
+        const std::string name = identifiers.UnquoteIdentifier(declared.Names[static_cast<std::size_t>(i)]);
+        if (error.ErrorMessage() == "Data truncated for column '" + name + "' at row 0" &&
+            !RefusedGoingIn(connection, callingRoutine, callee, declared, i, name))
             locals.Items(i)->SetValue(core::NullDataValue());
+    }
     DBAProgramOf(callingRoutine).FailureTrail() = std::move(list);
 }
 
@@ -861,13 +905,15 @@ void TProcedureCaller::CallOnServer(TServerCallContext& context, const std::stri
     core::IDBAConnection& connection = RoutineConnection(context.CallingRoutine, leading);
     std::string text = rtl::Format("CALL %s(%s)", call_->GetRoutineName(), argumentText);
     const bool inBlock = declared.Locals.Count() > 0;
-    if (inBlock) text = CallInDeclaringBlock(text, declared);
+    if (inBlock) text = InArgumentsBlock(text, declared, true);
     int replyWarningCount = 0;
     try {
         replyWarningCount = ReportResults(ExecuteWithPush(connection, variables, text, leading), variables,
                                           context.CallingRoutine, context.Debugger, context.Statement, false);
     } catch (const core::EDBAConnectionException& error) {
-        if (inBlock) AfterFailedCallInBlock(connection, context.CallingRoutine, error, declared);
+        if (inBlock)
+            AfterFailedCallInBlock(connection, context.CallingRoutine, call_->GetRoutineName(), error,
+                                   declared);
         throw;
     }
     PullTargetsWithWarnings(connection, context.CallingRoutine, context.Block, context.Debugger,

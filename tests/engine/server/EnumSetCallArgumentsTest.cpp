@@ -57,6 +57,9 @@ const std::vector<std::string> kCallees = {
     "CREATE PROCEDURE qwarn(INOUT a INT) BEGIN FOR j IN 1..1 DO SET @z = j; END FOR; DO a / 0; END",
     "CREATE PROCEDURE qfail(IN a INT) BEGIN FOR j IN 1..1 DO SET @z = j; END FOR; "
     "INSERT INTO u VALUES (a); END",
+    "CREATE PROCEDURE qm(IN m ENUM('x','y')) BEGIN FOR j IN 1..1 DO SET @z = j; END FOR; END",
+    "CREATE PROCEDURE qmio(INOUT m ENUM('x','y')) BEGIN FOR j IN 1..1 DO SET @z = j; END FOR; END",
+    "CREATE PROCEDURE qmback(INOUT M INT) BEGIN FOR j IN 1..1 DO SET @z = j; END FOR; SET m = m * 3; END",
     "CREATE PROCEDURE gk() BEGIN GET DIAGNOSTICS @k = NUMBER; GET DIAGNOSTICS CONDITION 1 @t = MESSAGE_TEXT; "
     "END",
     "CREATE PROCEDURE gd() BEGIN DECLARE n INT; DECLARE c1, c2 INT; DECLARE m1, m2 VARCHAR(64); "
@@ -108,6 +111,12 @@ const TEnumSetCallCase kCases[] = {
      "SELECT r, m, t1, t2, @t AS t, @seen AS seen;",
      {"r,m,t1,t2,t,seen:1N/1N/1hi/2hi/|hi|Data truncated for column 'm' at row 0|Division by 0|Duplicate "
       "entry '3' for key 'PRIMARY'|3"}},
+    // A parameter of the local's own name that refuses the value going in says what a refused OUT
+    // value says: the local keeps its value then.
+    {"SameNamedParameters",
+     "DECLARE r VARCHAR(20) DEFAULT ''; DECLARE CONTINUE HANDLER FOR SQLWARNING SET r = CONCAT(r, IFNULL(m, "
+     "'N'), '/'); CALL qm(m); CALL qmio(m); CALL qmback(m); SELECT r, m;",
+     {"r,m:hi/hi/N/|NULL"}},
     {"OutOfTheMembersUnhandled",
      "CALL qbig(m);",
      {"error 1265: Data truncated for column 'm' at row 0",
