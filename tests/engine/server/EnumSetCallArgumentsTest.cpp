@@ -1,8 +1,8 @@
 // ENUM and SET locals passed to a procedure that runs on the server whole: a parameter that takes a
 // number reads the member's index or the members' bits, as from the routine's own local, and an OUT
 // or INOUT parameter's value comes back through the local's type. What the caller reads after the
-// call (ROW_COUNT(), FOUND_ROWS(), the list, a handler's conditions) is the call's alone. A routine
-// called on the server and run under the debugger gives the same results.
+// call (ROW_COUNT(), the list, a handler's conditions) is the call's alone. A routine called on the
+// server and run under the debugger gives the same results.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,8 @@ namespace {
 
 struct TEnumSetCallCase {
     const char* name;
-    // The body of procedure p after kLocals' declarations.
+    // The body of procedure p after kLocals' declarations; the debugger steps p, so it holds nothing
+    // the debugger does not compile (GET DIAGNOSTICS goes in gd and gk).
     const char* body;
     std::vector<std::string> expected;
     // The sql_mode the procedure is made under, where not the default.
