@@ -15,6 +15,7 @@
 #include "engine/server/uDBAInterpreter.h"
 #include "engine/server/uDBAProgram.h"
 #include "engine/server/uDebugSQLWriter.h"
+#include "engine/server/uDeclaredLocals.h"
 #include "engine/sql/uSQLWriter.h"
 #include "parser/uGrammar.h"
 #include "parser/uParser.h"
@@ -44,6 +45,7 @@ constexpr int kErrorUnknownSystemVariable = 1193;
 // A routine or a savepoint.
 constexpr int kErrorDoesNotExist = 1305;
 constexpr int kErrorWrongArgumentCount = 1318;
+constexpr int kErrorDataTruncated = 1265;
 
 // The routine compiled, or left uncompiled with why it runs on the server in `why` while its text
 // does not compile, so that every call of it runs on the server alike; with the program's
@@ -815,15 +817,129 @@ TRoutine* TProcedureCaller::FindRoutine(TRoutine& callingRoutine, const std::str
     return Compiled(callingRoutine.Program().GetProcedure(call_->GetRoutineName(), schema, false), why);
 }
 
+namespace {
+
+// Whether the ENUM may hold no member, as a store that was not strict leaves it (''), which the
+// block's DEFAULT cannot give it under a strict mode. Not where a member is empty.
+bool MayHoldNoMember(const core::TDatatypeCharacteristics& type) {
+    return type.DataType == core::dtEnum &&
+           core::SameText(std::string_view(type.TypeName).substr(0, 4), "ENUM") &&
+           std::ranges::none_of(type.Values, [](const std::string& member) { return member.empty(); });
+}
+
+// A statement whose ENUM and SET locals (a CALL's arguments) are locals of a block around it,
+// declared with their types. One that holds no member takes '' in a store that is not strict, whose
+// warning its handler drops. With `copyBack`, what an OUT or INOUT parameter left in a local goes to
+// its session variable, which the pull reads; a SET in the block leaves the call's counts and list
+// as they are.
+std::string InArgumentsBlock(const std::string& statement, const TDeclaredArguments& declared,
+                             bool copyBack) {
+    std::string text = "BEGIN NOT ATOMIC ";
+    std::string noMember;
+    std::string copies;
+    for (int i = 0; i < declared.Locals.Count(); ++i) {
+        const TDBAVariable& local = *declared.Locals.Items(i);
+        const std::string& name = declared.Names[static_cast<std::size_t>(i)];
+        const core::TDatatypeCharacteristics& type = local.GetValue()->GetCharacteristics();
+        std::string value = local.SessionName();
+        if (MayHoldNoMember(type)) {
+            noMember += "IF " + value + " = '' THEN BEGIN DECLARE CONTINUE HANDLER FOR " +
+                        std::to_string(kErrorDataTruncated) +
+                        " BEGIN END; SET STATEMENT sql_mode = '' FOR SELECT '' INTO " + name +
+                        "; END; END IF; ";
+            value = "NULLIF(" + value + ", '')";
+        }
+        // The type as the routine declares it: the server accepted the text when it made the routine.
+        text += "DECLARE " + name + " " + type.TypeName + " DEFAULT " + value + "; ";
+        if (copyBack) copies += "; SET " + local.SessionName() + " = " + name;
+    }
+    return text + noMember + statement + copies + "; END";
+}
+
+// A name as a literal that reads alike whatever the sql_mode.
+std::string NameLiteral(const std::string& name) {
+    return "CONVERT(X'" + core::BytesToHex(name) + "' USING utf8mb4)";
+}
+
+// Whether the callee's parameter by the local's name refused the local's value going in, which the
+// server says as it says a refused OUT value: one that takes the value only, or one that gives it
+// back too whose type refuses it as a local of that type does. Asked only after such a refusal.
+bool RefusedGoingIn(core::IDBAConnection& connection, TRoutine& callingRoutine, const std::string& callee,
+                    const TDeclaredArguments& declared, int local, const std::string& name) {
+    const core::TIdentifierManager& identifiers = callingRoutine.Program().IdentifierManager();
+    const core::TIdentifierParts parts =
+        identifiers.SplitIdentifier(callee, GetRoutineSchema(callingRoutine));
+    const auto parameter = connection.FirstRowValue(
+        *connection
+             .ExecuteQueries(
+                 "SELECT CONCAT(PARAMETER_MODE, ' ', DTD_IDENTIFIER) FROM information_schema.PARAMETERS "
+                 "WHERE SPECIFIC_SCHEMA = " +
+                 NameLiteral(identifiers.UnquoteIdentifier(parts.schema)) +
+                 " AND SPECIFIC_NAME = " + NameLiteral(identifiers.UnquoteIdentifier(parts.name)) +
+                 " AND ROUTINE_TYPE = 'PROCEDURE' AND PARAMETER_NAME = " + NameLiteral(name))
+             .front(),
+        0);
+    if (parameter->IsNull()) return false;
+    const std::string modeAndType = parameter->AsString().AsString();
+    if (modeAndType.starts_with("IN ")) return true;
+    constexpr std::string_view kInOut = "INOUT ";
+    if (!modeAndType.starts_with(kInOut)) return false;
+    const std::string probe = "BEGIN DECLARE " + DeclaredName(*declared.Locals.Items(local)) + " " +
+                              modeAndType.substr(kInOut.size()) + " DEFAULT " +
+                              declared.Names[static_cast<std::size_t>(local)] + "; END";
+    try {
+        connection.ExecSQL(InArgumentsBlock(probe, declared, false));
+        return false;
+    } catch (const core::EDBAConnectionException& refusal) {
+        if (IsClientError(refusal.ErrorCode())) throw;
+        return true;
+    }
+}
+
+// After a CALL in a block failed: the server's list traces the block as well, which the caller's
+// handler does not read (ServerWarnings leaves that note out), as with a stepped callee's failure.
+// Where a strict store refused what an OUT or INOUT parameter gave a local, the error names the
+// local and arose at the CALL, after no note of the callee's: the local is NULL, as the server
+// leaves the routine's own, unless the callee's parameter by its name refused it going in.
+void AfterFailedCallInBlock(core::IDBAConnection& connection, TRoutine& callingRoutine,
+                            const std::string& callee, const core::EDBAConnectionException& error,
+                            const TDeclaredArguments& declared) {
+    if (IsClientError(error.ErrorCode())) return;
+    std::vector<TStoreProblem> list = ServerWarnings(connection);
+    const bool atTheCall = std::ranges::none_of(
+        list, [](const TStoreProblem& condition) { return condition.ErrorCode == kNoteRoutineLine; });
+    const TDBAVariables& locals = declared.Locals;
+    const core::TIdentifierManager& identifiers = callingRoutine.Program().IdentifierManager();
+    for (int i = 0; atTheCall && error.ErrorCode() == kErrorDataTruncated && i < locals.Count(); ++i) {
+        const std::string name = identifiers.UnquoteIdentifier(declared.Names[static_cast<std::size_t>(i)]);
+        if (error.ErrorMessage() == "Data truncated for column '" + name + "' at row 0" &&
+            !RefusedGoingIn(connection, callingRoutine, callee, declared, i, name))
+            locals.Items(i)->SetValue(core::NullDataValue());
+    }
+    DBAProgramOf(callingRoutine).FailureTrail() = std::move(list);
+}
+
+} // namespace
+
 void TProcedureCaller::CallOnServer(TServerCallContext& context, const std::string& argumentText,
-                                    const TDBAVariables& variables) const {
+                                    const TDBAVariables& variables,
+                                    const TDeclaredArguments& declared) const {
     // The arguments' evaluation may have run a handler since the call took the connection.
     std::string leading;
     core::IDBAConnection& connection = RoutineConnection(context.CallingRoutine, leading);
-    const int replyWarningCount = ReportResults(
-        ExecuteWithPush(connection, variables,
-                        rtl::Format("CALL %s(%s)", call_->GetRoutineName(), argumentText), leading),
-        variables, context.CallingRoutine, context.Debugger, context.Statement, false);
+    std::string text = rtl::Format("CALL %s(%s)", call_->GetRoutineName(), argumentText);
+    const bool inBlock = declared.Locals.Count() > 0;
+    if (inBlock) text = InArgumentsBlock(text, declared, true);
+    int replyWarningCount = 0;
+    try {
+        replyWarningCount = ReportResults(ExecuteWithPush(connection, variables, text, leading), variables,
+                                          context.CallingRoutine, context.Debugger, context.Statement, false);
+    } catch (const core::EDBAConnectionException& error) {
+        if (inBlock)
+            AfterFailedCallInBlock(connection, context.CallingRoutine, call_->GetRoutineName(), error,
+                                   declared);
+        throw;
+    }
     PullTargetsWithWarnings(connection, context.CallingRoutine, context.Block, context.Debugger,
                             context.Statement, variables, false, replyWarningCount, 0);
 }
@@ -838,7 +954,7 @@ TRoutine* TFunctionCaller::FindRoutine(TRoutine& callingRoutine, const std::stri
 }
 
 void TFunctionCaller::CallOnServer(TServerCallContext& context, const std::string& argumentText,
-                                   const TDBAVariables& variables) const {
+                                   const TDBAVariables& variables, const TDeclaredArguments&) const {
     std::string leading;
     core::IDBAConnection& connection = RoutineConnection(context.CallingRoutine, leading);
     ForgetKeptWarnings(connection, DBAProgramOf(context.CallingRoutine));
@@ -1000,23 +1116,34 @@ void CallRoutineOnServer(TServerCallContext& context, TRoutineCaller& caller) {
     const std::shared_ptr<IDebugger>& debugger = context.Debugger;
     TDBAVariables variables(false);
     TVariableFinder finder(variables);
+    TDeclaredArguments declared;
     std::string argumentText;
     const auto arguments = caller.GetArguments();
     for (int i = 0; i < arguments->Count(); ++i) {
         const auto argument = arguments->GetItem(i);
         argument->Accept(finder);
         std::string piece;
-        if (const auto user = std::dynamic_pointer_cast<TDBAUserVariable>(argument))
+        const auto local = std::dynamic_pointer_cast<TDBAVariable>(argument);
+        if (const auto user = std::dynamic_pointer_cast<TDBAUserVariable>(argument)) {
             // By name, so that the server can write an OUT argument into it.
             piece = user->GetName();
-        else if (std::dynamic_pointer_cast<IAssignable>(argument))
+        } else if (local && caller.DeclaresArguments() && ReadsAsDeclared(*local)) {
+            // The text names no column: the local goes by the routine's name, which the server's
+            // messages of its stores then give, as the routine's own do.
+            piece = callingRoutine.Program().IdentifierManager().NormalizeIdentifier(local->GetName());
+            if (!declared.Locals.Contains(local)) {
+                declared.Locals.Add(local);
+                declared.Names.push_back(piece);
+            }
+        } else if (std::dynamic_pointer_cast<IAssignable>(argument)) {
             piece = TSQLWriter::WriteExpression<TDebugSQLWriter>(argument);
-        else
+        } else {
             piece = TSQLWriter::WriteExpression<TDebugSQLWriter>(std::make_shared<TLiteral>(
                 EvaluateInContext(callingRoutine, block, debugger, argument, emDefault, context.Statement)));
+        }
         core::AppendWithDelimiter(argumentText, piece, ", ");
     }
-    caller.CallOnServer(context, argumentText, variables);
+    caller.CallOnServer(context, argumentText, variables, declared);
 }
 
 } // namespace engine

@@ -33,6 +33,13 @@ struct TServerCallContext {
     const std::shared_ptr<IStatement>& Statement;
 };
 
+// The ENUM and SET locals that a call's argument text names as locals of a block around the call,
+// and the names, quoted, that it gives them.
+struct TDeclaredArguments {
+    TDBAVariables Locals{false};
+    std::vector<std::string> Names;
+};
+
 // What differs between a procedure call and a function call. Lives for one call.
 class TRoutineCaller {
 public:
@@ -44,9 +51,14 @@ public:
     virtual TRoutine* FindRoutine(TRoutine& callingRoutine, const std::string& schema,
                                   TRunsOnServer& why) const = 0;
     // Runs the call on the server with the arguments as SQL text; the variables are the mirrored
-    // locals among them. Reports what the call returned to the interpreter of the calling statement.
+    // locals among them, and `declared` those that the text names as locals of a block around the
+    // call (see DeclaresArguments). Reports what the call returned to the interpreter of the calling
+    // statement.
     virtual void CallOnServer(TServerCallContext& context, const std::string& argumentText,
-                              const TDBAVariables& variables) const = 0;
+                              const TDBAVariables& variables, const TDeclaredArguments& declared) const = 0;
+    // Whether an ENUM or SET local argument goes as a local of a block around the call, declared
+    // with its type, so that the server reads it as the routine's own.
+    virtual bool DeclaresArguments() const { return false; }
 };
 
 class TProcedureCaller : public TRoutineCaller {
@@ -58,9 +70,11 @@ public:
                           TRunsOnServer& why) const override;
     // The CALL statement's first line.
     // "CALL name(arguments)": every result set it returns is reported in order, then the pull of
-    // the variables, which an OUT argument changed, and the warnings.
+    // the variables, which an OUT argument changed, and the warnings. A block's local argument goes
+    // back to its session variable after the call.
     void CallOnServer(TServerCallContext& context, const std::string& argumentText,
-                      const TDBAVariables& variables) const override;
+                      const TDBAVariables& variables, const TDeclaredArguments& declared) const override;
+    bool DeclaresArguments() const override { return true; }
 
 private:
     std::shared_ptr<IRoutineCall> call_;
@@ -75,7 +89,7 @@ public:
                           TRunsOnServer& why) const override;
     // Evaluates "SELECT name(arguments)" and raises EReturn with the value.
     void CallOnServer(TServerCallContext& context, const std::string& argumentText,
-                      const TDBAVariables& variables) const override;
+                      const TDBAVariables& variables, const TDeclaredArguments& declared) const override;
 
 private:
     std::shared_ptr<IFunctionCall> call_;
