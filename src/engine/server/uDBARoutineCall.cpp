@@ -954,13 +954,25 @@ TRoutine* TFunctionCaller::FindRoutine(TRoutine& callingRoutine, const std::stri
 }
 
 void TFunctionCaller::CallOnServer(TServerCallContext& context, const std::string& argumentText,
-                                   const TDBAVariables& variables, const TDeclaredArguments&) const {
+                                   const TDBAVariables& variables, const TDeclaredArguments& declared) const {
     std::string leading;
     core::IDBAConnection& connection = RoutineConnection(context.CallingRoutine, leading);
     ForgetKeptWarnings(connection, DBAProgramOf(context.CallingRoutine));
-    const std::string text =
+    std::string text =
         rtl::Format("select (SELECT %s(%s)) as ExpressionValue", call_->GetName(), argumentText);
-    throw EReturn(connection.FirstRowValue(*QueryWithPush(connection, variables, text, leading), 0));
+    const bool inBlock = declared.Locals.Count() > 0;
+    if (inBlock) text = InArgumentsBlock(text, declared, false);
+    std::shared_ptr<core::IQueryResult> result;
+    try {
+        result = QueryWithPush(connection, variables, text, leading);
+    } catch (const core::EDBAConnectionException& error) {
+        // The handler reads the function's failure without the block's note (see
+        // AfterFailedCallInBlock).
+        if (inBlock && !IsClientError(error.ErrorCode()))
+            DBAProgramOf(context.CallingRoutine).FailureTrail() = ServerWarnings(connection);
+        throw;
+    }
+    throw EReturn(connection.FirstRowValue(*result, 0));
 }
 
 void TVariableFinder::VisitMirroredVariable(const std::shared_ptr<TDBAVariable>& variable) {

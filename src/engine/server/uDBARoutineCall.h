@@ -90,6 +90,7 @@ public:
     // Evaluates "SELECT name(arguments)" and raises EReturn with the value.
     void CallOnServer(TServerCallContext& context, const std::string& argumentText,
                       const TDBAVariables& variables, const TDeclaredArguments& declared) const override;
+    bool DeclaresArguments() const override { return true; }
 
 private:
     std::shared_ptr<IFunctionCall> call_;

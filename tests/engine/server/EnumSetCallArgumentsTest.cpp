@@ -1,6 +1,6 @@
-// ENUM and SET locals passed to a procedure that runs on the server whole: a parameter that takes a
-// number reads the member's index or the members' bits, as from the routine's own local, and an OUT
-// or INOUT parameter's value comes back through the local's type. What the caller reads after the
+// ENUM and SET locals passed to a procedure or a function that runs on the server whole: a
+// parameter that takes a number reads the member's index or the members' bits, as from the
+// routine's own local, and an OUT or INOUT parameter's value comes back through the local's type. What the caller reads after the
 // call (ROW_COUNT(), the list, a handler's conditions) is the call's alone. A routine called on the
 // server and run under the debugger gives the same results.
 
@@ -61,6 +61,11 @@ const std::vector<std::string> kCallees = {
     "CREATE PROCEDURE qm(IN m ENUM('x','y')) BEGIN FOR j IN 1..1 DO SET @z = j; END FOR; END",
     "CREATE PROCEDURE qmio(INOUT m ENUM('x','y')) BEGIN FOR j IN 1..1 DO SET @z = j; END FOR; END",
     "CREATE PROCEDURE qmback(INOUT M INT) BEGIN FOR j IN 1..1 DO SET @z = j; END FOR; SET m = m * 3; END",
+    "CREATE FUNCTION fqi(a INT) RETURNS INT BEGIN FOR j IN 1..1 DO SET @z = j; END FOR; RETURN a; END",
+    "CREATE FUNCTION fqv(a VARCHAR(10)) RETURNS VARCHAR(10) BEGIN FOR j IN 1..1 DO SET @z = j; END FOR; "
+    "RETURN a; END",
+    "CREATE FUNCTION fqfail(a INT) RETURNS INT BEGIN FOR j IN 1..1 DO SET @z = j; END FOR; "
+    "INSERT INTO u VALUES (a); RETURN a; END",
     "CREATE PROCEDURE gk() BEGIN GET DIAGNOSTICS @k = NUMBER; GET DIAGNOSTICS CONDITION 1 @t = MESSAGE_TEXT; "
     "END",
     "CREATE PROCEDURE gd() BEGIN DECLARE n INT; DECLARE c1, c2 INT; DECLARE m1, m2 VARCHAR(64); "
@@ -87,6 +92,15 @@ const TEnumSetCallCase kCases[] = {
      "CALL qi(m); CALL qi(n); CALL qd(m); CALL qd(n); CALL qv(m); CALL qv(n); CALL qe(m); SET m = NULL; "
      "CALL qi(m); CALL qe(m);",
      {"a:3", "a:5", "a:3.0", "a:5.0", "a:hi", "a:r,x", "a,n:hi|2", "a:NULL", "a,n:NULL|NULL"}},
+    // A function that runs on the server whole takes them alike.
+    {"FunctionArguments",
+     "DECLARE y INT; DECLARE v VARCHAR(10); SET y = fqi(m); SET v = fqv(n); SELECT y, v; "
+     "IF fqi(n) = 5 THEN SET y = fqi(m) + fqi(n); END IF; SELECT y;",
+     {"y,v:3|r,x", "y:8"}},
+    {"FailingFunctionHandled",
+     "DECLARE y INT DEFAULT 1; DECLARE CONTINUE HANDLER FOR SQLEXCEPTION CALL gd(); SET y = fqfail(m); "
+     "SELECT y;",
+     {"n,c1,m1,c2,m2:2|1062|Duplicate entry '3' for key 'PRIMARY'|4094|At line 2 in db.fqfail", "y:NULL"}},
     // Not strict, where the text would give 0 with a warning. An ENUM that a store that was not
     // strict left with no member gives 0, raising nothing (the list is still the store's), and takes
     // back an index as an ENUM does.
