@@ -830,7 +830,7 @@ bool MayHoldNoMember(const core::TDatatypeCharacteristics& type) {
 // A statement whose ENUM and SET locals (a CALL's arguments) are locals of a block around it,
 // declared with their types. One that holds no member takes '' in a store that is not strict, whose
 // warning its handler drops: InDeclaringBlock's stand-in, a SET, would give an OUT parameter's value
-// back as a SET's members, and the call empties the list the store changes anyway. With `copyBack`, what an OUT or INOUT parameter left in a local goes to
+// back as a SET's members. With `copyBack`, what an OUT or INOUT parameter left in a local goes to
 // its session variable, which the pull reads; a SET in the block leaves the call's counts and list
 // as they are.
 std::string InArgumentsBlock(const std::string& statement, const TDeclaredArguments& declared,
