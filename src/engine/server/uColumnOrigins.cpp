@@ -16,8 +16,9 @@ namespace engine {
 
 namespace {
 
-// Derived tables nest, and a common table may read itself: the walk goes no deeper.
-constexpr int kDeepest = 8;
+// Derived tables nest and join, and a common table may read itself: the walk of an item takes no
+// more steps than this.
+constexpr int kMostSteps = 64;
 
 // A common table in view: its name, its query and the column names its list gives, if any.
 struct TCommonTable {
@@ -237,7 +238,8 @@ void AddOrigin(std::vector<TColumnOrigin>& origins, TColumnOrigin origin) {
 
 // Adds the columns of tables that `qualifier`.`column` may be in the head's FROM clause.
 void AddOrigins(parser::TProduction& head, const TCommonTables& commons, const std::string& qualifier,
-                const std::string& column, int depth, std::vector<TColumnOrigin>& origins) {
+                const std::string& column, int& steps, std::vector<TColumnOrigin>& origins) {
+    if (--steps < 0) return;
     TReadSourceFinder finder(commons);
     if (auto* from = head.Children().Find<parser::TFromClause>()) from->Accept(finder);
     for (const TReadSource& source : finder.sources) {
@@ -246,7 +248,6 @@ void AddOrigins(parser::TProduction& head, const TCommonTables& commons, const s
             AddOrigin(origins, {source.table, column});
             continue;
         }
-        if (depth == kDeepest) continue;
         TCommonTables inner = commons;
         parser::TProduction* sub = SoleHead(*source.query, inner);
         if (!sub) continue;
@@ -257,16 +258,15 @@ void AddOrigins(parser::TProduction& head, const TCommonTables& commons, const s
                 *source.columns, [&](const std::string& name) { return core::SameText(name, column); });
             const auto position = static_cast<std::size_t>(named - source.columns->begin());
             if (position < items.size() && !items[position].column.empty())
-                AddOrigins(*sub, inner, items[position].qualifier, items[position].column, depth + 1,
-                           origins);
+                AddOrigins(*sub, inner, items[position].qualifier, items[position].column, steps, origins);
             continue;
         }
         for (const THeadItem& item : items) {
             if (item.all) {
-                AddOrigins(*sub, inner, item.qualifier, column, depth + 1, origins);
+                AddOrigins(*sub, inner, item.qualifier, column, steps, origins);
             } else if (core::SameText(item.name, column)) {
                 if (!item.column.empty())
-                    AddOrigins(*sub, inner, item.qualifier, item.column, depth + 1, origins);
+                    AddOrigins(*sub, inner, item.qualifier, item.column, steps, origins);
                 break;
             }
         }
@@ -283,8 +283,8 @@ std::vector<std::vector<TColumnOrigin>> ItemColumnOrigins(parser::TSymbol& query
     std::vector<std::vector<TColumnOrigin>> origins(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (!items[i].all) {
-            if (!items[i].column.empty())
-                AddOrigins(*head, commons, items[i].qualifier, items[i].column, 0, origins[i]);
+            if (int steps = kMostSteps; !items[i].column.empty())
+                AddOrigins(*head, commons, items[i].qualifier, items[i].column, steps, origins[i]);
             continue;
         }
         // A join's `*` puts the columns a USING or NATURAL join shares first.

@@ -51,6 +51,10 @@ TEST(ColumnOriginsTest, ItemsNamingAColumnAloneAreTheirTablesColumns) {
         {"SELECT * FROM t JOIN u USING (id)", ""},
         {"SELECT x.*, e FROM (SELECT * FROM t) x", ""},
         {"SELECT @v, `a``b` FROM t", "-; t.a`b"},
+        // A common table that reads itself many times over ends the walk (walked whole, its paths
+        // would be more than the program could ever take).
+        {"WITH c AS (SELECT * FROM c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c) SELECT e FROM c, t",
+         "t.e"},
     };
     for (const TOriginsCase& c : cases)
         EXPECT_EQ(OriginsOf(c.query), c.expected) << c.query;
