@@ -84,9 +84,10 @@ void TColumnSources::TakeTypes(const TTableTypes& tableTypes,
     };
     for (const std::vector<TColumnOrigin>& origins : Items) {
         if (origins.size() == 1 && origins.front().Column.empty()) {
-            // Past a `*` of a table the server did not show, no position is known.
+            // Past a `*` of a table the server did not show (every table has a column), no position
+            // is known.
             const auto* columns = tableTypes(origins.front().Table);
-            if (!columns) break;
+            if (!columns || columns->empty()) break;
             for (const auto& column : *columns)
                 place(&column.second);
             continue;
