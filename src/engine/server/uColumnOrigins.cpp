@@ -7,6 +7,7 @@
 
 #include "core/uStringUtils.h"
 #include "engine/local/uCompiler.h"
+#include "engine/server/uDBAExpressions.h"
 #include "parser/uParser.h"
 #include "parser/uSQLProductionVisitor.h"
 #include "parser/uSQLQueries.h"
@@ -50,36 +51,17 @@ struct THeadItem {
     std::string name;
 };
 
-bool IsWordCharacter(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
-}
-
 // The parts of a name written with dots, each unquoted; none for a text that is no name, a number
 // or a session variable among them.
 std::optional<std::vector<std::string>> NameParts(std::string_view text) {
     std::vector<std::string> parts;
-    std::size_t i = 0;
-    for (;;) {
+    for (std::size_t i = 0;;) {
         std::string part;
-        if (i < text.size() && text[i] == '`') {
-            for (++i;; ++i) {
-                if (i >= text.size()) return std::nullopt;
-                if (text[i] != '`') {
-                    part += text[i];
-                } else if (i + 1 < text.size() && text[i + 1] == '`') {
-                    part += text[++i];
-                } else {
-                    ++i;
-                    break;
-                }
-            }
-        } else {
-            while (i < text.size() && IsWordCharacter(text[i]))
-                part += text[i++];
-            if (part.empty() || std::isdigit(static_cast<unsigned char>(part.front()))) return std::nullopt;
-        }
-        if (part.empty()) return std::nullopt;
+        const std::size_t length = NamePartAt(text, i, part);
+        if (part.empty() || (text[i] != '`' && std::isdigit(static_cast<unsigned char>(part.front()))))
+            return std::nullopt;
         parts.push_back(std::move(part));
+        i += length;
         if (i == text.size()) return parts;
         if (text[i] != '.') return std::nullopt;
         ++i;
@@ -236,13 +218,19 @@ void AddOrigin(std::vector<TColumnOrigin>& origins, TColumnOrigin origin) {
         origins.push_back(std::move(origin));
 }
 
-// Adds the columns of tables that `qualifier`.`column` may be in the head's FROM clause.
-void AddOrigins(parser::TProduction& head, const TCommonTables& commons, const std::string& qualifier,
-                const std::string& column, int& steps, std::vector<TColumnOrigin>& origins) {
-    if (--steps < 0) return;
+// What the head's FROM clause reads.
+std::vector<TReadSource> ReadSources(parser::TProduction& head, const TCommonTables& commons) {
     TReadSourceFinder finder(commons);
     if (auto* from = head.Children().Find<parser::TFromClause>()) from->Accept(finder);
-    for (const TReadSource& source : finder.sources) {
+    return std::move(finder.sources);
+}
+
+// Adds the columns of tables that `qualifier`.`column` may be among what a FROM clause reads.
+void AddOrigins(const std::vector<TReadSource>& sources, const TCommonTables& commons,
+                const std::string& qualifier, const std::string& column, int& steps,
+                std::vector<TColumnOrigin>& origins) {
+    if (--steps < 0) return;
+    for (const TReadSource& source : sources) {
         if (!qualifier.empty() && !core::SameText(source.name, qualifier)) continue;
         if (!source.table.empty()) {
             AddOrigin(origins, {source.table, column});
@@ -252,21 +240,23 @@ void AddOrigins(parser::TProduction& head, const TCommonTables& commons, const s
         parser::TProduction* sub = SoleHead(*source.query, inner);
         if (!sub) continue;
         const std::vector<THeadItem> items = HeadItems(*sub);
+        const std::vector<TReadSource> subSources = ReadSources(*sub, inner);
         // A common table's own column names go by position.
         if (source.columns && !source.columns->empty()) {
             const auto named = std::ranges::find_if(
                 *source.columns, [&](const std::string& name) { return core::SameText(name, column); });
             const auto position = static_cast<std::size_t>(named - source.columns->begin());
             if (position < items.size() && !items[position].column.empty())
-                AddOrigins(*sub, inner, items[position].qualifier, items[position].column, steps, origins);
+                AddOrigins(subSources, inner, items[position].qualifier, items[position].column, steps,
+                           origins);
             continue;
         }
         for (const THeadItem& item : items) {
             if (item.all) {
-                AddOrigins(*sub, inner, item.qualifier, column, steps, origins);
+                AddOrigins(subSources, inner, item.qualifier, column, steps, origins);
             } else if (core::SameText(item.name, column)) {
                 if (!item.column.empty())
-                    AddOrigins(*sub, inner, item.qualifier, item.column, steps, origins);
+                    AddOrigins(subSources, inner, item.qualifier, item.column, steps, origins);
                 break;
             }
         }
@@ -280,21 +270,20 @@ std::vector<std::vector<TColumnOrigin>> ItemColumnOrigins(parser::TSymbol& query
     parser::TProduction* head = SoleHead(query, commons);
     if (!head) return {};
     const std::vector<THeadItem> items = HeadItems(*head);
+    const std::vector<TReadSource> sources = ReadSources(*head, commons);
     std::vector<std::vector<TColumnOrigin>> origins(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (!items[i].all) {
             if (int steps = kMostSteps; !items[i].column.empty())
-                AddOrigins(*head, commons, items[i].qualifier, items[i].column, steps, origins[i]);
+                AddOrigins(sources, commons, items[i].qualifier, items[i].column, steps, origins[i]);
             continue;
         }
         // A join's `*` puts the columns a USING or NATURAL join shares first.
-        TReadSourceFinder finder(commons);
-        if (auto* from = head->Children().Find<parser::TFromClause>()) from->Accept(finder);
-        const auto star = std::ranges::find_if(finder.sources, [&](const TReadSource& source) {
-            return items[i].qualifier.empty() ? finder.sources.size() == 1
+        const auto star = std::ranges::find_if(sources, [&](const TReadSource& source) {
+            return items[i].qualifier.empty() ? sources.size() == 1
                                               : core::SameText(source.name, items[i].qualifier);
         });
-        if (star == finder.sources.end() || star->table.empty()) return {};
+        if (star == sources.end() || star->table.empty()) return {};
         origins[i].push_back({star->table, {}});
     }
     return origins;

@@ -156,6 +156,31 @@ bool MayHoldWorkingDigits(std::string_view text) {
     return false;
 }
 
+bool IsNameCharacter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+}
+
+std::size_t NamePartAt(std::string_view text, std::size_t at, std::string& part) {
+    part.clear();
+    if (at < text.size() && text[at] == '`') {
+        for (std::size_t i = at + 1; i < text.size(); ++i) {
+            if (text[i] != '`') {
+                part += text[i];
+            } else if (i + 1 < text.size() && text[i + 1] == '`') {
+                part += text[++i];
+            } else {
+                return i + 1 - at;
+            }
+        }
+        return 0;
+    }
+    std::size_t end = at;
+    while (end < text.size() && IsNameCharacter(text[end]))
+        ++end;
+    part = text.substr(at, end - at);
+    return end - at;
+}
+
 std::size_t FindWholeName(const std::string& text, const std::string& name, std::size_t from) {
     for (std::size_t position = text.find(name, from); position != std::string::npos;
          position = text.find(name, position + name.size())) {

@@ -125,6 +125,12 @@ private:
     std::vector<std::shared_ptr<TDBAVariable>> items_;
 };
 
+// Whether the character may stand in a name written without quotes.
+bool IsNameCharacter(char c);
+// One part of a name at `at`, plain or back-quoted (a doubled quote stands for one), unquoted into
+// `part`; the length taken, 0 where no name stands there.
+std::size_t NamePartAt(std::string_view text, std::size_t at, std::string& part);
+
 // The first occurrence of `name` from `from` on that no further digit continues; npos for none.
 std::size_t FindWholeName(const std::string& text, const std::string& name, std::size_t from = 0);
 

@@ -172,26 +172,6 @@ private:
     std::vector<std::shared_ptr<core::IRODataValue>> values_;
 };
 
-bool IsWordCharacter(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
-}
-
-// One part of a system variable's name at `at`, plain or back-quoted, into `part`; the length
-// taken, 0 where no name stands there.
-std::size_t NamePartAt(std::string_view text, std::size_t at, std::string& part) {
-    if (at < text.size() && text[at] == '`') {
-        const std::size_t close = text.find('`', at + 1);
-        if (close == std::string_view::npos) return 0;
-        part = text.substr(at + 1, close - at - 1);
-        return close + 1 - at;
-    }
-    std::size_t end = at;
-    while (end < text.size() && IsWordCharacter(text[end]))
-        ++end;
-    part = text.substr(at, end - at);
-    return end - at;
-}
-
 // The length of a read of a session setting ("@@autocommit", "@@SESSION.`autocommit`") at `at`,
 // whose name goes to `name`; 0 where none stands there or the read is of the global value.
 std::size_t SessionReadAt(std::string_view text, std::size_t at, std::string& name) {
@@ -236,7 +216,7 @@ bool SetsAutocommit(std::string_view text) {
     for (std::size_t at = start; at + kName.size() <= text.size(); ++at) {
         if (!core::SameText(text.substr(at, kName.size()), kName)) continue;
         const std::size_t end = at + kName.size();
-        if ((at > 0 && IsWordCharacter(text[at - 1])) || (end < text.size() && IsWordCharacter(text[end])))
+        if ((at > 0 && IsNameCharacter(text[at - 1])) || (end < text.size() && IsNameCharacter(text[end])))
             continue;
         const std::size_t next = text.find_first_not_of(" \t\r\n`", end);
         if (next != std::string_view::npos && (text[next] == '=' || text[next] == ':')) return true;
@@ -819,14 +799,6 @@ TRoutine* TProcedureCaller::FindRoutine(TRoutine& callingRoutine, const std::str
 
 namespace {
 
-// Whether the ENUM may hold no member, as a store that was not strict leaves it (''), which the
-// block's DEFAULT cannot give it under a strict mode. Not where a member is empty.
-bool MayHoldNoMember(const core::TDatatypeCharacteristics& type) {
-    return type.DataType == core::dtEnum &&
-           core::SameText(std::string_view(type.TypeName).substr(0, 4), "ENUM") &&
-           std::ranges::none_of(type.Values, [](const std::string& member) { return member.empty(); });
-}
-
 // A statement whose ENUM and SET locals (a CALL's arguments) are locals of a block around it,
 // declared with their types. One that holds no member takes '' in a store that is not strict, whose
 // warning its handler drops: InDeclaringBlock's stand-in, a SET, would give an OUT parameter's value
@@ -843,7 +815,7 @@ std::string InArgumentsBlock(const std::string& statement, const TDeclaredArgume
         const std::string& name = declared.Names[static_cast<std::size_t>(i)];
         const core::TDatatypeCharacteristics& type = local.GetValue()->GetCharacteristics();
         std::string value = local.SessionName();
-        if (MayHoldNoMember(type)) {
+        if (MayHoldNoMember(local)) {
             noMember += "IF " + value + " = '' THEN BEGIN DECLARE CONTINUE HANDLER FOR " +
                         std::to_string(kErrorDataTruncated) +
                         " BEGIN END; SET STATEMENT sql_mode = '' FOR SELECT '' INTO " + name +

@@ -20,17 +20,13 @@ std::string Declaration(const TDBAVariable& local) {
            local.SessionName() + "; ";
 }
 
-// Whether the ENUM may hold no member, as a store that was not strict leaves it ('' and 0), which
-// a strict block's local cannot take: then a SET of the same members, which reads alike, stands in.
-// Not where a member is empty, or where no SET could have the members.
-bool MayHoldNoMember(const TDBAVariable& local) {
+// Whether a SET of the same members, which reads alike, can stand in for an ENUM that holds no
+// member: not where no SET could have the members.
+bool SetStandsIn(const TDBAVariable& local) {
     const core::TDatatypeCharacteristics& type = TypeOf(local);
-    if (type.DataType != core::dtEnum || type.Values.size() > 64 ||
-        !core::SameText(std::string_view(type.TypeName).substr(0, 4), "ENUM"))
-        return false;
-    return std::ranges::none_of(type.Values, [](const std::string& member) {
-        return member.empty() || member.find(',') != std::string::npos;
-    });
+    return type.Values.size() <= 64 && std::ranges::none_of(type.Values, [](const std::string& member) {
+               return member.find(',') != std::string::npos;
+           });
 }
 
 void AppendBranches(std::string& text, std::string_view statement,
@@ -51,6 +47,13 @@ void AppendBranches(std::string& text, std::string_view statement,
 }
 
 } // namespace
+
+bool MayHoldNoMember(const TDBAVariable& local) {
+    const core::TDatatypeCharacteristics& type = TypeOf(local);
+    return type.DataType == core::dtEnum &&
+           core::SameText(std::string_view(type.TypeName).substr(0, 4), "ENUM") &&
+           std::ranges::none_of(type.Values, [](const std::string& member) { return member.empty(); });
+}
 
 bool ReadsAsDeclared(const TDBAVariable& variable) {
     const core::TDataType type = TypeOf(variable).DataType;
@@ -84,7 +87,7 @@ std::string InDeclaringBlock(std::string_view statement, const TDeclaringBlock& 
     // Each branch doubles the statement's text: a few.
     constexpr std::size_t kMostBranching = 3;
     for (const auto& local : block.Locals)
-        if (branching.size() < kMostBranching && MayHoldNoMember(*local))
+        if (branching.size() < kMostBranching && MayHoldNoMember(*local) && SetStandsIn(*local))
             branching.push_back(local.get());
         else
             text += Declaration(*local);

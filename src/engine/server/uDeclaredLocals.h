@@ -14,6 +14,9 @@ namespace engine {
 // the function's argument takes a number, and as text elsewhere. No other form of the session
 // variable reads alike everywhere (a scalar subquery of such a column reads as text).
 bool ReadsAsDeclared(const TDBAVariable& variable);
+// Whether an ENUM local may hold no member, as a store that was not strict leaves it ('' and 0),
+// which a block's DEFAULT cannot give it under a strict mode. Not where a member is empty.
+bool MayHoldNoMember(const TDBAVariable& local);
 // The name it goes by in the block: no column's that a routine would use, and no session name.
 std::string DeclaredName(const TDBAVariable& variable);
 // The name of a LIMIT or OFFSET count's local in the block, where the server takes a local count.

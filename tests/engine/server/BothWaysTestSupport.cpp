@@ -124,4 +124,16 @@ void ExpectCallAsOnTheServer(const std::string& database, const std::vector<std:
         << "debugger";
 }
 
+void PrintTo(const TProcedureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+void ExpectProcedureAsOnTheServer(const std::string& prefix, std::vector<std::string> setup,
+                                  const std::string& declarations, const TProcedureCase& c, bool stepsAll) {
+    setup.push_back(std::string("SET sql_mode = ") +
+                    (c.sqlMode ? "'" + std::string(c.sqlMode) + "'" : "DEFAULT"));
+    setup.push_back("CREATE PROCEDURE p() BEGIN " + declarations + c.body + " END");
+    ExpectCallAsOnTheServer(prefix + c.name, setup, {}, "CALL p()", c.after, c.expected, false, stepsAll);
+}
+
 } // namespace engine

@@ -39,4 +39,24 @@ void ExpectCallAsOnTheServer(const std::string& database, const std::vector<std:
                              const std::vector<std::string>& after, const std::vector<std::string>& expected,
                              bool withState, bool stepsAll = true);
 
+// A procedure p whose body follows its suite's declarations, made under its own sql_mode, called
+// both ways.
+struct TProcedureCase {
+    const char* name;
+    const char* body;
+    std::vector<std::string> expected;
+    // The sql_mode the procedure is made under, where not the default.
+    const char* sqlMode = nullptr;
+    // Statements run after the call, whose result sets follow the call's.
+    std::vector<std::string> after = {};
+};
+
+void PrintTo(const TProcedureCase& c, std::ostream* os);
+
+// ExpectCallAsOnTheServer of "CALL p()", p made of `declarations` and the case's body after `setup`
+// (the tables and routines it reads), in a database named `prefix` and the case's name.
+void ExpectProcedureAsOnTheServer(const std::string& prefix, std::vector<std::string> setup,
+                                  const std::string& declarations, const TProcedureCase& c,
+                                  bool stepsAll = true);
+
 } // namespace engine

@@ -1,8 +1,8 @@
 // ENUM and SET locals passed to a procedure or a function that runs on the server whole: a
 // parameter that takes a number reads the member's index or the members' bits, as from the
-// routine's own local, and an OUT or INOUT parameter's value comes back through the local's type. What the caller reads after the
-// call (ROW_COUNT(), the list, a handler's conditions) is the call's alone. A routine called on the
-// server and run under the debugger gives the same results.
+// routine's own local, and an OUT or INOUT parameter's value comes back through the local's type. What the
+// caller reads after the call (ROW_COUNT(), the list, a handler's conditions) is the call's alone. A routine
+// called on the server and run under the debugger gives the same results.
 
 #include <gtest/gtest.h>
 
@@ -13,22 +13,6 @@
 
 namespace engine {
 namespace {
-
-struct TEnumSetCallCase {
-    const char* name;
-    // The body of procedure p after kLocals' declarations; the debugger steps p, so it holds nothing
-    // the debugger does not compile (GET DIAGNOSTICS goes in gd and gk).
-    const char* body;
-    std::vector<std::string> expected;
-    // The sql_mode the procedure is made under, where not the default.
-    const char* sqlMode = nullptr;
-    // Statements run after the call, whose result sets follow the call's.
-    std::vector<std::string> after = {};
-};
-
-void PrintTo(const TEnumSetCallCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 // Procedures that the debugger cannot step into (a FOR loop over a range), so that they run on the
 // server whole; gd and gk read the caller's list, gk with no query. Table u holds id 3.
@@ -85,7 +69,9 @@ const std::vector<std::string> kReadList = {
 constexpr const char* kLocals =
     "DECLARE m ENUM('lo','mid','hi') DEFAULT 'hi'; DECLARE n SET('r','w','x') DEFAULT 'r,x'; ";
 
-const TEnumSetCallCase kCases[] = {
+// Each body follows kLocals' declarations; the debugger steps p, so it holds nothing the debugger
+// does not compile (GET DIAGNOSTICS goes in gd and gk).
+const TProcedureCase kCases[] = {
     // A number parameter takes the index or the bits, a text one the member's name, an ENUM one
     // the text.
     {"InArgumentsIntoEachType",
@@ -163,16 +149,10 @@ const TEnumSetCallCase kCases[] = {
      kReadList},
 };
 
-class EnumSetCallArgumentsTest : public testing::TestWithParam<TEnumSetCallCase> {};
+class EnumSetCallArgumentsTest : public testing::TestWithParam<TProcedureCase> {};
 
 TEST_P(EnumSetCallArgumentsTest, PassedAsOnTheServer) {
-    const TEnumSetCallCase& c = GetParam();
-    std::vector<std::string> setup = kCallees;
-    setup.push_back(std::string("SET sql_mode = ") +
-                    (c.sqlMode ? "'" + std::string(c.sqlMode) + "'" : "DEFAULT"));
-    setup.push_back(std::string("CREATE PROCEDURE p() BEGIN ") + kLocals + c.body + " END");
-    ExpectCallAsOnTheServer(std::string("esc_") + c.name, setup, {}, "CALL p()", c.after, c.expected, false,
-                            false);
+    ExpectProcedureAsOnTheServer("esc_", kCallees, kLocals, GetParam(), false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, EnumSetCallArgumentsTest, testing::ValuesIn(kCases),

@@ -12,19 +12,6 @@
 namespace engine {
 namespace {
 
-struct TEnumSetStoreCase {
-    const char* name;
-    // The body of procedure p after kTargets' declarations.
-    const char* body;
-    std::vector<std::string> expected;
-    // The sql_mode the procedure is made under, where not the default.
-    const char* sqlMode = nullptr;
-};
-
-void PrintTo(const TEnumSetStoreCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 // Table te's second row, its view, functions and a procedure that give ENUM and SET values.
 const std::vector<std::string> kSources = {
     "CREATE TABLE te (id INT PRIMARY KEY, e ENUM('lo','mid','hi'), s SET('r','w','x'))",
@@ -49,7 +36,8 @@ constexpr const char* kTargets =
     "DECLARE n SET('r','w','x') DEFAULT 'r,x'; DECLARE r VARCHAR(20) DEFAULT ''; "
     "DECLARE CONTINUE HANDLER FOR 1366 SET r = CONCAT(r, 'i'); ";
 
-const TEnumSetStoreCase kCases[] = {
+// Each body follows kTargets' declarations.
+const TProcedureCase kCases[] = {
     // A text or an ENUM target takes the member's name, as a user variable does.
     {"ColumnsIntoEachTarget",
      "SELECT e, s, e, s, e, s INTO y, u, d, f, v, o FROM te WHERE id = 2; "
@@ -137,15 +125,10 @@ const TEnumSetStoreCase kCases[] = {
      ""},
 };
 
-class EnumSetStoresTest : public testing::TestWithParam<TEnumSetStoreCase> {};
+class EnumSetStoresTest : public testing::TestWithParam<TProcedureCase> {};
 
 TEST_P(EnumSetStoresTest, StoredAsOnTheServer) {
-    const TEnumSetStoreCase& c = GetParam();
-    std::vector<std::string> setup = kSources;
-    setup.push_back(std::string("SET sql_mode = ") +
-                    (c.sqlMode ? "'" + std::string(c.sqlMode) + "'" : "DEFAULT"));
-    setup.push_back(std::string("CREATE PROCEDURE p() BEGIN ") + kTargets + c.body + " END");
-    ExpectCallAsOnTheServer(std::string("est_") + c.name, setup, {}, "CALL p()", {}, c.expected, false);
+    ExpectProcedureAsOnTheServer("est_", kSources, kTargets, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, EnumSetStoresTest, testing::ValuesIn(kCases),
